@@ -1,0 +1,63 @@
+# Shared build rules for every module.
+
+set(TARNHOLLOW_SOURCES_ROOT "${PROJECT_SOURCE_DIR}/Sources")
+
+function(tarnhollow_compile_options target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+    -Wno-missing-field-initializers)
+  if(TARNHOLLOW_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(TARNHOLLOW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tarnhollow_library(NAME <target> [DEPS <targets...>])
+# Builds every .cpp under the calling folder (except main.cpp) into one static
+# library. Headers are included from the Sources root ("Platform/Dispatch/...").
+function(tarnhollow_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(sources)
+    add_library(${ARG_NAME} STATIC ${sources})
+    target_include_directories(${ARG_NAME} PUBLIC "${TARNHOLLOW_SOURCES_ROOT}")
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+    tarnhollow_compile_options(${ARG_NAME})
+  else()
+    add_library(${ARG_NAME} INTERFACE)
+    target_include_directories(${ARG_NAME} INTERFACE "${TARNHOLLOW_SOURCES_ROOT}")
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# tarnhollow_tests(NAME <module> LINK <targets...>)
+# Tests/<Module>/*.cpp (outside Integration/) form <module>Tests, labelled
+# "unit"; Tests/<Module>/Integration/*.cpp form <module>IntegrationTests,
+# labelled "integration". Tests/Support is shared by both.
+function(tarnhollow_tests)
+  cmake_parse_arguments(ARG "" "NAME" "LINK" ${ARGN})
+  file(GLOB_RECURSE unit CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER unit EXCLUDE REGEX "/Integration/")
+  file(GLOB_RECURSE integration CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Integration/*.cpp")
+  if(unit)
+    add_executable(${ARG_NAME}Tests ${unit})
+    target_link_libraries(${ARG_NAME}Tests PRIVATE ${ARG_LINK} TestSupport GTest::gmock GTest::gtest_main)
+    tarnhollow_compile_options(${ARG_NAME}Tests)
+    gtest_discover_tests(${ARG_NAME}Tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+  endif()
+  if(integration)
+    add_executable(${ARG_NAME}IntegrationTests ${integration})
+    target_link_libraries(${ARG_NAME}IntegrationTests PRIVATE ${ARG_LINK} TestSupport GTest::gmock GTest::gtest_main)
+    tarnhollow_compile_options(${ARG_NAME}IntegrationTests)
+    gtest_discover_tests(${ARG_NAME}IntegrationTests PROPERTIES LABELS integration DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
