@@ -232,13 +232,13 @@ const std::map<std::string, Verb>& verbs() {
           }}},
         {"remove-display",
          {[](const auto& w) {
-              return json{{"op", "removeDisplay"}, {"id", number<desktop::DisplayID>(argument(w, 1, "display id"))}};
+              return json{{"op", "removeDisplay"}, {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))}};
           },
           printNothing}},
         {"move-display",
          {[](const auto& w) {
               return json{{"op", "moveDisplay"},
-                          {"id", number<desktop::DisplayID>(argument(w, 1, "display id"))},
+                          {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))},
                           {"bounds", rect(w, 2)}};
           },
           printNothing}},

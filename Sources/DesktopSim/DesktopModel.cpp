@@ -309,10 +309,10 @@ void DesktopModel::markTerminated(Pid pid) {
     std::erase_if(windows_, [pid](const auto& entry) { return entry.second.pid == pid; });
     std::erase_if(hotKeys_, [pid](const HotKeyHold& hold) { return hold.owner == pid; });
     std::erase(activation_, pid);
+    notify(NotificationKind::appTerminated, record);
     if (front_ == pid) {
         passFrontOn(pid);
     }
-    notify(NotificationKind::appTerminated, record);
 }
 
 // Windows -------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #include "DesktopSim/InProcessDesktop.h"
 
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <type_traits>
@@ -8,18 +7,97 @@
 #include <unistd.h>
 
 #include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Dispatch/RunLoop.h"
 
 namespace tarnhollow::desktopsim {
 
 using desktop::Pid;
 
+namespace dispatch = platform::dispatch;
+
 struct InProcessDesktop::State : std::enable_shared_from_this<State> {
-    State(InProcessOptions& options, DesktopModel::Clock clock)
+    State(InProcessOptions& options, dispatch::RunLoop* mainLoop, DesktopModel::Clock clock)
         : host(options.placeholderExecutable),
           model(host, std::move(clock), ModelSink{[this](const desktop::Notification& n) { queueNotification(n); },
                                                   [this](const HotKeyHold& hold) { queuePress(hold); }}),
           self(::getpid()),
-          poster(options.poster ? std::move(options.poster) : desktop::mainLoopPoster()) {}
+          poster(options.poster ? std::move(options.poster) : desktop::mainLoopPoster()),
+          loop(mainLoop) {}
+
+    ~State() {
+        exitSource.cancel();
+        timerSource.cancel();
+    }
+
+    // Runs one operation on the model with exits and due timers taken up
+    // first; what it sent out goes to the poster once the lock is released.
+    template <typename Operation>
+    auto perform(Operation&& operation) {
+        std::vector<std::function<void()>> events;
+        auto run = [&]() -> decltype(auto) {
+            std::lock_guard lock(modelMutex);
+            for (Pid pid : host.collectExited()) {
+                model.processExited(pid);
+            }
+            model.runTimers();
+            struct Finish {
+                State& state;
+                std::vector<std::function<void()>>& events;
+                ~Finish() {
+                    events.swap(state.pending);
+                    state.armTimer();
+                }
+            } finish{*this, events};
+            return operation(model);
+        };
+        auto postAll = [&] {
+            for (auto& event : events) {
+                poster(std::move(event));
+            }
+        };
+        if constexpr (std::is_void_v<decltype(run())>) {
+            run();
+            postAll();
+        } else {
+            auto result = run();
+            postAll();
+            return result;
+        }
+    }
+
+    // With `modelMutex` held: makes sure the main loop wakes for the model's
+    // next timer.
+    void armTimer() {
+        auto due = model.nextTimer();
+        if (loop == nullptr || !due || (armedFor && *armedFor <= *due)) {
+            return;
+        }
+        armedFor = due;
+        timerSource.cancel();
+        double wait = *due - dispatch::nanosToSeconds(loop->now());
+        timerSource = loop->after(wait, [weak = weak_from_this()] {
+            if (auto state = weak.lock()) {
+                {
+                    std::lock_guard lock(state->modelMutex);
+                    state->armedFor.reset();
+                }
+                state->perform([](DesktopModel&) {});
+            }
+        });
+    }
+
+    // On the main loop, an app killed from outside and a timed behaviour
+    // show up without anyone asking.
+    void watchOnLoop() {
+        if (loop == nullptr) {
+            return;
+        }
+        exitSource = loop->onReadable(host.eventFD(), [weak = weak_from_this()] {
+            if (auto state = weak.lock()) {
+                state->perform([](DesktopModel&) {});
+            }
+        });
+    }
 
     // Called by the model with `modelMutex` held: the handlers run later,
     // through the poster, never inside the model's operation.
@@ -77,56 +155,37 @@ struct InProcessDesktop::State : std::enable_shared_from_this<State> {
     std::map<std::uint64_t, std::function<void(const desktop::Notification&)>> subscribers;
     std::uint64_t nextSubscriber = 1;
     std::map<std::uint64_t, std::function<void()>> hotKeyHandlers;
+
+    dispatch::RunLoop* loop;
+    dispatch::SourceHandle exitSource;
+    dispatch::SourceHandle timerSource;
+    std::optional<double> armedFor;
 };
-
-namespace {
-
-double monotonicSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 std::shared_ptr<InProcessDesktop> makeInProcessDesktop(InProcessOptions options) {
     return std::shared_ptr<InProcessDesktop>(new InProcessDesktop(std::move(options)));
 }
 
 InProcessDesktop::InProcessDesktop(InProcessOptions options) {
-    auto clock = options.clock ? std::move(options.clock) : DesktopModel::Clock(monotonicSeconds);
-    state_ = std::make_shared<State>(options, std::move(clock));
+    // Without a poster of its own the desktop lives on the main run loop: its
+    // clock (a test's manual clock included), its timers and its events.
+    dispatch::RunLoop* loop = options.poster ? nullptr : &dispatch::RunLoop::main();
+    DesktopModel::Clock clock = std::move(options.clock);
+    if (!clock) {
+        clock = [loop] {
+            auto nanos = loop != nullptr ? loop->now() : dispatch::UptimeClock().now();
+            return dispatch::nanosToSeconds(nanos);
+        };
+    }
+    state_ = std::make_shared<State>(options, loop, std::move(clock));
+    state_->watchOnLoop();
 }
 
 InProcessDesktop::~InProcessDesktop() = default;
 
 template <typename Operation>
 auto InProcessDesktop::locked(Operation&& operation) {
-    std::vector<std::function<void()>> events;
-    auto run = [&]() -> decltype(auto) {
-        std::lock_guard lock(state_->modelMutex);
-        for (Pid pid : state_->host.collectExited()) {
-            state_->model.processExited(pid);
-        }
-        state_->model.runTimers();
-        struct Take {
-            std::vector<std::function<void()>>& from;
-            std::vector<std::function<void()>>& to;
-            ~Take() { to.swap(from); }
-        } take{state_->pending, events};
-        return operation(state_->model);
-    };
-    auto postAll = [&] {
-        for (auto& event : events) {
-            state_->poster(std::move(event));
-        }
-    };
-    if constexpr (std::is_void_v<decltype(run())>) {
-        run();
-        postAll();
-    } else {
-        auto result = run();
-        postAll();
-        return result;
-    }
+    return state_->perform(std::forward<Operation>(operation));
 }
 
 std::expected<void, desktop::DesktopError> InProcessDesktop::load(const Scenario& scenario) {

@@ -6,8 +6,7 @@
 // poster, after the operation that caused them has returned.
 //
 // Exits of placeholder processes and the model's timed behaviour are taken up
-// at the start of every operation, so a test that advances its clock sees the
-// effects at its next query.
+// at the start of every operation as well, so a query always sees them.
 
 #include <memory>
 #include <optional>
@@ -19,9 +18,13 @@
 
 namespace tarnhollow::desktopsim {
 
+// Without a poster the desktop runs on the main run loop: it delivers there,
+// reads the loop's clock (so a test's ManualClock moves it) and wakes there for
+// exits and timed behaviour. With a poster of their own, callers take those up
+// with update() or any operation.
 struct InProcessOptions {
-    DesktopModel::Clock clock;                       // the monotonic clock when empty
-    desktop::Poster poster;                          // the main run loop's when empty
+    DesktopModel::Clock clock;                         // the main loop's clock when empty
+    desktop::Poster poster;                            // the main run loop's when empty
     std::optional<std::string> placeholderExecutable;  // see PlaceholderHost
 };
 

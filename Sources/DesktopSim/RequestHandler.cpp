@@ -196,9 +196,9 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
         }
         return optionalJSON(model_.addDisplay(bounds));
     }
-    if (op == "removeDisplay") return model_.removeDisplay(request.at("id").get<desktop::DisplayID>());
+    if (op == "removeDisplay") return model_.removeDisplay(request.at("display").get<desktop::DisplayID>());
     if (op == "moveDisplay") {
-        return model_.moveDisplay(request.at("id").get<desktop::DisplayID>(), request.at("bounds").get<desktop::Rect>());
+        return model_.moveDisplay(request.at("display").get<desktop::DisplayID>(), request.at("bounds").get<desktop::Rect>());
     }
     if (op == "press") return optionalJSON(model_.press(request.at("chord").get<desktop::HotKeyChord>()));
     if (op == "holdHotKey") {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -15,53 +14,13 @@
 #include <unistd.h>
 
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/Dispatch/RunLoop.h"
 
 namespace tarnhollow::platform::desktop {
 
 using nlohmann::json;
 
 namespace {
-
-// Until the main run loop carries them, events run one after another on a
-// delivery thread of their own, never on the thread that reads the socket (so
-// a handler may make requests).
-class DeliveryThread {
-public:
-    static DeliveryThread& shared() {
-        static auto* instance = new DeliveryThread();  // outlives every client; never joined
-        return *instance;
-    }
-
-    void post(std::function<void()> work) {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(work));
-        }
-        ready_.notify_one();
-    }
-
-private:
-    DeliveryThread() {
-        std::thread([this] { run(); }).detach();
-    }
-
-    void run() {
-        for (;;) {
-            std::function<void()> work;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !queue_.empty(); });
-                work = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            work();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> queue_;
-};
 
 // Routes events to the client's handlers through the poster. Kept apart from
 // the client, so that the socket's reader thread never owns the client.
@@ -425,9 +384,9 @@ public:
         }
         return get<std::optional<Display>>(std::move(request));
     }
-    bool removeDisplay(DisplayID id) override { return get<bool>({{"op", "removeDisplay"}, {"id", id}}); }
+    bool removeDisplay(DisplayID id) override { return get<bool>({{"op", "removeDisplay"}, {"display", id}}); }
     bool moveDisplay(DisplayID id, const Rect& bounds) override {
-        return get<bool>({{"op", "moveDisplay"}, {"id", id}, {"bounds", bounds}});
+        return get<bool>({{"op", "moveDisplay"}, {"display", id}, {"bounds", bounds}});
     }
     std::optional<Pid> press(const HotKeyChord& chord) override {
         return get<std::optional<Pid>>({{"op", "press"}, {"chord", chord}});
@@ -541,7 +500,8 @@ private:
 }  // namespace
 
 Poster mainLoopPoster() {
-    return [](std::function<void()> work) { DeliveryThread::shared().post(std::move(work)); };
+    auto& loop = dispatch::RunLoop::main();
+    return [&loop](std::function<void()> work) { loop.post(std::move(work)); };
 }
 
 std::shared_ptr<Desktop> makeDesktopClient(DesktopClientOptions options) {
