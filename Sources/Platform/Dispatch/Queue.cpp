@@ -1,0 +1,240 @@
+#include "Platform/Dispatch/Queue.h"
+
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/RunLoop.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace tarnhollow::platform::dispatch {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+SteadyClock::time_point deadlineAfter(double seconds) {
+    return SteadyClock::now() + std::chrono::nanoseconds(secondsToNanos(seconds));
+}
+
+// A list of immediate and delayed work served by one or more threads.
+class Worker {
+public:
+    explicit Worker(std::size_t threads) {
+        for (std::size_t i = 0; i < threads; ++i) {
+            threads_.emplace_back([this] { loop(); });
+        }
+    }
+
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+    void push(std::function<void()> work) {
+        {
+            std::lock_guard lock(mutex_);
+            ready_.push_back(std::move(work));
+        }
+        cv_.notify_one();
+    }
+
+    void pushAt(SteadyClock::time_point when, std::function<void()> work) {
+        {
+            std::lock_guard lock(mutex_);
+            delayed_.emplace(when, std::move(work));
+        }
+        cv_.notify_all();
+    }
+
+    bool isWorkerThread() const {
+        auto self = std::this_thread::get_id();
+        return std::any_of(threads_.begin(), threads_.end(),
+                           [&](const std::thread& t) { return t.get_id() == self; });
+    }
+
+private:
+    void loop() {
+        blockAsyncSignalsInThisThread();
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            auto now = SteadyClock::now();
+            while (!delayed_.empty() && delayed_.begin()->first <= now) {
+                ready_.push_back(std::move(delayed_.begin()->second));
+                delayed_.erase(delayed_.begin());
+            }
+            if (!ready_.empty()) {
+                auto work = std::move(ready_.front());
+                ready_.pop_front();
+                lock.unlock();
+                work();
+                lock.lock();
+                continue;
+            }
+            if (stopping_) return;
+            if (delayed_.empty()) {
+                cv_.wait(lock);
+            } else {
+                cv_.wait_until(lock, delayed_.begin()->first);
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> ready_;
+    std::multimap<SteadyClock::time_point, std::function<void()>> delayed_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+class Pool final : public WorkQueue {
+public:
+    Pool() : worker_(std::max(2u, std::thread::hardware_concurrency())) {}
+    void async(std::function<void()> work) override { worker_.push(std::move(work)); }
+    void after(double seconds, std::function<void()> work) override {
+        worker_.pushAt(deadlineAfter(seconds), std::move(work));
+    }
+
+private:
+    Worker worker_;
+};
+
+}  // namespace
+
+void blockAsyncSignalsInThisThread() {
+    sigset_t set;
+    sigfillset(&set);
+    for (int sync : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&set, sync);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+struct SerialQueue::Impl {
+    std::string label;
+    Worker worker{1};
+};
+
+SerialQueue::SerialQueue(std::string label) : impl_(std::make_shared<Impl>()) {
+    impl_->label = std::move(label);
+}
+
+SerialQueue::~SerialQueue() = default;
+
+const std::string& SerialQueue::label() const { return impl_->label; }
+
+void SerialQueue::async(std::function<void()> work) { impl_->worker.push(std::move(work)); }
+
+void SerialQueue::after(double seconds, std::function<void()> work) {
+    impl_->worker.pushAt(deadlineAfter(seconds), std::move(work));
+}
+
+void SerialQueue::sync(const std::function<void()>& work) {
+    assert(!isCurrent() && "SerialQueue::sync from its own thread would deadlock");
+    if (isCurrent()) {
+        work();
+        return;
+    }
+    Semaphore done;
+    impl_->worker.push([&] {
+        work();
+        done.signal();
+    });
+    done.wait();
+}
+
+bool SerialQueue::isCurrent() const { return impl_->worker.isWorkerThread(); }
+
+WorkQueue& globalPool() {
+    static Pool* pool = new Pool();  // never destroyed: work may still run at exit
+    return *pool;
+}
+
+struct Group::State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    long count = 0;
+    std::vector<std::pair<std::function<void()>, WorkQueue*>> waiters;
+};
+
+std::shared_ptr<Group::State> Group::makeState() { return std::make_shared<State>(); }
+
+void Group::enter() {
+    std::lock_guard lock(state_->mutex);
+    ++state_->count;
+}
+
+void Group::leave() {
+    std::vector<std::pair<std::function<void()>, WorkQueue*>> waiters;
+    {
+        std::lock_guard lock(state_->mutex);
+        assert(state_->count > 0 && "Group::leave without enter");
+        if (state_->count == 0) return;
+        if (--state_->count != 0) return;
+        waiters.swap(state_->waiters);
+    }
+    state_->cv.notify_all();
+    for (auto& [work, queue] : waiters) {
+        if (queue) {
+            queue->async(std::move(work));
+        } else {
+            RunLoop::main().post(std::move(work));
+        }
+    }
+}
+
+bool Group::wait(double seconds) {
+    std::unique_lock lock(state_->mutex);
+    return state_->cv.wait_until(lock, deadlineAfter(seconds), [&] { return state_->count == 0; });
+}
+
+void Group::wait() {
+    std::unique_lock lock(state_->mutex);
+    state_->cv.wait(lock, [&] { return state_->count == 0; });
+}
+
+void Group::notify(std::function<void()> work, WorkQueue* queue) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->count != 0) {
+            state_->waiters.emplace_back(std::move(work), queue);
+            return;
+        }
+    }
+    if (queue) {
+        queue->async(std::move(work));
+    } else {
+        RunLoop::main().post(std::move(work));
+    }
+}
+
+void Semaphore::signal() {
+    {
+        std::lock_guard lock(mutex_);
+        ++value_;
+    }
+    cv_.notify_one();
+}
+
+bool Semaphore::wait(double seconds) {
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_until(lock, deadlineAfter(seconds), [&] { return value_ > 0; })) return false;
+    --value_;
+    return true;
+}
+
+void Semaphore::wait() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return value_ > 0; });
+    --value_;
+}
+
+}  // namespace tarnhollow::platform::dispatch

@@ -1,0 +1,88 @@
+#pragma once
+// Work queues off the main thread.
+//
+// SerialQueue runs its work one item at a time, in order, on a thread of its
+// own (the Parts' labelled serial queues: "tarnhollow.browser", "tarnhollow.log"
+// …). globalPool() is the shared concurrent pool for work that may overlap.
+// Both run on real time. To come back to the main thread, post to
+// RunLoop::main() (or co_await resumeOnMain() in a task).
+//
+// Group and Semaphore are the usual waiting tools, each with a timeout.
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace tarnhollow::platform::dispatch {
+
+class WorkQueue {
+public:
+    virtual ~WorkQueue() = default;
+    virtual void async(std::function<void()> work) = 0;
+    // Runs `work` after `seconds` (negative and NaN count as 0).
+    virtual void after(double seconds, std::function<void()> work) = 0;
+};
+
+class SerialQueue final : public WorkQueue {
+public:
+    explicit SerialQueue(std::string label);
+    // Finishes the work already queued (not the delayed work), then stops.
+    ~SerialQueue() override;
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const std::string& label() const;
+    void async(std::function<void()> work) override;
+    void after(double seconds, std::function<void()> work) override;
+    // Runs `work` on the queue and waits for it. Must not be called from the
+    // queue's own thread.
+    void sync(const std::function<void()>& work);
+    bool isCurrent() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+// The shared concurrent pool (one thread per core, at least two).
+WorkQueue& globalPool();
+
+// Counts outstanding work; wait() returns when the count is back to zero.
+class Group {
+public:
+    void enter();
+    void leave();
+    // True when the group emptied within `seconds`.
+    bool wait(double seconds);
+    void wait();
+    // Runs `work` on `queue` (or on the main run loop when null) once empty.
+    void notify(std::function<void()> work, WorkQueue* queue = nullptr);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_ = makeState();
+    static std::shared_ptr<State> makeState();
+};
+
+class Semaphore {
+public:
+    explicit Semaphore(long value = 0) : value_(value) {}
+    void signal();
+    // True when a signal was taken within `seconds`.
+    bool wait(double seconds);
+    void wait();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    long value_;
+};
+
+// Blocks asynchronous signals in the calling thread, so that signal sources on
+// the main loop get them; every worker thread of this layer starts with it.
+void blockAsyncSignalsInThisThread();
+
+}  // namespace tarnhollow::platform::dispatch

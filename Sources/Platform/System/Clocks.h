@@ -1,0 +1,18 @@
+#pragma once
+// The machine's clocks, read the same way by the app and its watcher.
+//   uptime:    CLOCK_MONOTONIC, stops while the machine sleeps; paces and
+//              measures activity.
+//   monotonic: CLOCK_BOOTTIME, keeps counting through sleep; carries the
+//              session deadline handed to the watcher.
+//   wall:      CLOCK_REALTIME, calendar time (moves when the clock is set).
+
+#include <cstdint>
+
+namespace tarnhollow::platform::system {
+
+std::uint64_t uptimeNanos();
+std::uint64_t monotonicNanos();
+// Seconds since 1970-01-01 UTC, with fraction.
+double wallSeconds();
+
+}  // namespace tarnhollow::platform::system

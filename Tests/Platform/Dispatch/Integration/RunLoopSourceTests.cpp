@@ -1,0 +1,105 @@
+// The main loop against the real clock and real kernel events.
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Dispatch/Queue.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarnhollow::platform::dispatch {
+namespace {
+
+TEST(RunLoopReal, TimersKeepFiringDuringANestedRun) {
+    auto& loop = RunLoop::main();
+    int ticks = 0;
+    int ticksSeenInNested = -1;
+    auto tick = loop.every(0.01, 0, [&] { ++ticks; });
+    loop.after(0.001, [&] {
+        int before = ticks;
+        loop.runUntil([&] { return ticks >= before + 3; }, 5);
+        ticksSeenInNested = ticks - before;
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return ticksSeenInNested >= 0; }, 5));
+    tick.cancel();
+    EXPECT_GE(ticksSeenInNested, 3);
+}
+
+TEST(RunLoopReal, StopEndsTheInnermostRun) {
+    auto& loop = RunLoop::main();
+    bool outerResumed = false;
+    loop.after(0, [&] {
+        loop.after(0.005, [&] { loop.stop(); });
+        loop.run();  // nested: stopped by the timer above
+        outerResumed = true;
+        loop.stop();
+    });
+    loop.run();
+    EXPECT_TRUE(outerResumed);
+}
+
+TEST(RunLoopReal, PostFromAnotherThreadRunsOnTheLoopThread) {
+    auto& loop = RunLoop::main();
+    bool onMain = false;
+    globalPool().async([&] { loop.post([&] { onMain = RunLoop::isMainThread(); }); });
+    EXPECT_TRUE(loop.runUntil([&] { return onMain; }, 5));
+}
+
+TEST(RunLoopReal, ReadSourceFiresAndStopsAfterCancel) {
+    auto& loop = RunLoop::main();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string received;
+    auto source = loop.onReadable(fds[0], [&] {
+        char buffer[64];
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+    });
+    ASSERT_EQ(write(fds[1], "beat\n", 5), 5);
+    EXPECT_TRUE(loop.runUntil([&] { return received == "beat\n"; }, 5));
+    source.cancel();
+    ASSERT_EQ(write(fds[1], "more", 4), 4);
+    loop.runFor(0.02);
+    EXPECT_EQ(received, "beat\n");
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(RunLoopReal, ProcessExitSourceFiresOnceForAChild) {
+    auto& loop = RunLoop::main();
+    pid_t child = fork();
+    if (child == 0) {
+        usleep(20000);
+        _exit(3);
+    }
+    int exits = 0;
+    int status = -1;
+    loop.onProcessExit(child, [&] {
+        ++exits;
+        waitpid(child, &status, 0);
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return exits == 1; }, 5));
+    loop.runFor(0.02);
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+TEST(RunLoopReal, ProcessExitSourceForMissingProcessIsInactive) {
+    EXPECT_FALSE(RunLoop::main().onProcessExit(0, [] {}).active());
+    EXPECT_FALSE(RunLoop::main().onProcessExit(-4, [] {}).active());
+}
+
+TEST(RunLoopReal, SignalSourceDeliversOnTheLoop) {
+    auto& loop = RunLoop::main();
+    int received = 0;
+    auto source = loop.onSignal(SIGUSR1, [&] { ++received; });
+    ASSERT_TRUE(source.active());
+    kill(getpid(), SIGUSR1);
+    EXPECT_TRUE(loop.runUntil([&] { return received == 1; }, 5));
+    source.cancel();
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::dispatch

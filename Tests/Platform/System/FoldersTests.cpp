@@ -1,0 +1,79 @@
+#include "Platform/System/Folders.h"
+
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace tarnhollow::platform::system {
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(Folders, XdgVariablesWithFallbacks) {
+    ScopedEnv home("HOME", "/home/tester");
+    struct Case {
+        const char* variable;
+        const char* value;
+        std::filesystem::path (*root)();
+        std::string expected;
+    } cases[] = {
+        {"XDG_STATE_HOME", nullptr, logsRoot, "/home/tester/.local/state"},
+        {"XDG_STATE_HOME", "", logsRoot, "/home/tester/.local/state"},
+        {"XDG_STATE_HOME", "relative/path", logsRoot, "/home/tester/.local/state"},
+        {"XDG_STATE_HOME", "/var/state", logsRoot, "/var/state"},
+        {"XDG_DATA_HOME", nullptr, applicationSupportRoot, "/home/tester/.local/share"},
+        {"XDG_DATA_HOME", "/data", applicationSupportRoot, "/data"},
+        {"XDG_CONFIG_HOME", nullptr, configRoot, "/home/tester/.config"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv var(c.variable, c.value);
+        EXPECT_EQ(c.root().string(), c.expected) << c.variable << "=" << (c.value ? c.value : "(unset)");
+    }
+}
+
+TEST(Folders, EnsurePrivateFolderCreatesNarrowsAndRefuses) {
+    testing::TempDir dir;
+    auto nested = dir / "a/b/c";
+    ASSERT_TRUE(ensurePrivateFolder(nested).has_value());
+    struct stat info{};
+    ASSERT_EQ(stat(nested.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    chmod(nested.c_str(), 0777);
+    ASSERT_TRUE(ensurePrivateFolder(nested).has_value());
+    stat(nested.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    auto file = dir / "plain";
+    FILE* f = fopen(file.c_str(), "w");
+    fclose(f);
+    EXPECT_FALSE(ensurePrivateFolder(file).has_value());
+    EXPECT_FALSE(ensurePrivateFolder("").has_value());
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::system
