@@ -1,6 +1,17 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
+#include "TarnhollowEngine/Recovery.h"
+
+int main(int argc, char** argv) {
+    // Before anything else: this process may be the recovery watcher of a
+    // running copy of the app. Then it watches and never comes back here.
+    std::vector<std::string> arguments(argv, argv + argc);
+    if (auto request = tarnhollow::engine::Recovery::WatchRequest::parse(arguments)) {
+        tarnhollow::engine::Recovery::watch(*request, tarnhollow::engine::Recovery::directory());
+    }
+
     std::puts("Tarnhollow: the app shell is not built yet.");
     return 0;
 }
