@@ -1,0 +1,109 @@
+// The app's side of the watcher, against a stand-in watcher that copies its
+// standard input to a file. Beat timing runs on the manual clock.
+
+#include <csignal>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Platform/Dispatch/ManualClock.h"
+#include "RecoveryScene.h"
+#include "Support/TempDir.h"
+#include "TarnhollowEngine/Log.h"
+#include "TarnhollowEngine/Watchdog.h"
+
+namespace tarnhollow::engine {
+namespace {
+
+using platform::dispatch::ManualClock;
+using testing::eventually;
+
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::size_t logCount(const std::string& needle) {
+    flushLog();
+    auto text = slurp(EngineLog::path());
+    std::size_t count = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
+}
+
+class WatcherLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream(script) << "#!/bin/sh\nexec cat >> \"$RECOVERY_TEST_BEATS\"\n";
+        ::chmod(script.c_str(), 0700);
+        ::setenv("RECOVERY_TEST_BEATS", beats.c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("RECOVERY_TEST_BEATS"); }
+
+    // Waits (real time) for the stand-in to have copied exactly `expected`.
+    bool received(const std::string& expected) {
+        return eventually([&] { return slurp(beats) == expected; }, 5);
+    }
+
+    tarnhollow::testing::TempDir temp;
+    std::string script = (temp / "watcher.sh").string();
+    std::string beats = (temp / "beats").string();
+    ManualClock clock;
+};
+
+TEST_F(WatcherLinkTest, BeatsAtOnceEverySecondAndWhenTheDeadlineMoves) {
+    WatcherLink link(std::nullopt, script);
+    ASSERT_TRUE(link.ensureRunning());
+    pid_t first = link.watcherPID();
+    EXPECT_TRUE(received("beat 0\n"));
+    link.setDeadline(42);
+    EXPECT_TRUE(received("beat 0\nbeat 42\n"));
+    clock.advance(1);
+    EXPECT_TRUE(received("beat 0\nbeat 42\nbeat 42\n"));
+
+    link.stop();
+    link.setDeadline(7);  // no session is watched: nothing is sent
+    clock.advance(3);
+    EXPECT_TRUE(received("beat 0\nbeat 42\nbeat 42\nend\n"));
+
+    // The next session beats the same watcher again, from no deadline.
+    ASSERT_TRUE(link.ensureRunning());
+    EXPECT_EQ(link.watcherPID(), first);
+    EXPECT_TRUE(received("beat 0\nbeat 42\nbeat 42\nend\nbeat 0\n"));
+}
+
+TEST_F(WatcherLinkTest, RestartsADeadWatcherAtMostOnceIn5Seconds) {
+    std::size_t restartsBefore = logCount("the recovery watcher had stopped: started it again");
+    WatcherLink link(std::nullopt, script);
+    ASSERT_TRUE(link.ensureRunning());
+    pid_t first = link.watcherPID();
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+
+    clock.advance(4);
+    EXPECT_EQ(link.watcherPID(), first);
+    clock.advance(1);
+    EXPECT_NE(link.watcherPID(), first);
+    EXPECT_EQ(logCount("the recovery watcher had stopped: started it again"), restartsBefore + 1);
+    EXPECT_TRUE(eventually([&] { return slurp(beats).ends_with("beat 0\n"); }, 5));
+}
+
+TEST_F(WatcherLinkTest, AFailedStartIsLoggedOnceAndReported) {
+    std::string missing = (temp / "no-such-watcher").string();
+    WatcherLink link(std::nullopt, missing);
+    EXPECT_FALSE(link.ensureRunning());
+    EXPECT_FALSE(link.ensureRunning());
+    clock.advance(20);
+    EXPECT_EQ(logCount("couldn't start the recovery watcher: "), 1u);
+
+    WatcherLink none(std::nullopt, std::nullopt);
+    EXPECT_FALSE(none.ensureRunning());
+    EXPECT_EQ(logCount("couldn't start the recovery watcher: "), 1u);
+}
+
+}  // namespace
+}  // namespace tarnhollow::engine
