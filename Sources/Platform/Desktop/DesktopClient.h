@@ -18,13 +18,15 @@ namespace tarnhollow::platform::desktop {
 
 struct DesktopClientOptions {
     std::string socketPath;
-    Poster poster;          // where events run; the main run loop when empty
+    Poster poster;          // where events run; mainLoopPoster() when empty
     double timeout = 5.0;   // seconds to wait for one answer
 };
 
 std::shared_ptr<Desktop> makeDesktopClient(DesktopClientOptions options);
 
-// The poster used when none is given: the main run loop's.
+// The poster used when none is given: posts to the main run loop. Call it on
+// the main thread (or after the main loop exists), since the main loop belongs
+// to the thread that first asks for it.
 Poster mainLoopPoster();
 
 }  // namespace tarnhollow::platform::desktop
