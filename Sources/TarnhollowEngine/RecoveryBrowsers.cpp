@@ -4,10 +4,12 @@
 // browser can't be handled now (it stays a leftover).
 
 #include <charconv>
+#include <set>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "TarnhollowEngine/BrowserDrivers.h"
 #include "TarnhollowEngine/OSAScript.h"
 #include "TarnhollowEngine/Recovery.h"
 
@@ -43,6 +45,8 @@ const char* const safariRestoreScript = R"JXA(function run(argv) {
 
 namespace {
 
+constexpr double replyTimeout = 5.0;
+
 // The reply as a decimal integer; 0 when it is empty or not one.
 int replyCount(std::string_view reply) {
     if (reply.starts_with('+')) reply.remove_prefix(1);
@@ -54,17 +58,40 @@ int replyCount(std::string_view reply) {
 
 std::optional<int> restoreSafari(const RecoveryRecord::Browser& browser) {
     if (!browser.keepMinimized) return 0;
-    auto result = runOSA(safariRestoreScript, {std::to_string(browser.pid), fmt::format("{}", fmt::join(*browser.keepMinimized, ","))}, 5.0);
+    auto keep = fmt::format("{}", fmt::join(*browser.keepMinimized, ","));
+    auto result = runOSA(safariRestoreScript, {std::to_string(browser.pid), keep}, replyTimeout);
     if (!result.ok) return std::nullopt;
     return replyCount(result.output);
 }
 
 std::optional<int> restoreChromium(const RecoveryRecord::Browser& browser) {
-    if (browser.restore.empty()) return 0;
-    return std::nullopt;
+    std::set<std::string> targets(browser.restore.begin(), browser.restore.end());
+    if (targets.empty()) return 0;
+    auto driver = browserDrivers().chrome(browser.pid, replyTimeout);
+    if (!driver) return std::nullopt;
+    auto noTabs = [](const std::string&) { return false; };
+    auto snapshot = driver->snapshot(noTabs, false);
+    if (!snapshot) snapshot = driver->snapshot(noTabs, false);
+    if (!snapshot) return std::nullopt;
+    std::vector<ChromeAction> plan;
+    for (const auto& window : snapshot->windows) {
+        if (window.minimized && targets.contains(window.id)) plan.push_back(ChromeAction::unminimize(window.id));
+    }
+    if (!driver->apply(plan)) return std::nullopt;
+    return static_cast<int>(plan.size());
 }
 
-std::optional<int> restoreFirefox(const RecoveryRecord::Browser&) { return std::nullopt; }
+// Firefox: every minimized window of the process comes back, whatever the
+// record's lists say.
+std::optional<int> restoreFirefox(const RecoveryRecord::Browser& browser) {
+    auto drivers = browserDrivers();
+    auto snapshot = drivers.readFirefox(browser.pid);
+    if (!snapshot) return std::nullopt;
+    auto plan = firefoxRestoreActions(*snapshot, {});
+    auto driver = drivers.firefox(browser.pid);
+    if (!driver || !driver->apply(plan)) return std::nullopt;
+    return static_cast<int>(plan.size());
+}
 
 }  // namespace
 
