@@ -181,8 +181,11 @@ Task<void> stopRetryingLeftovers() {
     if (!retry) co_return;
     retry->cancel.cancel();
     if (!retry->ended) {
+        // A plain pointer: `retry` keeps it alive, and the awaiter copies
+        // nothing that needs destroying.
+        Retry* waitingFor = retry.get();
         co_await platform::dispatch::withContinuation<void>(
-            [retry](Continuation<void> waiter) { retry->waiters.push_back(std::move(waiter)); });
+            [waitingFor](Continuation<void> waiter) { waitingFor->waiters.push_back(std::move(waiter)); });
     }
     if (leftoverRetry() == retry) leftoverRetry().reset();
 }

@@ -224,7 +224,10 @@ bool isPrivateFolder(const std::string& folder) {
 
 // ---- Encoding ------------------------------------------------------------------------
 
-std::string encode(const RecoveryRecord& record) { return json(record).dump(); }
+// Texts that aren't valid UTF-8 are repaired rather than thrown over.
+std::string encode(const RecoveryRecord& record) {
+    return json(record).dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 std::expected<RecoveryRecord, DecodeFailure> decode(std::string_view text) {
     json document = json::parse(text, nullptr, /*allow_exceptions=*/false);

@@ -124,6 +124,11 @@ TEST(RecoveryRecord, EncodesCompactlyWithOnlyThePresentOptionals) {
     auto back = Recovery::decode(text);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, fullRecord());
+
+    // A text that isn't valid UTF-8 is repaired, not thrown over.
+    auto odd = Recovery::decode(Recovery::encode({.ownerPID = 7, .hidden = {{.pid = 1, .bundleID = "a\xFFz"}}}));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->hidden[0].bundleID, "a\xEF\xBF\xBDz");
 }
 
 struct BootCase {
