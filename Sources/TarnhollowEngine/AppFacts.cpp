@@ -91,14 +91,16 @@ dispatch::Task<void> AppFacts::prewarm(SignatureCheck check) {
     if (pids.empty()) co_return;
 
     using Verdicts = std::map<std::int32_t, bool>;
-    Verdicts verdicts = co_await dispatch::withContinuation<Verdicts>(
-        [pids = std::move(pids), check = std::move(check)](dispatch::Continuation<Verdicts> done) mutable {
-            dispatch::globalPool().async([pids = std::move(pids), check = std::move(check), done] {
-                Verdicts found;
-                for (auto pid : pids) found[pid] = check(pid);
-                done.resume(std::move(found));
-            });
+    // The awaiter is a named local: the checks run on the pool over a copy of
+    // the list, and the result comes back on the main thread.
+    auto checks = dispatch::withContinuation<Verdicts>([pids, check](dispatch::Continuation<Verdicts> done) {
+        dispatch::globalPool().async([pids, check, done] {
+            Verdicts found;
+            for (auto pid : pids) found[pid] = check(pid);
+            done.resume(std::move(found));
         });
+    });
+    Verdicts verdicts = co_await checks;
     // Back on the main thread: a verdict stored meanwhile wins.
     for (const auto& [pid, verdict] : verdicts) appleVerdicts_.try_emplace(pid, verdict);
 }
