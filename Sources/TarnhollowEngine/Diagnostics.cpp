@@ -6,7 +6,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <unicode/uchar.h>
 #include <zip.h>
 
+#include "Platform/Foundation/UUID.h"
 #include "Platform/System/Folders.h"
 #include "TarnhollowEngine/Log.h"
 #include "TarnhollowEngine/OSAScript.h"
@@ -88,25 +88,6 @@ std::optional<std::string> readFile(const fs::path& path) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
     return bytes;
-}
-
-std::string randomUUID() {
-    unsigned char bytes[16] = {};
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += fmt::format("{:02X}", bytes[i]);
-    }
-    return text;
 }
 
 // ---- Names and stamps -------------------------------------------------------------------
@@ -402,7 +383,7 @@ std::expected<fs::path, EngineStartError> Diagnostics::exportArchive(const fs::p
     const fs::path privateRoot = sys::temporaryRoot() / AppFolder::name();
     if (auto made = sys::ensurePrivateFolder(privateRoot); !made) return failed(made.error());
     StagingFolder staging;
-    const fs::path stagingPath = privateRoot / ("tarnhollow-diagnostics-" + randomUUID());
+    const fs::path stagingPath = privateRoot / ("tarnhollow-diagnostics-" + platform::foundation::UUID::random().uuidString());
     if (::mkdir(stagingPath.c_str(), 0700) != 0) return failed(stagingPath.string() + ": " + std::strerror(errno));
     staging.path = stagingPath;
     const fs::path top = stagingPath / std::string(archiveFolder);
