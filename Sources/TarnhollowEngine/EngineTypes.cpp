@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "TarnhollowEngine/AddressParts.h"
+#include "Platform/Foundation/URLComponents.h"
 #include "TarnhollowEngine/TabLockState.h"
 
 namespace tarnhollow::engine {
@@ -91,10 +91,12 @@ StartPage StartPage::withScope(std::string url, Scope scope, std::optional<std::
 std::string prefixFor(StartPage::Scope scope, std::string_view url) {
     const std::string base(url.substr(0, url.find('#')));
     if (!TabLockState::site(url)) return base;
-    const auto parts = AddressParts::parse(base);
-    if (!parts || !parts->scheme || !parts->host || parts->host->empty()) return base;
+    const auto parts = platform::foundation::URLComponents::parse(base);
+    if (!parts || !parts->scheme) return base;
+    const auto host = parts->host();
+    if (!host || host->empty()) return base;
 
-    std::string root = *parts->scheme + "://" + *parts->host;
+    std::string root = *parts->scheme + "://" + *host;
     if (parts->port) root += ":" + std::to_string(*parts->port);
     root += "/";
 
@@ -107,7 +109,7 @@ std::string prefixFor(StartPage::Scope scope, std::string_view url) {
         break;
     }
     std::vector<std::string_view> pieces;
-    std::string_view path = parts->path;
+    std::string_view path = parts->percentEncodedPath;
     while (!path.empty()) {
         const auto slash = path.find('/');
         const auto piece = path.substr(0, slash);

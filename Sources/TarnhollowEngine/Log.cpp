@@ -16,7 +16,7 @@
 #include "Platform/System/Clocks.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/Spawn.h"
-#include "TarnhollowEngine/AddressParts.h"
+#include "Platform/Foundation/URLComponents.h"
 #include "TarnhollowEngine/TextSupport.h"
 
 // Test executables define this marker; its presence sends the log of a test
@@ -98,13 +98,14 @@ bool EngineLog::fullURLs() {
 // ---- Address cutting ------------------------------------------------------------
 
 std::string LogPrivacy::site(std::string_view address) {
-    const auto parts = AddressParts::parse(address);
+    const auto parts = platform::foundation::URLComponents::parse(address);
     if (!parts || !parts->scheme) return "<address>";
-    if (!parts->host || parts->host->empty()) return *parts->scheme + ":\u2026";
-    std::string rest = parts->path;
-    if (parts->query) rest += "?" + *parts->query;
-    if (parts->fragment) rest += "#" + *parts->fragment;
-    std::string cut = *parts->scheme + "://" + *parts->host;
+    const auto host = parts->host();
+    if (!host || host->empty()) return *parts->scheme + ":\u2026";
+    std::string rest = parts->percentEncodedPath;
+    if (parts->percentEncodedQuery) rest += "?" + *parts->percentEncodedQuery;
+    if (parts->percentEncodedFragment) rest += "#" + *parts->percentEncodedFragment;
+    std::string cut = *parts->scheme + "://" + *host;
     if (parts->port) cut += ":" + std::to_string(*parts->port);
     cut += "/";
     if (!rest.empty() && rest != "/") cut += "\u2026";

@@ -29,6 +29,7 @@ struct PrefixCase {
     std::string section;
     std::string site;
 };
+void PrintTo(const PrefixCase& c, std::ostream* out) { *out << c.url; }
 
 class StartPagePrefixTests : public ::testing::TestWithParam<PrefixCase> {};
 

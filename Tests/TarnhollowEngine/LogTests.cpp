@@ -25,6 +25,7 @@ struct RedactCase {
     std::string in;
     std::string out;
 };
+void PrintTo(const RedactCase& c, std::ostream* out) { *out << c.in; }
 
 class LogPrivacyTests : public ::testing::TestWithParam<RedactCase> {};
 

@@ -26,8 +26,14 @@ std::string toUTF8(const icu::UnicodeString& text) {
     return out;
 }
 
+// The locale whose collation rules apply. The POSIX locale (what an unset or
+// "C" environment gives) orders by code point, with case as a primary
+// difference: no search could ignore case under it, so it reads as the root
+// locale's neutral rules instead.
 icu::Locale localeFor(const std::optional<std::string>& locale) {
-    return locale ? icu::Locale(locale->c_str()) : icu::Locale::getDefault();
+    icu::Locale chosen = locale ? icu::Locale(locale->c_str()) : icu::Locale::getDefault();
+    if (std::string_view(chosen.getVariant()) == "POSIX") return icu::Locale::getRoot();
+    return chosen;
 }
 
 // Byte offsets of the grapheme-cluster boundaries of a UTF-8 text, from 0 to

@@ -41,14 +41,29 @@ const PrivateLog privateLog;
 
 }  // namespace
 
-std::vector<std::string> logLinesContaining(const std::string& needle) {
-    flushLog();
+namespace {
+
+std::vector<std::string> linesContaining(const std::string& needle) {
     std::vector<std::string> lines;
     std::ifstream in(EngineLog::path());
     for (std::string line; std::getline(in, line);) {
         if (line.find(needle) != std::string::npos) lines.push_back(line);
     }
     return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> logLinesContaining(const std::string& needle) {
+    // flushLog() gives up after a second; a slow (sanitized) build may need
+    // more, so wait for a line logged after everything the test logged.
+    const std::string sentinel = uniqueMarker("test-log-sentinel");
+    log(sentinel);
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        flushLog();
+        if (!linesContaining(sentinel).empty()) break;
+    }
+    return linesContaining(needle);
 }
 
 std::string uniqueMarker(const std::string& stem) {
