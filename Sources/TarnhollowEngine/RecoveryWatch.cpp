@@ -22,10 +22,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/System/Clocks.h"
 #include "Platform/System/Folders.h"
-#if __has_include("TarnhollowEngine/Diagnostics.h")
 #include "TarnhollowEngine/Diagnostics.h"
-#define TEMP_HAS_DIAGNOSTICS 1
-#endif
 #include "TarnhollowEngine/Log.h"
 #include "TarnhollowEngine/Processes.h"
 #include "TarnhollowEngine/Recovery.h"
@@ -189,11 +186,8 @@ void Watcher::killOwner(const std::string& reason, bool sample) {
     if (!mayKillOwner()) return;
     killed_ = true;
     log(fmt::format("Tarnhollow (pid {}) {}: ending it so your Mac comes back", request_.owner, reason));
-#ifdef TEMP_HAS_DIAGNOSTICS
+    // Waits for the sample; a failed one doesn't hold the kill back.
     if (sample) Diagnostics::sampleHang(request_.owner);
-#else
-    (void)sample;
-#endif
     if (ownerHandle_ >= 0) {
         killThroughHandle(ownerHandle_);
         return;
