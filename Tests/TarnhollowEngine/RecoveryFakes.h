@@ -12,11 +12,11 @@
 #include "Platform/Desktop/Desktop.h"
 #include "TarnhollowEngine/Recovery.h"
 
-namespace tarnhollow::engine::testing {
+namespace tarnhollow::engine::recoverytest {
 
 namespace desktop = platform::desktop;
 
-class FakeWorkspace final : public desktop::Workspace, public desktop::Displays {
+class RecoveryWorkspace final : public desktop::Workspace, public desktop::Displays {
 public:
     void add(desktop::RunningApp app) {
         std::lock_guard lock(mutex_);
@@ -126,7 +126,7 @@ public:
     RecoveryHooksFixture(const RecoveryHooksFixture&) = delete;
     RecoveryHooksFixture& operator=(const RecoveryHooksFixture&) = delete;
 
-    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+    std::shared_ptr<RecoveryWorkspace> workspace = std::make_shared<RecoveryWorkspace>();
     std::mutex mutex;
     std::map<std::int32_t, std::optional<int>> browserAnswers;
     std::vector<std::int32_t> restoreCalls;
@@ -137,4 +137,4 @@ private:
     Recovery::Hooks previous_;
 };
 
-}  // namespace tarnhollow::engine::testing
+}  // namespace tarnhollow::engine::recoverytest

@@ -24,7 +24,7 @@ namespace {
 
 using platform::dispatch::ManualClock;
 using platform::dispatch::RunLoop;
-using testing::RecoveryHooksFixture;
+using recoverytest::RecoveryHooksFixture;
 
 std::int32_t deadPid() {
     pid_t child = ::fork();

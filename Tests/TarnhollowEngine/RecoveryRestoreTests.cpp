@@ -13,7 +13,7 @@
 namespace tarnhollow::engine {
 namespace {
 
-using testing::RecoveryHooksFixture;
+using recoverytest::RecoveryHooksFixture;
 using HiddenApp = RecoveryRecord::HiddenApp;
 using Browser = RecoveryRecord::Browser;
 

@@ -14,11 +14,11 @@
 namespace tarnhollow::engine {
 namespace {
 
-using testing::eventually;
-using testing::waitForExit;
+using recoverytest::eventually;
+using recoverytest::waitForExit;
 
 TEST(LaunchRecoveryOnTheDesktop, SettlesStaleRecordsAndSkipsOnesAWatcherHolds) {
-    testing::RecoveryScene scene;
+    recoverytest::RecoveryScene scene;
     Recovery::Hooks hooks;
     hooks.workspace = [&] { return std::static_pointer_cast<platform::desktop::Workspace>(scene.desk); };
     auto previous = Recovery::setHooks(hooks);
@@ -30,7 +30,7 @@ TEST(LaunchRecoveryOnTheDesktop, SettlesStaleRecordsAndSkipsOnesAWatcherHolds) {
     auto boot = BootIdentity::current();
 
     // A session whose app and watcher are both gone.
-    std::int32_t gone = testing::deadPid();
+    std::int32_t gone = recoverytest::deadPid();
     ASSERT_TRUE(Recovery::write({.ownerPID = gone, .boot = boot.time, .bootSession = boot.session,
                                  .hidden = {{mail, "com.example.Mail"}}},
                                 scene.recoveryDir));

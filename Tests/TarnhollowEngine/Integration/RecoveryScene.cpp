@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace tarnhollow::engine::testing {
+namespace tarnhollow::engine::recoverytest {
 
 namespace {
 
@@ -224,4 +224,4 @@ std::string RecoveryScene::logText() const {
 std::string RecoveryScene::recordPath(std::int32_t owner) const { return Recovery::path(owner, recoveryDir); }
 std::string RecoveryScene::lockPath(std::int32_t owner) const { return Recovery::lockPath(owner, recoveryDir); }
 
-}  // namespace tarnhollow::engine::testing
+}  // namespace tarnhollow::engine::recoverytest

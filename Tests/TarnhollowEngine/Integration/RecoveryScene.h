@@ -17,7 +17,7 @@
 #include "Platform/Desktop/Desktop.h"
 #include "Support/TempDir.h"
 
-namespace tarnhollow::engine::testing {
+namespace tarnhollow::engine::recoverytest {
 
 namespace desktop = platform::desktop;
 
@@ -73,4 +73,4 @@ private:
     std::vector<pid_t> started_;
 };
 
-}  // namespace tarnhollow::engine::testing
+}  // namespace tarnhollow::engine::recoverytest

@@ -20,7 +20,7 @@ namespace tarnhollow::engine {
 namespace {
 
 using platform::dispatch::ManualClock;
-using testing::eventually;
+using recoverytest::eventually;
 
 std::string slurp(const std::filesystem::path& file) {
     std::ifstream in(file);

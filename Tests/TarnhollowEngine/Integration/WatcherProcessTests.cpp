@@ -23,9 +23,9 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::RecoveryScene;
-using testing::eventually;
-using testing::waitForExit;
+using recoverytest::RecoveryScene;
+using recoverytest::eventually;
+using recoverytest::waitForExit;
 
 bool killedBySigkill(std::optional<int> status) {
     return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
@@ -137,7 +137,7 @@ TEST_F(WatcherProcess, CleanEndLeavesWithoutReopening) {
 }
 
 TEST_F(WatcherProcess, AnOwnerAlreadyGoneIsPutBackAtOnce) {
-    std::int32_t gone = testing::deadPid();
+    std::int32_t gone = recoverytest::deadPid();
     for (auto pid : apps) scene.desk->hide(pid);
     auto boot = BootIdentity::current();
     RecoveryRecord record{.ownerPID = gone, .boot = boot.time, .bootSession = boot.session};
