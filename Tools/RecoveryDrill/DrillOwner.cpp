@@ -26,6 +26,7 @@ struct OwnerOptions {
     std::optional<std::string> relaunch;
     std::vector<std::int32_t> hide;
     std::string mode = "crash";
+    bool clearRecord = false;
 };
 
 std::optional<OwnerOptions> parse(const std::vector<std::string>& arguments) {
@@ -40,6 +41,8 @@ std::optional<OwnerOptions> parse(const std::vector<std::string>& arguments) {
             options.hide.push_back(std::stoi(arguments[++i]));
         } else if (arguments[i] == "--mode" && hasValue) {
             options.mode = arguments[++i];
+        } else if (arguments[i] == "--clear-record") {
+            options.clearRecord = true;
         } else {
             return std::nullopt;
         }
@@ -64,7 +67,7 @@ int runOwner(const std::vector<std::string>& arguments) {
     auto options = parse(arguments);
     if (!options) {
         std::cerr << "usage: recovery-drill owner --watcher EXE [--relaunch BUNDLE] [--hide PID]... [--mode "
-                     "crash|hang|overrun|end]\n";
+                     "crash|hang|overrun|end] [--clear-record]\n";
         return 2;
     }
     auto desktop = platform::desktop::sharedDesktop();
@@ -91,6 +94,7 @@ int runOwner(const std::vector<std::string>& arguments) {
         std::cerr << "recovery-drill: couldn't start the watcher\n";
         return 1;
     }
+    if (options->clearRecord) Recovery::clear(me, folder);
     if (options->mode == "overrun") link.setDeadline(platform::system::monotonicNanos() - 1'000'000'000);
     std::cout << "watcher " << link.watcherPID() << "\nready" << std::endl;
 

@@ -8,9 +8,11 @@
 //   overrun  beats with a deadline that has already passed
 //   end      ends its session cleanly after a moment and waits for the
 //            watcher to leave, printing "watcher-exit <status>"
-// It prints "watcher <pid>" and then "ready" on standard output.
+// With --clear-record it removes its record once the watcher runs (a session
+// that has nothing to put back). It prints "watcher <pid>" and then "ready"
+// on standard output.
 //
-//   recovery-drill owner --watcher EXE [--relaunch BUNDLE] [--hide PID]… [--mode MODE]
+//   recovery-drill owner --watcher EXE [--relaunch BUNDLE] [--hide PID]… [--mode MODE] [--clear-record]
 
 #include <string>
 #include <vector>

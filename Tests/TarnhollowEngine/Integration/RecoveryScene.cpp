@@ -150,13 +150,11 @@ desktop::Pid RecoveryScene::launchApp(const std::string& name) {
 }
 
 RecoveryScene::Owner RecoveryScene::startOwner(const std::string& mode, const std::vector<desktop::Pid>& apps,
-                                               bool relaunch) {
-    std::vector<std::string> arguments{
-        "owner", "--watcher", tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow"), "--mode", mode};
-    if (relaunch) {
-        arguments.push_back("--relaunch");
-        arguments.push_back(bundle);
-    }
+                                               const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments{"owner",  "--watcher", tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow"),
+                                       "--mode", mode,        "--relaunch",
+                                       bundle};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
     for (auto pid : apps) {
         arguments.push_back("--hide");
         arguments.push_back(std::to_string(pid));

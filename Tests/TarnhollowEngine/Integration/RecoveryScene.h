@@ -45,7 +45,8 @@ public:
     desktop::Pid launchApp(const std::string& name);
     // Starts the owner in a mode (crash, hang, overrun, end) hiding `apps`;
     // returns once it is ready (or with pid -1).
-    Owner startOwner(const std::string& mode, const std::vector<desktop::Pid>& apps, bool relaunch = true);
+    Owner startOwner(const std::string& mode, const std::vector<desktop::Pid>& apps,
+                     const std::vector<std::string>& extra = {});
     // Starts `tarnhollow` with these arguments and the scene's environment.
     pid_t startTarnhollow(const std::vector<std::string>& arguments);
     // The next line the owner prints.

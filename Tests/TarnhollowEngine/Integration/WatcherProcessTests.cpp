@@ -57,6 +57,8 @@ TEST_F(WatcherProcess, OwnerKilledMidSessionIsPutBackAndReopened) {
     ASSERT_GT(owner.watcher, 0);
     ASSERT_TRUE(scene.anyHidden(apps));
     EXPECT_TRUE(eventually([&] { return Recovery::watcherHolds(owner.pid, scene.recoveryDir); }, 5));
+    EXPECT_TRUE(Recovery::isWatcherProcess(owner.watcher));
+    EXPECT_FALSE(Recovery::isWatcherProcess(owner.pid));
 
     ::kill(owner.pid, SIGKILL);
     ASSERT_TRUE(killedBySigkill(waitForExit(owner.pid, 5)));
@@ -81,6 +83,16 @@ TEST_F(WatcherProcess, StalledOwnerIsSampledKilledAndPutBack) {
         },
         1))
         << "no hang sample was saved";
+}
+
+TEST_F(WatcherProcess, AStalledOwnerWithoutARecordIsKilledButNotReopened) {
+    auto owner = scene.startOwner("hang", apps, {"--clear-record"});
+    ASSERT_GT(owner.watcher, 0);
+    EXPECT_TRUE(killedBySigkill(waitForExit(owner.pid, 30)));
+    EXPECT_TRUE(exitedCleanly(waitForExit(owner.watcher, 15)));
+    EXPECT_TRUE(scene.anyHidden(apps));  // nothing listed, nothing put back
+    EXPECT_FALSE(std::filesystem::exists(scene.lockPath(owner.pid)));
+    EXPECT_FALSE(eventually([&] { return scene.relaunched(); }, 1));
 }
 
 TEST_F(WatcherProcess, OverrunningOwnerIsKilledWithoutASample) {
