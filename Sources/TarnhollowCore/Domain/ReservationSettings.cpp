@@ -21,7 +21,7 @@ std::optional<AfterSleep> afterSleepFromRawValue(std::string_view raw) {
 void to_json(nlohmann::json& json, const ReservationSettings& settings) {
     json = nlohmann::json{{"allowSkip", settings.allowSkip},
                           {"allowSnooze", settings.allowSnooze},
-                          {"headsUpLead", storedValue(settings.headsUpLead)},
+                          {"headsUpLead", rawValue(settings.headsUpLead)},
                           {"afterSleep", rawValue(settings.afterSleep)}};
     if (settings.skipUsed) json["skipUsed"] = *settings.skipUsed;
 }
@@ -33,7 +33,7 @@ std::optional<HeadsUpLead> readLead(const nlohmann::json& json) {
     if (!stored || *stored < std::numeric_limits<int>::min() || *stored > std::numeric_limits<int>::max()) {
         return std::nullopt;
     }
-    return headsUpLeadFromStored(static_cast<int>(*stored));
+    return headsUpLeadFromRawValue(static_cast<int>(*stored));
 }
 
 }  // namespace
