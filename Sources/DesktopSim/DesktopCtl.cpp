@@ -1,0 +1,305 @@
+#include "DesktopSim/DesktopCtl.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "Platform/Desktop/Desktop.h"
+#include "Platform/Desktop/Protocol.h"
+
+namespace tarnhollow::desktopsim {
+
+namespace desktop = platform::desktop;
+namespace protocol = platform::desktop::protocol;
+using nlohmann::json;
+
+namespace {
+
+struct UsageError {
+    std::string message;
+};
+
+// One request, one answer, on a connection of its own.
+std::expected<json, std::string> ask(const std::string& path, json request) {
+    sockaddr_un address{};
+    if (path.empty()) {
+        return std::unexpected(std::string("no socket: pass --socket PATH or set ") + desktop::desktopSocketVariable);
+    }
+    if (path.size() >= sizeof address.sun_path) {
+        return std::unexpected("socket path too long: " + path);
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::string reason = std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return std::unexpected("can't reach the simulated desktop at " + path + ": " + reason);
+    }
+    request["id"] = 1;
+    std::string line = request.dump() + "\n";
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ::close(fd);
+            return std::unexpected(std::string("couldn't send the request"));
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string buffer;
+    char chunk[65536];
+    for (;;) {
+        auto end = buffer.find('\n');
+        if (end != std::string::npos) {
+            ::close(fd);
+            json answer = json::parse(buffer.substr(0, end), nullptr, false);
+            if (!answer.is_object()) {
+                return std::unexpected(std::string("unreadable answer"));
+            }
+            if (!answer.value("ok", false)) {
+                return std::unexpected(answer.value("error", std::string("refused")));
+            }
+            return answer["result"];
+        }
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ::close(fd);
+            return std::unexpected(std::string("the simulated desktop closed the connection"));
+        }
+        buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+template <typename Number>
+Number number(const std::string& text) {
+    Number value{};
+    if constexpr (std::is_floating_point_v<Number>) {
+        char* end = nullptr;
+        double parsed = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size()) {
+            throw UsageError{"not a number: " + text};
+        }
+        return static_cast<Number>(parsed);
+    } else {
+        int base = 10;
+        std::string_view digits = text;
+        if (digits.starts_with("0x") || digits.starts_with("0X")) {
+            base = 16;
+            digits.remove_prefix(2);
+        }
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+            throw UsageError{"not a number: " + text};
+        }
+        return value;
+    }
+}
+
+const std::string& argument(const std::vector<std::string>& words, std::size_t index, const char* what) {
+    if (index >= words.size()) {
+        throw UsageError{std::string("missing ") + what};
+    }
+    return words[index];
+}
+
+desktop::Rect rect(const std::vector<std::string>& words, std::size_t from) {
+    return desktop::Rect{number<double>(argument(words, from, "x")), number<double>(argument(words, from + 1, "y")),
+                         number<double>(argument(words, from + 2, "width")),
+                         number<double>(argument(words, from + 3, "height"))};
+}
+
+json chord(const std::vector<std::string>& words, std::size_t from) {
+    return desktop::HotKeyChord{number<std::uint32_t>(argument(words, from, "key code")),
+                                number<std::uint32_t>(argument(words, from + 1, "modifiers"))};
+}
+
+// What a verb asks, and how its answer is printed.
+struct Verb {
+    std::function<json(const std::vector<std::string>&)> request;
+    std::function<bool(const json&, std::ostream&)> print;  // false: refused
+};
+
+bool printNothing(const json& result, std::ostream&) { return !result.is_boolean() || result.get<bool>(); }
+
+bool printPretty(const json& result, std::ostream& out) {
+    out << result.dump(2) << '\n';
+    return true;
+}
+
+bool printWindows(const json& result, std::ostream& out) {
+    return printPretty(json(protocol::decodeWindows(result)), out);
+}
+
+bool printPid(const json& result, std::ostream& out) {
+    if (!result.is_object() || !result.contains("pid")) {
+        return false;
+    }
+    out << result["pid"].get<desktop::Pid>() << '\n';
+    return true;
+}
+
+bool printValue(const json& result, std::ostream& out) {
+    if (result.is_null()) {
+        return false;
+    }
+    out << (result.is_string() ? result.get<std::string>() : result.dump()) << '\n';
+    return true;
+}
+
+json pidRequest(const char* op, const std::vector<std::string>& words) {
+    return {{"op", op}, {"pid", number<desktop::Pid>(argument(words, 1, "process id"))}};
+}
+
+const std::map<std::string, Verb>& verbs() {
+    static const std::map<std::string, Verb> table{
+        {"launch",
+         {[](const auto& w) {
+              std::vector<std::string> extra(w.begin() + std::min<std::ptrdiff_t>(2, std::ssize(w)), w.end());
+              return json{{"op", "launch"},
+                          {"bundleID", argument(w, 1, "bundle identifier")},
+                          {"options", desktop::OpenOptions{true, extra}}};
+          },
+          printPid}},
+        {"quit", {[](const auto& w) { return pidRequest("terminate", w); }, printNothing}},
+        {"kill", {[](const auto& w) { return pidRequest("forceTerminate", w); }, printNothing}},
+        {"hide", {[](const auto& w) { return pidRequest("hide", w); }, printNothing}},
+        {"unhide", {[](const auto& w) { return pidRequest("unhide", w); }, printNothing}},
+        {"activate", {[](const auto& w) { return pidRequest("activate", w); }, printNothing}},
+        {"apps", {[](const auto&) { return json{{"op", "runningApps"}}; }, printPretty}},
+        {"windows",
+         {[](const auto&) { return json{{"op", "windowList"}, {"onScreenOnly", false}, {"excludeDesktopElements", false}}; },
+          printWindows}},
+        {"displays", {[](const auto&) { return json{{"op", "displays"}}; }, printPretty}},
+        {"dump", {[](const auto&) { return json{{"op", "dump"}}; },
+                  [](const json& result, std::ostream& out) {
+                      out << result.get<std::string>();
+                      return true;
+                  }}},
+        {"set-idle",
+         {[](const auto& w) {
+              json request{{"op", "setIdle"}, {"seconds", number<double>(argument(w, 1, "seconds"))}};
+              if (w.size() > 2) {
+                  request["kind"] = w[2];
+              }
+              return request;
+          },
+          printNothing}},
+        {"display-sleep",
+         {[](const auto& w) {
+              const auto& state = argument(w, 1, "on or off");
+              if (state != "on" && state != "off") {
+                  throw UsageError{"display-sleep takes on or off"};
+              }
+              return json{{"op", "setDisplaySleep"}, {"asleep", state == "on"}};
+          },
+          printNothing}},
+        {"sleep", {[](const auto&) { return json{{"op", "sleepSystem"}}; }, printNothing}},
+        {"wake", {[](const auto&) { return json{{"op", "wakeSystem"}}; }, printNothing}},
+        {"space", {[](const auto&) { return json{{"op", "switchSpace"}}; }, printNothing}},
+        {"add-display",
+         {[](const auto& w) {
+              json request{{"op", "addDisplay"}};
+              if (w.size() > 1) {
+                  request["bounds"] = rect(w, 1);
+              }
+              return request;
+          },
+          [](const json& result, std::ostream& out) {
+              if (!result.is_object()) {
+                  return false;
+              }
+              out << result["id"].get<desktop::DisplayID>() << '\n';
+              return true;
+          }}},
+        {"remove-display",
+         {[](const auto& w) {
+              return json{{"op", "removeDisplay"}, {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))}};
+          },
+          printNothing}},
+        {"move-display",
+         {[](const auto& w) {
+              return json{{"op", "moveDisplay"},
+                          {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))},
+                          {"bounds", rect(w, 2)}};
+          },
+          printNothing}},
+        {"press", {[](const auto& w) { return json{{"op", "press"}, {"chord", chord(w, 1)}}; }, printValue}},
+        {"hold-key",
+         {[](const auto& w) {
+              return json{{"op", "holdHotKey"},
+                          {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
+                          {"chord", chord(w, 2)}};
+          },
+          [](const json& result, std::ostream& out) {
+              out << result.dump() << '\n';
+              return result == desktop::hotKeyStatus::ok;
+          }}},
+    };
+    return table;
+}
+
+}  // namespace
+
+int runControl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> words = arguments;
+    std::string socket;
+    if (const char* fromEnvironment = std::getenv(desktop::desktopSocketVariable)) {
+        socket = fromEnvironment;
+    }
+    if (words.size() >= 2 && words[0] == "--socket") {
+        socket = words[1];
+        words.erase(words.begin(), words.begin() + 2);
+    }
+    if (words.empty()) {
+        err << "usage: tarnhollow-desktop ctl [--socket PATH] VERB …\n";
+        return 2;
+    }
+    auto verb = verbs().find(words[0]);
+    if (verb == verbs().end()) {
+        err << "unknown verb: " << words[0] << '\n';
+        return 2;
+    }
+    json request;
+    try {
+        request = verb->second.request(words);
+    } catch (const UsageError& error) {
+        err << words[0] << ": " << error.message << '\n';
+        return 2;
+    }
+    auto result = ask(socket, std::move(request));
+    if (!result) {
+        err << words[0] << ": " << result.error() << '\n';
+        return 1;
+    }
+    try {
+        if (!verb->second.print(*result, out)) {
+            err << words[0] << ": refused\n";
+            return 1;
+        }
+    } catch (const json::exception& error) {
+        err << words[0] << ": unreadable answer: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace tarnhollow::desktopsim

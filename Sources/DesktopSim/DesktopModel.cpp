@@ -1,0 +1,771 @@
+#include "DesktopSim/DesktopModel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include <fmt/format.h>
+
+#include "Platform/Desktop/WindowLevels.h"
+
+namespace tarnhollow::desktopsim {
+
+using desktop::ActivationPolicy;
+using desktop::DesktopError;
+using desktop::NotificationKind;
+using desktop::Pid;
+using desktop::RunningApp;
+using desktop::WindowNumber;
+
+namespace {
+
+constexpr desktop::Rect defaultDisplaySize{0, 0, 1920, 1080};
+
+}  // namespace
+
+DesktopModel::DesktopModel(ProcessHost& host, Clock clock, ModelSink sink)
+    : host_(host), clock_(std::move(clock)), sink_(std::move(sink)) {
+    double now = clock_();
+    for (auto kind : desktop::allInputKinds()) {
+        lastEvent_[kind] = now;
+    }
+    displays_.push_back(desktop::Display{1, defaultDisplaySize});
+}
+
+DesktopModel::~DesktopModel() {
+    for (auto& record : apps_) {
+        if (record.placeholder && !record.app.terminated) {
+            host_.end(record.app.pid, true);
+        }
+    }
+}
+
+// Installed apps ------------------------------------------------------------
+
+void DesktopModel::install(desktop::InstalledApp app) {
+    auto same = std::ranges::find(installed_, app.bundleID, &desktop::InstalledApp::bundleID);
+    if (same != installed_.end()) {
+        *same = std::move(app);
+        return;
+    }
+    installed_.push_back(std::move(app));
+}
+
+std::optional<desktop::InstalledApp> DesktopModel::installed(const std::string& bundleID) const {
+    auto found = std::ranges::find(installed_, bundleID, &desktop::InstalledApp::bundleID);
+    if (found == installed_.end()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+std::vector<desktop::InstalledApp> DesktopModel::installedApps() const { return installed_; }
+
+// Running apps --------------------------------------------------------------
+
+std::expected<RunningApp, DesktopError> DesktopModel::launch(
+    const std::string& bundleID, const desktop::OpenOptions& options,
+    const std::optional<std::vector<desktop::WindowSpec>>& windows) {
+    auto app = installed(bundleID);
+    if (!app) {
+        return std::unexpected(DesktopError{"no installed app has the bundle identifier " + bundleID});
+    }
+    auto pid = host_.spawn(bundleID, options.arguments);
+    if (!pid) {
+        return std::unexpected(DesktopError{pid.error()});
+    }
+    AppRecord record;
+    record.app.pid = *pid;
+    record.app.bundleID = app->bundleID;
+    record.app.name = app->name;
+    record.app.bundlePath = app->bundlePath;
+    record.app.policy = app->policy;
+    record.appleSigned = app->appleSigned;
+    record.placeholder = true;
+    record.behaviour = app->behaviour;
+    const auto& specs = windows ? *windows : app->windows;
+    if (!specs.empty()) {
+        record.reopenWindow = specs.front();
+    }
+    apps_.push_back(record);
+    if (!app->behaviour.noWindow) {
+        for (const auto& spec : specs) {
+            createWindow(*pid, spec);
+        }
+    }
+    notify(NotificationKind::appLaunched, live(*pid));
+    if (options.activates) {
+        activate(*pid, true);
+    }
+    return snapshot(*live(*pid));
+}
+
+std::expected<RunningApp, DesktopError> DesktopModel::open(const std::string& bundlePath,
+                                                           const desktop::OpenOptions& options) {
+    auto running = std::ranges::find_if(apps_, [&](const AppRecord& record) {
+        return !record.app.terminated && record.app.bundlePath == bundlePath;
+    });
+    if (running != apps_.end()) {
+        Pid pid = running->app.pid;
+        if (options.activates) {
+            activate(pid, true);
+        }
+        if (auto* record = live(pid)) {
+            showAWindow(*record);
+        }
+        return snapshot(*live(pid));
+    }
+    auto app = std::ranges::find(installed_, bundlePath, &desktop::InstalledApp::bundlePath);
+    if (app == installed_.end() || bundlePath.empty()) {
+        return std::unexpected(DesktopError{"there is no app at " + bundlePath});
+    }
+    return launch(app->bundleID, options);
+}
+
+std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
+                                                                      const desktop::SelfRegistration& self) {
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) {
+        return std::unexpected(DesktopError{fmt::format("process {} does not exist", pid)});
+    }
+    if (auto* record = live(pid)) {
+        record->app.bundleID = self.bundleID;
+        record->app.name = self.name;
+        record->app.bundlePath = self.bundlePath;
+        record->app.policy = self.policy;
+        record->appleSigned = self.appleSigned;
+        return snapshot(*record);
+    }
+    AppRecord record;
+    record.app.pid = pid;
+    record.app.bundleID = self.bundleID;
+    record.app.name = self.name;
+    record.app.bundlePath = self.bundlePath;
+    record.app.policy = self.policy;
+    record.appleSigned = self.appleSigned;
+    apps_.push_back(record);
+    host_.watch(pid);
+    notify(NotificationKind::appLaunched, live(pid));
+    return snapshot(*live(pid));
+}
+
+bool DesktopModel::setPolicy(Pid pid, ActivationPolicy policy) {
+    auto* record = live(pid);
+    if (record == nullptr) {
+        return false;
+    }
+    record->app.policy = policy;
+    if (policy == ActivationPolicy::prohibited && front_ == pid) {
+        passFrontOn(pid);
+    }
+    return true;
+}
+
+std::vector<RunningApp> DesktopModel::runningApps() const {
+    std::vector<RunningApp> result;
+    result.reserve(apps_.size());
+    for (const auto& record : apps_) {
+        if (listed(record.app.pid) == &record) {
+            result.push_back(snapshot(record));
+        }
+    }
+    return result;
+}
+
+std::optional<RunningApp> DesktopModel::app(Pid pid) const {
+    if (const auto* record = live(pid)) {
+        return snapshot(*record);
+    }
+    if (const auto* record = listed(pid)) {
+        return snapshot(*record);
+    }
+    return std::nullopt;
+}
+
+std::optional<RunningApp> DesktopModel::frontmost() const {
+    if (!front_) {
+        return std::nullopt;
+    }
+    return app(*front_);
+}
+
+bool DesktopModel::hide(Pid pid) {
+    auto* record = live(pid);
+    if (record == nullptr || record->app.policy == ActivationPolicy::prohibited || record->behaviour.refusesHide) {
+        return false;
+    }
+    if (record->app.hidden) {
+        return true;
+    }
+    record->app.hidden = true;
+    std::uint64_t generation = ++record->hideGeneration;
+    record->keptWindow.reset();
+    if (record->behaviour.hiddenKeepsWindow) {
+        for (const auto* window : zOrdered()) {
+            if (window->pid == pid && window->shown) {
+                record->keptWindow = window->number;
+                break;
+            }
+        }
+    }
+    notify(NotificationKind::appHidden, record);
+    if (front_ == pid) {
+        passFrontOn(pid);
+    }
+    if (auto delay = record->behaviour.unhidesAfter) {
+        after(*delay, [this, pid, generation] {
+            auto* again = live(pid);
+            if (again != nullptr && again->app.hidden && again->hideGeneration == generation) {
+                unhide(pid);
+            }
+        });
+    }
+    return true;
+}
+
+bool DesktopModel::unhide(Pid pid) {
+    auto* record = live(pid);
+    if (record == nullptr) {
+        return false;
+    }
+    if (!record->app.hidden) {
+        return true;
+    }
+    record->app.hidden = false;
+    record->keptWindow.reset();
+    notify(NotificationKind::appUnhidden, record);
+    return true;
+}
+
+bool DesktopModel::activate(Pid pid, bool force) {
+    auto* record = live(pid);
+    if (record == nullptr || record->app.policy == ActivationPolicy::prohibited) {
+        return false;
+    }
+    if (!force && record->behaviour.ignoresGentleActivation) {
+        return true;
+    }
+    unhide(pid);
+    raiseWindowsOf(pid);
+    setFront(pid);
+    return true;
+}
+
+bool DesktopModel::terminate(Pid pid) {
+    auto* record = live(pid);
+    if (record == nullptr) {
+        return false;
+    }
+    if (record->quitting) {
+        return true;
+    }
+    record->quitting = true;
+    if (!record->placeholder) {
+        host_.end(pid, false);
+        return true;
+    }
+    auto quit = [this, pid] {
+        if (live(pid) == nullptr) {
+            return;
+        }
+        host_.end(pid, false);
+        markTerminated(pid);
+    };
+    if (record->behaviour.quitDelay > 0) {
+        after(record->behaviour.quitDelay, quit);
+    } else {
+        quit();
+    }
+    return true;
+}
+
+bool DesktopModel::forceTerminate(Pid pid) {
+    auto* record = live(pid);
+    if (record == nullptr) {
+        return false;
+    }
+    bool placeholder = record->placeholder;
+    host_.end(pid, true);
+    if (placeholder) {
+        markTerminated(pid);
+    }
+    return true;
+}
+
+bool DesktopModel::isAppleSigned(Pid pid) const {
+    const auto* record = live(pid);
+    return record != nullptr && record->appleSigned;
+}
+
+void DesktopModel::processExited(Pid pid) { markTerminated(pid); }
+
+void DesktopModel::markTerminated(Pid pid) {
+    auto* record = live(pid);
+    if (record == nullptr) {
+        return;
+    }
+    record->app.terminated = true;
+    record->app.hidden = false;
+    record->terminatedAt = clock_();
+    std::erase_if(windows_, [pid](const auto& entry) { return entry.second.pid == pid; });
+    std::erase_if(hotKeys_, [pid](const HotKeyHold& hold) { return hold.owner == pid; });
+    std::erase(activation_, pid);
+    notify(NotificationKind::appTerminated, record);
+    if (front_ == pid) {
+        passFrontOn(pid);
+    }
+}
+
+// Windows -------------------------------------------------------------------
+
+std::vector<desktop::WindowInfo> DesktopModel::windows(const desktop::WindowListOptions& options) const {
+    const desktop::Level desktopLevel = desktop::levelForKey(desktop::LevelKey::desktop);
+    std::vector<desktop::WindowInfo> result;
+    auto ordered = zOrdered();
+    result.reserve(ordered.size());
+    for (const auto* window : ordered) {
+        if (options.excludeDesktopElements && window->level <= desktopLevel) {
+            continue;
+        }
+        bool visible = onScreen(*window);
+        if (options.onScreenOnly && !visible) {
+            continue;
+        }
+        result.push_back(desktop::WindowInfo{window->number, window->pid, window->level, window->bounds,
+                                             window->alpha, visible, window->title});
+    }
+    return result;
+}
+
+bool DesktopModel::windowExists(WindowNumber number) const { return window(number) != nullptr; }
+
+std::optional<Pid> DesktopModel::windowOwner(WindowNumber number) const {
+    const auto* found = window(number);
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    return found->pid;
+}
+
+std::optional<WindowNumber> DesktopModel::createWindow(Pid owner, const desktop::WindowSpec& spec) {
+    if (nextWindow_ == 0) {
+        return std::nullopt;  // every number has been used
+    }
+    WindowNumber number = nextWindow_++;
+    windows_[number] = Window{number,       owner,      spec.level,   spec.bounds, spec.alpha,
+                              spec.onScreen, spec.title, nextStamp_++};
+    return number;
+}
+
+bool DesktopModel::closeWindow(WindowNumber number) { return windows_.erase(number) > 0; }
+
+void DesktopModel::closeWindowsOf(Pid pid) {
+    std::erase_if(windows_, [pid](const auto& entry) { return entry.second.pid == pid; });
+}
+
+bool DesktopModel::setFrame(WindowNumber number, const desktop::Rect& frame) {
+    auto* found = window(number);
+    if (found == nullptr) {
+        return false;
+    }
+    found->bounds = frame;
+    return true;
+}
+
+bool DesktopModel::setLevel(WindowNumber number, desktop::Level level) {
+    auto* found = window(number);
+    if (found == nullptr) {
+        return false;
+    }
+    if (found->level != level) {
+        found->level = level;
+        found->stamp = nextStamp_++;
+    }
+    return true;
+}
+
+bool DesktopModel::orderFront(WindowNumber number) {
+    auto* found = window(number);
+    if (found == nullptr) {
+        return false;
+    }
+    found->shown = true;
+    found->stamp = nextStamp_++;
+    return true;
+}
+
+bool DesktopModel::orderOut(WindowNumber number) {
+    auto* found = window(number);
+    if (found == nullptr) {
+        return false;
+    }
+    found->shown = false;
+    return true;
+}
+
+bool DesktopModel::isVisible(WindowNumber number) const {
+    const auto* found = window(number);
+    return found != nullptr && onScreen(*found);
+}
+
+// Displays ------------------------------------------------------------------
+
+std::vector<desktop::Display> DesktopModel::displays() const { return displays_; }
+
+bool DesktopModel::setDisplays(std::vector<desktop::Display> displays) {
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        if (displays[i].id == 0 || displays[i].bounds.isEmpty()) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (displays[j].id == displays[i].id) {
+                return false;
+            }
+        }
+    }
+    displays_ = std::move(displays);
+    return true;
+}
+
+std::optional<desktop::Display> DesktopModel::addDisplay(std::optional<desktop::Rect> bounds) {
+    desktop::DisplayID id = 1;
+    double right = 0;
+    for (const auto& display : displays_) {
+        id = std::max(id, display.id + 1);
+        right = std::max(right, display.bounds.maxX());
+    }
+    desktop::Rect frame = bounds.value_or(desktop::Rect{right, 0, defaultDisplaySize.width, defaultDisplaySize.height});
+    if (frame.isEmpty()) {
+        return std::nullopt;
+    }
+    displays_.push_back(desktop::Display{id, frame});
+    notify(NotificationKind::screenParametersChanged);
+    return displays_.back();
+}
+
+bool DesktopModel::removeDisplay(desktop::DisplayID id) {
+    if (std::erase_if(displays_, [id](const desktop::Display& display) { return display.id == id; }) == 0) {
+        return false;
+    }
+    notify(NotificationKind::screenParametersChanged);
+    return true;
+}
+
+bool DesktopModel::moveDisplay(desktop::DisplayID id, const desktop::Rect& bounds) {
+    auto found = std::ranges::find(displays_, id, &desktop::Display::id);
+    if (found == displays_.end() || bounds.isEmpty()) {
+        return false;
+    }
+    found->bounds = bounds;
+    notify(NotificationKind::screenParametersChanged);
+    return true;
+}
+
+void DesktopModel::setDisplaySleep(bool asleep) {
+    if (displayAsleep_ == asleep) {
+        return;
+    }
+    displayAsleep_ = asleep;
+    if (!asleep) {
+        notify(NotificationKind::screensDidWake);
+    }
+}
+
+// Input idle time -----------------------------------------------------------
+
+double DesktopModel::idleSeconds(desktop::InputKind kind) const {
+    auto found = lastEvent_.find(kind);
+    if (found == lastEvent_.end()) {
+        return 0;
+    }
+    return std::max(0.0, clock_() - found->second);
+}
+
+void DesktopModel::setIdle(double seconds) {
+    for (auto kind : desktop::allInputKinds()) {
+        setIdle(kind, seconds);
+    }
+}
+
+void DesktopModel::setIdle(desktop::InputKind kind, double seconds) {
+    lastEvent_[kind] = clock_() - std::max(0.0, seconds);
+}
+
+// Hot keys ------------------------------------------------------------------
+
+DesktopModel::HotKeyResult DesktopModel::registerHotKey(Pid owner, std::uint64_t client,
+                                                        const desktop::HotKeyChord& chord,
+                                                        const std::string& name) {
+    for (const auto& hold : hotKeys_) {
+        if (hold.chord == chord && hold.owner != owner) {
+            return HotKeyResult{desktop::hotKeyStatus::exists, 0};
+        }
+    }
+    std::uint64_t id = nextHotKey_++;
+    hotKeys_.push_back(HotKeyHold{id, owner, chord, name, client});
+    return HotKeyResult{desktop::hotKeyStatus::ok, id};
+}
+
+bool DesktopModel::unregisterHotKey(std::uint64_t id, Pid owner) {
+    return std::erase_if(hotKeys_, [&](const HotKeyHold& hold) { return hold.id == id && hold.owner == owner; }) > 0;
+}
+
+void DesktopModel::releaseHotKeysOfClient(std::uint64_t client) {
+    std::erase_if(hotKeys_, [client](const HotKeyHold& hold) { return hold.client == client; });
+}
+
+std::optional<Pid> DesktopModel::press(const desktop::HotKeyChord& chord) {
+    double now = clock_();
+    lastEvent_[desktop::InputKind::keyDown] = now;
+    lastEvent_[desktop::InputKind::flagsChanged] = now;
+    std::vector<HotKeyHold> held;
+    for (const auto& hold : hotKeys_) {
+        if (hold.chord == chord) {
+            held.push_back(hold);
+        }
+    }
+    if (held.empty()) {
+        return std::nullopt;
+    }
+    for (const auto& hold : held) {
+        if (sink_.hotKeyPressed) {
+            sink_.hotKeyPressed(hold);
+        }
+    }
+    return held.front().owner;
+}
+
+std::vector<HotKeyHold> DesktopModel::hotKeys() const { return hotKeys_; }
+
+// The system ----------------------------------------------------------------
+
+void DesktopModel::switchSpace() { notify(NotificationKind::activeSpaceChanged); }
+
+void DesktopModel::sleepSystem() {
+    notify(NotificationKind::willSleep);
+    displayAsleep_ = true;
+}
+
+void DesktopModel::wakeSystem() {
+    displayAsleep_ = false;
+    notify(NotificationKind::didWake);
+    notify(NotificationKind::screensDidWake);
+}
+
+// Timers --------------------------------------------------------------------
+
+std::optional<double> DesktopModel::nextTimer() const {
+    if (timers_.empty()) {
+        return std::nullopt;
+    }
+    return timers_.begin()->first;
+}
+
+void DesktopModel::runTimers() {
+    double now = clock_();
+    while (!timers_.empty() && timers_.begin()->first <= now) {
+        auto action = std::move(timers_.begin()->second);
+        timers_.erase(timers_.begin());
+        action();
+    }
+    prune();
+}
+
+void DesktopModel::after(double seconds, std::function<void()> action) {
+    timers_.emplace(clock_() + std::max(0.0, seconds), std::move(action));
+}
+
+// Helpers -------------------------------------------------------------------
+
+DesktopModel::AppRecord* DesktopModel::live(Pid pid) {
+    return const_cast<AppRecord*>(std::as_const(*this).live(pid));
+}
+
+const DesktopModel::AppRecord* DesktopModel::live(Pid pid) const {
+    for (const auto& record : apps_) {
+        if (record.app.pid == pid && !record.app.terminated) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+// The record a listing shows for a process id: the live one, else the most
+// recent one that ended within the retention time.
+const DesktopModel::AppRecord* DesktopModel::listed(Pid pid) const {
+    if (const auto* record = live(pid)) {
+        return record;
+    }
+    double now = clock_();
+    for (auto it = apps_.rbegin(); it != apps_.rend(); ++it) {
+        if (it->app.pid == pid && now - it->terminatedAt < terminatedRetention) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+DesktopModel::Window* DesktopModel::window(WindowNumber number) {
+    auto found = windows_.find(number);
+    return found == windows_.end() ? nullptr : &found->second;
+}
+
+const DesktopModel::Window* DesktopModel::window(WindowNumber number) const {
+    auto found = windows_.find(number);
+    return found == windows_.end() ? nullptr : &found->second;
+}
+
+bool DesktopModel::onScreen(const Window& window) const {
+    if (!window.shown) {
+        return false;
+    }
+    const auto* owner = live(window.pid);
+    if (owner == nullptr || !owner->app.hidden) {
+        return true;
+    }
+    return owner->keptWindow == window.number;
+}
+
+std::vector<const DesktopModel::Window*> DesktopModel::zOrdered() const {
+    std::vector<const Window*> ordered;
+    ordered.reserve(windows_.size());
+    for (const auto& [number, window] : windows_) {
+        ordered.push_back(&window);
+    }
+    std::ranges::sort(ordered, [](const Window* a, const Window* b) {
+        if (a->level != b->level) {
+            return a->level > b->level;
+        }
+        return a->stamp > b->stamp;
+    });
+    return ordered;
+}
+
+RunningApp DesktopModel::snapshot(const AppRecord& record) const {
+    RunningApp app = record.app;
+    app.active = !app.terminated && front_ == app.pid;
+    return app;
+}
+
+void DesktopModel::notify(NotificationKind kind, const AppRecord* record) {
+    if (!sink_.notification) {
+        return;
+    }
+    desktop::Notification notification{kind, std::nullopt};
+    if (record != nullptr) {
+        notification.app = snapshot(*record);
+    }
+    sink_.notification(notification);
+}
+
+void DesktopModel::setFront(Pid pid) {
+    std::erase(activation_, pid);
+    activation_.insert(activation_.begin(), pid);
+    if (front_ == pid) {
+        return;
+    }
+    front_ = pid;
+    notify(NotificationKind::appActivated, live(pid));
+}
+
+// The app in front went away (hidden, quit): the most recently active regular
+// app that still shows itself comes to the front, as the platform does.
+void DesktopModel::passFrontOn(Pid leaving) {
+    front_.reset();
+    for (Pid pid : activation_) {
+        if (pid == leaving) {
+            continue;
+        }
+        const auto* record = live(pid);
+        if (record != nullptr && !record->app.hidden && record->app.policy == ActivationPolicy::regular) {
+            setFront(pid);
+            return;
+        }
+    }
+}
+
+void DesktopModel::raiseWindowsOf(Pid pid) {
+    std::vector<Window*> own;
+    for (auto& [number, window] : windows_) {
+        if (window.pid == pid) {
+            own.push_back(&window);
+        }
+    }
+    std::ranges::sort(own, {}, &Window::stamp);
+    for (auto* window : own) {
+        window->stamp = nextStamp_++;
+    }
+}
+
+// An app opened again while it shows no window brings one up: its front-most
+// ordered-out window, or a new one like its first.
+void DesktopModel::showAWindow(AppRecord& record) {
+    if (record.behaviour.noWindow) {
+        return;
+    }
+    Pid pid = record.app.pid;
+    const Window* hiddenWindow = nullptr;
+    for (const auto* window : zOrdered()) {
+        if (window->pid != pid) {
+            continue;
+        }
+        if (onScreen(*window)) {
+            return;
+        }
+        if (hiddenWindow == nullptr && !window->shown) {
+            hiddenWindow = window;
+        }
+    }
+    if (hiddenWindow != nullptr) {
+        orderFront(hiddenWindow->number);
+        return;
+    }
+    createWindow(pid, record.reopenWindow.value_or(desktop::WindowSpec{}));
+}
+
+void DesktopModel::prune() {
+    double now = clock_();
+    std::erase_if(apps_, [now](const AppRecord& record) {
+        return record.app.terminated && now - record.terminatedAt >= terminatedRetention;
+    });
+}
+
+// The readable picture ------------------------------------------------------
+
+std::string DesktopModel::dump() const {
+    std::string out;
+    auto appText = [](const RunningApp& app) {
+        return fmt::format("{} ({}, pid {})", app.name.value_or("app"), app.bundleID.value_or("no bundle"), app.pid);
+    };
+    out += "Apps (launch order):\n";
+    for (const auto& app : runningApps()) {
+        std::string flags;
+        if (app.active) flags += " front";
+        if (app.hidden) flags += " hidden";
+        if (app.terminated) flags += " terminated";
+        out += fmt::format("  {} {}{}\n", appText(app), toText(app.policy), flags);
+    }
+    out += "Windows (front to back):\n";
+    for (const auto& info : windows(desktop::WindowListOptions{false, false})) {
+        const auto* owner = live(info.pid);
+        std::string who = owner != nullptr ? appText(owner->app) : fmt::format("pid {}", info.pid);
+        out += fmt::format("  #{} {} level {} at {},{} {}x{} alpha {} {}{}\n", info.number, who, info.level,
+                           info.bounds.x, info.bounds.y, info.bounds.width, info.bounds.height, info.alpha,
+                           info.onScreen ? "on screen" : "off screen",
+                           info.title.empty() ? "" : fmt::format(" \"{}\"", info.title));
+    }
+    out += fmt::format("Displays (first is primary){}:\n", displayAsleep_ ? ", main display asleep" : "");
+    for (const auto& display : displays_) {
+        out += fmt::format("  {} at {},{} {}x{}\n", display.id, display.bounds.x, display.bounds.y,
+                           display.bounds.width, display.bounds.height);
+    }
+    out += "Hot keys:\n";
+    for (const auto& hold : hotKeys_) {
+        out += fmt::format("  key {} modifiers 0x{:04x} held by pid {}{}\n", hold.chord.keyCode, hold.chord.modifiers,
+                           hold.owner, hold.name.empty() ? "" : fmt::format(" \"{}\"", hold.name));
+    }
+    out += fmt::format("Idle: {:.1f} s since the last mouse move, {:.1f} s since the last key\n",
+                       idleSeconds(desktop::InputKind::mouseMoved), idleSeconds(desktop::InputKind::keyDown));
+    return out;
+}
+
+}  // namespace tarnhollow::desktopsim

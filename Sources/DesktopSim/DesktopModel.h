@@ -1,0 +1,196 @@
+#pragma once
+// The state of the simulated desktop: installed apps, running apps (each a real
+// process), windows with levels and z-order, displays, input idle times, hot
+// keys and the notifications that changes send. Both the server and the
+// in-process desktop run on it, so the two behave alike.
+//
+// The model is single-threaded and does no I/O of its own: processes go through
+// a `ProcessHost`, time comes from the clock it was given, and notifications
+// and hot-key presses leave through the sink, synchronously, from inside the
+// operation that caused them. Timed behaviour (an app that unhides itself, a
+// slow quit) waits in the model's timers until its owner calls runTimers().
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DesktopSim/Placeholders.h"
+#include "Platform/Desktop/Desktop.h"
+
+namespace tarnhollow::desktopsim {
+
+namespace desktop = platform::desktop;
+
+// One hot-key registration as the model keeps it. `client` tells the server
+// which connection to deliver presses to; 0 is the in-process owner or a
+// simulated app.
+struct HotKeyHold {
+    std::uint64_t id = 0;
+    desktop::Pid owner = 0;
+    desktop::HotKeyChord chord;
+    std::string name;
+    std::uint64_t client = 0;
+    bool operator==(const HotKeyHold&) const = default;
+};
+
+struct ModelSink {
+    std::function<void(const desktop::Notification&)> notification;
+    std::function<void(const HotKeyHold&)> hotKeyPressed;
+};
+
+class DesktopModel {
+public:
+    using Clock = std::function<double()>;  // seconds on a monotonic clock
+
+    // How long an app that ended stays listed with `terminated` set.
+    static constexpr double terminatedRetention = 2.0;
+
+    DesktopModel(ProcessHost& host, Clock clock, ModelSink sink);
+    ~DesktopModel();
+    DesktopModel(const DesktopModel&) = delete;
+    DesktopModel& operator=(const DesktopModel&) = delete;
+
+    // Installed apps.
+    void install(desktop::InstalledApp app);
+    std::optional<desktop::InstalledApp> installed(const std::string& bundleID) const;
+    std::vector<desktop::InstalledApp> installedApps() const;
+
+    // Running apps.
+    std::expected<desktop::RunningApp, desktop::DesktopError> launch(
+        const std::string& bundleID, const desktop::OpenOptions& options,
+        const std::optional<std::vector<desktop::WindowSpec>>& windows = std::nullopt);
+    std::expected<desktop::RunningApp, desktop::DesktopError> open(const std::string& bundlePath,
+                                                                   const desktop::OpenOptions& options);
+    std::expected<desktop::RunningApp, desktop::DesktopError> registerProcess(
+        desktop::Pid pid, const desktop::SelfRegistration& self);
+    bool setPolicy(desktop::Pid pid, desktop::ActivationPolicy policy);
+    std::vector<desktop::RunningApp> runningApps() const;
+    std::optional<desktop::RunningApp> app(desktop::Pid pid) const;
+    std::optional<desktop::RunningApp> frontmost() const;
+    bool hide(desktop::Pid pid);
+    bool unhide(desktop::Pid pid);
+    bool activate(desktop::Pid pid, bool force);
+    bool terminate(desktop::Pid pid);
+    bool forceTerminate(desktop::Pid pid);
+    bool isAppleSigned(desktop::Pid pid) const;
+    // Called with what the host reports: the process is gone.
+    void processExited(desktop::Pid pid);
+
+    // Windows.
+    std::vector<desktop::WindowInfo> windows(const desktop::WindowListOptions& options) const;
+    bool windowExists(desktop::WindowNumber number) const;
+    std::optional<desktop::Pid> windowOwner(desktop::WindowNumber number) const;
+    // A new window in front of its level, shown as the spec says.
+    std::optional<desktop::WindowNumber> createWindow(desktop::Pid owner, const desktop::WindowSpec& spec);
+    bool closeWindow(desktop::WindowNumber number);
+    // Closes every window of a process (its last connection went away).
+    void closeWindowsOf(desktop::Pid pid);
+    bool setFrame(desktop::WindowNumber number, const desktop::Rect& frame);
+    bool setLevel(desktop::WindowNumber number, desktop::Level level);
+    bool orderFront(desktop::WindowNumber number);
+    bool orderOut(desktop::WindowNumber number);
+    bool isVisible(desktop::WindowNumber number) const;
+
+    // Displays.
+    std::vector<desktop::Display> displays() const;
+    // Replaces the displays without a notification (a scenario's start).
+    bool setDisplays(std::vector<desktop::Display> displays);
+    std::optional<desktop::Display> addDisplay(std::optional<desktop::Rect> bounds);
+    bool removeDisplay(desktop::DisplayID id);
+    bool moveDisplay(desktop::DisplayID id, const desktop::Rect& bounds);
+    bool mainDisplayAsleep() const { return displayAsleep_; }
+    void setDisplaySleep(bool asleep);
+
+    // Input idle time.
+    double idleSeconds(desktop::InputKind kind) const;
+    void setIdle(double seconds);
+    void setIdle(desktop::InputKind kind, double seconds);
+
+    // Hot keys.
+    struct HotKeyResult {
+        std::int32_t status = desktop::hotKeyStatus::invalid;
+        std::uint64_t id = 0;
+    };
+    HotKeyResult registerHotKey(desktop::Pid owner, std::uint64_t client, const desktop::HotKeyChord& chord,
+                                const std::string& name);
+    // Releases a registration; only its owner may.
+    bool unregisterHotKey(std::uint64_t id, desktop::Pid owner);
+    void releaseHotKeysOfClient(std::uint64_t client);
+    // The user presses a chord: every registration of it is told. Answers the owner.
+    std::optional<desktop::Pid> press(const desktop::HotKeyChord& chord);
+    std::vector<HotKeyHold> hotKeys() const;
+
+    // The system.
+    void switchSpace();
+    void sleepSystem();
+    void wakeSystem();
+
+    // Timed behaviour.
+    std::optional<double> nextTimer() const;
+    void runTimers();
+
+    std::string dump() const;
+
+private:
+    struct AppRecord {
+        desktop::RunningApp app;
+        bool appleSigned = false;
+        bool placeholder = false;
+        desktop::AppBehaviour behaviour;
+        std::optional<desktop::WindowSpec> reopenWindow;  // what it shows when opened without a window
+        double terminatedAt = 0;
+        std::uint64_t hideGeneration = 0;
+        std::optional<desktop::WindowNumber> keptWindow;  // stays on screen while hidden
+        bool quitting = false;
+    };
+    struct Window {
+        desktop::WindowNumber number = 0;
+        desktop::Pid pid = 0;
+        desktop::Level level = 0;
+        desktop::Rect bounds;
+        double alpha = 1.0;
+        bool shown = true;  // ordered in (not ordered out, not minimized)
+        std::string title;
+        std::uint64_t stamp = 0;  // raise order within a level; larger is further front
+    };
+
+    AppRecord* live(desktop::Pid pid);
+    const AppRecord* live(desktop::Pid pid) const;
+    const AppRecord* listed(desktop::Pid pid) const;
+    Window* window(desktop::WindowNumber number);
+    const Window* window(desktop::WindowNumber number) const;
+    bool onScreen(const Window& window) const;
+    std::vector<const Window*> zOrdered() const;
+    desktop::RunningApp snapshot(const AppRecord& record) const;
+    void notify(desktop::NotificationKind kind, const AppRecord* record = nullptr);
+    void setFront(desktop::Pid pid);
+    void passFrontOn(desktop::Pid leaving);
+    void raiseWindowsOf(desktop::Pid pid);
+    void showAWindow(AppRecord& record);
+    void markTerminated(desktop::Pid pid);
+    void prune();
+    void after(double seconds, std::function<void()> action);
+
+    ProcessHost& host_;
+    Clock clock_;
+    ModelSink sink_;
+    std::vector<desktop::InstalledApp> installed_;
+    std::vector<AppRecord> apps_;            // launch order
+    std::vector<desktop::Pid> activation_;  // most recently active first
+    std::optional<desktop::Pid> front_;
+    std::map<desktop::WindowNumber, Window> windows_;
+    desktop::WindowNumber nextWindow_ = 1;
+    std::uint64_t nextStamp_ = 1;
+    std::vector<desktop::Display> displays_;
+    bool displayAsleep_ = false;
+    std::map<desktop::InputKind, double> lastEvent_;
+    std::vector<HotKeyHold> hotKeys_;
+    std::uint64_t nextHotKey_ = 1;
+    std::multimap<double, std::function<void()>> timers_;
+};
+
+}  // namespace tarnhollow::desktopsim

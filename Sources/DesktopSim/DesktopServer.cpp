@@ -1,0 +1,412 @@
+#include "DesktopSim/DesktopServer.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "DesktopSim/RequestHandler.h"
+#include "Platform/Desktop/Protocol.h"
+
+namespace tarnhollow::desktopsim {
+
+namespace protocol = platform::desktop::protocol;
+using desktop::DesktopError;
+
+namespace {
+
+// A reader that stops reading its answers is dropped once this much waits for it.
+constexpr std::size_t maxPendingOutput = 16u << 20;
+
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string errorText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// The socket's folder must be this user's alone: made 0700 when missing,
+// refused when it exists and others could reach into it.
+std::expected<bool, DesktopError> preparePrivateFolder(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        return true;
+    }
+    if (errno != EEXIST) {
+        return std::unexpected(DesktopError{errorText("can't make " + folder.string())});
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return std::unexpected(DesktopError{folder.string() + " is not a folder"});
+    }
+    if (info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+        return std::unexpected(DesktopError{folder.string() + " must belong to you alone (mode 0700)"});
+    }
+    return false;
+}
+
+std::expected<int, DesktopError> listenOn(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    const std::string text = path.string();
+    if (text.size() >= sizeof address.sun_path) {
+        return std::unexpected(DesktopError{"socket path too long: " + text});
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, text.data(), text.size());
+
+    struct stat info {};
+    if (::lstat(text.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode)) {
+            return std::unexpected(DesktopError{text + " exists and is not a socket"});
+        }
+        int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bool served = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (probe >= 0) {
+            ::close(probe);
+        }
+        if (served) {
+            return std::unexpected(DesktopError{"another desktop already serves " + text});
+        }
+        ::unlink(text.c_str());  // left behind by a server that died
+    }
+
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return std::unexpected(DesktopError{errorText("socket")});
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::chmod(text.c_str(), 0600) != 0 ||
+        ::listen(fd, 64) != 0) {
+        auto error = DesktopError{errorText("can't listen on " + text)};
+        ::close(fd);
+        return std::unexpected(error);
+    }
+    return fd;
+}
+
+}  // namespace
+
+struct DesktopServer::Impl {
+    struct Connection {
+        int fd = -1;
+        std::uint64_t id = 0;
+        RequestContext context;
+        std::string input;
+        std::string output;
+        bool skippingLongLine = false;
+        bool closing = false;  // the peer has finished sending; close once its answers are out
+        bool dropped = false;  // close now
+    };
+
+    ServerOptions options;
+    bool madeFolder = false;
+    int listenFD = -1;
+    int epollFD = -1;
+    int signalFD = -1;
+    PlaceholderHost host;
+    DesktopModel model;
+    RequestHandler handler;
+    std::map<int, Connection> connections;  // by descriptor
+    std::uint64_t nextConnection = 1;
+    bool stopping = false;
+
+    explicit Impl(ServerOptions serverOptions)
+        : options(std::move(serverOptions)),
+          host(options.placeholderExecutable),
+          model(host, monotonicSeconds,
+                ModelSink{[this](const desktop::Notification& n) { broadcast(n); },
+                          [this](const HotKeyHold& hold) { deliverPress(hold); }}),
+          handler(model) {}
+
+    ~Impl() {
+        for (auto& [fd, connection] : connections) {
+            ::close(fd);
+        }
+        if (listenFD >= 0) {
+            ::close(listenFD);
+            ::unlink(options.socketPath.c_str());
+        }
+        if (madeFolder) {
+            ::rmdir(options.socketPath.parent_path().c_str());
+        }
+        if (signalFD >= 0) {
+            ::close(signalFD);
+        }
+        if (epollFD >= 0) {
+            ::close(epollFD);
+        }
+    }
+
+    std::expected<void, DesktopError> start() {
+        auto folder = preparePrivateFolder(options.socketPath.parent_path().empty() ? "." : options.socketPath.parent_path());
+        if (!folder) {
+            return std::unexpected(folder.error());
+        }
+        madeFolder = *folder;
+
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGTERM);
+        sigaddset(&stopSignals, SIGINT);
+        ::sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+        ::signal(SIGPIPE, SIG_IGN);
+        signalFD = ::signalfd(-1, &stopSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+        epollFD = ::epoll_create1(EPOLL_CLOEXEC);
+        if (signalFD < 0 || epollFD < 0) {
+            return std::unexpected(DesktopError{errorText("can't set up the event loop")});
+        }
+
+        if (options.scenario) {
+            if (auto applied = applyScenario(model, *options.scenario); !applied) {
+                return std::unexpected(applied.error());
+            }
+        }
+
+        auto listening = listenOn(options.socketPath);
+        if (!listening) {
+            return std::unexpected(listening.error());
+        }
+        listenFD = *listening;
+        watch(listenFD, EPOLLIN);
+        watch(signalFD, EPOLLIN);
+        watch(host.eventFD(), EPOLLIN);
+        return {};
+    }
+
+    void watch(int fd, std::uint32_t events) {
+        epoll_event event{};
+        event.events = events;
+        event.data.fd = fd;
+        ::epoll_ctl(epollFD, EPOLL_CTL_ADD, fd, &event);
+    }
+
+    void run() {
+        std::array<epoll_event, 64> events{};
+        while (!stopping) {
+            int count = ::epoll_wait(epollFD, events.data(), static_cast<int>(events.size()), timeoutMilliseconds());
+            if (count < 0 && errno != EINTR) {
+                break;
+            }
+            for (int i = 0; i < count; ++i) {
+                handle(events[i]);
+            }
+            model.runTimers();
+            flushAll();
+        }
+    }
+
+    int timeoutMilliseconds() const {
+        auto due = model.nextTimer();
+        if (!due) {
+            return -1;
+        }
+        double wait = (*due - monotonicSeconds()) * 1000.0;
+        return wait <= 0 ? 0 : static_cast<int>(std::ceil(wait));
+    }
+
+    void handle(const epoll_event& event) {
+        int fd = event.data.fd;
+        if (fd == listenFD) {
+            acceptAll();
+        } else if (fd == signalFD) {
+            signalfd_siginfo info{};
+            while (::read(signalFD, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                stopping = true;
+            }
+        } else if (fd == host.eventFD()) {
+            for (auto pid : host.collectExited()) {
+                model.processExited(pid);
+            }
+        } else if (auto found = connections.find(fd); found != connections.end()) {
+            if (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+                readFrom(found->second);
+            }
+            if (event.events & EPOLLOUT) {
+                flush(found->second);
+            }
+        }
+    }
+
+    void acceptAll() {
+        for (;;) {
+            int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                return;
+            }
+            ucred peer{};
+            socklen_t size = sizeof peer;
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+                ::close(fd);  // only the same user's processes may act on this desktop
+                continue;
+            }
+            Connection connection;
+            connection.fd = fd;
+            connection.id = nextConnection++;
+            connection.context.pid = peer.pid;
+            connection.context.client = connection.id;
+            connections.emplace(fd, std::move(connection));
+            watch(fd, EPOLLIN | EPOLLRDHUP);
+        }
+    }
+
+    void readFrom(Connection& connection) {
+        char chunk[65536];
+        for (;;) {
+            ssize_t n = ::recv(connection.fd, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            }
+            if (n <= 0) {
+                connection.closing = true;
+                break;
+            }
+            take(connection, std::string_view(chunk, static_cast<std::size_t>(n)));
+        }
+    }
+
+    void take(Connection& connection, std::string_view bytes) {
+        while (!bytes.empty()) {
+            auto end = bytes.find('\n');
+            if (end == std::string_view::npos) {
+                if (!connection.skippingLongLine) {
+                    connection.input.append(bytes);
+                }
+                if (connection.input.size() > protocol::maxLineBytes) {
+                    send(connection, protocol::failure(nullptr, "request too long"));
+                    connection.input.clear();
+                    connection.skippingLongLine = true;
+                }
+                return;
+            }
+            if (connection.skippingLongLine) {
+                connection.skippingLongLine = false;
+            } else {
+                connection.input.append(bytes.substr(0, end));
+                answer(connection, connection.input);
+            }
+            connection.input.clear();
+            bytes.remove_prefix(end + 1);
+        }
+    }
+
+    void answer(Connection& connection, const std::string& line) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            return;  // blank lines are not requests
+        }
+        send(connection, handler.handleLine(line, connection.context));
+    }
+
+    void send(Connection& connection, const nlohmann::json& message) {
+        connection.output += message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        connection.output += '\n';
+        if (connection.output.size() > maxPendingOutput) {
+            connection.dropped = true;
+        }
+    }
+
+    void broadcast(const desktop::Notification& notification) {
+        nlohmann::json event{{"event", protocol::notificationEvent}, {"notification", notification}};
+        for (auto& [fd, connection] : connections) {
+            if (connection.context.subscribed) {
+                send(connection, event);
+            }
+        }
+    }
+
+    void deliverPress(const HotKeyHold& hold) {
+        for (auto& [fd, connection] : connections) {
+            if (connection.id == hold.client) {
+                send(connection, nlohmann::json{{"event", protocol::hotKeyEvent}, {"registration", hold.id}});
+            }
+        }
+    }
+
+    void flush(Connection& connection) {
+        while (!connection.output.empty()) {
+            ssize_t n = ::send(connection.fd, connection.output.data(), connection.output.size(), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            }
+            if (n <= 0) {
+                connection.dropped = true;
+                connection.output.clear();
+                return;
+            }
+            connection.output.erase(0, static_cast<std::size_t>(n));
+        }
+        // A peer that has finished sending is only waited on for writing.
+        epoll_event event{};
+        event.events = (connection.closing ? 0u : static_cast<std::uint32_t>(EPOLLIN | EPOLLRDHUP)) |
+                       (connection.output.empty() ? 0u : static_cast<std::uint32_t>(EPOLLOUT));
+        event.data.fd = connection.fd;
+        ::epoll_ctl(epollFD, EPOLL_CTL_MOD, connection.fd, &event);
+    }
+
+    void flushAll() {
+        std::vector<int> closing;
+        for (auto& [fd, connection] : connections) {
+            if (!connection.dropped) {
+                flush(connection);
+            }
+            if (connection.dropped || (connection.closing && connection.output.empty())) {
+                closing.push_back(fd);
+            }
+        }
+        for (int fd : closing) {
+            close(fd);
+        }
+    }
+
+    // A connection went away: its hot keys go with it, and when it was the
+    // process's last one, so do the windows the process made.
+    void close(int fd) {
+        auto found = connections.find(fd);
+        if (found == connections.end()) {
+            return;
+        }
+        auto id = found->second.id;
+        auto pid = found->second.context.pid;
+        ::epoll_ctl(epollFD, EPOLL_CTL_DEL, fd, nullptr);
+        ::close(fd);
+        connections.erase(found);
+        model.releaseHotKeysOfClient(id);
+        for (const auto& [other, connection] : connections) {
+            if (connection.context.pid == pid) {
+                return;
+            }
+        }
+        if (!model.app(pid)) {
+            model.closeWindowsOf(pid);
+        }
+    }
+};
+
+std::expected<std::unique_ptr<DesktopServer>, DesktopError> DesktopServer::create(ServerOptions options) {
+    auto impl = std::make_unique<Impl>(std::move(options));
+    if (auto started = impl->start(); !started) {
+        return std::unexpected(started.error());
+    }
+    return std::unique_ptr<DesktopServer>(new DesktopServer(std::move(impl)));
+}
+
+DesktopServer::DesktopServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+DesktopServer::~DesktopServer() = default;
+
+void DesktopServer::run() { impl_->run(); }
+
+}  // namespace tarnhollow::desktopsim

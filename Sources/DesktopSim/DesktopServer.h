@@ -1,0 +1,46 @@
+#pragma once
+// The simulated desktop as a server: one Unix-domain socket in a private (0700)
+// folder, JSON lines in both directions (Platform/Desktop/Protocol.h), one
+// thread with an epoll loop of its own. It answers requests, streams
+// notifications to the connections that subscribed and hot-key presses to the
+// connection that holds the key, reaps its placeholder processes, runs the
+// model's timers, and stops on SIGTERM or SIGINT, ending every placeholder.
+//
+// Only peers of the same user are served (SO_PEERCRED); a peer's identity is
+// its process id from the kernel, never what it says. A malformed or unknown
+// request gets an error answer and never stops the server.
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DesktopSim/Scenario.h"
+
+namespace tarnhollow::desktopsim {
+
+struct ServerOptions {
+    std::filesystem::path socketPath;
+    std::optional<Scenario> scenario;
+    std::optional<std::string> placeholderExecutable;  // see PlaceholderHost
+};
+
+class DesktopServer {
+public:
+    static std::expected<std::unique_ptr<DesktopServer>, desktop::DesktopError> create(ServerOptions options);
+    ~DesktopServer();
+    DesktopServer(const DesktopServer&) = delete;
+    DesktopServer& operator=(const DesktopServer&) = delete;
+
+    // Serves until SIGTERM or SIGINT arrives. The socket accepts connections
+    // from the moment create() returns.
+    void run();
+
+private:
+    struct Impl;
+    explicit DesktopServer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarnhollow::desktopsim

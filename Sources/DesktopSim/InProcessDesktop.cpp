@@ -1,0 +1,435 @@
+#include "DesktopSim/InProcessDesktop.h"
+
+#include <map>
+#include <mutex>
+#include <type_traits>
+
+#include <unistd.h>
+
+#include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Dispatch/RunLoop.h"
+
+namespace tarnhollow::desktopsim {
+
+using desktop::Pid;
+
+namespace dispatch = platform::dispatch;
+
+struct InProcessDesktop::State : std::enable_shared_from_this<State> {
+    State(InProcessOptions& options, dispatch::RunLoop* mainLoop, DesktopModel::Clock clock)
+        : host(options.placeholderExecutable),
+          model(host, std::move(clock), ModelSink{[this](const desktop::Notification& n) { queueNotification(n); },
+                                                  [this](const HotKeyHold& hold) { queuePress(hold); }}),
+          self(::getpid()),
+          poster(options.poster ? std::move(options.poster) : desktop::mainLoopPoster()),
+          loop(mainLoop) {}
+
+    ~State() {
+        exitSource.cancel();
+        timerSource.cancel();
+    }
+
+    // Runs one operation on the model with exits and due timers taken up
+    // first; what it sent out goes to the poster once the lock is released.
+    template <typename Operation>
+    auto perform(Operation&& operation) {
+        std::vector<std::function<void()>> events;
+        auto run = [&]() -> decltype(auto) {
+            std::lock_guard lock(modelMutex);
+            for (Pid pid : host.collectExited()) {
+                model.processExited(pid);
+            }
+            model.runTimers();
+            struct Finish {
+                State& state;
+                std::vector<std::function<void()>>& events;
+                ~Finish() {
+                    events.swap(state.pending);
+                    state.armTimer();
+                }
+            } finish{*this, events};
+            return operation(model);
+        };
+        auto postAll = [&] {
+            for (auto& event : events) {
+                poster(std::move(event));
+            }
+        };
+        if constexpr (std::is_void_v<decltype(run())>) {
+            run();
+            postAll();
+        } else {
+            auto result = run();
+            postAll();
+            return result;
+        }
+    }
+
+    // With `modelMutex` held: makes sure the main loop wakes for the model's
+    // next timer.
+    void armTimer() {
+        auto due = model.nextTimer();
+        if (loop == nullptr || !due || (armedFor && *armedFor <= *due)) {
+            return;
+        }
+        armedFor = due;
+        timerSource.cancel();
+        double wait = *due - dispatch::nanosToSeconds(loop->now());
+        timerSource = loop->after(wait, [weak = weak_from_this()] {
+            if (auto state = weak.lock()) {
+                {
+                    std::lock_guard lock(state->modelMutex);
+                    state->armedFor.reset();
+                }
+                state->perform([](DesktopModel&) {});
+            }
+        });
+    }
+
+    // On the main loop, an app killed from outside and a timed behaviour
+    // show up without anyone asking.
+    void watchOnLoop() {
+        if (loop == nullptr) {
+            return;
+        }
+        exitSource = loop->onReadable(host.eventFD(), [weak = weak_from_this()] {
+            if (auto state = weak.lock()) {
+                state->perform([](DesktopModel&) {});
+            }
+        });
+    }
+
+    // Called by the model with `modelMutex` held: the handlers run later,
+    // through the poster, never inside the model's operation.
+    void queueNotification(const desktop::Notification& notification) {
+        pending.push_back([weak = weak_from_this(), notification] {
+            auto state = weak.lock();
+            if (!state) {
+                return;
+            }
+            std::vector<std::function<void(const desktop::Notification&)>> handlers;
+            {
+                std::lock_guard lock(state->handlersMutex);
+                for (const auto& [id, handler] : state->subscribers) {
+                    handlers.push_back(handler);
+                }
+            }
+            for (const auto& handler : handlers) {
+                handler(notification);
+            }
+        });
+    }
+
+    void queuePress(const HotKeyHold& hold) {
+        if (hold.owner != self) {
+            return;  // held by a simulated app: nobody here to tell
+        }
+        pending.push_back([weak = weak_from_this(), id = hold.id] {
+            auto state = weak.lock();
+            if (!state) {
+                return;
+            }
+            std::function<void()> handler;
+            {
+                std::lock_guard lock(state->handlersMutex);
+                auto found = state->hotKeyHandlers.find(id);
+                if (found == state->hotKeyHandlers.end()) {
+                    return;  // released since the press
+                }
+                handler = found->second;
+            }
+            if (handler) {
+                handler();
+            }
+        });
+    }
+
+    std::mutex modelMutex;
+    PlaceholderHost host;
+    DesktopModel model;
+    Pid self;
+    desktop::Poster poster;
+    std::vector<std::function<void()>> pending;
+
+    std::mutex handlersMutex;
+    std::map<std::uint64_t, std::function<void(const desktop::Notification&)>> subscribers;
+    std::uint64_t nextSubscriber = 1;
+    std::map<std::uint64_t, std::function<void()>> hotKeyHandlers;
+
+    dispatch::RunLoop* loop;
+    dispatch::SourceHandle exitSource;
+    dispatch::SourceHandle timerSource;
+    std::optional<double> armedFor;
+};
+
+std::shared_ptr<InProcessDesktop> makeInProcessDesktop(InProcessOptions options) {
+    return std::shared_ptr<InProcessDesktop>(new InProcessDesktop(std::move(options)));
+}
+
+InProcessDesktop::InProcessDesktop(InProcessOptions options) {
+    // Without a poster of its own the desktop lives on the main run loop: its
+    // clock (a test's manual clock included), its timers and its events.
+    dispatch::RunLoop* loop = options.poster ? nullptr : &dispatch::RunLoop::main();
+    DesktopModel::Clock clock = std::move(options.clock);
+    if (!clock) {
+        clock = [loop] {
+            auto nanos = loop != nullptr ? loop->now() : dispatch::UptimeClock().now();
+            return dispatch::nanosToSeconds(nanos);
+        };
+    }
+    state_ = std::make_shared<State>(options, loop, std::move(clock));
+    state_->watchOnLoop();
+}
+
+InProcessDesktop::~InProcessDesktop() = default;
+
+template <typename Operation>
+auto InProcessDesktop::locked(Operation&& operation) {
+    return state_->perform(std::forward<Operation>(operation));
+}
+
+std::expected<void, desktop::DesktopError> InProcessDesktop::load(const Scenario& scenario) {
+    return locked([&](DesktopModel& model) { return applyScenario(model, scenario); });
+}
+
+void InProcessDesktop::update() {
+    locked([](DesktopModel&) {});
+}
+
+bool InProcessDesktop::ownWindow(desktop::WindowNumber number) {
+    return locked([&](DesktopModel& model) { return model.windowOwner(number) == state_->self; });
+}
+
+// Workspace -----------------------------------------------------------------
+
+std::vector<desktop::RunningApp> InProcessDesktop::runningApps() {
+    return locked([](DesktopModel& model) { return model.runningApps(); });
+}
+
+std::optional<desktop::RunningApp> InProcessDesktop::app(Pid pid) {
+    return locked([&](DesktopModel& model) { return model.app(pid); });
+}
+
+std::optional<desktop::RunningApp> InProcessDesktop::frontmostApp() {
+    return locked([](DesktopModel& model) { return model.frontmost(); });
+}
+
+bool InProcessDesktop::hide(Pid pid) {
+    return locked([&](DesktopModel& model) { return model.hide(pid); });
+}
+
+bool InProcessDesktop::unhide(Pid pid) {
+    return locked([&](DesktopModel& model) { return model.unhide(pid); });
+}
+
+bool InProcessDesktop::activate(Pid pid) {
+    return locked([&](DesktopModel& model) { return model.activate(pid, false); });
+}
+
+// Ending the calling process itself would end the tests that use this desktop.
+bool InProcessDesktop::terminate(Pid pid) {
+    return pid != state_->self && locked([&](DesktopModel& model) { return model.terminate(pid); });
+}
+
+bool InProcessDesktop::forceTerminate(Pid pid) {
+    return pid != state_->self && locked([&](DesktopModel& model) { return model.forceTerminate(pid); });
+}
+
+std::optional<desktop::InstalledApp> InProcessDesktop::installedApp(const std::string& bundleID) {
+    return locked([&](DesktopModel& model) { return model.installed(bundleID); });
+}
+
+std::expected<desktop::RunningApp, desktop::DesktopError> InProcessDesktop::openApplication(
+    const std::string& bundlePath, const desktop::OpenOptions& options) {
+    return locked([&](DesktopModel& model) { return model.open(bundlePath, options); });
+}
+
+std::expected<desktop::RunningApp, desktop::DesktopError> InProcessDesktop::registerSelf(
+    const desktop::SelfRegistration& self) {
+    return locked([&](DesktopModel& model) { return model.registerProcess(state_->self, self); });
+}
+
+bool InProcessDesktop::setActivationPolicy(desktop::ActivationPolicy policy) {
+    return locked([&](DesktopModel& model) { return model.setPolicy(state_->self, policy); });
+}
+
+desktop::Subscription InProcessDesktop::subscribe(std::function<void(const desktop::Notification&)> handler) {
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(state_->handlersMutex);
+        id = state_->nextSubscriber++;
+        state_->subscribers[id] = std::move(handler);
+    }
+    return desktop::Subscription([weak = std::weak_ptr(state_), id] {
+        if (auto state = weak.lock()) {
+            std::lock_guard lock(state->handlersMutex);
+            state->subscribers.erase(id);
+        }
+    });
+}
+
+// Window server, displays, idle time, hot keys, code signatures --------------
+
+std::vector<desktop::WindowInfo> InProcessDesktop::windowList(const desktop::WindowListOptions& options) {
+    return locked([&](DesktopModel& model) { return model.windows(options); });
+}
+
+bool InProcessDesktop::windowExists(desktop::WindowNumber number) {
+    return number != 0 && locked([&](DesktopModel& model) { return model.windowExists(number); });
+}
+
+std::vector<desktop::Display> InProcessDesktop::displays() {
+    return locked([](DesktopModel& model) { return model.displays(); });
+}
+
+bool InProcessDesktop::mainDisplayAsleep() {
+    return locked([](DesktopModel& model) { return model.mainDisplayAsleep(); });
+}
+
+double InProcessDesktop::secondsSinceLastEvent(desktop::InputKind kind) {
+    return locked([&](DesktopModel& model) { return model.idleSeconds(kind); });
+}
+
+desktop::HotKeyRegistration InProcessDesktop::registerHotKey(const desktop::HotKeyChord& chord,
+                                                             const std::string& name,
+                                                             std::function<void()> onPress) {
+    auto result = locked([&](DesktopModel& model) { return model.registerHotKey(state_->self, 0, chord, name); });
+    if (result.status != desktop::hotKeyStatus::ok) {
+        return desktop::HotKeyRegistration(result.status, nullptr);
+    }
+    {
+        std::lock_guard lock(state_->handlersMutex);
+        state_->hotKeyHandlers[result.id] = std::move(onPress);
+    }
+    return desktop::HotKeyRegistration(desktop::hotKeyStatus::ok, [weak = std::weak_ptr(state_), id = result.id] {
+        auto state = weak.lock();
+        if (!state) {
+            return;
+        }
+        {
+            std::lock_guard lock(state->handlersMutex);
+            state->hotKeyHandlers.erase(id);
+        }
+        std::lock_guard lock(state->modelMutex);
+        state->model.unregisterHotKey(id, state->self);
+    });
+}
+
+bool InProcessDesktop::isAppleSigned(Pid pid) {
+    return locked([&](DesktopModel& model) { return model.isAppleSigned(pid); });
+}
+
+// Own windows ---------------------------------------------------------------
+
+std::optional<desktop::WindowNumber> InProcessDesktop::createWindow(const desktop::WindowSpec& spec) {
+    auto orderedOut = spec;
+    orderedOut.onScreen = false;
+    return locked([&](DesktopModel& model) { return model.createWindow(state_->self, orderedOut); });
+}
+
+bool InProcessDesktop::setFrame(desktop::WindowNumber number, const desktop::Rect& frame) {
+    return ownWindow(number) && locked([&](DesktopModel& model) { return model.setFrame(number, frame); });
+}
+
+bool InProcessDesktop::setLevel(desktop::WindowNumber number, desktop::Level level) {
+    return ownWindow(number) && locked([&](DesktopModel& model) { return model.setLevel(number, level); });
+}
+
+bool InProcessDesktop::orderFront(desktop::WindowNumber number) {
+    return ownWindow(number) && locked([&](DesktopModel& model) { return model.orderFront(number); });
+}
+
+bool InProcessDesktop::orderOut(desktop::WindowNumber number) {
+    return ownWindow(number) && locked([&](DesktopModel& model) { return model.orderOut(number); });
+}
+
+bool InProcessDesktop::closeWindow(desktop::WindowNumber number) {
+    return ownWindow(number) && locked([&](DesktopModel& model) { return model.closeWindow(number); });
+}
+
+bool InProcessDesktop::isVisible(desktop::WindowNumber number) {
+    return locked([&](DesktopModel& model) { return model.isVisible(number); });
+}
+
+// Scripting -----------------------------------------------------------------
+
+bool InProcessDesktop::install(const desktop::InstalledApp& app) {
+    locked([&](DesktopModel& model) { model.install(app); });
+    return true;
+}
+
+std::expected<desktop::RunningApp, desktop::DesktopError> InProcessDesktop::launch(
+    const std::string& bundleID, const desktop::OpenOptions& options) {
+    return locked([&](DesktopModel& model) { return model.launch(bundleID, options); });
+}
+
+void InProcessDesktop::setIdle(double seconds) {
+    locked([&](DesktopModel& model) { model.setIdle(seconds); });
+}
+
+void InProcessDesktop::setIdle(desktop::InputKind kind, double seconds) {
+    locked([&](DesktopModel& model) { model.setIdle(kind, seconds); });
+}
+
+void InProcessDesktop::setDisplaySleep(bool asleep) {
+    locked([&](DesktopModel& model) { model.setDisplaySleep(asleep); });
+}
+
+std::optional<desktop::Display> InProcessDesktop::addDisplay(std::optional<desktop::Rect> bounds) {
+    return locked([&](DesktopModel& model) { return model.addDisplay(bounds); });
+}
+
+bool InProcessDesktop::removeDisplay(desktop::DisplayID id) {
+    return locked([&](DesktopModel& model) { return model.removeDisplay(id); });
+}
+
+bool InProcessDesktop::moveDisplay(desktop::DisplayID id, const desktop::Rect& bounds) {
+    return locked([&](DesktopModel& model) { return model.moveDisplay(id, bounds); });
+}
+
+std::optional<Pid> InProcessDesktop::press(const desktop::HotKeyChord& chord) {
+    return locked([&](DesktopModel& model) { return model.press(chord); });
+}
+
+std::int32_t InProcessDesktop::holdHotKey(Pid pid, const desktop::HotKeyChord& chord) {
+    return locked([&](DesktopModel& model) {
+        if (!model.app(pid)) {
+            return desktop::hotKeyStatus::invalid;
+        }
+        return model.registerHotKey(pid, 0, chord, "").status;
+    });
+}
+
+std::optional<desktop::WindowNumber> InProcessDesktop::openWindow(Pid pid, const desktop::WindowSpec& spec) {
+    return locked([&](DesktopModel& model) { return model.createWindow(pid, spec); });
+}
+
+bool InProcessDesktop::closeWindowOf(desktop::WindowNumber number) {
+    return locked([&](DesktopModel& model) { return model.closeWindow(number); });
+}
+
+bool InProcessDesktop::moveWindow(desktop::WindowNumber number, const desktop::Rect& frame) {
+    return locked([&](DesktopModel& model) { return model.setFrame(number, frame); });
+}
+
+bool InProcessDesktop::setWindowOnScreen(desktop::WindowNumber number, bool onScreen) {
+    return locked([&](DesktopModel& model) { return onScreen ? model.orderFront(number) : model.orderOut(number); });
+}
+
+void InProcessDesktop::switchSpace() {
+    locked([](DesktopModel& model) { model.switchSpace(); });
+}
+
+void InProcessDesktop::sleepSystem() {
+    locked([](DesktopModel& model) { model.sleepSystem(); });
+}
+
+void InProcessDesktop::wakeSystem() {
+    locked([](DesktopModel& model) { model.wakeSystem(); });
+}
+
+std::string InProcessDesktop::dump() {
+    return locked([](DesktopModel& model) { return model.dump(); });
+}
+
+}  // namespace tarnhollow::desktopsim

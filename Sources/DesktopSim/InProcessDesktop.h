@@ -1,0 +1,111 @@
+#pragma once
+// The simulated desktop inside the calling process, for fast unit tests and
+// the app's embedded default: the same model as the server, called directly.
+// The calling process is the desktop's client: its registrations, windows and
+// hot keys are its own, and notifications and presses reach it through the
+// poster, after the operation that caused them has returned.
+//
+// Exits of placeholder processes and the model's timed behaviour are taken up
+// at the start of every operation as well, so a query always sees them.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DesktopSim/DesktopModel.h"
+#include "DesktopSim/Scenario.h"
+#include "Platform/Desktop/Desktop.h"
+
+namespace tarnhollow::desktopsim {
+
+// Without a poster the desktop runs on the main run loop: it delivers there,
+// reads the loop's clock (so a test's ManualClock moves it) and wakes there for
+// exits and timed behaviour. With a poster of their own, callers take those up
+// with update() or any operation.
+struct InProcessOptions {
+    DesktopModel::Clock clock;                         // the main loop's clock when empty
+    desktop::Poster poster;                            // the main run loop's when empty
+    std::optional<std::string> placeholderExecutable;  // see PlaceholderHost
+};
+
+class InProcessDesktop;
+std::shared_ptr<InProcessDesktop> makeInProcessDesktop(InProcessOptions options = {});
+
+class InProcessDesktop final : public desktop::Desktop {
+public:
+    ~InProcessDesktop() override;
+
+    std::expected<void, desktop::DesktopError> load(const Scenario& scenario);
+    // Takes up exits and due timers now (every operation does so as well).
+    void update();
+
+    // Workspace.
+    std::vector<desktop::RunningApp> runningApps() override;
+    std::optional<desktop::RunningApp> app(desktop::Pid pid) override;
+    std::optional<desktop::RunningApp> frontmostApp() override;
+    bool hide(desktop::Pid pid) override;
+    bool unhide(desktop::Pid pid) override;
+    bool activate(desktop::Pid pid) override;
+    bool terminate(desktop::Pid pid) override;
+    bool forceTerminate(desktop::Pid pid) override;
+    std::optional<desktop::InstalledApp> installedApp(const std::string& bundleID) override;
+    std::expected<desktop::RunningApp, desktop::DesktopError> openApplication(const std::string& bundlePath,
+                                                                              const desktop::OpenOptions& options) override;
+    std::expected<desktop::RunningApp, desktop::DesktopError> registerSelf(const desktop::SelfRegistration& self) override;
+    bool setActivationPolicy(desktop::ActivationPolicy policy) override;
+    desktop::Subscription subscribe(std::function<void(const desktop::Notification&)> handler) override;
+
+    // Window server, displays, idle time, hot keys, code signatures.
+    std::vector<desktop::WindowInfo> windowList(const desktop::WindowListOptions& options) override;
+    using desktop::Desktop::windowList;
+    bool windowExists(desktop::WindowNumber number) override;
+    std::vector<desktop::Display> displays() override;
+    bool mainDisplayAsleep() override;
+    double secondsSinceLastEvent(desktop::InputKind kind) override;
+    desktop::HotKeyRegistration registerHotKey(const desktop::HotKeyChord& chord, const std::string& name,
+                                               std::function<void()> onPress) override;
+    bool isAppleSigned(desktop::Pid pid) override;
+
+    // Own windows.
+    std::optional<desktop::WindowNumber> createWindow(const desktop::WindowSpec& spec) override;
+    bool setFrame(desktop::WindowNumber number, const desktop::Rect& frame) override;
+    bool setLevel(desktop::WindowNumber number, desktop::Level level) override;
+    bool orderFront(desktop::WindowNumber number) override;
+    bool orderOut(desktop::WindowNumber number) override;
+    bool closeWindow(desktop::WindowNumber number) override;
+    bool isVisible(desktop::WindowNumber number) override;
+
+    // Scripting.
+    bool install(const desktop::InstalledApp& app) override;
+    std::expected<desktop::RunningApp, desktop::DesktopError> launch(const std::string& bundleID,
+                                                                     const desktop::OpenOptions& options) override;
+    void setIdle(double seconds) override;
+    void setIdle(desktop::InputKind kind, double seconds) override;
+    void setDisplaySleep(bool asleep) override;
+    std::optional<desktop::Display> addDisplay(std::optional<desktop::Rect> bounds) override;
+    bool removeDisplay(desktop::DisplayID id) override;
+    bool moveDisplay(desktop::DisplayID id, const desktop::Rect& bounds) override;
+    std::optional<desktop::Pid> press(const desktop::HotKeyChord& chord) override;
+    std::int32_t holdHotKey(desktop::Pid pid, const desktop::HotKeyChord& chord) override;
+    std::optional<desktop::WindowNumber> openWindow(desktop::Pid pid, const desktop::WindowSpec& spec) override;
+    bool closeWindowOf(desktop::WindowNumber number) override;
+    bool moveWindow(desktop::WindowNumber number, const desktop::Rect& frame) override;
+    bool setWindowOnScreen(desktop::WindowNumber number, bool onScreen) override;
+    void switchSpace() override;
+    void sleepSystem() override;
+    void wakeSystem() override;
+    std::string dump() override;
+
+private:
+    struct State;
+    explicit InProcessDesktop(InProcessOptions options);
+    friend std::shared_ptr<InProcessDesktop> makeInProcessDesktop(InProcessOptions options);
+
+    template <typename Operation>
+    auto locked(Operation&& operation);
+    bool ownWindow(desktop::WindowNumber number);
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace tarnhollow::desktopsim

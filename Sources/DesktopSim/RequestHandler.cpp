@@ -1,0 +1,237 @@
+#include "DesktopSim/RequestHandler.h"
+
+#include <stdexcept>
+
+#include "Platform/Desktop/Protocol.h"
+
+namespace tarnhollow::desktopsim {
+
+namespace protocol = platform::desktop::protocol;
+using nlohmann::json;
+
+namespace {
+
+// A request that names an operation but cannot be carried out as asked.
+struct BadRequest : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+template <typename T>
+json optionalJSON(const std::optional<T>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+template <typename T, typename E>
+json expectedJSON(const std::expected<T, E>& value) {
+    if (!value) {
+        throw BadRequest(value.error().message);
+    }
+    return json(*value);
+}
+
+desktop::InputKind inputKind(const json& request) {
+    auto kind = desktop::inputKindFromText(request.at("kind").get<std::string>());
+    if (!kind) {
+        throw BadRequest("unknown input kind " + request.at("kind").dump());
+    }
+    return *kind;
+}
+
+desktop::ActivationPolicy policy(const json& request) {
+    auto value = desktop::activationPolicyFromText(request.at("policy").get<std::string>());
+    if (!value) {
+        throw BadRequest("unknown activation policy " + request.at("policy").dump());
+    }
+    return *value;
+}
+
+desktop::Pid pid(const json& request) { return request.at("pid").get<desktop::Pid>(); }
+desktop::WindowNumber number(const json& request) { return request.at("number").get<desktop::WindowNumber>(); }
+
+}  // namespace
+
+json RequestHandler::handleLine(std::string_view line, RequestContext& context) {
+    json request;
+    try {
+        request = json::parse(line);
+    } catch (const json::exception&) {
+        return protocol::failure(nullptr, "malformed request: not JSON");
+    }
+    return handle(request, context);
+}
+
+json RequestHandler::handle(const json& request, RequestContext& context) {
+    if (!request.is_object()) {
+        return protocol::failure(nullptr, "malformed request: not a JSON object");
+    }
+    json id = request.contains("id") ? request["id"] : json(nullptr);
+    auto op = request.find("op");
+    if (op == request.end() || !op->is_string()) {
+        return protocol::failure(id, "malformed request: no \"op\"");
+    }
+    try {
+        return protocol::answer(id, perform(op->get<std::string>(), request, context));
+    } catch (const BadRequest& error) {
+        return protocol::failure(id, error.what());
+    } catch (const json::exception& error) {
+        return protocol::failure(id, std::string("bad request: ") + error.what());
+    }
+}
+
+void RequestHandler::requireOwnWindow(const json& request, const RequestContext& context) const {
+    auto owner = model_.windowOwner(number(request));
+    if (!owner) {
+        throw BadRequest("no window " + request.at("number").dump());
+    }
+    if (*owner != context.pid) {
+        throw BadRequest("window " + request.at("number").dump() + " belongs to another process");
+    }
+}
+
+json RequestHandler::perform(const std::string& op, const json& request, RequestContext& context) {
+    // Workspace.
+    if (op == "runningApps") return json(model_.runningApps());
+    if (op == "app") return optionalJSON(model_.app(pid(request)));
+    if (op == "frontmostApp") return optionalJSON(model_.frontmost());
+    if (op == "hide") return model_.hide(pid(request));
+    if (op == "unhide") return model_.unhide(pid(request));
+    if (op == "activate") return model_.activate(pid(request), request.value("force", false));
+    if (op == "terminate") return model_.terminate(pid(request));
+    if (op == "forceTerminate") return model_.forceTerminate(pid(request));
+    if (op == "installedApp") return optionalJSON(model_.installed(request.at("bundleID").get<std::string>()));
+    if (op == "openApplication") {
+        return expectedJSON(model_.open(request.at("bundlePath").get<std::string>(),
+                                        request.value("options", json::object()).get<desktop::OpenOptions>()));
+    }
+    if (op == "registerSelf") {
+        return expectedJSON(
+            model_.registerProcess(context.pid, request.value("self", json::object()).get<desktop::SelfRegistration>()));
+    }
+    if (op == "setActivationPolicy") return model_.setPolicy(context.pid, policy(request));
+    if (op == "subscribe") {
+        context.subscribed = true;
+        return true;
+    }
+    if (op == "unsubscribe") {
+        context.subscribed = false;
+        return true;
+    }
+
+    // Window server, displays, idle time, code signatures.
+    if (op == "windowList") {
+        desktop::WindowListOptions options{request.value("onScreenOnly", true),
+                                           request.value("excludeDesktopElements", true)};
+        return protocol::encodeWindows(model_.windows(options));
+    }
+    if (op == "windowExists") return model_.windowExists(number(request));
+    if (op == "displays") return json(model_.displays());
+    if (op == "mainDisplayAsleep") return model_.mainDisplayAsleep();
+    if (op == "secondsSinceLastEvent") return model_.idleSeconds(inputKind(request));
+    if (op == "isAppleSigned") return model_.isAppleSigned(pid(request));
+
+    // Hot keys.
+    if (op == "registerHotKey") {
+        auto result = model_.registerHotKey(context.pid, context.client, request.at("chord").get<desktop::HotKeyChord>(),
+                                            request.value("name", std::string()));
+        return json{{"status", result.status}, {"registration", result.id}};
+    }
+    if (op == "unregisterHotKey") {
+        return model_.unregisterHotKey(request.at("registration").get<std::uint64_t>(), context.pid);
+    }
+
+    // The caller's own windows.
+    if (op == "createWindow") {
+        auto spec = request.value("spec", json::object()).get<desktop::WindowSpec>();
+        spec.onScreen = false;
+        return optionalJSON(model_.createWindow(context.pid, spec));
+    }
+    if (op == "setFrame") {
+        requireOwnWindow(request, context);
+        return model_.setFrame(number(request), request.at("frame").get<desktop::Rect>());
+    }
+    if (op == "setLevel") {
+        requireOwnWindow(request, context);
+        return model_.setLevel(number(request), request.at("level").get<desktop::Level>());
+    }
+    if (op == "orderFront") {
+        requireOwnWindow(request, context);
+        return model_.orderFront(number(request));
+    }
+    if (op == "orderOut") {
+        requireOwnWindow(request, context);
+        return model_.orderOut(number(request));
+    }
+    if (op == "closeWindow") {
+        requireOwnWindow(request, context);
+        return model_.closeWindow(number(request));
+    }
+    if (op == "isVisible") return model_.isVisible(number(request));
+
+    // Scripting the simulated world.
+    if (op == "install") {
+        model_.install(request.at("app").get<desktop::InstalledApp>());
+        return true;
+    }
+    if (op == "launch") {
+        return expectedJSON(model_.launch(request.at("bundleID").get<std::string>(),
+                                          request.value("options", json::object()).get<desktop::OpenOptions>()));
+    }
+    if (op == "setIdle") {
+        double seconds = request.at("seconds").get<double>();
+        if (request.contains("kind")) {
+            model_.setIdle(inputKind(request), seconds);
+        } else {
+            model_.setIdle(seconds);
+        }
+        return true;
+    }
+    if (op == "setDisplaySleep") {
+        model_.setDisplaySleep(request.at("asleep").get<bool>());
+        return true;
+    }
+    if (op == "addDisplay") {
+        std::optional<desktop::Rect> bounds;
+        if (auto it = request.find("bounds"); it != request.end() && !it->is_null()) {
+            bounds = it->get<desktop::Rect>();
+        }
+        return optionalJSON(model_.addDisplay(bounds));
+    }
+    if (op == "removeDisplay") return model_.removeDisplay(request.at("display").get<desktop::DisplayID>());
+    if (op == "moveDisplay") {
+        return model_.moveDisplay(request.at("display").get<desktop::DisplayID>(), request.at("bounds").get<desktop::Rect>());
+    }
+    if (op == "press") return optionalJSON(model_.press(request.at("chord").get<desktop::HotKeyChord>()));
+    if (op == "holdHotKey") {
+        desktop::Pid holder = pid(request);
+        if (!model_.app(holder)) {
+            throw BadRequest("no running app with pid " + std::to_string(holder));
+        }
+        return model_.registerHotKey(holder, 0, request.at("chord").get<desktop::HotKeyChord>(),
+                                     request.value("name", std::string()))
+            .status;
+    }
+    if (op == "openWindow") {
+        return optionalJSON(model_.createWindow(pid(request), request.value("spec", json::object()).get<desktop::WindowSpec>()));
+    }
+    if (op == "closeWindowOf") return model_.closeWindow(number(request));
+    if (op == "moveWindow") return model_.setFrame(number(request), request.at("frame").get<desktop::Rect>());
+    if (op == "setWindowOnScreen") {
+        return request.at("onScreen").get<bool>() ? model_.orderFront(number(request)) : model_.orderOut(number(request));
+    }
+    if (op == "switchSpace") {
+        model_.switchSpace();
+        return true;
+    }
+    if (op == "sleepSystem") {
+        model_.sleepSystem();
+        return true;
+    }
+    if (op == "wakeSystem") {
+        model_.wakeSystem();
+        return true;
+    }
+    if (op == "dump") return model_.dump();
+    throw BadRequest("unknown request \"" + op + "\"");
+}
+
+}  // namespace tarnhollow::desktopsim

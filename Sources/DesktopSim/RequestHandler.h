@@ -1,0 +1,38 @@
+#pragma once
+// Turns one request line of the desktop protocol (Platform/Desktop/Protocol.h)
+// into an operation on the model and its answer. Pure: the server owns the
+// sockets and the connection state; this only reads the request and the
+// caller's identity, which comes from the socket's peer credentials, never
+// from the request.
+
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "DesktopSim/DesktopModel.h"
+
+namespace tarnhollow::desktopsim {
+
+struct RequestContext {
+    desktop::Pid pid = 0;       // the calling process
+    std::uint64_t client = 0;   // the connection, for hot-key presses
+    bool subscribed = false;    // whether the connection receives notifications
+};
+
+class RequestHandler {
+public:
+    explicit RequestHandler(DesktopModel& model) : model_(model) {}
+
+    // Never throws: a line that is not a well-formed request gets an error answer.
+    nlohmann::json handleLine(std::string_view line, RequestContext& context);
+    nlohmann::json handle(const nlohmann::json& request, RequestContext& context);
+
+private:
+    nlohmann::json perform(const std::string& op, const nlohmann::json& request, RequestContext& context);
+    void requireOwnWindow(const nlohmann::json& request, const RequestContext& context) const;
+
+    DesktopModel& model_;
+};
+
+}  // namespace tarnhollow::desktopsim

@@ -1,0 +1,77 @@
+#include "DesktopSim/Scenario.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace tarnhollow::desktopsim {
+
+void from_json(const nlohmann::json& j, ScenarioRunning& value) {
+    value = ScenarioRunning{};
+    value.bundleID = j.at("bundleID").get<std::string>();
+    value.activates = j.value("activates", true);
+    value.hidden = j.value("hidden", false);
+    if (auto it = j.find("arguments"); it != j.end()) {
+        value.arguments = it->get<std::vector<std::string>>();
+    }
+    if (auto it = j.find("windows"); it != j.end()) {
+        value.windows = it->get<std::vector<desktop::WindowSpec>>();
+    }
+}
+
+void from_json(const nlohmann::json& j, Scenario& value) {
+    value = Scenario{};
+    if (!j.is_object()) {
+        throw nlohmann::json::type_error::create(302, "a scenario is a JSON object", &j);
+    }
+    if (auto it = j.find("installed"); it != j.end()) {
+        value.installed = it->get<std::vector<desktop::InstalledApp>>();
+    }
+    if (auto it = j.find("running"); it != j.end()) {
+        value.running = it->get<std::vector<ScenarioRunning>>();
+    }
+    if (auto it = j.find("displays"); it != j.end()) {
+        value.displays = it->get<std::vector<desktop::Display>>();
+    }
+}
+
+std::expected<Scenario, desktop::DesktopError> parseScenario(const std::string& text) {
+    try {
+        return nlohmann::json::parse(text).get<Scenario>();
+    } catch (const nlohmann::json::exception& error) {
+        return std::unexpected(desktop::DesktopError{std::string("bad scenario: ") + error.what()});
+    }
+}
+
+std::expected<Scenario, desktop::DesktopError> loadScenario(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    if (!file) {
+        return std::unexpected(desktop::DesktopError{"can't read scenario " + path.string()});
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    return parseScenario(text.str());
+}
+
+std::expected<void, desktop::DesktopError> applyScenario(DesktopModel& model, const Scenario& scenario) {
+    for (const auto& app : scenario.installed) {
+        model.install(app);
+    }
+    if (!scenario.displays.empty() && !model.setDisplays(scenario.displays)) {
+        return std::unexpected(desktop::DesktopError{"bad scenario: display ids must be unique and not 0, bounds not empty"});
+    }
+    for (const auto& entry : scenario.running) {
+        desktop::OpenOptions options{entry.activates, entry.arguments};
+        auto launched = model.launch(entry.bundleID, options, entry.windows);
+        if (!launched) {
+            return std::unexpected(launched.error());
+        }
+        if (entry.hidden) {
+            model.hide(launched->pid);
+        }
+    }
+    return {};
+}
+
+}  // namespace tarnhollow::desktopsim

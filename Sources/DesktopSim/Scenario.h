@@ -1,0 +1,58 @@
+#pragma once
+// A scenario file seeds a simulated desktop: the installed apps, the apps
+// running at start with their windows, and the displays.
+//
+//   {
+//     "installed": [ { "bundleID": "com.example.notes", "name": "Notes",
+//                      "bundlePath": "/Applications/Notes.app", "policy": "regular",
+//                      "appleSigned": false, "windows": [ { "bounds": {...}, "level": 0 } ],
+//                      "behaviour": { "refusesHide": true, "unhidesAfter": 2.0, ... } } ],
+//     "running":   [ { "bundleID": "com.example.notes", "activates": true,
+//                      "hidden": false, "arguments": [], "windows": [ ... ] } ],
+//     "displays":  [ { "id": 1, "bounds": { "x": 0, "y": 0, "width": 1920, "height": 1080 } } ]
+//   }
+//
+// Running apps start in the order listed; each is activated unless
+// "activates" is false, so the last one activated is in front. "windows" on a
+// running entry replaces the installed app's launch windows for that copy.
+// Without "displays" the desktop has one 1920×1080 display.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "DesktopSim/DesktopModel.h"
+
+namespace tarnhollow::desktopsim {
+
+struct ScenarioRunning {
+    std::string bundleID;
+    bool activates = true;
+    bool hidden = false;
+    std::vector<std::string> arguments;
+    std::optional<std::vector<desktop::WindowSpec>> windows;
+    bool operator==(const ScenarioRunning&) const = default;
+};
+
+struct Scenario {
+    std::vector<desktop::InstalledApp> installed;
+    std::vector<ScenarioRunning> running;
+    std::vector<desktop::Display> displays;
+    bool operator==(const Scenario&) const = default;
+};
+
+void from_json(const nlohmann::json& j, ScenarioRunning& value);
+void from_json(const nlohmann::json& j, Scenario& value);
+
+std::expected<Scenario, desktop::DesktopError> parseScenario(const std::string& text);
+std::expected<Scenario, desktop::DesktopError> loadScenario(const std::filesystem::path& path);
+
+// Installs, sets the displays and launches. Stops at the first failure; what
+// was launched before it keeps running.
+std::expected<void, desktop::DesktopError> applyScenario(DesktopModel& model, const Scenario& scenario);
+
+}  // namespace tarnhollow::desktopsim

@@ -1,0 +1,86 @@
+// tarnhollow-desktop: the simulated desktop.
+//
+//   tarnhollow-desktop serve --socket PATH [--scenario FILE]
+//   tarnhollow-desktop ctl [--socket PATH] VERB …
+//
+// (`placeholder` is the verb the server starts its app processes with.)
+
+#include <climits>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "DesktopSim/DesktopCtl.h"
+#include "DesktopSim/DesktopServer.h"
+
+namespace {
+
+using tarnhollow::desktopsim::DesktopServer;
+using tarnhollow::desktopsim::ServerOptions;
+
+std::optional<std::string> ownExecutable() {
+    char path[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+int serve(const std::vector<std::string>& words) {
+    ServerOptions options;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--socket" && i + 1 < words.size()) {
+            options.socketPath = words[++i];
+        } else if (words[i] == "--scenario" && i + 1 < words.size()) {
+            auto scenario = tarnhollow::desktopsim::loadScenario(words[++i]);
+            if (!scenario) {
+                std::cerr << "tarnhollow-desktop: " << scenario.error().message << '\n';
+                return 1;
+            }
+            options.scenario = *scenario;
+        } else {
+            std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE]\n";
+            return 2;
+        }
+    }
+    if (options.socketPath.empty()) {
+        std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE]\n";
+        return 2;
+    }
+    options.placeholderExecutable = ownExecutable();
+    auto server = DesktopServer::create(std::move(options));
+    if (!server) {
+        std::cerr << "tarnhollow-desktop: " << server.error().message << '\n';
+        return 1;
+    }
+    std::cout << "ready" << std::endl;
+    (*server)->run();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        std::cerr << "usage: tarnhollow-desktop serve|ctl …\n";
+        return 2;
+    }
+    std::string verb = words.front();
+    words.erase(words.begin());
+    if (verb == "placeholder") {
+        tarnhollow::desktopsim::runPlaceholder();
+    }
+    if (verb == "serve") {
+        return serve(words);
+    }
+    if (verb == "ctl") {
+        return tarnhollow::desktopsim::runControl(words, std::cout, std::cerr);
+    }
+    std::cerr << "tarnhollow-desktop: unknown verb " << verb << '\n';
+    return 2;
+}

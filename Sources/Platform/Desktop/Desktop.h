@@ -1,0 +1,242 @@
+#pragma once
+// The desktop the product acts on: running apps and workspace notifications,
+// the window list, displays, input idle time, exclusive hot keys, code-signature
+// facts and the app's own windows (backdrops, masks, panels). Each role is a
+// small interface; `Desktop` is all of them together, and is what a caller
+// holds.
+//
+// Two implementations stand behind it: the socket client of a simulated desktop
+// server (DesktopClient.h) and an in-process simulated desktop for fast unit
+// tests (DesktopSim). Product code never knows which one it has.
+//
+// Calling rules:
+// - Queries and requests are synchronous and may be called from any thread;
+//   they are cheap enough for the engine's passes (four a second).
+// - Notifications and hot-key presses are delivered through the poster the
+//   implementation was given (the main run loop by default), never on the
+//   caller's stack.
+// - Nothing here throws. A desktop that cannot be reached answers as an empty
+//   desktop: no apps, no windows, no displays, and false for every request.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/Desktop/DesktopTypes.h"
+
+namespace tarnhollow::platform::desktop {
+
+// Runs work later on the owner's loop (the main run loop in the product).
+using Poster = std::function<void(std::function<void()>)>;
+
+// Ends a notification subscription when destroyed or reset.
+class Subscription {
+public:
+    Subscription() = default;
+    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    ~Subscription() { cancel(); }
+    Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
+    Subscription& operator=(Subscription&& other) noexcept;
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+
+    void cancel();
+    bool active() const { return static_cast<bool>(cancel_); }
+
+private:
+    std::function<void()> cancel_;
+};
+
+// One hot-key registration. Move-only; the chord is released when the object
+// is released or destroyed. A press after release reaches nobody.
+class HotKeyRegistration {
+public:
+    HotKeyRegistration() = default;
+    HotKeyRegistration(std::int32_t status, std::function<void()> release)
+        : status_(status), release_(std::move(release)) {}
+    ~HotKeyRegistration() { release(); }
+    HotKeyRegistration(HotKeyRegistration&& other) noexcept;
+    HotKeyRegistration& operator=(HotKeyRegistration&& other) noexcept;
+    HotKeyRegistration(const HotKeyRegistration&) = delete;
+    HotKeyRegistration& operator=(const HotKeyRegistration&) = delete;
+
+    // 0 when the chord is held by this registration; otherwise the refusal
+    // (hotKeyStatus::exists when another app holds it).
+    std::int32_t status() const { return status_; }
+    bool isRegistered() const { return status_ == hotKeyStatus::ok && static_cast<bool>(release_); }
+    void release();
+
+private:
+    std::int32_t status_ = hotKeyStatus::invalid;
+    std::function<void()> release_;
+};
+
+// Running apps, in the workspace's stable order, and what can be asked of them.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // Every running app, oldest launch first. An app that ended a moment ago
+    // may still be listed with `terminated` set.
+    virtual std::vector<RunningApp> runningApps() = 0;
+    // The running app with this process id; absent for a process the workspace
+    // does not know (it may still exist as a process that is not an app).
+    virtual std::optional<RunningApp> app(Pid pid) = 0;
+    virtual std::optional<RunningApp> frontmostApp() = 0;
+
+    // Requests; each answers whether it was accepted, and the app's state is
+    // seen by a later query.
+    virtual bool hide(Pid pid) = 0;
+    virtual bool unhide(Pid pid) = 0;
+    // Gentle activation (no options): unhides, raises the app's windows within
+    // their levels and makes it frontmost. Some apps ignore it.
+    virtual bool activate(Pid pid) = 0;
+    virtual bool terminate(Pid pid) = 0;       // polite quit
+    virtual bool forceTerminate(Pid pid) = 0;  // SIGKILL
+
+    // The installed app with this bundle identifier (its location and display
+    // name), absent when the system knows none.
+    virtual std::optional<InstalledApp> installedApp(const std::string& bundleID) = 0;
+    // Opens the app at a bundle location: launches it when it does not run;
+    // otherwise, with `activates`, brings it forward (even when it ignores a
+    // gentle activation) and has it show a window when none is on screen.
+    virtual std::expected<RunningApp, DesktopError> openApplication(const std::string& bundlePath,
+                                                                    const OpenOptions& options) = 0;
+
+    // Joins the calling process as a running app (the app itself, its watcher).
+    virtual std::expected<RunningApp, DesktopError> registerSelf(const SelfRegistration& self) = 0;
+    virtual bool setActivationPolicy(ActivationPolicy policy) = 0;  // of the calling process
+
+    // Workspace and screen notifications, delivered through the poster.
+    virtual Subscription subscribe(std::function<void(const Notification&)> handler) = 0;
+};
+
+struct WindowListOptions {
+    bool onScreenOnly = true;
+    bool excludeDesktopElements = true;  // leaves out windows at or below the desktop level
+    bool operator==(const WindowListOptions&) const = default;
+};
+
+class WindowServer {
+public:
+    virtual ~WindowServer() = default;
+    // Front-most first.
+    virtual std::vector<WindowInfo> windowList(const WindowListOptions& options) = 0;
+    std::vector<WindowInfo> windowList() { return windowList(WindowListOptions{}); }
+    // Whether the window server knows the window, on screen or not. 0 is never a window.
+    virtual bool windowExists(WindowNumber number) = 0;
+};
+
+class Displays {
+public:
+    virtual ~Displays() = default;
+    // In screen order; the first is the primary display.
+    virtual std::vector<Display> displays() = 0;
+    virtual bool mainDisplayAsleep() = 0;
+};
+
+class InputIdle {
+public:
+    virtual ~InputIdle() = default;
+    virtual double secondsSinceLastEvent(InputKind kind) = 0;
+};
+
+class HotKeys {
+public:
+    virtual ~HotKeys() = default;
+    // Registers the chord exclusively for the calling process; `onPress` runs
+    // through the poster for every press while the registration holds.
+    virtual HotKeyRegistration registerHotKey(const HotKeyChord& chord, const std::string& name,
+                                              std::function<void()> onPress) = 0;
+};
+
+class CodeSignature {
+public:
+    virtual ~CodeSignature() = default;
+    // Whether the running process's code is signed by Apple itself; false for
+    // a process the desktop does not know.
+    virtual bool isAppleSigned(Pid pid) = 0;
+};
+
+// The calling process's own windows (backdrops, masks, panels). They are
+// created ordered out and are listed under the caller's process id at their
+// levels. Frames are in global coordinates.
+class AppWindows {
+public:
+    virtual ~AppWindows() = default;
+    virtual std::optional<WindowNumber> createWindow(const WindowSpec& spec) = 0;
+    virtual bool setFrame(WindowNumber number, const Rect& frame) = 0;
+    virtual bool setLevel(WindowNumber number, Level level) = 0;
+    // Shows the window in front of its level, whichever app is active.
+    virtual bool orderFront(WindowNumber number) = 0;
+    virtual bool orderOut(WindowNumber number) = 0;
+    virtual bool closeWindow(WindowNumber number) = 0;
+    virtual bool isVisible(WindowNumber number) = 0;
+};
+
+// Scripting the simulated world: what the user, other apps and the hardware
+// do. Tests and the control tool use it; product code never does.
+class SimulationControl {
+public:
+    virtual ~SimulationControl() = default;
+    virtual bool install(const InstalledApp& app) = 0;
+    virtual std::expected<RunningApp, DesktopError> launch(const std::string& bundleID,
+                                                           const OpenOptions& options) = 0;
+    virtual void setIdle(double seconds) = 0;  // every input kind
+    virtual void setIdle(InputKind kind, double seconds) = 0;
+    virtual void setDisplaySleep(bool asleep) = 0;
+    virtual std::optional<Display> addDisplay(std::optional<Rect> bounds) = 0;
+    virtual bool removeDisplay(DisplayID id) = 0;
+    virtual bool moveDisplay(DisplayID id, const Rect& bounds) = 0;
+    // The user presses a chord; answers the process it was delivered to.
+    virtual std::optional<Pid> press(const HotKeyChord& chord) = 0;
+    // Another app takes a chord exclusively; answers the registration status.
+    virtual std::int32_t holdHotKey(Pid pid, const HotKeyChord& chord) = 0;
+    // Windows of any process (another app opening, closing, moving or
+    // minimizing a window).
+    virtual std::optional<WindowNumber> openWindow(Pid pid, const WindowSpec& spec) = 0;
+    virtual bool closeWindowOf(WindowNumber number) = 0;
+    virtual bool moveWindow(WindowNumber number, const Rect& frame) = 0;
+    virtual bool setWindowOnScreen(WindowNumber number, bool onScreen) = 0;
+    virtual void switchSpace() = 0;
+    virtual void sleepSystem() = 0;
+    virtual void wakeSystem() = 0;
+    // A readable picture: apps, windows front to back, displays, hot keys.
+    virtual std::string dump() = 0;
+};
+
+class Desktop : public Workspace,
+                public WindowServer,
+                public Displays,
+                public InputIdle,
+                public HotKeys,
+                public CodeSignature,
+                public AppWindows,
+                public SimulationControl {
+public:
+    using WindowServer::windowList;
+};
+
+// Picking the implementation.
+//
+// openDesktop(): with TARNHOLLOW_DESKTOP set, a socket client of that server;
+// otherwise the embedded desktop made by the factory the app registered;
+// without one, a client of nothing (an empty desktop).
+using DesktopFactory = std::function<std::shared_ptr<Desktop>()>;
+void setEmbeddedDesktopFactory(DesktopFactory factory);
+std::shared_ptr<Desktop> openDesktop();
+
+// The process-wide desktop, opened with openDesktop() on first use; tests and
+// the app's start-up may set it.
+std::shared_ptr<Desktop> sharedDesktop();
+void setSharedDesktop(std::shared_ptr<Desktop> desktop);
+
+// The name of the environment variable that holds the server's socket path.
+inline constexpr const char* desktopSocketVariable = "TARNHOLLOW_DESKTOP";
+
+}  // namespace tarnhollow::platform::desktop

@@ -1,0 +1,511 @@
+#include "Platform/Desktop/DesktopClient.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "Platform/Desktop/Protocol.h"
+#include "Platform/Dispatch/RunLoop.h"
+
+namespace tarnhollow::platform::desktop {
+
+using nlohmann::json;
+
+namespace {
+
+// Routes events to the client's handlers through the poster. Kept apart from
+// the client, so that the socket's reader thread never owns the client.
+class EventRouter : public std::enable_shared_from_this<EventRouter> {
+public:
+    explicit EventRouter(Poster poster) : poster_(std::move(poster)) {}
+
+    std::uint64_t addSubscriber(std::function<void(const Notification&)> handler) {
+        std::lock_guard lock(mutex_);
+        auto id = nextSubscriber_++;
+        subscribers_[id] = std::move(handler);
+        return id;
+    }
+
+    void removeSubscriber(std::uint64_t id) {
+        std::lock_guard lock(mutex_);
+        subscribers_.erase(id);
+    }
+
+    bool hasSubscribers() {
+        std::lock_guard lock(mutex_);
+        return !subscribers_.empty();
+    }
+
+    void setHotKeyHandler(std::uint64_t registration, std::function<void()> handler) {
+        std::lock_guard lock(mutex_);
+        hotKeys_[registration] = std::move(handler);
+    }
+
+    void removeHotKeyHandler(std::uint64_t registration) {
+        std::lock_guard lock(mutex_);
+        hotKeys_.erase(registration);
+    }
+
+    // On the reader thread: hands the event to the poster.
+    void route(const json& event) {
+        const auto kind = event.value("event", std::string());
+        if (kind == protocol::notificationEvent) {
+            Notification notification;
+            try {
+                notification = event.at("notification").get<Notification>();
+            } catch (const json::exception&) {
+                return;
+            }
+            poster_([self = shared_from_this(), notification] { self->deliver(notification); });
+        } else if (kind == protocol::hotKeyEvent) {
+            auto registration = event.value("registration", std::uint64_t{0});
+            poster_([self = shared_from_this(), registration] { self->deliverPress(registration); });
+        }
+    }
+
+private:
+    void deliver(const Notification& notification) {
+        std::vector<std::function<void(const Notification&)>> handlers;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [id, handler] : subscribers_) {
+                handlers.push_back(handler);
+            }
+        }
+        for (const auto& handler : handlers) {
+            handler(notification);
+        }
+    }
+
+    void deliverPress(std::uint64_t registration) {
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(mutex_);
+            auto found = hotKeys_.find(registration);
+            if (found == hotKeys_.end()) {
+                return;  // released since the press
+            }
+            handler = found->second;
+        }
+        if (handler) {
+            handler();
+        }
+    }
+
+    Poster poster_;
+    std::mutex mutex_;
+    std::map<std::uint64_t, std::function<void(const Notification&)>> subscribers_;
+    std::uint64_t nextSubscriber_ = 1;
+    std::map<std::uint64_t, std::function<void()>> hotKeys_;
+};
+
+// One connected socket and the thread that reads it.
+class Connection {
+public:
+    Connection(int fd, std::shared_ptr<EventRouter> router) : fd_(fd), router_(std::move(router)) {
+        reader_ = std::thread([this] { read(); });
+    }
+
+    ~Connection() {
+        ::shutdown(fd_, SHUT_RDWR);
+        reader_.join();
+        ::close(fd_);
+    }
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool broken() {
+        std::lock_guard lock(mutex_);
+        return broken_;
+    }
+
+    std::expected<json, std::string> call(json request, double timeout) {
+        std::uint64_t id = nextID_++;
+        request["id"] = id;
+        std::string line = request.dump() + "\n";
+        {
+            std::lock_guard lock(mutex_);
+            if (broken_) {
+                return std::unexpected(std::string("connection closed"));
+            }
+            answers_[id] = std::nullopt;
+        }
+        if (!write(line)) {
+            std::lock_guard lock(mutex_);
+            answers_.erase(id);
+            return std::unexpected(std::string("couldn't send the request"));
+        }
+        std::unique_lock lock(mutex_);
+        bool answered = answered_.wait_for(lock, std::chrono::duration<double>(timeout), [&] {
+            return broken_ || answers_[id].has_value();
+        });
+        auto answer = std::move(answers_[id]);
+        answers_.erase(id);
+        if (!answered || !answer) {
+            return std::unexpected(std::string(broken_ ? "connection closed" : "no answer in time"));
+        }
+        if (!answer->value("ok", false)) {
+            return std::unexpected(answer->value("error", std::string("request refused")));
+        }
+        return std::move((*answer)["result"]);
+    }
+
+private:
+    bool write(const std::string& line) {
+        std::lock_guard lock(writeMutex_);
+        std::size_t sent = 0;
+        while (sent < line.size()) {
+            ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    void read() {
+        std::string buffer;
+        char chunk[65536];
+        for (;;) {
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            buffer.append(chunk, static_cast<std::size_t>(n));
+            std::size_t start = 0;
+            for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+                take(std::string_view(buffer).substr(start, end - start));
+            }
+            buffer.erase(0, start);
+            if (buffer.size() > protocol::maxLineBytes) {
+                break;  // a server that sends endless lines is not one we can follow
+            }
+        }
+        std::lock_guard lock(mutex_);
+        broken_ = true;
+        answered_.notify_all();
+    }
+
+    void take(std::string_view line) {
+        json message = json::parse(line, nullptr, false);
+        if (!message.is_object()) {
+            return;
+        }
+        if (message.contains("event")) {
+            try {
+                router_->route(message);
+            } catch (const json::exception&) {
+                // an event this client does not understand is skipped
+            }
+            return;
+        }
+        auto id = message.find("id");
+        if (id == message.end() || !id->is_number_unsigned()) {
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        auto slot = answers_.find(id->get<std::uint64_t>());
+        if (slot != answers_.end()) {
+            slot->second = std::move(message);
+            answered_.notify_all();
+        }
+    }
+
+    int fd_;
+    std::shared_ptr<EventRouter> router_;
+    std::thread reader_;
+    std::mutex writeMutex_;
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    std::map<std::uint64_t, std::optional<json>> answers_;
+    bool broken_ = false;
+    std::atomic<std::uint64_t> nextID_{1};
+};
+
+int connectTo(const std::string& path) {
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        return -1;
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class DesktopClient final : public Desktop, public std::enable_shared_from_this<DesktopClient> {
+public:
+    explicit DesktopClient(DesktopClientOptions options)
+        : options_(std::move(options)),
+          router_(std::make_shared<EventRouter>(options_.poster ? options_.poster : mainLoopPoster())) {}
+
+    // Workspace.
+    std::vector<RunningApp> runningApps() override { return get<std::vector<RunningApp>>({{"op", "runningApps"}}); }
+    std::optional<RunningApp> app(Pid pid) override { return get<std::optional<RunningApp>>({{"op", "app"}, {"pid", pid}}); }
+    std::optional<RunningApp> frontmostApp() override { return get<std::optional<RunningApp>>({{"op", "frontmostApp"}}); }
+    bool hide(Pid pid) override { return get<bool>({{"op", "hide"}, {"pid", pid}}); }
+    bool unhide(Pid pid) override { return get<bool>({{"op", "unhide"}, {"pid", pid}}); }
+    bool activate(Pid pid) override { return get<bool>({{"op", "activate"}, {"pid", pid}}); }
+    bool terminate(Pid pid) override { return get<bool>({{"op", "terminate"}, {"pid", pid}}); }
+    bool forceTerminate(Pid pid) override { return get<bool>({{"op", "forceTerminate"}, {"pid", pid}}); }
+    std::optional<InstalledApp> installedApp(const std::string& bundleID) override {
+        return get<std::optional<InstalledApp>>({{"op", "installedApp"}, {"bundleID", bundleID}});
+    }
+    std::expected<RunningApp, DesktopError> openApplication(const std::string& bundlePath,
+                                                            const OpenOptions& options) override {
+        return getOrError<RunningApp>({{"op", "openApplication"}, {"bundlePath", bundlePath}, {"options", options}});
+    }
+    std::expected<RunningApp, DesktopError> registerSelf(const SelfRegistration& self) override {
+        {
+            std::lock_guard lock(mutex_);
+            self_ = self;
+        }
+        return getOrError<RunningApp>({{"op", "registerSelf"}, {"self", self}});
+    }
+    bool setActivationPolicy(ActivationPolicy policy) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (self_) {
+                self_->policy = policy;
+            }
+        }
+        return get<bool>({{"op", "setActivationPolicy"}, {"policy", toText(policy)}});
+    }
+    Subscription subscribe(std::function<void(const Notification&)> handler) override {
+        bool first = !router_->hasSubscribers();
+        auto id = router_->addSubscriber(std::move(handler));
+        if (first) {
+            call({{"op", "subscribe"}});
+        }
+        return Subscription([router = std::weak_ptr(router_), id] {
+            if (auto live = router.lock()) {
+                live->removeSubscriber(id);
+            }
+        });
+    }
+
+    // Window server, displays, idle time, hot keys, code signatures.
+    std::vector<WindowInfo> windowList(const WindowListOptions& options) override {
+        auto rows = call({{"op", "windowList"},
+                          {"onScreenOnly", options.onScreenOnly},
+                          {"excludeDesktopElements", options.excludeDesktopElements}});
+        if (!rows) {
+            return {};
+        }
+        try {
+            return protocol::decodeWindows(*rows);
+        } catch (const json::exception&) {
+            return {};
+        }
+    }
+    using Desktop::windowList;
+    bool windowExists(WindowNumber number) override {
+        return number != 0 && get<bool>({{"op", "windowExists"}, {"number", number}});
+    }
+    std::vector<Display> displays() override { return get<std::vector<Display>>({{"op", "displays"}}); }
+    bool mainDisplayAsleep() override { return get<bool>({{"op", "mainDisplayAsleep"}}); }
+    double secondsSinceLastEvent(InputKind kind) override {
+        return get<double>({{"op", "secondsSinceLastEvent"}, {"kind", toText(kind)}});
+    }
+    HotKeyRegistration registerHotKey(const HotKeyChord& chord, const std::string& name,
+                                      std::function<void()> onPress) override {
+        auto result = call({{"op", "registerHotKey"}, {"chord", chord}, {"name", name}});
+        if (!result) {
+            return HotKeyRegistration(hotKeyStatus::unavailable, nullptr);
+        }
+        auto status = result->value("status", hotKeyStatus::invalid);
+        auto registration = result->value("registration", std::uint64_t{0});
+        if (status != hotKeyStatus::ok) {
+            return HotKeyRegistration(status, nullptr);
+        }
+        router_->setHotKeyHandler(registration, std::move(onPress));
+        return HotKeyRegistration(hotKeyStatus::ok, [weak = weak_from_this(), registration] {
+            if (auto client = weak.lock()) {
+                client->router_->removeHotKeyHandler(registration);
+                client->call({{"op", "unregisterHotKey"}, {"registration", registration}});
+            }
+        });
+    }
+    bool isAppleSigned(Pid pid) override { return get<bool>({{"op", "isAppleSigned"}, {"pid", pid}}); }
+
+    // Own windows.
+    std::optional<WindowNumber> createWindow(const WindowSpec& spec) override {
+        return get<std::optional<WindowNumber>>({{"op", "createWindow"}, {"spec", spec}});
+    }
+    bool setFrame(WindowNumber number, const Rect& frame) override {
+        return get<bool>({{"op", "setFrame"}, {"number", number}, {"frame", frame}});
+    }
+    bool setLevel(WindowNumber number, Level level) override {
+        return get<bool>({{"op", "setLevel"}, {"number", number}, {"level", level}});
+    }
+    bool orderFront(WindowNumber number) override { return get<bool>({{"op", "orderFront"}, {"number", number}}); }
+    bool orderOut(WindowNumber number) override { return get<bool>({{"op", "orderOut"}, {"number", number}}); }
+    bool closeWindow(WindowNumber number) override { return get<bool>({{"op", "closeWindow"}, {"number", number}}); }
+    bool isVisible(WindowNumber number) override { return get<bool>({{"op", "isVisible"}, {"number", number}}); }
+
+    // Scripting.
+    bool install(const InstalledApp& app) override { return get<bool>({{"op", "install"}, {"app", app}}); }
+    std::expected<RunningApp, DesktopError> launch(const std::string& bundleID, const OpenOptions& options) override {
+        return getOrError<RunningApp>({{"op", "launch"}, {"bundleID", bundleID}, {"options", options}});
+    }
+    void setIdle(double seconds) override { call({{"op", "setIdle"}, {"seconds", seconds}}); }
+    void setIdle(InputKind kind, double seconds) override {
+        call({{"op", "setIdle"}, {"seconds", seconds}, {"kind", toText(kind)}});
+    }
+    void setDisplaySleep(bool asleep) override { call({{"op", "setDisplaySleep"}, {"asleep", asleep}}); }
+    std::optional<Display> addDisplay(std::optional<Rect> bounds) override {
+        json request{{"op", "addDisplay"}};
+        if (bounds) {
+            request["bounds"] = *bounds;
+        }
+        return get<std::optional<Display>>(std::move(request));
+    }
+    bool removeDisplay(DisplayID id) override { return get<bool>({{"op", "removeDisplay"}, {"display", id}}); }
+    bool moveDisplay(DisplayID id, const Rect& bounds) override {
+        return get<bool>({{"op", "moveDisplay"}, {"display", id}, {"bounds", bounds}});
+    }
+    std::optional<Pid> press(const HotKeyChord& chord) override {
+        return get<std::optional<Pid>>({{"op", "press"}, {"chord", chord}});
+    }
+    std::int32_t holdHotKey(Pid pid, const HotKeyChord& chord) override {
+        auto result = call({{"op", "holdHotKey"}, {"pid", pid}, {"chord", chord}});
+        if (!result || !result->is_number_integer()) {
+            return result ? hotKeyStatus::invalid : hotKeyStatus::unavailable;
+        }
+        return result->get<std::int32_t>();
+    }
+    std::optional<WindowNumber> openWindow(Pid pid, const WindowSpec& spec) override {
+        return get<std::optional<WindowNumber>>({{"op", "openWindow"}, {"pid", pid}, {"spec", spec}});
+    }
+    bool closeWindowOf(WindowNumber number) override { return get<bool>({{"op", "closeWindowOf"}, {"number", number}}); }
+    bool moveWindow(WindowNumber number, const Rect& frame) override {
+        return get<bool>({{"op", "moveWindow"}, {"number", number}, {"frame", frame}});
+    }
+    bool setWindowOnScreen(WindowNumber number, bool onScreen) override {
+        return get<bool>({{"op", "setWindowOnScreen"}, {"number", number}, {"onScreen", onScreen}});
+    }
+    void switchSpace() override { call({{"op", "switchSpace"}}); }
+    void sleepSystem() override { call({{"op", "sleepSystem"}}); }
+    void wakeSystem() override { call({{"op", "wakeSystem"}}); }
+    std::string dump() override { return get<std::string>({{"op", "dump"}}); }
+
+private:
+    // The live connection, made (again) when there is none or it broke. A new
+    // connection takes over the subscription and the self-registration.
+    std::shared_ptr<Connection> connection() {
+        std::lock_guard lock(mutex_);
+        if (connection_ && !connection_->broken()) {
+            return connection_;
+        }
+        connection_.reset();
+        int fd = connectTo(options_.socketPath);
+        if (fd < 0) {
+            return nullptr;
+        }
+        connection_ = std::make_shared<Connection>(fd, router_);
+        if (self_) {
+            (void)connection_->call({{"op", "registerSelf"}, {"self", *self_}}, options_.timeout);
+        }
+        if (router_->hasSubscribers()) {
+            (void)connection_->call({{"op", "subscribe"}}, options_.timeout);
+        }
+        return connection_;
+    }
+
+    std::expected<json, std::string> call(json request) {
+        auto live = connection();
+        if (!live) {
+            return std::unexpected(std::string("the simulated desktop is not reachable"));
+        }
+        return live->call(std::move(request), options_.timeout);
+    }
+
+    // An answer read as T; T's empty value when the desktop is unreachable or
+    // the answer is not what was asked for.
+    template <typename T>
+    T get(json request) {
+        auto result = call(std::move(request));
+        if (!result) {
+            return T{};
+        }
+        try {
+            return read<T>(*result);
+        } catch (const json::exception&) {
+            return T{};
+        }
+    }
+
+    template <typename T>
+    struct IsOptional : std::false_type {};
+    template <typename T>
+    struct IsOptional<std::optional<T>> : std::true_type {};
+
+    // An absent value travels as null.
+    template <typename T>
+    static T read(const json& value) {
+        if constexpr (IsOptional<T>::value) {
+            if (value.is_null()) {
+                return std::nullopt;
+            }
+            return value.get<typename T::value_type>();
+        } else {
+            return value.get<T>();
+        }
+    }
+
+    template <typename T>
+    std::expected<T, DesktopError> getOrError(json request) {
+        auto result = call(std::move(request));
+        if (!result) {
+            return std::unexpected(DesktopError{result.error()});
+        }
+        try {
+            return result->get<T>();
+        } catch (const json::exception& error) {
+            return std::unexpected(DesktopError{std::string("unreadable answer: ") + error.what()});
+        }
+    }
+
+    DesktopClientOptions options_;
+    std::shared_ptr<EventRouter> router_;
+    std::mutex mutex_;
+    std::shared_ptr<Connection> connection_;
+    std::optional<SelfRegistration> self_;
+};
+
+}  // namespace
+
+Poster mainLoopPoster() {
+    auto& loop = dispatch::RunLoop::main();
+    return [&loop](std::function<void()> work) { loop.post(std::move(work)); };
+}
+
+std::shared_ptr<Desktop> makeDesktopClient(DesktopClientOptions options) {
+    return std::make_shared<DesktopClient>(std::move(options));
+}
+
+}  // namespace tarnhollow::platform::desktop

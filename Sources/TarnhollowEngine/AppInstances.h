@@ -1,0 +1,45 @@
+#pragma once
+// Process-level helpers the app shell uses around its own life: whether a
+// quit request came from the system settings app, waiting at launch for other
+// copies of the app to quit, and having the app opened again shortly after it
+// quits. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnhollow::engine {
+
+struct AppInstances {
+    // The sender is the settings app ("com.apple.systempreferences" or an
+    // identifier beginning with "com.apple.settings.").
+    static bool isReopenRequest(const std::optional<std::string>& senderBundleID);
+
+    // kill(pid, 0) succeeds, or fails only because the process belongs to
+    // another user.
+    static bool isAlive(std::int32_t pid);
+
+    // Checks the processes every `step` seconds until none is alive (true) or
+    // the steps add up to `timeout` (false). Blocks the calling thread.
+    static bool waitForOthersToQuit(const std::vector<std::int32_t>& pids, double timeout, double step,
+                                    const std::function<bool(std::int32_t)>& alive = isAlive,
+                                    const std::function<void(double)>& sleep = sleepFor);
+
+    // Once per process: starts a shell that outlives the app, waits one
+    // second and opens the bundle again through the desktop's open tool.
+    // Paths that do not end in ".app" are ignored.
+    static void reopenAfterQuit(const std::string& bundlePath);
+
+    // The open tool: a command that opens the bundle path given as its last
+    // argument through the desktop. The platform layer registers it; else
+    // TARNHOLLOW_OPEN names it; else "/usr/bin/open".
+    static std::vector<std::string> openTool();
+    static void setOpenTool(std::optional<std::vector<std::string>> command);
+
+    // Suspends the calling thread.
+    static void sleepFor(double seconds);
+};
+
+}  // namespace tarnhollow::engine

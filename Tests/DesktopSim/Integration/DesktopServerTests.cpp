@@ -1,0 +1,391 @@
+// The simulated desktop served on a private socket, with two client processes
+// acting on one world: this test process through the product's socket client,
+// and `tarnhollow-desktop ctl` as the second.
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/System/Spawn.h"
+#include "Support/TempDir.h"
+
+namespace tarnhollow::desktopsim {
+namespace {
+
+namespace desktop = platform::desktop;
+namespace system = platform::system;
+using desktop::LevelKey;
+using desktop::NotificationKind;
+using desktop::Pid;
+using nlohmann::json;
+using platform::dispatch::RunLoop;
+using ::testing::HasSubstr;
+
+const char* const scenario = R"({
+  "installed": [
+    {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
+     "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"},
+                 {"bounds": {"x": 120, "y": 80, "width": 300, "height": 200}, "level": 3}]},
+    {"bundleID": "com.example.browser", "name": "Browser", "bundlePath": "/Applications/Browser.app",
+     "windows": [{"bounds": {"x": 1920, "y": 0, "width": 1200, "height": 800}}]},
+    {"bundleID": "com.example.clock", "name": "Clock", "policy": "accessory",
+     "windows": [{"bounds": {"x": 1700, "y": 0, "width": 120, "height": 24}, "level": 25}]}],
+  "running": [
+    {"bundleID": "com.example.clock", "activates": false},
+    {"bundleID": "com.example.browser", "arguments": ["--remote-debugging-port=9222"]},
+    {"bundleID": "com.example.notes"}],
+  "displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1920, "height": 1080}},
+               {"id": 2, "bounds": {"x": 1920, "y": 0, "width": 1440, "height": 900}}]
+})";
+
+struct ToolRun {
+    int status = -1;
+    std::string output;
+};
+
+std::string readAll(int fd) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+ToolRun runTool(const std::vector<std::string>& arguments) {
+    auto child = system::spawnProcess(system::SpawnOptions{
+        .path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
+        .arguments = arguments,
+        .output = system::Stdio::pipe,
+        .error = system::Stdio::pipe});
+    if (!child) {
+        ADD_FAILURE() << child.error();
+        return {};
+    }
+    ToolRun run;
+    run.output = readAll(child->output);
+    std::string errors = readAll(child->error);
+    ::close(child->output);
+    ::close(child->error);
+    int status = system::waitForExit(child->pid);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output += errors;
+    return run;
+}
+
+std::string commandLine(Pid pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string text((std::istreambuf_iterator<char>(file)), {});
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
+
+class ServedDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream(folder / "scenario.json") << scenario;
+        auto child = system::spawnProcess(system::SpawnOptions{
+            .path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
+            .arguments = {"serve", "--socket", socket, "--scenario", (folder / "scenario.json").string()},
+            .output = system::Stdio::pipe,
+            .error = system::Stdio::inherit});
+        ASSERT_TRUE(child.has_value()) << child.error();
+        server = child->pid;
+        pollfd ready{child->output, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the server did not start";
+        char line[16] = {};
+        ASSERT_GT(::read(child->output, line, sizeof line - 1), 0);
+        EXPECT_STREQ(line, "ready\n");
+        ::close(child->output);
+        client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});
+    }
+
+    void TearDown() override {
+        client.reset();
+        if (server > 0) {
+            ::kill(server, SIGTERM);
+            int status = system::waitForExit(server);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
+
+    ToolRun ctl(std::vector<std::string> words) {
+        words.insert(words.begin(), {"ctl", "--socket", socket});
+        return runTool(words);
+    }
+
+    Pid pidOf(const std::string& bundleID) {
+        for (const auto& app : client->runningApps()) {
+            if (app.bundleID == bundleID && !app.terminated) return app.pid;
+        }
+        return 0;
+    }
+
+    // Notifications the test process hears, delivered on its main loop.
+    std::vector<desktop::Notification> heard;
+    desktop::Subscription listen() {
+        return client->subscribe([this](const desktop::Notification& n) { heard.push_back(n); });
+    }
+    bool awaitNotification(NotificationKind kind, std::optional<Pid> pid = std::nullopt) {
+        return RunLoop::main().runUntil(
+            [&] {
+                return std::ranges::any_of(heard, [&](const desktop::Notification& n) {
+                    return n.kind == kind && (!pid || (n.app && n.app->pid == *pid));
+                });
+            },
+            10.0);
+    }
+
+    testing::TempDir folder;
+    std::string socket = (folder / "desktop" / "desktop.sock").string();
+    pid_t server = -1;
+    std::shared_ptr<desktop::Desktop> client;
+};
+
+TEST_F(ServedDesktop, ScenarioAppsAreRealProcessesSeenAlikeByBothClients) {
+    auto listed = ctl({"apps"});
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    auto apps = json::parse(listed.output);
+    ASSERT_EQ(apps.size(), 3u);
+    EXPECT_EQ(apps[0]["bundleID"], "com.example.clock");
+    EXPECT_EQ(apps[0]["policy"], "accessory");
+    EXPECT_EQ(apps[2]["bundleID"], "com.example.notes");
+    EXPECT_EQ(apps[2]["active"], true);
+    for (const auto& app : apps) {
+        for (const char* key : {"pid", "bundleID", "name", "hidden", "active", "terminated", "policy"}) {
+            EXPECT_TRUE(app.contains(key)) << key;
+        }
+        Pid pid = app["pid"];
+        EXPECT_EQ(::kill(pid, 0), 0);
+        EXPECT_EQ(client->app(pid)->bundleID, app["bundleID"]);
+    }
+    EXPECT_THAT(commandLine(apps[1]["pid"]),
+                HasSubstr("placeholder com.example.browser --remote-debugging-port=9222"));
+}
+
+TEST_F(ServedDesktop, WindowListIsFrontMostFirstWithLevelsFromTheTable) {
+    auto windows = client->windowList();
+    ASSERT_EQ(windows.size(), 4u);
+    EXPECT_EQ(windows[0].level, desktop::levelForKey(LevelKey::status));
+    EXPECT_EQ(windows[1].level, desktop::levelForKey(LevelKey::floating));
+    EXPECT_EQ(windows[2].level, desktop::levelForKey(LevelKey::normal));
+    EXPECT_EQ(windows[2].title, "Notes");  // launched last, so in front of the browser
+    EXPECT_EQ(windows[3].bounds, (desktop::Rect{1920, 0, 1200, 800}));
+
+    auto viaTool = ctl({"windows"});
+    ASSERT_EQ(viaTool.status, 0) << viaTool.output;
+    auto rows = json::parse(viaTool.output);
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["number"], windows[i].number);
+        EXPECT_EQ(rows[i]["level"], windows[i].level);
+        for (const char* key : {"pid", "bounds", "alpha", "onScreen"}) {
+            EXPECT_TRUE(rows[i].contains(key)) << key;
+        }
+    }
+}
+
+TEST_F(ServedDesktop, AppHiddenByTheSecondProcessIsHiddenForTheFirst) {
+    auto subscription = listen();
+    Pid notes = pidOf("com.example.notes");
+    ASSERT_GT(notes, 0);
+
+    auto hidden = ctl({"hide", std::to_string(notes)});
+    ASSERT_EQ(hidden.status, 0) << hidden.output;
+
+    ASSERT_TRUE(awaitNotification(NotificationKind::appHidden, notes));
+    EXPECT_TRUE(client->app(notes)->hidden);
+    auto all = client->windowList(desktop::WindowListOptions{false, true});
+    ASSERT_EQ(all.size(), 4u);
+    for (const auto& window : all) {
+        EXPECT_EQ(window.onScreen, window.pid != notes) << window.number;
+        EXPECT_TRUE(client->windowExists(window.number));
+    }
+    for (const auto& window : client->windowList()) {
+        EXPECT_NE(window.pid, notes);
+    }
+    EXPECT_EQ(client->frontmostApp()->bundleID, "com.example.browser");
+}
+
+TEST_F(ServedDesktop, AppKilledFromOutsideIsSeenAsTerminatedWithANotification) {
+    auto subscription = listen();
+    Pid browser = pidOf("com.example.browser");
+    ASSERT_GT(browser, 0);
+
+    ASSERT_EQ(::kill(browser, SIGKILL), 0);
+
+    ASSERT_TRUE(awaitNotification(NotificationKind::appTerminated, browser));
+    auto app = client->app(browser);
+    EXPECT_TRUE(!app || app->terminated);
+    for (const auto& window : client->windowList()) {
+        EXPECT_NE(window.pid, browser);
+    }
+    auto listed = json::parse(ctl({"apps"}).output);
+    for (const auto& entry : listed) {
+        EXPECT_TRUE(entry["pid"] != browser || entry["terminated"] == true);
+    }
+}
+
+TEST_F(ServedDesktop, ChordHeldByOneAppIsRefusedToAnotherAndPressesReachTheHolder) {
+    const desktop::HotKeyChord emergency{14, 0x1B00};
+    const desktop::HotKeyChord reserve{15, 0x0900};
+    Pid notes = pidOf("com.example.notes");
+    Pid browser = pidOf("com.example.browser");
+
+    auto held = ctl({"hold-key", std::to_string(notes), "14", "0x1b00"});
+    ASSERT_EQ(held.status, 0) << held.output;
+    auto refused = client->registerHotKey(emergency, "emergency", [] {});
+    EXPECT_FALSE(refused.isRegistered());
+    EXPECT_EQ(refused.status(), desktop::hotKeyStatus::exists);
+
+    int pressed = 0;
+    auto mine = client->registerHotKey(reserve, "reserve", [&] { ++pressed; });
+    ASSERT_TRUE(mine.isRegistered());
+    auto taken = ctl({"hold-key", std::to_string(browser), "15", "2304"});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_THAT(taken.output, HasSubstr("-9878"));
+
+    auto press = ctl({"press", "15", "0x0900"});
+    ASSERT_EQ(press.status, 0) << press.output;
+    EXPECT_EQ(press.output, std::to_string(::getpid()) + "\n");
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return pressed == 1; }, 10.0));
+
+    mine.release();
+    EXPECT_EQ(ctl({"press", "15", "0x0900"}).status, 1);  // nobody holds it now
+    RunLoop::main().runFor(0.05);
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(ServedDesktop, DisplayRemovedWithItsNotificationAndSleepIsSharedState) {
+    auto subscription = listen();
+    ASSERT_EQ(client->displays().size(), 2u);
+
+    ASSERT_EQ(ctl({"remove-display", "2"}).status, 0);
+
+    ASSERT_TRUE(awaitNotification(NotificationKind::screenParametersChanged));
+    auto displays = client->displays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0].id, 1u);
+    EXPECT_EQ(ctl({"remove-display", "2"}).status, 1);
+
+    EXPECT_FALSE(client->mainDisplayAsleep());
+    ASSERT_EQ(ctl({"display-sleep", "on"}).status, 0);
+    EXPECT_TRUE(client->mainDisplayAsleep());
+    ASSERT_EQ(ctl({"set-idle", "42"}).status, 0);
+    EXPECT_GE(client->secondsSinceLastEvent(desktop::InputKind::mouseMoved), 42.0);
+}
+
+TEST_F(ServedDesktop, OwnWindowsAreListedUnderTheCallerAndGoWithItsConnection) {
+    auto number = client->createWindow(desktop::WindowSpec{desktop::Rect{0, 0, 1920, 1080}, 26, 1.0, true, ""});
+    ASSERT_TRUE(number.has_value());
+    EXPECT_FALSE(client->isVisible(*number));
+    ASSERT_TRUE(client->orderFront(*number));
+    auto front = client->windowList().front();
+    EXPECT_EQ(front.number, *number);
+    EXPECT_EQ(front.pid, ::getpid());
+
+    client.reset();  // the test process is not a registered app: its windows go with it
+    auto rows = json::parse(ctl({"windows"}).output);
+    for (const auto& row : rows) {
+        EXPECT_NE(row["number"], *number);
+    }
+}
+
+// One request on a raw connection; the answer line, or "" when the server
+// closed the connection without one.
+std::string converse(const std::string& socketPath, const std::string& bytes) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return "";
+    }
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    std::string answers = readAll(fd);
+    ::close(fd);
+    return answers;
+}
+
+TEST_F(ServedDesktop, BadInputGetsErrorAnswersAndNeverStopsTheServer) {
+    std::string bytes = "garbage\n{\"id\": 4, \"op\": \"nope\"}\n" + std::string(2u << 20, 'x') + "\n" +
+                        "{\"id\": 5, \"op\": \"displays\"}\n";
+    std::string answers = converse(socket, bytes);
+    std::vector<json> lines;
+    for (std::size_t start = 0, end; (end = answers.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(json::parse(answers.substr(start, end - start)));
+    }
+    ASSERT_EQ(lines.size(), 4u) << answers;
+    EXPECT_EQ(lines[0]["ok"], false);
+    EXPECT_EQ(lines[1]["id"], 4);
+    EXPECT_THAT(lines[2]["error"].get<std::string>(), HasSubstr("too long"));
+    EXPECT_EQ(lines[3]["id"], 5);
+    EXPECT_EQ(lines[3]["ok"], true);
+    EXPECT_EQ(client->displays().size(), 2u);
+}
+
+TEST_F(ServedDesktop, PeersOfAnotherUserAreRefused) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    // Open the folder and socket to everyone, so that only the peer check stands.
+    ::chmod(folder.path().c_str(), 0711);
+    ::chmod((folder / "desktop").c_str(), 0755);
+    ::chmod(socket.c_str(), 0666);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socket.data(), socket.size());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+        const char request[] = "{\"id\": 1, \"op\": \"runningApps\"}\n";
+        ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        char answer[64];
+        ::_exit(::read(fd, answer, sizeof answer) <= 0 ? 0 : 1);
+    }
+    int status = system::waitForExit(child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's request was answered or could not be sent";
+}
+
+TEST_F(ServedDesktop, ASecondServerOnTheSameSocketOrAnOpenFolderIsRefused) {
+    auto second = runTool({"serve", "--socket", socket});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_THAT(second.output, HasSubstr("already serves"));
+
+    testing::TempDir other;
+    ::mkdir((other / "open").c_str(), 0755);
+    ::chmod((other / "open").c_str(), 0755);
+    auto open = runTool({"serve", "--socket", (other / "open" / "d.sock").string()});
+    EXPECT_EQ(open.status, 1);
+    EXPECT_THAT(open.output, HasSubstr("0700"));
+}
+
+}  // namespace
+}  // namespace tarnhollow::desktopsim

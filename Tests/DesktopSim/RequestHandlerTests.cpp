@@ -1,0 +1,118 @@
+// The protocol side of the server: requests in, answers out, whatever the
+// input, with the caller's identity taken from the connection only.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "DesktopSim/RequestHandler.h"
+#include "Platform/Desktop/Protocol.h"
+
+namespace tarnhollow::desktopsim {
+namespace {
+
+using nlohmann::json;
+
+class RequestHandlerTest : public ::testing::Test {
+protected:
+    double now = 50.0;
+    PlaceholderHost host;
+    DesktopModel model{host, [this] { return now; }, ModelSink{}};
+    RequestHandler handler{model};
+    RequestContext caller{::getpid(), 1, false};
+
+    json ask(const json& request) { return handler.handle(request, caller); }
+};
+
+TEST_F(RequestHandlerTest, BadRequestsGetAnErrorAnswerWithTheirID) {
+    struct Case {
+        const char* line;
+        json id;
+    };
+    const Case cases[] = {
+        {"", nullptr},
+        {"not json", nullptr},
+        {"[1, 2]", nullptr},
+        {R"({"id": 5})", 5},
+        {R"({"id": 5, "op": 7})", 5},
+        {R"({"id": "x", "op": "hide"})", "x"},
+        {R"({"id": 6, "op": "hide", "pid": "abc"})", 6},
+        {R"({"id": 7, "op": "format-disk"})", 7},
+        {R"({"id": 8, "op": "setIdle", "seconds": 1, "kind": "telepathy"})", 8},
+        {R"({"id": 9, "op": "launch", "bundleID": "com.example.none"})", 9},
+        {R"({"id": 10, "op": "moveDisplay", "display": 1, "bounds": {"x": 0}})", 10},
+        {R"({"id": 11, "op": "holdHotKey", "pid": 1, "chord": {"keyCode": 1, "modifiers": 0}})", 11},
+        {R"({"id": 12, "op": "setFrame", "number": 99, "frame": {"x": 0, "y": 0, "width": 1, "height": 1}})", 12},
+    };
+    for (const auto& c : cases) {
+        auto answer = handler.handleLine(c.line, caller);
+        EXPECT_EQ(answer["ok"], false) << c.line;
+        EXPECT_EQ(answer["id"], c.id) << c.line;
+        EXPECT_FALSE(answer.value("error", std::string()).empty()) << c.line;
+    }
+    // The handler is still good for a proper request afterwards.
+    auto answer = handler.handleLine(R"({"id": 13, "op": "displays"})", caller);
+    EXPECT_EQ(answer["ok"], true);
+    EXPECT_EQ(answer["result"].size(), 1u);
+}
+
+TEST_F(RequestHandlerTest, OnlyTheOwnerMayChangeItsWindows) {
+    json spec = desktop::WindowSpec{desktop::Rect{0, 0, 100, 100}, 0, 1.0, true, ""};
+    auto created = ask({{"id", 1}, {"op", "createWindow"}, {"spec", spec}});
+    ASSERT_EQ(created["ok"], true);
+    auto number = created["result"].get<desktop::WindowNumber>();
+    EXPECT_FALSE(model.isVisible(number));  // created ordered out, whatever the spec said
+
+    RequestContext stranger{caller.pid + 1, 2, false};
+    for (const char* op : {"orderFront", "orderOut", "closeWindow"}) {
+        auto refused = handler.handle({{"id", 2}, {"op", op}, {"number", number}}, stranger);
+        EXPECT_EQ(refused["ok"], false) << op;
+        EXPECT_THAT(refused["error"].get<std::string>(), ::testing::HasSubstr("another process")) << op;
+    }
+    EXPECT_TRUE(model.windowExists(number));
+
+    EXPECT_EQ(ask({{"id", 3}, {"op", "orderFront"}, {"number", number}})["result"], true);
+    EXPECT_TRUE(model.isVisible(number));
+}
+
+TEST_F(RequestHandlerTest, SelfRegistrationIsForTheCallingProcessWhateverTheRequestSays) {
+    auto joined = ask({{"id", 1}, {"op", "registerSelf"}, {"pid", 1},
+                       {"self", {{"bundleID", "io.velmorra.tarnhollow"}, {"policy", "accessory"}}}});
+    ASSERT_EQ(joined["ok"], true);
+    EXPECT_EQ(joined["result"]["pid"], caller.pid);
+    EXPECT_FALSE(model.app(1).has_value());
+    EXPECT_EQ(model.app(caller.pid)->bundleID, "io.velmorra.tarnhollow");
+}
+
+TEST_F(RequestHandlerTest, HotKeysAreHeldByTheCallingProcess) {
+    json chord{{"keyCode", 14}, {"modifiers", 6912}};
+    auto mine = ask({{"id", 1}, {"op", "registerHotKey"}, {"chord", chord}, {"name", "emergency"}});
+    EXPECT_EQ(mine["result"]["status"], desktop::hotKeyStatus::ok);
+
+    RequestContext other{caller.pid + 1, 2, false};
+    auto theirs = handler.handle({{"id", 2}, {"op", "registerHotKey"}, {"chord", chord}}, other);
+    EXPECT_EQ(theirs["result"]["status"], desktop::hotKeyStatus::exists);
+    auto release = handler.handle(
+        {{"id", 3}, {"op", "unregisterHotKey"}, {"registration", mine["result"]["registration"]}}, other);
+    EXPECT_EQ(release["result"], false);
+    EXPECT_EQ(ask({{"id", 4}, {"op", "press"}, {"chord", chord}})["result"], caller.pid);
+}
+
+TEST_F(RequestHandlerTest, SubscribingMarksTheConnection) {
+    ask({{"id", 1}, {"op", "subscribe"}});
+    EXPECT_TRUE(caller.subscribed);
+    ask({{"id", 2}, {"op", "unsubscribe"}});
+    EXPECT_FALSE(caller.subscribed);
+}
+
+TEST_F(RequestHandlerTest, WindowListRowsReadBackAsTheModelsWindows) {
+    model.createWindow(7, desktop::WindowSpec{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes”"});
+    model.createWindow(8, desktop::WindowSpec{desktop::Rect{0, 0, 10, 10}, 0, 1.0, false, ""});
+    auto answer = ask({{"id", 1}, {"op", "windowList"}, {"onScreenOnly", false}});
+    ASSERT_EQ(answer["ok"], true);
+    EXPECT_EQ(desktop::protocol::decodeWindows(answer["result"]),
+              model.windows(desktop::WindowListOptions{false, true}));
+}
+
+}  // namespace
+}  // namespace tarnhollow::desktopsim

@@ -1,0 +1,79 @@
+// The desktop stand-in's value records, level table and handles.
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Platform/Desktop/Desktop.h"
+#include "Platform/Desktop/WindowLevels.h"
+
+namespace tarnhollow::platform::desktop {
+namespace {
+
+TEST(RectTest, IntersectionNeedsAPositiveArea) {
+    struct Case {
+        Rect a, b, common;
+    };
+    const Case cases[] = {
+        {{0, 0, 100, 100}, {50, 50, 100, 100}, {50, 50, 50, 50}},
+        {{0, 0, 100, 100}, {100, 0, 50, 50}, {}},     // touching edges only
+        {{0, 0, 100, 100}, {-10, -10, 5, 5}, {}},     // apart
+        {{0, 0, 100, 100}, {20, 20, 10, 10}, {20, 20, 10, 10}},
+        {{0, 0, 0, 100}, {0, 0, 100, 100}, {}},       // no width
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a.intersection(c.b), c.common);
+        EXPECT_EQ(c.a.intersects(c.b), !c.common.isEmpty());
+    }
+}
+
+TEST(WindowLevelsTest, TableHoldsThePlatformsValuesAndNothingElse) {
+    const std::pair<int, Level> table[] = {{2, -2147483627}, {4, 0},   {5, 3},    {7, 20},     {8, 24},
+                                           {9, 25},          {10, 8},  {11, 101}, {13, 1000}, {14, 2147483631}};
+    for (auto [key, level] : table) {
+        EXPECT_EQ(levelForKey(key), level) << key;
+    }
+    EXPECT_EQ(levelForKey(LevelKey::mainMenu) + 2, 26);
+    for (int key : {-1, 0, 1, 3, 6, 12, 15}) {
+        EXPECT_FALSE(levelForKey(key).has_value()) << key;
+    }
+}
+
+TEST(DesktopJSONTest, RecordsTravelWithTheirFieldNamesAndAbsentValuesStayAbsent) {
+    RunningApp app{42, std::nullopt, "Notes", std::nullopt, ActivationPolicy::accessory, true, false, false};
+    nlohmann::json j = app;
+    EXPECT_FALSE(j.contains("bundleID"));
+    EXPECT_EQ(j["policy"], "accessory");
+    EXPECT_EQ(j.get<RunningApp>(), app);
+
+    // An installed app needs only its bundle identifier.
+    auto installed = nlohmann::json::parse(R"({"bundleID": "com.example.a"})").get<InstalledApp>();
+    EXPECT_EQ(installed.policy, ActivationPolicy::regular);
+    EXPECT_TRUE(installed.windows.empty());
+
+    Notification notification{NotificationKind::screenParametersChanged, std::nullopt};
+    EXPECT_EQ(nlohmann::json(notification).get<Notification>(), notification);
+    EXPECT_THROW(nlohmann::json::parse(R"({"kind": "appExploded"})").get<Notification>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json::parse(R"({"pid": 1, "policy": "loud"})").get<RunningApp>(), nlohmann::json::exception);
+}
+
+TEST(HotKeyRegistrationTest, ReleasesExactlyOnceWhereverItWasMoved) {
+    int released = 0;
+    {
+        HotKeyRegistration first(hotKeyStatus::ok, [&] { ++released; });
+        HotKeyRegistration second = std::move(first);
+        EXPECT_FALSE(first.isRegistered());
+        EXPECT_TRUE(second.isRegistered());
+        second.release();
+        second.release();
+        EXPECT_FALSE(second.isRegistered());
+    }
+    EXPECT_EQ(released, 1);
+    HotKeyRegistration refused(hotKeyStatus::exists, nullptr);
+    EXPECT_FALSE(refused.isRegistered());
+    EXPECT_EQ(refused.status(), hotKeyStatus::exists);
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::desktop

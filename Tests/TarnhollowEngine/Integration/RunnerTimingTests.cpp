@@ -1,0 +1,70 @@
+// The runners' time limits against real children: a child past its limit is
+// stopped (SIGTERM, then SIGKILL one second later), and a descendant that
+// keeps a pipe open costs at most the 2-second grace.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+
+#include "Support/TempDir.h"
+#include "TarnhollowEngine/OSAScript.h"
+
+namespace tarnhollow::engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tarnhollow::testing::TempDir;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+pid_t readPid(const std::filesystem::path& file) {
+    pid_t pid = 0;
+    std::ifstream(file) >> pid;
+    return pid;
+}
+
+bool gone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+TEST(RunnerTimingTests, SleeperPastTheLimitIsStoppedWithTheTimeoutText) {
+    TempDir dir;
+    const auto pidFile = dir / "pid";
+    const auto start = Clock::now();
+    const auto result = run(ProcessCommand{"/bin/sh", {"-c", "echo $$ > '" + pidFile.string() + "'; exec sleep 30"}}, 5.0);
+    const double elapsed = secondsSince(start);
+    EXPECT_EQ(result, (ScriptResult{false, "", "timed out after 5.0 s"}));
+    EXPECT_GE(elapsed, 5.0);
+    EXPECT_LT(elapsed, 6.5);
+    EXPECT_TRUE(gone(readPid(pidFile)));
+}
+
+TEST(RunnerTimingTests, ChildIgnoringTermIsKilledOneSecondAfterTheLimit) {
+    TempDir dir;
+    const auto pidFile = dir / "pid";
+    const auto start = Clock::now();
+    const auto result = run(
+        ProcessCommand{"/bin/sh", {"-c", "trap '' TERM; echo $$ > '" + pidFile.string() + "'; while :; do sleep 0.05; done"}},
+        1.0);
+    const double elapsed = secondsSince(start);
+    EXPECT_EQ(result.error, "timed out after 1.0 s");
+    EXPECT_GE(elapsed, 2.0);
+    EXPECT_LT(elapsed, 2.7);
+    EXPECT_TRUE(gone(readPid(pidFile)));
+}
+
+TEST(RunnerTimingTests, DescendantHoldingThePipeGivesEmptyTextAfterTheGrace) {
+    const auto start = Clock::now();
+    const auto result = run(ProcessCommand{"/bin/sh", {"-c", "sleep 4 2>/dev/null & echo hi; echo err >&2"}}, 10.0);
+    const double elapsed = secondsSince(start);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.error, "err");
+    EXPECT_GE(elapsed, 2.0);
+    EXPECT_LT(elapsed, 3.5);
+}
+
+}  // namespace
+}  // namespace tarnhollow::engine
