@@ -5,18 +5,15 @@
 //
 //   build/release/Benchmarks/DesktopWindowList --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include <csignal>
 #include <fstream>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
-#include <poll.h>
-#include <unistd.h>
 
+#include "DesktopSim/DesktopProcess.h"
 #include "DesktopSim/InProcessDesktop.h"
 #include "DesktopSim/RequestHandler.h"
 #include "Platform/Desktop/DesktopClient.h"
-#include "Platform/System/Spawn.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -51,40 +48,25 @@ nlohmann::json toJSON(const tarnhollow::desktopsim::Scenario& scenario) {
     return {{"installed", scenario.installed}, {"running", running}};
 }
 
-// A server on a private socket for the whole run.
+// A server on a private socket.
 class Server {
 public:
     Server() {
         std::ofstream(folder_ / "scenario.json") << toJSON(busyDesktop()).dump();
-        socket_ = (folder_ / "desktop" / "desktop.sock").string();
-        auto child = tarnhollow::platform::system::spawnProcess(tarnhollow::platform::system::SpawnOptions{
-            .path = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
-            .arguments = {"serve", "--socket", socket_, "--scenario", (folder_ / "scenario.json").string()},
-            .output = tarnhollow::platform::system::Stdio::pipe,
-            .error = tarnhollow::platform::system::Stdio::inherit});
-        if (!child) {
-            return;
-        }
-        pid_ = child->pid;
-        pollfd ready{child->output, POLLIN, 0};
-        char line[16] = {};
-        if (::poll(&ready, 1, 20000) == 1) {
-            [[maybe_unused]] auto n = ::read(child->output, line, sizeof line - 1);
-        }
-        ::close(child->output);
-    }
-    ~Server() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            tarnhollow::platform::system::waitForExit(pid_);
+        auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
+            .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+            .socketPath = folder_ / "desktop" / "desktop.sock",
+            .scenario = folder_ / "scenario.json",
+            .readyTimeout = 30.0});
+        if (started) {
+            process_ = std::move(*started);
         }
     }
-    const std::string& socket() const { return socket_; }
+    std::string socket() const { return process_ ? process_->socketPath().string() : std::string(); }
 
 private:
     tarnhollow::testing::TempDir folder_;
-    std::string socket_;
-    pid_t pid_ = -1;
+    std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> process_;
 };
 
 void WindowListOverSocket(benchmark::State& state) {

@@ -106,7 +106,7 @@ TEST_F(RequestHandlerTest, SubscribingMarksTheConnection) {
 }
 
 TEST_F(RequestHandlerTest, WindowListRowsReadBackAsTheModelsWindows) {
-    model.createWindow(7, desktop::WindowSpec{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes”"});
+    model.createWindow(7, desktop::WindowSpec{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes” \"q\" back\\\\slash\ttab"});
     model.createWindow(8, desktop::WindowSpec{desktop::Rect{0, 0, 10, 10}, 0, 1.0, false, ""});
     auto line = handler.handle({{"id", 1}, {"op", "windowList"}, {"onScreenOnly", false}}, caller);
     auto windows = desktop::protocol::readWindowListAnswer(line);
