@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -176,6 +178,11 @@ private:
     }
 
     void read() {
+        // Signals are the main loop's business (its signal sources); a signal
+        // delivered to this thread would take the default action instead.
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
         std::string buffer;
         char chunk[65536];
         for (;;) {
