@@ -15,9 +15,10 @@
 
 namespace tarnhollow::core {
 
+using Date = platform::foundation::Date;
+
 class ExitFlow {
 public:
-    using Date = platform::foundation::Date;
 
     // The outcome of one press of the emergency chord.
     enum class Press {

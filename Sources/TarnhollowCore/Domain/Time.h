@@ -19,7 +19,7 @@
 
 namespace tarnhollow::core {
 
-using platform::foundation::Date;
+using Date = platform::foundation::Date;
 
 // The countdown of one session: a total, the time run before the last pause
 // (banked), and when it last started running. A value; each change replaces

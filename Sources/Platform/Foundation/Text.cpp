@@ -1,0 +1,211 @@
+#include "Platform/Foundation/Text.h"
+
+#include <map>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/stsearch.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+namespace tarnhollow::platform::foundation::text {
+namespace {
+
+icu::UnicodeString toUnicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string toUTF8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+// The locale whose collation rules apply. The POSIX locale (what an unset or
+// "C" environment gives) orders by code point, with case as a primary
+// difference: no search could ignore case under it, so it reads as the root
+// locale's neutral rules instead.
+icu::Locale localeFor(const std::optional<std::string>& locale) {
+    icu::Locale chosen = locale ? icu::Locale(locale->c_str()) : icu::Locale::getDefault();
+    if (std::string_view(chosen.getVariant()) == "POSIX") return icu::Locale::getRoot();
+    return chosen;
+}
+
+// Byte offsets of the grapheme-cluster boundaries of a UTF-8 text, from 0 to
+// its size. The break iterator reads the UTF-8 bytes in place, so the offsets
+// are offsets into the caller's text.
+std::vector<std::size_t> boundaries(std::string_view text) {
+    std::vector<std::size_t> result{0};
+    if (text.empty()) return result;
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<icu::BreakIterator>(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status) || !iterator) {
+        utext_close(utext);
+        result.push_back(text.size());
+        return result;
+    }
+    iterator->setText(utext, status);
+    for (int32_t next = iterator->next(); next != icu::BreakIterator::DONE; next = iterator->next()) {
+        result.push_back(static_cast<std::size_t>(next));
+    }
+    utext_close(utext);
+    if (result.back() != text.size()) result.push_back(text.size());
+    return result;
+}
+
+// One collator per locale and strength for this thread; collators are not
+// safe to share while their attributes are set.
+icu::Collator* collator(const icu::Locale& locale, icu::Collator::ECollationStrength strength, bool numeric) {
+    thread_local std::map<std::string, std::unique_ptr<icu::Collator>> cache;
+    std::string key = std::string(locale.getName()) + "|" + std::to_string(strength) + (numeric ? "|n" : "");
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second.get();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !made) return nullptr;
+    made->setStrength(strength);
+    made->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
+    if (numeric) made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    return cache.emplace(key, std::move(made)).first->second.get();
+}
+
+// Byte offset in `text` of the UTF-16 index `index` of its UTF-16 form. The
+// decoder replaces ill-formed bytes the way the conversion does.
+std::size_t utf8Offset(std::string_view text, int32_t index) {
+    int32_t units = 0;
+    int32_t offset = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    while (offset < length && units < index) {
+        UChar32 c;
+        U8_NEXT_OR_FFFD(bytes, offset, length, c);
+        units += U16_LENGTH(c);
+    }
+    return static_cast<std::size_t>(offset);
+}
+
+std::optional<Range> search(std::string_view haystack, std::string_view needle, const icu::Locale& locale,
+                            icu::Collator::ECollationStrength strength) {
+    if (needle.empty() || haystack.empty()) return std::nullopt;
+    auto* base = collator(locale, strength, false);
+    if (!base) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString pattern = toUnicode(needle);
+    icu::UnicodeString target = toUnicode(haystack);
+    auto* rules = dynamic_cast<icu::RuleBasedCollator*>(base);
+    if (!rules) return std::nullopt;
+    icu::StringSearch searcher(pattern, target, rules, nullptr, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    int32_t start = searcher.first(status);
+    if (U_FAILURE(status) || start == USEARCH_DONE) return std::nullopt;
+    int32_t end = start + searcher.getMatchedLength();
+    std::size_t from = utf8Offset(haystack, start);
+    return Range{from, utf8Offset(haystack, end) - from};
+}
+
+}  // namespace
+
+std::size_t characterCount(std::string_view text) { return boundaries(text).size() - 1; }
+
+std::vector<std::string> characters(std::string_view text) {
+    auto cuts = boundaries(text);
+    std::vector<std::string> result;
+    result.reserve(cuts.size() - 1);
+    for (std::size_t i = 1; i < cuts.size(); ++i) result.emplace_back(text.substr(cuts[i - 1], cuts[i] - cuts[i - 1]));
+    return result;
+}
+
+std::string prefix(std::string_view text, std::size_t count) {
+    auto cuts = boundaries(text);
+    if (count + 1 >= cuts.size()) return std::string(text);
+    return std::string(text.substr(0, cuts[count]));
+}
+
+std::string trimmingWhitespace(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT_OR_FFFD(bytes, next, length, c);
+        if (!u_isUWhiteSpace(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV_OR_FFFD(bytes, start, previous, c);
+        if (!u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+bool isASCIIDigit(std::string_view character) {
+    return character.size() == 1 && character[0] >= '0' && character[0] <= '9';
+}
+
+std::string lowercased(std::string_view text) {
+    auto unicode = toUnicode(text);
+    unicode.toLower(icu::Locale::getRoot());
+    return toUTF8(unicode);
+}
+
+std::string normalizedNFC(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::string(text);
+    auto normalized = nfc->normalize(toUnicode(text), status);
+    if (U_FAILURE(status)) return std::string(text);
+    return toUTF8(normalized);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    return normalizedNFC(a) == normalizedNFC(b);
+}
+
+bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_view needle,
+                                      std::optional<std::string> locale) {
+    // Secondary strength: letters and accents count, case does not.
+    return search(haystack, needle, localeFor(locale), icu::Collator::SECONDARY).has_value();
+}
+
+std::optional<Range> rangeIgnoringCaseAndDiacritics(std::string_view haystack, std::string_view needle,
+                                                    std::optional<std::string> locale) {
+    // Primary strength: base letters only.
+    return search(haystack, needle, localeFor(locale), icu::Collator::PRIMARY);
+}
+
+std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view b, std::optional<std::string> locale) {
+    auto* numeric = collator(localeFor(locale), icu::Collator::TERTIARY, true);
+    if (numeric) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto result = numeric->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                           icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        if (U_SUCCESS(status) && result != UCOL_EQUAL) {
+            return result == UCOL_LESS ? std::weak_ordering::less : std::weak_ordering::greater;
+        }
+    }
+    // Collation-equal texts still get a fixed order.
+    auto bytes = a <=> b;
+    if (bytes < 0) return std::weak_ordering::less;
+    if (bytes > 0) return std::weak_ordering::greater;
+    return std::weak_ordering::equivalent;
+}
+
+std::string currentLocale() { return icu::Locale::getDefault().getName(); }
+
+}  // namespace tarnhollow::platform::foundation::text

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TarnhollowCore/Domain/AllowedApp.h"
+#include "TarnhollowCore/Flow/AppFlowTour.h"
+#include "TarnhollowCore/Flow/FocusNowModel.h"
+
+using namespace tarnhollow::core;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<AllowedApp>& apps) {
+    std::vector<std::string> out;
+    for (const auto& app : apps) out.push_back(app.name);
+    return out;
+}
+
+const std::vector<AllowedApp> installed{
+    {"com.example.notes", "Notes"},        {"com.example.keynote", "Keynote"},
+    {"com.example.notes", "Notes Copy"},   {"com.example.obsidian", "Obsidian Notes"},
+    {"com.example.app10", "App 10"},       {"com.example.app9", "App 9"},
+    {"com.example.zed", "zed"},            {"com.example.cafe", "Caf\u00e9 Menu"},
+};
+
+TEST(FocusNowModel, EmptyQueryKeepsEachBundleOnceSortedByName) {
+    EXPECT_EQ(names(FocusNowModel::matches(installed, "")),
+              (std::vector<std::string>{"App 9", "App 10", "Caf\u00e9 Menu", "Keynote", "Notes", "Obsidian Notes", "zed"}));
+    EXPECT_EQ(FocusNowModel::matches(installed, " \n"), FocusNowModel::matches(installed, ""));
+}
+
+TEST(FocusNowModel, QueryFiltersAndPutsPrefixMatchesFirst) {
+    EXPECT_EQ(names(FocusNowModel::matches(installed, "  NOTE ")),
+              (std::vector<std::string>{"Notes", "Keynote", "Obsidian Notes"}));
+    EXPECT_EQ(names(FocusNowModel::matches(installed, "caf\u00e9")), (std::vector<std::string>{"Caf\u00e9 Menu"}));
+    EXPECT_TRUE(FocusNowModel::matches(installed, "cafe").empty());  // accents count
+    EXPECT_TRUE(FocusNowModel::matches(installed, "xyz").empty());
+    EXPECT_TRUE(FocusNowModel::matches({}, "a").empty());
+}
+
+TEST(TourStep, RawValuesAndGroups) {
+    for (std::int64_t raw = 0; raw < 10; ++raw) EXPECT_EQ(rawValue(*tourStepFromRawValue(raw)), raw);
+    EXPECT_EQ(allTourSteps.front(), TourStep::welcome);
+    EXPECT_EQ(allTourSteps.back(), TourStep::ready);
+    EXPECT_FALSE(tourStepFromRawValue(10));
+    EXPECT_FALSE(tourStepFromRawValue(-1));
+    EXPECT_TRUE(onSheet(TourStep::duration));
+    EXPECT_FALSE(onSheet(TourStep::menuBar));
+    EXPECT_TRUE(pointsAtSomething(TourStep::menuBar));
+    EXPECT_FALSE(pointsAtSomething(TourStep::permissions));
+}
+
+TEST(AllowedApp, SameIdentityButUnequalWithDifferentNames) {
+    AllowedApp a{"com.example.notes", "Notes"};
+    AllowedApp b{"com.example.notes", "Notes 2"};
+    EXPECT_EQ(a.id(), b.id());
+    EXPECT_NE(a, b);
+}
+
+}  // namespace
