@@ -25,12 +25,12 @@ TEST(CopySettings, DeletionNoteNamesTheSupportAddressAndTheIdUnchanged) {
 }
 
 TEST(HeadsUpLead, StoredValuesAreTheLeadInSeconds) {
-    for (auto lead : {HeadsUpLead::off, HeadsUpLead::oneMinute, HeadsUpLead::fiveMinutes}) {
-        EXPECT_EQ(headsUpLeadFromStored(storedValue(lead)), lead);
+    for (auto lead : allHeadsUpLeads) {
+        EXPECT_EQ(headsUpLeadFromRawValue(rawValue(lead)), lead);
     }
-    EXPECT_EQ(storedValue(HeadsUpLead::fiveMinutes), 300);
+    EXPECT_EQ(rawValue(HeadsUpLead::fiveMinutes), 300);
     for (int other : {120, -60, 1, 301}) {
-        EXPECT_EQ(headsUpLeadFromStored(other), std::nullopt) << other;
+        EXPECT_EQ(headsUpLeadFromRawValue(other), std::nullopt) << other;
     }
 }
 

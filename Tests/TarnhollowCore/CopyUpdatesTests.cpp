@@ -30,7 +30,7 @@ TEST(CopyUpdates, CouldntByFailureAndWhatFailed) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Copy::couldnt(c.failure, c.updating), c.expected)
-            << toText(c.failure) << " updating=" << c.updating;
+            << rawValue(c.failure) << " updating=" << c.updating;
     }
 }
 
@@ -45,7 +45,7 @@ TEST(CopyUpdates, FailureCauseGivesLabelAndAdvice) {
           "Something went wrong while installing. Try again, or get it from the website."}},
     };
     for (const auto& [failure, expected] : cases) {
-        EXPECT_EQ(Copy::failureCause(failure), expected) << toText(failure);
+        EXPECT_EQ(Copy::failureCause(failure), expected) << rawValue(failure);
     }
 }
 
@@ -74,13 +74,12 @@ TEST(CopyUpdates, WebsiteTextNamesTheConfiguredDomain) {
 }
 
 TEST(UpdateFailure, RawTextIsTheCaseNameExactly) {
-    for (auto failure : {UpdateFailure::offline, UpdateFailure::location,
-                         UpdateFailure::securityCheck, UpdateFailure::other}) {
-        EXPECT_EQ(updateFailureFromText(toText(failure)), failure);
+    for (auto failure : allUpdateFailures) {
+        EXPECT_EQ(updateFailureFromRawValue(rawValue(failure)), failure);
     }
-    EXPECT_EQ(toText(UpdateFailure::securityCheck), "securityCheck");
+    EXPECT_EQ(rawValue(UpdateFailure::securityCheck), "securityCheck");
     for (const char* text : {"Offline", "securitycheck", "", " other"}) {
-        EXPECT_EQ(updateFailureFromText(text), std::nullopt) << text;
+        EXPECT_EQ(updateFailureFromRawValue(text), std::nullopt) << text;
     }
 }
 

@@ -3,6 +3,7 @@
 // Its identity is the bundle identifier; equality uses both fields.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>

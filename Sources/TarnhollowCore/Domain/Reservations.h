@@ -4,25 +4,27 @@
 // refusals name. The reservation record and the rest of the rules join them
 // here.
 
+#include <array>
 #include <optional>
 
 namespace tarnhollow::core {
 
-// How long before a reservation starts its heads-up card shows. The stored
-// value of each case is its lead in seconds.
+// How long before a reservation starts its heads-up card shows. The raw
+// (stored) value of each case is its lead in seconds.
 enum class HeadsUpLead : int { off = 0, oneMinute = 60, fiveMinutes = 300 };
 
-// The lead stored as 0, 60 or 300; any other number is none.
-constexpr std::optional<HeadsUpLead> headsUpLeadFromStored(int seconds) {
-    switch (seconds) {
-        case 0: return HeadsUpLead::off;
-        case 60: return HeadsUpLead::oneMinute;
-        case 300: return HeadsUpLead::fiveMinutes;
-        default: return std::nullopt;
-    }
-}
+inline constexpr std::array<HeadsUpLead, 3> allHeadsUpLeads{
+    HeadsUpLead::off, HeadsUpLead::oneMinute, HeadsUpLead::fiveMinutes};
 
-constexpr int storedValue(HeadsUpLead lead) { return static_cast<int>(lead); }
+constexpr int rawValue(HeadsUpLead lead) { return static_cast<int>(lead); }
+
+// 0, 60 or 300; any other number is none.
+constexpr std::optional<HeadsUpLead> headsUpLeadFromRawValue(int raw) {
+    for (auto lead : allHeadsUpLeads) {
+        if (rawValue(lead) == raw) return lead;
+    }
+    return std::nullopt;
+}
 
 namespace ReservationRules {
 

@@ -16,16 +16,16 @@ constexpr std::array<std::pair<UpdateFailure, std::string_view>, 4> failureNames
 
 }  // namespace
 
-std::string_view toText(UpdateFailure failure) {
+std::string_view rawValue(UpdateFailure failure) {
     for (const auto& [value, name] : failureNames) {
         if (value == failure) return name;
     }
     return "other";
 }
 
-std::optional<UpdateFailure> updateFailureFromText(std::string_view text) {
+std::optional<UpdateFailure> updateFailureFromRawValue(std::string_view raw) {
     for (const auto& [value, name] : failureNames) {
-        if (name == text) return value;
+        if (name == raw) return value;
     }
     return std::nullopt;
 }

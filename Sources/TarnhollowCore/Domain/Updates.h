@@ -4,20 +4,29 @@
 // choices for putting an available update off. The rest of the update records
 // join them here.
 
+#include <array>
 #include <optional>
 #include <string_view>
 
 namespace tarnhollow::core {
 
-// Why a check for updates or an update failed. The raw text of each case is
+// Why a check for updates or an update failed. The raw value of each case is
 // its name; it is how a failure is stored.
 enum class UpdateFailure { offline, location, securityCheck, other };
 
-std::string_view toText(UpdateFailure failure);
+inline constexpr std::array<UpdateFailure, 4> allUpdateFailures{
+    UpdateFailure::offline, UpdateFailure::location, UpdateFailure::securityCheck,
+    UpdateFailure::other};
+
+std::string_view rawValue(UpdateFailure failure);
 // Exactly one of the four names, letter case included; anything else is none.
-std::optional<UpdateFailure> updateFailureFromText(std::string_view text);
+std::optional<UpdateFailure> updateFailureFromRawValue(std::string_view raw);
 
 // The choices for postponing an available update, in the order they are listed.
 enum class UpdateLater { afterNextSession, tomorrowMorning, inAWeek, tonight };
+
+inline constexpr std::array<UpdateLater, 4> allUpdateLaters{
+    UpdateLater::afterNextSession, UpdateLater::tomorrowMorning, UpdateLater::inAWeek,
+    UpdateLater::tonight};
 
 }  // namespace tarnhollow::core

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "TarnhollowCore/Domain/SharedWords.h"
+
 namespace tarnhollow::core::Copy {
 
 inline constexpr std::string_view appName = "Tarnhollow";
@@ -40,23 +42,28 @@ inline constexpr std::string_view settings = "Settings";
 // The fixed "Later"; `later(UpdateLater)` words the update snooze choices.
 constexpr std::string_view later() { return "Later"; }
 
+// The domain's own texts are built from a few of the catalogue's words
+// (Domain/SharedWords.h); the catalogue names those very functions, so both
+// always read the same.
+
 // "No open windows" for 0, "1 window", otherwise "n windows".
-std::string windows(std::int64_t count);
+using words::windows;
 // "1 window", otherwise "n windows", 0 included.
 std::string windowPicks(std::int64_t count);
-std::string tabs(std::int64_t count);
+// "1 tab", otherwise "n tabs".
+using words::tabs;
 std::string apps(std::int64_t count);
 // "n selected" (no singular form).
 std::string selectedCount(std::int64_t count);
 // "n min".
-std::string minutes(std::int64_t count);
+using words::minutes;
 std::string noAppsMatch(std::string_view search);
 
 // The apps, windows and tabs counts that are 1 or more, joined with " · ";
 // empty when none is.
-std::string pickSummary(std::int64_t apps, std::int64_t windows, std::int64_t tabs);
+using words::pickSummary;
 
 // The strings in the order they first occur, each once (compared exactly).
-std::vector<std::string> distinct(const std::vector<std::string>& strings);
+using words::distinct;
 
 }  // namespace tarnhollow::core::Copy

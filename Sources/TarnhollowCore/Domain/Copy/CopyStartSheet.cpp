@@ -23,8 +23,6 @@ std::string wholeAppDetail(std::string_view app) {
     return fmt::format("Every {} window, as it is", app);
 }
 
-std::string allOf(std::string_view name) { return fmt::format("All of {}", name); }
-
 std::string seeTabs(std::string_view browser) {
     return fmt::format("Allow Tarnhollow to see {}’s tabs", browser);
 }

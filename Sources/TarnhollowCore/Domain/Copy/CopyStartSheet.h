@@ -47,11 +47,11 @@ inline constexpr std::string_view pickSomething = "Pick at least one app, window
 // tray summary with no pick
 inline constexpr std::string_view nothingYet = "Nothing yet";
 // stands for the session's apps in the summary when no app names are known (otherwise the names joined with ", ")
-inline constexpr std::string_view yourApps = "your apps";
+using words::yourApps;
 // pick card and tab panel title for a whole app
 inline constexpr std::string_view wholeApp = "Whole app";
 // pick card, tab panel title and plan-target title for a whole window
-inline constexpr std::string_view wholeWindow = "Whole window";
+using words::wholeWindow;
 inline constexpr std::string_view keepWholeWindow = "Keep the whole window";
 inline constexpr std::string_view keepWholeApp = "Keep the whole app";
 // row action that removes a pick
@@ -110,7 +110,7 @@ std::string keepingTabs(std::int64_t count);
 // One tab or none: "This tab, …"; more: "All n tabs, …".
 std::string wholeWindowDetail(std::int64_t tabs);
 std::string wholeAppDetail(std::string_view app);
-std::string allOf(std::string_view name);
+using words::allOf;
 // Heads the locked tab list of a browser that has not allowed access yet.
 std::string seeTabs(std::string_view browser);
 // Heads the locked tab list of a browser that did not answer.
