@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ManualScheduler.h"
 #include "Platform/Dispatch/ManualClock.h"
 #include "TarnhollowCore/Flow/StartSheetModel.h"
+#include "TarnhollowCore/Services/Scheduler.h"
 
 namespace tarnhollow::testing::sheet {
 
@@ -59,6 +59,13 @@ inline TargetRow appRow(std::string name, std::int32_t pid = 300, std::int64_t w
     return TargetRow::app(AppItem{"com.example." + name, name, windowCount, std::nullopt, pid});
 }
 
+// The main-loop scheduler reading the test's manual clock, which also fires
+// its timers.
+inline std::shared_ptr<core::Scheduler> manualScheduler(const platform::dispatch::ManualClock& clock) {
+    return std::make_shared<core::MainScheduler>([&clock] { return clock.now(); },
+                                                 [&clock] { return core::Date{clock.nowSeconds()}; });
+}
+
 inline const std::string w7 = "w:com.google.Chrome/100/7";
 inline const std::string w8 = "w:com.google.Chrome/100/8";
 inline const std::string chromeRow = "b:com.google.Chrome/100";
@@ -72,7 +79,7 @@ inline Pick tabsPick(std::set<std::string> ids) { return Pick::tabs(std::move(id
 // automatic pick is out of the way) and whose picks start empty.
 struct SheetFixture {
     platform::dispatch::ManualClock clock{1000};
-    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>(clock);
+    std::shared_ptr<core::Scheduler> scheduler = manualScheduler(clock);
     StartSheetModel model{scheduler};
 
     // Two Chrome windows (the first with three tabs, one of them not a web

@@ -133,7 +133,7 @@ TEST(StartSheetHover, APanelHoverIsNotShownOnceThePanelIsClosed) {
 
 TEST(StartSheetHover, ATimerOutlivingItsModelDoesNothing) {
     platform::dispatch::ManualClock clock;
-    auto scheduler = std::make_shared<ManualScheduler>(clock);
+    auto scheduler = manualScheduler(clock);
     auto model = std::make_unique<StartSheetModel>(scheduler);
     model->setRows(SheetFixture::standardRows());
     model->hoverEntered(notes);
@@ -169,7 +169,7 @@ TEST(StartSheetCursor, MovesThroughTheVisibleRowsAndWraps) {
 
 TEST(StartSheetCursor, StartsAtEitherEndWithoutACursorAndStaysPutWithNoRows) {
     platform::dispatch::ManualClock clock;
-    StartSheetModel model(std::make_shared<ManualScheduler>(clock));
+    StartSheetModel model(manualScheduler(clock));
     model.moveCursor(1);
     EXPECT_FALSE(model.cursorRowID());
     EXPECT_FALSE(model.keyboardCursor());

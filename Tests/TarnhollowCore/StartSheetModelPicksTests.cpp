@@ -17,7 +17,7 @@ using core::Scope;
 // back, tabs close, reopen and stop being web pages.
 TEST(StartSheetPicks, ScriptedRefreshesKeepThePicks) {
     platform::dispatch::ManualClock clock;
-    StartSheetModel model(std::make_shared<ManualScheduler>(clock));
+    StartSheetModel model(manualScheduler(clock));
 
     // 1. The first list ever: its first row comes picked with its front tab.
     model.setRows({windowRow(window("7", {tab("t1"), tab("t2"), tab("t3")}, 2)), appRow("Notes")});
@@ -103,7 +103,7 @@ TEST(StartSheetPicks, FirstListPicksItsFirstRowOnce) {
     };
     for (const auto& c : cases) {
         platform::dispatch::ManualClock clock;
-        StartSheetModel model(std::make_shared<ManualScheduler>(clock));
+        StartSheetModel model(manualScheduler(clock));
         model.setRows(c.rows);
         EXPECT_TRUE(model.loaded()) << c.name;
         EXPECT_EQ(model.picks(), c.expected) << c.name;
@@ -315,7 +315,7 @@ TEST(StartSheetPicks, CursorAndHoverFollowTheRows) {
 
 TEST(StartSheetPicks, AppChoicesAndOpenApps) {
     platform::dispatch::ManualClock clock;
-    StartSheetModel model(std::make_shared<ManualScheduler>(clock));
+    StartSheetModel model(manualScheduler(clock));
     model.setRows({windowRow(window("7", {tab("t1")})), windowRow(window("8", {tab("t2")})),
                    browserRow(0, safari, BrowserAccess::denied, 0), appRow("Zed"), appRow("notes", 0, 0),
                    appRow("Mail")});

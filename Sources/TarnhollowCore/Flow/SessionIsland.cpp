@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "TarnhollowCore/Domain/Copy/CopySession.h"
 #include "TarnhollowCore/Domain/SavedPage.h"
 
 namespace tarnhollow::core {
@@ -51,7 +52,7 @@ void SessionIsland::pointer(bool inside, Date now) {
 
 void SessionIsland::bounce(std::string_view blocked, Date now) {
     std::string site = URLText::host(blocked);
-    if (site.empty()) site = "That page";
+    if (site.empty()) site = Copy::thatPage;
     const auto front = current();
     alert_ = Alert{std::move(site), front ? front->displayTitle() : std::string()};
     alertUntil_ = now + alertHold;
