@@ -35,7 +35,16 @@ struct Port {
                 [&slot](dispatch::Continuation<Catalog> c) { slot.emplace(std::move(c)); });
         };
     }
-    void answer(std::size_t index, Catalog catalog) { pending.at(index)->resume(std::move(catalog)); }
+    void answer(std::size_t index, Catalog catalog) {
+        pending.at(index)->resume(std::move(catalog));
+        pending.at(index).reset();
+    }
+    // Ends loads a test left waiting, so their tasks finish and free themselves.
+    void answerAll() {
+        for (std::size_t index = 0; index < pending.size(); ++index) {
+            if (pending[index]) answer(index, Catalog{});
+        }
+    }
 };
 
 struct CacheTest : ::testing::Test {
@@ -45,6 +54,10 @@ struct CacheTest : ::testing::Test {
         std::make_unique<CatalogCache>(port.loader(), [this] { return Date{clock.nowSeconds()}; });
 
     void settle() { dispatch::RunLoop::main().drain(); }
+    void TearDown() override {
+        port.answerAll();
+        settle();
+    }
 };
 
 TEST_F(CacheTest, ANewCacheLoadsOnceHoweverOftenItIsAsked) {
