@@ -6,8 +6,10 @@
 // not), a date is a number of seconds since 2001-01-01 00:00:00 UTC, a UUID
 // is its standard text. On top of them, `lenient` gives none for a key that
 // is absent, null or unreadable, and `required` fails the record (with a
-// nlohmann decoding error) in those cases. Writers fail only for a date that
-// is not a finite number, which JSON cannot hold.
+// nlohmann decoding error) in those cases; `Unreadable` and `eachReadable`
+// read the elements of a stored list one by one, so one bad element costs
+// only itself. Writers fail only for a date that is not a finite number,
+// which JSON cannot hold.
 #pragma once
 
 #include <cstddef>

@@ -7,10 +7,13 @@
 namespace tarnhollow::core {
 
 void to_json(nlohmann::json& json, const TelemetryPreferences& preferences) {
-    json = nlohmann::json{{"on", preferences.on}, {"asked", preferences.asked}};
-    if (preferences.installID) json["installID"] = record::uuidText(*preferences.installID);
-    if (preferences.firstLaunch) json["firstLaunch"] = record::dateValue(*preferences.firstLaunch);
-    if (preferences.reportsSeenUntil) json["reportsSeenUntil"] = record::dateValue(*preferences.reportsSeenUntil);
+    // Built apart and moved in at the end: a date that cannot be written
+    // fails before `json` holds anything.
+    nlohmann::json out{{"on", preferences.on}, {"asked", preferences.asked}};
+    if (preferences.installID) out["installID"] = record::uuidText(*preferences.installID);
+    if (preferences.firstLaunch) out["firstLaunch"] = record::dateValue(*preferences.firstLaunch);
+    if (preferences.reportsSeenUntil) out["reportsSeenUntil"] = record::dateValue(*preferences.reportsSeenUntil);
+    json = std::move(out);
 }
 
 void from_json(const nlohmann::json& json, TelemetryPreferences& preferences) {

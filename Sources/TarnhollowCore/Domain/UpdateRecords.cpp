@@ -45,7 +45,8 @@ void from_json(const nlohmann::json& json, UpdateReminder::When& when) {
 }
 
 void to_json(nlohmann::json& json, const UpdateReminder& reminder) {
-    json = nlohmann::json{{"version", reminder.version}, {"when", reminder.when}};
+    nlohmann::json out{{"version", reminder.version}, {"when", reminder.when}};
+    json = std::move(out);
 }
 
 void from_json(const nlohmann::json& json, UpdateReminder& reminder) {
@@ -55,8 +56,9 @@ void from_json(const nlohmann::json& json, UpdateReminder& reminder) {
 }
 
 void to_json(nlohmann::json& json, const WhatsNew& whatsNew) {
-    json = nlohmann::json{{"version", whatsNew.version}, {"notes", whatsNew.notes}, {"asked", whatsNew.asked}};
-    if (whatsNew.installedAt) json["installedAt"] = record::dateValue(*whatsNew.installedAt);
+    nlohmann::json out{{"version", whatsNew.version}, {"notes", whatsNew.notes}, {"asked", whatsNew.asked}};
+    if (whatsNew.installedAt) out["installedAt"] = record::dateValue(*whatsNew.installedAt);
+    json = std::move(out);
 }
 
 void from_json(const nlohmann::json& json, WhatsNew& whatsNew) {
@@ -67,13 +69,16 @@ void from_json(const nlohmann::json& json, WhatsNew& whatsNew) {
 }
 
 void to_json(nlohmann::json& json, const UpdatePreferences& preferences) {
-    json = nlohmann::json{{"notify", preferences.notify}};
-    if (preferences.skipped) json["skipped"] = *preferences.skipped;
-    if (preferences.reminder) json["reminder"] = *preferences.reminder;
-    if (preferences.offer) json["offer"] = *preferences.offer;
-    if (preferences.incoming) json["incoming"] = *preferences.incoming;
-    if (preferences.whatsNew) json["whatsNew"] = *preferences.whatsNew;
-    if (preferences.lastUpdated) json["lastUpdated"] = record::dateValue(*preferences.lastUpdated);
+    // Built apart and moved in at the end: a date that cannot be written
+    // fails before `json` holds anything.
+    nlohmann::json out{{"notify", preferences.notify}};
+    if (preferences.skipped) out["skipped"] = *preferences.skipped;
+    if (preferences.reminder) out["reminder"] = *preferences.reminder;
+    if (preferences.offer) out["offer"] = *preferences.offer;
+    if (preferences.incoming) out["incoming"] = *preferences.incoming;
+    if (preferences.whatsNew) out["whatsNew"] = *preferences.whatsNew;
+    if (preferences.lastUpdated) out["lastUpdated"] = record::dateValue(*preferences.lastUpdated);
+    json = std::move(out);
 }
 
 void from_json(const nlohmann::json& json, UpdatePreferences& preferences) {
