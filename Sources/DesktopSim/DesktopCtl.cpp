@@ -136,6 +136,7 @@ json chord(const std::vector<std::string>& words, std::size_t from) {
 struct Verb {
     std::function<json(const std::vector<std::string>&)> request;
     std::function<bool(const json&, std::ostream&)> print;  // false: refused
+    const char* refusal = "refused";
 };
 
 bool printNothing(const json& result, std::ostream&) { return !result.is_boolean() || result.get<bool>(); }
@@ -242,7 +243,8 @@ const std::map<std::string, Verb>& verbs() {
                           {"bounds", rect(w, 2)}};
           },
           printNothing}},
-        {"press", {[](const auto& w) { return json{{"op", "press"}, {"chord", chord(w, 1)}}; }, printValue}},
+        {"press", {[](const auto& w) { return json{{"op", "press"}, {"chord", chord(w, 1)}}; }, printValue,
+                   "nobody holds that chord"}},
         {"hold-key",
          {[](const auto& w) {
               return json{{"op", "holdHotKey"},
@@ -252,7 +254,8 @@ const std::map<std::string, Verb>& verbs() {
           [](const json& result, std::ostream& out) {
               out << result.dump() << '\n';
               return result == desktop::hotKeyStatus::ok;
-          }}},
+          },
+          "the chord is held by another app"}},
     };
     return table;
 }
@@ -292,7 +295,7 @@ int runControl(const std::vector<std::string>& arguments, std::ostream& out, std
     }
     try {
         if (!verb->second.print(*result, out)) {
-            err << words[0] << ": refused\n";
+            err << words[0] << ": " << verb->second.refusal << '\n';
             return 1;
         }
     } catch (const json::exception& error) {

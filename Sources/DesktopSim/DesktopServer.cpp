@@ -283,7 +283,7 @@ struct DesktopServer::Impl {
                     connection.input.append(bytes);
                 }
                 if (connection.input.size() > protocol::maxLineBytes) {
-                    send(connection, protocol::failure(nullptr, "request too long"));
+                    send(connection, protocol::failureLine(nullptr, "request too long"));
                     connection.input.clear();
                     connection.skippingLongLine = true;
                 }
@@ -307,8 +307,8 @@ struct DesktopServer::Impl {
         send(connection, handler.handleLine(line, connection.context));
     }
 
-    void send(Connection& connection, const nlohmann::json& message) {
-        connection.output += message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    void send(Connection& connection, const std::string& line) {
+        connection.output += line;
         connection.output += '\n';
         if (connection.output.size() > maxPendingOutput) {
             connection.dropped = true;
@@ -316,7 +316,8 @@ struct DesktopServer::Impl {
     }
 
     void broadcast(const desktop::Notification& notification) {
-        nlohmann::json event{{"event", protocol::notificationEvent}, {"notification", notification}};
+        std::string event = nlohmann::json{{"event", protocol::notificationEvent}, {"notification", notification}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
         for (auto& [fd, connection] : connections) {
             if (connection.context.subscribed) {
                 send(connection, event);
@@ -327,7 +328,7 @@ struct DesktopServer::Impl {
     void deliverPress(const HotKeyHold& hold) {
         for (auto& [fd, connection] : connections) {
             if (connection.id == hold.client) {
-                send(connection, nlohmann::json{{"event", protocol::hotKeyEvent}, {"registration", hold.id}});
+                send(connection, nlohmann::json{{"event", protocol::hotKeyEvent}, {"registration", hold.id}}.dump());
             }
         }
     }

@@ -50,31 +50,34 @@ desktop::WindowNumber number(const json& request) { return request.at("number").
 
 }  // namespace
 
-json RequestHandler::handleLine(std::string_view line, RequestContext& context) {
-    json request;
-    try {
-        request = json::parse(line);
-    } catch (const json::exception&) {
-        return protocol::failure(nullptr, "malformed request: not JSON");
+std::string RequestHandler::handleLine(std::string_view line, RequestContext& context) {
+    json request = json::parse(line, nullptr, false);
+    if (request.is_discarded()) {
+        return protocol::failureLine(nullptr, "malformed request: not JSON");
     }
     return handle(request, context);
 }
 
-json RequestHandler::handle(const json& request, RequestContext& context) {
+std::string RequestHandler::handle(const json& request, RequestContext& context) {
     if (!request.is_object()) {
-        return protocol::failure(nullptr, "malformed request: not a JSON object");
+        return protocol::failureLine(nullptr, "malformed request: not a JSON object");
     }
     json id = request.contains("id") ? request["id"] : json(nullptr);
     auto op = request.find("op");
     if (op == request.end() || !op->is_string()) {
-        return protocol::failure(id, "malformed request: no \"op\"");
+        return protocol::failureLine(id, "malformed request: no \"op\"");
     }
     try {
-        return protocol::answer(id, perform(op->get<std::string>(), request, context));
+        if (*op == "windowList") {
+            desktop::WindowListOptions options{request.value("onScreenOnly", true),
+                                               request.value("excludeDesktopElements", true)};
+            return protocol::windowListAnswerLine(id, model_.windows(options));
+        }
+        return protocol::answerLine(id, perform(op->get<std::string>(), request, context));
     } catch (const BadRequest& error) {
-        return protocol::failure(id, error.what());
+        return protocol::failureLine(id, error.what());
     } catch (const json::exception& error) {
-        return protocol::failure(id, std::string("bad request: ") + error.what());
+        return protocol::failureLine(id, std::string("bad request: ") + error.what());
     }
 }
 
@@ -118,11 +121,6 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     }
 
     // Window server, displays, idle time, code signatures.
-    if (op == "windowList") {
-        desktop::WindowListOptions options{request.value("onScreenOnly", true),
-                                           request.value("excludeDesktopElements", true)};
-        return protocol::encodeWindows(model_.windows(options));
-    }
     if (op == "windowExists") return model_.windowExists(number(request));
     if (op == "displays") return json(model_.displays());
     if (op == "mainDisplayAsleep") return model_.mainDisplayAsleep();

@@ -6,6 +6,7 @@
 // from the request.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -24,9 +25,10 @@ class RequestHandler {
 public:
     explicit RequestHandler(DesktopModel& model) : model_(model) {}
 
-    // Never throws: a line that is not a well-formed request gets an error answer.
-    nlohmann::json handleLine(std::string_view line, RequestContext& context);
-    nlohmann::json handle(const nlohmann::json& request, RequestContext& context);
+    // The answer line (without its line feed). Never throws: a line that is not
+    // a well-formed request gets an error answer.
+    std::string handleLine(std::string_view line, RequestContext& context);
+    std::string handle(const nlohmann::json& request, RequestContext& context);
 
 private:
     nlohmann::json perform(const std::string& op, const nlohmann::json& request, RequestContext& context);

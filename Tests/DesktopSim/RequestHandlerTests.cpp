@@ -21,7 +21,8 @@ protected:
     RequestHandler handler{model};
     RequestContext caller{::getpid(), 1, false};
 
-    json ask(const json& request) { return handler.handle(request, caller); }
+    json ask(const json& request) { return json::parse(handler.handle(request, caller)); }
+    json askAs(RequestContext& context, const json& request) { return json::parse(handler.handle(request, context)); }
 };
 
 TEST_F(RequestHandlerTest, BadRequestsGetAnErrorAnswerWithTheirID) {
@@ -45,13 +46,13 @@ TEST_F(RequestHandlerTest, BadRequestsGetAnErrorAnswerWithTheirID) {
         {R"({"id": 12, "op": "setFrame", "number": 99, "frame": {"x": 0, "y": 0, "width": 1, "height": 1}})", 12},
     };
     for (const auto& c : cases) {
-        auto answer = handler.handleLine(c.line, caller);
+        auto answer = json::parse(handler.handleLine(c.line, caller));
         EXPECT_EQ(answer["ok"], false) << c.line;
         EXPECT_EQ(answer["id"], c.id) << c.line;
         EXPECT_FALSE(answer.value("error", std::string()).empty()) << c.line;
     }
     // The handler is still good for a proper request afterwards.
-    auto answer = handler.handleLine(R"({"id": 13, "op": "displays"})", caller);
+    auto answer = json::parse(handler.handleLine(R"({"id": 13, "op": "displays"})", caller));
     EXPECT_EQ(answer["ok"], true);
     EXPECT_EQ(answer["result"].size(), 1u);
 }
@@ -65,7 +66,7 @@ TEST_F(RequestHandlerTest, OnlyTheOwnerMayChangeItsWindows) {
 
     RequestContext stranger{caller.pid + 1, 2, false};
     for (const char* op : {"orderFront", "orderOut", "closeWindow"}) {
-        auto refused = handler.handle({{"id", 2}, {"op", op}, {"number", number}}, stranger);
+        auto refused = askAs(stranger, {{"id", 2}, {"op", op}, {"number", number}});
         EXPECT_EQ(refused["ok"], false) << op;
         EXPECT_THAT(refused["error"].get<std::string>(), ::testing::HasSubstr("another process")) << op;
     }
@@ -90,10 +91,9 @@ TEST_F(RequestHandlerTest, HotKeysAreHeldByTheCallingProcess) {
     EXPECT_EQ(mine["result"]["status"], desktop::hotKeyStatus::ok);
 
     RequestContext other{caller.pid + 1, 2, false};
-    auto theirs = handler.handle({{"id", 2}, {"op", "registerHotKey"}, {"chord", chord}}, other);
+    auto theirs = askAs(other, {{"id", 2}, {"op", "registerHotKey"}, {"chord", chord}});
     EXPECT_EQ(theirs["result"]["status"], desktop::hotKeyStatus::exists);
-    auto release = handler.handle(
-        {{"id", 3}, {"op", "unregisterHotKey"}, {"registration", mine["result"]["registration"]}}, other);
+    auto release = askAs(other, {{"id", 3}, {"op", "unregisterHotKey"}, {"registration", mine["result"]["registration"]}});
     EXPECT_EQ(release["result"], false);
     EXPECT_EQ(ask({{"id", 4}, {"op", "press"}, {"chord", chord}})["result"], caller.pid);
 }
@@ -106,12 +106,13 @@ TEST_F(RequestHandlerTest, SubscribingMarksTheConnection) {
 }
 
 TEST_F(RequestHandlerTest, WindowListRowsReadBackAsTheModelsWindows) {
-    model.createWindow(7, desktop::WindowSpec{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes”"});
+    model.createWindow(7, desktop::WindowSpec{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes” \"q\" back\\\\slash\ttab"});
     model.createWindow(8, desktop::WindowSpec{desktop::Rect{0, 0, 10, 10}, 0, 1.0, false, ""});
-    auto answer = ask({{"id", 1}, {"op", "windowList"}, {"onScreenOnly", false}});
-    ASSERT_EQ(answer["ok"], true);
-    EXPECT_EQ(desktop::protocol::decodeWindows(answer["result"]),
-              model.windows(desktop::WindowListOptions{false, true}));
+    auto line = handler.handle({{"id", 1}, {"op", "windowList"}, {"onScreenOnly", false}}, caller);
+    auto windows = desktop::protocol::readWindowListAnswer(line);
+    ASSERT_TRUE(windows.has_value()) << line;
+    EXPECT_EQ(*windows, model.windows(desktop::WindowListOptions{false, true}));
+    EXPECT_EQ(desktop::protocol::decodeWindows(json::parse(line)["result"]), *windows);
 }
 
 }  // namespace

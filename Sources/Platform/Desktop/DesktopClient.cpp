@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -129,7 +131,8 @@ public:
         return broken_;
     }
 
-    std::expected<json, std::string> call(json request, double timeout) {
+    // The answer line to one request, or why there is none.
+    std::expected<std::string, std::string> call(json request, double timeout) {
         std::uint64_t id = nextID_++;
         request["id"] = id;
         std::string line = request.dump() + "\n";
@@ -154,10 +157,7 @@ public:
         if (!answered || !answer) {
             return std::unexpected(std::string(broken_ ? "connection closed" : "no answer in time"));
         }
-        if (!answer->value("ok", false)) {
-            return std::unexpected(answer->value("error", std::string("request refused")));
-        }
-        return std::move((*answer)["result"]);
+        return std::move(*answer);
     }
 
 private:
@@ -178,6 +178,11 @@ private:
     }
 
     void read() {
+        // Signals are the main loop's business (its signal sources); a signal
+        // delivered to this thread would take the default action instead.
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
         std::string buffer;
         char chunk[65536];
         for (;;) {
@@ -204,26 +209,30 @@ private:
     }
 
     void take(std::string_view line) {
-        json message = json::parse(line, nullptr, false);
-        if (!message.is_object()) {
-            return;
-        }
-        if (message.contains("event")) {
-            try {
-                router_->route(message);
-            } catch (const json::exception&) {
-                // an event this client does not understand is skipped
+        auto id = protocol::answerID(line);
+        if (!id) {
+            json message = json::parse(line, nullptr, false);
+            if (!message.is_object()) {
+                return;
             }
-            return;
-        }
-        auto id = message.find("id");
-        if (id == message.end() || !id->is_number_unsigned()) {
-            return;
+            if (message.contains("event")) {
+                try {
+                    router_->route(message);
+                } catch (const json::exception&) {
+                    // an event this client does not understand is skipped
+                }
+                return;
+            }
+            auto found = message.find("id");
+            if (found == message.end() || !found->is_number_unsigned()) {
+                return;
+            }
+            id = found->get<std::uint64_t>();
         }
         std::lock_guard lock(mutex_);
-        auto slot = answers_.find(id->get<std::uint64_t>());
+        auto slot = answers_.find(*id);
         if (slot != answers_.end()) {
-            slot->second = std::move(message);
+            slot->second = std::string(line);
             answered_.notify_all();
         }
     }
@@ -234,7 +243,7 @@ private:
     std::mutex writeMutex_;
     std::mutex mutex_;
     std::condition_variable answered_;
-    std::map<std::uint64_t, std::optional<json>> answers_;
+    std::map<std::uint64_t, std::optional<std::string>> answers_;
     bool broken_ = false;
     std::atomic<std::uint64_t> nextID_{1};
 };
@@ -310,17 +319,14 @@ public:
 
     // Window server, displays, idle time, hot keys, code signatures.
     std::vector<WindowInfo> windowList(const WindowListOptions& options) override {
-        auto rows = call({{"op", "windowList"},
-                          {"onScreenOnly", options.onScreenOnly},
-                          {"excludeDesktopElements", options.excludeDesktopElements}});
-        if (!rows) {
+        auto line = exchange({{"op", "windowList"},
+                              {"onScreenOnly", options.onScreenOnly},
+                              {"excludeDesktopElements", options.excludeDesktopElements}});
+        if (!line) {
             return {};
         }
-        try {
-            return protocol::decodeWindows(*rows);
-        } catch (const json::exception&) {
-            return {};
-        }
+        auto windows = protocol::readWindowListAnswer(*line);
+        return windows ? std::move(*windows) : std::vector<WindowInfo>{};
     }
     using Desktop::windowList;
     bool windowExists(WindowNumber number) override {
@@ -436,12 +442,20 @@ private:
         return connection_;
     }
 
-    std::expected<json, std::string> call(json request) {
+    std::expected<std::string, std::string> exchange(json request) {
         auto live = connection();
         if (!live) {
             return std::unexpected(std::string("the simulated desktop is not reachable"));
         }
         return live->call(std::move(request), options_.timeout);
+    }
+
+    std::expected<json, std::string> call(json request) {
+        auto line = exchange(std::move(request));
+        if (!line) {
+            return std::unexpected(line.error());
+        }
+        return protocol::readAnswer(*line);
     }
 
     // An answer read as T; T's empty value when the desktop is unreachable or

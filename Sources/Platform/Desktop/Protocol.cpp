@@ -1,47 +1,235 @@
 #include "Platform/Desktop/Protocol.h"
 
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
 namespace tarnhollow::platform::desktop::protocol {
 
-nlohmann::json encodeWindows(const std::vector<WindowInfo>& windows) {
-    nlohmann::json rows = nlohmann::json::array();
-    rows.get_ref<nlohmann::json::array_t&>().reserve(windows.size());
-    for (const auto& window : windows) {
-        rows.push_back(nlohmann::json::array({window.number, window.pid, window.level, window.bounds.x,
-                                              window.bounds.y, window.bounds.width, window.bounds.height,
-                                              window.alpha, window.onScreen, window.title}));
-    }
-    return rows;
+using nlohmann::json;
+
+namespace {
+
+std::string dumpText(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::vector<WindowInfo> decodeWindows(const nlohmann::json& rows) {
-    std::vector<WindowInfo> windows;
-    if (!rows.is_array()) {
-        return windows;
+// Whole numbers, which geometry mostly is, take the cheap integer path.
+// Non-finite numbers have no JSON form; a window never has one.
+void appendText(fmt::memory_buffer& out, std::string_view text) { out.append(text.data(), text.data() + text.size()); }
+
+void appendInteger(fmt::memory_buffer& out, std::int64_t value) {
+    fmt::format_int text(value);
+    out.append(text.data(), text.data() + text.size());
+}
+
+void appendNumber(fmt::memory_buffer& out, double value) {
+    if (!std::isfinite(value)) {
+        out.push_back('0');
+        return;
     }
-    windows.reserve(rows.size());
-    for (const auto& row : rows) {
-        if (!row.is_array() || row.size() < 10) {
-            continue;
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        appendInteger(out, static_cast<std::int64_t>(value));
+        return;
+    }
+    fmt::format_to(std::back_inserter(out), "{}", value);
+}
+
+// A JSON string; the text is valid UTF-8 (it arrived as JSON), so only quotes,
+// backslashes and control characters need escaping.
+void appendString(fmt::memory_buffer& out, std::string_view text) {
+    out.push_back('"');
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20) {
+            fmt::format_to(std::back_inserter(out), "\\u{:04x}", byte);
+        } else {
+            out.push_back(c);
         }
-        WindowInfo window;
-        window.number = row[0].get<WindowNumber>();
-        window.pid = row[1].get<Pid>();
-        window.level = row[2].get<Level>();
-        window.bounds = Rect{row[3].get<double>(), row[4].get<double>(), row[5].get<double>(), row[6].get<double>()};
-        window.alpha = row[7].get<double>();
-        window.onScreen = row[8].get<bool>();
-        window.title = row[9].get<std::string>();
-        windows.push_back(std::move(window));
     }
-    return windows;
+    out.push_back('"');
 }
 
-nlohmann::json answer(const nlohmann::json& id, nlohmann::json result) {
-    return nlohmann::json{{"id", id}, {"ok", true}, {"result", std::move(result)}};
+// Reads a window-list answer straight into records.
+class WindowListReader final : public nlohmann::json_sax<json> {
+public:
+    std::vector<WindowInfo> windows;
+    std::optional<bool> ok;
+    std::string error;
+
+    bool null() override { return true; }
+    bool boolean(bool value) override {
+        if (inRow()) {
+            if (field_ == 8) row_.onScreen = value;
+            ++field_;
+        } else if (depth_ == 1 && key_ == "ok") {
+            ok = value;
+        }
+        return true;
+    }
+    bool number_integer(number_integer_t value) override { return number(static_cast<double>(value), value); }
+    bool number_unsigned(number_unsigned_t value) override {
+        return number(static_cast<double>(value), static_cast<std::int64_t>(value));
+    }
+    bool number_float(number_float_t value, const string_t&) override {
+        return number(value, static_cast<std::int64_t>(value));
+    }
+    bool string(string_t& value) override {
+        if (inRow()) {
+            if (field_ == 9) row_.title = std::move(value);
+            ++field_;
+        } else if (depth_ == 1 && key_ == "error") {
+            error = std::move(value);
+        }
+        return true;
+    }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override {
+        ++depth_;
+        return true;
+    }
+    bool key(string_t& value) override {
+        if (depth_ == 1) key_ = value;
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        ++depth_;
+        if (depth_ == 2 && key_ == "result") {
+            inResult_ = true;
+        } else if (depth_ == 3 && inResult_) {
+            row_ = WindowInfo{};
+            field_ = 0;
+        }
+        return true;
+    }
+    bool end_array() override {
+        if (depth_ == 3 && inResult_ && field_ >= 10) {
+            windows.push_back(std::move(row_));
+        } else if (depth_ == 2) {
+            inResult_ = false;
+        }
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool inRow() const { return inResult_ && depth_ == 3; }
+
+    bool number(double value, std::int64_t whole) {
+        if (!inRow()) {
+            return true;
+        }
+        switch (field_) {
+            case 0: row_.number = static_cast<WindowNumber>(whole); break;
+            case 1: row_.pid = static_cast<Pid>(whole); break;
+            case 2: row_.level = whole; break;
+            case 3: row_.bounds.x = value; break;
+            case 4: row_.bounds.y = value; break;
+            case 5: row_.bounds.width = value; break;
+            case 6: row_.bounds.height = value; break;
+            case 7: row_.alpha = value; break;
+            default: break;
+        }
+        ++field_;
+        return true;
+    }
+
+    int depth_ = 0;
+    std::string key_;
+    bool inResult_ = false;
+    int field_ = 0;
+    WindowInfo row_;
+};
+
+}  // namespace
+
+std::string answerLine(const json& id, const json& result) {
+    return "{\"id\":" + dumpText(id) + ",\"ok\":true,\"result\":" + dumpText(result) + "}";
 }
 
-nlohmann::json failure(const nlohmann::json& id, const std::string& message) {
-    return nlohmann::json{{"id", id}, {"ok", false}, {"error", message}};
+std::string failureLine(const json& id, const std::string& message) {
+    return "{\"id\":" + dumpText(id) + ",\"ok\":false,\"error\":" + dumpText(message) + "}";
+}
+
+std::string windowListAnswerLine(const json& id, const std::vector<WindowInfo>& windows) {
+    fmt::memory_buffer line;
+    auto out = std::back_inserter(line);
+    fmt::format_to(out, "{{\"id\":{},\"ok\":true,\"result\":[", dumpText(id));
+    bool first = true;
+    for (const auto& window : windows) {
+        if (!first) {
+            line.push_back(',');
+        }
+        first = false;
+        line.push_back('[');
+        for (std::int64_t value : {std::int64_t{window.number}, std::int64_t{window.pid}, window.level}) {
+            appendInteger(line, value);
+            line.push_back(',');
+        }
+        for (double value : {window.bounds.x, window.bounds.y, window.bounds.width, window.bounds.height, window.alpha}) {
+            appendNumber(line, value);
+            line.push_back(',');
+        }
+        appendText(line, window.onScreen ? "true," : "false,");
+        appendString(line, window.title);
+        line.push_back(']');
+    }
+    fmt::format_to(out, "]}}");
+    return fmt::to_string(line);
+}
+
+std::optional<std::uint64_t> answerID(std::string_view line) {
+    constexpr std::string_view prefix = "{\"id\":";
+    if (!line.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    line.remove_prefix(prefix.size());
+    std::uint64_t id = 0;
+    auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), id);
+    if (error != std::errc() || end == line.data() || end == line.data() + line.size() || *end != ',') {
+        return std::nullopt;
+    }
+    return id;
+}
+
+std::expected<json, std::string> readAnswer(std::string_view line) {
+    json answer = json::parse(line, nullptr, false);
+    if (!answer.is_object()) {
+        return std::unexpected(std::string("unreadable answer"));
+    }
+    auto ok = answer.find("ok");
+    if (ok == answer.end() || !ok->is_boolean() || !ok->get<bool>()) {
+        auto error = answer.find("error");
+        return std::unexpected(error != answer.end() && error->is_string() ? error->get<std::string>()
+                                                                          : std::string("request refused"));
+    }
+    auto result = answer.find("result");
+    return result == answer.end() ? json(nullptr) : std::move(*result);
+}
+
+std::expected<std::vector<WindowInfo>, std::string> readWindowListAnswer(std::string_view line) {
+    WindowListReader reader;
+    if (!json::sax_parse(line, &reader) || !reader.ok) {
+        return std::unexpected(std::string("unreadable answer"));
+    }
+    if (!*reader.ok) {
+        return std::unexpected(reader.error.empty() ? std::string("request refused") : reader.error);
+    }
+    return std::move(reader.windows);
+}
+
+std::vector<WindowInfo> decodeWindows(const json& rows) {
+    auto windows = readWindowListAnswer(answerLine(0, rows));
+    return windows ? std::move(*windows) : std::vector<WindowInfo>{};
 }
 
 }  // namespace tarnhollow::platform::desktop::protocol

@@ -2,18 +2,25 @@
 // The wire form of the simulated desktop's socket: one JSON object per line.
 //
 //   request   {"id": 7, "op": "hide", "pid": 812}
-//   answer    {"id": 7, "ok": true, "result": true}
-//             {"id": 7, "ok": false, "error": "unknown request \"hid\""}
-//   events    {"event": "notification", "notification": {"kind": "appLaunched", "app": {...}}}
-//             {"event": "hotKey", "registration": 3}
+//   answer    {"id":7,"ok":true,"result":true}
+//             {"id":7,"ok":false,"error":"unknown request \"hid\""}
+//   events    {"event":"notification","notification":{"kind":"appLaunched","app":{...}}}
+//             {"event":"hotKey","registration":3}
 //
-// A line that is not a JSON object with an "op" gets an error answer (with the
-// request's id when it had one, else null); the server carries on. The window
-// list travels as rows of plain values, which is several times cheaper to read
-// than objects with keys.
+// Answers always begin with their id, so a reader can hand a line to the
+// waiting caller without parsing it. A line that is not a JSON object with an
+// "op" gets an error answer (with the request's id when it had one, else
+// null); the server carries on. The window list, the one query the engine
+// makes several times a second, travels as rows of plain values
+// [number, pid, level, x, y, width, height, alpha, onScreen, title], written
+// and read without building a document.
 
 #include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -28,11 +35,20 @@ inline constexpr std::size_t maxLineBytes = 1 << 20;
 inline constexpr const char* notificationEvent = "notification";
 inline constexpr const char* hotKeyEvent = "hotKey";
 
-// Rows [number, pid, level, x, y, width, height, alpha, onScreen, title].
-nlohmann::json encodeWindows(const std::vector<WindowInfo>& windows);
-std::vector<WindowInfo> decodeWindows(const nlohmann::json& rows);
+// Answer lines, without their line feed.
+std::string answerLine(const nlohmann::json& id, const nlohmann::json& result);
+std::string failureLine(const nlohmann::json& id, const std::string& message);
+std::string windowListAnswerLine(const nlohmann::json& id, const std::vector<WindowInfo>& windows);
 
-nlohmann::json answer(const nlohmann::json& id, nlohmann::json result);
-nlohmann::json failure(const nlohmann::json& id, const std::string& message);
+// The numeric id an answer line starts with; absent for events and for lines
+// in any other shape.
+std::optional<std::uint64_t> answerID(std::string_view line);
+
+// An answer's result, or its error text (also for an unreadable line).
+std::expected<nlohmann::json, std::string> readAnswer(std::string_view line);
+std::expected<std::vector<WindowInfo>, std::string> readWindowListAnswer(std::string_view line);
+
+// The rows of a window list already parsed into a document.
+std::vector<WindowInfo> decodeWindows(const nlohmann::json& rows);
 
 }  // namespace tarnhollow::platform::desktop::protocol

@@ -9,13 +9,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "DesktopSim/DesktopProcess.h"
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Dispatch/RunLoop.h"
@@ -101,27 +101,19 @@ class ServedDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(folder / "scenario.json") << scenario;
-        auto child = system::spawnProcess(system::SpawnOptions{
-            .path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
-            .arguments = {"serve", "--socket", socket, "--scenario", (folder / "scenario.json").string()},
-            .output = system::Stdio::pipe,
-            .error = system::Stdio::inherit});
-        ASSERT_TRUE(child.has_value()) << child.error();
-        server = child->pid;
-        pollfd ready{child->output, POLLIN, 0};
-        ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the server did not start";
-        char line[16] = {};
-        ASSERT_GT(::read(child->output, line, sizeof line - 1), 0);
-        EXPECT_STREQ(line, "ready\n");
-        ::close(child->output);
+        auto started = DesktopProcess::start(DesktopProcessOptions{
+            .executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+            .socketPath = socket,
+            .scenario = folder / "scenario.json"});
+        ASSERT_TRUE(started.has_value()) << started.error().message;
+        server = std::move(*started);
         client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});
     }
 
     void TearDown() override {
         client.reset();
-        if (server > 0) {
-            ::kill(server, SIGTERM);
-            int status = system::waitForExit(server);
+        if (server) {
+            int status = server->stop();
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         }
     }
@@ -155,7 +147,7 @@ protected:
 
     testing::TempDir folder;
     std::string socket = (folder / "desktop" / "desktop.sock").string();
-    pid_t server = -1;
+    std::unique_ptr<DesktopProcess> server;
     std::shared_ptr<desktop::Desktop> client;
 };
 
