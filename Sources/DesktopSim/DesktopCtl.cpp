@@ -180,6 +180,15 @@ const std::map<std::string, Verb>& verbs() {
                           {"options", desktop::OpenOptions{true, extra}}};
           },
           printPid}},
+        // Stands in for the system's `open`: opens the app at a bundle path,
+        // launching it or bringing it forward.
+        {"open",
+         {[](const auto& w) {
+              return json{{"op", "openApplication"},
+                          {"bundlePath", argument(w, 1, "bundle path")},
+                          {"options", desktop::OpenOptions{true, {}}}};
+          },
+          printPid}},
         {"quit", {[](const auto& w) { return pidRequest("terminate", w); }, printNothing}},
         {"kill", {[](const auto& w) { return pidRequest("forceTerminate", w); }, printNothing}},
         {"hide", {[](const auto& w) { return pidRequest("hide", w); }, printNothing}},

@@ -5,7 +5,7 @@
 // unreachable server gives a message on the error stream and exit status 1.
 //
 //   ctl [--socket PATH] VERB …   (the socket defaults to TARNHOLLOW_DESKTOP)
-//   launch BUNDLE [ARG…] | quit PID | kill PID | hide PID | unhide PID | activate PID
+//   launch BUNDLE [ARG…] | open BUNDLE-PATH | quit PID | kill PID | hide PID | unhide PID | activate PID
 //   apps | windows | displays | dump
 //   set-idle SECONDS [KIND] | display-sleep on|off | sleep | wake | space
 //   add-display [X Y WIDTH HEIGHT] | remove-display ID | move-display ID X Y WIDTH HEIGHT

@@ -381,3 +381,27 @@ TEST_F(ServedDesktop, ASecondServerOnTheSameSocketOrAnOpenFolderIsRefused) {
 
 }  // namespace
 }  // namespace tarnhollow::desktopsim
+
+namespace tarnhollow::desktopsim {
+namespace {
+
+TEST_F(ServedDesktop, OpenByBundlePathLaunchesAQuitAppAndRefusesAnUnknownPath) {
+    auto subscription = listen();
+    Pid notes = pidOf("com.example.notes");
+    ASSERT_GT(notes, 0);
+    ASSERT_EQ(ctl({"kill", std::to_string(notes)}).status, 0);
+    ASSERT_TRUE(awaitNotification(NotificationKind::appTerminated, notes));
+
+    auto opened = ctl({"open", "/Applications/Notes.app"});
+    ASSERT_EQ(opened.status, 0) << opened.output;
+    Pid reopened = std::stoi(opened.output);
+    EXPECT_NE(reopened, notes);
+    EXPECT_TRUE(awaitNotification(NotificationKind::appLaunched, reopened));
+    EXPECT_EQ(client->app(reopened)->bundleID, "com.example.notes");
+
+    auto unknown = ctl({"open", "/Applications/Nowhere.app"});
+    EXPECT_EQ(unknown.status, 1);
+}
+
+}  // namespace
+}  // namespace tarnhollow::desktopsim
