@@ -16,6 +16,14 @@ namespace tarnhollow::engine::recoverytest {
 
 namespace desktop = platform::desktop;
 
+// The record stamped with this boot's identity.
+inline RecoveryRecord thisBoot(RecoveryRecord record) {
+    auto boot = BootIdentity::current();
+    record.boot = boot.time;
+    record.bootSession = boot.session;
+    return record;
+}
+
 class RecoveryWorkspace final : public desktop::Workspace, public desktop::Displays {
 public:
     void add(desktop::RunningApp app) {

@@ -1,6 +1,7 @@
 // Launch-time recovery, leftover retries and the wait for other watchers, on
 // a fake workspace and the manual clock.
 
+#include "Support/ProcessHelpers.h"
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -25,20 +26,8 @@ namespace {
 using platform::dispatch::ManualClock;
 using platform::dispatch::RunLoop;
 using recoverytest::RecoveryHooksFixture;
-
-std::int32_t deadPid() {
-    pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
-RecoveryRecord thisBoot(RecoveryRecord record) {
-    auto boot = BootIdentity::current();
-    record.boot = boot.time;
-    record.bootSession = boot.session;
-    return record;
-}
+using recoverytest::thisBoot;
+using tarnhollow::testing::deadPid;
 
 // Holds a lock file the way a live watcher does.
 class HeldLock {

@@ -1,6 +1,7 @@
 // Putting a record back on a fake workspace: who is unhidden, who is left
 // alone, what is kept for later, and what the record file becomes.
 
+#include "Support/ProcessHelpers.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,21 +17,8 @@ namespace {
 using recoverytest::RecoveryHooksFixture;
 using HiddenApp = RecoveryRecord::HiddenApp;
 using Browser = RecoveryRecord::Browser;
-
-// A process id that belonged to a process that has ended.
-std::int32_t deadPid() {
-    pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
-RecoveryRecord thisBoot(RecoveryRecord record) {
-    auto boot = BootIdentity::current();
-    record.boot = boot.time;
-    record.bootSession = boot.session;
-    return record;
-}
+using recoverytest::thisBoot;
+using tarnhollow::testing::deadPid;
 
 class RecoveryRestore : public ::testing::Test {
 protected:

@@ -208,4 +208,11 @@ std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view
 
 std::string currentLocale() { return icu::Locale::getDefault().getName(); }
 
+std::string trimmingSpacesAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
 }  // namespace tarnhollow::platform::foundation::text

@@ -28,6 +28,10 @@ std::string prefix(std::string_view text, std::size_t count);
 // White space and line breaks (Unicode White_Space) trimmed from both ends.
 std::string trimmingWhitespace(std::string_view text);
 
+// Only ASCII spaces and tabs trimmed from both ends: what a search field
+// ignores, where a typed line break stays part of the text.
+std::string trimmingSpacesAndTabs(std::string_view text);
+
 // Whether the character is exactly one ASCII digit 0-9.
 bool isASCIIDigit(std::string_view character);
 

@@ -12,15 +12,6 @@ namespace text = platform::foundation::text;
 
 namespace {
 
-// Only spaces and tabs: a line break typed into the field stays part of the
-// search.
-std::string trimSpacesAndTabs(std::string_view value) {
-    const auto first = value.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = value.find_last_not_of(" \t");
-    return std::string(value.substr(first, last - first + 1));
-}
-
 // The search ignores case and diacritics but applies no language's rules.
 constexpr const char* neutralLocale = "root";
 
@@ -35,7 +26,7 @@ std::string AllowedAppsPicker::placeholder() const {
     return std::string(chips().empty() ? Copy::searchAppsToAllow : Copy::addAnotherApp);
 }
 
-std::string AllowedAppsPicker::trimmedQuery() const { return trimSpacesAndTabs(query_); }
+std::string AllowedAppsPicker::trimmedQuery() const { return text::trimmingSpacesAndTabs(query_); }
 
 const std::vector<AllowedApp>& AllowedAppsPicker::installedApps(std::int64_t version) const {
     if (!installed_ || installed_->version != version) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/Text.h"
 #include "TarnhollowCore/Domain/Copy/CopyShared.h"
 #include "TarnhollowCore/Domain/Copy/CopyStartSheet.h"
 #include "TarnhollowCore/Flow/StartSheetModel.h"
@@ -16,17 +17,6 @@ namespace tarnhollow::core {
 using sheetrows::asApp;
 using sheetrows::asBrowser;
 using sheetrows::asWindow;
-
-namespace {
-
-std::string trimSpacesAndTabs(std::string_view value) {
-    const auto first = value.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = value.find_last_not_of(" \t");
-    return std::string(value.substr(first, last - first + 1));
-}
-
-}  // namespace
 
 std::int64_t StartSheetModel::tabCountOfPicks() const {
     return std::accumulate(picks_.begin(), picks_.end(), std::int64_t{0}, [](std::int64_t sum, const auto& entry) {
@@ -44,7 +34,7 @@ std::vector<StartSheetModel::PickCard> StartSheetModel::pickCards() const {
         } else {
             detail = asWindow(row) ? Copy::wholeWindow : Copy::wholeApp;
         }
-        cards.push_back(PickCard{row.id(), row.bundleID(), row.name(), trimSpacesAndTabs(row.meta()),
+        cards.push_back(PickCard{row.id(), row.bundleID(), row.name(), platform::foundation::text::trimmingSpacesAndTabs(row.meta()),
                                  std::move(detail), std::move(tabs)});
     }
     return cards;

@@ -2,6 +2,7 @@
 // acting on one world: this test process through the product's socket client,
 // and `tarnhollow-desktop ctl` as the second.
 
+#include "Support/ProcessHelpers.h"
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -56,18 +57,7 @@ struct ToolRun {
     std::string output;
 };
 
-std::string readAll(int fd) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return text;
-}
+using tarnhollow::testing::readAll;
 
 ToolRun runTool(const std::vector<std::string>& arguments) {
     auto child = system::spawnProcess(system::SpawnOptions{

@@ -1,5 +1,7 @@
 #include "Platform/System/Spawn.h"
 
+#include "Support/ProcessHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,13 +12,11 @@
 namespace tarnhollow::platform::system {
 namespace {
 
-std::string readAll(int fd) {
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+// Reads a pipe to its end and closes it.
+std::string drain(int fd) {
+    std::string text = tarnhollow::testing::readAll(fd);
     close(fd);
-    return out;
+    return text;
 }
 
 TEST(Spawn, PipesAllThreeStreams) {
@@ -26,8 +26,8 @@ TEST(Spawn, PipesAllThreeStreams) {
     ASSERT_TRUE(child.has_value()) << child.error();
     ASSERT_EQ(write(child->input, "hello\n", 6), 6);
     close(child->input);
-    EXPECT_EQ(readAll(child->output), "got hello\n");
-    EXPECT_EQ(readAll(child->error), "oops\n");
+    EXPECT_EQ(drain(child->output), "got hello\n");
+    EXPECT_EQ(drain(child->error), "oops\n");
     int status = waitForExit(child->pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -52,7 +52,7 @@ TEST(Spawn, MissingExecutableFailsAtOnce) {
 TEST(Spawn, EnvironmentIsReplacedWhenGiven) {
     auto child = spawnProcess({.path = "/usr/bin/env", .environment = std::vector<std::string>{"ONLY=this"}});
     ASSERT_TRUE(child.has_value());
-    EXPECT_EQ(readAll(child->output), "ONLY=this\n");
+    EXPECT_EQ(drain(child->output), "ONLY=this\n");
     close(child->error);
     waitForExit(child->pid);
 }

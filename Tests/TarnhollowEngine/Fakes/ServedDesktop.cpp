@@ -1,3 +1,4 @@
+#include "Support/ProcessHelpers.h"
 #include "TarnhollowEngine/Fakes/ServedDesktop.h"
 
 #include <cerrno>
@@ -20,18 +21,7 @@ namespace {
 
 std::string desktopTool() { return tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(); }
 
-std::string readAll(int fd) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return text;
-}
+using tarnhollow::testing::readAll;
 
 }  // namespace
 

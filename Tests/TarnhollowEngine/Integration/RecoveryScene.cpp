@@ -1,5 +1,6 @@
 #include "RecoveryScene.h"
 
+#include "Support/ProcessHelpers.h"
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -79,13 +80,6 @@ bool eventually(const std::function<bool()>& done, double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-std::int32_t deadPid() {
-    pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 RecoveryScene::RecoveryScene()

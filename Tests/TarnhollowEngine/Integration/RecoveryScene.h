@@ -7,6 +7,7 @@
 // The test process becomes a child subreaper, so a watcher orphaned by its
 // owner's death is reparented to the test and can be waited for.
 
+#include "Support/ProcessHelpers.h"
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,8 +26,7 @@ namespace desktop = platform::desktop;
 std::optional<int> waitForExit(pid_t pid, double seconds);
 // Polls `done` every 20 ms for up to `seconds`.
 bool eventually(const std::function<bool()>& done, double seconds);
-// A pid that belonged to a process that has ended.
-std::int32_t deadPid();
+using tarnhollow::testing::deadPid;
 
 class RecoveryScene {
 public:
