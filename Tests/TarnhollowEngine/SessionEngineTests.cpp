@@ -387,6 +387,101 @@ TEST_F(SessionRunTest, ExitChordReachesTheDelegateUntilTheEnd) {
     EXPECT_EQ(delegate->exitPresses, 1);
 }
 
+TEST_F(SessionRunTest, TabWindowIdsRunOnAcrossOneBrowsersGuardsAndCarrySendBacksAndShowTab) {
+    install(BrowserApp::chrome().bundleID, "Google Chrome");
+    const Pid chrome = launch(BrowserApp::chrome().bundleID);
+    const std::vector<SessionTabWindow::Page> pages{{"A", "https://a.example/"}, {"B", "https://b.example/"}};
+    guards.configure = [&](FakeBrowserGuard& guard) {
+        guard.pinned = chrome;
+        const std::size_t windows = guards.made.empty() ? 1 : 2;  // the front guard comes first
+        guard.locked.assign(windows, GuardTabWindow{pages, 1});
+        guard.sentBack = 3;
+        guard.reopenCount = 1;
+    };
+    auto engine = prepared(EngineConfig{{EngineTarget::browserTab(lockOf(BrowserApp::chrome(), chrome, "1")),
+                                         EngineTarget::browserFront(BrowserApp::chrome(), {})},
+                                        {},
+                                        false});
+    ASSERT_TRUE(engine);
+    auto& front = *guards.made.at(0);
+    auto& tabs = *guards.made.at(1);
+    tabs.bounced = {{1, "https://c.example/x"}};
+    engine->start();
+
+    ASSERT_FALSE(delegate->statuses.empty());
+    std::vector<std::string> ids;
+    for (const auto& window : delegate->statuses.back().tabWindows) {
+        ids.push_back(window.id);
+        EXPECT_EQ(window.pid, chrome);
+        EXPECT_EQ(window.pages, pages);
+        EXPECT_EQ(window.front, 1);
+        EXPECT_FALSE(window.windowNumber);
+    }
+    EXPECT_THAT(ids, ElementsAre("com.google.Chrome/0", "com.google.Chrome/1", "com.google.Chrome/2"));
+    EXPECT_THAT(delegate->sendBacks, ElementsAre(std::pair<std::string, std::string>("https://c.example/x", "com.google.Chrome/2")));
+    EXPECT_THAT(tabs.bounced, IsEmpty());
+
+    const int ticks = tabs.calls["tick"];
+    tabs.lastRunMoment = 7;
+    engine->showTab("com.google.Chrome/2", 1);
+    EXPECT_EQ(tabs.pendingShow, (PendingShow{1, 1}));
+    EXPECT_EQ(tabs.lastRunMoment, distantPast);
+    EXPECT_EQ(tabs.calls["tick"], ticks + 1);
+    EXPECT_FALSE(front.pendingShow);
+    engine->showTab("com.google.Chrome/3", 0);
+    EXPECT_EQ(tabs.calls["tick"], ticks + 1) << "an unknown id changes nothing";
+
+    // No app target here: Editor and Notes are both kept away.
+    EXPECT_EQ(run(engine->end("test")), (SessionStats{2, 0, 6, 2}));
+}
+
+TEST_F(SessionRunTest, TicksRunLightPassesWithAFullOneEveryTwoSecondsAndSlowDownWhileTheUserIsIdle) {
+    guards.configure = [](FakeBrowserGuard& guard) { guard.pinned = 4242; };
+    auto engine = prepared(
+        EngineConfig{{EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false});
+    ASSERT_TRUE(engine);
+    auto& guard = *guards.made.at(0);
+    desk->setIdle(0);
+    engine->start();
+    clock.settle();
+    const std::size_t settled = guard.pinRefreshes.size();
+
+    clock.advance(1.75);
+    std::vector<bool> passes(guard.pinRefreshes.begin() + static_cast<std::ptrdiff_t>(settled), guard.pinRefreshes.end());
+    EXPECT_EQ(passes, std::vector<bool>(7, false)) << "light passes four times a second";
+    clock.advance(0.25);
+    ASSERT_EQ(guard.pinRefreshes.size(), settled + 8);
+    EXPECT_TRUE(guard.pinRefreshes.back()) << "a full pass 2 s after the last";
+
+    desk->setIdle(25);
+    const std::size_t idleFrom = guard.pinRefreshes.size();
+    clock.advance(3);
+    EXPECT_EQ(guard.pinRefreshes.size(), idleFrom + 3) << "one pass a second while the user is away";
+    run(engine->end("test"));
+}
+
+TEST_F(SessionRunTest, StartAdoptsTheHiddenAppsOfAnEarlierRecordThatAreStillTheirs) {
+    const Pid parent = static_cast<Pid>(::getppid());  // a live process that is no app
+    RecoveryRecord earlier = recoverytest::thisBoot({});
+    earlier.ownerPID = static_cast<std::int32_t>(::getpid());
+    earlier.hidden = {{notesPID, std::string("com.example.Other")},
+                      {parent, std::string("com.example.Daemon")},
+                      {tarnhollow::testing::deadPid(), std::string("com.example.Gone")}};
+    ASSERT_TRUE(Recovery::write(earlier, folder.string()));
+
+    auto engine = prepared(appSession(editor));
+    ASSERT_TRUE(engine);
+    engine->start();
+    auto record = recordOnDisk();
+    ASSERT_TRUE(record);
+    // Notes is listed as itself (hidden by this session), not as the app the
+    // earlier record named under its id; the gone process is dropped.
+    std::vector<RecoveryRecord::HiddenApp> expected{{notesPID, notes}, {parent, std::string("com.example.Daemon")}};
+    std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.pid < b.pid; });
+    EXPECT_EQ(record->hidden, expected);
+    run(engine->end("test"));
+}
+
 // ---- Record upkeep ---------------------------------------------------------------------
 
 TEST_F(SessionRunTest, UnchangedRecordIsWrittenOnceAndADeletedFileIsWrittenAgainWithOneLogLine) {
