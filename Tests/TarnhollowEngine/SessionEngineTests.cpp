@@ -494,7 +494,6 @@ TEST_F(SessionRunTest, UnchangedRecordIsWrittenOnceAndADeletedFileIsWrittenAgain
     EXPECT_EQ(watcher->ensured, writes) << "the same record is not written again";
 
     const std::string line = "the recovery record had gone: writing it again";
-    const auto logged = testing::logLinesContaining(line).size();
     for (int round = 0; round < 2; ++round) {
         std::filesystem::remove(Recovery::path(static_cast<std::int32_t>(::getpid()), folder.string()));
         clock.advance(5.25);
@@ -502,7 +501,8 @@ TEST_F(SessionRunTest, UnchangedRecordIsWrittenOnceAndADeletedFileIsWrittenAgain
         EXPECT_THAT(recordOnDisk()->hidden, ElementsAre(RecoveryRecord::HiddenApp{notesPID, notes}));
     }
     EXPECT_EQ(watcher->ensured, writes + 2);
-    EXPECT_EQ(testing::logLinesContaining(line).size(), logged + 1) << "the line is written once per process";
+    // Once per process, however often the file goes.
+    EXPECT_EQ(testing::logLinesContaining(line).size(), 1u);
     run(engine->end("test"));
 }
 
