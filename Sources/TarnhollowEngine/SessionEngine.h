@@ -354,12 +354,6 @@ private:
 
     // ---- engine-passes: further private declarations go below -----------------
 
-    // Relaunches a dry run only logged, counted apart from relaunchBreakers_
-    // so that the session's reopen count holds only reopens that happened.
-    std::map<std::string, RateBreaker> dryRunRelaunchBreakers_;
-    // The relaunch breakers this session counts in: dryRunRelaunchBreakers_
-    // in a dry run, relaunchBreakers_ otherwise.
-    std::map<std::string, RateBreaker>& relaunchBreakersFor();
 };
 
 }  // namespace tarnhollow::engine
