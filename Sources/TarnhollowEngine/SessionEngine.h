@@ -209,6 +209,9 @@ private:
     void reportSendBacks();
     // The locked browser windows, in guard order.
     std::vector<SessionTabWindow> tabWindows(const std::map<Pid, std::vector<SessionMatch>>& matches) const;
+    // Where guard `guardIndex`'s locked windows start among its browser's tab
+    // window ids: the locked windows of that browser's earlier guards.
+    std::size_t tabWindowOffset(std::size_t guardIndex) const;
 
     // ---- Pause, resume, end (SessionLifecycle.cpp) ----------------------------
 
