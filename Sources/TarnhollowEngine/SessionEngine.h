@@ -357,6 +357,11 @@ private:
 
     // ---- engine-passes: further private declarations go below -----------------
 
+    // Processes the hiding step of the current pass asked to hide. The window
+    // list of the pass was read before those requests, so their windows are
+    // judged by the next pass, not taken for stray windows now.
+    std::set<Pid> hiddenThisPass_;
+
 };
 
 }  // namespace tarnhollow::engine
