@@ -102,11 +102,10 @@ SessionEngine::PassProblem SessionEngine::restartGoneTargets(const std::vector<A
         }
     }
 
-    const auto& breakers = relaunchBreakersFor();
     for (const auto& bundleID : appTargets_) {
         if (std::ranges::any_of(live, [&](const AppFact& f) { return f.bundleID == bundleID; })) continue;
-        auto breaker = breakers.find(bundleID);
-        if (breaker != breakers.end() && breaker->second.exhausted()) {
+        auto breaker = relaunchBreakers_.find(bundleID);
+        if (breaker != relaunchBreakers_.end() && breaker->second.exhausted()) {
             report(EngineProblem::targetKeepsClosing(), name(bundleID));
             continue;
         }
