@@ -234,9 +234,12 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
         co_return std::unexpected(EngineStartError{*failure});
     }
 
+    auto desk = environment.desktop;
     auto engine = std::make_shared<SessionEngine>(Passkey{}, std::move(config), std::move(prepared), std::move(content),
                                                   std::move(hotKey), std::move(environment));
-    co_await engine->facts_.prewarm();
+    // The signature verdicts of the apps already running are there before
+    // the first pass needs them.
+    co_await engine->facts_.prewarm([desk](std::int32_t pid) { return AppleSignature::isApple(pid, *desk); });
     co_return engine;
 }
 
