@@ -365,9 +365,12 @@ TEST_F(SessionPassesTest, AllowedAppsAndSystemPromptsInFrontAreNoIntrusion) {
     EXPECT_FALSE(sim->app(helperPID)->hidden);
     EXPECT_EQ(linesWith("leaving system prompt(s) visible: " + describe(promptPID)), 1u);
 
+    // The prompt goes away: logged once, as the set changed.
+    const auto before = linesWith("no system prompt on screen");
     sim->forceTerminate(promptPID);
     clock.settle();
-    EXPECT_EQ(logLinesContaining("no system prompt on screen").empty(), false);
+    run(1);
+    EXPECT_EQ(linesWith("no system prompt on screen"), before + 1);
 }
 
 TEST_F(SessionPassesTest, ATargetThatKeepsQuittingIsReopenedFiveTimes) {
