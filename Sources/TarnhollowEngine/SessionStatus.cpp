@@ -117,9 +117,11 @@ SessionStats SessionEngine::stats() const {
         counts.pagesSentBack += guard->pagesSentBack();
         counts.reopens += guard->reopens();
     }
-    // A dry run paces its pretended reopens on breakers of its own, so these
-    // hold only reopens that happened.
-    for (const auto& [bundleID, breaker] : relaunchBreakers_) counts.reopens += breaker.count;
+    // A dry run only pretends to reopen its targets: the breakers count to
+    // pace the pretence, but no reopen happened.
+    if (!config_.dryRun) {
+        for (const auto& [bundleID, breaker] : relaunchBreakers_) counts.reopens += breaker.count;
+    }
     return counts;
 }
 

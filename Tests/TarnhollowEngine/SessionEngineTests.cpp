@@ -374,6 +374,45 @@ TEST_F(SessionRunTest, PauseResumeAndEndOnlyRunInTheirStatesAndGiveEverythingBac
     EXPECT_FALSE(engine->paused());
 }
 
+TEST_F(SessionRunTest, EndLeavesWhatCouldNotBeRestoredInTheRecordForTheRetries) {
+    recoverytest::RecoveryHooksFixture hooks;
+    // An earlier session of this process still owed Chrome's windows, and
+    // they can't be brought back now either.
+    RecoveryRecord::Browser owed{"com.google.Chrome", 4711, true, {"9"}, std::nullopt, std::nullopt};
+    hooks.workspace->add({.pid = 4711, .bundleID = std::string("com.google.Chrome")});
+    hooks.browserAnswers[4711] = std::nullopt;
+    RecoveryRecord earlier = recoverytest::thisBoot({});
+    earlier.ownerPID = static_cast<std::int32_t>(::getpid());
+    earlier.browser = owed;
+    ASSERT_TRUE(Recovery::write(earlier, folder.string()));
+
+    // The guard's own restore fails too.
+    const RecoveryBrowser info{"org.mozilla.firefox", 5150, false, {}, std::nullopt, true};
+    guards.configure = [&](FakeBrowserGuard& guard) {
+        guard.restoreAnswer = false;
+        guard.recovery = info;
+    };
+    auto engine = prepared(EngineConfig{
+        {EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::firefox(), 5150, "1"))}, {}, false});
+    ASSERT_TRUE(engine);
+    engine->start();
+    const std::string line = "0 app(s) still hidden and 2 browser restore(s) left after the session; tried again every 15 s";
+    const auto before = testing::logLinesContaining(line).size();
+    run(engine->end("test"));
+
+    auto record = recordOnDisk();
+    ASSERT_TRUE(record) << "the leftovers stay on disk";
+    EXPECT_THAT(record->hidden, IsEmpty());
+    EXPECT_FALSE(record->browser);
+    EXPECT_THAT(record->pending,
+                ElementsAre(RecoveryRecord::Browser{info.bundleID, info.pid, false, {}, std::nullopt, true}, owed));
+    EXPECT_EQ(record->ownerStart, SessionEngine::ownStart());
+    EXPECT_EQ(testing::logLinesContaining(line).size(), before + 1);
+    EXPECT_EQ(watcher->stops, 1);
+    EXPECT_FALSE(isHidden(notesPID));
+    platform::dispatch::blockOn(Recovery::stopRetryingLeftovers());
+}
+
 TEST_F(SessionRunTest, ExitChordReachesTheDelegateUntilTheEnd) {
     auto engine = prepared(appSession(editor));
     ASSERT_TRUE(engine);
@@ -494,7 +533,6 @@ TEST_F(SessionRunTest, UnchangedRecordIsWrittenOnceAndADeletedFileIsWrittenAgain
     EXPECT_EQ(watcher->ensured, writes) << "the same record is not written again";
 
     const std::string line = "the recovery record had gone: writing it again";
-    const auto logged = testing::logLinesContaining(line).size();
     for (int round = 0; round < 2; ++round) {
         std::filesystem::remove(Recovery::path(static_cast<std::int32_t>(::getpid()), folder.string()));
         clock.advance(5.25);
@@ -502,7 +540,8 @@ TEST_F(SessionRunTest, UnchangedRecordIsWrittenOnceAndADeletedFileIsWrittenAgain
         EXPECT_THAT(recordOnDisk()->hidden, ElementsAre(RecoveryRecord::HiddenApp{notesPID, notes}));
     }
     EXPECT_EQ(watcher->ensured, writes + 2);
-    EXPECT_EQ(testing::logLinesContaining(line).size(), logged + 1) << "the line is written once per process";
+    // Once per process, however often the file goes.
+    EXPECT_EQ(testing::logLinesContaining(line).size(), 1u);
     run(engine->end("test"));
 }
 
