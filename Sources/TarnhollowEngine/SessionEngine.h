@@ -367,7 +367,6 @@ private:
     // The relaunch breakers this session counts in: dryRunRelaunchBreakers_
     // in a dry run, relaunchBreakers_ otherwise.
     std::map<std::string, RateBreaker>& relaunchBreakersFor();
-
 };
 
 }  // namespace tarnhollow::engine

@@ -594,5 +594,20 @@ TEST_F(SessionPassesTest, MaskingKinds) {
     expectOwners(true);
 }
 
+TEST_F(SessionPassesTest, PictureInPictureStaysWhenTheTargetUsesIt) {
+    auto editor = install("Editor");
+    auto pip = install("Pip", desktop::ActivationPolicy::accessory, {desktop::WindowSpec{{950, 720, 160, 90}}}, {}, true,
+                       "com.apple.PIPAgent");
+    const auto pipPID = launch(pip, false);
+    launch(editor);
+    EngineConfig config = EngineConfig::withTarget(EngineTarget::app(editor), {}, false);
+    config.targets.push_back(EngineTarget::browserFront(BrowserApp::safari(), {}));
+    guards.configure = [](FakeBrowserGuard& guard) { guard.pinned.reset(); };
+    prepareAndStart(std::move(config));
+    run(1.5);
+    // The same window is masked at once when no target uses it (MaskingKinds).
+    EXPECT_FALSE(engine->masks().lastOwners().contains(pipPID));
+}
+
 }  // namespace
 }  // namespace tarnhollow::engine
