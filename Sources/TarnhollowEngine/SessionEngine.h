@@ -361,7 +361,12 @@ private:
     // list of the pass was read before those requests, so their windows are
     // judged by the next pass, not taken for stray windows now.
     std::set<Pid> hiddenThisPass_;
-
+    // Relaunches a dry run only logged, counted apart from relaunchBreakers_
+    // so that the session's reopen count holds only reopens that happened.
+    std::map<std::string, RateBreaker> dryRunRelaunchBreakers_;
+    // The relaunch breakers this session counts in: dryRunRelaunchBreakers_
+    // in a dry run, relaunchBreakers_ otherwise.
+    std::map<std::string, RateBreaker>& relaunchBreakersFor();
 };
 
 }  // namespace tarnhollow::engine

@@ -94,9 +94,11 @@ void SessionEngine::restoreIfOffScreen(const RunningApp& target) {
 }
 
 void SessionEngine::relaunchApp(const std::string& bundleID, bool activate) {
-    // A dry run counts too (its log shows the pacing), but opens nothing.
-    auto found = relaunchBreakers_.find(bundleID);
-    RateBreaker breaker = found == relaunchBreakers_.end() ? RateBreaker(3.0, 5) : found->second;
+    // A dry run counts too (its log shows the pacing) but opens nothing, so
+    // it counts apart from the reopens that happen.
+    auto& breakers = relaunchBreakersFor();
+    auto found = breakers.find(bundleID);
+    RateBreaker breaker = found == breakers.end() ? RateBreaker(3.0, 5) : found->second;
     if (!breaker.allows(now())) return;
 
     auto installed = desktop().installedApp(bundleID);
@@ -111,7 +113,7 @@ void SessionEngine::relaunchApp(const std::string& bundleID, bool activate) {
     QuitWait wait = waiting == quitWaits_.end() ? QuitWait{} : waiting->second;
     if (wait.ready(dying, now())) {
         breaker.record(now());
-        relaunchBreakers_[bundleID] = breaker;
+        breakers[bundleID] = breaker;
         log(name(bundleID) + " is not running; reopening it (" + std::to_string(breaker.count) + "/" +
             std::to_string(breaker.maxCount) + ")");
         if (!config_.dryRun) {
@@ -120,6 +122,10 @@ void SessionEngine::relaunchApp(const std::string& bundleID, bool activate) {
         }
     }
     quitWaits_[bundleID] = wait;
+}
+
+std::map<std::string, RateBreaker>& SessionEngine::relaunchBreakersFor() {
+    return config_.dryRun ? dryRunRelaunchBreakers_ : relaunchBreakers_;
 }
 
 }  // namespace tarnhollow::engine

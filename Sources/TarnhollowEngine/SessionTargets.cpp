@@ -104,8 +104,9 @@ SessionEngine::PassProblem SessionEngine::restartGoneTargets(const std::vector<A
 
     for (const auto& bundleID : appTargets_) {
         if (std::ranges::any_of(live, [&](const AppFact& f) { return f.bundleID == bundleID; })) continue;
-        auto breaker = relaunchBreakers_.find(bundleID);
-        if (breaker != relaunchBreakers_.end() && breaker->second.exhausted()) {
+        const auto& breakers = relaunchBreakersFor();
+        auto breaker = breakers.find(bundleID);
+        if (breaker != breakers.end() && breaker->second.exhausted()) {
             report(EngineProblem::targetKeepsClosing(), name(bundleID));
             continue;
         }

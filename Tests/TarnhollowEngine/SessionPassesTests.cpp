@@ -365,9 +365,12 @@ TEST_F(SessionPassesTest, AllowedAppsAndSystemPromptsInFrontAreNoIntrusion) {
     EXPECT_FALSE(sim->app(helperPID)->hidden);
     EXPECT_EQ(linesWith("leaving system prompt(s) visible: " + describe(promptPID)), 1u);
 
+    // The prompt goes away: logged once, as the set changed.
+    const auto before = linesWith("no system prompt on screen");
     sim->forceTerminate(promptPID);
     clock.settle();
-    EXPECT_EQ(logLinesContaining("no system prompt on screen").empty(), false);
+    run(1);
+    EXPECT_EQ(linesWith("no system prompt on screen"), before + 1);
 }
 
 TEST_F(SessionPassesTest, ATargetThatKeepsQuittingIsReopenedFiveTimes) {
@@ -589,6 +592,21 @@ TEST_F(SessionPassesTest, MaskingKinds) {
     expectOwners(false);
     run(0.25);
     expectOwners(true);
+}
+
+TEST_F(SessionPassesTest, PictureInPictureStaysWhenTheTargetUsesIt) {
+    auto editor = install("Editor");
+    auto pip = install("Pip", desktop::ActivationPolicy::accessory, {desktop::WindowSpec{{950, 720, 160, 90}}}, {}, true,
+                       "com.apple.PIPAgent");
+    const auto pipPID = launch(pip, false);
+    launch(editor);
+    EngineConfig config = EngineConfig::withTarget(EngineTarget::app(editor), {}, false);
+    config.targets.push_back(EngineTarget::browserFront(BrowserApp::safari(), {}));
+    guards.configure = [](FakeBrowserGuard& guard) { guard.pinned.reset(); };
+    prepareAndStart(std::move(config));
+    run(1.5);
+    // The same window is masked at once when no target uses it (MaskingKinds).
+    EXPECT_FALSE(engine->masks().lastOwners().contains(pipPID));
 }
 
 }  // namespace
