@@ -53,12 +53,14 @@ std::string AppFolder::name(const std::optional<std::string>& identifier) {
     return "Tarnhollow";
 }
 
+// The fixed texts below are never destroyed: the log queue's thread may still
+// read them while the process exits and runs static destructors.
 const std::string& AppFolder::name() {
-    static const std::string fixed = [] {
+    static const auto* fixed = new std::string([] {
         std::lock_guard lock(bundleIdentity().mutex);
         return name(bundleIdentity().identifier);
-    }();
-    return fixed;
+    }());
+    return *fixed;
 }
 
 void AppFolder::setMainBundleIdentifier(std::optional<std::string> identifier) {
@@ -82,8 +84,9 @@ std::string EngineLog::resolvePath(const std::function<std::optional<std::string
 }
 
 const std::string& EngineLog::path() {
-    static const std::string fixed = resolvePath(sys::environmentValue, &tarnhollow_test_process != nullptr);
-    return fixed;
+    static const auto* fixed =
+        new std::string(resolvePath(sys::environmentValue, &tarnhollow_test_process != nullptr));
+    return *fixed;
 }
 
 bool EngineLog::fullURLs(const std::function<std::optional<std::string>(const char*)>& environment) {
