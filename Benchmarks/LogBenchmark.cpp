@@ -1,8 +1,10 @@
 // What a logging call costs its caller: the time stamp and the hand-over to
 // the log queue, never the disk. The file, the system log and the standard
-// output copy are written on the log's own queues; the benchmark drains them
-// between batches (outside the timing) so that the queue does not grow
-// without end.
+// output copy are written on the log's own queues, far more slowly than lines
+// are handed over. So every case runs a fixed number of calls (the writer's
+// work, not the timer, sets how long a case takes), and the log is drained
+// every 1,000 calls and at the end, outside the timing, so that the queue
+// stays short and one case's backlog never runs into the next.
 //
 // Run: build/release/Benchmarks/LogBenchmark (results on standard error;
 // standard output, where the log copies its lines, goes to /dev/null).
@@ -24,7 +26,8 @@ using tarnhollow::engine::flushLog;
 using tarnhollow::engine::log;
 using tarnhollow::engine::logOnce;
 
-constexpr int batch = 10'000;
+constexpr int batch = 1'000;
+constexpr benchmark::IterationCount calls = 20'000;  // per thread
 
 void drainEveryBatch(benchmark::State& state, int i) {
     if (i % batch != batch - 1) return;
@@ -33,15 +36,21 @@ void drainEveryBatch(benchmark::State& state, int i) {
     state.ResumeTiming();
 }
 
+// After the timed loop: what is still queued is written before the next case.
+void finish(benchmark::State& state) {
+    flushLog();
+    state.SetItemsProcessed(state.iterations());
+}
+
 void LogShortLine(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         log("reconcile: hid com.example.Editor (pid 4242)");
         drainEveryBatch(state, i++);
     }
-    state.SetItemsProcessed(state.iterations());
+    finish(state);
 }
-BENCHMARK(LogShortLine)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(LogShortLine)->Iterations(calls)->Threads(1)->Threads(4)->UseRealTime();
 
 void LogLineWithAddress(benchmark::State& state) {
     int i = 0;
@@ -49,9 +58,9 @@ void LogLineWithAddress(benchmark::State& state) {
         log("browser: sent back https://example.com/some/long/path?with=query&and=more#fragment");
         drainEveryBatch(state, i++);
     }
-    state.SetItemsProcessed(state.iterations());
+    finish(state);
 }
-BENCHMARK(LogLineWithAddress);
+BENCHMARK(LogLineWithAddress)->Iterations(calls);
 
 void LogOnceRepeated(benchmark::State& state) {
     int i = 0;
@@ -59,9 +68,9 @@ void LogOnceRepeated(benchmark::State& state) {
         logOnce("recovery: record could not be saved");
         drainEveryBatch(state, i++);
     }
-    state.SetItemsProcessed(state.iterations());
+    finish(state);
 }
-BENCHMARK(LogOnceRepeated);
+BENCHMARK(LogOnceRepeated)->Iterations(calls);
 
 }  // namespace
 

@@ -215,7 +215,7 @@ bool DesktopModel::hide(Pid pid) {
         after(*delay, [this, pid, generation] {
             auto* again = live(pid);
             if (again != nullptr && again->app.hidden && again->hideGeneration == generation) {
-                unhide(pid);
+                showAgain(*again);
             }
         });
     }
@@ -224,16 +224,22 @@ bool DesktopModel::hide(Pid pid) {
 
 bool DesktopModel::unhide(Pid pid) {
     auto* record = live(pid);
-    if (record == nullptr) {
+    if (record == nullptr || (record->app.hidden && record->behaviour.refusesUnhide)) {
         return false;
     }
-    if (!record->app.hidden) {
-        return true;
-    }
-    record->app.hidden = false;
-    record->keptWindow.reset();
-    notify(NotificationKind::appUnhidden, record);
+    showAgain(*record);
     return true;
+}
+
+// Unhides whatever the app's behaviour says about requests from others: its
+// own timer and activation come here directly.
+void DesktopModel::showAgain(AppRecord& record) {
+    if (!record.app.hidden) {
+        return;
+    }
+    record.app.hidden = false;
+    record.keptWindow.reset();
+    notify(NotificationKind::appUnhidden, &record);
 }
 
 bool DesktopModel::activate(Pid pid, bool force) {
@@ -244,7 +250,7 @@ bool DesktopModel::activate(Pid pid, bool force) {
     if (!force && record->behaviour.ignoresGentleActivation) {
         return true;
     }
-    unhide(pid);
+    showAgain(*record);
     raiseWindowsOf(pid);
     setFront(pid);
     return true;

@@ -171,6 +171,7 @@ private:
     void passFrontOn(desktop::Pid leaving);
     void raiseWindowsOf(desktop::Pid pid);
     void showAWindow(AppRecord& record);
+    void showAgain(AppRecord& record);
     void markTerminated(desktop::Pid pid);
     void prune();
     void after(double seconds, std::function<void()> action);

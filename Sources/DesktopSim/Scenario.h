@@ -6,7 +6,8 @@
 //     "installed": [ { "bundleID": "com.example.notes", "name": "Notes",
 //                      "bundlePath": "/Applications/Notes.app", "policy": "regular",
 //                      "appleSigned": false, "windows": [ { "bounds": {...}, "level": 0 } ],
-//                      "behaviour": { "refusesHide": true, "unhidesAfter": 2.0, ... } } ],
+//                      "behaviour": { "refusesHide": true, "refusesUnhide": false,
+//                                     "unhidesAfter": 2.0, ... } } ],
 //     "running":   [ { "bundleID": "com.example.notes", "activates": true,
 //                      "hidden": false, "arguments": [], "windows": [ ... ] } ],
 //     "displays":  [ { "id": 1, "bounds": { "x": 0, "y": 0, "width": 1920, "height": 1080 } } ]

@@ -219,6 +219,33 @@ TEST_F(DesktopModelTest, AppThatRefusesToHideStaysVisible) {
     EXPECT_THAT(onScreenOwners(), ElementsAre(pid));
 }
 
+// Others' unhide requests are declined; coming forward, or its own timer, shows it.
+TEST_F(DesktopModelTest, AppThatRefusesToUnhideStaysHiddenUntilItShowsItself) {
+    auto scenario = parseScenario(R"({
+        "installed": [{"bundleID": "com.example.stubborn", "name": "stubborn", "windows": [{}],
+                       "behaviour": {"refusesUnhide": true, "unhidesAfter": 2.0}}],
+        "running": [{"bundleID": "com.example.stubborn", "activates": false, "hidden": true}]})");
+    ASSERT_TRUE(scenario.has_value()) << scenario.error().message;
+    ASSERT_TRUE(applyScenario(model, *scenario).has_value());
+    Pid pid = model.runningApps().front().pid;
+    notifications.clear();
+
+    EXPECT_FALSE(model.unhide(pid));
+    EXPECT_TRUE(model.app(pid)->hidden);
+    EXPECT_TRUE(onScreenOwners().empty());
+    EXPECT_TRUE(notifications.empty());
+
+    ASSERT_TRUE(model.activate(pid, false));
+    EXPECT_FALSE(model.app(pid)->hidden);
+    EXPECT_THAT(onScreenOwners(), ElementsAre(pid));
+
+    ASSERT_TRUE(model.hide(pid));
+    EXPECT_FALSE(model.unhide(pid));
+    advance(2.0);
+    EXPECT_FALSE(model.app(pid)->hidden);
+    EXPECT_TRUE(model.unhide(pid));  // nothing left to refuse
+}
+
 TEST_F(DesktopModelTest, AppThatUnhidesItselfComesBackAfterItsDelayOnlyForTheLatestHide) {
     model.install(appNamed("bouncy", {WindowSpec{}}, desktop::AppBehaviour{.unhidesAfter = 2.0}));
     Pid pid = launch("bouncy");

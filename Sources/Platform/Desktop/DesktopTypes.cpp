@@ -237,6 +237,7 @@ void from_json(const nlohmann::json& j, WindowSpec& value) {
 
 void to_json(nlohmann::json& j, const AppBehaviour& value) {
     j = nlohmann::json{{"refusesHide", value.refusesHide},
+                       {"refusesUnhide", value.refusesUnhide},
                        {"hiddenKeepsWindow", value.hiddenKeepsWindow},
                        {"ignoresGentleActivation", value.ignoresGentleActivation},
                        {"quitDelay", value.quitDelay},
@@ -247,6 +248,7 @@ void to_json(nlohmann::json& j, const AppBehaviour& value) {
 void from_json(const nlohmann::json& j, AppBehaviour& value) {
     value = AppBehaviour{};
     readIfPresent(j, "refusesHide", value.refusesHide);
+    readIfPresent(j, "refusesUnhide", value.refusesUnhide);
     readOptional(j, "unhidesAfter", value.unhidesAfter);
     readIfPresent(j, "hiddenKeepsWindow", value.hiddenKeepsWindow);
     readIfPresent(j, "ignoresGentleActivation", value.ignoresGentleActivation);

@@ -152,6 +152,10 @@ struct WindowSpec {
 // How a simulated app misbehaves, for tests.
 struct AppBehaviour {
     bool refusesHide = false;              // hide() answers false and nothing changes
+    // Once hidden, unhide() answers false and it stays hidden: a request from
+    // another app is declined. It still shows itself when activated (as when
+    // the user brings it forward) and when it unhides on its own (unhidesAfter).
+    bool refusesUnhide = false;
     std::optional<double> unhidesAfter;    // shows itself again this many seconds after a hide
     bool hiddenKeepsWindow = false;        // reports hidden but leaves its first window on screen
     bool ignoresGentleActivation = false;  // activate() without force changes nothing

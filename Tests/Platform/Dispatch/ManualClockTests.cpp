@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,29 +13,53 @@
 namespace tarnhollow::platform::dispatch {
 namespace {
 
-TEST(ManualClock, FiresTimersInDeadlineOrderEachSeeingItsOwnDeadline) {
-    ManualClock clock(100);
-    auto& loop = RunLoop::main();
+// The main loop outlives each test: every timer a test starts is kept here and
+// cancelled at the end, so none of them (capturing the test's locals) can fire
+// in a later test's advance().
+class ManualClockTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto& timer : timers) timer.cancel();
+    }
+
+    SourceHandle after(double seconds, std::function<void()> work) {
+        return timers.emplace_back(RunLoop::main().after(seconds, std::move(work)));
+    }
+    SourceHandle every(double interval, std::function<void()> work) {
+        return timers.emplace_back(RunLoop::main().every(interval, 0, std::move(work)));
+    }
+
+    ManualClock clock;
+    std::vector<SourceHandle> timers;
+};
+
+TEST_F(ManualClockTest, FiresTimersInDeadlineOrderEachSeeingItsOwnDeadline) {
+    const double start = clock.nowSeconds();
     std::vector<std::pair<std::string, double>> fired;
-    auto note = [&](std::string name) { fired.emplace_back(std::move(name), clock.nowSeconds() - 100); };
-    loop.after(3, [&] { note("c"); });
-    loop.after(1, [&] { note("a"); });
-    loop.every(2, 0.2, [&] { note("tick"); });
-    loop.after(2, [&] { note("b"); });  // same deadline as the first tick: added later, runs later
+    auto note = [&](std::string name) { fired.emplace_back(std::move(name), clock.nowSeconds() - start); };
+    after(3, [&] { note("c"); });
+    after(1, [&] { note("a"); });
+    every(2, [&] { note("tick"); });
+    after(2, [&] { note("b"); });  // same deadline as the first tick: added later, runs later
 
     clock.advance(4.5);
 
     std::vector<std::pair<std::string, double>> expected{
         {"a", 1}, {"tick", 2}, {"b", 2}, {"c", 3}, {"tick", 4}};
     EXPECT_EQ(fired, expected);
-    EXPECT_DOUBLE_EQ(clock.nowSeconds(), 104.5);
+    EXPECT_DOUBLE_EQ(clock.nowSeconds(), start + 4.5);
 }
 
-TEST(ManualClock, CancelledTimersNeverFireAndCancelIsIdempotent) {
-    ManualClock clock;
+TEST(ManualClock, StartsWhereToldAndDrivesTheMainLoop) {
+    ManualClock clock(100);
+    EXPECT_DOUBLE_EQ(clock.nowSeconds(), 100);
+    EXPECT_EQ(RunLoop::main().now(), clock.now());
+}
+
+TEST_F(ManualClockTest, CancelledTimersNeverFireAndCancelIsIdempotent) {
     int count = 0;
-    auto once = RunLoop::main().after(1, [&] { ++count; });
-    auto repeating = RunLoop::main().every(1, 0, [&] { ++count; });
+    auto once = after(1, [&] { ++count; });
+    auto repeating = every(1, [&] { ++count; });
     once.cancel();
     once.cancel();
     clock.advance(2.5);
@@ -45,11 +70,10 @@ TEST(ManualClock, CancelledTimersNeverFireAndCancelIsIdempotent) {
     EXPECT_FALSE(repeating.active());
 }
 
-TEST(ManualClock, RepeatingTimerThatCancelsItselfStops) {
-    ManualClock clock;
+TEST_F(ManualClockTest, RepeatingTimerThatCancelsItselfStops) {
     int count = 0;
     SourceHandle handle;
-    handle = RunLoop::main().every(1, 0, [&] {
+    handle = every(1, [&] {
         ++count;
         handle.cancel();
     });
@@ -57,32 +81,29 @@ TEST(ManualClock, RepeatingTimerThatCancelsItselfStops) {
     EXPECT_EQ(count, 1);
 }
 
-TEST(ManualClock, NegativeOrNaNDelaysRunOnNextTurn) {
-    ManualClock clock;
+TEST_F(ManualClockTest, NegativeOrNaNDelaysRunOnNextTurn) {
     int count = 0;
-    RunLoop::main().after(-5, [&] { ++count; });
-    RunLoop::main().after(std::nan(""), [&] { ++count; });
+    after(-5, [&] { ++count; });
+    after(std::nan(""), [&] { ++count; });
     clock.settle();
     EXPECT_EQ(count, 2);
 }
 
-TEST(ManualClock, BadRepeatIntervalsNeverSpin) {
-    ManualClock clock;
+TEST_F(ManualClockTest, BadRepeatIntervalsNeverSpin) {
     int count = 0;
     for (double interval : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
-        auto handle = RunLoop::main().every(interval, 0, [&] { ++count; });
+        auto handle = every(interval, [&] { ++count; });
         EXPECT_FALSE(handle.active()) << interval;
     }
     clock.advance(100);
     EXPECT_EQ(count, 0);
 }
 
-TEST(ManualClock, TimerScheduledFromATimerFiresWithinTheSameAdvance) {
-    ManualClock clock;
+TEST_F(ManualClockTest, TimerScheduledFromATimerFiresWithinTheSameAdvance) {
     std::vector<double> at;
-    RunLoop::main().after(1, [&] {
+    after(1, [&] {
         at.push_back(clock.nowSeconds());
-        RunLoop::main().after(1, [&] { at.push_back(clock.nowSeconds()); });
+        after(1, [&] { at.push_back(clock.nowSeconds()); });
     });
     clock.advance(3);
     EXPECT_EQ(at, (std::vector<double>{1001, 1002}));

@@ -135,9 +135,10 @@ std::vector<std::string> RecoveryScene::environment() const {
     return result;
 }
 
-desktop::Pid RecoveryScene::launchApp(const std::string& name) {
+desktop::Pid RecoveryScene::launchApp(const std::string& name, const desktop::AppBehaviour& behaviour) {
     std::string bundleID = "com.example." + name;
-    desk->install({.bundleID = bundleID, .name = name, .bundlePath = "/Applications/" + name + ".app"});
+    desk->install(
+        {.bundleID = bundleID, .name = name, .bundlePath = "/Applications/" + name + ".app", .behaviour = behaviour});
     auto app = desk->launch(bundleID, {.activates = false});
     EXPECT_TRUE(app.has_value());
     return app ? app->pid : -1;

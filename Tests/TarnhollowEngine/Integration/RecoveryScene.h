@@ -41,8 +41,8 @@ public:
         int output = -1;  // the owner's standard output
     };
 
-    // Installs and launches an app; its pid.
-    desktop::Pid launchApp(const std::string& name);
+    // Installs and launches an app (misbehaving as told); its pid.
+    desktop::Pid launchApp(const std::string& name, const desktop::AppBehaviour& behaviour = {});
     // Starts the owner in a mode (crash, hang, overrun, end) hiding `apps`;
     // returns once it is ready (or with pid -1).
     Owner startOwner(const std::string& mode, const std::vector<desktop::Pid>& apps,

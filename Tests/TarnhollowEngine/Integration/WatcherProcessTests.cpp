@@ -69,6 +69,35 @@ TEST_F(WatcherProcess, OwnerKilledMidSessionIsPutBackAndReopened) {
     EXPECT_THAT(scene.logText(), HasSubstr("opening Tarnhollow again"));
 }
 
+// An app that declines to unhide is kept as a leftover in the record the
+// watcher writes back (it waits 1.5 s for the app to show, asking twice).
+TEST_F(WatcherProcess, AnAppThatRefusesToUnhideIsKeptInTheRecordWrittenBack) {
+    auto stubborn = scene.launchApp("Stubborn", {.refusesUnhide = true});
+    auto hiding = apps;
+    hiding.push_back(stubborn);
+    auto owner = scene.startOwner("crash", hiding);
+    ASSERT_GT(owner.watcher, 0);
+    ASSERT_TRUE(scene.hidden(stubborn));
+    ASSERT_TRUE(eventually([&] { return Recovery::watcherHolds(owner.pid, scene.recoveryDir); }, 5));
+
+    ::kill(owner.pid, SIGKILL);
+    ASSERT_TRUE(killedBySigkill(waitForExit(owner.pid, 5)));
+    EXPECT_TRUE(exitedCleanly(waitForExit(owner.watcher, 15)));
+
+    EXPECT_FALSE(scene.anyHidden(apps));
+    EXPECT_TRUE(scene.hidden(stubborn));
+    auto record = Recovery::read(owner.pid, scene.recoveryDir);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->ownerPID, owner.pid);
+    EXPECT_EQ(record->hidden, (std::vector<RecoveryRecord::HiddenApp>{{.pid = stubborn, .bundleID = "com.example.Stubborn"}}));
+    EXPECT_TRUE(record->pending.empty());
+    EXPECT_FALSE(std::filesystem::exists(scene.lockPath(owner.pid)));
+    EXPECT_THAT(scene.logText(), HasSubstr(fmt::format("Tarnhollow (pid {}) stopped without ending its session: "
+                                                       "unhid 4 app(s), restored 0 browser window(s); "
+                                                       "1 kept for later (not answering)",
+                                                       owner.pid)));
+}
+
 TEST_F(WatcherProcess, StalledOwnerIsSampledKilledAndPutBack) {
     auto owner = scene.startOwner("hang", apps);
     ASSERT_GT(owner.watcher, 0);
