@@ -137,6 +137,9 @@ SessionEngine::~SessionEngine() {
 dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig config,
                                                                     std::shared_ptr<BackdropContentFactory> content,
                                                                     SessionEnvironment environment) {
+    // Arguments passed by value to a coroutine inside a co_await expression
+    // are destroyed twice by this compiler, so every such task below is made
+    // first and awaited as a named local.
     co_await dispatch::resumeOnMain();
     if (!environment.desktop) environment.desktop = desktop::sharedDesktop();
     if (!environment.browserGuards) environment.browserGuards = SessionEnvironment::defaultBrowserGuards();
@@ -152,7 +155,8 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
     co_await Recovery::stopRetryingLeftovers();
 
     if (!config.dryRun) {
-        co_await Recovery::waitForOtherWatchers(25.0, folder);
+        auto waiting = Recovery::waitForOtherWatchers(25.0, folder);
+        co_await std::move(waiting);
         if (!Recovery::canWrite(folder)) co_return std::unexpected(EngineStartError{recordUnwritable});
     }
 
@@ -198,7 +202,8 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
                 failure = noGuard(front->browser);
                 break;
             }
-            if (auto message = co_await guard->prepareFront(front->pages)) {
+            auto preparing = guard->prepareFront(front->pages);
+            if (auto message = co_await std::move(preparing)) {
                 failure = std::move(message);
             } else {
                 prepared.push_back(std::move(guard));
@@ -213,7 +218,8 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
             failure = noGuard(group.browser);
             break;
         }
-        if (auto message = co_await guard->prepare(group.locks)) {
+        auto preparing = guard->prepare(group.locks);
+        if (auto message = co_await std::move(preparing)) {
             failure = std::move(message);
         } else {
             prepared.push_back(std::move(guard));
@@ -234,9 +240,15 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
         co_return std::unexpected(EngineStartError{*failure});
     }
 
+    // The signature verdicts of the apps already running are there before
+    // the first pass needs them.
+    AppFacts::SignatureCheck check = [desk = environment.desktop](std::int32_t pid) {
+        return AppleSignature::isApple(pid, *desk);
+    };
     auto engine = std::make_shared<SessionEngine>(Passkey{}, std::move(config), std::move(prepared), std::move(content),
                                                   std::move(hotKey), std::move(environment));
-    co_await engine->facts_.prewarm();
+    auto prewarm = engine->facts_.prewarm(std::move(check));
+    co_await std::move(prewarm);
     co_return engine;
 }
 

@@ -361,6 +361,10 @@ private:
 
     // ---- engine-passes: further private declarations go below -----------------
 
+    // Processes the hiding step of the current pass asked to hide. The window
+    // list of the pass was read before those requests, so their windows are
+    // judged by the next pass, not taken for stray windows now.
+    std::set<Pid> hiddenThisPass_;
     // Relaunches a dry run only logged, counted apart from relaunchBreakers_
     // so that the session's reopen count holds only reopens that happened.
     std::map<std::string, RateBreaker> dryRunRelaunchBreakers_;

@@ -94,8 +94,8 @@ void SessionEngine::restoreIfOffScreen(const RunningApp& target) {
 }
 
 void SessionEngine::relaunchApp(const std::string& bundleID, bool activate) {
-    // A dry run's relaunches only happen in the log; they are counted apart so
-    // that the session's reopen count holds only reopens that happened.
+    // A dry run counts too (its log shows the pacing) but opens nothing, so
+    // it counts apart from the reopens that happen.
     auto& breakers = relaunchBreakersFor();
     auto found = breakers.find(bundleID);
     RateBreaker breaker = found == breakers.end() ? RateBreaker(3.0, 5) : found->second;

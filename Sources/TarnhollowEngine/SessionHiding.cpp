@@ -42,6 +42,7 @@ std::vector<AppFact> SessionEngine::hideApps(const std::vector<AppFact>& candida
                                              const std::set<DisplayID>& uncovered) {
     std::vector<AppFact> foundHidden;
     std::vector<std::pair<RunningApp, double>> batch;
+    hiddenThisPass_.clear();
 
     for (const auto& fact : candidates) {
         const bool isLive = std::ranges::any_of(live, [&](const AppFact& target) { return target.pid == fact.pid; });
@@ -86,7 +87,10 @@ std::vector<AppFact> SessionEngine::hideApps(const std::vector<AppFact>& candida
     apps.reserve(batch.size());
     for (const auto& [app, interval] : batch) apps.push_back(app);
     record(apps);
-    for (const auto& [app, interval] : batch) hide(app, interval, true);
+    for (const auto& [app, interval] : batch) {
+        hide(app, interval, true);
+        hiddenThisPass_.insert(app.pid);
+    }
     return foundHidden;
 }
 
@@ -148,7 +152,7 @@ void SessionEngine::hideStrayWindows(const std::vector<ScreenWindow>& windows, c
     std::set<Pid> examined;
     for (const auto& window : windows) {
         if (window.layer != 0 || !substantial(window) || window.pid == myPID_) continue;
-        if (examined.contains(window.pid)) continue;
+        if (examined.contains(window.pid) || hiddenThisPass_.contains(window.pid)) continue;
 
         auto found = byPID.find(window.pid);
         if (found == byPID.end() || !found->second.regular) continue;

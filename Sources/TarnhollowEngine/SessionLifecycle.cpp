@@ -160,14 +160,18 @@ dispatch::Task<SessionStats> SessionEngine::end(std::string reason) {
         owed.ownerPID = myPID_;
         owed.pending = pendingRestores_;
         if (owed.listsAnything()) {
-            auto outcome = co_await restoreInBackground(owed);
+            // Made first, awaited as a named local: see prepare().
+            auto restoring = restoreInBackground(owed);
+            auto outcome = co_await std::move(restoring);
             unfinished = std::move(outcome.unfinished);
         }
 
-        auto still = co_await confirmUnhidden(hidden);
+        auto confirming = confirmUnhidden(hidden);
+        auto still = co_await std::move(confirming);
         if (!still.empty()) {
             (void)co_await dispatch::sleepFor(secondConfirmDelay);
-            still = co_await confirmUnhidden(still);
+            auto confirmingAgain = confirmUnhidden(still);
+            still = co_await std::move(confirmingAgain);
         }
 
         std::vector<RecoveryRecord::Browser> all = leftovers;

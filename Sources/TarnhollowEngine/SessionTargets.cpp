@@ -102,9 +102,9 @@ SessionEngine::PassProblem SessionEngine::restartGoneTargets(const std::vector<A
         }
     }
 
-    const auto& breakers = relaunchBreakersFor();
     for (const auto& bundleID : appTargets_) {
         if (std::ranges::any_of(live, [&](const AppFact& f) { return f.bundleID == bundleID; })) continue;
+        const auto& breakers = relaunchBreakersFor();
         auto breaker = breakers.find(bundleID);
         if (breaker != breakers.end() && breaker->second.exhausted()) {
             report(EngineProblem::targetKeepsClosing(), name(bundleID));
