@@ -15,7 +15,7 @@
 // putting the desktop back and reopening the app, and what the next launch
 // finds: nothing left to do.
 
-#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -104,15 +104,16 @@ std::optional<DemoOptions> parse(const std::vector<std::string>& arguments) {
 }
 
 std::optional<std::string> readLine(int fd, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
     std::string line;
-    for (int waited = 0; waited < static_cast<int>(seconds * 1000); waited += 50) {
+    while (Clock::now() < until) {
         pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
         if (::poll(&ready, 1, 50) <= 0) continue;
         char c = 0;
         if (::read(fd, &c, 1) != 1) return std::nullopt;
         if (c == '\n') return line;
         line += c;
-        waited -= 50;
     }
     return std::nullopt;
 }
