@@ -1,14 +1,15 @@
 // The session engine runs its reconcile pass four times a second on the main
 // thread. This measures one full pass (the running apps read afresh) on a
 // busy desktop: 50 running apps with 300 windows on 2 displays. 40 of the apps
-// are hidden by the session, 9 are accessory apps that can't be hidden (their
-// windows stay and are masked where they show), one is the target. The pass
+// are hidden by the session, 9 are accessory apps that can't be hidden (each
+// shows one floating panel, masked where it shows), one is the target. The pass
 // runs on the in-process desktop (the engine's own cost) and over the
 // simulated desktop's socket (as the app runs it); a light pass (cached apps)
 // is measured beside the full one.
 //
 //   build/release/Benchmarks/ReconcilePassBenchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Dispatch/Task.h"
 #include "Support/TempDir.h"
+#include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
 #include "TarnhollowEngine/Log.h"
 #include "TarnhollowEngine/SessionEngine.h"
 
@@ -50,8 +52,16 @@ desktopsim::Scenario busyDesktop() {
         app.name = "App " + std::to_string(i);
         app.bundlePath = "/Applications/App" + std::to_string(i) + ".app";
         if (i >= 1 && i <= accessoryCount) app.policy = desktop::ActivationPolicy::accessory;
+        const bool accessory = app.policy == desktop::ActivationPolicy::accessory;
         for (int w = 0; w < windowsPerApp; ++w) {
             const double x = (i + w) % 2 == 0 || i == 0 ? 40.0 + 12 * i : 1960.0 + 12 * i;
+            if (accessory) {
+                // A floating panel on screen; its other windows are closed
+                // (off screen), as with most menu-bar helpers.
+                app.windows.push_back(desktop::WindowSpec{desktop::Rect{x + 900, 40.0 * i, 300, 200}, 3, 1.0, w == 0,
+                                                          "Panel " + std::to_string(w)});
+                continue;
+            }
             app.windows.push_back(desktop::WindowSpec{desktop::Rect{x, 30.0 + 9 * w, 700, 500}, 0, 1.0, true,
                                                       "Window " + std::to_string(w)});
         }
@@ -75,6 +85,36 @@ public:
     bool ensureRunning() override { return true; }
     void stop() override {}
     void setDeadline(std::uint64_t) override {}
+};
+
+// Counts the desktop calls a pass makes: each is a round trip over the socket.
+class CallCounter final : public tarnhollow::engine::testing::ForwardingDesktop {
+public:
+    using ForwardingDesktop::ForwardingDesktop;
+    std::int64_t calls = 0;
+
+    std::vector<desktop::RunningApp> runningApps() override { return ++calls, inner_->runningApps(); }
+    std::optional<desktop::RunningApp> app(Pid pid) override { return ++calls, inner_->app(pid); }
+    std::optional<desktop::RunningApp> frontmostApp() override { return ++calls, inner_->frontmostApp(); }
+    bool hide(Pid pid) override { return ++calls, inner_->hide(pid); }
+    bool unhide(Pid pid) override { return ++calls, inner_->unhide(pid); }
+    bool activate(Pid pid) override { return ++calls, inner_->activate(pid); }
+    std::vector<desktop::WindowInfo> windowList(const desktop::WindowListOptions& options) override {
+        return ++calls, inner_->windowList(options);
+    }
+    using ForwardingDesktop::windowList;
+    bool windowExists(WindowNumber number) override { return ++calls, inner_->windowExists(number); }
+    std::vector<desktop::Display> displays() override { return ++calls, inner_->displays(); }
+    bool mainDisplayAsleep() override { return ++calls, inner_->mainDisplayAsleep(); }
+    double secondsSinceLastEvent(desktop::InputKind kind) override {
+        return ++calls, inner_->secondsSinceLastEvent(kind);
+    }
+    bool isAppleSigned(Pid pid) override { return ++calls, inner_->isAppleSigned(pid); }
+    bool setFrame(WindowNumber number, const Rect& frame) override { return ++calls, inner_->setFrame(number, frame); }
+    bool setLevel(WindowNumber number, desktop::Level level) override { return ++calls, inner_->setLevel(number, level); }
+    bool orderFront(WindowNumber number) override { return ++calls, inner_->orderFront(number); }
+    bool orderOut(WindowNumber number) override { return ++calls, inner_->orderOut(number); }
+    bool isVisible(WindowNumber number) override { return ++calls, inner_->isVisible(number); }
 };
 
 // The engine's log also goes to standard output; keep it out of the report
@@ -122,8 +162,9 @@ public:
             if (!desk->load(busyDesktop())) return;
             desk_ = desk;
         }
+        counter_ = std::make_shared<CallCounter>(desk_);
         auto config = engine::EngineConfig::withTarget(engine::EngineTarget::app(target), {}, false);
-        engine::SessionEnvironment environment{.desktop = desk_,
+        engine::SessionEnvironment environment{.desktop = counter_,
                                                .recoveryFolder = (folder_ / "Recovery").string(),
                                                .watcher = std::make_shared<NoWatcher>(),
                                                .hotKeys = desk_};
@@ -141,11 +182,13 @@ public:
 
     engine::SessionEngine* engine() const { return engine_.get(); }
     std::size_t windowsOnScreen() const { return desk_ ? desk_->windowList().size() : 0; }
+    std::int64_t desktopCalls() const { return counter_->calls; }
 
 private:
     tarnhollow::testing::TempDir folder_;
     std::unique_ptr<desktopsim::DesktopProcess> server_;
     std::shared_ptr<desktop::Desktop> desk_;
+    std::shared_ptr<CallCounter> counter_;
     std::shared_ptr<engine::SessionEngine> engine_;
 };
 
@@ -167,7 +210,10 @@ void pass(benchmark::State& state, bool overSocket, bool full) {
         state.SkipWithError("the session didn't start");
         return;
     }
+    const std::int64_t callsBefore = current.desktopCalls();
     for (auto _ : state) current.engine()->runPass(full);
+    state.counters["desktopCallsPerPass"] = static_cast<double>(current.desktopCalls() - callsBefore) /
+                                            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["windowsOnScreen"] = static_cast<double>(current.windowsOnScreen());
 }
 
