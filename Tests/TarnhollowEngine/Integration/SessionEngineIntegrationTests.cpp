@@ -34,7 +34,7 @@ bool ended(pid_t pid) {
     return reaped == pid || (reaped < 0 && errno == ECHILD);
 }
 
-// Notes (the target) hides nothing of its own; these are what the session hides.
+// Mail and Music, the apps the session hides from its first pass on.
 bool othersHidden(EngineScene& scene) { return scene.hidden(scene.pidOf(mail)) && scene.hidden(scene.pidOf(music)); }
 
 // Checks, at every hide request, that the record on disk already lists the app.
