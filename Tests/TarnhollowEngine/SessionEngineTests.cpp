@@ -413,6 +413,23 @@ TEST_F(SessionRunTest, EndLeavesWhatCouldNotBeRestoredInTheRecordForTheRetries) 
     platform::dispatch::blockOn(Recovery::stopRetryingLeftovers());
 }
 
+TEST_F(SessionRunTest, FallbackMessageGoesToTheBackdropsOrOnlyToTheLogInADryRun) {
+    const auto text = testing::uniqueMarker("message");
+    auto real = prepared(appSession(editor));
+    ASSERT_TRUE(real);
+    real->setFallbackMessage(text);
+    EXPECT_EQ(real->fallbackMessage(), text);
+    run(real->end("test"));
+
+    auto dry = prepared(appSession(editor, true));
+    ASSERT_TRUE(dry);
+    dry->setFallbackMessage(text);
+    dry->setFallbackMessage(text);
+    EXPECT_FALSE(dry->fallbackMessage());
+    EXPECT_THAT(testing::logLinesContaining("[dry run] screen message: " + text), ::testing::SizeIs(1));
+    run(dry->end("test"));
+}
+
 TEST_F(SessionRunTest, ExitChordReachesTheDelegateUntilTheEnd) {
     auto engine = prepared(appSession(editor));
     ASSERT_TRUE(engine);
@@ -497,6 +514,47 @@ TEST_F(SessionRunTest, TicksRunLightPassesWithAFullOneEveryTwoSecondsAndSlowDown
     clock.advance(3);
     EXPECT_EQ(guard.pinRefreshes.size(), idleFrom + 3) << "one pass a second while the user is away";
     run(engine->end("test"));
+}
+
+TEST_F(SessionRunTest, ANewSubstantialWindowOfAnUnknownProcessMakesALightPassReadTheAppsOnce) {
+    // A re-read on a light pass postpones the next timed full pass; the guard
+    // sees each pass's full flag.
+    struct Case {
+        platform::desktop::Rect bounds;
+        int lightPassesBeforeFull;
+    };
+    for (const auto& c : {Case{{300, 300, 60, 60}, 8}, Case{{300, 300, 40, 300}, 4}}) {
+        SCOPED_TRACE(c.bounds.width);
+        guards.made.clear();
+        guards.configure = [](FakeBrowserGuard& guard) { guard.pinned = 4242; };
+        auto engine = prepared(EngineConfig{
+            {EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false});
+        ASSERT_TRUE(engine);
+        auto& guard = *guards.made.at(0);
+        desk->setIdle(0);
+        engine->start();
+        clock.settle();
+        clock.advance(0.9);
+
+        // A process that is no app opens a window between two ticks.
+        const auto window = desk->openWindow(static_cast<Pid>(::getppid()), {c.bounds, 0, 1.0, true, ""});
+        ASSERT_TRUE(window);
+        const std::size_t from = guard.pinRefreshes.size();
+        auto lightRun = [&](std::size_t start) {
+            std::size_t i = start;
+            while (i < guard.pinRefreshes.size() && !guard.pinRefreshes[i]) ++i;
+            return static_cast<int>(i - start);
+        };
+        clock.advance(3.1);
+        EXPECT_EQ(lightRun(from), c.lightPassesBeforeFull);
+        if (c.lightPassesBeforeFull == 8) {
+            // Known as no app from then on: the timed full passes come every 2 s.
+            clock.advance(2);
+            EXPECT_EQ(lightRun(from + 9), 7);
+        }
+        desk->closeWindowOf(*window);
+        run(engine->end("test"));
+    }
 }
 
 TEST_F(SessionRunTest, StartAdoptsTheHiddenAppsOfAnEarlierRecordThatAreStillTheirs) {
