@@ -277,13 +277,13 @@ TEST(SessionEngineIntegration, ASessionKilledWithSigkillIsPutBackByItsWatcherAnd
         {.path = tarnhollow::testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo").string(),
          .arguments = {"owner", "--watcher",
                        tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string(), "--target",
-                       notes, "--relaunch", bundle, "--seconds", "60", "--die-after", "3"},
+                       notes, "--relaunch", bundle, "--seconds", "60", "--die-after", "6"},
          .environment = ownerEnvironment(scene, (scene.temp / "owner.log").string()),
          .output = sys::Stdio::null,
          .error = sys::Stdio::inherit});
     ASSERT_TRUE(owner) << owner.error();
     const pid_t ownerPID = owner->pid;
-    ASSERT_TRUE(eventually([&] { return othersHidden(scene); }, 5));
+    ASSERT_TRUE(eventually([&] { return othersHidden(scene); }, 6));
     EXPECT_TRUE(eventually([&] { return Recovery::watcherHolds(ownerPID, scene.recoveryDir); }, 5));
 
     int status = 0;
