@@ -330,7 +330,7 @@ void Demo::ownerEnded(int status) {
     sayLine("demo", fmt::format("the session's process has ended (exit status {})", code));
     // The watcher leaves once it has read "end" and the record is gone.
     const bool left = RunLoop::main().runUntil([&] { return !engine::Recovery::watcherHolds(owner, recoveryDir_); }, 5.0);
-    if (!options_.dryRun) sayLine("demo", left ? "the watcher has left" : "the watcher is still running");
+    if (!options_.dryRun && code == 0) sayLine("demo", left ? "the watcher has left" : "the watcher is still running");
     showDesktop();
     finish(code_);
 }
