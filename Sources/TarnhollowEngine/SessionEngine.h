@@ -37,6 +37,7 @@
 #include "TarnhollowEngine/Pacing.h"
 #include "TarnhollowEngine/Recovery.h"
 #include "TarnhollowEngine/ScreenWindow.h"
+#include "TarnhollowEngine/Watchdog.h"
 
 namespace tarnhollow::engine {
 
@@ -58,6 +59,23 @@ public:
 
 // The process-wide watcher link (WatcherLink::shared()) behind the interface.
 std::shared_ptr<SessionWatcher> sharedWatcher();
+
+// A watcher link of the caller's own behind the interface, for a process that
+// is not the app itself (a test, a demo) and so must name the executable
+// started as the watcher (the shared link would start the caller).
+class OwnWatcherLink final : public SessionWatcher {
+public:
+    explicit OwnWatcherLink(std::optional<std::string> executable) : link_(std::nullopt, std::move(executable)) {}
+    void setRelaunch(std::optional<std::string> bundlePath) override { link_.relaunch = std::move(bundlePath); }
+    bool ensureRunning() override { return link_.ensureRunning(); }
+    void stop() override { link_.stop(); }
+    void setDeadline(std::uint64_t deadline) override { link_.setDeadline(deadline); }
+    // The watcher started last (running or not); -1 when none.
+    pid_t pid() const { return link_.watcherPID(); }
+
+private:
+    WatcherLink link_;
+};
 
 // The engine's outside world. Members left empty are filled by prepare():
 // the process-wide desktop, the default browser-guard factory, the recovery

@@ -14,7 +14,6 @@
 #include "Platform/Dispatch/Task.h"
 #include "TarnhollowEngine/Recovery.h"
 #include "TarnhollowEngine/SessionEngine.h"
-#include "TarnhollowEngine/Watchdog.h"
 
 namespace tarnhollow::tools::demo {
 
@@ -74,21 +73,6 @@ std::optional<OwnerOptions> parse(const std::vector<std::string>& arguments) {
     if (options.watcher.empty()) return std::nullopt;
     return options;
 }
-
-// The engine's watcher: a link of its own to the built `tarnhollow` (the
-// process-wide link would start this demo program as the watcher).
-class LinkWatcher final : public engine::SessionWatcher {
-public:
-    explicit LinkWatcher(std::string executable) : link_(std::nullopt, std::move(executable)) {}
-    void setRelaunch(std::optional<std::string> bundlePath) override { link_.relaunch = std::move(bundlePath); }
-    bool ensureRunning() override { return link_.ensureRunning(); }
-    void stop() override { link_.stop(); }
-    void setDeadline(std::uint64_t deadline) override { link_.setDeadline(deadline); }
-    pid_t pid() const { return link_.watcherPID(); }
-
-private:
-    engine::WatcherLink link_;
-};
 
 std::string frameText(const engine::Rect& frame) {
     return fmt::format("{},{} {}\u00D7{}", frame.x, frame.y, frame.width, frame.height);
@@ -246,7 +230,9 @@ int runOwner(const std::vector<std::string>& arguments) {
         sayLine("launch", "launch-time recovery: nothing left to put back");
     }
 
-    auto watcher = std::make_shared<LinkWatcher>(options->watcher);
+    // The engine's watcher: a link of its own to the built `tarnhollow` (the
+    // process-wide link would start this demo program as the watcher).
+    auto watcher = std::make_shared<engine::OwnWatcherLink>(options->watcher);
     auto config = engine::EngineConfig::withTarget(engine::EngineTarget::app(options->target), {}, options->dryRun,
                                                    std::nullopt, options->relaunch);
     engine::SessionEnvironment environment{.desktop = desk, .watcher = watcher};

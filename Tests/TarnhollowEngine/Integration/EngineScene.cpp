@@ -62,9 +62,6 @@ std::string sceneScenario(const SceneOptions& options) {
     return json{{"installed", installed}, {"running", running}, {"displays", displays}}.dump();
 }
 
-LinkWatcher::LinkWatcher(std::optional<std::string> relaunch)
-    : link_(std::move(relaunch), tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string()) {}
-
 bool eventually(const std::function<bool()>& done, double seconds) {
     const auto until = RunLoop::main().now() + static_cast<platform::dispatch::Nanos>(seconds * 1e9);
     while (!done()) {
@@ -85,7 +82,8 @@ EngineScene::EngineScene(const SceneOptions& options)
     ::setenv(desktop::desktopSocketVariable, served.socketPath().c_str(), 1);
     ::setenv("TARNHOLLOW_RECOVERY_DIR", recoveryDir.c_str(), 1);
     if (desk) desktop::setSharedDesktop(desk);
-    watcher = std::make_shared<LinkWatcher>();
+    watcher = std::make_shared<OwnWatcherLink>(
+        tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string());
 }
 
 EngineScene::~EngineScene() {

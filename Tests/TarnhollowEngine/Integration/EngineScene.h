@@ -22,7 +22,6 @@
 #include "TarnhollowEngine/Fakes/ServedDesktop.h"
 #include "TarnhollowEngine/Recovery.h"
 #include "TarnhollowEngine/SessionEngine.h"
-#include "TarnhollowEngine/Watchdog.h"
 
 namespace tarnhollow::engine::enginetest {
 
@@ -42,20 +41,6 @@ struct SceneOptions {
 
 // The scenario text of the standard desktop.
 std::string sceneScenario(const SceneOptions& options = {});
-
-// The watcher link of one test's sessions, to the built `tarnhollow`.
-class LinkWatcher final : public SessionWatcher {
-public:
-    explicit LinkWatcher(std::optional<std::string> relaunch = std::nullopt);
-    void setRelaunch(std::optional<std::string> bundlePath) override { link_.relaunch = std::move(bundlePath); }
-    bool ensureRunning() override { return link_.ensureRunning(); }
-    void stop() override { link_.stop(); }
-    void setDeadline(std::uint64_t deadline) override { link_.setDeadline(deadline); }
-    pid_t pid() const { return link_.watcherPID(); }
-
-private:
-    WatcherLink link_;
-};
 
 class StatusRecorder final : public SessionEngineDelegate {
 public:
@@ -99,7 +84,7 @@ public:
     std::string recoveryDir;
     testing::ServedDesktop served;
     std::shared_ptr<desktop::Desktop> desk;
-    std::shared_ptr<LinkWatcher> watcher;
+    std::shared_ptr<OwnWatcherLink> watcher;  // to the built `tarnhollow`
     std::shared_ptr<StatusRecorder> statuses = std::make_shared<StatusRecorder>();
     std::shared_ptr<SessionEngine> engine;
 
