@@ -141,6 +141,8 @@ public:
     // Asks the pinned process to come forward, without waiting.
     virtual void activatePinned() = 0;
 
+    // Never empty: before the guard's first pass one entry in state `unknown`
+    // with an empty key; with no session window one `gone` entry.
     virtual std::vector<SessionWindow> sessionWindows() const = 0;
     // One entry per locked window, in lock order.
     virtual std::vector<GuardTabWindow> tabWindows() const = 0;

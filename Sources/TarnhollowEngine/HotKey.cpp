@@ -44,7 +44,11 @@ std::shared_ptr<HotKey> HotKey::make(std::shared_ptr<desktop::HotKeys> keys, des
     if (keys) {
         registration = keys->registerHotKey(chord, name, [box] {
             auto owner = box->owner.lock();
-            if (owner && owner->action) owner->action();
+            if (!owner || !owner->action) return;
+            // A copy runs, so an action that invalidates its own key (ending
+            // the session from the press) does not destroy itself mid-call.
+            auto action = owner->action;
+            action();
         });
     }
     const bool registered = registration.isRegistered();

@@ -159,7 +159,10 @@ Task<void> retryLoop(std::int32_t owner, std::string folder, std::shared_ptr<Ret
         auto record = read(owner, folder);
         // Gone (cleared meanwhile) or nothing left that can be put back.
         if (!record || !record->listsAnything()) break;
-        Outcome outcome = co_await settleInBackground(*record, folder);
+        // A named task: g++ 12 can destroy by-value coroutine arguments twice
+        // when the call is a temporary inside the co_await expression.
+        auto settling = settleInBackground(*record, folder);
+        Outcome outcome = co_await std::move(settling);
         log("tried again to put back what the last session couldn't: " + outcome.summary);
         if (outcome.finished()) break;
     }

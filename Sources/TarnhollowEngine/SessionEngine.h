@@ -136,6 +136,10 @@ public:
     void showTab(const std::string& tabWindowID, std::int64_t page);
     // What the session handled so far.
     SessionStats stats() const;
+    // One reconcile pass at once (full: the running apps are read afresh). For
+    // the pass benchmark and the engine demo's first pass; the engine runs its
+    // own passes on its timer.
+    void runPass(bool full) { reconcile(full); }
 
     // The session state.
     bool started() const { return started_; }
@@ -161,7 +165,7 @@ public:
     // This process's start time, read once per process.
     static std::optional<std::uint64_t> ownStart();
 
-    // ---- Steps of the pass, shared by the pass files ------------------------
+    // ---- Steps of the pass, shared by the pass files ----------------------------
 
     // The live targets and the target held in front in one pass.
     struct TargetChoice {
@@ -175,7 +179,7 @@ public:
     };
 
 private:
-    // ---- Construction and small tests (SessionEngine.cpp) -------------------
+    // ---- Construction and small tests (SessionEngine.cpp) -----------------------
 
     // Whether a running app is one of the session's targets: an app target, or
     // the pinned process of a guard of its browser.
@@ -191,7 +195,7 @@ private:
     platform::desktop::Desktop& desktop() const { return *env_.desktop; }
     const std::string& recoveryFolder() const { return *env_.recoveryFolder; }
 
-    // ---- Record upkeep (SessionRecord.cpp) ----------------------------------
+    // ---- Record upkeep (SessionRecord.cpp) --------------------------------------
 
     // Brings the record file up to date; false when it could not be written.
     bool saveRecovery();
@@ -201,7 +205,7 @@ private:
     // At most every 5 s: whether the record file has disappeared.
     bool recordWentMissing();
 
-    // ---- Status (SessionStatus.cpp) -------------------------------------------
+    // ---- Status (SessionStatus.cpp) ---------------------------------------------
 
     // Delivers the status to the delegate when it changed; logs a new problem.
     void publish(const EngineStatus& status);
@@ -213,7 +217,7 @@ private:
     // window ids: the locked windows of that browser's earlier guards.
     std::size_t tabWindowOffset(std::size_t guardIndex) const;
 
-    // ---- Pause, resume, end (SessionLifecycle.cpp) ----------------------------
+    // ---- Pause, resume, end (SessionLifecycle.cpp) ------------------------------
 
     // Unhides the apps this session hid and resets the hide bookkeeping;
     // how many were asked.
@@ -221,7 +225,7 @@ private:
     // Those of the apps still hidden after up to 15 re-checks 0.1 s apart.
     Task<std::vector<RecoveryRecord::HiddenApp>> confirmUnhidden(std::vector<RecoveryRecord::HiddenApp> apps);
 
-    // ---- Start, tick, pass (SessionPass.cpp) ----------------------------------
+    // ---- Start, tick, pass (SessionPass.cpp) ------------------------------------
 
     void tick();
     // One pass; runs only while started, not paused and not ended.
@@ -232,7 +236,7 @@ private:
     // Adopts an earlier record of this process (same boot).
     void adoptEarlierRecord();
 
-    // ---- Hiding (SessionHiding.cpp, engine-passes) -----------------------------
+    // ---- Hiding (SessionHiding.cpp) ---------------------------------------------
 
     // Pass step 17. For each candidate, in order: decides with HidePolicy
     // (target and blocked tests, regular/essential, hidden, the displays of
@@ -260,7 +264,7 @@ private:
     // UserActivity::idleSeconds over this engine's desktop.
     double userIdleSeconds() const;
 
-    // ---- Holding the target in front (SessionFront.cpp, engine-passes) --------
+    // ---- Holding the target in front (SessionFront.cpp) -------------------------
 
     // Pass step 20: logs "front → …" when the frontmost app changed.
     void traceFrontmost();
@@ -274,7 +278,7 @@ private:
     // quit wait; counts even in a dry run, opens nothing there.
     void relaunchApp(const std::string& bundleID, bool activate);
 
-    // ---- Targets in the pass (SessionTargets.cpp, engine-passes) --------------
+    // ---- Targets in the pass (SessionTargets.cpp) -------------------------------
 
     // Pass step 9: the live targets among the candidates, then the front
     // target (activated once on the first pass that finds one; keeps
@@ -291,7 +295,7 @@ private:
     // that are not running (relaunched where allowed); the first problem wins.
     PassProblem restartGoneTargets(const std::vector<AppFact>& live, bool hasFront);
 
-    // ---- Masking (SessionMasking.cpp, engine-passes) ---------------------------
+    // ---- Masking (SessionMasking.cpp) -------------------------------------------
 
     // Pass step 19: keeps visibleSince and shows masks over windows that must
     // not be seen (none in a dry run).
@@ -300,7 +304,7 @@ private:
     // How a process's exposed windows are masked.
     Masking::Kind kind(Pid pid, const std::map<Pid, AppFact>& byPID);
 
-    // ---- Fields ---------------------------------------------------------------
+    // ---- Fields -----------------------------------------------------------------
 
     SessionEnvironment env_;
 
@@ -355,7 +359,7 @@ private:
     bool paused_ = false;
     bool ended_ = false;
 
-    // ---- engine-passes: further private declarations go below -----------------
+    // ---- Further state of the passes --------------------------------------------
 
     // Processes the hiding step of the current pass asked to hide. The window
     // list of the pass was read before those requests, so their windows are

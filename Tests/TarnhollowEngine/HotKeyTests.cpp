@@ -88,6 +88,22 @@ TEST_F(HotKeyTest, InvalidatedOrDroppedKeyFreesTheChord) {
     key.reset();  // destroying an invalidated key does no harm
 }
 
+TEST_F(HotKeyTest, AnActionMayInvalidateItsOwnKey) {
+    // Ending a session from the exit chord drops the key's action while it
+    // runs; the captured state must survive to the end of the call.
+    auto key = HotKey::emergency(desk);
+    auto text = std::make_shared<std::string>("still here");
+    std::string seen;
+    key->action = [&, text] {
+        key->invalidate();
+        seen = *text;
+    };
+    text.reset();
+    press(emergencyChord);
+    EXPECT_EQ(seen, "still here");
+    EXPECT_TRUE(HotKey::emergency(desk)->isRegistered());  // the chord was freed
+}
+
 TEST_F(HotKeyTest, PressWithoutActionOrAfterTheKeyIsGoneDoesNothing) {
     auto key = HotKey::reserve(desk);
     EXPECT_TRUE(press(reserveChord));  // no action yet: swallowed

@@ -413,6 +413,23 @@ TEST_F(SessionRunTest, EndLeavesWhatCouldNotBeRestoredInTheRecordForTheRetries) 
     platform::dispatch::blockOn(Recovery::stopRetryingLeftovers());
 }
 
+TEST_F(SessionRunTest, FallbackMessageGoesToTheBackdropsOrOnlyToTheLogInADryRun) {
+    const auto text = testing::uniqueMarker("message");
+    auto real = prepared(appSession(editor));
+    ASSERT_TRUE(real);
+    real->setFallbackMessage(text);
+    EXPECT_EQ(real->fallbackMessage(), text);
+    run(real->end("test"));
+
+    auto dry = prepared(appSession(editor, true));
+    ASSERT_TRUE(dry);
+    dry->setFallbackMessage(text);
+    dry->setFallbackMessage(text);
+    EXPECT_FALSE(dry->fallbackMessage());
+    EXPECT_THAT(testing::logLinesContaining("[dry run] screen message: " + text), ::testing::SizeIs(1));
+    run(dry->end("test"));
+}
+
 TEST_F(SessionRunTest, ExitChordReachesTheDelegateUntilTheEnd) {
     auto engine = prepared(appSession(editor));
     ASSERT_TRUE(engine);

@@ -58,7 +58,10 @@ dispatch::Task<void> Thumbnails::run(std::weak_ptr<Life> life, std::vector<Job> 
     co_await dispatch::resumeOnMain();
     for (auto& job : jobs) {
         if (cancelled.isCancelled()) co_return;
-        auto picture = co_await previews->capture(job.target, maxPixels);
+        // A named task: g++ 12 can destroy by-value coroutine arguments twice
+        // when the call is a temporary inside the co_await expression.
+        auto capturing = previews->capture(job.target, maxPixels);
+        auto picture = co_await std::move(capturing);
         if (!dispatch::RunLoop::isMainThread()) co_await dispatch::resumeOnMain();
         if (cancelled.isCancelled()) co_return;
         auto alive = life.lock();

@@ -24,7 +24,8 @@ public:
     std::optional<std::string> prepareMessage;
     std::optional<std::string> prepareFrontMessage;
     BrowserHealth healthState;
-    std::vector<SessionWindow> windows{SessionWindow{SessionWindow::State::gone(), "", std::nullopt, std::nullopt}};
+    // As a guard reports before its first pass: one window, place unknown, no key.
+    std::vector<SessionWindow> windows{SessionWindow{SessionWindow::State::unknown(), "", std::nullopt, std::nullopt}};
     std::vector<GuardTabWindow> locked;
     std::vector<BouncedPage> bounced;
     std::int64_t sentBack = 0;

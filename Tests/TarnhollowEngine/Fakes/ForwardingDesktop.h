@@ -1,0 +1,108 @@
+#pragma once
+// A desktop that passes every call to another one; a test derives from it and
+// overrides the few calls it wants to watch.
+
+#include <memory>
+
+#include "Platform/Desktop/Desktop.h"
+
+namespace tarnhollow::engine::testing {
+
+class ForwardingDesktop : public platform::desktop::Desktop {
+public:
+    using Pid = platform::desktop::Pid;
+    using WindowNumber = platform::desktop::WindowNumber;
+    using Rect = platform::desktop::Rect;
+
+    explicit ForwardingDesktop(std::shared_ptr<platform::desktop::Desktop> inner) : inner_(std::move(inner)) {}
+
+    std::optional<WindowNumber> createWindow(const platform::desktop::WindowSpec& spec) override {
+        return inner_->createWindow(spec);
+    }
+    bool setFrame(WindowNumber number, const Rect& frame) override { return inner_->setFrame(number, frame); }
+    bool setLevel(WindowNumber number, platform::desktop::Level level) override {
+        return inner_->setLevel(number, level);
+    }
+    bool orderFront(WindowNumber number) override { return inner_->orderFront(number); }
+    bool orderOut(WindowNumber number) override { return inner_->orderOut(number); }
+    bool closeWindow(WindowNumber number) override { return inner_->closeWindow(number); }
+    bool isVisible(WindowNumber number) override { return inner_->isVisible(number); }
+    std::vector<platform::desktop::RunningApp> runningApps() override { return inner_->runningApps(); }
+    std::optional<platform::desktop::RunningApp> app(Pid pid) override { return inner_->app(pid); }
+    std::optional<platform::desktop::RunningApp> frontmostApp() override { return inner_->frontmostApp(); }
+    bool hide(Pid pid) override { return inner_->hide(pid); }
+    bool unhide(Pid pid) override { return inner_->unhide(pid); }
+    bool activate(Pid pid) override { return inner_->activate(pid); }
+    bool terminate(Pid pid) override { return inner_->terminate(pid); }
+    bool forceTerminate(Pid pid) override { return inner_->forceTerminate(pid); }
+    std::optional<platform::desktop::InstalledApp> installedApp(const std::string& bundleID) override {
+        return inner_->installedApp(bundleID);
+    }
+    std::expected<platform::desktop::RunningApp, platform::desktop::DesktopError> openApplication(
+        const std::string& bundlePath, const platform::desktop::OpenOptions& options) override {
+        return inner_->openApplication(bundlePath, options);
+    }
+    std::expected<platform::desktop::RunningApp, platform::desktop::DesktopError> registerSelf(
+        const platform::desktop::SelfRegistration& self) override {
+        return inner_->registerSelf(self);
+    }
+    bool setActivationPolicy(platform::desktop::ActivationPolicy policy) override {
+        return inner_->setActivationPolicy(policy);
+    }
+    platform::desktop::Subscription subscribe(
+        std::function<void(const platform::desktop::Notification&)> handler) override {
+        return inner_->subscribe(std::move(handler));
+    }
+    std::vector<platform::desktop::WindowInfo> windowList(const platform::desktop::WindowListOptions& options) override {
+        return inner_->windowList(options);
+    }
+    using platform::desktop::Desktop::windowList;
+    bool windowExists(WindowNumber number) override { return inner_->windowExists(number); }
+    std::vector<platform::desktop::Display> displays() override { return inner_->displays(); }
+    bool mainDisplayAsleep() override { return inner_->mainDisplayAsleep(); }
+    double secondsSinceLastEvent(platform::desktop::InputKind kind) override {
+        return inner_->secondsSinceLastEvent(kind);
+    }
+    platform::desktop::HotKeyRegistration registerHotKey(const platform::desktop::HotKeyChord& chord,
+                                                         const std::string& name,
+                                                         std::function<void()> onPress) override {
+        return inner_->registerHotKey(chord, name, std::move(onPress));
+    }
+    bool isAppleSigned(Pid pid) override { return inner_->isAppleSigned(pid); }
+    bool install(const platform::desktop::InstalledApp& app) override { return inner_->install(app); }
+    std::expected<platform::desktop::RunningApp, platform::desktop::DesktopError> launch(
+        const std::string& bundleID, const platform::desktop::OpenOptions& options) override {
+        return inner_->launch(bundleID, options);
+    }
+    void setIdle(double seconds) override { inner_->setIdle(seconds); }
+    void setIdle(platform::desktop::InputKind kind, double seconds) override { inner_->setIdle(kind, seconds); }
+    void setDisplaySleep(bool asleep) override { inner_->setDisplaySleep(asleep); }
+    std::optional<platform::desktop::Display> addDisplay(std::optional<Rect> bounds) override {
+        return inner_->addDisplay(bounds);
+    }
+    bool removeDisplay(platform::desktop::DisplayID id) override { return inner_->removeDisplay(id); }
+    bool moveDisplay(platform::desktop::DisplayID id, const Rect& bounds) override {
+        return inner_->moveDisplay(id, bounds);
+    }
+    std::optional<Pid> press(const platform::desktop::HotKeyChord& chord) override { return inner_->press(chord); }
+    std::int32_t holdHotKey(Pid pid, const platform::desktop::HotKeyChord& chord) override {
+        return inner_->holdHotKey(pid, chord);
+    }
+    std::optional<WindowNumber> openWindow(Pid pid, const platform::desktop::WindowSpec& spec) override {
+        return inner_->openWindow(pid, spec);
+    }
+    bool closeWindowOf(WindowNumber number) override { return inner_->closeWindowOf(number); }
+    bool moveWindow(WindowNumber number, const Rect& frame) override { return inner_->moveWindow(number, frame); }
+    bool setWindowOnScreen(WindowNumber number, bool onScreen) override {
+        return inner_->setWindowOnScreen(number, onScreen);
+    }
+    void switchSpace() override { inner_->switchSpace(); }
+    void sleepSystem() override { inner_->sleepSystem(); }
+    void wakeSystem() override { inner_->wakeSystem(); }
+    std::string dump() override { return inner_->dump(); }
+
+protected:
+    std::shared_ptr<platform::desktop::Desktop> inner_;
+};
+
+}  // namespace tarnhollow::engine::testing

@@ -1,0 +1,296 @@
+#include "DemoOwner.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "DemoScene.h"
+#include "Platform/Desktop/Desktop.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Dispatch/Task.h"
+#include "TarnhollowEngine/Recovery.h"
+#include "TarnhollowEngine/SessionEngine.h"
+#include "TarnhollowEngine/Watchdog.h"
+
+namespace tarnhollow::tools::demo {
+
+namespace {
+
+namespace desktop = platform::desktop;
+namespace dispatch = platform::dispatch;
+using dispatch::RunLoop;
+using engine::SessionEngine;
+
+constexpr double eventCycle = 30.0;
+constexpr double breakLength = 4.0;
+
+struct OwnerOptions {
+    std::string watcher;
+    std::string target = targetApp;
+    std::optional<std::string> relaunch;
+    double seconds = 120;
+    std::optional<double> dieAfter;
+    bool dryRun = false;
+    bool events = false;
+};
+
+std::optional<double> seconds(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !(value >= 0) || value > 7 * 86400.0) return std::nullopt;
+    return value;
+}
+
+std::optional<OwnerOptions> parse(const std::vector<std::string>& arguments) {
+    OwnerOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (word == "--watcher" && hasValue) {
+            options.watcher = arguments[++i];
+        } else if (word == "--target" && hasValue) {
+            options.target = arguments[++i];
+        } else if (word == "--relaunch" && hasValue) {
+            options.relaunch = arguments[++i];
+        } else if (word == "--seconds" && hasValue) {
+            auto value = seconds(arguments[++i]);
+            if (!value) return std::nullopt;
+            options.seconds = *value;
+        } else if (word == "--die-after" && hasValue) {
+            options.dieAfter = seconds(arguments[++i]);
+            if (!options.dieAfter) return std::nullopt;
+        } else if (word == "--dry-run") {
+            options.dryRun = true;
+        } else if (word == "--events") {
+            options.events = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.watcher.empty()) return std::nullopt;
+    return options;
+}
+
+// The engine's watcher: a link of its own to the built `tarnhollow` (the
+// process-wide link would start this demo program as the watcher).
+class LinkWatcher final : public engine::SessionWatcher {
+public:
+    explicit LinkWatcher(std::string executable) : link_(std::nullopt, std::move(executable)) {}
+    void setRelaunch(std::optional<std::string> bundlePath) override { link_.relaunch = std::move(bundlePath); }
+    bool ensureRunning() override { return link_.ensureRunning(); }
+    void stop() override { link_.stop(); }
+    void setDeadline(std::uint64_t deadline) override { link_.setDeadline(deadline); }
+    pid_t pid() const { return link_.watcherPID(); }
+
+private:
+    engine::WatcherLink link_;
+};
+
+std::string frameText(const engine::Rect& frame) {
+    return fmt::format("{},{} {}\u00D7{}", frame.x, frame.y, frame.width, frame.height);
+}
+
+// Prints every status the engine delivers (it delivers only changes).
+class StatusPrinter final : public engine::SessionEngineDelegate {
+public:
+    std::function<void()> onExitChord;
+
+    void engineDidUpdate(SessionEngine& engine, const engine::EngineStatus& status) override {
+        std::string text;
+        if (status.problem) {
+            text = "problem: " + status.problem->text(status.problemApp.value_or(engine.targetName()));
+        } else {
+            text = engine.targetName() + " is held in front";
+        }
+        if (status.targetFrames.empty()) {
+            text += "; no target window on screen";
+        } else {
+            text += "; target window";
+            for (const auto& frame : status.targetFrames) text += " " + frameText(frame);
+        }
+        sayLine("status", text);
+    }
+
+    void engineExitHotKeyPressed(SessionEngine&) override {
+        sayLine("status", "the emergency exit chord was pressed");
+        if (onExitChord) onExitChord();
+    }
+};
+
+std::optional<desktop::Pid> running(desktop::Desktop& desk, const std::string& bundleID) {
+    for (const auto& app : desk.runningApps()) {
+        if (app.bundleID == bundleID && !app.terminated) return app.pid;
+    }
+    return std::nullopt;
+}
+
+// A second after an event: what became of the app, and who is in front.
+void reportLater(std::vector<dispatch::SourceHandle>& timers, const std::shared_ptr<desktop::Desktop>& desk,
+                 std::string bundleID, std::string name) {
+    timers.push_back(RunLoop::main().after(1.0, [desk, bundleID = std::move(bundleID), name = std::move(name)] {
+        std::string text;
+        auto pid = running(*desk, bundleID);
+        auto app = pid ? desk->app(*pid) : std::nullopt;
+        if (!app) {
+            text = name + " is not running";
+        } else {
+            text = fmt::format("{} (pid {}) is {}", name, app->pid, app->hidden ? "hidden" : "visible");
+        }
+        if (auto front = desk->frontmostApp()) text += "; in front: " + front->name.value_or("an app");
+        sayLine("demo", "\u2192 " + text);
+    }));
+}
+
+dispatch::Task<void> finish(std::shared_ptr<SessionEngine> engine, std::string reason) {
+    sayLine("demo", "ending the session (" + reason + ")");
+    const auto stats = co_await engine->end(reason);
+    sayLine("counts", fmt::format("apps kept away {}, of them opened during the session {}, pages sent back {}, "
+                                  "reopens {}",
+                                  stats.appsKeptAway, stats.appsOpenedDuringSession, stats.pagesSentBack,
+                                  stats.reopens));
+    RunLoop::main().stop();
+}
+
+dispatch::Task<void> takeBreak(std::shared_ptr<SessionEngine> engine) {
+    if (engine->ended()) co_return;
+    sayLine("demo", fmt::format("a {:.0f} s break: the backdrops go and the hidden apps come back", breakLength));
+    co_await engine->pause();
+    (void)co_await dispatch::sleepFor(breakLength);
+    if (engine->ended()) co_return;
+    sayLine("demo", "the break is over");
+    co_await engine->resume();
+}
+
+// The demo's scripted events, once per cycle.
+void scheduleEvents(std::vector<dispatch::SourceHandle>& timers, const std::shared_ptr<SessionEngine>& engine,
+                    const std::shared_ptr<desktop::Desktop>& desk, double total) {
+    struct Event {
+        double at;
+        std::function<void()> act;
+    };
+    auto* later = &timers;
+    const std::vector<Event> cycle{
+        {4, [desk, later] {
+             sayLine("demo", "Calendar opens in the background");
+             (void)desk->launch(calendarApp, desktop::OpenOptions{.activates = false});
+             reportLater(*later, desk, calendarApp, "Calendar");
+         }},
+        {8, [desk, later] {
+             sayLine("demo", "Mail comes to the front");
+             if (auto pid = running(*desk, mailApp)) desk->activate(*pid);
+             reportLater(*later, desk, mailApp, "Mail");
+         }},
+        {12, [desk, later] {
+             sayLine("demo", "Chat opens and takes the front");
+             (void)desk->launch(chatApp, desktop::OpenOptions{.activates = true});
+             reportLater(*later, desk, chatApp, "Chat");
+         }},
+        {16, [desk, later] {
+             sayLine("demo", "Notes quits");
+             if (auto pid = running(*desk, targetApp)) desk->terminate(*pid);
+             reportLater(*later, desk, targetApp, "Notes");
+         }},
+        {20, [engine] { takeBreak(engine).detach(); }},
+        {27, [desk] {
+             sayLine("demo", "Calendar and Chat quit");
+             for (const char* bundleID : {calendarApp, chatApp}) {
+                 if (auto pid = running(*desk, bundleID)) desk->terminate(*pid);
+             }
+         }},
+    };
+    for (double start = 0; start < total; start += eventCycle) {
+        for (const auto& event : cycle) {
+            if (start + event.at >= total - 1) break;
+            timers.push_back(RunLoop::main().after(start + event.at, [engine, act = event.act] {
+                if (!engine->ended()) act();
+            }));
+        }
+    }
+}
+
+}  // namespace
+
+int runOwner(const std::vector<std::string>& arguments) {
+    auto options = parse(arguments);
+    if (!options) {
+        say("usage: tarnhollow-engine-demo owner --watcher EXE [--target BUNDLE-ID] [--relaunch BUNDLE] "
+            "[--seconds S] [--die-after S] [--dry-run] [--events]\n");
+        return 2;
+    }
+    RunLoop& loop = RunLoop::main();
+    // Signal sources before any other thread starts (the desktop client's
+    // reader), so that every thread keeps them blocked.
+    std::function<void(std::string)> endSession;
+    std::vector<dispatch::SourceHandle> sources;
+    for (int signo : {SIGINT, SIGTERM}) {
+        sources.push_back(loop.onSignal(signo, [&endSession, signo] {
+            if (endSession) endSession(signo == SIGINT ? "interrupted" : "terminated");
+        }));
+    }
+
+    auto desk = desktop::sharedDesktop();
+    (void)desk->registerSelf(desktop::SelfRegistration{.name = std::string("Tarnhollow (engine demo)"),
+                                                       .policy = desktop::ActivationPolicy::accessory});
+
+    // What the app does at launch: put back what an earlier session left.
+    engine::Recovery::recoverStaleAtLaunch();
+    const auto counts = dispatch::blockOn(engine::Recovery::launchRecoveryFinished());
+    if (counts && (counts->restored > 0 || counts->failed > 0)) {
+        sayLine("launch", fmt::format("launch-time recovery put back {} record(s); {} failed", counts->restored,
+                                      counts->failed));
+    } else {
+        sayLine("launch", "launch-time recovery: nothing left to put back");
+    }
+
+    auto watcher = std::make_shared<LinkWatcher>(options->watcher);
+    auto config = engine::EngineConfig::withTarget(engine::EngineTarget::app(options->target), {}, options->dryRun,
+                                                   std::nullopt, options->relaunch);
+    engine::SessionEnvironment environment{.desktop = desk, .watcher = watcher};
+    auto prepared = dispatch::blockOn(SessionEngine::prepare(std::move(config), nullptr, std::move(environment)));
+    if (!prepared) {
+        sayLine("demo", "the session can't start: " + prepared.error().message);
+        return 1;
+    }
+    std::shared_ptr<SessionEngine> engine = *prepared;
+    auto printer = std::make_shared<StatusPrinter>();
+    engine->setDelegate(printer);
+
+    bool ending = false;
+    endSession = [&](std::string reason) {
+        if (ending) return;
+        ending = true;
+        finish(engine, std::move(reason)).detach();
+    };
+    printer->onExitChord = [&] { endSession("emergency exit"); };
+
+    engine->start();
+    engine->setDeadline(options->seconds);
+    if (options->dryRun) {
+        sayLine("demo", fmt::format("dry run on {} for {:.0f} s: nothing is hidden or covered, only logged",
+                                    engine->targetName(), options->seconds));
+    } else {
+        sayLine("demo", fmt::format("session on {} for {:.0f} s; the recovery watcher runs as pid {}",
+                                    engine->targetName(), options->seconds, watcher->pid()));
+    }
+
+    std::vector<dispatch::SourceHandle> timers;
+    timers.push_back(loop.after(options->seconds, [&] { endSession("time is up"); }));
+    if (options->dieAfter) {
+        timers.push_back(loop.after(*options->dieAfter, [] {
+            sayLine("demo", "SIGKILL to the session's own process: the watcher must put the desktop back");
+            ::kill(::getpid(), SIGKILL);
+        }));
+    }
+    if (options->events) scheduleEvents(timers, engine, desk, options->seconds);
+
+    loop.run();
+    for (auto& timer : timers) timer.cancel();
+    for (auto& source : sources) source.cancel();
+    return 0;
+}
+
+}  // namespace tarnhollow::tools::demo
