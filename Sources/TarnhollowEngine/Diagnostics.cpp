@@ -445,11 +445,16 @@ std::expected<fs::path, EngineStartError> Diagnostics::exportArchive(const fs::p
 
 // ---- Hang samples --------------------------------------------------------------------------------
 
-void Diagnostics::sampleHang(std::int32_t pid) {
+std::string Diagnostics::sampler() {
+    if (auto configured = sys::environmentValue("TARNHOLLOW_GDB"); configured && !configured->empty()) return *configured;
+    return "/usr/bin/gdb";
+}
+
+void Diagnostics::sampleHang(std::int32_t pid, double limit) {
     if (pid <= 0) return;
-    const auto result = run(ProcessCommand{"/usr/bin/gdb",
+    const auto result = run(ProcessCommand{sampler(),
                                            {"--batch", "--nx", "-p", std::to_string(pid), "-ex", "thread apply all bt"}},
-                            8.0);
+                            limit);
     if (!result.ok || result.output.empty()) return;
     save(result.output + "\n", "hang-sample", "txt", reportsDirectory(), std::chrono::system_clock::now());
 }

@@ -62,8 +62,13 @@ struct Diagnostics {
         const std::filesystem::path& folder, const std::string& appVersion,
         const std::filesystem::path& recoveryDirectory);
     // Takes a stack sample of the process (with gdb) and saves it as a
-    // "hang-sample" report.
-    static void sampleHang(std::int32_t pid);
+    // "hang-sample" report. A sample that takes longer than `limit` seconds
+    // is given up.
+    static constexpr double sampleLimit = 8.0;
+    static void sampleHang(std::int32_t pid, double limit = sampleLimit);
+    // The debugger that takes hang samples: TARNHOLLOW_GDB names it; else
+    // "/usr/bin/gdb".
+    static std::string sampler();
 
     // Five lines about the app and the machine.
     static std::string systemSummary(const std::string& appVersion);

@@ -64,6 +64,8 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 TEST(DiagnosticsReportTests, NamesCarryStampAndCleanedKindWithNumberedFallback) {
     TempDir dir;
     const auto at = utc(2024, 3, 5, 8, 5, 7);
+    const std::string cpuLine = "saved a cpu usage! report from macOS: 20240305-080507-cpuusage.json";
+    const auto before = testing::logLinesContaining(cpuLine).size();
     for (int i = 0; i < 3; ++i) Diagnostics::save("{}", "crash", "json", dir.path(), at);
     Diagnostics::save("x", "cpu usage!", "json", dir.path(), at);
     Diagnostics::save("x", "", "txt", dir.path(), at);
@@ -80,7 +82,7 @@ TEST(DiagnosticsReportTests, NamesCarryStampAndCleanedKindWithNumberedFallback) 
                                    }));
     EXPECT_EQ(modeOf(dir / "20240305-080507-crash.json"), 0600u);
     // The log keeps the kind as it was given.
-    EXPECT_EQ(testing::logLinesContaining("saved a cpu usage! report from macOS: 20240305-080507-cpuusage.json").size(), 1u);
+    EXPECT_EQ(testing::logLinesContaining(cpuLine).size(), before + 1);
 }
 
 TEST(DiagnosticsReportTests, SavedReportsHavePlainSlashesAndCutAddresses) {
@@ -217,14 +219,19 @@ TEST(DiagnosticsArchiveTests, ExportMakesTheArchiveTreeAndLeavesNoStaging) {
                                                      "\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z\n")))
         << summary;
 
-    // A second export in the same minute gets " 2" before ".zip".
+    // A second export in the same minute gets " 2" before ".zip". Earlier
+    // runs in this process may have logged the same names already.
+    const std::string exported = "exported diagnostics: ";
+    const auto exportsBefore = testing::logLinesContaining(exported).size();
     auto second = Diagnostics::exportArchive(dir / "out" / "Exports", "1.2.3", dir / "recovery");
     ASSERT_TRUE(second);
     const std::string first = archive->filename().string();
     if (second->filename().string().substr(0, first.size() - 4) == first.substr(0, first.size() - 4)) {
         EXPECT_EQ(second->filename().string(), first.substr(0, first.size() - 4) + " 2.zip");
     }
-    EXPECT_EQ(testing::logLinesContaining("exported diagnostics: " + second->filename().string()).size(), 1u);
+    const auto exports = testing::logLinesContaining(exported);
+    ASSERT_EQ(exports.size(), exportsBefore + 1);
+    EXPECT_TRUE(exports.back().ends_with(exported + second->filename().string())) << exports.back();
 }
 
 TEST(DiagnosticsArchiveTests, UnwritableTargetIsAnError) {

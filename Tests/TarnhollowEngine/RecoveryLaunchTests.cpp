@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -123,6 +124,10 @@ TEST_F(LaunchRecovery, ActsOnNothingInAFolderOthersCanWrite) {
 }
 
 TEST_F(LaunchRecovery, ReportsTheSameCountsToEveryWaiter) {
+    // The launch recovery runs once per process, so a repeated run of this
+    // test in the same process has nothing left to see.
+    static bool ranBefore = false;
+    if (std::exchange(ranBefore, true)) GTEST_SKIP() << "the launch recovery already ran in this process";
     ::setenv("TARNHOLLOW_RECOVERY_DIR", folder.c_str(), 1);
     record(deadPid(), thisBoot({.hidden = {{501, "com.example.mail"}}}));
     EXPECT_EQ(platform::dispatch::blockOn(Recovery::launchRecoveryFinished()), std::nullopt);

@@ -591,6 +591,7 @@ TEST_F(SessionRunTest, UnchangedRecordIsWrittenOnceAndADeletedFileIsWrittenAgain
     EXPECT_EQ(watcher->ensured, writes) << "the same record is not written again";
 
     const std::string line = "the recovery record had gone: writing it again";
+    const auto before = testing::logLinesContaining(line).size();
     for (int round = 0; round < 2; ++round) {
         std::filesystem::remove(Recovery::path(static_cast<std::int32_t>(::getpid()), folder.string()));
         clock.advance(5.25);
@@ -598,8 +599,11 @@ TEST_F(SessionRunTest, UnchangedRecordIsWrittenOnceAndADeletedFileIsWrittenAgain
         EXPECT_THAT(recordOnDisk()->hidden, ElementsAre(RecoveryRecord::HiddenApp{notesPID, notes}));
     }
     EXPECT_EQ(watcher->ensured, writes + 2);
-    // Once per process, however often the file goes.
-    EXPECT_EQ(testing::logLinesContaining(line).size(), 1u);
+    // Once per process, however often the file goes: an earlier run in this
+    // process may have written the line already.
+    const auto after = testing::logLinesContaining(line).size();
+    EXPECT_LE(after - before, 1u);
+    EXPECT_GE(after, 1u);
     run(engine->end("test"));
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -87,8 +88,14 @@ RecoveryScene::RecoveryScene()
       recoveryDir((temp / "Recovery").string()),
       logPath((temp / "tarnhollow.log").string()),
       reportsDir((temp / "Reports").string()),
-      bundle((temp / "Tarnhollow.app").string()) {
+      bundle((temp / "Tarnhollow.app").string()),
+      sampler((temp / "sampler").string()) {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // The watcher's hang samples come from a quick stand-in for gdb: a real
+    // gdb reading a debug build's symbols may take longer than the sample's
+    // 8-second limit on a busy machine, and then no sample is saved.
+    std::ofstream(sampler) << "#!/bin/sh\necho \"stand-in sample: $*\"\n";
+    ::chmod(sampler.c_str(), 0700);
     sys::ignoreSigpipe();
     auto server = sys::spawnProcess({.path = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
                                      .arguments = {"serve", "--socket", socket},
@@ -129,6 +136,7 @@ std::vector<std::string> RecoveryScene::environment() const {
     }
     for (std::string extra : {"TARNHOLLOW_DESKTOP=" + socket, "TARNHOLLOW_RECOVERY_DIR=" + recoveryDir,
                               "TARNHOLLOW_LOG=" + logPath, "TARNHOLLOW_REPORTS=" + reportsDir,
+                              "TARNHOLLOW_GDB=" + sampler,
                               std::string("TARNHOLLOW_WATCH_STALL=1"), std::string("TARNHOLLOW_WATCH_GRACE=1")}) {
         result.push_back(extra);
     }

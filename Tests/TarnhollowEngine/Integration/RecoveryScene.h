@@ -66,7 +66,8 @@ public:
     std::string recoveryDir;
     std::string logPath;
     std::string reportsDir;
-    std::string bundle;  // the app bundle the watcher reopens
+    std::string bundle;   // the app bundle the watcher reopens
+    std::string sampler;  // the watcher's stand-in for gdb
     std::shared_ptr<desktop::Desktop> desk;
 
 private:

@@ -51,7 +51,7 @@ TEST(ReopenTests, ReopensTheBundleOnceAboutASecondLater) {
     AppInstances::reopenAfterQuit(bundle);
     AppInstances::reopenAfterQuit(bundle);  // only once per process
 
-    ASSERT_TRUE(waitFor([&] { return fs::exists(opened); }, 5.0));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(opened); }, 30.0));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a second run would have shown by now
     EXPECT_EQ(read(opened), "--background\n" + bundle + "\n");
@@ -67,7 +67,9 @@ TEST(HangSampleTests, SampleOfASleepingProcessIsStoredAsAReport) {
                                                      .output = sys::Stdio::null, .error = sys::Stdio::null});
     ASSERT_TRUE(child);
 
-    Diagnostics::sampleHang(child->pid);
+    // gdb may need more than the usual limit on a busy machine; what counts
+    // here is that its backtrace is stored.
+    Diagnostics::sampleHang(child->pid, 60.0);
     ::kill(child->pid, SIGKILL);
     sys::waitForExit(child->pid);
     ::unsetenv("TARNHOLLOW_REPORTS");

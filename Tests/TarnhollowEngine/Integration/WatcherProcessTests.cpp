@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,12 +108,14 @@ TEST_F(WatcherProcess, StalledOwnerIsSampledKilledAndPutBack) {
     auto log = scene.logText();
     EXPECT_THAT(log, HasSubstr(fmt::format("Tarnhollow (pid {}) hasn't responded for ", owner.pid)));
     EXPECT_THAT(log, HasSubstr(": ending it so your Mac comes back"));
-    EXPECT_TRUE(eventually(
-        [&] {
-            return std::filesystem::exists(scene.reportsDir) && !std::filesystem::is_empty(scene.reportsDir);
-        },
-        1))
+    // The watcher waits for the sample before the kill, so it is there now.
+    ASSERT_TRUE(std::filesystem::exists(scene.reportsDir) && !std::filesystem::is_empty(scene.reportsDir))
         << "no hang sample was saved";
+    const auto report = std::filesystem::directory_iterator(scene.reportsDir)->path();
+    EXPECT_TRUE(report.filename().string().ends_with("-hang-sample.txt")) << report;
+    std::ifstream in(report);
+    const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(sample, HasSubstr(fmt::format("stand-in sample: --batch --nx -p {} ", owner.pid)));
 }
 
 TEST_F(WatcherProcess, AStalledOwnerWithoutARecordIsKilledButNotReopened) {
