@@ -76,6 +76,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::launch(
     }
     AppRecord record;
     record.app.pid = *pid;
+    record.app.startTime = host_.startTime(*pid);
     record.app.bundleID = app->bundleID;
     record.app.name = app->name;
     record.app.bundlePath = app->bundlePath;
@@ -142,8 +143,9 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
     record.app.bundlePath = self.bundlePath;
     record.app.policy = self.policy;
     record.appleSigned = self.appleSigned;
-    apps_.push_back(record);
     host_.watch(pid);
+    record.app.startTime = host_.startTime(pid);
+    apps_.push_back(record);
     notify(NotificationKind::appLaunched, live(pid));
     return snapshot(*live(pid));
 }

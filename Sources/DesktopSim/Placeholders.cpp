@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Platform/System/ProcessFacts.h"
+
 namespace tarnhollow::desktopsim {
 
 namespace {
@@ -158,7 +160,14 @@ void PlaceholderHost::add(Pid pid, bool child) {
     event.events = EPOLLIN;
     event.data.u64 = static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid));
     ::epoll_ctl(epollFD_, EPOLL_CTL_ADD, pidfd, &event);
-    watched_[pid] = Watched{pidfd, child};
+    // Read once, with the pidfd already open: while it is not readable the id
+    // still names this process, so the start belongs to it.
+    watched_[pid] = Watched{pidfd, child, platform::system::processStartTicks(pid)};
+}
+
+std::optional<std::uint64_t> PlaceholderHost::startTime(Pid pid) const {
+    auto it = watched_.find(pid);
+    return it == watched_.end() ? std::nullopt : it->second.startTime;
 }
 
 void PlaceholderHost::drop(Pid pid) {

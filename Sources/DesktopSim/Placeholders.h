@@ -13,6 +13,7 @@
 // A placeholder asks the kernel to kill it when the thread that started it
 // ends, so none outlives its desktop.
 
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <optional>
@@ -41,6 +42,9 @@ public:
     virtual void watch(Pid pid) = 0;
     // The watched processes that ended since the last call (placeholders are reaped).
     virtual std::vector<Pid> collectExited() = 0;
+    // The start time (clock ticks since boot) of a watched process, read once
+    // when it began to be watched; absent for a process not watched.
+    virtual std::optional<std::uint64_t> startTime(Pid pid) const = 0;
 };
 
 class PlaceholderHost final : public ProcessHost {
@@ -57,6 +61,7 @@ public:
     void end(Pid pid, bool force) override;
     void watch(Pid pid) override;
     std::vector<Pid> collectExited() override;
+    std::optional<std::uint64_t> startTime(Pid pid) const override;
 
     // Readable when a watched process may have ended.
     int eventFD() const { return epollFD_; }
@@ -65,6 +70,7 @@ private:
     struct Watched {
         int pidfd = -1;
         bool child = false;
+        std::optional<std::uint64_t> startTime;
     };
     void add(Pid pid, bool child);
     void drop(Pid pid);

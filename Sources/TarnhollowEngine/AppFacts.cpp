@@ -33,7 +33,7 @@ AppFact AppFacts::makeFact(const desktop::RunningApp& app) {
     fact.app = app;
     fact.pid = app.pid;
     fact.bundleID = app.bundleID;
-    fact.startTime = startTime_(app.pid);
+    fact.startTime = app.startTime ? app.startTime : startTime_(app.pid);
     fact.essential = Essentials::contains(app.bundleID) && isApple(app.pid, app.bundleID);
     fact.regular = app.policy == desktop::ActivationPolicy::regular;
     return fact;
@@ -44,7 +44,10 @@ const AppFact* AppFacts::sameProcess(const desktop::RunningApp& app) {
     if (it == byPID_.end()) return nullptr;
     const AppFact& known = it->second;
     const bool sameBundle = known.bundleID == app.bundleID;
-    const bool sameStart = !known.startTime || startTime_(app.pid) == known.startTime;
+    // The workspace's own start time, when it gives one, saves reading the
+    // process's each time (a read per app per pass adds up).
+    const bool sameStart =
+        !known.startTime || (app.startTime ? app.startTime : startTime_(app.pid)) == known.startTime;
     if (sameBundle && sameStart) return &known;
     // Another process took the id over: nothing recorded for the old one holds.
     appleVerdicts_.erase(app.pid);

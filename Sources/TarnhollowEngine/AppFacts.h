@@ -11,7 +11,9 @@
 //
 // A process id that a different process took over since the last look (a new
 // bundle identifier, or a new start time) starts afresh: it never inherits the
-// old app's identifier, essential flag or signature verdict.
+// old app's identifier, essential flag or signature verdict. The start time is
+// the one the workspace lists with the app; only for an app listed without one
+// is it read from the process.
 //
 // Main thread only (prewarm's checks run on the pool over a copied list).
 
@@ -45,7 +47,8 @@ public:
     using StartTimeReader = std::function<std::optional<std::uint64_t>(std::int32_t pid)>;
 
     // `workspace` defaults to the process-wide desktop, `signedByApple` to
-    // AppleSignature::isApple, `startTime` to Processes::startTime.
+    // AppleSignature::isApple, `startTime` (for apps listed without a start
+    // time) to Processes::startTime.
     explicit AppFacts(std::shared_ptr<platform::desktop::Workspace> workspace = nullptr,
                       SignatureCheck signedByApple = nullptr, StartTimeReader startTime = nullptr);
 

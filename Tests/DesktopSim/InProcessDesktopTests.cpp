@@ -11,6 +11,7 @@
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/System/ProcessFacts.h"
 
 namespace tarnhollow::desktopsim {
 namespace {
@@ -90,6 +91,21 @@ TEST_F(InProcessDesktopTest, AnAppKilledFromOutsideIsNoticedOnTheLoop) {
 
     EXPECT_THAT(heard, ElementsAre(NotificationKind::appTerminated));
     EXPECT_TRUE(desk->app(mail)->terminated);
+}
+
+TEST_F(InProcessDesktopTest, RunningAppsCarryTheirProcessStartTime) {
+    // Launched placeholders and processes that joined by themselves alike: the
+    // kernel's start time, recorded once, so the engine needn't read it per pass.
+    Pid mail = launch("mail");
+    auto self = desk->registerSelf(desktop::SelfRegistration{.bundleID = "com.example.self"});
+    ASSERT_TRUE(self.has_value());
+    for (Pid pid : {mail, self->pid}) {
+        auto app = desk->app(pid);
+        ASSERT_TRUE(app.has_value());
+        ASSERT_TRUE(app->startTime.has_value()) << pid;
+        EXPECT_EQ(app->startTime, platform::system::processStartTicks(pid)) << pid;
+    }
+    EXPECT_EQ(self->startTime, platform::system::processStartTicks(::getpid()));
 }
 
 TEST_F(InProcessDesktopTest, HotKeyPressesReachTheHandlerUntilReleased) {

@@ -213,6 +213,43 @@ TEST(AppFactsReuseTests, ReusedProcessIDStartsAfresh) {
     EXPECT_EQ(checks[500], 3);
 }
 
+TEST(AppFactsReuseTests, StartTimeListedByTheWorkspaceCatchesReuseWithoutReadingTheProcess) {
+    auto workspace = std::make_shared<testing::FakeWorkspace>();
+    int checks = 0;
+    int reads = 0;
+    AppFacts facts(
+        workspace,
+        [&](std::int32_t) {
+            ++checks;
+            return true;
+        },
+        [&](std::int32_t) -> std::optional<std::uint64_t> { return ++reads, 2000; });
+    auto started = [](std::uint64_t start) {
+        auto app = runningApp(500, "com.apple.loginwindow");
+        app.startTime = start;
+        return app;
+    };
+
+    workspace->apps = {started(1000)};
+    EXPECT_TRUE(facts.refresh()[0].essential);
+    facts.refresh();
+    EXPECT_EQ(checks, 1);
+    // Same identifier, a later start: a new process, checked afresh.
+    workspace->apps = {started(2000)};
+    auto fact = facts.refresh()[0];
+    EXPECT_EQ(fact.startTime, 2000u);
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(facts.fact(started(2000)).startTime, 2000u);
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(reads, 0) << "the listed start time is enough";
+
+    // An app listed without one falls back to reading the process (the same one here).
+    workspace->apps = {runningApp(500, "com.apple.loginwindow")};
+    EXPECT_TRUE(facts.refresh()[0].essential);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(checks, 2);
+}
+
 TEST(AppFactsReuseTests, FactForKnownProcessIsTheStoredOneUntilTheNextRefresh) {
     auto workspace = std::make_shared<testing::FakeWorkspace>();
     AppFacts facts(workspace, [](std::int32_t) { return false; },

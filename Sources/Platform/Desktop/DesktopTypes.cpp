@@ -157,6 +157,7 @@ void to_json(nlohmann::json& j, const RunningApp& value) {
     writeOptional(j, "bundleID", value.bundleID);
     writeOptional(j, "name", value.name);
     writeOptional(j, "bundlePath", value.bundlePath);
+    writeOptional(j, "startTime", value.startTime);
 }
 
 void from_json(const nlohmann::json& j, RunningApp& value) {
@@ -169,6 +170,11 @@ void from_json(const nlohmann::json& j, RunningApp& value) {
     readIfPresent(j, "hidden", value.hidden);
     readIfPresent(j, "active", value.active);
     readIfPresent(j, "terminated", value.terminated);
+    // A peer that doesn't know start times leaves it out; anything but a
+    // whole number is taken as unknown, never as a failed reply.
+    if (auto it = j.find("startTime"); it != j.end() && it->is_number_unsigned()) {
+        value.startTime = it->get<std::uint64_t>();
+    }
 }
 
 void to_json(nlohmann::json& j, const WindowInfo& value) {

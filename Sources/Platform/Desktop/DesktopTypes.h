@@ -63,6 +63,10 @@ struct RunningApp {
     bool hidden = false;
     bool active = false;  // frontmost
     bool terminated = false;
+    // When the process started (the kernel's start time, in clock ticks since
+    // boot), as the workspace recorded it at launch; absent when unknown. With
+    // the process id it names one process: a reused id has a later start.
+    std::optional<std::uint64_t> startTime;
     bool operator==(const RunningApp&) const = default;
 };
 

@@ -58,6 +58,19 @@ TEST(DesktopJSONTest, RecordsTravelWithTheirFieldNamesAndAbsentValuesStayAbsent)
     EXPECT_THROW(nlohmann::json::parse(R"({"pid": 1, "policy": "loud"})").get<RunningApp>(), nlohmann::json::exception);
 }
 
+TEST(DesktopJSONTest, StartTimeTravelsAndIsLenientlyRead) {
+    RunningApp app;
+    app.pid = 7;
+    app.startTime = 123456789012ULL;
+    EXPECT_EQ(nlohmann::json(app).get<RunningApp>(), app);
+    EXPECT_FALSE(nlohmann::json(RunningApp{}).contains("startTime"));
+    // From a peer without start times, or with one that isn't a whole number: unknown.
+    for (const char* text : {R"({"pid": 7})", R"({"pid": 7, "startTime": null})", R"({"pid": 7, "startTime": "soon"})",
+                             R"({"pid": 7, "startTime": -3})", R"({"pid": 7, "startTime": 1.5})"}) {
+        EXPECT_EQ(nlohmann::json::parse(text).get<RunningApp>().startTime, std::nullopt) << text;
+    }
+}
+
 TEST(HotKeyRegistrationTest, ReleasesExactlyOnceWhereverItWasMoved) {
     int released = 0;
     {
