@@ -154,9 +154,8 @@ public:
     void showTab(const std::string& tabWindowID, std::int64_t page);
     // What the session handled so far.
     SessionStats stats() const;
-    // One reconcile pass at once (full: the running apps are read afresh). For
-    // the pass benchmark and the engine demo's first pass; the engine runs its
-    // own passes on its timer.
+    // One reconcile pass at once (full: the running apps are read afresh), for
+    // the pass benchmark; the engine runs its own passes on its timer.
     void runPass(bool full) { reconcile(full); }
 
     // The session state.
