@@ -13,6 +13,7 @@
 #include "TarnhollowCore/Domain/OccurrenceLog.h"
 #include "TarnhollowCore/Domain/Reservation.h"
 #include "TarnhollowCore/Domain/ReservationSettings.h"
+#include "RecordReading.h"
 
 using namespace tarnhollow::core;
 using nlohmann::json;
@@ -20,12 +21,7 @@ namespace foundation = tarnhollow::platform::foundation;
 
 namespace {
 
-template <class T>
-std::optional<T> read(const json& value) {
-    auto result = foundation::json::decode<T>(value);
-    if (!result) return std::nullopt;
-    return *result;
-}
+using tarnhollow::core::testing::read;
 
 // A stored reservation with only the keys it must have.
 json plainEntry() {

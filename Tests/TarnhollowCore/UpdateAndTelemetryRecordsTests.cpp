@@ -10,6 +10,7 @@
 #include "Platform/Foundation/JSON.h"
 #include "TarnhollowCore/Domain/TelemetryPreferences.h"
 #include "TarnhollowCore/Domain/UpdateRecords.h"
+#include "RecordReading.h"
 
 using namespace tarnhollow::core;
 using nlohmann::json;
@@ -18,12 +19,7 @@ using foundation::Date;
 
 namespace {
 
-template <class T>
-std::optional<T> read(const json& value) {
-    auto result = foundation::json::decode<T>(value);
-    if (!result) return std::nullopt;
-    return *result;
-}
+using tarnhollow::core::testing::read;
 
 TEST(UpdatePreferencesRecord, EachKeyFallsBackOnItsOwn) {
     EXPECT_EQ(read<UpdatePreferences>(json::object()), UpdatePreferences{});
