@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libfmt-dev libicu-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-  libzip-dev zip unzip gdb procps nodejs
+  libzip-dev zip unzip gdb procps nodejs ccache
 )
 
 missing=()
