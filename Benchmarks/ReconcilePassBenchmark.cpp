@@ -25,8 +25,8 @@
 #include "Platform/Dispatch/Task.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
-#include "TarnhollowEngine/Log.h"
-#include "TarnhollowEngine/SessionEngine.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Session/SessionEngine.h"
 
 namespace {
 
