@@ -35,7 +35,7 @@ struct ScenarioRunning {
     bool activates = true;
     bool hidden = false;
     std::vector<std::string> arguments;
-    std::optional<std::vector<desktop::WindowSpec>> windows;
+    std::optional<std::vector<desktop::NewWindow>> windows;
     bool operator==(const ScenarioRunning&) const = default;
 };
 

@@ -102,15 +102,15 @@ BackdropManager::~BackdropManager() {
 
 BackdropManager::Entry BackdropManager::makeEntry(DisplayID id) {
     Entry entry;
-    desktop::WindowSpec spec;
-    spec.bounds = Rect{};
-    spec.level = Coverage::coverLevel();
-    spec.title = "backdrop";
-    const auto window = desktop_->createWindow(spec);
+    desktop::NewWindow newWindow;
+    newWindow.bounds = Rect{};
+    newWindow.level = Coverage::coverLevel();
+    newWindow.title = "backdrop";
+    const auto window = desktop_->createWindow(newWindow);
     if (!window) return entry;  // the desktop refused; the next pass tries again
     entry.window = *window;
-    entry.frame = spec.bounds;
-    entry.level = spec.level;
+    entry.frame = newWindow.bounds;
+    entry.level = newWindow.level;
     if (factory_) {
         entry.content = factory_->makeContent();
         if (entry.content) entry.content->attach(entry.window);

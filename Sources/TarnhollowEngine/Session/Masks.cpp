@@ -121,13 +121,13 @@ void MaskManager::sync(const std::vector<Masking::Mask>& masks, const std::funct
     // short, already at the first mask's place and level.
     while (panels_.size() < masks.size()) {
         const auto& mask = masks[panels_.size()];
-        desktop::WindowSpec spec;
-        spec.bounds = mask.rect;
-        spec.level = mask.level;
-        spec.title = "mask";
-        const auto window = desktop_->createWindow(spec);
+        desktop::NewWindow newWindow;
+        newWindow.bounds = mask.rect;
+        newWindow.level = mask.level;
+        newWindow.title = "mask";
+        const auto window = desktop_->createWindow(newWindow);
         if (!window) break;  // the desktop refused; the next pass tries again
-        panels_.push_back(Panel{*window, spec.bounds, spec.level});
+        panels_.push_back(Panel{*window, newWindow.bounds, newWindow.level});
     }
 
     // Frames given to the desktop are in global coordinates, as the masks are.

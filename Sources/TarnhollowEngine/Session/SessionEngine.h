@@ -219,7 +219,7 @@ private:
 
     // ---- Hiding (SessionHiding.cpp) ---------------------------------------------
 
-    // Pass step 17. For each candidate, in order: decides with HidePolicy
+    // Hides what must not be seen. For each candidate, in order: decides with HidePolicy
     // (target and blocked tests, regular/essential, hidden, the displays of
     // its windows against `uncovered`, config allowed) and keeps the
     // bookkeeping (seenHidden, bounces, gentle line); records the whole batch
@@ -235,11 +235,11 @@ private:
     // One rate-limited hide request with its log lines ("hid ", "keeps
     // refusing to hide", the dry-run and "not hiding … yet" lines).
     void hide(const platform::desktop::RunningApp& app, double minInterval, bool recording);
-    // Pass step 18: apps that say they are hidden but keep a window on an
+    // Apps that say they are hidden but keep a window on an
     // uncovered display are hidden again.
     void hideStrayWindows(const std::vector<ScreenWindow>& windows, const std::set<DisplayID>& uncovered,
                           const std::vector<Coverage::Display>& displays, const std::map<Pid, AppFact>& byPID);
-    // Pass step 13: logs the essential processes whose windows stay visible
+    // Logs the essential processes whose windows stay visible
     // whenever that set changes.
     void logPromptOwners(const std::vector<ScreenWindow>& windows, const std::map<Pid, AppFact>& byPID);
     // UserActivity::idleSeconds over this engine's desktop.
@@ -247,13 +247,13 @@ private:
 
     // ---- Holding the target in front (SessionFront.cpp) -------------------------
 
-    // Pass step 20: logs "front → …" when the frontmost app changed.
+    // Logs "front → …" when the frontmost app changed.
     void traceFrontmost();
-    // Pass step 24: answers another app in front with a gentle or forced
+    // Answers another app in front with a gentle or forced
     // request, paced by `activation`; forced goes to the launcher, or to the
     // guard that pins the target.
     void bringToFront(const platform::desktop::RunningApp& target);
-    // Pass step 24: asks a front target without a window on screen to show one.
+    // Asks a front target without a window on screen to show one.
     void restoreIfOffScreen(const platform::desktop::RunningApp& target);
     // Reopens an app target that is not running, paced by its breaker and
     // quit wait; counts even in a dry run, opens nothing there.
@@ -261,24 +261,24 @@ private:
 
     // ---- Targets in the pass (SessionTargets.cpp) -------------------------------
 
-    // Pass step 9: the live targets among the candidates, then the front
+    // The live targets among the candidates, then the front
     // target (activated once on the first pass that finds one; keeps
     // firstFront and lastTargetFront).
     TargetChoice chooseTargets(const std::vector<AppFact>& candidates);
-    // Pass step 11: starts or clears targetOffScreenSince from the front
+    // Starts or clears targetOffScreenSince from the front
     // target's own windows in the marked list.
     void trackTargetOffScreen(const std::optional<AppFact>& front, const std::vector<ScreenWindow>& windows);
-    // Pass step 21: each guard's mayActivate.
+    // Tells each guard whether it may bring its browser forward (mayActivate).
     void setGuardsMayActivate(const std::optional<AppFact>& front);
-    // Pass step 23: unhides the live targets found hidden (logs in a dry run).
+    // Unhides the live targets found hidden (logs in a dry run).
     void unhideFoundHidden(const std::vector<AppFact>& foundHidden);
-    // Pass step 25: guards' problems and missing browsers, then app targets
+    // The pass's problem: guards' problems and missing browsers, then app targets
     // that are not running (relaunched where allowed); the first problem wins.
     PassProblem restartGoneTargets(const std::vector<AppFact>& live, bool hasFront);
 
     // ---- Masking (SessionMasking.cpp) -------------------------------------------
 
-    // Pass step 19: keeps visibleSince and shows masks over windows that must
+    // Keeps visibleSince and shows masks over windows that must
     // not be seen (none in a dry run).
     void blackOutUnhideable(const std::vector<ScreenWindow>& windows, const std::vector<Coverage::Display>& displays,
                             const std::set<DisplayID>& uncovered, const std::map<Pid, AppFact>& byPID);

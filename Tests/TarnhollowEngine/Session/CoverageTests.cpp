@@ -78,7 +78,7 @@ protected:
         ASSERT_EQ(second.bounds.x, first.bounds.maxX());
     }
 
-    Pid launch(const std::string& bundleID, std::vector<desktop::WindowSpec> windows) {
+    Pid launch(const std::string& bundleID, std::vector<desktop::NewWindow> windows) {
         desktop::InstalledApp app;
         app.bundleID = bundleID;
         app.name = bundleID;
@@ -118,7 +118,7 @@ protected:
 };
 
 TEST_F(BackdropTest, TargetOnSecondDisplayCoversOnlyTheFirst) {
-    const Pid target = launch("com.example.target", {desktop::WindowSpec{{2100, 100, 800, 600}}});
+    const Pid target = launch("com.example.target", {desktop::NewWindow{{2100, 100, 800, 600}}});
     const auto displays = Coverage::currentDisplays(*desk);
     const auto found = Coverage::uncoveredDisplays(screenWindows(), displays, [&](Pid pid) { return pid == target; });
     EXPECT_EQ(found, (std::set<DisplayID>{second.id}));

@@ -180,7 +180,7 @@ TEST(MaskingTests, FloatingWindowOnCoveredDisplaysGetsOneMaskPerDisplay) {
 
 class MaskManagerTest : public ::testing::Test {
 protected:
-    Pid launch(const std::string& bundleID, desktop::ActivationPolicy policy, std::vector<desktop::WindowSpec> windows) {
+    Pid launch(const std::string& bundleID, desktop::ActivationPolicy policy, std::vector<desktop::NewWindow> windows) {
         desktop::InstalledApp app;
         app.bundleID = bundleID;
         app.name = bundleID;

@@ -71,7 +71,7 @@ protected:
         app.name = name;
         app.bundlePath = "/Applications/" + name + ".app";
         app.policy = policy;
-        app.windows = {platform::desktop::WindowSpec{}};
+        app.windows = {platform::desktop::NewWindow{}};
         ASSERT_TRUE(desk->install(app));
     }
     Pid launch(const std::string& bundleID) {

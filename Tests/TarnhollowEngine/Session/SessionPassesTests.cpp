@@ -83,7 +83,7 @@ protected:
 
     // Installs an app whose display name is unique to this test.
     std::string install(const std::string& stem, desktop::ActivationPolicy policy = desktop::ActivationPolicy::regular,
-                        std::vector<desktop::WindowSpec> windows = {desktop::WindowSpec{}},
+                        std::vector<desktop::NewWindow> windows = {desktop::NewWindow{}},
                         desktop::AppBehaviour behaviour = {}, bool appleSigned = false,
                         std::optional<std::string> bundleID = std::nullopt) {
         desktop::InstalledApp app;
@@ -172,7 +172,7 @@ protected:
 
 TEST_F(SessionPassesTest, AppsAreHiddenOnlyAfterTheRecordListsThem) {
     auto editor = install("Editor");
-    auto chat = install("Chat", desktop::ActivationPolicy::regular, {desktop::WindowSpec{{900, 100, 400, 300}}});
+    auto chat = install("Chat", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}});
     auto notes = install("Notes");
     auto mail = install("Mail");
     launch(editor);
@@ -237,7 +237,7 @@ TEST_F(SessionPassesTest, AnUnwritableRecordIsLoggedOncePerApp) {
 
 TEST_F(SessionPassesTest, AnAppThatKeepsUnhidingItselfIsLoggedAtTheThirdReturn) {
     auto editor = install("Editor");
-    auto jumpy = install("Jumpy", desktop::ActivationPolicy::regular, {desktop::WindowSpec{{900, 100, 400, 300}}},
+    auto jumpy = install("Jumpy", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}},
                          desktop::AppBehaviour{.unhidesAfter = 3.0});
     const auto jumpyPID = launch(jumpy, false);
     launch(editor);
@@ -256,7 +256,7 @@ TEST_F(SessionPassesTest, AnAppThatKeepsUnhidingItselfIsLoggedAtTheThirdReturn) 
 
 TEST_F(SessionPassesTest, AnAppThatRefusesToHideIsLoggedOncePerStreak) {
     auto editor = install("Editor");
-    auto stubborn = install("Stubborn", desktop::ActivationPolicy::regular, {desktop::WindowSpec{{900, 100, 400, 300}}},
+    auto stubborn = install("Stubborn", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}},
                             desktop::AppBehaviour{.refusesHide = true});
     const auto stubbornPID = launch(stubborn, false);
     launch(editor);
@@ -276,7 +276,7 @@ TEST_F(SessionPassesTest, AnAppOnlyOnCoveredDisplaysIsAskedEveryFiveSeconds) {
     ASSERT_TRUE(second);
     auto editor = install("Editor");
     auto stubborn = install("Stubborn", desktop::ActivationPolicy::regular,
-                            {desktop::WindowSpec{{2100, 100, 400, 300}}}, desktop::AppBehaviour{.refusesHide = true});
+                            {desktop::NewWindow{{2100, 100, 400, 300}}}, desktop::AppBehaviour{.refusesHide = true});
     const auto stubbornPID = launch(stubborn, false);
     launch(editor);
     startOn(editor);
@@ -290,7 +290,7 @@ TEST_F(SessionPassesTest, AnAppOnlyOnCoveredDisplaysIsAskedEveryFiveSeconds) {
 
 TEST_F(SessionPassesTest, AStrayWindowOfAnAppHiddenBeforeTheSessionIsHiddenButNotTakenOver) {
     auto editor = install("Editor");
-    auto sticky = install("Sticky", desktop::ActivationPolicy::regular, {desktop::WindowSpec{{900, 100, 400, 300}}},
+    auto sticky = install("Sticky", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}},
                           desktop::AppBehaviour{.hiddenKeepsWindow = true});
     const auto stickyPID = launch(sticky, false);
     ASSERT_TRUE(sim->hide(stickyPID));
@@ -313,9 +313,9 @@ TEST_F(SessionPassesTest, AStrayWindowOfAnAppHiddenBeforeTheSessionIsHiddenButNo
 // ---- Holding the target in front ------------------------------------------------------
 
 TEST_F(SessionPassesTest, AnotherAppInFrontIsAnsweredGentlyThenForced) {
-    auto editor = install("Editor", desktop::ActivationPolicy::regular, {desktop::WindowSpec{}},
+    auto editor = install("Editor", desktop::ActivationPolicy::regular, {desktop::NewWindow{}},
                           desktop::AppBehaviour{.ignoresGentleActivation = true});
-    auto intruder = install("Intruder", desktop::ActivationPolicy::regular, {desktop::WindowSpec{{900, 100, 400, 300}}},
+    auto intruder = install("Intruder", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}},
                             desktop::AppBehaviour{.refusesHide = true});
     const auto editorPID = launch(editor);
     startOn(editor);
@@ -348,7 +348,7 @@ TEST_F(SessionPassesTest, AnotherAppInFrontIsAnsweredGentlyThenForced) {
 TEST_F(SessionPassesTest, AllowedAppsAndSystemPromptsInFrontAreNoIntrusion) {
     auto editor = install("Editor");
     auto helper = install("Helper");
-    auto prompt = install("Prompt", desktop::ActivationPolicy::regular, {desktop::WindowSpec{{900, 100, 400, 300}}},
+    auto prompt = install("Prompt", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}},
                           {}, true, "com.apple.security.agent");
     launch(editor);
     prepareAndStart(EngineConfig::withTarget(EngineTarget::app(editor), {helper}, false));
@@ -438,7 +438,7 @@ TEST_F(SessionPassesTest, AFrontTargetWithoutAWindowIsAskedToShowOne) {
 
 TEST_F(SessionPassesTest, TheFrontTargetFollowsTheUsersPick) {
     auto editor = install("Editor");
-    auto viewer = install("Viewer", desktop::ActivationPolicy::regular, {desktop::WindowSpec{{900, 100, 400, 300}}});
+    auto viewer = install("Viewer", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}});
     auto other = install("Other");
     const auto viewerPID = launch(viewer);
     const auto editorPID = launch(editor, false);
@@ -494,8 +494,8 @@ TEST_F(SessionPassesTest, AGuardsProblemComesFirstAndGoneBrowsersAreRelaunched) 
 
 TEST_F(SessionPassesTest, ADryRunLogsWhatItWouldDoAndTouchesNothing) {
     auto editor = install("Editor");
-    auto chat = install("Chat", desktop::ActivationPolicy::regular, {desktop::WindowSpec{{900, 100, 400, 300}}});
-    auto menu = install("Menu", desktop::ActivationPolicy::accessory, {desktop::WindowSpec{{900, 500, 300, 200}}});
+    auto chat = install("Chat", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}});
+    auto menu = install("Menu", desktop::ActivationPolicy::accessory, {desktop::NewWindow{{900, 500, 300, 200}}});
     const auto chatPID = launch(chat, false);
     launch(menu, false);
     auto editorPID = launch(editor);
@@ -535,7 +535,7 @@ TEST_F(SessionPassesTest, ADryRunLogsWhatItWouldDoAndTouchesNothing) {
 // ---- Masking --------------------------------------------------------------------------------
 
 TEST_F(SessionPassesTest, MaskingKinds) {
-    const desktop::WindowSpec editorWindow{{100, 100, 800, 600}};
+    const desktop::NewWindow editorWindow{{100, 100, 800, 600}};
     auto editor = install("Editor", desktop::ActivationPolicy::regular, {editorWindow});
     struct Case {
         std::string stem;
@@ -558,14 +558,14 @@ TEST_F(SessionPassesTest, MaskingKinds) {
     std::map<desktop::Pid, const Case*> pids;
     double x = 950;
     for (const auto& c : cases) {
-        auto id = install(c.stem, c.policy, {desktop::WindowSpec{{x, 720, 120, 120}}}, c.behaviour, c.appleSigned,
+        auto id = install(c.stem, c.policy, {desktop::NewWindow{{x, 720, 120, 120}}}, c.behaviour, c.appleSigned,
                           c.bundleID);
         pids[launch(id, false)] = &c;
         x += 130;
     }
     // A supervised browser with one session window; its other window is foreign.
-    const desktop::WindowSpec session{{100, 720, 400, 300}};
-    const desktop::WindowSpec stray{{520, 720, 400, 300}};
+    const desktop::NewWindow session{{100, 720, 400, 300}};
+    const desktop::NewWindow stray{{520, 720, 400, 300}};
     auto chrome = install("Chrome", desktop::ActivationPolicy::regular, {session, stray}, {}, false,
                           BrowserApp::chrome().bundleID);
     const auto chromePID = launch(chrome, false);
@@ -596,7 +596,7 @@ TEST_F(SessionPassesTest, MaskingKinds) {
 
 TEST_F(SessionPassesTest, PictureInPictureStaysWhenTheTargetUsesIt) {
     auto editor = install("Editor");
-    auto pip = install("Pip", desktop::ActivationPolicy::accessory, {desktop::WindowSpec{{950, 720, 160, 90}}}, {}, true,
+    auto pip = install("Pip", desktop::ActivationPolicy::accessory, {desktop::NewWindow{{950, 720, 160, 90}}}, {}, true,
                        "com.apple.PIPAgent");
     const auto pipPID = launch(pip, false);
     launch(editor);
