@@ -62,19 +62,34 @@ std::string hostOf(const std::string& url) {
     return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// The parent process, read from the kernel.
-std::optional<desktop::Pid> parentOf(desktop::Pid pid) {
+// The parent process and the start time (clock ticks since boot), read from the kernel.
+struct ProcessStat {
+    desktop::Pid parent = 0;
+    std::uint64_t startTicks = 0;
+};
+
+std::optional<ProcessStat> statOf(desktop::Pid pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(file)), {});
     auto close = text.rfind(')');
-    if (close == std::string::npos || close + 4 >= text.size()) return std::nullopt;
-    // After ") " come the state and the parent's id.
-    std::size_t start = text.find(' ', close + 2);
-    if (start == std::string::npos) return std::nullopt;
-    desktop::Pid parent = 0;
-    auto [end, error] = std::from_chars(text.data() + start + 1, text.data() + text.size(), parent);
-    if (error != std::errc()) return std::nullopt;
-    return parent;
+    if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
+    // After ") " come the fields from the state on: the parent is the second,
+    // the start time the twentieth.
+    std::vector<std::string_view> fields;
+    std::string_view rest = std::string_view(text).substr(close + 2);
+    while (!rest.empty() && fields.size() < 20) {
+        auto space = rest.find(' ');
+        fields.push_back(rest.substr(0, space));
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    if (fields.size() < 20) return std::nullopt;
+    ProcessStat stat;
+    auto parse = [](std::string_view field, auto& value) {
+        auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+        return error == std::errc() && end == field.data() + field.size();
+    };
+    if (!parse(fields[1], stat.parent) || !parse(fields[19], stat.startTicks)) return std::nullopt;
+    return stat;
 }
 
 json rectJSON(const desktop::Rect& rect) {
@@ -575,16 +590,27 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
 // Permissions -------------------------------------------------------------------
 
 std::string BrowserModel::controllerOf(desktop::Pid pid) {
+    auto own = statOf(pid);
+    // Remembered per process: the same id with another start time is another process.
+    if (auto known = controllers_.find(pid); own && known != controllers_.end() && known->second.first == own->startTicks) {
+        return known->second.second;
+    }
+    std::string controller = "pid " + std::to_string(pid);
     desktop::Pid current = pid;
     for (int depth = 0; depth < 64 && current > 1; ++depth) {
         if (auto app = desktop_.app(current); app && !app->terminated) {
-            return app->bundleID.value_or("pid " + std::to_string(current));
+            controller = app->bundleID.value_or("pid " + std::to_string(current));
+            break;
         }
-        auto parent = parentOf(current);
-        if (!parent) break;
-        current = *parent;
+        auto stat = statOf(current);
+        if (!stat) break;
+        current = stat->parent;
     }
-    return "pid " + std::to_string(pid);
+    if (own) {
+        if (controllers_.size() > 256) controllers_.clear();
+        controllers_[pid] = {own->startTicks, controller};
+    }
+    return controller;
 }
 
 int BrowserModel::automationPermission(desktop::Pid caller, const std::string& bundleID, bool ask) {

@@ -226,6 +226,7 @@ private:
     bool trustDefault_ = true;
     std::map<std::string, bool> trusted_;
     std::vector<std::string> prompts_;
+    std::map<desktop::Pid, std::pair<std::uint64_t, std::string>> controllers_;  // by start time
 };
 
 }  // namespace tarnhollow::desktopsim
