@@ -82,6 +82,9 @@ std::string RequestHandler::handle(const json& request, RequestContext& context)
                                                request.value("excludeDesktopElements", true)};
             return protocol::windowListAnswerLine(id, model_.windows(options));
         }
+        if (auto line = browserRequest(op->get<std::string>(), id, request, context)) {
+            return *line;
+        }
         return protocol::answerLine(id, perform(op->get<std::string>(), request, context));
     } catch (const BadRequest& error) {
         return protocol::failureLine(id, error.what());
@@ -148,9 +151,9 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
 
     // The caller's own windows.
     if (op == "createWindow") {
-        auto spec = request.value("spec", json::object()).get<desktop::WindowSpec>();
-        spec.onScreen = false;
-        return optionalJSON(model_.createWindow(context.pid, spec));
+        auto newWindow = request.value("newWindow", json::object()).get<desktop::NewWindow>();
+        newWindow.onScreen = false;
+        return optionalJSON(model_.createWindow(context.pid, newWindow));
     }
     if (op == "setFrame") {
         requireOwnWindow(request, context);
@@ -218,7 +221,7 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
             .status;
     }
     if (op == "openWindow") {
-        return optionalJSON(model_.createWindow(pid(request), request.value("spec", json::object()).get<desktop::WindowSpec>()));
+        return optionalJSON(model_.createWindow(pid(request), request.value("newWindow", json::object()).get<desktop::NewWindow>()));
     }
     if (op == "closeWindowOf") return model_.closeWindow(number(request));
     if (op == "moveWindow") return model_.setFrame(number(request), request.at("frame").get<desktop::Rect>());
