@@ -14,8 +14,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "DesktopSim/BrowserCtl.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -68,10 +70,11 @@ std::expected<json, std::string> ask(const std::string& path, json request) {
         auto end = buffer.find('\n');
         if (end != std::string::npos) {
             ::close(fd);
-            json answer = json::parse(buffer.substr(0, end), nullptr, false);
-            if (!answer.is_object()) {
+            auto parsed = platform::foundation::json::parse(std::string_view(buffer).substr(0, end));
+            if (!parsed || !parsed->is_object()) {
                 return std::unexpected(std::string("unreadable answer"));
             }
+            json& answer = *parsed;
             if (!answer.value("ok", false)) {
                 return std::unexpected(answer.value("error", std::string("refused")));
             }
@@ -269,6 +272,50 @@ const std::map<std::string, Verb>& verbs() {
     return table;
 }
 
+// A browser verb: one request or several (a key's down and up), each answered
+// before the next is sent.
+int runBrowserControl(const std::string& socket, const std::vector<std::string>& words, std::ostream& out,
+                      std::ostream& err) {
+    std::optional<BrowserControlRequest> control;
+    try {
+        control = browserControl(words);
+    } catch (const std::invalid_argument& error) {
+        err << words[0] << ": " << error.what() << '\n';
+        return 2;
+    }
+    if (!control) {
+        err << "unknown verb: " << words[0] << "\nbrowser verbs:\n" << browserControlUsage();
+        return 2;
+    }
+    std::vector<json> requests;
+    if (control->request.contains("requests")) {
+        requests = control->request["requests"].get<std::vector<json>>();
+    } else {
+        requests.push_back(control->request);
+    }
+    for (auto& request : requests) {
+        auto result = ask(socket, std::move(request));
+        if (!result) {
+            err << words[0] << ": " << result.error() << '\n';
+            return 1;
+        }
+        // Apple-event and accessibility answers carry their own errors.
+        if (result->is_object() && result->contains("error")) {
+            err << words[0] << ": " << (*result)["error"].dump() << '\n';
+            return 1;
+        }
+        if (result->is_boolean() && !result->get<bool>()) {
+            err << words[0] << ": refused\n";
+            return 1;
+        }
+        if (control->printsResult) {
+            const json& shown = result->is_object() && result->contains("value") ? (*result)["value"] : *result;
+            out << shown.dump(2) << '\n';
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int runControl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -287,8 +334,7 @@ int runControl(const std::vector<std::string>& arguments, std::ostream& out, std
     }
     auto verb = verbs().find(words[0]);
     if (verb == verbs().end()) {
-        err << "unknown verb: " << words[0] << '\n';
-        return 2;
+        return runBrowserControl(socket, words, out, err);
     }
     json request;
     try {

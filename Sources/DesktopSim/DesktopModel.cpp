@@ -30,6 +30,7 @@ DesktopModel::DesktopModel(ProcessHost& host, Clock clock, ModelSink sink)
         lastEvent_[kind] = now;
     }
     displays_.push_back(desktop::Display{1, defaultDisplaySize});
+    browsers_ = std::make_unique<BrowserModel>(*this, clock_);
 }
 
 DesktopModel::~DesktopModel() {
@@ -65,7 +66,7 @@ std::vector<desktop::InstalledApp> DesktopModel::installedApps() const { return 
 
 std::expected<RunningApp, DesktopError> DesktopModel::launch(
     const std::string& bundleID, const desktop::OpenOptions& options,
-    const std::optional<std::vector<desktop::WindowSpec>>& windows) {
+    const std::optional<std::vector<desktop::NewWindow>>& windows) {
     auto app = installed(bundleID);
     if (!app) {
         return std::unexpected(DesktopError{"no installed app has the bundle identifier " + bundleID});
@@ -84,14 +85,14 @@ std::expected<RunningApp, DesktopError> DesktopModel::launch(
     record.appleSigned = app->appleSigned;
     record.placeholder = true;
     record.behaviour = app->behaviour;
-    const auto& specs = windows ? *windows : app->windows;
-    if (!specs.empty()) {
-        record.reopenWindow = specs.front();
+    const auto& newWindows = windows ? *windows : app->windows;
+    if (!newWindows.empty()) {
+        record.reopenWindow = newWindows.front();
     }
     apps_.push_back(record);
     if (!app->behaviour.noWindow) {
-        for (const auto& spec : specs) {
-            createWindow(*pid, spec);
+        for (const auto& newWindow : newWindows) {
+            createWindow(*pid, newWindow);
         }
     }
     notify(NotificationKind::appLaunched, live(*pid));
@@ -354,13 +355,13 @@ std::optional<Pid> DesktopModel::windowOwner(WindowNumber number) const {
     return found->pid;
 }
 
-std::optional<WindowNumber> DesktopModel::createWindow(Pid owner, const desktop::WindowSpec& spec) {
+std::optional<WindowNumber> DesktopModel::createWindow(Pid owner, const desktop::NewWindow& newWindow) {
     if (nextWindow_ == 0) {
         return std::nullopt;  // every number has been used
     }
     WindowNumber number = nextWindow_++;
-    windows_[number] = Window{number,       owner,      spec.level,   spec.bounds, spec.alpha,
-                              spec.onScreen, spec.title, nextStamp_++};
+    windows_[number] = Window{number,       owner,      newWindow.level,   newWindow.bounds, newWindow.alpha,
+                              newWindow.onScreen, newWindow.title, nextStamp_++};
     return number;
 }
 
@@ -408,6 +409,20 @@ bool DesktopModel::orderOut(WindowNumber number) {
     }
     found->shown = false;
     return true;
+}
+
+bool DesktopModel::setTitle(WindowNumber number, const std::string& title) {
+    auto* found = window(number);
+    if (found == nullptr) {
+        return false;
+    }
+    found->title = title;
+    return true;
+}
+
+std::string DesktopModel::windowTitle(WindowNumber number) const {
+    const auto* found = window(number);
+    return found == nullptr ? std::string() : found->title;
 }
 
 bool DesktopModel::isVisible(WindowNumber number) const {
@@ -562,10 +577,11 @@ void DesktopModel::wakeSystem() {
 // Timers --------------------------------------------------------------------
 
 std::optional<double> DesktopModel::nextTimer() const {
+    auto browserTimer = browsers_->nextTimer();
     if (timers_.empty()) {
-        return std::nullopt;
+        return browserTimer;
     }
-    return timers_.begin()->first;
+    return browserTimer ? std::min(*browserTimer, timers_.begin()->first) : timers_.begin()->first;
 }
 
 void DesktopModel::runTimers() {
@@ -575,6 +591,7 @@ void DesktopModel::runTimers() {
         timers_.erase(timers_.begin());
         action();
     }
+    browsers_->runTimers();
     prune();
 }
 
@@ -727,7 +744,7 @@ void DesktopModel::showAWindow(AppRecord& record) {
         orderFront(hiddenWindow->number);
         return;
     }
-    createWindow(pid, record.reopenWindow.value_or(desktop::WindowSpec{}));
+    createWindow(pid, record.reopenWindow.value_or(desktop::NewWindow{}));
 }
 
 void DesktopModel::prune() {
@@ -771,6 +788,7 @@ std::string DesktopModel::dump() const {
         out += fmt::format("  key {} modifiers 0x{:04x} held by pid {}{}\n", hold.chord.keyCode, hold.chord.modifiers,
                            hold.owner, hold.name.empty() ? "" : fmt::format(" \"{}\"", hold.name));
     }
+    out += browsers_->dump();
     out += fmt::format("Idle: {:.1f} s since the last mouse move, {:.1f} s since the last key\n",
                        idleSeconds(desktop::InputKind::mouseMoved), idleSeconds(desktop::InputKind::keyDown));
     return out;

@@ -14,10 +14,12 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DesktopSim/BrowserModel.h"
 #include "DesktopSim/Placeholders.h"
 #include "Platform/Desktop/Desktop.h"
 
@@ -62,7 +64,7 @@ public:
     // Running apps.
     std::expected<desktop::RunningApp, desktop::DesktopError> launch(
         const std::string& bundleID, const desktop::OpenOptions& options,
-        const std::optional<std::vector<desktop::WindowSpec>>& windows = std::nullopt);
+        const std::optional<std::vector<desktop::NewWindow>>& windows = std::nullopt);
     std::expected<desktop::RunningApp, desktop::DesktopError> open(const std::string& bundlePath,
                                                                    const desktop::OpenOptions& options);
     std::expected<desktop::RunningApp, desktop::DesktopError> registerProcess(
@@ -84,8 +86,8 @@ public:
     std::vector<desktop::WindowInfo> windows(const desktop::WindowListOptions& options) const;
     bool windowExists(desktop::WindowNumber number) const;
     std::optional<desktop::Pid> windowOwner(desktop::WindowNumber number) const;
-    // A new window in front of its level, shown as the spec says.
-    std::optional<desktop::WindowNumber> createWindow(desktop::Pid owner, const desktop::WindowSpec& spec);
+    // A new window in front of its level, shown as asked.
+    std::optional<desktop::WindowNumber> createWindow(desktop::Pid owner, const desktop::NewWindow& newWindow);
     bool closeWindow(desktop::WindowNumber number);
     // Closes every window of a process (its last connection went away).
     void closeWindowsOf(desktop::Pid pid);
@@ -94,6 +96,11 @@ public:
     bool orderFront(desktop::WindowNumber number);
     bool orderOut(desktop::WindowNumber number);
     bool isVisible(desktop::WindowNumber number) const;
+    bool setTitle(desktop::WindowNumber number, const std::string& title);
+    std::string windowTitle(desktop::WindowNumber number) const;
+
+    // The browsers among the running apps.
+    BrowserModel& browsers() { return *browsers_; }
 
     // Displays.
     std::vector<desktop::Display> displays() const;
@@ -141,7 +148,7 @@ private:
         bool appleSigned = false;
         bool placeholder = false;
         desktop::AppBehaviour behaviour;
-        std::optional<desktop::WindowSpec> reopenWindow;  // what it shows when opened without a window
+        std::optional<desktop::NewWindow> reopenWindow;  // what it shows when opened without a window
         double terminatedAt = 0;
         std::uint64_t hideGeneration = 0;
         std::optional<desktop::WindowNumber> keptWindow;  // stays on screen while hidden
@@ -192,6 +199,7 @@ private:
     std::vector<HotKeyHold> hotKeys_;
     std::uint64_t nextHotKey_ = 1;
     std::multimap<double, std::function<void()>> timers_;
+    std::unique_ptr<BrowserModel> browsers_;
 };
 
 }  // namespace tarnhollow::desktopsim

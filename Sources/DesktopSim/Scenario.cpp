@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
+
 namespace tarnhollow::desktopsim {
 
 void from_json(const nlohmann::json& j, ScenarioRunning& value) {
@@ -16,7 +18,10 @@ void from_json(const nlohmann::json& j, ScenarioRunning& value) {
         value.arguments = it->get<std::vector<std::string>>();
     }
     if (auto it = j.find("windows"); it != j.end()) {
-        value.windows = it->get<std::vector<desktop::WindowSpec>>();
+        value.windows = it->get<std::vector<desktop::NewWindow>>();
+    }
+    if (auto it = j.find("browser"); it != j.end()) {
+        value.browser = *it;
     }
 }
 
@@ -34,11 +39,18 @@ void from_json(const nlohmann::json& j, Scenario& value) {
     if (auto it = j.find("displays"); it != j.end()) {
         value.displays = it->get<std::vector<desktop::Display>>();
     }
+    if (auto it = j.find("permissions"); it != j.end()) {
+        value.permissions = *it;
+    }
 }
 
 std::expected<Scenario, desktop::DesktopError> parseScenario(const std::string& text) {
     try {
-        return nlohmann::json::parse(text).get<Scenario>();
+        auto document = platform::foundation::json::parse(text);
+        if (!document) {
+            return std::unexpected(desktop::DesktopError{"bad scenario: " + document.error().message});
+        }
+        return document->get<Scenario>();
     } catch (const nlohmann::json::exception& error) {
         return std::unexpected(desktop::DesktopError{std::string("bad scenario: ") + error.what()});
     }
@@ -61,11 +73,21 @@ std::expected<void, desktop::DesktopError> applyScenario(DesktopModel& model, co
     if (!scenario.displays.empty() && !model.setDisplays(scenario.displays)) {
         return std::unexpected(desktop::DesktopError{"bad scenario: display ids must be unique and not 0, bounds not empty"});
     }
+    if (scenario.permissions) {
+        if (auto error = model.browsers().configure(*scenario.permissions)) {
+            return std::unexpected(desktop::DesktopError{*error});
+        }
+    }
     for (const auto& entry : scenario.running) {
         desktop::OpenOptions options{entry.activates, entry.arguments};
         auto launched = model.launch(entry.bundleID, options, entry.windows);
         if (!launched) {
             return std::unexpected(launched.error());
+        }
+        if (entry.browser) {
+            if (auto error = model.browsers().seed(launched->pid, *entry.browser)) {
+                return std::unexpected(desktop::DesktopError{*error});
+            }
         }
         if (entry.hidden) {
             model.hide(launched->pid);
