@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "DesktopSim/BrowserCtl.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Desktop/Protocol.h"
 
@@ -269,6 +270,50 @@ const std::map<std::string, Verb>& verbs() {
     return table;
 }
 
+// A browser verb: one request or several (a key's down and up), each answered
+// before the next is sent.
+int runBrowserControl(const std::string& socket, const std::vector<std::string>& words, std::ostream& out,
+                      std::ostream& err) {
+    std::optional<BrowserControlRequest> control;
+    try {
+        control = browserControl(words);
+    } catch (const std::invalid_argument& error) {
+        err << words[0] << ": " << error.what() << '\n';
+        return 2;
+    }
+    if (!control) {
+        err << "unknown verb: " << words[0] << "\nbrowser verbs:\n" << browserControlUsage();
+        return 2;
+    }
+    std::vector<json> requests;
+    if (control->request.contains("requests")) {
+        requests = control->request["requests"].get<std::vector<json>>();
+    } else {
+        requests.push_back(control->request);
+    }
+    for (auto& request : requests) {
+        auto result = ask(socket, std::move(request));
+        if (!result) {
+            err << words[0] << ": " << result.error() << '\n';
+            return 1;
+        }
+        // Apple-event and accessibility answers carry their own errors.
+        if (result->is_object() && result->contains("error")) {
+            err << words[0] << ": " << (*result)["error"].dump() << '\n';
+            return 1;
+        }
+        if (result->is_boolean() && !result->get<bool>()) {
+            err << words[0] << ": refused\n";
+            return 1;
+        }
+        if (control->printsResult) {
+            const json& shown = result->is_object() && result->contains("value") ? (*result)["value"] : *result;
+            out << shown.dump(2) << '\n';
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int runControl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -287,8 +332,7 @@ int runControl(const std::vector<std::string>& arguments, std::ostream& out, std
     }
     auto verb = verbs().find(words[0]);
     if (verb == verbs().end()) {
-        err << "unknown verb: " << words[0] << '\n';
-        return 2;
+        return runBrowserControl(socket, words, out, err);
     }
     json request;
     try {

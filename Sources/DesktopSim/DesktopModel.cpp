@@ -30,6 +30,7 @@ DesktopModel::DesktopModel(ProcessHost& host, Clock clock, ModelSink sink)
         lastEvent_[kind] = now;
     }
     displays_.push_back(desktop::Display{1, defaultDisplaySize});
+    browsers_ = std::make_unique<BrowserModel>(*this, clock_);
 }
 
 DesktopModel::~DesktopModel() {
@@ -410,6 +411,20 @@ bool DesktopModel::orderOut(WindowNumber number) {
     return true;
 }
 
+bool DesktopModel::setTitle(WindowNumber number, const std::string& title) {
+    auto* found = window(number);
+    if (found == nullptr) {
+        return false;
+    }
+    found->title = title;
+    return true;
+}
+
+std::string DesktopModel::windowTitle(WindowNumber number) const {
+    const auto* found = window(number);
+    return found == nullptr ? std::string() : found->title;
+}
+
 bool DesktopModel::isVisible(WindowNumber number) const {
     const auto* found = window(number);
     return found != nullptr && onScreen(*found);
@@ -562,10 +577,11 @@ void DesktopModel::wakeSystem() {
 // Timers --------------------------------------------------------------------
 
 std::optional<double> DesktopModel::nextTimer() const {
+    auto browserTimer = browsers_->nextTimer();
     if (timers_.empty()) {
-        return std::nullopt;
+        return browserTimer;
     }
-    return timers_.begin()->first;
+    return browserTimer ? std::min(*browserTimer, timers_.begin()->first) : timers_.begin()->first;
 }
 
 void DesktopModel::runTimers() {
@@ -575,6 +591,7 @@ void DesktopModel::runTimers() {
         timers_.erase(timers_.begin());
         action();
     }
+    browsers_->runTimers();
     prune();
 }
 
@@ -771,6 +788,7 @@ std::string DesktopModel::dump() const {
         out += fmt::format("  key {} modifiers 0x{:04x} held by pid {}{}\n", hold.chord.keyCode, hold.chord.modifiers,
                            hold.owner, hold.name.empty() ? "" : fmt::format(" \"{}\"", hold.name));
     }
+    out += browsers_->dump();
     out += fmt::format("Idle: {:.1f} s since the last mouse move, {:.1f} s since the last key\n",
                        idleSeconds(desktop::InputKind::mouseMoved), idleSeconds(desktop::InputKind::keyDown));
     return out;

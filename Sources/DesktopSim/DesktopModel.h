@@ -14,10 +14,12 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DesktopSim/BrowserModel.h"
 #include "DesktopSim/Placeholders.h"
 #include "Platform/Desktop/Desktop.h"
 
@@ -94,6 +96,11 @@ public:
     bool orderFront(desktop::WindowNumber number);
     bool orderOut(desktop::WindowNumber number);
     bool isVisible(desktop::WindowNumber number) const;
+    bool setTitle(desktop::WindowNumber number, const std::string& title);
+    std::string windowTitle(desktop::WindowNumber number) const;
+
+    // The browsers among the running apps.
+    BrowserModel& browsers() { return *browsers_; }
 
     // Displays.
     std::vector<desktop::Display> displays() const;
@@ -192,6 +199,7 @@ private:
     std::vector<HotKeyHold> hotKeys_;
     std::uint64_t nextHotKey_ = 1;
     std::multimap<double, std::function<void()>> timers_;
+    std::unique_ptr<BrowserModel> browsers_;
 };
 
 }  // namespace tarnhollow::desktopsim

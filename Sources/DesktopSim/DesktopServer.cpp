@@ -304,7 +304,10 @@ struct DesktopServer::Impl {
         if (line.find_first_not_of(" \t\r") == std::string::npos) {
             return;  // blank lines are not requests
         }
-        send(connection, handler.handleLine(line, connection.context));
+        std::string reply = handler.handleLine(line, connection.context);
+        if (!reply.empty()) {  // a hung browser answers nothing
+            send(connection, reply);
+        }
     }
 
     void send(Connection& connection, const std::string& line) {

@@ -73,6 +73,9 @@ std::string RequestHandler::handle(const json& request, RequestContext& context)
                                                request.value("excludeDesktopElements", true)};
             return protocol::windowListAnswerLine(id, model_.windows(options));
         }
+        if (auto line = browserRequest(op->get<std::string>(), id, request, context)) {
+            return *line;
+        }
         return protocol::answerLine(id, perform(op->get<std::string>(), request, context));
     } catch (const BadRequest& error) {
         return protocol::failureLine(id, error.what());

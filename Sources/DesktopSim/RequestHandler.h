@@ -6,6 +6,7 @@
 // from the request.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,12 +27,16 @@ public:
     explicit RequestHandler(DesktopModel& model) : model_(model) {}
 
     // The answer line (without its line feed). Never throws: a line that is not
-    // a well-formed request gets an error answer.
+    // a well-formed request gets an error answer. Empty for a request that gets
+    // no answer at all (one addressed to a hung browser).
     std::string handleLine(std::string_view line, RequestContext& context);
     std::string handle(const nlohmann::json& request, RequestContext& context);
 
 private:
     nlohmann::json perform(const std::string& op, const nlohmann::json& request, RequestContext& context);
+    // Scripting, accessibility and the browsers' controls; absent for other ops.
+    std::optional<std::string> browserRequest(const std::string& op, const nlohmann::json& id,
+                                              const nlohmann::json& request, RequestContext& context);
     void requireOwnWindow(const nlohmann::json& request, const RequestContext& context) const;
 
     DesktopModel& model_;

@@ -18,6 +18,9 @@ void from_json(const nlohmann::json& j, ScenarioRunning& value) {
     if (auto it = j.find("windows"); it != j.end()) {
         value.windows = it->get<std::vector<desktop::WindowSpec>>();
     }
+    if (auto it = j.find("browser"); it != j.end()) {
+        value.browser = *it;
+    }
 }
 
 void from_json(const nlohmann::json& j, Scenario& value) {
@@ -33,6 +36,9 @@ void from_json(const nlohmann::json& j, Scenario& value) {
     }
     if (auto it = j.find("displays"); it != j.end()) {
         value.displays = it->get<std::vector<desktop::Display>>();
+    }
+    if (auto it = j.find("permissions"); it != j.end()) {
+        value.permissions = *it;
     }
 }
 
@@ -61,11 +67,21 @@ std::expected<void, desktop::DesktopError> applyScenario(DesktopModel& model, co
     if (!scenario.displays.empty() && !model.setDisplays(scenario.displays)) {
         return std::unexpected(desktop::DesktopError{"bad scenario: display ids must be unique and not 0, bounds not empty"});
     }
+    if (scenario.permissions) {
+        if (auto error = model.browsers().configure(*scenario.permissions)) {
+            return std::unexpected(desktop::DesktopError{*error});
+        }
+    }
     for (const auto& entry : scenario.running) {
         desktop::OpenOptions options{entry.activates, entry.arguments};
         auto launched = model.launch(entry.bundleID, options, entry.windows);
         if (!launched) {
             return std::unexpected(launched.error());
+        }
+        if (entry.browser) {
+            if (auto error = model.browsers().seed(launched->pid, *entry.browser)) {
+                return std::unexpected(desktop::DesktopError{*error});
+            }
         }
         if (entry.hidden) {
             model.hide(launched->pid);

@@ -13,6 +13,10 @@
 //     "displays":  [ { "id": 1, "bounds": { "x": 0, "y": 0, "width": 1920, "height": 1080 } } ]
 //   }
 //
+// A running browser may carry "browser": its windows and tabs, front window
+// first, and its test behaviours (BrowserModel::seed); a top-level
+// "permissions" sets Automation and Accessibility (BrowserModel::configure).
+//
 // Running apps start in the order listed; each is activated unless
 // "activates" is false, so the last one activated is in front. "windows" on a
 // running entry replaces the installed app's launch windows for that copy.
@@ -24,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include "DesktopSim/DesktopModel.h"
 
@@ -36,6 +40,7 @@ struct ScenarioRunning {
     bool hidden = false;
     std::vector<std::string> arguments;
     std::optional<std::vector<desktop::WindowSpec>> windows;
+    std::optional<nlohmann::json> browser;
     bool operator==(const ScenarioRunning&) const = default;
 };
 
@@ -43,6 +48,7 @@ struct Scenario {
     std::vector<desktop::InstalledApp> installed;
     std::vector<ScenarioRunning> running;
     std::vector<desktop::Display> displays;
+    std::optional<nlohmann::json> permissions;
     bool operator==(const Scenario&) const = default;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -17,17 +19,31 @@ std::unique_ptr<icu::TimeZone> makeTimeZone(const std::string& id) {
     return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
 }
 
-// An ICU Gregorian calendar for the calendar's locale and time zone. ICU
-// needs one per use: its calendars carry the moment they were set to.
-std::unique_ptr<icu::GregorianCalendar> makeCalendar(const Calendar& calendar) {
+// The ICU Gregorian calendar for the calendar's locale and time zone. Making
+// one reads locale and zone data, which costs far more than the arithmetic
+// asked of it, so each thread keeps one per locale and zone and every use
+// sets the moment or the fields it works from before reading anything.
+//
+// A local time that a daylight-saving change repeats means its first
+// occurrence; one that a change skips means the instant as far after the gap
+// as the time lies inside it (02:30 on a spring-forward night is 03:30).
+icu::GregorianCalendar& icuCalendar(const Calendar& calendar) {
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::GregorianCalendar>> made;
+    std::string locale = calendar.locale();
+    std::string zone = calendar.timeZone();
+    std::string key = locale + "|" + zone;
+    auto found = made.find(key);
+    if (found != made.end()) return *found->second;
     UErrorCode status = U_ZERO_ERROR;
-    auto made = std::make_unique<icu::GregorianCalendar>(makeTimeZone(calendar.timeZone()).release(),
-                                                         icu::Locale(calendar.locale().c_str()), status);
+    auto fresh = std::make_unique<icu::GregorianCalendar>(makeTimeZone(zone).release(), icu::Locale(locale.c_str()),
+                                                          status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
-        made = std::make_unique<icu::GregorianCalendar>(status);
+        fresh = std::make_unique<icu::GregorianCalendar>(status);
     }
-    return made;
+    fresh->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    fresh->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+    return *made.emplace(std::move(key), std::move(fresh)).first->second;
 }
 
 UDate toUDate(Date date) { return date.timeIntervalSince1970() * millisecondsPerSecond; }
@@ -61,7 +77,7 @@ std::string Calendar::timeZone() const {
 }
 
 DateComponents Calendar::components(Date date) const {
-    auto calendar = makeCalendar(*this);
+    auto* calendar = &icuCalendar(*this);
     UErrorCode status = U_ZERO_ERROR;
     calendar->setTime(toUDate(date), status);
     DateComponents out;
@@ -76,7 +92,7 @@ DateComponents Calendar::components(Date date) const {
 }
 
 Date Calendar::date(const DateComponents& components) const {
-    auto calendar = makeCalendar(*this);
+    auto* calendar = &icuCalendar(*this);
     calendar->clear();
     calendar->set(UCAL_EXTENDED_YEAR, components.year);
     calendar->set(UCAL_MONTH, components.month - 1);
@@ -97,7 +113,7 @@ Date Calendar::startOfDay(Date date) const {
 }
 
 Date Calendar::addingDays(Date date, int days) const {
-    auto calendar = makeCalendar(*this);
+    auto* calendar = &icuCalendar(*this);
     UErrorCode status = U_ZERO_ERROR;
     calendar->setTime(toUDate(date), status);
     calendar->add(UCAL_DATE, days, status);
@@ -105,7 +121,7 @@ Date Calendar::addingDays(Date date, int days) const {
 }
 
 int Calendar::firstWeekday() const {
-    auto calendar = makeCalendar(*this);
+    auto* calendar = &icuCalendar(*this);
     UErrorCode status = U_ZERO_ERROR;
     auto first = calendar->getFirstDayOfWeek(status);
     return U_SUCCESS(status) ? static_cast<int>(first) : 1;

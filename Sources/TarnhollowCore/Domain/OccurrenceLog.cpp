@@ -1,11 +1,14 @@
 #include "TarnhollowCore/Domain/OccurrenceLog.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "TarnhollowCore/Domain/RecordJSON.h"
+#include "TarnhollowCore/Domain/Reservations.h"
 
 namespace tarnhollow::core {
 
@@ -31,6 +34,55 @@ std::optional<OccurrenceRecord::Outcome> outcomeFromRawValue(std::string_view ra
         if (name == raw) return value;
     }
     return std::nullopt;
+}
+
+OccurrenceRecord OccurrenceRecord::of(const Reservation& reservation, Outcome outcome) {
+    OccurrenceRecord entry;
+    entry.reservation = reservation.id;
+    entry.title = reservation.title();
+    entry.app = reservation.app;
+    if (auto apps = reservation.apps(); apps.size() >= 2) entry.apps = std::move(apps);
+    entry.day = reservation.day;
+    entry.start = reservation.start + (reservation.snoozed ? ReservationRules::snoozeMinutes : 0);
+    entry.length = reservation.length;
+    entry.repeats = reservation.repeats.repeats();
+    entry.outcome = outcome;
+    return entry;
+}
+
+void OccurrenceLog::record(OccurrenceRecord entry) {
+    auto later = [&](const OccurrenceRecord& stored) {
+        return stored.day > entry.day || (stored.day == entry.day && stored.start > entry.start);
+    };
+    std::size_t index = records.size();
+    while (index > 0 && later(records[index - 1])) --index;
+    for (std::size_t same = index; same > 0; --same) {
+        OccurrenceRecord& stored = records[same - 1];
+        if (stored.day != entry.day || stored.start != entry.start) break;
+        if (stored.reservation == entry.reservation) {
+            stored = std::move(entry);
+            return;
+        }
+    }
+    records.insert(records.begin() + static_cast<std::ptrdiff_t>(index), std::move(entry));
+}
+
+std::vector<OccurrenceRecord> OccurrenceLog::recordsIn(CalendarDay first, CalendarDay last) const {
+    std::vector<OccurrenceRecord> result;
+    for (const OccurrenceRecord& entry : records) {
+        if (entry.day >= first && entry.day <= last) result.push_back(entry);
+    }
+    return result;
+}
+
+void OccurrenceLog::prune(CalendarDay before) {
+    if (records.empty() || !(records.front().day < before)) return;
+    auto kept = std::ranges::find_if(records, [&](const OccurrenceRecord& entry) { return entry.day >= before; });
+    records.erase(records.begin(), kept);
+}
+
+void OccurrenceLog::prune(CalendarDay asOf, const platform::foundation::Calendar& calendar) {
+    prune(asOf.weekStart(calendar).adding(-7 * weeksKept));
 }
 
 void to_json(nlohmann::json& json, const OccurrenceRecord& entry) {

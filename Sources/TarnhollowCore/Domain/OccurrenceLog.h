@@ -1,7 +1,7 @@
 // The history of past reservation occurrences (kept, missed or skipped),
-// with a copy of each reservation's title, apps and length at that time. For
-// now this holds the records and their JSON form as the preferences record
-// stores them; recording and pruning join them with the reservation domain.
+// with a copy of each reservation's title, apps and length at that time.
+// The records stay in order of (day, start minute); the log keeps the
+// current week and the eight before it.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,10 @@ struct OccurrenceRecord {
     bool repeats = false;
     Outcome outcome = Outcome::kept;
 
+    // The record of the reservation's current occurrence, taken before the
+    // reservation moves on.
+    static OccurrenceRecord of(const Reservation& reservation, Outcome outcome);
+
     friend bool operator==(const OccurrenceRecord&, const OccurrenceRecord&) = default;
 };
 
@@ -44,7 +48,21 @@ void to_json(nlohmann::json& json, const OccurrenceRecord& entry);
 void from_json(const nlohmann::json& json, OccurrenceRecord& record);
 
 struct OccurrenceLog {
+    static constexpr int weeksKept = 8;
+
     std::vector<OccurrenceRecord> records;
+
+    // Adds the record in (day, start) order, after records with the same
+    // key, or replaces the record of the same reservation at that key (a
+    // later outcome wins). Usually an append after one comparison.
+    void record(OccurrenceRecord entry);
+    // The records whose day lies in first...last, in log order.
+    std::vector<OccurrenceRecord> recordsIn(CalendarDay first, CalendarDay last) const;
+    // Drops the records of days before the cut-off.
+    void prune(CalendarDay before);
+    // Keeps the week that holds the day (the calendar's first weekday) and
+    // the `weeksKept` weeks before it.
+    void prune(CalendarDay asOf, const platform::foundation::Calendar& calendar);
 
     friend bool operator==(const OccurrenceLog&, const OccurrenceLog&) = default;
 };

@@ -19,6 +19,53 @@ void from_json(const nlohmann::json& json, ReservedApp& app) {
                       record::required<bool>(json, "isBrowser")};
 }
 
+std::vector<ReservedApp> Reservation::apps() const {
+    std::vector<ReservedApp> result;
+    if (!app.isPlaceholder()) result.push_back(app);
+    for (const ReservedApp& other : additionalApps) {
+        if (!other.isPlaceholder()) result.push_back(other);
+    }
+    return result;
+}
+
+std::string Reservation::title() const {
+    if (name) {
+        if (auto trimmed = nonEmpty(*name)) return *trimmed;
+    }
+    return defaultName();
+}
+
+std::string Reservation::defaultName() const {
+    auto named = apps();
+    if (named.empty()) return "Pick an app";
+    if (named.size() == 1) return named[0].name;
+    if (named.size() == 2) return named[0].name + " and " + named[1].name;
+    return named[0].name + " and " + std::to_string(named.size() - 1) + " more";
+}
+
+std::string Reservation::shortTitle() const {
+    if (name) {
+        if (auto trimmed = nonEmpty(*name)) return *trimmed;
+    }
+    auto named = apps();
+    if (named.size() < 2) return app.name;
+    return app.name + " +" + std::to_string(named.size() - 1);
+}
+
+std::vector<SavedPage> Reservation::pagesFor(const ReservedApp& of) const {
+    if (of.bundleID == app.bundleID) return pages;
+    auto found = browserPages.find(of.bundleID);
+    return found == browserPages.end() ? std::vector<SavedPage>{} : found->second;
+}
+
+void Reservation::setPagesFor(const ReservedApp& of, std::vector<SavedPage> chosen) {
+    if (of.bundleID == app.bundleID) {
+        pages = std::move(chosen);
+    } else {
+        browserPages[of.bundleID] = std::move(chosen);
+    }
+}
+
 namespace {
 
 ReservationRepeat readRepeat(const nlohmann::json& json) {

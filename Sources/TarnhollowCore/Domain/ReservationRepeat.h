@@ -1,14 +1,15 @@
 // The repeat rule of a reservation: never, every weekday, every day, every
 // week, or a custom rule (chosen weekdays of every N-th week, optionally
-// ending on a day or after a number of sessions). For now this holds the
-// rule as the reservation record stores it; the occurrence arithmetic joins
-// it with the reservation domain.
+// ending on a day or after a number of sessions). The occurrence arithmetic
+// that follows the rule is on `Reservation` and lives in this component's
+// source file.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -63,6 +64,8 @@ public:
     bool repeats() const { return kind_ != Kind::never; }
     // "Custom", "Never", "Every weekday", "Every day", "Every week".
     std::string_view label() const;
+    // The text followed by " · " and the lower-case label; unchanged for never.
+    std::string appended(std::string_view text) const;
     // The name written under "repeats": "custom", "never", "weekdays", ...
     std::string_view jsonName() const;
     // The simple rule of that name (never "custom").

@@ -18,6 +18,12 @@ std::optional<AfterSleep> afterSleepFromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 
+int ReservationSettings::skipsLeft(CalendarDay on, const platform::foundation::Calendar& calendar) const {
+    if (!skipUsed) return ReservationRules::skipsPerWeek;
+    int first = calendar.firstWeekday();
+    return skipUsed->weekStart(first) == on.weekStart(first) ? 0 : 1;
+}
+
 void to_json(nlohmann::json& json, const ReservationSettings& settings) {
     json = nlohmann::json{{"allowSkip", settings.allowSkip},
                           {"allowSnooze", settings.allowSnooze},

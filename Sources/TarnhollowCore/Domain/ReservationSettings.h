@@ -1,8 +1,7 @@
 // The user's options for all reservations together (skip, snooze, how long
 // ahead the heads-up card shows, what becomes of occurrences that began
 // while the machine slept) and the day this week's skip was used. Kept in
-// the preferences record; the week arithmetic of the skip joins it with the
-// reservation domain.
+// the preferences record.
 #pragma once
 
 #include <optional>
@@ -27,6 +26,10 @@ struct ReservationSettings {
     HeadsUpLead headsUpLead = HeadsUpLead::oneMinute;
     AfterSleep afterSleep = AfterSleep::startWhenBack;
     std::optional<CalendarDay> skipUsed;
+
+    // Skips left in the calendar week (the calendar's first weekday) that
+    // holds the day: a new week brings the skip back by itself.
+    int skipsLeft(CalendarDay on, const platform::foundation::Calendar& calendar) const;
 
     friend bool operator==(const ReservationSettings&, const ReservationSettings&) = default;
 };

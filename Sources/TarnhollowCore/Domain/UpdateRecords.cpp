@@ -8,6 +8,12 @@ namespace tarnhollow::core {
 
 using platform::foundation::Date;
 
+UpdateOffer UpdateOffer::reading(std::string version, const std::optional<std::string>& releaseNotes,
+                                 bool important) {
+    ReleaseNotes notes(releaseNotes.value_or(""));
+    return UpdateOffer{std::move(version), std::move(notes.points), important, std::move(notes.firstParagraph)};
+}
+
 void to_json(nlohmann::json& json, const UpdateOffer& offer) {
     json = nlohmann::json{{"version", offer.version}, {"notes", offer.notes}, {"important", offer.important}};
     if (offer.consequence) json["consequence"] = *offer.consequence;

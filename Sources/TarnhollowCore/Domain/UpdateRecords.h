@@ -1,9 +1,7 @@
 // The update records the core keeps and passes on: an offered version, a
 // snoozed offer, a version on its way in or just arrived with its notes, the
 // update settings and state kept in the preferences record, the engine's
-// progress reports and the answer to a found version. For now this holds
-// the records with their JSON forms and the values the update ports carry;
-// the update policy joins them with the update domain.
+// progress reports, the answer to a found version and the settings card.
 #pragma once
 
 #include <optional>
@@ -24,6 +22,11 @@ struct UpdateOffer {
     std::vector<std::string> notes;
     bool important = false;
     std::optional<std::string> consequence;
+
+    // The offer of a feed item: its points and first paragraph read from the
+    // item's description (none read as the empty text).
+    static UpdateOffer reading(std::string version, const std::optional<std::string>& releaseNotes,
+                               bool important);
 
     friend bool operator==(const UpdateOffer&, const UpdateOffer&) = default;
 };
@@ -145,6 +148,21 @@ public:
 
 private:
     Value value_;
+};
+
+// The version card of the settings page: a heading, a line of detail, the
+// tone it shows its state in, its one control and an optional progress.
+struct UpdateCard {
+    enum class Tone { plain, ok, accent, warn };
+    enum class Control { checkNow, spinner, update, relaunch, retry, website, none };
+
+    std::string title;
+    std::string line;
+    Tone tone = Tone::plain;
+    Control control = Control::none;
+    std::optional<double> progress;
+
+    friend bool operator==(const UpdateCard&, const UpdateCard&) = default;
 };
 
 }  // namespace tarnhollow::core

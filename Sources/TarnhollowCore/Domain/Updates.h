@@ -1,12 +1,16 @@
 #pragma once
-// The update records the core speaks in. For now this holds the two
-// enumerations the update texts word: why a check or an update failed, and the
-// choices for putting an available update off. The rest of the update records
-// join them here.
+// The update words the core speaks in: why a check or an update failed (and
+// how an update engine's error chain maps onto it), the choices for putting
+// an available update off, and the reading of a version's release notes.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnhollow::core {
 
@@ -22,11 +26,86 @@ std::string_view rawValue(UpdateFailure failure);
 // Exactly one of the four names, letter case included; anything else is none.
 std::optional<UpdateFailure> updateFailureFromRawValue(std::string_view raw);
 
+// An error as the update engine reports it: a domain, a code, a description
+// and the error that caused it, if any.
+struct UpdateError {
+    // The network layer's errors (codes below) and the update engine's own.
+    static constexpr std::string_view networkDomain = "tarnhollow.network";
+    static constexpr std::string_view updaterDomain = "tarnhollow.updater";
+
+    // Network codes that mean the network could not be reached.
+    enum NetworkCode : std::int64_t {
+        timedOut = -1001,
+        cannotFindHost = -1003,
+        cannotConnectToHost = -1004,
+        connectionLost = -1005,
+        dnsLookupFailed = -1006,
+        notConnected = -1009,
+        roamingOff = -1018,
+        dataNotAllowed = -1020,
+        badServerResponse = -1011,
+    };
+    // Update engine codes.
+    enum UpdaterCode : std::int64_t {
+        insufficientSigning = 2,
+        noUpdate = 1001,
+        runningFromDiskImage = 1003,
+        runningTranslocated = 1005,
+        signatureFailed = 3001,
+        validationFailed = 3002,
+        noWritePermission = 4012,
+    };
+
+    std::string domain;
+    std::int64_t code = 0;
+    std::string description;
+    std::shared_ptr<const UpdateError> underlying;
+
+    UpdateError withUnderlying(UpdateError cause) const {
+        UpdateError copy = *this;
+        copy.underlying = std::make_shared<const UpdateError>(std::move(cause));
+        return copy;
+    }
+};
+
+// The failure an error stands for. The error and at most seven underlying
+// errors are looked at: any unreachable-network error makes it `offline`;
+// else an update engine code of location (disk image, translocated copy, no
+// write permission) makes it `location`, else one of the signature checks
+// `securityCheck`; anything else is `other`.
+UpdateFailure updateFailure(const UpdateError& error);
+
 // The choices for postponing an available update, in the order they are listed.
 enum class UpdateLater { afterNextSession, tomorrowMorning, inAWeek, tonight };
 
 inline constexpr std::array<UpdateLater, 4> allUpdateLaters{
     UpdateLater::afterNextSession, UpdateLater::tomorrowMorning, UpdateLater::inAWeek,
     UpdateLater::tonight};
+
+std::string_view name(UpdateLater choice);
+
+// A version's description from the update feed, read into at most six short
+// points and one paragraph. HTML (a text holding an opening p, li, ul or h1-h6
+// tag) gives the li elements as points and the first non-empty p element as
+// the paragraph; any other text is read as Markdown-like lines ("- ", "* " or
+// "+ " items, indented continuation lines, the first paragraph of plain
+// lines). Reading never fails and works in one pass over the text, whatever
+// its size or nesting.
+struct ReleaseNotes {
+    static constexpr std::size_t limit = 6;
+
+    std::vector<std::string> points;
+    std::optional<std::string> firstParagraph;  // never empty when present
+
+    explicit ReleaseNotes(std::string_view text);
+
+    // The cleaned texts of all elements with the tag, in order, empty ones
+    // left out. An element ends at the first closing tag of its name.
+    static std::vector<std::string> elements(std::string_view tag, std::string_view html);
+    // A Markdown-like line without its links and emphasis markers.
+    static std::string plain(std::string_view line);
+
+    friend bool operator==(const ReleaseNotes&, const ReleaseNotes&) = default;
+};
 
 }  // namespace tarnhollow::core

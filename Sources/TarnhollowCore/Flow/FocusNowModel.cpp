@@ -1,11 +1,20 @@
 #include "TarnhollowCore/Flow/FocusNowModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "Platform/Foundation/Text.h"
 
 namespace tarnhollow::core {
+
+std::int64_t FocusNowModel::length(std::int64_t value, std::int64_t minute) {
+    const std::int64_t left = std::max<std::int64_t>(1, 1440 - minute);
+    std::int64_t rounded = std::llround(static_cast<double>(value) / 5.0) * 5;
+    rounded = std::max<std::int64_t>(rounded, 5);
+    return std::min(rounded, left);
+}
+
 
 std::vector<AllowedApp> FocusNowModel::matches(const std::vector<AllowedApp>& apps, std::string_view query) {
     namespace unicode = platform::foundation::text;

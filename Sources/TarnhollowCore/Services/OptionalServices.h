@@ -122,8 +122,10 @@ public:
     // Whether usage counts have somewhere to go; nothing is sent otherwise.
     virtual bool isConfigured() const = 0;
     virtual void send(const TelemetrySignal& signal, const platform::foundation::UUID& installID) = 0;
-    // Asks for the deletion of everything sent under the identifier.
-    virtual void requestDeletion(const platform::foundation::UUID& installID) = 0;
+    // Asks for the deletion of everything sent under the identifier; true
+    // when the request really went out (false when, say, no mail program
+    // took the draft).
+    virtual bool requestDeletion(const platform::foundation::UUID& installID) = 0;
 };
 
 }  // namespace tarnhollow::core

@@ -1,0 +1,232 @@
+#pragma once
+// The browsers of the simulated desktop: Safari, the Chromium family and
+// Firefox running as placeholder apps, each with its windows (numbers from the
+// window server, so they are listed, hide with their app and are drawn) and
+// tabs, and the three ways other processes reach them:
+//
+// - scripting (Apple events): object references such as "window id 5 of the
+//   app, its current tab" with get, set, count, make, close and activate, in
+//   each family's own vocabulary, refused without the caller's Automation
+//   permission; the osascript stand-in and the Scripting Bridge stand-in speak
+//   it;
+// - accessibility: each window's element tree (window, toolbar with the
+//   address field, tab strip, tab panel with the web area), attributes,
+//   settable attributes and actions, refused for a caller that is not trusted;
+// - key events posted to the browser's process, which it acts on as a browser
+//   does.
+//
+// Behaviours for tests: a delay before a new window appears, a new-window
+// request that opens two, redirects (an address that lands elsewhere after a
+// while), hooks that change the browser after a given number of reads (races),
+// a hung browser that answers no request, full-screen windows that refuse to
+// minimize, per-caller permissions and managed preferences.
+//
+// Part of the desktop model: single-threaded, time from the model's clock,
+// timed changes run from the model's timers.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Desktop/DesktopTypes.h"
+
+namespace tarnhollow::desktopsim {
+
+class DesktopModel;
+namespace desktop = platform::desktop;
+
+enum class BrowserKind { safari, chromium, firefox };
+// The browser family of a bundle identifier; absent for other apps.
+std::optional<BrowserKind> browserKind(const std::string& bundleID);
+
+// Apple-event and accessibility error numbers as the platform gives them.
+namespace scriptError {
+inline constexpr int notRunning = -600;
+inline constexpr int cantConvert = -1700;
+inline constexpr int noSuchObject = -1728;
+inline constexpr int badIndex = -1719;
+inline constexpr int timedOut = -1712;
+inline constexpr int notAuthorized = -1743;
+inline constexpr int wouldAsk = -1744;
+inline constexpr int handlerFailed = -10000;
+inline constexpr int accessNotAllowed = -10003;
+}  // namespace scriptError
+namespace axError {
+inline constexpr int failure = -25200;
+inline constexpr int illegalArgument = -25201;
+inline constexpr int invalidElement = -25202;
+inline constexpr int cannotComplete = -25204;
+inline constexpr int attributeUnsupported = -25205;
+inline constexpr int actionUnsupported = -25206;
+inline constexpr int noValue = -25212;
+inline constexpr int apiDisabled = -25211;
+}  // namespace axError
+
+enum class Permission { granted, denied, notDetermined };
+std::optional<Permission> permissionFromText(const std::string& text);
+std::string toText(Permission permission);
+
+struct BrowserTab {
+    std::uint64_t id = 0;
+    std::string url;
+    std::string title;
+    std::optional<std::string> redirectTo;  // where the page moves on by itself
+    double redirectAt = 0;
+};
+
+struct BrowserWindow {
+    std::uint64_t id = 0;
+    desktop::WindowNumber number = 0;
+    std::vector<BrowserTab> tabs;
+    std::size_t current = 0;  // index into tabs
+    bool minimized = false;
+    bool privateWindow = false;
+    bool fullScreen = false;  // refuses to minimize
+    desktop::Rect bounds;
+    bool addressFocused = false;
+    std::string typed;  // the address field's text while it has focus
+};
+
+struct Redirect {
+    std::string from;  // an address, or a prefix when it ends with "*"
+    std::string to;
+    double after = 0;
+};
+
+// Test behaviours of one browser.
+struct BrowserKnobs {
+    double newWindowDelay = 0;   // seconds before a requested window appears
+    bool twoNewWindows = false;  // the next new-window request opens two
+    bool hung = false;           // answers no scripting or accessibility request
+    std::vector<Redirect> redirects;
+    std::map<std::string, std::string> titles;  // page titles by address
+    nlohmann::json managedPreferences = nlohmann::json::object();
+};
+
+// The outcome of a scripting or accessibility request: a value, an error with
+// its platform number, or no answer at all (a hung browser).
+struct AutomationAnswer {
+    nlohmann::json value;
+    int error = 0;
+    std::string message;
+    bool unanswered = false;
+    static AutomationAnswer ok(nlohmann::json value) { return {std::move(value), 0, {}, false}; }
+    static AutomationAnswer fail(int number, std::string message) { return {nullptr, number, std::move(message), false}; }
+    nlohmann::json toJSON() const;
+};
+
+class BrowserModel {
+public:
+    using Clock = std::function<double()>;
+    BrowserModel(DesktopModel& desktop, Clock clock);
+
+    // Whether the process is a running browser of the desktop.
+    bool isBrowser(desktop::Pid pid);
+
+    // Seeds a browser from a scenario entry: {"windows": [{"tabs": [{"url", "title"}], "current": 1,
+    // "minimized", "private", "fullScreen", "bounds"}], "knobs": {...}}. Replaces its windows.
+    std::optional<std::string> seed(desktop::Pid pid, const nlohmann::json& description);
+    // Permissions: {"automation": {"default": "granted", "promptAnswer": "granted",
+    // "grants": [{"controller", "target", "state"}]}, "accessibility": {"default": true, "trusted": {...}}}.
+    std::optional<std::string> configure(const nlohmann::json& description);
+
+    // The person at the browser (the control tool) and hooks. Errors are texts.
+    std::expected<nlohmann::json, std::string> person(const nlohmann::json& request);
+    std::expected<nlohmann::json, std::string> state(desktop::Pid pid);
+
+    // Apple events. `caller` is the process the desktop's peer check named.
+    AutomationAnswer script(desktop::Pid caller, const nlohmann::json& request);
+    // Whether `caller` may send Apple events to the app with this bundle identifier:
+    // 0, -1743, -1744 or -600; asking settles an undetermined permission.
+    int automationPermission(desktop::Pid caller, const std::string& bundleID, bool ask);
+    // Accessibility: element attributes, settable attributes, actions, key events.
+    AutomationAnswer accessibility(desktop::Pid caller, const nlohmann::json& request);
+    bool accessibilityTrusted(desktop::Pid caller);
+
+    // Text lines for the desktop's dump.
+    std::string dump();
+
+    std::optional<double> nextTimer() const;
+    void runTimers();
+
+    // Who is asking: the nearest ancestor of `pid` (itself included) that is a
+    // running app of the desktop, named by its bundle identifier.
+    std::string controllerOf(desktop::Pid pid);
+    // Automation prompts shown so far: "controller → target".
+    const std::vector<std::string>& prompts() const { return prompts_; }
+
+private:
+    struct Hook {
+        int afterReads = 1;
+        nlohmann::json action;
+    };
+    struct Browser {
+        desktop::Pid pid = 0;
+        BrowserKind kind = BrowserKind::safari;
+        std::string bundleID;
+        std::string name;
+        std::vector<BrowserWindow> windows;  // front to back
+        BrowserKnobs knobs;
+        std::vector<Hook> hooks;
+        std::vector<double> pendingWindows;  // when requested windows appear
+        std::uint64_t nextID = 1;
+        std::set<std::uint64_t> ownNumbers;
+    };
+
+    Browser* browser(desktop::Pid pid);
+    void sync(Browser& browser);
+    BrowserWindow* window(Browser& browser, std::uint64_t id);
+    BrowserWindow& openWindow(Browser& browser, const std::string& url, bool privateWindow);
+    void requestNewWindow(Browser& browser, bool privateWindow);
+    BrowserTab& openTab(Browser& browser, BrowserWindow& window, const std::string& url, bool select);
+    void navigate(Browser& browser, BrowserTab& tab, const std::string& url);
+    void closeTab(Browser& browser, BrowserWindow& window, std::size_t index);
+    void closeWindow(Browser& browser, std::uint64_t id);
+    bool setMinimized(Browser& browser, BrowserWindow& window, bool minimized);
+    void raise(Browser& browser, std::uint64_t id);
+    void retitle(Browser& browser, BrowserWindow& window);
+    std::string titleFor(const Browser& browser, const std::string& url) const;
+    std::string newTabAddress(const Browser& browser) const;
+    void countRead(Browser& browser);
+    nlohmann::json describe(const Browser& browser) const;
+
+    // Scripting.
+    struct Target;
+    AutomationAnswer resolve(Browser& browser, const nlohmann::json& ref, Target& target);
+    AutomationAnswer get(Browser& browser, const Target& target, const std::string& property);
+    AutomationAnswer set(Browser& browser, const Target& target, const std::string& property,
+                         const nlohmann::json& value);
+    AutomationAnswer make(Browser& browser, const Target& target, const std::string& className,
+                          const nlohmann::json& properties);
+    nlohmann::json refTo(const Browser& browser, const BrowserWindow& window,
+                         std::optional<std::size_t> tab = std::nullopt) const;
+
+    // Accessibility.
+    AutomationAnswer axAttribute(Browser& browser, const std::string& element, const std::string& attribute);
+    AutomationAnswer axSet(Browser& browser, const std::string& element, const std::string& attribute,
+                           const nlohmann::json& value);
+    AutomationAnswer axPerform(Browser& browser, const std::string& element, const std::string& action);
+    AutomationAnswer postKey(Browser& browser, const nlohmann::json& request);
+    nlohmann::json axTree(Browser& browser, const std::string& element, int depth);
+    BrowserWindow* focusedWindow(Browser& browser);
+
+    DesktopModel& desktop_;
+    Clock clock_;
+    std::map<desktop::Pid, Browser> browsers_;
+    Permission automationDefault_ = Permission::granted;
+    Permission promptAnswer_ = Permission::granted;
+    std::map<std::pair<std::string, std::string>, Permission> automation_;
+    bool trustDefault_ = true;
+    std::map<std::string, bool> trusted_;
+    std::vector<std::string> prompts_;
+    std::map<desktop::Pid, std::pair<std::uint64_t, std::string>> controllers_;  // by start time
+};
+
+}  // namespace tarnhollow::desktopsim

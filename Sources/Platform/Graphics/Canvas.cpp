@@ -1,0 +1,392 @@
+#include "Platform/Graphics/Canvas.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Platform/Graphics/CairoSupport.h"
+#include "Platform/Graphics/Effects.h"
+#include "Platform/Graphics/Text.h"
+
+namespace tarnhollow::platform::graphics {
+
+namespace {
+
+void addStops(cairo_pattern_t* pattern, const Gradient& g) {
+    for (const Gradient::Stop& s : g.stops) {
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(s.location, 0.0, 1.0), s.color.red, s.color.green,
+                                          s.color.blue, s.color.opacity);
+    }
+}
+
+// Sets the paint as the source; gradients pad beyond their ends.
+void setSource(cairo_t* cr, const Paint& paint) {
+    if (const Color* c = std::get_if<Color>(&paint)) {
+        detail::setSourceColor(cr, *c);
+        return;
+    }
+    cairo_pattern_t* pattern = nullptr;
+    if (const auto* l = std::get_if<LinearGradient>(&paint)) {
+        pattern = cairo_pattern_create_linear(l->start.x, l->start.y, l->end.x, l->end.y);
+        addStops(pattern, l->gradient);
+    } else if (const auto* r = std::get_if<RadialGradient>(&paint)) {
+        pattern = cairo_pattern_create_radial(r->center.x, r->center.y, std::max(0.0, r->startRadius), r->center.x,
+                                              r->center.y, std::max(0.0, r->endRadius));
+        addStops(pattern, r->gradient);
+    } else if (const auto* e = std::get_if<EllipticalGradient>(&paint)) {
+        // A unit circle's gradient, mapped onto the frame: radius fractions
+        // of width across and of height down.
+        double w = std::max(e->frame.width(), 1e-9), h = std::max(e->frame.height(), 1e-9);
+        pattern = cairo_pattern_create_radial(0, 0, std::max(0.0, e->startRadiusFraction), 0, 0,
+                                              std::max(0.0, e->endRadiusFraction));
+        addStops(pattern, e->gradient);
+        Point c = e->center.in(e->frame);
+        cairo_matrix_t m;
+        // Pattern matrices map user space to pattern space.
+        cairo_matrix_init_translate(&m, 0, 0);
+        cairo_matrix_scale(&m, 1 / w, 1 / h);
+        cairo_matrix_translate(&m, -c.x, -c.y);
+        cairo_pattern_set_matrix(pattern, &m);
+    }
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+}
+
+cairo_operator_t toCairo(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::normal: return CAIRO_OPERATOR_OVER;
+    case BlendMode::multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::plusLighter: return CAIRO_OPERATOR_ADD;
+    case BlendMode::destinationOut: return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::sourceAtop: return CAIRO_OPERATOR_ATOP;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+void applyStrokeStyle(cairo_t* cr, const StrokeStyle& s, double widthFactor = 1) {
+    cairo_set_line_width(cr, s.lineWidth * widthFactor);
+    cairo_set_line_cap(cr, s.cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                           : s.cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                      : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, s.join == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                            : s.join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                        : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, s.miterLimit);
+    std::vector<double> dash;
+    bool allZero = true;
+    for (double d : s.dash) {
+        dash.push_back(std::max(0.0, d));
+        if (d > 0) allZero = false;
+    }
+    if (dash.empty() || allZero) {
+        cairo_set_dash(cr, nullptr, 0, 0);
+    } else {
+        cairo_set_dash(cr, dash.data(), int(dash.size()), s.dashPhase);
+    }
+}
+
+// The group surface of a popped layer, as an Image sharing its pixels.
+Image groupImage(cairo_pattern_t* pattern) {
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(pattern, &surface) != CAIRO_STATUS_SUCCESS || !surface) return {};
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return {};
+    return Image(cairo_surface_reference(surface), 1);
+}
+
+}  // namespace
+
+struct Canvas::Impl {
+    struct Layer {
+        LayerEffects effects;
+        cairo_pattern_t* content = nullptr;  // set once the mask begins
+        bool masking = false;
+    };
+
+    Image& target;
+    cairo_t* cr;
+    std::vector<Layer> layers;
+
+    explicit Impl(Image& t) : target(t), cr(cairo_create(t.cairoSurface())) {
+        cairo_scale(cr, t.scale(), t.scale());
+    }
+    ~Impl() {
+        for (Layer& l : layers) {
+            if (l.content) cairo_pattern_destroy(l.content);
+        }
+        cairo_destroy(cr);
+    }
+
+    // How many pixels one point covers under the current transform.
+    double pixelsPerPoint() const {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        return std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+    }
+
+    void applyEffects(cairo_pattern_t* content, const LayerEffects& fx);
+};
+
+void Canvas::Impl::applyEffects(cairo_pattern_t* content, const LayerEffects& fx) {
+    bool needsPixels = fx.blurRadius > 0 || fx.brightness != 0 || fx.saturation != 1 || fx.shadow;
+    if (!needsPixels) return;
+    Image pixels = groupImage(content);
+    if (pixels.isEmpty()) return;
+    double k = pixelsPerPoint();
+    double ox = 0, oy = 0;  // the group surface's origin in device space
+    cairo_surface_get_device_offset(pixels.cairoSurface(), &ox, &oy);
+    ox = -ox;
+    oy = -oy;
+
+    if (fx.brightness != 0 || fx.saturation != 1) adjustColors(pixels, fx.brightness, fx.saturation);
+
+    if (fx.blurRadius > 0) {
+        double sigma = fx.blurRadius / 2 * k;
+        if (fx.blurEdges == EdgeMode::clamp && fx.bounds) {
+            double x0 = fx.bounds->minX(), y0 = fx.bounds->minY(), x1 = fx.bounds->maxX(), y1 = fx.bounds->maxY();
+            cairo_user_to_device(cr, &x0, &y0);
+            cairo_user_to_device(cr, &x1, &y1);
+            PixelRect r{int(std::lround(std::min(x0, x1) - ox)), int(std::lround(std::min(y0, y1) - oy)), 0, 0};
+            r.width = int(std::lround(std::max(x0, x1) - ox)) - r.x;
+            r.height = int(std::lround(std::max(y0, y1) - oy)) - r.y;
+            blur(pixels, sigma, EdgeMode::clamp, r);
+            // Clamped blurs stay inside their bounds.
+            cairo_t* g = cairo_create(pixels.cairoSurface());
+            cairo_identity_matrix(g);
+            cairo_surface_set_device_offset(pixels.cairoSurface(), 0, 0);
+            cairo_set_operator(g, CAIRO_OPERATOR_CLEAR);
+            cairo_set_fill_rule(g, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_rectangle(g, 0, 0, pixels.pixelWidth(), pixels.pixelHeight());
+            cairo_rectangle(g, r.x, r.y, r.width, r.height);
+            cairo_fill(g);
+            cairo_destroy(g);
+            cairo_surface_set_device_offset(pixels.cairoSurface(), -ox, -oy);
+        } else {
+            blur(pixels, sigma, fx.blurEdges);
+        }
+    }
+
+    if (fx.shadow && fx.shadow->color.opacity > 0) {
+        Image shade = shadowFrom(pixels, fx.shadow->color, fx.shadow->radius / 2 * k);
+        cairo_surface_set_device_offset(shade.cairoSurface(), -ox, -oy);
+        // The offset turns with the canvas, as the drawing does.
+        double dx = fx.shadow->offset.x, dy = fx.shadow->offset.y;
+        cairo_user_to_device_distance(cr, &dx, &dy);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        // Shadow first, then the content over it: both into one group so the
+        // layer's opacity and blend apply to them together.
+        cairo_push_group(cr);
+        cairo_set_source_surface(cr, shade.cairoSurface(), dx, dy);
+        cairo_paint(cr);
+        cairo_set_source(cr, content);
+        cairo_paint(cr);
+        cairo_pattern_t* combined = cairo_pop_group(cr);
+        cairo_restore(cr);
+        // Replace the layer's picture with shadow + content.
+        cairo_surface_t* combinedSurface = nullptr;
+        cairo_pattern_get_surface(combined, &combinedSurface);
+        cairo_surface_t* contentSurface = pixels.cairoSurface();
+        cairo_t* g = cairo_create(contentSurface);
+        cairo_identity_matrix(g);
+        cairo_set_operator(g, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(g, combinedSurface, 0, 0);
+        cairo_paint(g);
+        cairo_destroy(g);
+        cairo_pattern_destroy(combined);
+    }
+}
+
+Canvas::Canvas(Image& target) : impl_(std::make_unique<Impl>(target)) {}
+Canvas::~Canvas() = default;
+
+double Canvas::scale() const { return impl_->target.scale(); }
+Size Canvas::size() const { return impl_->target.size(); }
+Image& Canvas::target() { return impl_->target; }
+cairo_t* Canvas::native() { return impl_->cr; }
+
+void Canvas::save() { cairo_save(impl_->cr); }
+void Canvas::restore() { cairo_restore(impl_->cr); }
+void Canvas::translate(double dx, double dy) { cairo_translate(impl_->cr, dx, dy); }
+void Canvas::scaleBy(double sx, double sy) {
+    // A zero scale would make the matrix singular, which cairo treats as an
+    // error that ends all further drawing; a tiny one draws nothing visible.
+    constexpr double tiny = 1e-9;
+    cairo_scale(impl_->cr, std::abs(sx) < tiny ? std::copysign(tiny, sx) : sx,
+                std::abs(sy) < tiny ? std::copysign(tiny, sy) : sy);
+}
+void Canvas::rotate(double radians) { cairo_rotate(impl_->cr, radians); }
+
+void Canvas::concat(const AffineTransform& t) {
+    if (t.a * t.d - t.b * t.c == 0) {
+        scaleBy(0, 0);
+        return;
+    }
+    cairo_matrix_t m = detail::toCairo(t);
+    cairo_transform(impl_->cr, &m);
+}
+
+AffineTransform Canvas::transform() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(impl_->cr, &m);
+    double s = impl_->target.scale();
+    AffineTransform t = detail::fromCairo(m);
+    return t.then(AffineTransform::scaling(1 / s, 1 / s));
+}
+
+void Canvas::clip(const Path& path, FillRule rule, bool antialiased) {
+    cairo_t* cr = impl_->cr;
+    cairo_new_path(cr);
+    detail::appendPath(cr, path);
+    cairo_set_fill_rule(cr, detail::toCairo(rule));
+    cairo_set_antialias(cr, antialiased ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_clip(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+}
+
+void Canvas::clip(const Rect& rect, bool antialiased) { clip(Path::rect(rect), FillRule::nonZero, antialiased); }
+
+void Canvas::fill(const Path& path, const Paint& paint, FillRule rule, bool antialiased) {
+    cairo_t* cr = impl_->cr;
+    cairo_new_path(cr);
+    detail::appendPath(cr, path);
+    setSource(cr, paint);
+    cairo_set_fill_rule(cr, detail::toCairo(rule));
+    cairo_set_antialias(cr, antialiased ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_fill(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+}
+
+void Canvas::fill(const Rect& rect, const Paint& paint) { fill(Path::rect(rect), paint); }
+
+void Canvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style, bool antialiased) {
+    if (!(style.lineWidth > 0)) return;
+    cairo_t* cr = impl_->cr;
+    cairo_new_path(cr);
+    detail::appendPath(cr, path);
+    setSource(cr, paint);
+    applyStrokeStyle(cr, style);
+    cairo_set_antialias(cr, antialiased ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_stroke(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+}
+
+void Canvas::strokeInside(const Path& path, const Paint& paint, const StrokeStyle& style) {
+    if (!(style.lineWidth > 0)) return;
+    // Twice as wide, clipped to the inside: the outer half never shows.
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    detail::appendPath(cr, path);
+    cairo_clip(cr);
+    detail::appendPath(cr, path);
+    setSource(cr, paint);
+    applyStrokeStyle(cr, style, 2);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::clear(const Color& color) {
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    detail::setSourceColor(cr, color);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::beginLayer(const LayerEffects& effects) {
+    cairo_push_group(impl_->cr);
+    impl_->layers.push_back({effects});
+}
+
+void Canvas::beginMask() {
+    if (impl_->layers.empty() || impl_->layers.back().masking) return;
+    Impl::Layer& layer = impl_->layers.back();
+    layer.content = cairo_pop_group(impl_->cr);
+    layer.masking = true;
+    cairo_push_group(impl_->cr);
+}
+
+void Canvas::endLayer() {
+    if (impl_->layers.empty()) return;
+    Impl::Layer layer = impl_->layers.back();
+    impl_->layers.pop_back();
+    cairo_t* cr = impl_->cr;
+    cairo_pattern_t* mask = nullptr;
+    cairo_pattern_t* content = nullptr;
+    if (layer.masking) {
+        mask = cairo_pop_group(cr);
+        content = layer.content;
+    } else {
+        content = cairo_pop_group(cr);
+    }
+    impl_->applyEffects(content, layer.effects);
+    double opacity = std::clamp(layer.effects.opacity, 0.0, 1.0);
+    cairo_save(cr);
+    cairo_set_operator(cr, toCairo(layer.effects.blendMode));
+    if (mask) {
+        cairo_push_group(cr);
+        cairo_set_source(cr, content);
+        cairo_mask(cr, mask);
+        cairo_pop_group_to_source(cr);
+    } else {
+        cairo_set_source(cr, content);
+    }
+    if (opacity < 1) {
+        cairo_paint_with_alpha(cr, opacity);
+    } else {
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+    if (mask) cairo_pattern_destroy(mask);
+    cairo_pattern_destroy(content);
+}
+
+int Canvas::layerDepth() const { return int(impl_->layers.size()); }
+
+void Canvas::drawImage(const Image& image, const Rect& destination, Interpolation interpolation,
+                       std::optional<Rect> source, double opacity) {
+    if (image.isEmpty() || destination.isEmpty()) return;
+    Rect src = source.value_or(Rect::make(0, 0, image.pixelWidth(), image.pixelHeight())).standardized();
+    if (src.isEmpty()) return;
+    Rect dst = destination.standardized();
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    cairo_rectangle(cr, dst.minX(), dst.minY(), dst.width(), dst.height());
+    cairo_clip(cr);
+    cairo_translate(cr, dst.minX(), dst.minY());
+    cairo_scale(cr, dst.width() / src.width(), dst.height() / src.height());
+    cairo_set_source_surface(cr, image.cairoSurface(), -src.minX(), -src.minY());
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_filter_t filter = CAIRO_FILTER_GOOD;
+    switch (interpolation) {
+    case Interpolation::none: filter = CAIRO_FILTER_NEAREST; break;
+    case Interpolation::low: filter = CAIRO_FILTER_FAST; break;
+    case Interpolation::medium: filter = CAIRO_FILTER_GOOD; break;
+    case Interpolation::high: filter = CAIRO_FILTER_BEST; break;
+    }
+    cairo_pattern_set_filter(pattern, filter);
+    cairo_paint_with_alpha(cr, std::clamp(opacity, 0.0, 1.0));
+    cairo_restore(cr);
+}
+
+void Canvas::drawText(const TextLayout& layout, Point origin, std::optional<Color> color) {
+    layout.draw(*this, origin, color);
+}
+
+Image render(Size size, double scale, const std::function<void(Canvas&)>& draw) {
+    Image image = Image::create(size, scale);
+    if (image.isEmpty()) return image;
+    Canvas canvas(image);
+    draw(canvas);
+    return image;
+}
+
+}  // namespace tarnhollow::platform::graphics

@@ -1,0 +1,115 @@
+#pragma once
+// An immediate-mode canvas over an Image, in points: the image's scale maps
+// points to pixels, so drawing code never sees the scale. Shapes are filled
+// and stroked with a Paint; the state (transform, clip) is saved and restored
+// in pairs; layers group drawing so that it is composited as one picture,
+// with opacity, a blend mode, effects (blur, brightness, saturation, a shadow
+// cast from the layer's alpha) and an optional mask.
+//
+// One canvas is used from one thread. Its target must outlive it.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Geometry.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/Paint.h"
+#include "Platform/Graphics/Path.h"
+
+typedef struct _cairo cairo_t;
+
+namespace tarnhollow::platform::graphics {
+
+class TextLayout;
+
+struct Shadow {
+    Color color = Color::black(0.33);
+    double radius = 0;  // twice the standard deviation of the Gaussian
+    Point offset;
+    friend bool operator==(const Shadow&, const Shadow&) = default;
+};
+
+enum class EdgeMode {
+    transparent,  // beyond the layer's bounds is clear; the blur fades out at them
+    clamp,        // beyond the bounds repeats the edge pixels; the result stays inside them
+};
+
+struct LayerEffects {
+    double opacity = 1;
+    BlendMode blendMode = BlendMode::normal;
+    // Gaussian blur; radius is twice the standard deviation, in points.
+    double blurRadius = 0;
+    EdgeMode blurEdges = EdgeMode::transparent;
+    // Needed for clamped edges: the rectangle, in the current coordinates,
+    // whose edges repeat.
+    std::optional<Rect> bounds;
+    double brightness = 0;  // added to each channel (−1…1)
+    double saturation = 1;  // 0 is grey, 1 unchanged
+    std::optional<Shadow> shadow;
+
+    friend bool operator==(const LayerEffects&, const LayerEffects&) = default;
+};
+
+enum class Interpolation { none, low, medium, high };
+
+class Canvas {
+public:
+    explicit Canvas(Image& target);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    double scale() const;
+    Size size() const;  // of the target, in points
+    Image& target();
+
+    void save();
+    void restore();
+    void translate(double dx, double dy);
+    void scaleBy(double sx, double sy);
+    void rotate(double radians);
+    void concat(const AffineTransform& t);
+    // Points to points, without the pixel scale.
+    AffineTransform transform() const;
+
+    // Narrows the clip; without antialiasing its edges snap to whole pixels.
+    void clip(const Path& path, FillRule rule = FillRule::nonZero, bool antialiased = true);
+    void clip(const Rect& rect, bool antialiased = true);
+
+    void fill(const Path& path, const Paint& paint, FillRule rule = FillRule::nonZero, bool antialiased = true);
+    void fill(const Rect& rect, const Paint& paint);
+    // Centred on the outline.
+    void stroke(const Path& path, const Paint& paint, const StrokeStyle& style, bool antialiased = true);
+    // Entirely inside the outline (a border).
+    void strokeInside(const Path& path, const Paint& paint, const StrokeStyle& style);
+    // Every pixel the clip allows, replaced (not blended).
+    void clear(const Color& color = Color::clear());
+
+    // Layers: everything drawn between begin and end becomes one picture,
+    // then composited with the effects. `beginMask` switches from drawing the
+    // content to drawing its mask, whose alpha the content is multiplied by.
+    void beginLayer(const LayerEffects& effects = {});
+    void beginMask();
+    void endLayer();
+    int layerDepth() const;
+
+    // `source` in the image's own pixels (a crop); the destination in points.
+    void drawImage(const Image& image, const Rect& destination, Interpolation interpolation = Interpolation::high,
+                   std::optional<Rect> source = std::nullopt, double opacity = 1);
+    void drawText(const TextLayout& layout, Point origin, std::optional<Color> color = std::nullopt);
+
+    // The underlying context, for Graphics' own drawing (text, symbols).
+    cairo_t* native();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Renders a picture of `size` points at `scale` by running `draw` on a canvas.
+Image render(Size size, double scale, const std::function<void(Canvas&)>& draw);
+
+}  // namespace tarnhollow::platform::graphics

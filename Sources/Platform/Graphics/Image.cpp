@@ -1,0 +1,129 @@
+#include "Platform/Graphics/Image.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tarnhollow::platform::graphics {
+
+namespace {
+std::shared_ptr<cairo_surface_t> own(cairo_surface_t* s) { return {s, cairo_surface_destroy}; }
+
+struct ReadCursor {
+    std::span<const std::uint8_t> bytes;
+    std::size_t offset = 0;
+};
+
+cairo_status_t readChunk(void* closure, unsigned char* data, unsigned int length) {
+    auto* cursor = static_cast<ReadCursor*>(closure);
+    if (cursor->bytes.size() - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, cursor->bytes.data() + cursor->offset, length);
+    cursor->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::expected<Image, std::string> adoptLoaded(cairo_surface_t* s, double scale, const std::string& what) {
+    cairo_status_t status = cairo_surface_status(s);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return std::unexpected(what + ": " + cairo_status_to_string(status));
+    }
+    if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32) return Image(s, scale);
+    // Opaque or grey PNGs load in other formats; canvases expect ARGB32.
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    Image image = Image::create(w, h, scale);
+    cairo_t* cr = cairo_create(image.cairoSurface());
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return image;
+}
+}  // namespace
+
+Image::Image(cairo_surface_t* adopted, double scale) : surface_(own(adopted)), scale_(scale > 0 ? scale : 1) {}
+
+Image Image::create(int w, int h, double scale) {
+    if (w <= 0 || h <= 0) return {};
+    return Image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), scale);
+}
+
+Image Image::create(Size points, double scale) {
+    return create(int(std::ceil(points.width * scale - 1e-9)), int(std::ceil(points.height * scale - 1e-9)), scale);
+}
+
+Image Image::wrap(std::uint8_t* pixels, int w, int h, int stride, double scale) {
+    if (!pixels || w <= 0 || h <= 0 || stride < w * 4) return {};
+    return Image(cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, stride), scale);
+}
+
+std::expected<Image, std::string> Image::loadPNG(const std::string& path, double scale) {
+    return adoptLoaded(cairo_image_surface_create_from_png(path.c_str()), scale, path);
+}
+
+std::expected<Image, std::string> Image::decodePNG(std::span<const std::uint8_t> bytes, double scale) {
+    ReadCursor cursor{bytes};
+    return adoptLoaded(cairo_image_surface_create_from_png_stream(readChunk, &cursor), scale, "PNG data");
+}
+
+std::expected<void, std::string> Image::writePNG(const std::string& path) const {
+    if (!surface_) return std::unexpected("an empty image has no picture");
+    cairo_surface_flush(surface_.get());
+    cairo_status_t status = cairo_surface_write_to_png(surface_.get(), path.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(path + ": " + cairo_status_to_string(status));
+    return {};
+}
+
+int Image::pixelWidth() const { return surface_ ? cairo_image_surface_get_width(surface_.get()) : 0; }
+int Image::pixelHeight() const { return surface_ ? cairo_image_surface_get_height(surface_.get()) : 0; }
+int Image::stride() const { return surface_ ? cairo_image_surface_get_stride(surface_.get()) : 0; }
+Size Image::size() const { return {pixelWidth() / scale_, pixelHeight() / scale_}; }
+
+std::uint8_t* Image::data() {
+    if (!surface_) return nullptr;
+    cairo_surface_flush(surface_.get());
+    return cairo_image_surface_get_data(surface_.get());
+}
+
+const std::uint8_t* Image::data() const {
+    if (!surface_) return nullptr;
+    cairo_surface_flush(surface_.get());
+    return cairo_image_surface_get_data(surface_.get());
+}
+
+std::uint32_t Image::argb(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return 0;
+    std::uint32_t word;
+    std::memcpy(&word, data() + std::size_t(y) * stride() + std::size_t(x) * 4, 4);
+    return word;
+}
+
+Color Image::pixel(int x, int y) const {
+    std::uint32_t w = argb(x, y);
+    int a = int(w >> 24);
+    if (a == 0) return Color::clear();
+    auto channel = [&](int shift) { return std::min(1.0, double((w >> shift) & 0xFF) / a); };
+    return {channel(16), channel(8), channel(0), a / 255.0};
+}
+
+Image Image::copy() const {
+    if (!surface_) return {};
+    Image out = create(pixelWidth(), pixelHeight(), scale_);
+    const std::uint8_t* src = data();
+    std::uint8_t* dst = out.data();
+    for (int y = 0; y < pixelHeight(); ++y) {
+        std::memcpy(dst + std::size_t(y) * out.stride(), src + std::size_t(y) * stride(), std::size_t(pixelWidth()) * 4);
+    }
+    cairo_surface_mark_dirty(out.surface_.get());
+    return out;
+}
+
+Image Image::withScale(double scale) const {
+    Image out = *this;
+    out.scale_ = scale > 0 ? scale : 1;
+    return out;
+}
+
+}  // namespace tarnhollow::platform::graphics

@@ -1,0 +1,92 @@
+// The usage-count centre: the user's consent, the random install identifier
+// counts go under, the one path by which every usage event is sent, the
+// request to delete what was sent, and the counting of new crash and hang
+// reports at launch.
+//
+// `record` sends only when counts are on, an install identifier exists and
+// a usage-count service is present and configured; otherwise the event is
+// dropped (never queued). Every change of the consent record goes through
+// one step: the changed copy is stored and handed to `save` only when it
+// differs. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/UUID.h"
+#include "TarnhollowCore/Domain/TelemetryPreferences.h"
+#include "TarnhollowCore/Observable.h"
+#include "TarnhollowCore/Services/OptionalServices.h"
+#include "TarnhollowCore/Services/Telemetry.h"
+
+namespace tarnhollow::core {
+
+// One saved crash, hang or diagnostics report as the report reader lists
+// it: the file name (time stamp, dash, kind, extension), the time stamp read
+// from it, and the contents (read only for names holding "crash").
+struct CrashReport {
+    std::string name;
+    platform::foundation::Date date;
+    std::vector<std::uint8_t> contents;
+
+    // The usage event the report stands for; none for reports not counted
+    // (processor, disk-write and other diagnostics).
+    std::optional<TelemetryEvent> event() const;
+    // The Mach exception number of a crash report's first crash diagnostic;
+    // none when the contents are not laid out as expected.
+    std::optional<std::int64_t> machException() const;
+
+    friend bool operator==(const CrashReport&, const CrashReport&) = default;
+};
+
+class TelemetryCenter final : public Observable {
+public:
+    using Clock = std::function<platform::foundation::Date()>;
+    using Save = std::function<void(const TelemetryPreferences&)>;
+    // Lists the reports made after the given date (it may list older ones).
+    using ReportReader = std::function<std::vector<CrashReport>(platform::foundation::Date)>;
+
+    TelemetryCenter(TelemetryPreferences preferences, std::shared_ptr<TelemetryService> service, Clock wallNow);
+
+    // How a changed record is persisted; does nothing until set.
+    Save save = [](const TelemetryPreferences&) {};
+
+    const TelemetryPreferences& preferences() const { return preferences_; }
+    bool isOn() const { return preferences_.on; }
+    bool asked() const { return preferences_.asked; }
+    const std::optional<platform::foundation::UUID>& installID() const { return preferences_.installID; }
+    // A service is present and configured; consent plays no part.
+    bool canSend() const;
+    // The identifier of the last deletion request since start-up, until
+    // counts are turned off.
+    const std::optional<platform::foundation::UUID>& deletedID() const { return deletedID_; }
+
+    // Fills in the first launch when missing.
+    void begin();
+    void record(const TelemetryEvent& event);
+    // The user's answer. Turning on makes an identifier when none exists
+    // and, coming from off, starts counting reports from now and records
+    // the consent; turning off drops the identifier.
+    void set(bool on, ConsentFrom from);
+    // Asks for deletion of what was sent under the current identifier and,
+    // when the request really went out, starts a fresh identifier and
+    // answers true. When it did not, nothing changes and the answer is false.
+    bool deleteMyData();
+    // Counts the reports made since the last look, oldest first, once each.
+    void count(const ReportReader& reader);
+
+private:
+    void update(TelemetryPreferences changed);
+
+    TelemetryPreferences preferences_;
+    std::optional<platform::foundation::UUID> deletedID_;
+    std::shared_ptr<TelemetryService> service_;
+    Clock wallNow_;
+};
+
+}  // namespace tarnhollow::core

@@ -1,0 +1,191 @@
+#include "Platform/Graphics/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Support/TempDir.h"
+
+namespace tarnhollow::platform::graphics {
+namespace {
+
+// Channels as bytes, for readable expectations.
+struct Rgba {
+    int r, g, b, a;
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+Rgba at(const Image& image, int x, int y) {
+    Color c = image.pixel(x, y);
+    auto byte = [](double v) { return int(std::lround(v * 255)); };
+    return {byte(c.red), byte(c.green), byte(c.blue), byte(c.opacity)};
+}
+
+void PrintTo(const Rgba& c, std::ostream* os) { *os << "rgba(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")"; }
+
+TEST(Canvas, DrawsInPointsAtTheImageScale) {
+    Image image = render({10, 10}, 2, [](Canvas& c) { c.fill(Rect::make(2, 2, 3, 3), Color::rgb8(255, 0, 0)); });
+    ASSERT_EQ(image.pixelWidth(), 20);
+    EXPECT_EQ(image.size(), (Size{10, 10}));
+    EXPECT_EQ(at(image, 4, 4), (Rgba{255, 0, 0, 255}));   // (2,2) pt is pixel (4,4)
+    EXPECT_EQ(at(image, 9, 9), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(at(image, 3, 4).a, 0);
+    EXPECT_EQ(at(image, 10, 10).a, 0);
+}
+
+TEST(Canvas, SaveRestoreTransformAndClip) {
+    Image image = render({20, 20}, 1, [](Canvas& c) {
+        c.save();
+        c.translate(10, 0);
+        c.clip(Rect::make(0, 0, 5, 20));
+        EXPECT_EQ(c.transform(), AffineTransform::translation(10, 0));
+        c.fill(Rect::make(0, 0, 20, 20), Color::black());
+        c.restore();
+        EXPECT_TRUE(c.transform().isIdentity());
+        c.fill(Rect::make(0, 15, 5, 5), Color::white());
+    });
+    EXPECT_EQ(at(image, 12, 2).a, 255);
+    EXPECT_EQ(at(image, 16, 2).a, 0);  // clipped
+    EXPECT_EQ(at(image, 2, 2).a, 0);
+    EXPECT_EQ(at(image, 2, 17), (Rgba{255, 255, 255, 255}));  // the clip ended with restore
+}
+
+TEST(Canvas, StrokeCentredAndInside) {
+    Rect box = Rect::make(4, 4, 12, 12);
+    StrokeStyle wide{.lineWidth = 2};
+    Image centred = render({20, 20}, 1, [&](Canvas& c) { c.stroke(Path::rect(box), Color::black(), wide); });
+    Image inside = render({20, 20}, 1, [&](Canvas& c) { c.strokeInside(Path::rect(box), Color::black(), wide); });
+    EXPECT_EQ(at(centred, 3, 10).a, 255);  // half the line lies outside the edge
+    EXPECT_EQ(at(centred, 4, 10).a, 255);
+    EXPECT_EQ(at(centred, 5, 10).a, 0);
+    EXPECT_EQ(at(inside, 3, 10).a, 0);  // all of it inside
+    EXPECT_EQ(at(inside, 4, 10).a, 255);
+    EXPECT_EQ(at(inside, 5, 10).a, 255);
+    EXPECT_EQ(at(inside, 6, 10).a, 0);
+}
+
+TEST(Canvas, DashesWithPhase) {
+    auto dashed = [](double phase) {
+        return render({20, 4}, 1, [&](Canvas& c) {
+            Path line;
+            line.addLines({{0, 2}, {20, 2}});
+            c.stroke(line, Color::black(), {.lineWidth = 2, .dash = {4, 4}, .dashPhase = phase});
+        });
+    };
+    Image plain = dashed(0), shifted = dashed(2);
+    EXPECT_EQ(at(plain, 1, 2).a, 255);
+    EXPECT_EQ(at(plain, 5, 2).a, 0);
+    EXPECT_EQ(at(plain, 9, 2).a, 255);
+    EXPECT_EQ(at(shifted, 1, 2).a, 255);  // the pattern moved back by two
+    EXPECT_EQ(at(shifted, 3, 2).a, 0);
+    EXPECT_EQ(at(shifted, 7, 2).a, 255);
+}
+
+TEST(Canvas, AntialiasingOffSnapsEdges) {
+    Path half = Path::rect(Rect::make(0.5, 0, 4, 4));
+    Image smooth = render({6, 4}, 1, [&](Canvas& c) { c.fill(half, Color::black()); });
+    Image sharp = render({6, 4}, 1, [&](Canvas& c) { c.fill(half, Color::black(), FillRule::nonZero, false); });
+    EXPECT_EQ(at(smooth, 0, 1).a, 128);
+    EXPECT_TRUE(at(sharp, 0, 1).a == 0 || at(sharp, 0, 1).a == 255);
+}
+
+TEST(Canvas, GradientsRunBetweenTheirPoints) {
+    Gradient blackToWhite = Gradient::evenly({Color::black(), Color::white()});
+    Image linear = render({100, 10}, 1, [&](Canvas& c) {
+        c.fill(Rect::make(0, 0, 100, 10), LinearGradient{blackToWhite, {20, 0}, {80, 0}});
+    });
+    EXPECT_EQ(at(linear, 10, 5).r, 0);  // padded before the start
+    EXPECT_NEAR(at(linear, 50, 5).r, 128, 3);
+    EXPECT_EQ(at(linear, 90, 5).r, 255);
+
+    Image radial = render({100, 100}, 1, [&](Canvas& c) {
+        c.fill(Rect::make(0, 0, 100, 100), RadialGradient{blackToWhite, {50, 50}, 0, 40});
+    });
+    EXPECT_LE(at(radial, 50, 50).r, 6);
+    EXPECT_NEAR(at(radial, 70, 50).r, 128, 4);
+    EXPECT_EQ(at(radial, 95, 50).r, 255);
+
+    // Elliptical: halfway to the edge in each axis is the same colour,
+    // although the frame is twice as wide as tall.
+    Image elliptical = render({200, 100}, 1, [&](Canvas& c) {
+        c.fill(Rect::make(0, 0, 200, 100), EllipticalGradient{blackToWhite, Rect::make(0, 0, 200, 100)});
+    });
+    EXPECT_NEAR(at(elliptical, 150, 50).r, at(elliptical, 100, 75).r, 3);
+    EXPECT_NEAR(at(elliptical, 150, 50).r, 128, 4);
+}
+
+TEST(Canvas, LayerOpacityAppliesOnceToTheGroup) {
+    Image image = render({10, 10}, 1, [](Canvas& c) {
+        c.beginLayer({.opacity = 0.5});
+        c.fill(Rect::make(0, 0, 10, 10), Color::black());
+        c.fill(Rect::make(0, 0, 5, 10), Color::black());  // overlap stays at 50 %, not 75 %
+        c.endLayer();
+    });
+    EXPECT_EQ(at(image, 2, 5).a, 128);
+    EXPECT_EQ(at(image, 7, 5).a, 128);
+}
+
+TEST(Canvas, MaskMultipliesByItsAlpha) {
+    Image image = render({100, 10}, 1, [](Canvas& c) {
+        c.beginLayer();
+        c.fill(Rect::make(0, 0, 100, 10), Color::black());
+        c.beginMask();
+        c.fill(Rect::make(0, 0, 100, 10), LinearGradient{Gradient::evenly({Color::clear(), Color::black()}),
+                                                         {0, 0}, {100, 0}});
+        c.endLayer();
+    });
+    EXPECT_LE(at(image, 0, 5).a, 2);
+    EXPECT_NEAR(at(image, 50, 5).a, 128, 3);
+    EXPECT_GE(at(image, 99, 5).a, 252);
+    EXPECT_EQ(image.pixel(50, 5).red, 0);
+}
+
+TEST(Canvas, ImagesScaleCropAndRoundTripThroughPNG) {
+    // A 2×2 picture: red, green / blue, white.
+    Image source = render({2, 2}, 1, [](Canvas& c) {
+        c.fill(Rect::make(0, 0, 1, 1), Color::rgb(1, 0, 0));
+        c.fill(Rect::make(1, 0, 1, 1), Color::rgb(0, 1, 0));
+        c.fill(Rect::make(0, 1, 1, 1), Color::rgb(0, 0, 1));
+        c.fill(Rect::make(1, 1, 1, 1), Color::white());
+    });
+    tarnhollow::testing::TempDir dir;
+    std::string file = (dir.path() / "source.png").string();
+    ASSERT_TRUE(source.writePNG(file));
+    auto loaded = Image::loadPNG(file);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(at(*loaded, 1, 0), (Rgba{0, 255, 0, 255}));
+
+    Image drawn = render({20, 20}, 1, [&](Canvas& c) {
+        c.drawImage(*loaded, Rect::make(0, 0, 20, 20), Interpolation::none);
+    });
+    EXPECT_EQ(at(drawn, 5, 5), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(at(drawn, 15, 15), (Rgba{255, 255, 255, 255}));
+    Image cropped = render({20, 20}, 1, [&](Canvas& c) {
+        c.drawImage(*loaded, Rect::make(0, 0, 20, 20), Interpolation::none, Rect::make(1, 1, 1, 1));
+    });
+    EXPECT_EQ(at(cropped, 2, 2), (Rgba{255, 255, 255, 255}));
+
+    EXPECT_FALSE(Image::loadPNG((dir.path() / "missing.png").string()));
+    const std::uint8_t junk[] = {1, 2, 3};
+    EXPECT_FALSE(Image::decodePNG(junk));
+    EXPECT_FALSE(Image().writePNG(file));
+}
+
+TEST(Canvas, DegenerateInputDrawsNothingAndKeepsWorking) {
+    Image image = render({10, 10}, 1, [](Canvas& c) {
+        c.save();
+        c.scaleBy(0, 0);  // a collapsed transform must not end all later drawing
+        c.fill(Rect::make(0, 0, 10, 10), Color::black());
+        c.restore();
+        c.stroke(Path::rect(Rect::make(0, 0, 10, 10)), Color::black(), {.lineWidth = 0});
+        c.endLayer();  // unbalanced: ignored
+        c.drawImage(Image(), Rect::make(0, 0, 5, 5));
+        c.fill(Rect::make(5, 5, 5, 5), Color::black());
+    });
+    EXPECT_EQ(at(image, 2, 2).a, 0);
+    EXPECT_EQ(at(image, 7, 7).a, 255);
+    EXPECT_TRUE(Image::create(0, 5).isEmpty());
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::graphics

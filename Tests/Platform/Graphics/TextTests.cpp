@@ -1,0 +1,158 @@
+#include "Platform/Graphics/Text.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/FontLibrary.h"
+
+namespace tarnhollow::platform::graphics {
+namespace {
+
+TextStyle style(double size = 13, Weight weight = Weight::regular) {
+    TextStyle s;
+    s.font = Font::system(size, weight);
+    return s;
+}
+
+TEST(Text, TheBundledFontsLoadAndNoOthers) {
+    const FontLibrary& fonts = FontLibrary::shared();
+    EXPECT_TRUE(fonts.missing().empty()) << fonts.missing().front();
+    EXPECT_EQ(fonts.systemFamilies(), "Inter,DejaVu Sans");
+}
+
+TEST(Text, MeasuresOneLineAtItsIdealWidth) {
+    TextLayout layout = TextLayout::make("Start focus", style(13));
+    Size size = layout.size();
+    EXPECT_GT(size.width, 50);
+    EXPECT_LT(size.width, 90);
+    EXPECT_NEAR(size.height, 13 * 1.21, 0.5);  // Inter's line height
+    EXPECT_EQ(layout.lineCount(), 1);
+    EXPECT_FALSE(layout.isTruncated());
+    EXPECT_NEAR(layout.firstBaseline(), 13 * 0.97, 0.5);
+    EXPECT_DOUBLE_EQ(layout.firstBaseline(), layout.lastBaseline());
+    // Twice the size, twice the width: metrics are not hinted.
+    EXPECT_NEAR(TextLayout::make("Start focus", style(26)).size().width, 2 * size.width, 0.05);
+    EXPECT_EQ(TextLayout::make("", style()).size(), (Size{0, 0}));
+}
+
+TEST(Text, WeightsWidenAndDesignsDiffer) {
+    double previous = 0;
+    for (Weight w : {Weight::ultraLight, Weight::regular, Weight::bold, Weight::black}) {
+        double width = TextLayout::make("Weights", style(20, w)).size().width;
+        EXPECT_GT(width, previous) << numericWeight(w);
+        previous = width;
+    }
+    TextStyle mono = style(13);
+    mono.font = Font::monospaced(13);
+    EXPECT_DOUBLE_EQ(TextLayout::make("iiii", mono).size().width, TextLayout::make("MMMM", mono).size().width);
+}
+
+TEST(Text, MonospacedDigitsAndTracking) {
+    TextStyle digits = style(17);
+    EXPECT_NE(TextLayout::make("11:11", digits).size().width, TextLayout::make("00:00", digits).size().width);
+    digits.font = digits.font.monospacedDigit();
+    EXPECT_DOUBLE_EQ(TextLayout::make("11:11", digits).size().width, TextLayout::make("00:00", digits).size().width);
+
+    TextStyle tracked = style(13);
+    double plain = TextLayout::make("abcde", tracked).size().width;
+    tracked.tracking = 1;
+    EXPECT_NEAR(TextLayout::make("abcde", tracked).size().width, plain + 4, 0.05);  // between characters
+}
+
+TEST(Text, WrapsTruncatesAndReportsBaselines) {
+    std::string sentence = "The quick brown fox jumps over the lazy dog again and again";
+    TextStyle s = style(13);
+    TextLayout wrapped = TextLayout::make(sentence, s, 120);
+    EXPECT_GT(wrapped.lineCount(), 2);
+    EXPECT_LE(wrapped.size().width, 120);
+    EXPECT_FALSE(wrapped.isTruncated());
+    double lineHeight = TextLayout::make("x", s).size().height;
+    EXPECT_NEAR(wrapped.lastBaseline() - wrapped.firstBaseline(), (wrapped.lineCount() - 1) * lineHeight, 0.01);
+
+    s.lineSpacing = 4;
+    TextLayout spaced = TextLayout::make(sentence, s, 120);
+    EXPECT_NEAR(spaced.lastBaseline() - spaced.firstBaseline(), (spaced.lineCount() - 1) * (lineHeight + 4), 0.01);
+
+    s.lineSpacing = 0;
+    s.lineLimit = 1;
+    TextLayout one = TextLayout::make(sentence, s, 120);
+    EXPECT_EQ(one.lineCount(), 1);
+    EXPECT_TRUE(one.isTruncated());
+    EXPECT_LE(one.size().width, 120);
+
+    s.lineLimit = 2;
+    EXPECT_EQ(TextLayout::make(sentence, s, 120).lineCount(), 2);
+    s.lineLimit.reset();
+    TextLayout short_ = TextLayout::make(sentence, s, 120, lineHeight * 2.5);  // two lines fit the height
+    EXPECT_EQ(short_.lineCount(), 2);
+    EXPECT_TRUE(short_.isTruncated());
+
+    // A word wider than the line breaks inside itself rather than overflowing.
+    TextLayout word = TextLayout::make("Supercalifragilistic", s, 40);
+    EXPECT_LE(word.size().width, 40);
+    EXPECT_GT(word.lineCount(), 1);
+}
+
+TEST(Text, MinimumScaleFactorShrinksBeforeTruncating) {
+    TextStyle s = style(20);
+    s.lineLimit = 1;
+    double natural = TextLayout::make("Ninety percent", s).size().width;
+    s.minimumScaleFactor = 0.8;
+    TextLayout fits = TextLayout::make("Ninety percent", s, natural * 0.9);
+    EXPECT_FALSE(fits.isTruncated());
+    EXPECT_NEAR(fits.appliedScale(), 0.9, 0.02);
+    TextLayout tooLong = TextLayout::make("Ninety percent", s, natural * 0.5);
+    EXPECT_TRUE(tooLong.isTruncated());
+    EXPECT_DOUBLE_EQ(tooLong.appliedScale(), 0.8);
+    EXPECT_DOUBLE_EQ(TextLayout::make("Ninety percent", s, natural + 1).appliedScale(), 1);
+}
+
+TEST(Text, RunsCaseAndPlainCharacters) {
+    TextStyle s = style(13);
+    AttributedText runs;
+    runs.append({"Name ", Font::system(13, Weight::bold)}).append({.text = "meta", .color = Color::hex(0x888888)});
+    EXPECT_EQ(runs.plain(), "Name meta");
+    EXPECT_GT(TextLayout::make(runs, s).size().width, TextLayout::make("Name meta", s).size().width);
+
+    s.textCase = TextCase::uppercase;
+    EXPECT_EQ(TextLayout::make("Or pick tabs", s).text(), "OR PICK TABS");
+
+    // Markup is text: the characters are laid out, not interpreted.
+    TextStyle plain = style(13);
+    TextLayout markup = TextLayout::make("<b>Title</b> &amp;", plain);
+    EXPECT_EQ(markup.text(), "<b>Title</b> &amp;");
+    EXPECT_GT(markup.size().width, TextLayout::make("Title &", plain).size().width + 20);
+    // Invalid UTF-8 from outside still lays out.
+    EXPECT_GT(TextLayout::make(std::string("ab\xff\xfe" "cd"), plain).size().width, 0);
+}
+
+TEST(Text, DrawsInkWhereItMeasures) {
+    TextStyle s = style(20, Weight::bold);
+    s.color = Color::rgb(1, 0, 0);
+    TextLayout layout = TextLayout::make("HH", s);
+    Size size = layout.size();
+    Image image = render({size.width + 20, size.height + 20}, 2, [&](Canvas& c) { c.drawText(layout, {10, 10}); });
+    int inked = 0, outside = 0;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            if (image.pixel(x, y).opacity < 0.5) continue;
+            double px = x / 2.0, py = y / 2.0;
+            bool inside = px >= 10 && px <= 10 + size.width && py >= 10 && py <= 10 + size.height;
+            (inside ? inked : outside)++;
+            EXPECT_GT(image.pixel(x, y).red, 0.9);
+        }
+    }
+    EXPECT_GT(inked, 200);
+    EXPECT_EQ(outside, 0);
+    // The cap height sits on the first baseline.
+    int lowest = 0;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            if (image.pixel(x, y).opacity > 0.5) lowest = y;
+        }
+    }
+    EXPECT_NEAR(lowest / 2.0, 10 + layout.firstBaseline(), 1);
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::graphics
