@@ -142,9 +142,9 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
 
     // The caller's own windows.
     if (op == "createWindow") {
-        auto spec = request.value("spec", json::object()).get<desktop::WindowSpec>();
-        spec.onScreen = false;
-        return optionalJSON(model_.createWindow(context.pid, spec));
+        auto newWindow = request.value("newWindow", json::object()).get<desktop::NewWindow>();
+        newWindow.onScreen = false;
+        return optionalJSON(model_.createWindow(context.pid, newWindow));
     }
     if (op == "setFrame") {
         requireOwnWindow(request, context);
@@ -212,7 +212,7 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
             .status;
     }
     if (op == "openWindow") {
-        return optionalJSON(model_.createWindow(pid(request), request.value("spec", json::object()).get<desktop::WindowSpec>()));
+        return optionalJSON(model_.createWindow(pid(request), request.value("newWindow", json::object()).get<desktop::NewWindow>()));
     }
     if (op == "closeWindowOf") return model_.closeWindow(number(request));
     if (op == "moveWindow") return model_.setFrame(number(request), request.at("frame").get<desktop::Rect>());

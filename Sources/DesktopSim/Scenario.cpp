@@ -16,7 +16,7 @@ void from_json(const nlohmann::json& j, ScenarioRunning& value) {
         value.arguments = it->get<std::vector<std::string>>();
     }
     if (auto it = j.find("windows"); it != j.end()) {
-        value.windows = it->get<std::vector<desktop::WindowSpec>>();
+        value.windows = it->get<std::vector<desktop::NewWindow>>();
     }
     if (auto it = j.find("browser"); it != j.end()) {
         value.browser = *it;

@@ -58,11 +58,11 @@ TEST_F(RequestHandlerTest, BadRequestsGetAnErrorAnswerWithTheirID) {
 }
 
 TEST_F(RequestHandlerTest, OnlyTheOwnerMayChangeItsWindows) {
-    json spec = desktop::WindowSpec{desktop::Rect{0, 0, 100, 100}, 0, 1.0, true, ""};
-    auto created = ask({{"id", 1}, {"op", "createWindow"}, {"spec", spec}});
+    json newWindow = desktop::NewWindow{desktop::Rect{0, 0, 100, 100}, 0, 1.0, true, ""};
+    auto created = ask({{"id", 1}, {"op", "createWindow"}, {"newWindow", newWindow}});
     ASSERT_EQ(created["ok"], true);
     auto number = created["result"].get<desktop::WindowNumber>();
-    EXPECT_FALSE(model.isVisible(number));  // created ordered out, whatever the spec said
+    EXPECT_FALSE(model.isVisible(number));  // created ordered out, whatever the request said
 
     RequestContext stranger{caller.pid + 1, 2, false};
     for (const char* op : {"orderFront", "orderOut", "closeWindow"}) {
@@ -106,8 +106,8 @@ TEST_F(RequestHandlerTest, SubscribingMarksTheConnection) {
 }
 
 TEST_F(RequestHandlerTest, WindowListRowsReadBackAsTheModelsWindows) {
-    model.createWindow(7, desktop::WindowSpec{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes” \"q\" back\\\\slash\ttab"});
-    model.createWindow(8, desktop::WindowSpec{desktop::Rect{0, 0, 10, 10}, 0, 1.0, false, ""});
+    model.createWindow(7, desktop::NewWindow{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes” \"q\" back\\\\slash\ttab"});
+    model.createWindow(8, desktop::NewWindow{desktop::Rect{0, 0, 10, 10}, 0, 1.0, false, ""});
     auto line = handler.handle({{"id", 1}, {"op", "windowList"}, {"onScreenOnly", false}}, caller);
     auto windows = desktop::protocol::readWindowListAnswer(line);
     ASSERT_TRUE(windows.has_value()) << line;
