@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Dispatch/Queue.h"
-#include "TarnhollowEngine/Diagnostics.h"
-#include "TarnhollowEngine/Log.h"
-#include "TarnhollowEngine/Recovery.h"
+#include "TarnhollowEngine/Foundation/Diagnostics.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
 
 namespace tarnhollow::app {
 

@@ -10,9 +10,9 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/System/Folders.h"
-#include "TarnhollowEngine/Diagnostics.h"
-#include "TarnhollowEngine/Log.h"
-#include "TarnhollowEngine/Recovery.h"
+#include "TarnhollowEngine/Foundation/Diagnostics.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
 
 namespace tarnhollow::app {
 

@@ -7,7 +7,7 @@
 #include "Platform/System/Spawn.h"
 #include "TarnhollowApp/HTTPPost.h"
 #include "TarnhollowCore/Domain/Copy/CopySettings.h"
-#include "TarnhollowEngine/Log.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
 

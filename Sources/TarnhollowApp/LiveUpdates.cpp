@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "TarnhollowCore/Domain/UpdateRecords.h"
-#include "TarnhollowEngine/Log.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
 

@@ -1,6 +1,6 @@
 #include "TarnhollowApp/UpdateRehearsal.h"
 
-#include "TarnhollowEngine/Log.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
 
