@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
+
 namespace tarnhollow::desktopsim {
 
 void from_json(const nlohmann::json& j, ScenarioRunning& value) {
@@ -44,7 +46,11 @@ void from_json(const nlohmann::json& j, Scenario& value) {
 
 std::expected<Scenario, desktop::DesktopError> parseScenario(const std::string& text) {
     try {
-        return nlohmann::json::parse(text).get<Scenario>();
+        auto document = platform::foundation::json::parse(text);
+        if (!document) {
+            return std::unexpected(desktop::DesktopError{"bad scenario: " + document.error().message});
+        }
+        return document->get<Scenario>();
     } catch (const nlohmann::json::exception& error) {
         return std::unexpected(desktop::DesktopError{std::string("bad scenario: ") + error.what()});
     }

@@ -57,6 +57,27 @@ TEST_F(RequestHandlerTest, BadRequestsGetAnErrorAnswerWithTheirID) {
     EXPECT_EQ(answer["result"].size(), 1u);
 }
 
+TEST_F(RequestHandlerTest, OnlyPlainIDsAreEchoedAndDeepRequestsAreRefused) {
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string refused[] = {
+        R"({"id": [13], "op": "displays"})",
+        R"({"id": {"n": 13}, "op": "displays"})",
+        R"({"id": true, "op": "displays"})",
+        R"({"id": )" + deep + R"(, "op": "displays"})",
+        R"({"id": 13, "op": "displays", "extra": )" + deep + "}",
+    };
+    for (const auto& line : refused) {
+        auto answer = json::parse(handler.handleLine(line, caller));
+        EXPECT_EQ(answer["ok"], false) << line.substr(0, 60);
+        EXPECT_EQ(answer["id"], nullptr) << line.substr(0, 60);
+    }
+    for (const json& id : {json(13), json(-2.5), json("x"), json(nullptr)}) {
+        auto answer = ask({{"id", id}, {"op", "displays"}});
+        EXPECT_EQ(answer["ok"], true) << id;
+        EXPECT_EQ(answer["id"], id);
+    }
+}
+
 TEST_F(RequestHandlerTest, OnlyTheOwnerMayChangeItsWindows) {
     json newWindow = desktop::NewWindow{desktop::Rect{0, 0, 100, 100}, 0, 1.0, true, ""};
     auto created = ask({{"id", 1}, {"op", "createWindow"}, {"newWindow", newWindow}});

@@ -17,6 +17,7 @@
 
 #include "Platform/Desktop/Protocol.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::platform::desktop {
 
@@ -211,10 +212,11 @@ private:
     void take(std::string_view line) {
         auto id = protocol::answerID(line);
         if (!id) {
-            json message = json::parse(line, nullptr, false);
-            if (!message.is_object()) {
+            auto parsed = foundation::json::parse(line);
+            if (!parsed || !parsed->is_object()) {
                 return;
             }
+            json& message = *parsed;
             if (message.contains("event")) {
                 try {
                     router_->route(message);
