@@ -140,17 +140,17 @@ public:
     void setHost(std::weak_ptr<ReservationHost> host) { host_ = std::move(host); }
 
     // Observed.
-    const std::vector<Reservation>& list() const { return list_; }
-    const ReservationSettings& settings() const { return settings_; }
-    const OccurrenceLog& log() const { return log_; }
+    const std::vector<Reservation>& list() const { return read(list_, "list"); }
+    const ReservationSettings& settings() const { return read(settings_, "settings"); }
+    const OccurrenceLog& log() const { return read(log_, "log"); }
     // The time of the last look, and its whole minutes since 1970 (which
     // change at most once a minute).
-    Date now() const { return now_; }
-    std::int64_t minute() const { return minute_; }
-    const std::optional<HeadsUp>& headsUp() const { return headsUp_; }
+    Date now() const { return read(now_, "now"); }
+    std::int64_t minute() const { return read(minute_, "minute"); }
+    const std::optional<HeadsUp>& headsUp() const { return read(headsUp_, "headsUp"); }
     // Bundle identifiers of reserved apps found not installed.
-    const std::set<std::string>& missing() const { return missing_; }
-    bool screenLocked() const { return screenLocked_; }
+    const std::set<std::string>& missing() const { return read(missing_, "missing"); }
+    bool screenLocked() const { return read(screenLocked_, "screenLocked"); }
     // Every change looks again; while locked nothing starts.
     void setScreenLocked(bool locked);
 
