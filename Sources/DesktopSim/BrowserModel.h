@@ -91,6 +91,7 @@ struct BrowserWindow {
     bool fullScreen = false;  // refuses to minimize
     desktop::Rect bounds;
     bool addressFocused = false;
+    bool addressSelected = false;  // the field's whole text is selected
     std::string typed;  // the address field's text while it has focus
 };
 
