@@ -31,7 +31,7 @@ tarnhollow::desktopsim::Scenario busyDesktop() {
         app.name = "App " + std::to_string(i);
         app.bundlePath = "/Applications/App" + std::to_string(i) + ".app";
         for (int w = 0; w < windowsPerApp; ++w) {
-            app.windows.push_back(desktop::WindowSpec{desktop::Rect{10.0 * i, 8.0 * w, 800, 600}, w == 5 ? 3 : 0,
+            app.windows.push_back(desktop::NewWindow{desktop::Rect{10.0 * i, 8.0 * w, 800, 600}, w == 5 ? 3 : 0,
                                                       1.0, w != 4, "Window " + std::to_string(w)});
         }
         scenario.installed.push_back(app);

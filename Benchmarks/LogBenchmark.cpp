@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "Platform/System/Folders.h"
-#include "TarnhollowEngine/Log.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 
 namespace {
 

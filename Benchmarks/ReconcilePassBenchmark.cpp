@@ -25,8 +25,8 @@
 #include "Platform/Dispatch/Task.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
-#include "TarnhollowEngine/Log.h"
-#include "TarnhollowEngine/SessionEngine.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Session/SessionEngine.h"
 
 namespace {
 
@@ -58,11 +58,11 @@ desktopsim::Scenario busyDesktop() {
             if (accessory) {
                 // A floating panel on screen; its other windows are closed
                 // (off screen), as with most menu-bar helpers.
-                app.windows.push_back(desktop::WindowSpec{desktop::Rect{x + 900, 40.0 * i, 300, 200}, 3, 1.0, w == 0,
+                app.windows.push_back(desktop::NewWindow{desktop::Rect{x + 900, 40.0 * i, 300, 200}, 3, 1.0, w == 0,
                                                           "Panel " + std::to_string(w)});
                 continue;
             }
-            app.windows.push_back(desktop::WindowSpec{desktop::Rect{x, 30.0 + 9 * w, 700, 500}, 0, 1.0, true,
+            app.windows.push_back(desktop::NewWindow{desktop::Rect{x, 30.0 + 9 * w, 700, 500}, 0, 1.0, true,
                                                       "Window " + std::to_string(w)});
         }
         scenario.installed.push_back(app);

@@ -217,9 +217,9 @@ BrowserWindow& BrowserModel::openWindow(Browser& browser, const std::string& url
     window.id = browser.nextID++;
     double offset = 22.0 * static_cast<double>(browser.windows.size() % 10);
     window.bounds = desktop::Rect{80 + offset, 60 + offset, defaultWidth, defaultHeight};
-    desktop::WindowSpec spec;
-    spec.bounds = window.bounds;
-    window.number = desktop_.createWindow(browser.pid, spec).value_or(0);
+    desktop::NewWindow newWindow;
+    newWindow.bounds = window.bounds;
+    window.number = desktop_.createWindow(browser.pid, newWindow).value_or(0);
     browser.ownNumbers.insert(window.number);
     window.privateWindow = privateWindow;
     browser.windows.insert(browser.windows.begin(), std::move(window));

@@ -17,6 +17,7 @@
 #include "DesktopSim/BrowserCtl.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -69,10 +70,11 @@ std::expected<json, std::string> ask(const std::string& path, json request) {
         auto end = buffer.find('\n');
         if (end != std::string::npos) {
             ::close(fd);
-            json answer = json::parse(buffer.substr(0, end), nullptr, false);
-            if (!answer.is_object()) {
+            auto parsed = platform::foundation::json::parse(std::string_view(buffer).substr(0, end));
+            if (!parsed || !parsed->is_object()) {
                 return std::unexpected(std::string("unreadable answer"));
             }
+            json& answer = *parsed;
             if (!answer.value("ok", false)) {
                 return std::unexpected(answer.value("error", std::string("refused")));
             }

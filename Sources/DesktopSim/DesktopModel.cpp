@@ -66,7 +66,7 @@ std::vector<desktop::InstalledApp> DesktopModel::installedApps() const { return 
 
 std::expected<RunningApp, DesktopError> DesktopModel::launch(
     const std::string& bundleID, const desktop::OpenOptions& options,
-    const std::optional<std::vector<desktop::WindowSpec>>& windows) {
+    const std::optional<std::vector<desktop::NewWindow>>& windows) {
     auto app = installed(bundleID);
     if (!app) {
         return std::unexpected(DesktopError{"no installed app has the bundle identifier " + bundleID});
@@ -85,14 +85,14 @@ std::expected<RunningApp, DesktopError> DesktopModel::launch(
     record.appleSigned = app->appleSigned;
     record.placeholder = true;
     record.behaviour = app->behaviour;
-    const auto& specs = windows ? *windows : app->windows;
-    if (!specs.empty()) {
-        record.reopenWindow = specs.front();
+    const auto& newWindows = windows ? *windows : app->windows;
+    if (!newWindows.empty()) {
+        record.reopenWindow = newWindows.front();
     }
     apps_.push_back(record);
     if (!app->behaviour.noWindow) {
-        for (const auto& spec : specs) {
-            createWindow(*pid, spec);
+        for (const auto& newWindow : newWindows) {
+            createWindow(*pid, newWindow);
         }
     }
     notify(NotificationKind::appLaunched, live(*pid));
@@ -355,13 +355,13 @@ std::optional<Pid> DesktopModel::windowOwner(WindowNumber number) const {
     return found->pid;
 }
 
-std::optional<WindowNumber> DesktopModel::createWindow(Pid owner, const desktop::WindowSpec& spec) {
+std::optional<WindowNumber> DesktopModel::createWindow(Pid owner, const desktop::NewWindow& newWindow) {
     if (nextWindow_ == 0) {
         return std::nullopt;  // every number has been used
     }
     WindowNumber number = nextWindow_++;
-    windows_[number] = Window{number,       owner,      spec.level,   spec.bounds, spec.alpha,
-                              spec.onScreen, spec.title, nextStamp_++};
+    windows_[number] = Window{number,       owner,      newWindow.level,   newWindow.bounds, newWindow.alpha,
+                              newWindow.onScreen, newWindow.title, nextStamp_++};
     return number;
 }
 
@@ -744,7 +744,7 @@ void DesktopModel::showAWindow(AppRecord& record) {
         orderFront(hiddenWindow->number);
         return;
     }
-    createWindow(pid, record.reopenWindow.value_or(desktop::WindowSpec{}));
+    createWindow(pid, record.reopenWindow.value_or(desktop::NewWindow{}));
 }
 
 void DesktopModel::prune() {

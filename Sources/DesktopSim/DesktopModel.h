@@ -64,7 +64,7 @@ public:
     // Running apps.
     std::expected<desktop::RunningApp, desktop::DesktopError> launch(
         const std::string& bundleID, const desktop::OpenOptions& options,
-        const std::optional<std::vector<desktop::WindowSpec>>& windows = std::nullopt);
+        const std::optional<std::vector<desktop::NewWindow>>& windows = std::nullopt);
     std::expected<desktop::RunningApp, desktop::DesktopError> open(const std::string& bundlePath,
                                                                    const desktop::OpenOptions& options);
     std::expected<desktop::RunningApp, desktop::DesktopError> registerProcess(
@@ -86,8 +86,8 @@ public:
     std::vector<desktop::WindowInfo> windows(const desktop::WindowListOptions& options) const;
     bool windowExists(desktop::WindowNumber number) const;
     std::optional<desktop::Pid> windowOwner(desktop::WindowNumber number) const;
-    // A new window in front of its level, shown as the spec says.
-    std::optional<desktop::WindowNumber> createWindow(desktop::Pid owner, const desktop::WindowSpec& spec);
+    // A new window in front of its level, shown as asked.
+    std::optional<desktop::WindowNumber> createWindow(desktop::Pid owner, const desktop::NewWindow& newWindow);
     bool closeWindow(desktop::WindowNumber number);
     // Closes every window of a process (its last connection went away).
     void closeWindowsOf(desktop::Pid pid);
@@ -148,7 +148,7 @@ private:
         bool appleSigned = false;
         bool placeholder = false;
         desktop::AppBehaviour behaviour;
-        std::optional<desktop::WindowSpec> reopenWindow;  // what it shows when opened without a window
+        std::optional<desktop::NewWindow> reopenWindow;  // what it shows when opened without a window
         double terminatedAt = 0;
         std::uint64_t hideGeneration = 0;
         std::optional<desktop::WindowNumber> keptWindow;  // stays on screen while hidden

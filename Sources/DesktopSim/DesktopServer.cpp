@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 #include <map>
 
 #include <fcntl.h>
@@ -26,8 +27,15 @@ using desktop::DesktopError;
 
 namespace {
 
-// A reader that stops reading its answers is dropped once this much waits for it.
+// A reader that stops reading its answers is dropped once this much waits for
+// it; checked as each answer or event is queued, so no connection holds more.
 constexpr std::size_t maxPendingOutput = 16u << 20;
+
+// Input taken from one connection per turn of the loop. Sockets are watched
+// level-triggered, so what is left is read on the next turn, after every
+// other ready connection had its share: a client sending without pause slows
+// only itself.
+constexpr std::size_t maxInputPerTurn = 4u << 10;
 
 double monotonicSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -226,7 +234,7 @@ struct DesktopServer::Impl {
                 model.processExited(pid);
             }
         } else if (auto found = connections.find(fd); found != connections.end()) {
-            if (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+            if ((event.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !found->second.dropped) {
                 readFrom(found->second);
             }
             if (event.events & EPOLLOUT) {
@@ -258,25 +266,23 @@ struct DesktopServer::Impl {
     }
 
     void readFrom(Connection& connection) {
-        char chunk[65536];
-        for (;;) {
-            ssize_t n = ::recv(connection.fd, chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                break;
-            }
-            if (n <= 0) {
-                connection.closing = true;
-                break;
-            }
-            take(connection, std::string_view(chunk, static_cast<std::size_t>(n)));
+        char chunk[maxInputPerTurn];
+        ssize_t n = 0;
+        do {
+            n = ::recv(connection.fd, chunk, sizeof chunk, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
         }
+        if (n <= 0) {
+            connection.closing = true;
+            return;
+        }
+        take(connection, std::string_view(chunk, static_cast<std::size_t>(n)));
     }
 
     void take(Connection& connection, std::string_view bytes) {
-        while (!bytes.empty()) {
+        while (!bytes.empty() && !connection.dropped) {
             auto end = bytes.find('\n');
             if (end == std::string_view::npos) {
                 if (!connection.skippingLongLine) {
@@ -311,11 +317,19 @@ struct DesktopServer::Impl {
     }
 
     void send(Connection& connection, const std::string& line) {
+        if (connection.dropped) {
+            return;
+        }
+        if (connection.output.size() + line.size() + 1 > maxPendingOutput) {
+            std::cerr << "tarnhollow-desktop: dropped client " << connection.id << " (process "
+                      << connection.context.pid << "): more than " << (maxPendingOutput >> 20)
+                      << " MB of answers left unread\n";
+            connection.dropped = true;
+            std::string().swap(connection.output);
+            return;
+        }
         connection.output += line;
         connection.output += '\n';
-        if (connection.output.size() > maxPendingOutput) {
-            connection.dropped = true;
-        }
     }
 
     void broadcast(const desktop::Notification& notification) {

@@ -324,8 +324,8 @@ bool InProcessDesktop::isAppleSigned(Pid pid) {
 
 // Own windows ---------------------------------------------------------------
 
-std::optional<desktop::WindowNumber> InProcessDesktop::createWindow(const desktop::WindowSpec& spec) {
-    auto orderedOut = spec;
+std::optional<desktop::WindowNumber> InProcessDesktop::createWindow(const desktop::NewWindow& newWindow) {
+    auto orderedOut = newWindow;
     orderedOut.onScreen = false;
     return locked([&](DesktopModel& model) { return model.createWindow(state_->self, orderedOut); });
 }
@@ -423,8 +423,8 @@ std::int32_t InProcessDesktop::holdHotKey(Pid pid, const desktop::HotKeyChord& c
     });
 }
 
-std::optional<desktop::WindowNumber> InProcessDesktop::openWindow(Pid pid, const desktop::WindowSpec& spec) {
-    return locked([&](DesktopModel& model) { return model.createWindow(pid, spec); });
+std::optional<desktop::WindowNumber> InProcessDesktop::openWindow(Pid pid, const desktop::NewWindow& newWindow) {
+    return locked([&](DesktopModel& model) { return model.createWindow(pid, newWindow); });
 }
 
 bool InProcessDesktop::closeWindowOf(desktop::WindowNumber number) {

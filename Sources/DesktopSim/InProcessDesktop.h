@@ -67,7 +67,7 @@ public:
     bool isAppleSigned(desktop::Pid pid) override;
 
     // Own windows.
-    std::optional<desktop::WindowNumber> createWindow(const desktop::WindowSpec& spec) override;
+    std::optional<desktop::WindowNumber> createWindow(const desktop::NewWindow& newWindow) override;
     bool setFrame(desktop::WindowNumber number, const desktop::Rect& frame) override;
     bool setLevel(desktop::WindowNumber number, desktop::Level level) override;
     bool orderFront(desktop::WindowNumber number) override;
@@ -91,7 +91,7 @@ public:
     bool moveDisplay(desktop::DisplayID id, const desktop::Rect& bounds) override;
     std::optional<desktop::Pid> press(const desktop::HotKeyChord& chord) override;
     std::int32_t holdHotKey(desktop::Pid pid, const desktop::HotKeyChord& chord) override;
-    std::optional<desktop::WindowNumber> openWindow(desktop::Pid pid, const desktop::WindowSpec& spec) override;
+    std::optional<desktop::WindowNumber> openWindow(desktop::Pid pid, const desktop::NewWindow& newWindow) override;
     bool closeWindowOf(desktop::WindowNumber number) override;
     bool moveWindow(desktop::WindowNumber number, const desktop::Rect& frame) override;
     bool setWindowOnScreen(desktop::WindowNumber number, bool onScreen) override;

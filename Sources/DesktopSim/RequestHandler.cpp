@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -51,18 +52,26 @@ desktop::WindowNumber number(const json& request) { return request.at("number").
 }  // namespace
 
 std::string RequestHandler::handleLine(std::string_view line, RequestContext& context) {
-    json request = json::parse(line, nullptr, false);
-    if (request.is_discarded()) {
-        return protocol::failureLine(nullptr, "malformed request: not JSON");
+    auto request = platform::foundation::json::parse(line);
+    if (!request) {
+        return protocol::failureLine(nullptr, "malformed request: " + request.error().message);
     }
-    return handle(request, context);
+    return handle(*request, context);
 }
 
 std::string RequestHandler::handle(const json& request, RequestContext& context) {
     if (!request.is_object()) {
         return protocol::failureLine(nullptr, "malformed request: not a JSON object");
     }
-    json id = request.contains("id") ? request["id"] : json(nullptr);
+    // Only a plain id is echoed: anything else could make the answer as large
+    // or as deep as the caller liked.
+    json id = nullptr;
+    if (auto given = request.find("id"); given != request.end()) {
+        if (!given->is_number() && !given->is_string() && !given->is_null()) {
+            return protocol::failureLine(nullptr, "malformed request: \"id\" must be a number, a text or null");
+        }
+        id = *given;
+    }
     auto op = request.find("op");
     if (op == request.end() || !op->is_string()) {
         return protocol::failureLine(id, "malformed request: no \"op\"");
@@ -142,9 +151,9 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
 
     // The caller's own windows.
     if (op == "createWindow") {
-        auto spec = request.value("spec", json::object()).get<desktop::WindowSpec>();
-        spec.onScreen = false;
-        return optionalJSON(model_.createWindow(context.pid, spec));
+        auto newWindow = request.value("newWindow", json::object()).get<desktop::NewWindow>();
+        newWindow.onScreen = false;
+        return optionalJSON(model_.createWindow(context.pid, newWindow));
     }
     if (op == "setFrame") {
         requireOwnWindow(request, context);
@@ -212,7 +221,7 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
             .status;
     }
     if (op == "openWindow") {
-        return optionalJSON(model_.createWindow(pid(request), request.value("spec", json::object()).get<desktop::WindowSpec>()));
+        return optionalJSON(model_.createWindow(pid(request), request.value("newWindow", json::object()).get<desktop::NewWindow>()));
     }
     if (op == "closeWindowOf") return model_.closeWindow(number(request));
     if (op == "moveWindow") return model_.setFrame(number(request), request.at("frame").get<desktop::Rect>());

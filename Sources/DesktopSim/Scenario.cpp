@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
+
 namespace tarnhollow::desktopsim {
 
 void from_json(const nlohmann::json& j, ScenarioRunning& value) {
@@ -16,7 +18,7 @@ void from_json(const nlohmann::json& j, ScenarioRunning& value) {
         value.arguments = it->get<std::vector<std::string>>();
     }
     if (auto it = j.find("windows"); it != j.end()) {
-        value.windows = it->get<std::vector<desktop::WindowSpec>>();
+        value.windows = it->get<std::vector<desktop::NewWindow>>();
     }
     if (auto it = j.find("browser"); it != j.end()) {
         value.browser = *it;
@@ -44,7 +46,11 @@ void from_json(const nlohmann::json& j, Scenario& value) {
 
 std::expected<Scenario, desktop::DesktopError> parseScenario(const std::string& text) {
     try {
-        return nlohmann::json::parse(text).get<Scenario>();
+        auto document = platform::foundation::json::parse(text);
+        if (!document) {
+            return std::unexpected(desktop::DesktopError{"bad scenario: " + document.error().message});
+        }
+        return document->get<Scenario>();
     } catch (const nlohmann::json::exception& error) {
         return std::unexpected(desktop::DesktopError{std::string("bad scenario: ") + error.what()});
     }

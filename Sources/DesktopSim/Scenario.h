@@ -39,7 +39,7 @@ struct ScenarioRunning {
     bool activates = true;
     bool hidden = false;
     std::vector<std::string> arguments;
-    std::optional<std::vector<desktop::WindowSpec>> windows;
+    std::optional<std::vector<desktop::NewWindow>> windows;
     std::optional<nlohmann::json> browser;
     bool operator==(const ScenarioRunning&) const = default;
 };

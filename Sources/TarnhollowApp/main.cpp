@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "TarnhollowEngine/Recovery.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
 
 int main(int argc, char** argv) {
     // Before anything else: this process may be the recovery watcher of a

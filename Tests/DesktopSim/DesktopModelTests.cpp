@@ -25,10 +25,10 @@ using desktop::Pid;
 using desktop::Rect;
 using desktop::WindowInfo;
 using desktop::WindowListOptions;
-using desktop::WindowSpec;
+using desktop::NewWindow;
 using ::testing::ElementsAre;
 
-desktop::InstalledApp appNamed(const std::string& id, std::vector<WindowSpec> windows = {WindowSpec{}},
+desktop::InstalledApp appNamed(const std::string& id, std::vector<NewWindow> windows = {NewWindow{}},
                                desktop::AppBehaviour behaviour = {}) {
     desktop::InstalledApp app;
     app.bundleID = "com.example." + id;
@@ -39,8 +39,8 @@ desktop::InstalledApp appNamed(const std::string& id, std::vector<WindowSpec> wi
     return app;
 }
 
-WindowSpec at(double x, LevelKey level = LevelKey::normal) {
-    return WindowSpec{Rect{x, 100, 400, 300}, desktop::levelForKey(level), 1.0, true, ""};
+NewWindow at(double x, LevelKey level = LevelKey::normal) {
+    return NewWindow{Rect{x, 100, 400, 300}, desktop::levelForKey(level), 1.0, true, ""};
 }
 
 bool processExists(Pid pid) { return ::kill(pid, 0) == 0; }
@@ -212,7 +212,7 @@ TEST_F(DesktopModelTest, RequestsForUnknownOrEndedProcessesAreRefused) {
 }
 
 TEST_F(DesktopModelTest, AppThatRefusesToHideStaysVisible) {
-    model.install(appNamed("stubborn", {WindowSpec{}}, desktop::AppBehaviour{.refusesHide = true}));
+    model.install(appNamed("stubborn", {NewWindow{}}, desktop::AppBehaviour{.refusesHide = true}));
     Pid pid = launch("stubborn");
     EXPECT_FALSE(model.hide(pid));
     EXPECT_FALSE(model.app(pid)->hidden);
@@ -247,7 +247,7 @@ TEST_F(DesktopModelTest, AppThatRefusesToUnhideStaysHiddenUntilItShowsItself) {
 }
 
 TEST_F(DesktopModelTest, AppThatUnhidesItselfComesBackAfterItsDelayOnlyForTheLatestHide) {
-    model.install(appNamed("bouncy", {WindowSpec{}}, desktop::AppBehaviour{.unhidesAfter = 2.0}));
+    model.install(appNamed("bouncy", {NewWindow{}}, desktop::AppBehaviour{.unhidesAfter = 2.0}));
     Pid pid = launch("bouncy");
     ASSERT_TRUE(model.hide(pid));
     advance(1.0);
@@ -279,7 +279,7 @@ TEST_F(DesktopModelTest, AppThatReportsHiddenKeepsItsFrontWindowOnScreen) {
 }
 
 TEST_F(DesktopModelTest, AppThatIgnoresGentleActivationComesForwardWhenOpened) {
-    model.install(appNamed("deaf", {WindowSpec{}}, desktop::AppBehaviour{.ignoresGentleActivation = true}));
+    model.install(appNamed("deaf", {NewWindow{}}, desktop::AppBehaviour{.ignoresGentleActivation = true}));
     model.install(appNamed("mail"));
     Pid deaf = launch("deaf");
     Pid mail = launch("mail");
@@ -295,7 +295,7 @@ TEST_F(DesktopModelTest, AppThatIgnoresGentleActivationComesForwardWhenOpened) {
 }
 
 TEST_F(DesktopModelTest, SlowQuitKeepsTheAppRunningUntilItsDelayIsOver) {
-    model.install(appNamed("slow", {WindowSpec{}}, desktop::AppBehaviour{.quitDelay = 3.0}));
+    model.install(appNamed("slow", {NewWindow{}}, desktop::AppBehaviour{.quitDelay = 3.0}));
     Pid pid = launch("slow");
 
     EXPECT_TRUE(model.terminate(pid));
@@ -311,7 +311,7 @@ TEST_F(DesktopModelTest, SlowQuitKeepsTheAppRunningUntilItsDelayIsOver) {
 }
 
 TEST_F(DesktopModelTest, AppWithoutWindowShowsNoneEvenWhenOpenedAgain) {
-    model.install(appNamed("agent", {WindowSpec{}}, desktop::AppBehaviour{.noWindow = true}));
+    model.install(appNamed("agent", {NewWindow{}}, desktop::AppBehaviour{.noWindow = true}));
     Pid pid = launch("agent");
     EXPECT_TRUE(model.windows(WindowListOptions{false, false}).empty());
     ASSERT_TRUE(model.open("/Applications/agent.app", desktop::OpenOptions{true, {}}).has_value());
@@ -471,8 +471,8 @@ TEST_F(DesktopModelTest, OwnWindowsAreCreatedOrderedOutAndListedAtTheirLevels) {
     model.install(appNamed("notes"));
     Pid notes = launch("notes");
     const Pid me = ::getpid();
-    auto backdrop = model.createWindow(me, WindowSpec{Rect{0, 0, 1920, 1080}, -1, 1.0, false, ""});
-    auto cover = model.createWindow(me, WindowSpec{Rect{0, 0, 1920, 1080}, 26, 1.0, false, ""});
+    auto backdrop = model.createWindow(me, NewWindow{Rect{0, 0, 1920, 1080}, -1, 1.0, false, ""});
+    auto cover = model.createWindow(me, NewWindow{Rect{0, 0, 1920, 1080}, 26, 1.0, false, ""});
     ASSERT_TRUE(backdrop && cover);
     EXPECT_NE(*backdrop, *cover);
     EXPECT_THAT(onScreenOwners(), ElementsAre(notes));
@@ -499,7 +499,7 @@ TEST_F(DesktopModelTest, OwnWindowsAreCreatedOrderedOutAndListedAtTheirLevels) {
 }
 
 TEST_F(DesktopModelTest, DesktopElementsAreLeftOutOnRequest) {
-    model.install(appNamed("finder", {WindowSpec{Rect{0, 0, 1920, 1080}, desktop::levelForKey(LevelKey::desktop), 1.0, true, ""},
+    model.install(appNamed("finder", {NewWindow{Rect{0, 0, 1920, 1080}, desktop::levelForKey(LevelKey::desktop), 1.0, true, ""},
                                       at(0)}));
     launch("finder");
     EXPECT_EQ(model.windows(WindowListOptions{true, true}).size(), 1u);

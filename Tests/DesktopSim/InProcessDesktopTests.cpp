@@ -31,7 +31,7 @@ protected:
             app.bundleID = std::string("com.example.") + id;
             app.name = id;
             app.bundlePath = std::string("/Applications/") + id + ".app";
-            app.windows = {desktop::WindowSpec{}};
+            app.windows = {desktop::NewWindow{}};
             if (std::string(id) == "notes") {
                 app.behaviour.unhidesAfter = 2.0;
             }
@@ -139,8 +139,8 @@ TEST_F(InProcessDesktopTest, HotKeyPressesReachTheHandlerUntilReleased) {
 
 TEST_F(InProcessDesktopTest, OwnWindowsAreTheCallersAlone) {
     Pid mail = launch("mail");
-    auto theirs = desk->openWindow(mail, desktop::WindowSpec{});
-    auto mine = desk->createWindow(desktop::WindowSpec{});
+    auto theirs = desk->openWindow(mail, desktop::NewWindow{});
+    auto mine = desk->createWindow(desktop::NewWindow{});
     ASSERT_TRUE(theirs && mine);
     EXPECT_FALSE(desk->orderOut(*theirs));
     EXPECT_FALSE(desk->closeWindow(*theirs));

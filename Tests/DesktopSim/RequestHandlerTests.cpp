@@ -57,12 +57,33 @@ TEST_F(RequestHandlerTest, BadRequestsGetAnErrorAnswerWithTheirID) {
     EXPECT_EQ(answer["result"].size(), 1u);
 }
 
+TEST_F(RequestHandlerTest, OnlyPlainIDsAreEchoedAndDeepRequestsAreRefused) {
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string refused[] = {
+        R"({"id": [13], "op": "displays"})",
+        R"({"id": {"n": 13}, "op": "displays"})",
+        R"({"id": true, "op": "displays"})",
+        R"({"id": )" + deep + R"(, "op": "displays"})",
+        R"({"id": 13, "op": "displays", "extra": )" + deep + "}",
+    };
+    for (const auto& line : refused) {
+        auto answer = json::parse(handler.handleLine(line, caller));
+        EXPECT_EQ(answer["ok"], false) << line.substr(0, 60);
+        EXPECT_EQ(answer["id"], nullptr) << line.substr(0, 60);
+    }
+    for (const json& id : {json(13), json(-2.5), json("x"), json(nullptr)}) {
+        auto answer = ask({{"id", id}, {"op", "displays"}});
+        EXPECT_EQ(answer["ok"], true) << id;
+        EXPECT_EQ(answer["id"], id);
+    }
+}
+
 TEST_F(RequestHandlerTest, OnlyTheOwnerMayChangeItsWindows) {
-    json spec = desktop::WindowSpec{desktop::Rect{0, 0, 100, 100}, 0, 1.0, true, ""};
-    auto created = ask({{"id", 1}, {"op", "createWindow"}, {"spec", spec}});
+    json newWindow = desktop::NewWindow{desktop::Rect{0, 0, 100, 100}, 0, 1.0, true, ""};
+    auto created = ask({{"id", 1}, {"op", "createWindow"}, {"newWindow", newWindow}});
     ASSERT_EQ(created["ok"], true);
     auto number = created["result"].get<desktop::WindowNumber>();
-    EXPECT_FALSE(model.isVisible(number));  // created ordered out, whatever the spec said
+    EXPECT_FALSE(model.isVisible(number));  // created ordered out, whatever the request said
 
     RequestContext stranger{caller.pid + 1, 2, false};
     for (const char* op : {"orderFront", "orderOut", "closeWindow"}) {
@@ -106,8 +127,8 @@ TEST_F(RequestHandlerTest, SubscribingMarksTheConnection) {
 }
 
 TEST_F(RequestHandlerTest, WindowListRowsReadBackAsTheModelsWindows) {
-    model.createWindow(7, desktop::WindowSpec{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes” \"q\" back\\\\slash\ttab"});
-    model.createWindow(8, desktop::WindowSpec{desktop::Rect{0, 0, 10, 10}, 0, 1.0, false, ""});
+    model.createWindow(7, desktop::NewWindow{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes” \"q\" back\\\\slash\ttab"});
+    model.createWindow(8, desktop::NewWindow{desktop::Rect{0, 0, 10, 10}, 0, 1.0, false, ""});
     auto line = handler.handle({{"id", 1}, {"op", "windowList"}, {"onScreenOnly", false}}, caller);
     auto windows = desktop::protocol::readWindowListAnswer(line);
     ASSERT_TRUE(windows.has_value()) << line;

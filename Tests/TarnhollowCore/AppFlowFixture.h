@@ -29,7 +29,10 @@ using namespace core;
 using sheet::tab;
 using sheet::window;
 
-inline void settle() { dispatch::RunLoop::main().drain(); }
+// Runs posted work, and the work it posts in turn, until none is left.
+inline void settle() {
+    for (int round = 0; round < 16; ++round) dispatch::RunLoop::main().drain();
+}
 
 // An answer a test gives later.
 template <class T>

@@ -12,8 +12,8 @@
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/Task.h"
-#include "TarnhollowEngine/Recovery.h"
-#include "TarnhollowEngine/SessionEngine.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowEngine/Session/SessionEngine.h"
 
 namespace tarnhollow::tools::demo {
 

@@ -36,7 +36,7 @@
 #include "Platform/System/Folders.h"
 #include "Platform/System/ProcessFacts.h"
 #include "Platform/System/Spawn.h"
-#include "TarnhollowEngine/Recovery.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
 
 namespace tarnhollow::tools::demo {
 

@@ -9,9 +9,9 @@
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/System/Clocks.h"
-#include "TarnhollowEngine/Processes.h"
-#include "TarnhollowEngine/Recovery.h"
-#include "TarnhollowEngine/Watchdog.h"
+#include "TarnhollowEngine/Foundation/Processes.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowEngine/Recovery/WatcherLink.h"
 
 namespace tarnhollow::tools {
 

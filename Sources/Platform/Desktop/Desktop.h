@@ -169,7 +169,7 @@ public:
 class AppWindows {
 public:
     virtual ~AppWindows() = default;
-    virtual std::optional<WindowNumber> createWindow(const WindowSpec& spec) = 0;
+    virtual std::optional<WindowNumber> createWindow(const NewWindow& newWindow) = 0;
     virtual bool setFrame(WindowNumber number, const Rect& frame) = 0;
     virtual bool setLevel(WindowNumber number, Level level) = 0;
     // Shows the window in front of its level, whichever app is active.
@@ -211,7 +211,7 @@ public:
     virtual std::int32_t holdHotKey(Pid pid, const HotKeyChord& chord) = 0;
     // Windows of any process (another app opening, closing, moving or
     // minimizing a window).
-    virtual std::optional<WindowNumber> openWindow(Pid pid, const WindowSpec& spec) = 0;
+    virtual std::optional<WindowNumber> openWindow(Pid pid, const NewWindow& newWindow) = 0;
     virtual bool closeWindowOf(WindowNumber number) = 0;
     virtual bool moveWindow(WindowNumber number, const Rect& frame) = 0;
     virtual bool setWindowOnScreen(WindowNumber number, bool onScreen) = 0;

@@ -17,6 +17,7 @@
 
 #include "Platform/Desktop/Protocol.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::platform::desktop {
 
@@ -211,10 +212,11 @@ private:
     void take(std::string_view line) {
         auto id = protocol::answerID(line);
         if (!id) {
-            json message = json::parse(line, nullptr, false);
-            if (!message.is_object()) {
+            auto parsed = foundation::json::parse(line);
+            if (!parsed || !parsed->is_object()) {
                 return;
             }
+            json& message = *parsed;
             if (message.contains("event")) {
                 try {
                     router_->route(message);
@@ -359,8 +361,8 @@ public:
     bool isAppleSigned(Pid pid) override { return get<bool>({{"op", "isAppleSigned"}, {"pid", pid}}); }
 
     // Own windows.
-    std::optional<WindowNumber> createWindow(const WindowSpec& spec) override {
-        return get<std::optional<WindowNumber>>({{"op", "createWindow"}, {"spec", spec}});
+    std::optional<WindowNumber> createWindow(const NewWindow& newWindow) override {
+        return get<std::optional<WindowNumber>>({{"op", "createWindow"}, {"newWindow", newWindow}});
     }
     bool setFrame(WindowNumber number, const Rect& frame) override {
         return get<bool>({{"op", "setFrame"}, {"number", number}, {"frame", frame}});
@@ -420,8 +422,8 @@ public:
         }
         return result->get<std::int32_t>();
     }
-    std::optional<WindowNumber> openWindow(Pid pid, const WindowSpec& spec) override {
-        return get<std::optional<WindowNumber>>({{"op", "openWindow"}, {"pid", pid}, {"spec", spec}});
+    std::optional<WindowNumber> openWindow(Pid pid, const NewWindow& newWindow) override {
+        return get<std::optional<WindowNumber>>({{"op", "openWindow"}, {"pid", pid}, {"newWindow", newWindow}});
     }
     bool closeWindowOf(WindowNumber number) override { return get<bool>({{"op", "closeWindowOf"}, {"number", number}}); }
     bool moveWindow(WindowNumber number, const Rect& frame) override {

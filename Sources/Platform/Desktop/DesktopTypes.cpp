@@ -224,7 +224,7 @@ void from_json(const nlohmann::json& j, HotKeyChord& value) {
     value = HotKeyChord{j.at("keyCode").get<std::uint32_t>(), j.at("modifiers").get<std::uint32_t>()};
 }
 
-void to_json(nlohmann::json& j, const WindowSpec& value) {
+void to_json(nlohmann::json& j, const NewWindow& value) {
     j = nlohmann::json{{"bounds", value.bounds},
                        {"level", value.level},
                        {"alpha", value.alpha},
@@ -232,8 +232,8 @@ void to_json(nlohmann::json& j, const WindowSpec& value) {
                        {"title", value.title}};
 }
 
-void from_json(const nlohmann::json& j, WindowSpec& value) {
-    value = WindowSpec{};
+void from_json(const nlohmann::json& j, NewWindow& value) {
+    value = NewWindow{};
     readIfPresent(j, "bounds", value.bounds);
     readIfPresent(j, "level", value.level);
     readIfPresent(j, "alpha", value.alpha);

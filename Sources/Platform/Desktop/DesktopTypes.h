@@ -143,14 +143,14 @@ inline constexpr std::int32_t invalid = -9879;      // no such registration
 inline constexpr std::int32_t unavailable = -9870;  // the desktop could not be reached
 }  // namespace hotKeyStatus
 
-// A window as a scenario or a control request describes it.
-struct WindowSpec {
+// A window to open, as a scenario or a control request describes it.
+struct NewWindow {
     Rect bounds{100, 100, 800, 600};
     Level level = 0;
     double alpha = 1.0;
     bool onScreen = true;
     std::string title;
-    bool operator==(const WindowSpec&) const = default;
+    bool operator==(const NewWindow&) const = default;
 };
 
 // How a simulated app misbehaves, for tests.
@@ -175,7 +175,7 @@ struct InstalledApp {
     std::string bundlePath;
     ActivationPolicy policy = ActivationPolicy::regular;
     bool appleSigned = false;
-    std::vector<WindowSpec> windows;  // opened at launch
+    std::vector<NewWindow> windows;  // opened at launch
     AppBehaviour behaviour;
     bool operator==(const InstalledApp&) const = default;
 };
@@ -209,8 +209,8 @@ void to_json(nlohmann::json& j, const Notification& value);
 void from_json(const nlohmann::json& j, Notification& value);
 void to_json(nlohmann::json& j, const HotKeyChord& value);
 void from_json(const nlohmann::json& j, HotKeyChord& value);
-void to_json(nlohmann::json& j, const WindowSpec& value);
-void from_json(const nlohmann::json& j, WindowSpec& value);
+void to_json(nlohmann::json& j, const NewWindow& value);
+void from_json(const nlohmann::json& j, NewWindow& value);
 void to_json(nlohmann::json& j, const AppBehaviour& value);
 void from_json(const nlohmann::json& j, AppBehaviour& value);
 void to_json(nlohmann::json& j, const InstalledApp& value);

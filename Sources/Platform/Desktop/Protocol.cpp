@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/JSON.h"
+
 namespace tarnhollow::platform::desktop::protocol {
 
 using nlohmann::json;
@@ -88,10 +90,9 @@ public:
         return true;
     }
     bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override {
-        ++depth_;
-        return true;
-    }
+    // Nesting past the shared limit stops the read: no answer of ours is
+    // that deep.
+    bool start_object(std::size_t) override { return ++depth_ <= static_cast<int>(foundation::json::maxDepth); }
     bool key(string_t& value) override {
         if (depth_ == 1) key_ = value;
         return true;
@@ -101,7 +102,9 @@ public:
         return true;
     }
     bool start_array(std::size_t) override {
-        ++depth_;
+        if (++depth_ > static_cast<int>(foundation::json::maxDepth)) {
+            return false;
+        }
         if (depth_ == 2 && key_ == "result") {
             inResult_ = true;
         } else if (depth_ == 3 && inResult_) {
@@ -202,10 +205,11 @@ std::optional<std::uint64_t> answerID(std::string_view line) {
 }
 
 std::expected<json, std::string> readAnswer(std::string_view line) {
-    json answer = json::parse(line, nullptr, false);
-    if (!answer.is_object()) {
+    auto parsed = foundation::json::parse(line);
+    if (!parsed || !parsed->is_object()) {
         return std::unexpected(std::string("unreadable answer"));
     }
+    json& answer = *parsed;
     auto ok = answer.find("ok");
     if (ok == answer.end() || !ok->is_boolean() || !ok->get<bool>()) {
         auto error = answer.find("error");

@@ -2,8 +2,8 @@
 // Work queues off the main thread.
 //
 // SerialQueue runs its work one item at a time, in order, on a thread of its
-// own (the Parts' labelled serial queues: "tarnhollow.browser", "tarnhollow.log"
-// …). globalPool() is the shared concurrent pool for work that may overlap.
+// own (one per labelled concern: "tarnhollow.browser", "tarnhollow.log" …).
+// globalPool() is the shared concurrent pool for work that may overlap.
 // Both run on real time. To come back to the main thread, post to
 // RunLoop::main() (or co_await resumeOnMain() in a task).
 //

@@ -15,7 +15,7 @@
 #include "Platform/Foundation/Date.h"
 #include "TarnhollowCore/Domain/TelemetryPreferences.h"
 #include "TarnhollowCore/Domain/Time.h"
-#include "TarnhollowCore/Services/TelemetryEvent.h"
+#include "TarnhollowCore/Services/Telemetry.h"
 
 namespace tarnhollow::core {
 

@@ -275,7 +275,7 @@ TEST_F(ServedDesktop, DisplayRemovedWithItsNotificationAndSleepIsSharedState) {
 }
 
 TEST_F(ServedDesktop, OwnWindowsAreListedUnderTheCallerAndGoWithItsConnection) {
-    auto number = client->createWindow(desktop::WindowSpec{desktop::Rect{0, 0, 1920, 1080}, 26, 1.0, true, ""});
+    auto number = client->createWindow(desktop::NewWindow{desktop::Rect{0, 0, 1920, 1080}, 26, 1.0, true, ""});
     ASSERT_TRUE(number.has_value());
     EXPECT_FALSE(client->isVisible(*number));
     ASSERT_TRUE(client->orderFront(*number));

@@ -21,7 +21,7 @@ TEST(DesktopClientTest, UnreachableDesktopAnswersAsAnEmptyOne) {
     EXPECT_FALSE(desk->hide(1));
     EXPECT_FALSE(desk->windowExists(5));
     EXPECT_FALSE(desk->isAppleSigned(1));
-    EXPECT_FALSE(desk->createWindow(WindowSpec{}).has_value());
+    EXPECT_FALSE(desk->createWindow(NewWindow{}).has_value());
     EXPECT_FALSE(desk->openApplication("/Applications/Notes.app", {}).has_value());
     auto key = desk->registerHotKey(HotKeyChord{14, 0x1B00}, "emergency", [] {});
     EXPECT_EQ(key.status(), hotKeyStatus::unavailable);

@@ -25,9 +25,9 @@ public:
 
     Counts counts;
 
-    std::optional<WindowNumber> createWindow(const platform::desktop::WindowSpec& spec) override {
+    std::optional<WindowNumber> createWindow(const platform::desktop::NewWindow& newWindow) override {
         ++counts.created;
-        return ForwardingDesktop::createWindow(spec);
+        return ForwardingDesktop::createWindow(newWindow);
     }
     bool setFrame(WindowNumber number, const Rect& frame) override {
         ++counts.framed;

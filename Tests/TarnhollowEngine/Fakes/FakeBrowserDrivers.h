@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TarnhollowEngine/BrowserDrivers.h"
+#include "TarnhollowEngine/Browsers/BrowserDrivers.h"
 
 namespace tarnhollow::engine::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TarnhollowEngine/BrowserGuardPort.h"
+#include "TarnhollowEngine/Browsers/BrowserGuardPort.h"
 
 namespace tarnhollow::engine::testing {
 

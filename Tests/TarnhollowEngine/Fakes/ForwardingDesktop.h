@@ -16,8 +16,8 @@ public:
 
     explicit ForwardingDesktop(std::shared_ptr<platform::desktop::Desktop> inner) : inner_(std::move(inner)) {}
 
-    std::optional<WindowNumber> createWindow(const platform::desktop::WindowSpec& spec) override {
-        return inner_->createWindow(spec);
+    std::optional<WindowNumber> createWindow(const platform::desktop::NewWindow& newWindow) override {
+        return inner_->createWindow(newWindow);
     }
     bool setFrame(WindowNumber number, const Rect& frame) override { return inner_->setFrame(number, frame); }
     bool setLevel(WindowNumber number, platform::desktop::Level level) override {
@@ -92,8 +92,8 @@ public:
     std::int32_t holdHotKey(Pid pid, const platform::desktop::HotKeyChord& chord) override {
         return inner_->holdHotKey(pid, chord);
     }
-    std::optional<WindowNumber> openWindow(Pid pid, const platform::desktop::WindowSpec& spec) override {
-        return inner_->openWindow(pid, spec);
+    std::optional<WindowNumber> openWindow(Pid pid, const platform::desktop::NewWindow& newWindow) override {
+        return inner_->openWindow(pid, newWindow);
     }
     bool closeWindowOf(WindowNumber number) override { return inner_->closeWindowOf(number); }
     bool moveWindow(WindowNumber number, const Rect& frame) override { return inner_->moveWindow(number, frame); }

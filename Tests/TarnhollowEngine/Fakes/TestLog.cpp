@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "Platform/System/Folders.h"
-#include "TarnhollowEngine/Log.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 
 // Marks this executable as a test process for the log's path rule.
 extern "C" {

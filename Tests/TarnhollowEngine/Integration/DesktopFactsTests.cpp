@@ -6,11 +6,11 @@
 #include <map>
 
 #include "Platform/Dispatch/RunLoop.h"
-#include "TarnhollowEngine/AppFacts.h"
+#include "TarnhollowEngine/Foundation/AppFacts.h"
 #include "TarnhollowEngine/Fakes/ServedDesktop.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
-#include "TarnhollowEngine/HotKey.h"
-#include "TarnhollowEngine/Processes.h"
+#include "TarnhollowEngine/Foundation/HotKey.h"
+#include "TarnhollowEngine/Foundation/Processes.h"
 
 namespace tarnhollow::engine {
 namespace {

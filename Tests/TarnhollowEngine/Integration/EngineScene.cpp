@@ -16,7 +16,7 @@
 #include "Platform/Dispatch/Task.h"
 #include "Support/ProcessHelpers.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
-#include "TarnhollowEngine/Log.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::engine::enginetest {
 

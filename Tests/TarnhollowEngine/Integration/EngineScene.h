@@ -20,8 +20,8 @@
 
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Fakes/ServedDesktop.h"
-#include "TarnhollowEngine/Recovery.h"
-#include "TarnhollowEngine/SessionEngine.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowEngine/Session/SessionEngine.h"
 
 namespace tarnhollow::engine::enginetest {
 

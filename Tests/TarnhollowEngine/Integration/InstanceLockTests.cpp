@@ -16,8 +16,8 @@
 
 #include "Support/ProcessHelpers.h"
 #include "Support/TempDir.h"
-#include "TarnhollowEngine/InstanceLock.h"
-#include "TarnhollowEngine/Log.h"
+#include "TarnhollowEngine/Session/InstanceLock.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::engine {
 namespace {

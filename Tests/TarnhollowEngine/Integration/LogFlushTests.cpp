@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "TarnhollowEngine/Fakes/TestLog.h"
-#include "TarnhollowEngine/Log.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::engine {
 namespace {

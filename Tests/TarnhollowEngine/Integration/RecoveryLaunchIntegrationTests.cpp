@@ -9,7 +9,7 @@
 
 #include "Platform/System/Spawn.h"
 #include "RecoveryScene.h"
-#include "TarnhollowEngine/Recovery.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
 
 namespace tarnhollow::engine {
 namespace {

@@ -18,7 +18,7 @@
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/Spawn.h"
-#include "TarnhollowEngine/Recovery.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
 
 extern char** environ;
 

@@ -11,8 +11,8 @@
 
 #include "Platform/System/Spawn.h"
 #include "Support/TempDir.h"
-#include "TarnhollowEngine/AppInstances.h"
-#include "TarnhollowEngine/Diagnostics.h"
+#include "TarnhollowEngine/Foundation/AppInstances.h"
+#include "TarnhollowEngine/Foundation/Diagnostics.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
 
 namespace tarnhollow::engine {

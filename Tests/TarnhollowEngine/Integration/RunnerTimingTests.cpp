@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "Support/TempDir.h"
-#include "TarnhollowEngine/OSAScript.h"
+#include "TarnhollowEngine/Foundation/OSAScript.h"
 
 namespace tarnhollow::engine {
 namespace {

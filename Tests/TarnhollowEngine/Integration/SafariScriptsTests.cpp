@@ -15,7 +15,7 @@
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Browsers/BrowserScripts.h"
 #include "TarnhollowEngine/Fakes/ServedDesktop.h"
-#include "TarnhollowEngine/OSAScript.h"
+#include "TarnhollowEngine/Foundation/OSAScript.h"
 
 namespace tarnhollow::engine {
 namespace {

@@ -13,8 +13,8 @@
 #include "Platform/Dispatch/ManualClock.h"
 #include "RecoveryScene.h"
 #include "Support/TempDir.h"
-#include "TarnhollowEngine/Log.h"
-#include "TarnhollowEngine/Watchdog.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Recovery/WatcherLink.h"
 
 namespace tarnhollow::engine {
 namespace {

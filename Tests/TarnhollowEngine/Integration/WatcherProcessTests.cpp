@@ -17,8 +17,8 @@
 #include "RecoveryScene.h"
 #include <fmt/format.h>
 
-#include "TarnhollowEngine/Processes.h"
-#include "TarnhollowEngine/Recovery.h"
+#include "TarnhollowEngine/Foundation/Processes.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
 
 namespace tarnhollow::engine {
 namespace {

@@ -1,0 +1,135 @@
+#include "Platform/Updater/Install.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace tarnhollow::platform::updater {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string why(struct archive* handle, const char* fallback) {
+    const char* text = archive_error_string(handle);
+    return text ? text : fallback;
+}
+
+bool isSafeName(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t slash = name.find('/', start);
+        if (slash == std::string::npos) slash = name.size();
+        if (name.compare(start, slash - start, "..") == 0) return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+Error unarchiveError(const std::string& detail) {
+    return Error::updater(Error::unarchivingFailed, "The update could not be unpacked: " + detail);
+}
+
+}  // namespace
+
+std::expected<fs::path, Error> unpack(const fs::path& archive, const fs::path& into,
+                                      const std::function<void(double)>& progress) {
+    std::error_code error;
+    if (!fs::create_directory(into, error) || error) return std::unexpected(unarchiveError("no folder to unpack into"));
+    const auto total = fs::file_size(archive, error);
+
+    std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
+    std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_disk_new(),
+                                                                          archive_write_free);
+    archive_read_support_filter_all(reader.get());
+    archive_read_support_format_zip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    if (archive_read_open_filename(reader.get(), archive.c_str(), 64 * 1024) != ARCHIVE_OK) {
+        return std::unexpected(unarchiveError(why(reader.get(), "unreadable")));
+    }
+    std::vector<std::string> topLevel;
+    struct archive_entry* entry = nullptr;
+    int status = ARCHIVE_OK;
+    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        // Entries are written below `into` under their own names, so a name
+        // must stay inside: nothing absolute, no "..".
+        if (!isSafeName(name)) return std::unexpected(unarchiveError("an entry has no safe name"));
+        std::string first = name.substr(0, name.find('/'));
+        if (std::find(topLevel.begin(), topLevel.end(), first) == topLevel.end()) topLevel.push_back(first);
+        const std::string target = (into / name).string();
+        archive_entry_set_pathname(entry, target.c_str());
+        if (const char* link = archive_entry_hardlink(entry)) {
+            if (!isSafeName(link)) return std::unexpected(unarchiveError("an entry has no safe name"));
+            const std::string linked = (into / link).string();
+            archive_entry_set_hardlink(entry, linked.c_str());
+        }
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
+            return std::unexpected(unarchiveError(why(writer.get(), "an entry was refused")));
+        }
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int data = ARCHIVE_OK;
+        while ((data = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
+                return std::unexpected(unarchiveError(why(writer.get(), "write failed")));
+            }
+        }
+        if (data != ARCHIVE_EOF) {
+            return std::unexpected(unarchiveError(why(reader.get(), "damaged data")));
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
+            return std::unexpected(unarchiveError(why(writer.get(), "write failed")));
+        }
+        if (progress && total > 0) {
+            progress(std::min(1.0, static_cast<double>(archive_filter_bytes(reader.get(), -1)) /
+                                       static_cast<double>(total)));
+        }
+    }
+    if (status != ARCHIVE_EOF) {
+        return std::unexpected(unarchiveError(why(reader.get(), "damaged archive")));
+    }
+    if (topLevel.empty()) return std::unexpected(unarchiveError("the archive is empty"));
+    if (progress) progress(1.0);
+    if (topLevel.size() == 1 && fs::is_directory(into / topLevel.front())) return into / topLevel.front();
+    return into;
+}
+
+std::expected<void, Error> checkInstallable(const fs::path& bundle) {
+    const fs::path parent = bundle.parent_path();
+    if (::access(parent.c_str(), W_OK) != 0 || ::access(bundle.c_str(), W_OK) != 0) {
+        return std::unexpected(
+            Error::updater(Error::noWritePermission, "The app's folder cannot be written."));
+    }
+    return {};
+}
+
+std::expected<void, Error> replaceBundle(const fs::path& bundle, const fs::path& fresh) {
+    if (auto ok = checkInstallable(bundle); !ok) return ok;
+    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, bundle.c_str(), RENAME_EXCHANGE) != 0) {
+        return std::unexpected(Error::updater(Error::installationFailed,
+                                              std::string("The new version could not be put in place: ") +
+                                                  std::strerror(errno)));
+    }
+    // `fresh` now names the old bundle.
+    std::error_code ignored;
+    fs::remove_all(fresh, ignored);
+    return {};
+}
+
+}  // namespace tarnhollow::platform::updater

@@ -1,0 +1,111 @@
+#include "TarnhollowEngine/Foundation/AppFacts.h"
+
+#include "Platform/Dispatch/Queue.h"
+#include "TarnhollowEngine/Foundation/AppleSignature.h"
+#include "TarnhollowEngine/Foundation/Essentials.h"
+#include "TarnhollowEngine/Foundation/Processes.h"
+
+namespace tarnhollow::engine {
+
+namespace desktop = platform::desktop;
+namespace dispatch = platform::dispatch;
+
+namespace {
+constexpr std::string_view applePrefix = "com.apple.";
+}
+
+AppFacts::AppFacts(std::shared_ptr<desktop::Workspace> workspace, SignatureCheck signedByApple,
+                   StartTimeReader startTime)
+    : workspace_(workspace ? std::move(workspace) : desktop::sharedDesktop()),
+      signedByApple_(signedByApple ? std::move(signedByApple) : SignatureCheck(static_cast<bool (*)(std::int32_t)>(AppleSignature::isApple))),
+      startTime_(startTime ? std::move(startTime) : StartTimeReader(Processes::startTime)) {}
+
+bool AppFacts::isApple(std::int32_t pid, const std::optional<std::string>& bundleID) {
+    if (!bundleID || !bundleID->starts_with(applePrefix)) return false;
+    if (auto it = appleVerdicts_.find(pid); it != appleVerdicts_.end()) return it->second;
+    const bool verdict = signedByApple_(pid);
+    appleVerdicts_[pid] = verdict;
+    return verdict;
+}
+
+AppFact AppFacts::makeFact(const desktop::RunningApp& app) {
+    AppFact fact;
+    fact.app = app;
+    fact.pid = app.pid;
+    fact.bundleID = app.bundleID;
+    fact.startTime = app.startTime ? app.startTime : startTime_(app.pid);
+    fact.essential = Essentials::contains(app.bundleID) && isApple(app.pid, app.bundleID);
+    fact.regular = app.policy == desktop::ActivationPolicy::regular;
+    return fact;
+}
+
+const AppFact* AppFacts::sameProcess(const desktop::RunningApp& app) {
+    auto it = byPID_.find(app.pid);
+    if (it == byPID_.end()) return nullptr;
+    const AppFact& known = it->second;
+    const bool sameBundle = known.bundleID == app.bundleID;
+    // The workspace's own start time, when it gives one, saves reading the
+    // process's each time (a read per app per pass adds up).
+    const bool sameStart =
+        !known.startTime || (app.startTime ? app.startTime : startTime_(app.pid)) == known.startTime;
+    if (sameBundle && sameStart) return &known;
+    // Another process took the id over: nothing recorded for the old one holds.
+    appleVerdicts_.erase(app.pid);
+    byPID_.erase(it);
+    return nullptr;
+}
+
+std::vector<AppFact> AppFacts::refresh() {
+    std::vector<AppFact> facts;
+    std::map<std::int32_t, AppFact> next;
+    for (const auto& app : workspace_->runningApps()) {
+        AppFact fact;
+        if (const AppFact* known = sameProcess(app)) {
+            fact = *known;
+            fact.app = app;
+            fact.regular = app.policy == desktop::ActivationPolicy::regular;
+        } else {
+            fact = makeFact(app);
+        }
+        next[app.pid] = fact;
+        facts.push_back(std::move(fact));
+    }
+    byPID_ = std::move(next);
+    std::erase_if(appleVerdicts_, [this](const auto& entry) { return !byPID_.contains(entry.first); });
+    return facts;
+}
+
+AppFact AppFacts::fact(const desktop::RunningApp& app) {
+    if (const AppFact* known = sameProcess(app)) return *known;
+    AppFact fact = makeFact(app);
+    byPID_[app.pid] = fact;
+    return fact;
+}
+
+dispatch::Task<void> AppFacts::prewarm(SignatureCheck check) {
+    if (!check) check = static_cast<bool (*)(std::int32_t)>(AppleSignature::isApple);
+    std::vector<std::int32_t> pids;
+    for (const auto& app : workspace_->runningApps()) {
+        if (!app.bundleID || !app.bundleID->starts_with(applePrefix)) continue;
+        if (appleVerdicts_.contains(app.pid)) continue;
+        if (std::find(pids.begin(), pids.end(), app.pid) != pids.end()) continue;
+        pids.push_back(app.pid);
+    }
+    if (pids.empty()) co_return;
+
+    using Verdicts = std::map<std::int32_t, bool>;
+    // The awaiter is a named local: the checks run on the pool over a copy of
+    // the list, and the result comes back on the main thread.
+    auto checks = dispatch::withContinuation<Verdicts>([pids, check](dispatch::Continuation<Verdicts> done) {
+        dispatch::globalPool().async([pids, check, done] {
+            Verdicts found;
+            for (auto pid : pids) found[pid] = check(pid);
+            done.resume(std::move(found));
+        });
+    });
+    Verdicts verdicts = co_await checks;
+    // Back on the main thread: a verdict stored meanwhile wins.
+    for (const auto& [pid, verdict] : verdicts) appleVerdicts_.try_emplace(pid, verdict);
+}
+
+}  // namespace tarnhollow::engine

@@ -1,0 +1,380 @@
+// The recovery record's JSON form and its files: write, read, clear, the
+// writability probe and the same-boot test.
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "Platform/System/Folders.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Foundation/Processes.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowEngine/Recovery/RecoveryDetail.h"
+
+namespace tarnhollow::engine {
+
+using nlohmann::json;
+
+// ---- JSON ---------------------------------------------------------------------
+//
+// Readers are strict about types (a wrong type makes the whole file unreadable)
+// and lenient about presence where the format allows it.
+
+namespace {
+
+struct DecodeError {};
+
+const json& required(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end()) throw DecodeError{};
+    return *it;
+}
+
+const json* optionalKey(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+template <typename Integer>
+Integer integer(const json& value) {
+    if (!value.is_number_integer()) throw DecodeError{};
+    if (value.is_number_unsigned()) {
+        auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<Integer>::max())) throw DecodeError{};
+        return static_cast<Integer>(number);
+    }
+    auto number = value.get<std::int64_t>();
+    if constexpr (std::is_unsigned_v<Integer>) {
+        if (number < 0) throw DecodeError{};
+        return static_cast<Integer>(number);
+    } else {
+        if (number < std::numeric_limits<Integer>::min() || number > std::numeric_limits<Integer>::max()) {
+            throw DecodeError{};
+        }
+        return static_cast<Integer>(number);
+    }
+}
+
+std::string text(const json& value) {
+    if (!value.is_string()) throw DecodeError{};
+    return value.get<std::string>();
+}
+
+bool boolean(const json& value) {
+    if (!value.is_boolean()) throw DecodeError{};
+    return value.get<bool>();
+}
+
+std::vector<std::string> texts(const json& value) {
+    if (!value.is_array()) throw DecodeError{};
+    std::vector<std::string> result;
+    for (const auto& item : value) result.push_back(text(item));
+    return result;
+}
+
+const json& object(const json& value) {
+    if (!value.is_object()) throw DecodeError{};
+    return value;
+}
+
+template <typename T>
+std::vector<T> objects(const json& value) {
+    if (!value.is_array()) throw DecodeError{};
+    std::vector<T> result;
+    for (const auto& item : value) result.push_back(item.get<T>());
+    return result;
+}
+
+}  // namespace
+
+void to_json(json& j, const RecoveryRecord::HiddenApp& value) {
+    j = json{{"pid", value.pid}};
+    if (value.bundleID) j["bundleID"] = *value.bundleID;
+}
+
+void from_json(const json& j, RecoveryRecord::HiddenApp& value) {
+    object(j);
+    value.pid = integer<std::int32_t>(required(j, "pid"));
+    value.bundleID.reset();
+    if (auto* bundle = optionalKey(j, "bundleID")) value.bundleID = text(*bundle);
+}
+
+void to_json(json& j, const RecoveryRecord::Browser& value) {
+    j = json{{"bundleID", value.bundleID}, {"pid", value.pid}, {"chromium", value.chromium}, {"restore", value.restore}};
+    if (value.keepMinimized) j["keepMinimized"] = *value.keepMinimized;
+    if (value.firefox) j["firefox"] = *value.firefox;
+}
+
+void from_json(const json& j, RecoveryRecord::Browser& value) {
+    object(j);
+    value.bundleID = text(required(j, "bundleID"));
+    value.pid = integer<std::int32_t>(required(j, "pid"));
+    value.chromium = boolean(required(j, "chromium"));
+    value.restore = texts(required(j, "restore"));
+    value.keepMinimized.reset();
+    if (auto* keep = optionalKey(j, "keepMinimized")) value.keepMinimized = texts(*keep);
+    value.firefox.reset();
+    if (auto* firefox = optionalKey(j, "firefox")) value.firefox = boolean(*firefox);
+}
+
+void to_json(json& j, const RecoveryRecord& value) {
+    j = json{{"version", value.version}, {"ownerPID", value.ownerPID}};
+    if (value.ownerStart) j["ownerStart"] = *value.ownerStart;
+    if (value.boot) j["boot"] = *value.boot;
+    if (value.bootSession) j["bootSession"] = *value.bootSession;
+    j["hidden"] = value.hidden;
+    if (value.browser) j["browser"] = *value.browser;
+    j["pending"] = value.pending;
+    if (value.focusOff) j["focusOff"] = *value.focusOff;
+}
+
+void from_json(const json& j, RecoveryRecord& value) {
+    object(j);
+    RecoveryRecord record;
+    record.version = 1;
+    if (auto* version = optionalKey(j, "version")) record.version = integer<std::int64_t>(*version);
+    record.ownerPID = integer<std::int32_t>(required(j, "ownerPID"));
+    if (auto* start = optionalKey(j, "ownerStart")) record.ownerStart = integer<std::uint64_t>(*start);
+    if (auto* boot = optionalKey(j, "boot")) record.boot = integer<std::uint64_t>(*boot);
+    if (auto* session = optionalKey(j, "bootSession")) record.bootSession = text(*session);
+    if (auto* hidden = optionalKey(j, "hidden")) record.hidden = objects<RecoveryRecord::HiddenApp>(*hidden);
+    if (auto* browser = optionalKey(j, "browser")) record.browser = browser->get<RecoveryRecord::Browser>();
+    if (auto* pending = optionalKey(j, "pending")) record.pending = objects<RecoveryRecord::Browser>(*pending);
+    if (auto* focus = optionalKey(j, "focusOff")) record.focusOff = text(*focus);
+    value = std::move(record);
+}
+
+// ---- Boot identity ---------------------------------------------------------------
+
+BootIdentity BootIdentity::current() {
+    return BootIdentity{.time = Processes::bootTime(), .session = Processes::bootSession()};
+}
+
+bool RecoveryRecord::sameBoot() const { return sameBoot(BootIdentity::current()); }
+
+bool RecoveryRecord::sameBoot(const BootIdentity& current) const {
+    if (bootSession && current.session) return *bootSession == *current.session;
+    // A boot time of 0 means it could not be read when the record was written
+    // (or now): unknown, never "another boot", or every hidden app would be
+    // dropped and stay hidden.
+    bool recordKnows = boot && *boot != 0;
+    bool currentKnows = current.time && *current.time != 0;
+    if (recordKnows && currentKnows) {
+        std::uint64_t a = *boot;
+        std::uint64_t b = *current.time;
+        return (a > b ? a - b : b - a) < 600;
+    }
+    return true;
+}
+
+bool RecoveryRecord::listsAnything() const { return !hidden.empty() || browser || !pending.empty(); }
+
+namespace Recovery {
+
+using detail::parsePid;
+using detail::whyNotPrivate;
+
+// ---- Paths -------------------------------------------------------------------------
+
+std::string directory() {
+    if (auto folder = platform::system::environmentValue("TARNHOLLOW_RECOVERY_DIR")) return *folder;
+    return (platform::system::applicationSupportRoot() / AppFolder::name() / "Recovery").string();
+}
+
+std::string path(std::int32_t owner, const std::string& folder) {
+    return (std::filesystem::path(folder) / fmt::format("recovery-{}.json", owner)).string();
+}
+
+std::string lockPath(std::int32_t owner, const std::string& folder) {
+    return (std::filesystem::path(folder) / fmt::format("recovery-{}.lock", owner)).string();
+}
+
+std::optional<std::int32_t> ownerFromName(std::string_view name, std::string_view suffix) {
+    constexpr std::string_view prefix = "recovery-";
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
+    if (name.size() < prefix.size() + suffix.size()) return std::nullopt;
+    auto pid = parsePid(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+    if (!pid || *pid < 1) return std::nullopt;
+    return pid;
+}
+
+// ---- Privacy ------------------------------------------------------------------------
+
+bool isPrivateFolder(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return false;
+    std::optional<std::string> reason;
+    if (!S_ISDIR(info.st_mode)) {
+        reason = "it isn't a folder";
+    } else {
+        reason = whyNotPrivate(info);
+    }
+    if (!reason) return true;
+    logOnce(fmt::format("left the recovery folder alone because {}: {}", *reason, folder));
+    return false;
+}
+
+// ---- Encoding ------------------------------------------------------------------------
+
+// Texts that aren't valid UTF-8 are repaired rather than thrown over.
+std::string encode(const RecoveryRecord& record) {
+    return json(record).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::expected<RecoveryRecord, DecodeFailure> decode(std::string_view text) {
+    json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (document.is_discarded() || !document.is_object()) return std::unexpected(DecodeFailure::unreadable);
+    // The version first: a newer record is left alone even when this version
+    // could not make sense of the rest of it.
+    if (auto* version = optionalKey(document, "version")) {
+        if (!version->is_number_integer()) return std::unexpected(DecodeFailure::unreadable);
+        bool newer = version->is_number_unsigned()
+                         ? version->get<std::uint64_t>() > static_cast<std::uint64_t>(RecoveryRecord::currentVersion)
+                         : version->get<std::int64_t>() > RecoveryRecord::currentVersion;
+        if (newer) return std::unexpected(DecodeFailure::newer);
+    }
+    try {
+        return document.get<RecoveryRecord>();
+    } catch (const DecodeError&) {
+        return std::unexpected(DecodeFailure::unreadable);
+    } catch (const json::exception&) {
+        return std::unexpected(DecodeFailure::unreadable);
+    }
+}
+
+// ---- Store -----------------------------------------------------------------------------
+
+namespace detail {
+
+std::expected<void, std::string> makeFolder(const std::string& folder) {
+    if (folder.empty()) return std::unexpected("no folder");
+    std::filesystem::path built;
+    for (const auto& part : std::filesystem::path(folder)) {
+        built /= part;
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
+            return std::unexpected(fmt::format("{}: {}", built.string(), std::strerror(errno)));
+        }
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return std::unexpected(fmt::format("{}: {}", folder, std::strerror(errno)));
+    if (!S_ISDIR(info.st_mode)) return std::unexpected(fmt::format("{}: not a folder", folder));
+    if (auto reason = whyNotPrivate(info)) return std::unexpected(fmt::format("{}: {}", folder, *reason));
+    return {};
+}
+
+}  // namespace detail
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::expected<void, std::string> replaceAtomically(const std::string& target, std::string_view bytes) {
+    std::string temporary = target + ".XXXXXX";
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return std::unexpected(fmt::format("{}: {}", target, std::strerror(errno)));
+    if (!writeAll(fd, bytes)) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return std::unexpected(fmt::format("{}: {}", target, std::strerror(error)));
+    }
+    // mkostemp already made it 0600; a failure here doesn't undo the write.
+    (void)::fchmod(fd, 0600);
+    ::close(fd);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return std::unexpected(fmt::format("{}: {}", target, std::strerror(error)));
+    }
+    return {};
+}
+
+// Reads a record file that this user alone controls; nothing when it is
+// missing, can't be opened, or isn't private (logged once).
+std::optional<std::string> readPrivateFile(const std::string& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> reason;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = "it isn't a plain file";
+    } else {
+        reason = whyNotPrivate(info);
+    }
+    if (reason) {
+        ::close(fd);
+        logOnce(fmt::format("left a recovery record alone because {}: {}", *reason, file));
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return content;
+}
+
+}  // namespace
+
+bool write(const RecoveryRecord& record, const std::string& folder) {
+    std::string target = path(record.ownerPID, folder);
+    auto written = detail::makeFolder(std::filesystem::path(target).parent_path().string());
+    if (written) written = replaceAtomically(target, encode(record));
+    if (!written) {
+        logOnce("couldn't write the recovery record: " + written.error());
+        return false;
+    }
+    return true;
+}
+
+std::optional<RecoveryRecord> read(std::int32_t owner, const std::string& folder) {
+    if (!isPrivateFolder(folder)) return std::nullopt;
+    std::string file = path(owner, folder);
+    auto content = readPrivateFile(file);
+    if (!content) return std::nullopt;
+    auto record = decode(*content);
+    if (record) return std::move(*record);
+    if (record.error() == DecodeFailure::newer) {
+        logOnce("left a recovery record from a newer version of Tarnhollow alone: " + file);
+        return std::nullopt;
+    }
+    std::string aside = file + ".unreadable";
+    (void)::unlink(aside.c_str());
+    (void)::rename(file.c_str(), aside.c_str());
+    log("set aside an unreadable recovery record: " + aside);
+    return std::nullopt;
+}
+
+void clear(std::int32_t owner, const std::string& folder) { (void)::unlink(path(owner, folder).c_str()); }
+
+bool canWrite(const std::string& folder) {
+    RecoveryRecord probe{.ownerPID = -static_cast<std::int32_t>(::getpid())};
+    if (!write(probe, folder)) return false;
+    clear(probe.ownerPID, folder);
+    return true;
+}
+
+}  // namespace Recovery
+}  // namespace tarnhollow::engine

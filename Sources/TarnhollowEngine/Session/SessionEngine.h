@@ -1,0 +1,357 @@
+#pragma once
+// SessionEngine runs one focus session: it is prepared (every check made and
+// every helper readied before anything on screen changes), started, paused
+// for breaks, resumed and ended. While it runs, one operation, the reconcile
+// pass, does all the enforcing: four times a second (and on every workspace or
+// screen change) it looks at the running apps, the window list and the
+// displays, hides what must not be seen (writing each app into the recovery
+// record before hiding it), covers the displays with backdrops and masks,
+// drives the browser guards, holds the target in front, reopens targets that
+// quit and tells its delegate the session's status.
+//
+// The one rule a caller must know: prepare() is the only way to get an
+// engine, and the owner must await end() before letting it go; the engine's
+// destructor gives nothing back by itself.
+//
+// Main thread only. Moments are readings of the main run loop's clock (the
+// uptime clock, or a test's ManualClock).
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Desktop/Desktop.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Dispatch/Task.h"
+#include "TarnhollowEngine/Foundation/AppFacts.h"
+#include "TarnhollowEngine/Browsers/BrowserGuardPort.h"
+#include "TarnhollowEngine/Session/Coverage.h"
+#include "TarnhollowEngine/Foundation/EngineTypes.h"
+#include "TarnhollowEngine/Foundation/HotKey.h"
+#include "TarnhollowEngine/Session/Masks.h"
+#include "TarnhollowEngine/Session/Pacing.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowEngine/Session/ScreenWindow.h"
+#include "TarnhollowEngine/Recovery/WatcherLink.h"
+
+namespace tarnhollow::engine {
+
+// The engine's outside world. Members left empty are filled by prepare():
+// the process-wide desktop, the default browser-guard factory, the recovery
+// folder (Recovery::directory()), the shared watcher link, and the desktop's
+// hot keys.
+struct SessionEnvironment {
+    std::shared_ptr<platform::desktop::Desktop> desktop;
+    BrowserGuardFactory browserGuards;
+    std::optional<std::string> recoveryFolder;
+    std::shared_ptr<SessionWatcher> watcher;
+    std::shared_ptr<platform::desktop::HotKeys> hotKeys;
+
+    // The factory used when an environment gives none. Until one is set, a
+    // browser target cannot be prepared.
+    static void setDefaultBrowserGuards(BrowserGuardFactory factory);
+    static BrowserGuardFactory defaultBrowserGuards();
+};
+
+// The process activity a session holds while it runs (user-initiated, idle
+// system sleep still allowed).
+struct ActivityToken {
+    std::uint64_t options = 0x00EFFFFF;
+    std::string reason;
+    bool operator==(const ActivityToken&) const = default;
+};
+
+class SessionEngine : public std::enable_shared_from_this<SessionEngine> {
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+
+public:
+    template <class T>
+    using Task = platform::dispatch::Task<T>;
+    using PrepareResult = std::expected<std::shared_ptr<SessionEngine>, EngineStartError>;
+
+    // Readies a session: waits for launch-time recovery, checks the recovery
+    // folder, takes the emergency chord, resolves the targets, prepares one
+    // guard per supervised browser and makes sure the watcher runs. On
+    // failure nothing of the attempt is left: no guard, hot key or watcher.
+    static Task<PrepareResult> prepare(EngineConfig config, std::shared_ptr<BackdropContentFactory> content,
+                                       SessionEnvironment environment = {});
+
+    // Only prepare() constructs (the passkey is private).
+    SessionEngine(Passkey, EngineConfig config, std::vector<std::shared_ptr<BrowserGuardPort>> browsers,
+                  std::shared_ptr<BackdropContentFactory> content, std::shared_ptr<HotKey> hotKey,
+                  SessionEnvironment environment);
+    ~SessionEngine();
+    SessionEngine(const SessionEngine&) = delete;
+    SessionEngine& operator=(const SessionEngine&) = delete;
+
+    // Display names of the distinct targets, joined with ", ".
+    const std::string& targetName() const { return targetName_; }
+
+    std::shared_ptr<SessionEngineDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<SessionEngineDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // The text on the backdrops. In a dry run setting it only logs.
+    const std::optional<std::string>& fallbackMessage() const;
+    void setFallbackMessage(std::optional<std::string> message);
+
+    // Adopts an earlier record of this process, saves the first record,
+    // observes the workspace, starts the 0.25 s timer, arms the hot key and
+    // runs the first pass. Once.
+    void start();
+    // A break: backdrops and masks down, hidden apps shown, guards paused.
+    Task<void> pause();
+    // Ends a break and enforces again at once.
+    Task<void> resume();
+    // Takes the session down for good and gives everything back; the counts.
+    Task<SessionStats> end(std::string reason);
+
+    // Tells the watcher when the session should end (capped at seven days).
+    void setDeadline(double secondsFromNow);
+    // Brings a page of a locked browser window to the front.
+    void showTab(const std::string& tabWindowID, std::int64_t page);
+    // What the session handled so far.
+    SessionStats stats() const;
+    // One reconcile pass at once (full: the running apps are read afresh), for
+    // the pass benchmark; the engine runs its own passes on its timer.
+    void runPass(bool full) { reconcile(full); }
+
+    // The session state.
+    bool started() const { return started_; }
+    bool paused() const { return paused_; }
+    bool ended() const { return ended_; }
+
+    // For tests and the demo.
+    const std::vector<std::shared_ptr<BrowserGuardPort>>& browsers() const { return browsers_; }
+    const BackdropManager& backdrops() const { return backdrops_; }
+    const MaskManager& masks() const { return masks_; }
+    bool journalOK() const { return journalOK_; }
+    const std::optional<RecoveryRecord>& lastRecovery() const { return lastRecovery_; }
+    const std::optional<EngineStatus>& lastStatus() const { return lastStatus_; }
+    const std::vector<std::string>& appTargets() const { return appTargets_; }
+    const SessionEnvironment& environment() const { return env_; }
+
+    // The name the passes use in their log lines: "app" for no identifier,
+    // the target's display name, or the identifier itself.
+    std::string name(const std::optional<std::string>& bundleID) const;
+    // An app in log lines: "Notes (com.apple.Notes, pid 812)", "app (pid 77)".
+    static std::string describe(const platform::desktop::RunningApp& app);
+
+    // This process's start time, read once per process.
+    static std::optional<std::uint64_t> ownStart();
+
+    // ---- Steps of the pass, shared by the pass files ----------------------------
+
+    // The live targets and the target held in front in one pass.
+    struct TargetChoice {
+        std::vector<AppFact> live;
+        std::optional<AppFact> front;
+    };
+    // The problem the status reports, and the name of the app it concerns.
+    struct PassProblem {
+        std::optional<EngineProblem> problem;
+        std::optional<std::string> problemApp;
+    };
+
+private:
+    // ---- Construction and small tests (SessionEngine.cpp) -----------------------
+
+    // Whether a running app is one of the session's targets: an app target, or
+    // the pinned process of a guard of its browser.
+    bool isTarget(const AppFact& fact) const;
+    // Whether a target browser is held back by its guard's health.
+    bool isBlocked(const AppFact& fact) const;
+    // Of several running targets, the one of the first configured target.
+    std::optional<AppFact> preferred(const std::vector<AppFact>& targets) const;
+    // kill(pid, 0) succeeds or fails with EPERM (pid must be positive).
+    static bool processExists(Pid pid);
+    // The engine clock.
+    static EngineMoment now();
+    platform::desktop::Desktop& desktop() const { return *env_.desktop; }
+    const std::string& recoveryFolder() const { return *env_.recoveryFolder; }
+
+    // ---- Record upkeep (SessionRecord.cpp) --------------------------------------
+
+    // Brings the record file up to date; false when it could not be written.
+    bool saveRecovery();
+    RecoveryRecord makeRecord(const std::vector<RecoveryRecord::Browser>& browsers,
+                              const std::map<Pid, std::optional<std::string>>& hidden) const;
+    bool store(const RecoveryRecord& record);
+    // At most every 5 s: whether the record file has disappeared.
+    bool recordWentMissing();
+
+    // ---- Status (SessionStatus.cpp) ---------------------------------------------
+
+    // Delivers the status to the delegate when it changed; logs a new problem.
+    void publish(const EngineStatus& status);
+    // Hands each page the guards sent back to the delegate.
+    void reportSendBacks();
+    // The locked browser windows, in guard order.
+    std::vector<SessionTabWindow> tabWindows(const std::map<Pid, std::vector<SessionMatch>>& matches) const;
+    // Where guard `guardIndex`'s locked windows start among its browser's tab
+    // window ids: the locked windows of that browser's earlier guards.
+    std::size_t tabWindowOffset(std::size_t guardIndex) const;
+
+    // ---- Pause, resume, end (SessionLifecycle.cpp) ------------------------------
+
+    // Unhides the apps this session hid and resets the hide bookkeeping;
+    // how many were asked.
+    int unhideWhatWeHid();
+    // Those of the apps still hidden after up to 15 re-checks 0.1 s apart.
+    Task<std::vector<RecoveryRecord::HiddenApp>> confirmUnhidden(std::vector<RecoveryRecord::HiddenApp> apps);
+
+    // ---- Start, tick, pass (SessionPass.cpp) ------------------------------------
+
+    void tick();
+    // One pass; runs only while started, not paused and not ended.
+    void reconcile(bool full);
+    void onNotification(const platform::desktop::Notification& notification);
+    // Logs a pass slower than 50 ms, at most once a minute.
+    void notePassTime(std::uint64_t since, bool full);
+    // Adopts an earlier record of this process (same boot).
+    void adoptEarlierRecord();
+
+    // ---- Hiding (SessionHiding.cpp) ---------------------------------------------
+
+    // Hides what must not be seen. For each candidate, in order: decides with HidePolicy
+    // (target and blocked tests, regular/essential, hidden, the displays of
+    // its windows against `uncovered`, config allowed) and keeps the
+    // bookkeeping (seenHidden, bounces, gentle line); records the whole batch
+    // write-ahead with record(), then hide()s each. Answers the live targets
+    // found hidden, in candidate order.
+    std::vector<AppFact> hideApps(const std::vector<AppFact>& candidates, const std::vector<AppFact>& live,
+                                  const std::vector<ScreenWindow>& windows,
+                                  const std::vector<Coverage::Display>& displays,
+                                  const std::set<DisplayID>& uncovered);
+    // Write-ahead: adds the apps without a hiddenApps entry and saves the
+    // record; takes them out again when the save fails. Nothing in a dry run.
+    void record(const std::vector<platform::desktop::RunningApp>& apps);
+    // One rate-limited hide request with its log lines ("hid ", "keeps
+    // refusing to hide", the dry-run and "not hiding … yet" lines).
+    void hide(const platform::desktop::RunningApp& app, double minInterval, bool recording);
+    // Apps that say they are hidden but keep a window on an
+    // uncovered display are hidden again.
+    void hideStrayWindows(const std::vector<ScreenWindow>& windows, const std::set<DisplayID>& uncovered,
+                          const std::vector<Coverage::Display>& displays, const std::map<Pid, AppFact>& byPID);
+    // Logs the essential processes whose windows stay visible
+    // whenever that set changes.
+    void logPromptOwners(const std::vector<ScreenWindow>& windows, const std::map<Pid, AppFact>& byPID);
+    // UserActivity::idleSeconds over this engine's desktop.
+    double userIdleSeconds() const;
+
+    // ---- Holding the target in front (SessionFront.cpp) -------------------------
+
+    // Logs "front → …" when the frontmost app changed.
+    void traceFrontmost();
+    // Answers another app in front with a gentle or forced
+    // request, paced by `activation`; forced goes to the launcher, or to the
+    // guard that pins the target.
+    void bringToFront(const platform::desktop::RunningApp& target);
+    // Asks a front target without a window on screen to show one.
+    void restoreIfOffScreen(const platform::desktop::RunningApp& target);
+    // Reopens an app target that is not running, paced by its breaker and
+    // quit wait; counts even in a dry run, opens nothing there.
+    void relaunchApp(const std::string& bundleID, bool activate);
+
+    // ---- Targets in the pass (SessionTargets.cpp) -------------------------------
+
+    // The live targets among the candidates, then the front
+    // target (activated once on the first pass that finds one; keeps
+    // firstFront and lastTargetFront).
+    TargetChoice chooseTargets(const std::vector<AppFact>& candidates);
+    // Starts or clears targetOffScreenSince from the front
+    // target's own windows in the marked list.
+    void trackTargetOffScreen(const std::optional<AppFact>& front, const std::vector<ScreenWindow>& windows);
+    // Tells each guard whether it may bring its browser forward (mayActivate).
+    void setGuardsMayActivate(const std::optional<AppFact>& front);
+    // Unhides the live targets found hidden (logs in a dry run).
+    void unhideFoundHidden(const std::vector<AppFact>& foundHidden);
+    // The pass's problem: guards' problems and missing browsers, then app targets
+    // that are not running (relaunched where allowed); the first problem wins.
+    PassProblem restartGoneTargets(const std::vector<AppFact>& live, bool hasFront);
+
+    // ---- Masking (SessionMasking.cpp) -------------------------------------------
+
+    // Keeps visibleSince and shows masks over windows that must
+    // not be seen (none in a dry run).
+    void blackOutUnhideable(const std::vector<ScreenWindow>& windows, const std::vector<Coverage::Display>& displays,
+                            const std::set<DisplayID>& uncovered, const std::map<Pid, AppFact>& byPID);
+    // How a process's exposed windows are masked.
+    Masking::Kind kind(Pid pid, const std::map<Pid, AppFact>& byPID);
+
+    // ---- Fields -----------------------------------------------------------------
+
+    SessionEnvironment env_;
+
+    std::string targetName_;
+    std::weak_ptr<SessionEngineDelegate> delegate_;
+    EngineConfig config_;
+    std::vector<std::string> appTargets_;
+    std::vector<std::shared_ptr<BrowserGuardPort>> browsers_;
+    std::map<std::string, std::string> names_;
+    bool targetUsesSystemPiP_ = false;
+    BackdropManager backdrops_;
+    AppFacts facts_;
+    MaskManager masks_;
+    std::map<Pid, EngineMoment> visibleSince_;
+    Pid myPID_ = 0;
+    std::optional<platform::dispatch::SourceHandle> timer_;
+    std::shared_ptr<HotKey> hotKey_;
+    std::vector<platform::desktop::Subscription> observers_;
+    std::set<Pid> hiddenByUs_;
+    std::map<Pid, std::optional<std::string>> hiddenApps_;
+    std::optional<RecoveryRecord> lastRecovery_;
+    bool journalOK_ = false;
+    std::vector<RecoveryRecord::Browser> pendingRestores_;
+    std::shared_ptr<SessionWatcher> link_;
+    std::vector<std::vector<SessionWindowBinding>> bindings_;
+    std::optional<Pid> lastTargetFront_;
+    bool firstFront_ = true;
+    EngineMoment lastRecordCheck_ = distantPast;
+    std::optional<ActivityToken> activity_;
+    std::set<Pid> everHidden_;
+    std::set<Pid> launchedDuringSession_;
+    std::map<Pid, EngineMoment> lastHideAttempt_;
+    std::map<Pid, std::int64_t> hideAttempts_;
+    std::set<Pid> loggedHide_;
+    std::set<Pid> seenHidden_;
+    std::map<Pid, std::int64_t> bounces_;
+    std::set<Pid> loggedGentle_;
+    std::set<DisplayID> lastTargetDisplays_;
+    std::set<Pid> lastPromptOwners_;
+    std::optional<EngineMoment> targetOffScreenSince_;
+    EngineMoment lastRestore_ = distantPast;
+    EngineMoment lastFullPass_ = distantPast;
+    EngineMoment lastTick_ = distantPast;
+    EngineMoment lastSlowPassLog_ = distantPast;
+    std::set<Pid> notApps_;
+    Pid lastFrontPID_ = 0;
+    ActivationPacing activation_;
+    std::map<std::string, RateBreaker> relaunchBreakers_;
+    std::map<std::string, QuitWait> quitWaits_;
+    std::optional<EngineStatus> lastStatus_;
+    bool started_ = false;
+    bool paused_ = false;
+    bool ended_ = false;
+
+    // ---- Further state of the passes --------------------------------------------
+
+    // Processes the hiding step of the current pass asked to hide. The window
+    // list of the pass was read before those requests, so their windows are
+    // judged by the next pass, not taken for stray windows now.
+    std::set<Pid> hiddenThisPass_;
+    // Relaunches a dry run only logged, counted apart from relaunchBreakers_
+    // so that the session's reopen count holds only reopens that happened.
+    std::map<std::string, RateBreaker> dryRunRelaunchBreakers_;
+    // The relaunch breakers this session counts in: dryRunRelaunchBreakers_
+    // in a dry run, relaunchBreakers_ otherwise.
+    std::map<std::string, RateBreaker>& relaunchBreakersFor();
+};
+
+}  // namespace tarnhollow::engine

@@ -1,0 +1,161 @@
+// The served desktop against clients that misbehave on purpose: one of them
+// must never be able to stop the server or lock the other clients out.
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "DesktopSim/DesktopProcess.h"
+#include "Platform/Desktop/DesktopClient.h"
+#include "Support/ProcessHelpers.h"
+#include "Support/TempDir.h"
+
+namespace tarnhollow::desktopsim {
+namespace {
+
+namespace desktop = platform::desktop;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+const char* const scenario = R"({
+  "installed": [{"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
+                 "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}}]}],
+  "running": [{"bundleID": "com.example.notes"}],
+  "displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1920, "height": 1080}}]
+})";
+
+int connectTo(const std::string& socketPath) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string readLine(int fd) {
+    std::string line;
+    char c = 0;
+    while (::recv(fd, &c, 1, 0) == 1 && c != '\n') line.push_back(c);
+    return line;
+}
+
+// The server's peak resident memory, in bytes.
+std::size_t peakMemory(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+class HostileClients : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream(folder / "scenario.json") << scenario;
+        auto started = DesktopProcess::start(DesktopProcessOptions{
+            .executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+            .socketPath = socket,
+            .scenario = folder / "scenario.json"});
+        ASSERT_TRUE(started.has_value()) << started.error().message;
+        server = std::move(*started);
+        client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});
+    }
+
+    testing::TempDir folder;
+    std::string socket = (folder / "desktop" / "desktop.sock").string();
+    std::unique_ptr<DesktopProcess> server;
+    std::shared_ptr<desktop::Desktop> client;
+};
+
+TEST_F(HostileClients, AHugelyNestedIDGetsAnErrorAndTheServerCarriesOn) {
+    int fd = connectTo(socket);
+    ASSERT_GE(fd, 0);
+    const std::size_t depth = 100'000;
+    std::string request = "{\"id\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"op\":\"displays\"}\n";
+    ASSERT_TRUE(sendAll(fd, request + "{\"id\":2,\"op\":\"displays\"}\n"));
+    auto refused = json::parse(readLine(fd));
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["id"], nullptr);
+    auto answered = json::parse(readLine(fd));
+    EXPECT_EQ(answered["id"], 2);
+    EXPECT_EQ(answered["ok"], true);
+    ::close(fd);
+    EXPECT_EQ(client->displays().size(), 1u);
+    EXPECT_EQ(::kill(server->pid(), 0), 0);
+}
+
+TEST_F(HostileClients, AFloodThatIsNeverReadIsDroppedWhileOthersAreServed) {
+    ASSERT_FALSE(client->runningApps().empty());  // connected before the flood
+    std::atomic<bool> stop{false};
+    std::atomic<bool> cutOff{false};
+    std::thread flooder([&] {
+        int fd = connectTo(socket);
+        if (fd < 0) return;
+        timeval wait{0, 100'000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        std::string batch;
+        for (int i = 0; i < 4096; ++i) batch += "{\"id\":1,\"op\":\"runningApps\"}\n";
+        std::string_view left = batch;
+        while (!stop) {
+            ssize_t n = ::send(fd, left.data(), left.size(), MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            if (n <= 0) {
+                cutOff = true;
+                break;
+            }
+            left.remove_prefix(static_cast<std::size_t>(n));
+            if (left.empty()) left = batch;
+        }
+        ::close(fd);
+    });
+
+    // Another client keeps asking while the flood lasts.
+    auto began = Clock::now();
+    double slowest = 0;
+    int asked = 0;
+    while (!cutOff && Clock::now() - began < std::chrono::seconds(60)) {
+        auto before = Clock::now();
+        bool answered = !client->runningApps().empty();
+        slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - before).count());
+        if (!answered) {
+            ADD_FAILURE() << "no answer after " << asked << " answers";
+            break;
+        }
+        ++asked;
+    }
+    stop = true;
+    flooder.join();
+
+    EXPECT_TRUE(cutOff) << "the flooding client was never dropped";
+    EXPECT_GT(asked, 0);
+    EXPECT_LT(slowest, 0.5) << "over " << asked << " requests";
+    EXPECT_LT(peakMemory(server->pid()), std::size_t{96} << 20);
+    EXPECT_FALSE(client->runningApps().empty());
+}
+
+}  // namespace
+}  // namespace tarnhollow::desktopsim

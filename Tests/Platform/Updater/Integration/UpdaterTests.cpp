@@ -1,0 +1,278 @@
+// The updater against a loopback feed: find, download with progress,
+// verify, unpack and install into a copy of a bundle; refusals.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Updater/Updater.h"
+#include "Support/TempDir.h"
+#include "UpdateFixtures.h"
+
+using namespace tarnhollow::platform::updater;
+using namespace tarnhollow::testing::updates;
+using tarnhollow::platform::dispatch::RunLoop;
+using tarnhollow::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct RecordingDriver final : UpdaterDriver {
+    std::vector<std::string> calls;
+    std::vector<std::uint64_t> received;
+    std::optional<Error> error;
+    std::optional<Error> refuseChecks;
+    bool postponeRelaunch = false;
+    std::function<void()> resume;
+    bool finished = false;
+
+    void showUserInitiatedCheck() override { calls.push_back("checking"); }
+    void showUpdateFound(const AppcastItem& item, UpdateState, std::function<void(Choice)> reply) override {
+        calls.push_back("found " + item.displayVersion);
+        reply(Choice::install);
+    }
+    void showUpdateNotFound(const Error&, std::function<void()>) override {
+        calls.push_back("not found");
+        finished = true;
+    }
+    void showUpdaterError(const Error& e, std::function<void()>) override {
+        error = e;
+        finished = true;
+    }
+    void showDownloadInitiated() override { calls.push_back("download"); }
+    void showDownloadExpectedLength(std::uint64_t length) override {
+        calls.push_back("length " + std::to_string(length));
+    }
+    void showDownloadReceived(std::uint64_t length) override { received.push_back(length); }
+    void showExtractionStarted() override { calls.push_back("extracting"); }
+    void showExtractionProgress(double) override {}
+    void showReadyToInstallAndRelaunch(std::function<void(Choice)> reply) override {
+        calls.push_back("ready");
+        reply(Choice::install);
+    }
+    void showInstalling(bool, std::function<void()>) override { calls.push_back("installing"); }
+    void dismissUpdateInstallation() override { calls.push_back("dismissed"); }
+    std::optional<Error> mayPerformCheck(CheckKind) override { return refuseChecks; }
+    std::optional<Error> shouldProceed(const AppcastItem&, CheckKind) override { return std::nullopt; }
+    void didNotFindUpdate(const Error&) override {}
+    void willDownloadUpdate(const AppcastItem&) override {}
+    void didFindValidUpdate(const AppcastItem&) override {}
+    void willInstallUpdateOnQuit(const AppcastItem&, std::function<void()>) override {}
+    bool shouldPostponeRelaunch(const AppcastItem&, std::function<void()> go) override {
+        resume = std::move(go);
+        return postponeRelaunch;
+    }
+    void failedToDownload(const AppcastItem&, const Error&) override {}
+    void didAbort(const Error& e) override {
+        if (!error) error = e;
+        finished = true;
+    }
+    void willRelaunch() override { calls.push_back("relaunching"); }
+};
+
+struct UpdaterTest : ::testing::Test {
+    TempDir temp;
+    TestKey key;
+    LoopbackServer server;
+    std::shared_ptr<RecordingDriver> driver = std::make_shared<RecordingDriver>();
+    int relaunches = 0;
+    fs::path bundle = temp / "Tarnhollow";
+
+    void SetUp() override {
+        fs::create_directories(bundle);
+        std::ofstream(bundle / "Info.json") << R"({"CFBundleVersion": "100"})";
+    }
+
+    std::string archive() const {
+        return makeArchive({{"Tarnhollow/Info.json", R"({"CFBundleVersion": "200"})"}, {"Tarnhollow/bin/app", "new"}});
+    }
+
+    void serve(const std::string& body, const std::string& signature, std::size_t length) {
+        server.set("/update.tar.gz", {200, body});
+        server.set("/appcast.xml",
+                   {200, appcast("200", "2.0", server.url("/update.tar.gz"), length, signature), "application/xml"});
+    }
+
+    std::unique_ptr<Updater> make(std::string feed = {}) {
+        UpdaterConfig config;
+        config.feedURL = feed.empty() ? server.url("/appcast.xml") : feed;
+        config.publicKey = key.publicBase64();
+        config.bundle = bundle;
+        config.currentVersion = "100";
+        config.workFolder = temp / "work";
+        config.allowLoopbackHTTP = true;
+        config.post = [](std::function<void()> work) { RunLoop::main().post(std::move(work)); };
+        config.relaunch = [this] {
+            ++relaunches;
+            driver->finished = true;
+        };
+        auto updater = Updater::make(config, driver);
+        EXPECT_TRUE(updater.has_value());
+        return updater ? std::move(*updater) : nullptr;
+    }
+
+    void runUntilFinished() { ASSERT_TRUE(RunLoop::main().runUntil([this] { return driver->finished; }, 20)); }
+
+    // Nothing but the original bundle is left beside it.
+    void expectUntouched() {
+        EXPECT_EQ(readFile(bundle / "Info.json"), R"({"CFBundleVersion": "100"})");
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(temp.path())) beside.push_back(entry.path().filename());
+        std::erase(beside, "work");
+        EXPECT_EQ(beside, std::vector<std::string>{"Tarnhollow"});
+        EXPECT_EQ(relaunches, 0);
+    }
+};
+
+TEST_F(UpdaterTest, FindsDownloadsVerifiesAndInstallsANewerVersion) {
+    const std::string body = archive();
+    serve(body, key.sign(body), body.size());
+    auto updater = make();
+    updater->checkForUpdates();
+    EXPECT_TRUE(updater->sessionInProgress());
+    runUntilFinished();
+    ASSERT_FALSE(driver->error) << driver->error->description << " " << (driver->error->underlying ? driver->error->underlying->description : "");
+    EXPECT_EQ(driver->calls, (std::vector<std::string>{"checking", "found 2.0", "download",
+                                                       "length " + std::to_string(body.size()), "extracting",
+                                                       "ready", "installing", "relaunching"}));
+    std::uint64_t total = 0;
+    for (auto n : driver->received) total += n;
+    EXPECT_EQ(total, body.size());
+    EXPECT_EQ(readFile(bundle / "Info.json"), R"({"CFBundleVersion": "200"})");
+    EXPECT_EQ(readFile(bundle / "bin/app"), "new");
+    EXPECT_EQ(relaunches, 1);
+    EXPECT_FALSE(updater->sessionInProgress());
+}
+
+TEST_F(UpdaterTest, TamperedOrWronglySignedArchivesAreRefusedBeforeUnpacking) {
+    TestKey other;
+    const std::string body = archive();
+    std::string tampered = body;
+    tampered[tampered.size() / 2] ^= 0x5A;
+    struct Case {
+        const char* label;
+        std::string served;
+        std::string signature;
+        std::int64_t code;
+    };
+    const std::vector<Case> cases{
+        {"tampered", tampered, key.sign(body), Error::signatureFailed},
+        {"other key", body, other.sign(body), Error::signatureFailed},
+        {"not base64", body, "%%%", Error::signatureFailed},
+        {"unsigned", body, "", Error::insufficientSigning},
+    };
+    for (const auto& c : cases) {
+        driver = std::make_shared<RecordingDriver>();
+        serve(c.served, c.signature, c.served.size());
+        if (std::string(c.label) == "unsigned") {
+            server.set("/appcast.xml", {200, R"(<rss><channel><item><tn:version xmlns:tn="x">200</tn:version>
+                <enclosure url=")" + server.url("/update.tar.gz") + R"(" length="1"/></item></channel></rss>)"});
+        }
+        auto updater = make();
+        updater->checkForUpdates();
+        runUntilFinished();
+        ASSERT_TRUE(driver->error) << c.label;
+        EXPECT_EQ(driver->error->code, c.code) << c.label;
+        EXPECT_EQ(std::ranges::count(driver->calls, "extracting"), 0) << c.label;
+        expectUntouched();
+    }
+}
+
+TEST_F(UpdaterTest, ASizeOtherThanTheFeedNamesIsRefused) {
+    const std::string body = archive();
+    serve(body, key.sign(body), body.size() + 10);
+    auto updater = make();
+    updater->checkForUpdates();
+    runUntilFinished();
+    ASSERT_TRUE(driver->error);
+    EXPECT_EQ(driver->error->code, Error::validationFailed);
+    expectUntouched();
+}
+
+TEST_F(UpdaterTest, OnlyHTTPSFeedsExceptLoopbackInTests) {
+    struct Case {
+        std::string feed;
+        bool loopback;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {"http://updates.velmorra.io/appcast.xml", true, false},
+        {"http://127.0.0.1:9/appcast.xml", false, false},
+        {"http://127.0.0.1.evil.example/appcast.xml", true, false},
+        {"http://user@127.0.0.1:9/appcast.xml", true, false},
+        {"HTTPS://updates.velmorra.io/appcast.xml", false, true},
+        {"http://localhost:9/appcast.xml", true, true},
+        {"http://[::1]:9/appcast.xml", true, true},
+        {"ftp://127.0.0.1/appcast.xml", true, false},
+    };
+    for (const auto& c : cases) {
+        UpdaterConfig config;
+        config.feedURL = c.feed;
+        config.publicKey = key.publicBase64();
+        config.allowLoopbackHTTP = c.loopback;
+        auto updater = Updater::make(config, driver);
+        EXPECT_EQ(updater.has_value(), c.accepted) << c.feed;
+        if (!updater) {
+            EXPECT_EQ(updater.error().code, Error::insecureFeed) << c.feed;
+        }
+    }
+    UpdaterConfig badKey;
+    badKey.feedURL = "https://updates.velmorra.io/appcast.xml";
+    badKey.publicKey = "c2hvcnQ=";
+    EXPECT_FALSE(Updater::make(badKey, driver).has_value());
+}
+
+TEST_F(UpdaterTest, ARefusedBackgroundCheckFetchesNothing) {
+    const std::string body = archive();
+    serve(body, key.sign(body), body.size());
+    driver->refuseChecks = Error::updater(1, "A session is running");
+    auto updater = make();
+    updater->checkInBackground();
+    EXPECT_TRUE(driver->finished);
+    EXPECT_EQ(driver->error->code, 1);
+    RunLoop::main().drain();
+    EXPECT_EQ(server.hits("/appcast.xml"), 0);
+}
+
+TEST_F(UpdaterTest, AHeldRelaunchWaitsForItsResume) {
+    const std::string body = archive();
+    serve(body, key.sign(body), body.size());
+    driver->postponeRelaunch = true;
+    auto updater = make();
+    updater->checkForUpdates();
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return driver->resume != nullptr; }, 20));
+    EXPECT_EQ(relaunches, 0);
+    EXPECT_EQ(readFile(bundle / "Info.json"), R"({"CFBundleVersion": "200"})");
+    driver->resume();
+    driver->resume();
+    EXPECT_EQ(relaunches, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpdaterTest, ASignedArchiveReachingOutsideItsFolderIsRefused) {
+    for (const char* name : {"../escaped", "/tmp/escaped", "Tarnhollow/../../escaped"}) {
+        driver = std::make_shared<RecordingDriver>();
+        const std::string body = makeArchive({{"Tarnhollow/Info.json", "{}"}, {name, "x"}});
+        serve(body, key.sign(body), body.size());
+        auto updater = make();
+        updater->checkForUpdates();
+        runUntilFinished();
+        ASSERT_TRUE(driver->error) << name;
+        EXPECT_EQ(driver->error->code, Error::unarchivingFailed) << name;
+        EXPECT_FALSE(fs::exists(temp / "escaped"));
+        expectUntouched();
+    }
+}
+
+}  // namespace

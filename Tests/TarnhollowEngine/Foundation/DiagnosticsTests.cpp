@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sys/stat.h>
+#include <zip.h>
+#include <fcntl.h>
+
+#include <fmt/format.h>
+
+#include "Platform/System/Folders.h"
+#include "Support/TempDir.h"
+#include "TarnhollowEngine/Foundation/Diagnostics.h"
+#include "TarnhollowEngine/Fakes/TestLog.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+
+namespace tarnhollow::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using tarnhollow::testing::TempDir;
+using Time = Diagnostics::Time;
+
+Time utc(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return std::chrono::system_clock::from_time_t(::timegm(&t));
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void touch(const fs::path& path, std::optional<Time> modified = std::nullopt) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << path.filename().string();
+    if (!modified) return;
+    const timespec times[2] = {{std::chrono::system_clock::to_time_t(*modified), 0},
+                               {std::chrono::system_clock::to_time_t(*modified), 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info{};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(DiagnosticsReportTests, NamesCarryStampAndCleanedKindWithNumberedFallback) {
+    TempDir dir;
+    const auto at = utc(2024, 3, 5, 8, 5, 7);
+    const std::string cpuLine = "saved a cpu usage! report from macOS: 20240305-080507-cpuusage.json";
+    const auto before = testing::logLinesContaining(cpuLine).size();
+    for (int i = 0; i < 3; ++i) Diagnostics::save("{}", "crash", "json", dir.path(), at);
+    Diagnostics::save("x", "cpu usage!", "json", dir.path(), at);
+    Diagnostics::save("x", "", "txt", dir.path(), at);
+    Diagnostics::save("x", "?!", "txt", dir.path(), at);
+    Diagnostics::save("x", "hang-sample", "txt", dir.path(), at);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{
+                                       "20240305-080507-cpuusage.json",
+                                       "20240305-080507-crash-2.json",
+                                       "20240305-080507-crash-3.json",
+                                       "20240305-080507-crash.json",
+                                       "20240305-080507-hang-sample.txt",
+                                       "20240305-080507-report-2.txt",
+                                       "20240305-080507-report.txt",
+                                   }));
+    EXPECT_EQ(modeOf(dir / "20240305-080507-crash.json"), 0600u);
+    // The log keeps the kind as it was given.
+    EXPECT_EQ(testing::logLinesContaining(cpuLine).size(), before + 1);
+}
+
+TEST(DiagnosticsReportTests, SavedReportsHavePlainSlashesAndCutAddresses) {
+    TempDir dir;
+    Diagnostics::save(R"({"url":"https:\/\/example.com\/private\/page?id=7","note":"a\/b"})", "diagnostic", "json",
+                      dir / "reports", utc(2024, 1, 1, 0, 0, 0));
+    EXPECT_EQ(read(dir / "reports" / "20240101-000000-diagnostic.json"),
+              "{\"url\":\"https://example.com/\u2026\",\"note\":\"a/b\"}");
+    EXPECT_EQ(modeOf(dir / "reports"), 0700u);
+}
+
+TEST(DiagnosticsReportTests, PruningKeepsTheTwentyNewestReportsOnly) {
+    TempDir dir;
+    for (int i = 0; i < 20; ++i) touch(dir / fmt::format("202401{:02}-000000-crash.{}", i + 1, i % 2 ? "json" : "txt"));
+    touch(dir / "20230101-000000-crash.unreadable");
+    touch(dir / "notes.md");
+    Diagnostics::save("{}", "hang", "json", dir.path(), utc(2024, 2, 1, 0, 0, 0));
+    const auto names = namesIn(dir.path());
+    EXPECT_EQ(names.size(), 22u);
+    EXPECT_FALSE(fs::exists(dir / "20240101-000000-crash.txt"));
+    EXPECT_TRUE(fs::exists(dir / "20240102-000000-crash.json"));
+    EXPECT_TRUE(fs::exists(dir / "20230101-000000-crash.unreadable"));
+    EXPECT_TRUE(fs::exists(dir / "notes.md"));
+}
+
+TEST(DiagnosticsReportTests, ReportDateReadsTheStamp) {
+    EXPECT_EQ(Diagnostics::reportDate("20240305-080507-crash-2.json"), utc(2024, 3, 5, 8, 5, 7));
+    EXPECT_FALSE(Diagnostics::reportDate("crash.json"));
+    EXPECT_FALSE(Diagnostics::reportDate("20241305-080507-crash.json"));
+    EXPECT_FALSE(Diagnostics::reportDate("2024030-5080507"));
+}
+
+TEST(DiagnosticsArchiveTests, ContentsInGatheringOrder) {
+    TempDir dir;
+    const auto now = utc(2024, 6, 30, 12, 0, 0);
+    const auto days = [&](int n) { return now - std::chrono::hours(24 * n); };
+    touch(dir / "logs" / "custom.log");
+    touch(dir / "logs" / "custom.log.2");
+    touch(dir / "reports" / "b.json");
+    touch(dir / "reports" / "a.txt");
+    touch(dir / "reports" / "c.unreadable");
+    touch(dir / "reports" / "d.log");
+    touch(dir / "recovery" / "123.json");
+    touch(dir / "recovery" / "123.lock");
+    touch(dir / "system" / "Tarnhollow-2024-06-17.ips", days(13));
+    touch(dir / "system" / "tarnhollow.crash", days(1));
+    touch(dir / "system" / "Tarnhollow-old.ips", days(15));
+    touch(dir / "system" / "Other-2024.ips", days(1));
+    touch(dir / "system" / "Tarnhollow.txt", days(1));
+
+    const auto entries =
+        Diagnostics::contents(dir / "logs" / "custom.log", dir / "reports", dir / "recovery", dir / "system", now);
+    std::vector<std::string> names;
+    for (const auto& [name, source] : entries) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"log/tarnhollow.log", "log/tarnhollow.log.2", "reports/a.txt",
+                                               "reports/b.json", "reports/c.unreadable", "recovery/123.json",
+                                               "macos-reports/Tarnhollow-2024-06-17.ips",
+                                               "macos-reports/tarnhollow.crash"}));
+    EXPECT_EQ(entries[1].second, dir / "logs" / "custom.log.2");
+
+    // Missing folders give fewer entries, not an error.
+    EXPECT_TRUE(Diagnostics::contents(dir / "none.log", dir / "x", dir / "y", std::nullopt, now).empty());
+}
+
+std::vector<std::string> zipEntries(const fs::path& archive, std::map<std::string, std::string>* texts = nullptr) {
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (zip == nullptr) return {};
+    std::vector<std::string> names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        const std::string name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+        names.push_back(name);
+        if (texts == nullptr || name.ends_with("/")) continue;
+        zip_stat_t stat;
+        zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
+        std::string bytes(stat.size, '\0');
+        zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        (*texts)[name] = bytes;
+    }
+    zip_close(zip);
+    return names;
+}
+
+class EnvironmentScope {
+public:
+    EnvironmentScope(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+    ~EnvironmentScope() { ::unsetenv(name_); }
+
+private:
+    const char* name_;
+};
+
+std::vector<std::string> stagingFolders() {
+    std::vector<std::string> found;
+    std::error_code error;
+    const auto root = platform::system::temporaryRoot() / AppFolder::name();
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().starts_with("tarnhollow-diagnostics-")) found.push_back(it->path());
+    }
+    return found;
+}
+
+TEST(DiagnosticsArchiveTests, ExportMakesTheArchiveTreeAndLeavesNoStaging) {
+    TempDir dir;
+    EnvironmentScope reports("TARNHOLLOW_REPORTS", (dir / "reports").string());
+    touch(dir / "reports" / "20240101-000000-crash.json");
+    touch(dir / "recovery" / "4242.json");
+    const std::string marker = testing::uniqueMarker("export");
+    log(marker);
+    const auto stagingBefore = stagingFolders();
+
+    auto archive = Diagnostics::exportArchive(dir / "out" / "Exports", "1.2.3", dir / "recovery");
+    ASSERT_TRUE(archive) << archive.error().message;
+    EXPECT_TRUE(std::regex_match(archive->filename().string(),
+                                 std::regex(R"(Tarnhollow diagnostics \d{4}-\d{2}-\d{2} \d{2}\.\d{2}\.zip)")))
+        << archive->filename();
+    EXPECT_EQ(modeOf(*archive), 0600u);
+    EXPECT_EQ(modeOf(dir / "out" / "Exports"), 0700u);
+    EXPECT_EQ(stagingFolders(), stagingBefore);
+
+    std::map<std::string, std::string> texts;
+    const auto names = zipEntries(*archive, &texts);
+    const std::string top = "Tarnhollow diagnostics/";
+    EXPECT_EQ(names, (std::vector<std::string>{top, top + "log/", top + "log/tarnhollow.log", top + "reports/",
+                                               top + "reports/20240101-000000-crash.json", top + "recovery/",
+                                               top + "recovery/4242.json", top + "system.txt"}));
+    // The log was flushed before it was copied.
+    EXPECT_NE(texts[top + "log/tarnhollow.log"].find(marker), std::string::npos);
+    const auto& summary = texts[top + "system.txt"];
+    EXPECT_TRUE(std::regex_match(summary, std::regex("Tarnhollow 1\\.2\\.3\nLinux .+\nMachine .+, \\d+ cores, \\d+ GB\n"
+                                                     "Up \\d+ h; low power mode (on|off)\nExported "
+                                                     "\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z\n")))
+        << summary;
+
+    // A second export in the same minute gets " 2" before ".zip". Earlier
+    // runs in this process may have logged the same names already.
+    const std::string exported = "exported diagnostics: ";
+    const auto exportsBefore = testing::logLinesContaining(exported).size();
+    auto second = Diagnostics::exportArchive(dir / "out" / "Exports", "1.2.3", dir / "recovery");
+    ASSERT_TRUE(second);
+    const std::string first = archive->filename().string();
+    if (second->filename().string().substr(0, first.size() - 4) == first.substr(0, first.size() - 4)) {
+        EXPECT_EQ(second->filename().string(), first.substr(0, first.size() - 4) + " 2.zip");
+    }
+    const auto exports = testing::logLinesContaining(exported);
+    ASSERT_EQ(exports.size(), exportsBefore + 1);
+    EXPECT_TRUE(exports.back().ends_with(exported + second->filename().string())) << exports.back();
+}
+
+TEST(DiagnosticsArchiveTests, UnwritableTargetIsAnError) {
+    TempDir dir;
+    touch(dir / "file");
+    auto archive = Diagnostics::exportArchive(dir / "file" / "Exports", "1.0", dir / "recovery");
+    ASSERT_FALSE(archive);
+    EXPECT_FALSE(archive.error().message.empty());
+}
+
+}  // namespace
+}  // namespace tarnhollow::engine
