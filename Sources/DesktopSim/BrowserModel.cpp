@@ -446,6 +446,12 @@ std::optional<std::string> BrowserModel::configure(const json& description) {
                 trusted_[controller] = flag.get<bool>();
             }
         }
+        if (auto managed = description.find("managedPreferences"); managed != description.end()) {
+            for (const auto& [bundleID, values] : managed->items()) {
+                if (!values.is_object()) return "managed preferences of " + bundleID + " are not an object";
+                managed_[bundleID].update(values);
+            }
+        }
     } catch (const json::exception& error) {
         return std::string("bad permissions: ") + error.what();
     }
@@ -565,9 +571,6 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
             for (const auto& [url, title] : titles.items()) {
                 b.knobs.titles[url] = title.get<std::string>();
             }
-            if (auto prefs = knobs.find("managedPreferences"); prefs != knobs.end()) {
-                b.knobs.managedPreferences.update(*prefs);
-            }
             return describe(b);
         }
         if (what == "hook") {
@@ -575,11 +578,6 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
             if (after < 1) throw Refusal{0, "a hook runs after one read or more"};
             b.hooks.push_back(Hook{after, request.at("action")});
             return true;
-        }
-        if (what == "preference") {
-            const std::string key = request.at("key").get<std::string>();
-            auto found = b.knobs.managedPreferences.find(key);
-            return found == b.knobs.managedPreferences.end() ? json(nullptr) : *found;
         }
         return std::unexpected("unknown browser action \"" + what + "\"");
     } catch (const Refusal& refusal) {
@@ -635,6 +633,13 @@ int BrowserModel::automationPermission(desktop::Pid caller, const std::string& b
         case Permission::notDetermined: return scriptError::wouldAsk;
     }
     return scriptError::wouldAsk;
+}
+
+json BrowserModel::managedPreference(const std::string& bundleID, const std::string& key) const {
+    auto app = managed_.find(bundleID);
+    if (app == managed_.end() || !app->second.is_object()) return nullptr;
+    auto found = app->second.find(key);
+    return found == app->second.end() ? json(nullptr) : *found;
 }
 
 bool BrowserModel::accessibilityTrusted(desktop::Pid caller) {

@@ -90,6 +90,16 @@ std::optional<std::string> catchException(const std::function<void()>& body) {
     return std::nullopt;
 }
 
+int determinePermissionToAutomate(const std::shared_ptr<desktop::Desktop>& desktop, const std::string& bundleID,
+                                  bool ask) {
+    if (!desktop) return -600;
+    auto answer = desktop->automate(json{{"op", "automationPermission"}, {"bundleID", bundleID}, {"ask", ask}}.dump(),
+                                    ask ? 3600.0 : 10.0);
+    if (!answer) return -600;
+    json value = json::parse(*answer, nullptr, false);
+    return value.is_number_integer() ? value.get<int>() : -600;
+}
+
 std::uint32_t fourCC(const std::string& code) {
     std::uint32_t value = 0;
     for (unsigned char c : code) value = (value << 8) | c;

@@ -12,6 +12,7 @@
 
 #include "DesktopSim/DesktopProcess.h"
 #include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Desktop/ManagedPreferences.h"
 #include "Platform/ScriptingBridge/ScriptingBridge.h"
 #include "Support/TempDir.h"
 
@@ -184,6 +185,20 @@ TEST_F(ScriptingBridge, RefusalsAndHangsComeBackWithTheirNumbers) {
     EXPECT_EQ(errors[1].code, -1712);
     browser({{"do", "knobs"}, {"knobs", {{"hung", false}}}});
     EXPECT_EQ(app->valueForKey("windows").valueForKey("id").list().size(), 2u);
+}
+
+TEST_F(ScriptingBridge, PermissionQueriesAndManagedPreferencesComeFromTheDesktop) {
+    auto configure = [&](const char* permissions) {
+        ASSERT_TRUE(desktop->automate(json{{"op", "browserPermissions"}, {"permissions", json::parse(permissions)}}.dump(), 5));
+    };
+    configure(R"({"automation": {"default": "notDetermined", "promptAnswer": "denied"},
+                  "managedPreferences": {"com.google.Chrome": {"IncognitoModeAvailability": 2}}})");
+    EXPECT_EQ(determinePermissionToAutomate(desktop, "com.google.Chrome", false), -1744);
+    EXPECT_EQ(determinePermissionToAutomate(desktop, "com.google.Chrome", true), -1743);
+    EXPECT_EQ(determinePermissionToAutomate(desktop, "com.google.Chrome", false), -1743);
+    EXPECT_EQ(determinePermissionToAutomate(desktop, "com.google.Chrome.canary", false), -600);
+    EXPECT_EQ(desktop::copyManagedValue(desktop, "IncognitoModeAvailability", "com.google.Chrome"), json(2));
+    EXPECT_TRUE(desktop::copyManagedValue(desktop, "IncognitoModeAvailability", "com.google.Chrome.beta").is_null());
 }
 
 }  // namespace
