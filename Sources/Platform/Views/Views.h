@@ -15,3 +15,5 @@
 #include "Platform/Views/Text.h"
 #include "Platform/Views/View.h"
 #include "Platform/Views/ViewGraph.h"
+#include "Platform/Views/ViewHost.h"
+#include "Platform/Views/ViewDriver.h"
