@@ -90,7 +90,13 @@ void ViewDriver::focus(const std::string& identifier) {
 }
 
 void ViewDriver::type(const std::string& text) {
-    host_->events().typeText(text);
+    // One key per character, as a person types.
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+        host_->events().typeText(text.substr(i, n));
+        i += n;
+    }
     settle();
 }
 

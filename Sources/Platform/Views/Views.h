@@ -12,6 +12,7 @@
 #include "Platform/Views/Input.h"
 #include "Platform/Views/Paint.h"
 #include "Platform/Views/PaintNodes.h"
+#include "Platform/Views/Render.h"
 #include "Platform/Views/Text.h"
 #include "Platform/Views/View.h"
 #include "Platform/Views/ViewGraph.h"
