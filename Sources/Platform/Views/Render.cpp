@@ -222,7 +222,11 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 break;
             case DrawOp::Kind::text: {
                 if (outside) break;
-                auto layout = layoutText(op.text, op.rect.width + 0.01);
+                // The width it was measured at, with room for the spacing
+                // tracking adds after the last character.
+                double slack = 0.5;
+                for (const auto& run : op.text.runs) slack = std::max(slack, std::abs(run.tracking) + 0.5);
+                auto layout = layoutText(op.text, op.text.width ? std::optional(op.rect.width + slack) : std::nullopt);
                 canvas.drawText(layout, {op.rect.x, op.rect.y}, toColor(op.textColor));
                 break;
             }
