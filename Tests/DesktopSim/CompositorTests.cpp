@@ -73,7 +73,7 @@ TEST_F(CompositorTest, WindowsStackByLevelAndOrderOverTheWallpaper) {
     EXPECT_FALSE(near(back, front));          // each app its own colour
     EXPECT_TRUE(near(overlap, front));        // the later window covers the earlier
     EXPECT_TRUE(near(at(170, 140), Color::rgb(1, 0, 0)));  // the floating panel above both, from its pixels
-    EXPECT_TRUE(near(at(60, 34), Color::hex(0xECECEC)));   // title bars, drawn by the desktop
+    EXPECT_TRUE(near(at(200, 23), Color::hex(0xECECEC)));  // title bars, drawn by the desktop
     EXPECT_TRUE(near(at(250, 74), Color::hex(0xECECEC)));
     EXPECT_DOUBLE_EQ(at(395, 295).opacity, 1);             // wallpaper: opaque everywhere
     EXPECT_EQ(picture->size(), (graphics::Size{400, 300}));
