@@ -224,14 +224,7 @@ public:
 
 class FakeUsage final : public FlowUsageCounts {
 public:
-    void begin(Save save) override {
-        // As the usage-count centre does: the first launch is dated once.
-        if (!firstLaunch) return;
-        TelemetryPreferences record;
-        record.firstLaunch = *firstLaunch;
-        if (stored && stored->firstLaunch) return;
-        save(record);
-    }
+    void begin(Save) override {}
     void record(const TelemetryEvent& event) override { events.push_back(event); }
 
     template <class Case>
@@ -243,8 +236,6 @@ public:
         return found;
     }
 
-    std::optional<Date> firstLaunch;
-    std::optional<TelemetryPreferences> stored;
     std::vector<TelemetryEvent> events;
 };
 

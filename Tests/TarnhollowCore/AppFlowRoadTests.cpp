@@ -14,32 +14,30 @@ using Origin = AppFlow::Permission::Origin;
 
 // ---- Construction ---------------------------------------------------------------
 
-TEST(AppFlowConstruction, AbsentOptionalPortsStillGiveAWorkingFlow) {
+// Without ports of its own the flow runs the real update and usage-count
+// centres; with every optional service absent they have nothing to reach.
+TEST(AppFlowConstruction, FirstStartSavesOnceAndASecondSavesNothing) {
     FlowFixture f;
     f.store->stored.quoteIndex = 2;
     auto flow = AppFlow::create(f.services(), nullptr);
-    EXPECT_EQ(flow->phase(), Phase::idle);
-    EXPECT_EQ(flow->preferences(), f.store->stored);
-    flow->openSheet(SheetSource::menuBar);
-    settle();
-    EXPECT_EQ(flow->sheet().rows().size(), 4u);
-    EXPECT_TRUE(f.store->saves.empty());
-}
-
-TEST(AppFlowConstruction, FirstStartSavesOnceAndASecondSavesNothing) {
-    FlowFixture f;
-    f.usage->firstLaunch = Date{5000};
-    f.make();
     ASSERT_EQ(f.store->saves.size(), 1u);
-    EXPECT_EQ(f.store->saves[0].telemetry.firstLaunch, Date{5000});
+    EXPECT_TRUE(f.store->saves[0].telemetry.firstLaunch.has_value());
+    EXPECT_EQ(flow->preferences(), f.store->stored);
+    ASSERT_TRUE(flow->updates() && flow->telemetry());
+    EXPECT_FALSE(flow->updates()->available());
 
     FlowFixture again;
     again.store->stored = f.store->stored;
-    again.usage->firstLaunch = Date{9000};
-    again.usage->stored = f.store->stored.telemetry;
-    again.make();
+    auto second = AppFlow::create(again.services(), nullptr);
     EXPECT_TRUE(again.store->saves.empty());
-    EXPECT_EQ(again.reservations->calls, std::vector<std::string>{"evaluate"});
+    EXPECT_EQ(second->preferences(), again.store->stored);
+    EXPECT_EQ(second->updateMoment(), UpdateMoment::quiet);
+    second->openSheet(SheetSource::menuBar);
+    settle();
+    EXPECT_EQ(second->sheet().rows().size(), 4u);
+    EXPECT_EQ(second->updateMoment(), UpdateMoment::busy);
+    second->statusItemClicked();
+    EXPECT_EQ(second->phase(), AppFlow::Phase::idle);
 }
 
 TEST(AppFlowConstruction, PermissionCardTexts) {

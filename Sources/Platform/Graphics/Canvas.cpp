@@ -106,6 +106,7 @@ struct Canvas::Impl {
         LayerEffects effects;
         cairo_pattern_t* content = nullptr;  // set once the mask begins
         bool masking = false;
+        bool limited = false;  // a clip to the bounds was saved under the group
     };
 
     Image& target;
@@ -166,39 +167,38 @@ void Canvas::Impl::applyEffects(cairo_pattern_t* content, const LayerEffects& fx
             cairo_fill(g);
             cairo_destroy(g);
             cairo_surface_set_device_offset(pixels.cairoSurface(), -ox, -oy);
-        } else {
-            blur(pixels, sigma, fx.blurEdges);
+        } else if (auto content = alphaBounds(pixels)) {
+            // Only where the content is, and as far as the blur reaches.
+            int reach = int(std::ceil(3 * sigma));
+            blur(pixels, sigma, EdgeMode::transparent,
+                 PixelRect{content->x - reach, content->y - reach, content->width + 2 * reach,
+                           content->height + 2 * reach});
         }
     }
 
-    if (fx.shadow && fx.shadow->color.opacity > 0) {
-        Image shade = shadowFrom(pixels, fx.shadow->color, fx.shadow->radius / 2 * k);
-        cairo_surface_set_device_offset(shade.cairoSurface(), -ox, -oy);
-        // The offset turns with the canvas, as the drawing does.
+    std::optional<PixelRect> shape = fx.shadow && fx.shadow->color.opacity > 0 ? alphaBounds(pixels) : std::nullopt;
+    if (shape) {
+        double sigma = fx.shadow->radius / 2 * k;
+        int reach = int(std::ceil(3 * sigma)) + 1;
+        PixelRect region{shape->x - reach, shape->y - reach, shape->width + 2 * reach, shape->height + 2 * reach};
+        ReducedImage shade = shadowFrom(pixels, fx.shadow->color, sigma, region);
+        int factor = shade.factor;
+        cairo_surface_t* surface = pixels.cairoSurface();
+        cairo_surface_set_device_offset(surface, 0, 0);  // plain pixel coordinates for a moment
+
+        // Under the content (destination-over), moved by the offset, which
+        // turns with the canvas as the drawing does.
         double dx = fx.shadow->offset.x, dy = fx.shadow->offset.y;
         cairo_user_to_device_distance(cr, &dx, &dy);
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        // Shadow first, then the content over it: both into one group so the
-        // layer's opacity and blend apply to them together.
-        cairo_push_group(cr);
-        cairo_set_source_surface(cr, shade.cairoSurface(), dx, dy);
-        cairo_paint(cr);
-        cairo_set_source(cr, content);
-        cairo_paint(cr);
-        cairo_pattern_t* combined = cairo_pop_group(cr);
-        cairo_restore(cr);
-        // Replace the layer's picture with shadow + content.
-        cairo_surface_t* combinedSurface = nullptr;
-        cairo_pattern_get_surface(combined, &combinedSurface);
-        cairo_surface_t* contentSurface = pixels.cairoSurface();
-        cairo_t* g = cairo_create(contentSurface);
-        cairo_identity_matrix(g);
-        cairo_set_operator(g, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(g, combinedSurface, 0, 0);
+        cairo_t* g = cairo_create(surface);
+        cairo_set_operator(g, CAIRO_OPERATOR_DEST_OVER);
+        cairo_translate(g, region.x + dx, region.y + dy);
+        cairo_scale(g, factor, factor);
+        cairo_set_source_surface(g, shade.image.cairoSurface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(g), CAIRO_FILTER_BILINEAR);
         cairo_paint(g);
         cairo_destroy(g);
-        cairo_pattern_destroy(combined);
+        cairo_surface_set_device_offset(surface, -ox, -oy);
     }
 }
 
@@ -301,8 +301,22 @@ void Canvas::clear(const Color& color) {
 }
 
 void Canvas::beginLayer(const LayerEffects& effects) {
-    cairo_push_group(impl_->cr);
-    impl_->layers.push_back({effects});
+    cairo_t* cr = impl_->cr;
+    bool limited = effects.bounds.has_value();
+    if (limited) {
+        // The group needs no pixels beyond what its effects can reach.
+        double margin = std::max(0.0, effects.blurEdges == EdgeMode::clamp ? 0 : 1.5 * effects.blurRadius);
+        if (effects.shadow) {
+            margin += 1.5 * effects.shadow->radius +
+                      std::max(std::abs(effects.shadow->offset.x), std::abs(effects.shadow->offset.y));
+        }
+        Rect area = effects.bounds->standardized().insetBy(-margin - 1, -margin - 1);
+        cairo_save(cr);
+        cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+        cairo_clip(cr);
+    }
+    cairo_push_group(cr);
+    impl_->layers.push_back({effects, nullptr, false, limited});
 }
 
 void Canvas::beginMask() {
@@ -344,6 +358,7 @@ void Canvas::endLayer() {
         cairo_paint(cr);
     }
     cairo_restore(cr);
+    if (layer.limited) cairo_restore(cr);
     if (mask) cairo_pattern_destroy(mask);
     cairo_pattern_destroy(content);
 }

@@ -42,8 +42,10 @@ struct LayerEffects {
     // Gaussian blur; radius is twice the standard deviation, in points.
     double blurRadius = 0;
     EdgeMode blurEdges = EdgeMode::transparent;
-    // Needed for clamped edges: the rectangle, in the current coordinates,
-    // whose edges repeat.
+    // Where the layer's content lies, in the current coordinates. Clamped
+    // blurs repeat its edges (and need it); with it the layer also keeps no
+    // pixels beyond the reach of its effects, which makes large canvases
+    // cheap: drawing farther out than that is cut.
     std::optional<Rect> bounds;
     double brightness = 0;  // added to each channel (−1…1)
     double saturation = 1;  // 0 is grey, 1 unchanged

@@ -11,65 +11,67 @@ namespace tarnhollow::platform::graphics {
 
 namespace {
 
-// Reads and writes one row or column of pixels as four float channels.
-struct Line {
-    std::uint8_t* base;
-    std::ptrdiff_t step;  // bytes between neighbours
-    int length;
+// One row or column of pixels, gathered into four planes of 32-bit sums so
+// that the passes run without per-sample branches.
+struct Planes {
+    std::vector<std::int32_t> c[4];
+    void resize(std::size_t n) {
+        for (auto& plane : c) plane.resize(n);
+    }
 };
 
-void load(const Line& line, std::vector<float>& out) {
-    out.resize(std::size_t(line.length) * 4);
-    for (int i = 0; i < line.length; ++i) {
-        const std::uint8_t* p = line.base + i * line.step;
-        for (int c = 0; c < 4; ++c) out[std::size_t(i) * 4 + c] = p[c];
-    }
-}
-
-void store(const Line& line, const std::vector<float>& in) {
-    for (int i = 0; i < line.length; ++i) {
-        std::uint8_t* p = line.base + i * line.step;
-        // A blur is a weighted mean, so premultiplied channels stay at or
-        // below their alpha.
-        for (int c = 0; c < 4; ++c) p[c] = std::uint8_t(std::clamp(std::lround(in[std::size_t(i) * 4 + c]), 0L, 255L));
-    }
-}
-
-float sample(const std::vector<float>& in, int n, int i, int c, EdgeMode edges) {
-    if (i < 0 || i >= n) {
-        if (edges == EdgeMode::transparent) return 0;
-        i = std::clamp(i, 0, n - 1);
-    }
-    return in[std::size_t(i) * 4 + c];
-}
-
-void boxPass(const std::vector<float>& in, std::vector<float>& out, int n, int radius, EdgeMode edges) {
-    out.assign(in.size(), 0);
-    float norm = 1.0f / float(2 * radius + 1);
-    for (int c = 0; c < 4; ++c) {
-        float sum = 0;
-        for (int j = -radius; j <= radius; ++j) sum += sample(in, n, j, c, edges);
-        for (int i = 0; i < n; ++i) {
-            out[std::size_t(i) * 4 + c] = sum * norm;
-            sum += sample(in, n, i + radius + 1, c, edges) - sample(in, n, i - radius, c, edges);
-        }
-    }
-}
-
-void kernelPass(const std::vector<float>& in, std::vector<float>& out, int n, const std::vector<float>& kernel,
-                EdgeMode edges) {
-    int radius = int(kernel.size() / 2);
-    out.assign(in.size(), 0);
+void gather(const std::uint8_t* base, std::ptrdiff_t step, int n, Planes& out) {
+    out.resize(std::size_t(n));
     for (int i = 0; i < n; ++i) {
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0;
-            for (int k = -radius; k <= radius; ++k) sum += kernel[std::size_t(k + radius)] * sample(in, n, i + k, c, edges);
-            out[std::size_t(i) * 4 + c] = sum;
-        }
+        const std::uint8_t* p = base + i * step;
+        for (int k = 0; k < 4; ++k) out.c[k][std::size_t(i)] = p[k];
     }
 }
 
-// Box widths whose three passes approximate a Gaussian of `sigma`.
+void scatter(std::uint8_t* base, std::ptrdiff_t step, int n, const Planes& in) {
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* p = base + i * step;
+        for (int k = 0; k < 4; ++k) p[k] = std::uint8_t(std::clamp(in.c[k][std::size_t(i)], 0, 255));
+    }
+}
+
+// A box of radius r over one plane: running sums over a copy padded on both
+// sides with zeros (transparent edges) or the end values (clamped edges).
+void boxPass(std::vector<std::int32_t>& line, int radius, EdgeMode edges, std::vector<std::int32_t>& padded) {
+    int n = int(line.size());
+    padded.assign(std::size_t(n + 2 * radius + 1), 0);
+    std::int32_t first = edges == EdgeMode::clamp ? line.front() : 0;
+    std::int32_t last = edges == EdgeMode::clamp ? line.back() : 0;
+    for (int i = 0; i < radius; ++i) padded[std::size_t(i)] = first;
+    std::copy(line.begin(), line.end(), padded.begin() + radius);
+    for (int i = n + radius; i < n + 2 * radius + 1; ++i) padded[std::size_t(i)] = last;
+    // Fixed point: multiply by 2^16 / width, rounding.
+    std::int64_t scale = (std::int64_t(1) << 16) / (2 * radius + 1);
+    std::int64_t sum = 0;
+    for (int j = 0; j < 2 * radius + 1; ++j) sum += padded[std::size_t(j)];
+    for (int i = 0; i < n; ++i) {
+        line[std::size_t(i)] = std::int32_t((sum * scale + (1 << 15)) >> 16);
+        sum += padded[std::size_t(i + 2 * radius + 1)] - padded[std::size_t(i)];
+    }
+}
+
+void kernelPass(std::vector<std::int32_t>& line, const std::vector<std::int32_t>& kernel, EdgeMode edges,
+                std::vector<std::int32_t>& padded) {
+    int n = int(line.size()), radius = int(kernel.size() / 2);
+    padded.assign(std::size_t(n + 2 * radius), 0);
+    std::int32_t first = edges == EdgeMode::clamp ? line.front() : 0;
+    std::int32_t last = edges == EdgeMode::clamp ? line.back() : 0;
+    for (int i = 0; i < radius; ++i) padded[std::size_t(i)] = first;
+    std::copy(line.begin(), line.end(), padded.begin() + radius);
+    for (int i = n + radius; i < n + 2 * radius; ++i) padded[std::size_t(i)] = last;
+    for (int i = 0; i < n; ++i) {
+        std::int64_t sum = 0;
+        for (std::size_t k = 0; k < kernel.size(); ++k) sum += std::int64_t(kernel[k]) * padded[std::size_t(i) + k];
+        line[std::size_t(i)] = std::int32_t((sum + (1 << 15)) >> 16);
+    }
+}
+
+// Box radii whose three passes approximate a Gaussian of `sigma`.
 std::vector<int> boxRadii(double sigma) {
     const int n = 3;
     double ideal = std::sqrt(12 * sigma * sigma / n + 1);
@@ -79,37 +81,84 @@ std::vector<int> boxRadii(double sigma) {
     double mIdeal = (12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4.0 * wl - 4);
     int m = int(std::lround(mIdeal));
     std::vector<int> radii;
-    for (int i = 0; i < n; ++i) radii.push_back(((i < m ? wl : wu) - 1) / 2);
+    for (int i = 0; i < n; ++i) radii.push_back(std::max(0, ((i < m ? wl : wu) - 1) / 2));
     return radii;
 }
 
-std::vector<float> gaussianKernel(double sigma) {
+// Weights in 16.16 fixed point, summing to one.
+std::vector<std::int32_t> gaussianKernel(double sigma) {
     int radius = std::max(1, int(std::ceil(sigma * 3)));
-    std::vector<float> k(std::size_t(2 * radius + 1));
+    std::vector<double> k(std::size_t(2 * radius + 1));
     double total = 0;
-    for (int i = -radius; i <= radius; ++i) {
-        double v = std::exp(-(i * i) / (2 * sigma * sigma));
-        k[std::size_t(i + radius)] = float(v);
-        total += v;
-    }
-    for (float& v : k) v = float(v / total);
-    return k;
+    for (int i = -radius; i <= radius; ++i) total += k[std::size_t(i + radius)] = std::exp(-(i * i) / (2 * sigma * sigma));
+    std::vector<std::int32_t> fixed;
+    for (double v : k) fixed.push_back(std::int32_t(std::lround(v / total * 65536)));
+    return fixed;
 }
 
-void blurLine(const Line& line, double sigma, EdgeMode edges, std::vector<float>& a, std::vector<float>& b,
-              const std::vector<float>& kernel, const std::vector<int>& radii) {
-    load(line, a);
-    if (!kernel.empty()) {
-        kernelPass(a, b, line.length, kernel, edges);
-        store(line, b);
-        return;
+// Blurs every row, then every column, of a region in place.
+void blurInPlace(std::uint8_t* data, int stride, int x0, int y0, int w, int h, double sigma, EdgeMode edges) {
+    std::vector<std::int32_t> kernel;
+    std::vector<int> radii;
+    if (sigma < 3) {
+        kernel = gaussianKernel(sigma);
+    } else {
+        radii = boxRadii(sigma);
     }
-    (void)sigma;
-    for (int r : radii) {
-        boxPass(a, b, line.length, r, edges);
-        std::swap(a, b);
+    Planes planes;
+    std::vector<std::int32_t> padded;
+    auto run = [&](std::uint8_t* base, std::ptrdiff_t step, int n) {
+        gather(base, step, n, planes);
+        for (auto& plane : planes.c) {
+            if (!kernel.empty()) {
+                kernelPass(plane, kernel, edges, padded);
+            } else {
+                for (int r : radii) boxPass(plane, r, edges, padded);
+            }
+        }
+        scatter(base, step, n, planes);
+    };
+    for (int y = y0; y < y0 + h; ++y) run(data + std::ptrdiff_t(y) * stride + x0 * 4, 4, w);
+    for (int x = x0; x < x0 + w; ++x) run(data + std::ptrdiff_t(y0) * stride + x * 4, stride, h);
+}
+
+// The region averaged down by `factor` in each direction (box filter, on
+// premultiplied pixels). The region may reach past the source: what lies
+// outside counts as clear when `outsideIsClear`, else blocks average only
+// the pixels they hold.
+Image shrink(const Image& source, int x0, int y0, int w, int h, int factor, bool outsideIsClear) {
+    int sw = (w + factor - 1) / factor, sh = (h + factor - 1) / factor;
+    Image small = Image::create(sw, sh);
+    const std::uint8_t* src = source.data();
+    std::uint8_t* dst = small.data();
+    int firstX = std::max(0, -x0), lastX = std::min(w, source.pixelWidth() - x0);  // of the region, inside the source
+    int firstY = std::max(0, -y0), lastY = std::min(h, source.pixelHeight() - y0);
+    std::vector<std::uint32_t> sums(std::size_t(sw) * 4);
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(sw));
+    for (int sy = 0; sy < sh; ++sy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int y = std::max(sy * factor, firstY); y < std::min({h, (sy + 1) * factor, lastY}); ++y) {
+            const std::uint8_t* row = src + std::ptrdiff_t(y0 + y) * source.stride() + std::ptrdiff_t(x0) * 4;
+            for (int x = firstX; x < lastX; ++x) {
+                std::size_t cell = std::size_t(x / factor);
+                const std::uint8_t* p = row + std::ptrdiff_t(x) * 4;
+                sums[cell * 4] += p[0];
+                sums[cell * 4 + 1] += p[1];
+                sums[cell * 4 + 2] += p[2];
+                sums[cell * 4 + 3] += p[3];
+                ++counts[cell];
+            }
+        }
+        std::uint8_t* out = dst + std::ptrdiff_t(sy) * small.stride();
+        for (int sx = 0; sx < sw; ++sx) {
+            std::uint32_t n = outsideIsClear ? std::uint32_t(factor * factor) : counts[std::size_t(sx)];
+            if (n == 0) continue;
+            for (int k = 0; k < 4; ++k) out[sx * 4 + k] = std::uint8_t((sums[std::size_t(sx) * 4 + k] + n / 2) / n);
+        }
     }
-    store(line, a);
+    cairo_surface_mark_dirty(small.cairoSurface());
+    return small;
 }
 
 }  // namespace
@@ -119,24 +168,38 @@ void blur(Image& image, double sigma, EdgeMode edges, std::optional<PixelRect> r
     PixelRect r = region.value_or(PixelRect{0, 0, image.pixelWidth(), image.pixelHeight()});
     int x0 = std::clamp(r.x, 0, image.pixelWidth()), y0 = std::clamp(r.y, 0, image.pixelHeight());
     int x1 = std::clamp(r.x + r.width, 0, image.pixelWidth()), y1 = std::clamp(r.y + r.height, 0, image.pixelHeight());
-    if (x1 <= x0 || y1 <= y0) return;
-    std::uint8_t* data = image.data();
-    int stride = image.stride();
-    std::vector<float> kernel;
-    std::vector<int> radii;
-    if (sigma < 3) {
-        kernel = gaussianKernel(sigma);
-    } else {
-        radii = boxRadii(sigma);
+    int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return;
+
+    // Wide blurs run on a copy shrunk so that the deviation there is about
+    // three pixels, then stretched back: what they remove is finer than the
+    // shrinking loses, and the cost no longer grows with the area blurred.
+    int factor = std::clamp(int(sigma / 3), 1, 8);
+    if (factor == 1 || w < 4 * factor || h < 4 * factor) {
+        blurInPlace(image.data(), image.stride(), x0, y0, w, h, sigma, edges);
+        cairo_surface_mark_dirty(image.cairoSurface());
+        return;
     }
-    std::vector<float> a, b;
-    for (int y = y0; y < y1; ++y) {
-        blurLine({data + std::ptrdiff_t(y) * stride + x0 * 4, 4, x1 - x0}, sigma, edges, a, b, kernel, radii);
-    }
-    for (int x = x0; x < x1; ++x) {
-        blurLine({data + std::ptrdiff_t(y0) * stride + x * 4, stride, y1 - y0}, sigma, edges, a, b, kernel, radii);
-    }
-    cairo_surface_mark_dirty(image.cairoSurface());
+    Image small = shrink(image, x0, y0, w, h, factor, false);
+    int sw = small.pixelWidth(), sh = small.pixelHeight();
+    blurInPlace(small.data(), small.stride(), 0, 0, sw, sh, sigma * double(sw) / w, edges);
+    cairo_surface_mark_dirty(small.cairoSurface());
+
+    cairo_t* up = cairo_create(image.cairoSurface());
+    // Address whole pixels even on a surface with a device offset (a layer's).
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(image.cairoSurface(), &offsetX, &offsetY);
+    cairo_translate(up, -offsetX, -offsetY);
+    cairo_rectangle(up, x0, y0, w, h);
+    cairo_clip(up);
+    cairo_translate(up, x0, y0);
+    cairo_scale(up, double(w) / sw, double(h) / sh);
+    cairo_set_source_surface(up, small.cairoSurface(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(up), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(up), CAIRO_FILTER_BILINEAR);
+    cairo_set_operator(up, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(up);
+    cairo_destroy(up);
 }
 
 void adjustColors(Image& image, double brightness, double saturation) {
@@ -162,23 +225,50 @@ void adjustColors(Image& image, double brightness, double saturation) {
     cairo_surface_mark_dirty(image.cairoSurface());
 }
 
-Image shadowFrom(const Image& source, const Color& color, double sigma) {
-    Image out = Image::create(source.pixelWidth(), source.pixelHeight(), source.scale());
-    if (out.isEmpty()) return out;
-    const std::uint8_t* src = source.data();
-    std::uint8_t* dst = out.data();
+std::optional<PixelRect> alphaBounds(const Image& image) {
+    if (image.isEmpty()) return std::nullopt;
+    const std::uint8_t* data = image.data();
+    int x0 = image.pixelWidth(), y0 = image.pixelHeight(), x1 = -1, y1 = -1;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * image.stride());
+        int first = 0;
+        while (first < image.pixelWidth() && (row[first] >> 24) == 0) ++first;
+        if (first == image.pixelWidth()) continue;
+        int last = image.pixelWidth() - 1;
+        while ((row[last] >> 24) == 0) --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    if (x1 < 0) return std::nullopt;
+    return PixelRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+ReducedImage shadowFrom(const Image& source, const Color& color, double sigma, std::optional<PixelRect> region) {
+    PixelRect r = region.value_or(PixelRect{0, 0, source.pixelWidth(), source.pixelHeight()});
+    int factor = std::clamp(int(sigma / 3), 1, 8);
+    ReducedImage out{Image(), factor};
+    if (r.width <= 0 || r.height <= 0 || source.isEmpty()) return out;
+    Image small = shrink(source, r.x, r.y, r.width, r.height, factor, true);
+    out.image = Image::create(small.pixelWidth(), small.pixelHeight());
+    int ox = 0, oy = 0;
+    // Colour from alpha alone.
     double k = std::clamp(color.opacity, 0.0, 1.0);
-    for (int y = 0; y < source.pixelHeight(); ++y) {
-        auto* in = reinterpret_cast<const std::uint32_t*>(src + std::ptrdiff_t(y) * source.stride());
-        auto* o = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t(y) * out.stride());
-        for (int x = 0; x < source.pixelWidth(); ++x) {
+    const std::uint8_t* src = small.data();
+    std::uint8_t* dst = out.image.data();
+    for (int y = 0; y < small.pixelHeight() && y + oy < out.image.pixelHeight(); ++y) {
+        auto* in = reinterpret_cast<const std::uint32_t*>(src + std::ptrdiff_t(y) * small.stride());
+        auto* o = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t(y + oy) * out.image.stride());
+        for (int x = 0; x < small.pixelWidth() && x + ox < out.image.pixelWidth(); ++x) {
             double a = double(in[x] >> 24) * k;
-            auto ch = [&](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * a)); };
-            o[x] = (std::uint32_t(std::lround(a)) << 24) | (ch(color.red) << 16) | (ch(color.green) << 8) | ch(color.blue);
+            if (a == 0) continue;
+            auto ch = [&](double v) { return std::uint32_t(std::clamp(v, 0.0, 1.0) * a + 0.5); };
+            o[x + ox] = (std::uint32_t(a + 0.5) << 24) | (ch(color.red) << 16) | (ch(color.green) << 8) | ch(color.blue);
         }
     }
-    cairo_surface_mark_dirty(out.cairoSurface());
-    blur(out, sigma, EdgeMode::transparent);
+    cairo_surface_mark_dirty(out.image.cairoSurface());
+    blur(out.image, sigma / factor, EdgeMode::transparent);
     return out;
 }
 

@@ -29,8 +29,23 @@ void blur(Image& image, double sigma, EdgeMode edges = EdgeMode::transparent,
 // or away from (above 1) its luminance.
 void adjustColors(Image& image, double brightness, double saturation);
 
-// An image of the same size whose alpha is the source's, coloured `color`
-// (its opacity multiplies), blurred by `sigma`.
-Image shadowFrom(const Image& source, const Color& color, double sigma);
+// The smallest rectangle holding every pixel that is not fully clear;
+// nothing for an image that is.
+std::optional<PixelRect> alphaBounds(const Image& image);
+
+// An image reduced by a whole factor in each direction.
+struct ReducedImage {
+    Image image;
+    int factor = 1;
+};
+
+// The shadow of `region` of the source (the whole source when absent):
+// the source's alpha coloured `color` (its opacity multiplies) and blurred by
+// `sigma`. Wide shadows are made at a reduced size (`factor`), since their
+// blur removes the detail the reduction loses; draw the image scaled up by
+// the factor with its top-left pixel on the region's. Give the region a
+// margin of 3 σ around the content, or the blur is cut at its edges.
+ReducedImage shadowFrom(const Image& source, const Color& color, double sigma,
+                        std::optional<PixelRect> region = std::nullopt);
 
 }  // namespace tarnhollow::platform::graphics

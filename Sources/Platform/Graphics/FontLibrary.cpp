@@ -33,6 +33,10 @@ constexpr FontFile dejaVuFiles[] = {
 };
 }  // namespace
 
+// fontconfig keeps pattern caches it never frees; the leak checker of the
+// sanitizer builds is told to ignore them (harmless elsewhere).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 FontLibrary& FontLibrary::shared() {
     // Never destroyed: layouts may outlive static destruction order.
     static FontLibrary* library = new FontLibrary();

@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "Platform/Graphics/Canvas.h"
@@ -100,8 +101,10 @@ struct Attempt {
     bool truncated;
 };
 
+// A negative width or height stands for none proposed (plain doubles keep
+// g++ 12's uninitialised-optional false alarm away).
 Attempt layOut(const std::vector<TextRun>& runs, const std::string& text, const TextStyle& style, double scale,
-               std::optional<double> width, std::optional<double> height) {
+               double width, double height) {
     PangoLayout* layout = pango_layout_new(FontLibrary::shared().context());
     pango_layout_set_text(layout, text.c_str(), int(text.size()));
 
@@ -143,19 +146,19 @@ Attempt layOut(const std::vector<TextRun>& runs, const std::string& text, const 
                                                                                     : PANGO_ALIGN_LEFT);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
 
-    bool limited = style.lineLimit.has_value() || height.has_value();
-    if (width) {
-        pango_layout_set_width(layout, std::max(0, int(std::floor(*width * PANGO_SCALE))));
+    bool limited = style.lineLimit.has_value() || height >= 0;
+    if (width >= 0) {
+        pango_layout_set_width(layout, std::max(0, int(std::floor(width * PANGO_SCALE))));
         if (limited) {
             pango_layout_set_ellipsize(layout, style.truncation == TruncationMode::head     ? PANGO_ELLIPSIZE_START
                                                : style.truncation == TruncationMode::middle ? PANGO_ELLIPSIZE_MIDDLE
                                                                                             : PANGO_ELLIPSIZE_END);
             pango_layout_set_height(layout, style.lineLimit ? -std::max(1, *style.lineLimit) : G_MAXINT);
-            if (height) {
+            if (height >= 0) {
                 PangoRectangle logical;
                 pango_layout_get_extents(layout, nullptr, &logical);
-                if (logical.height > *height * PANGO_SCALE) {
-                    pango_layout_set_height(layout, std::max(1, int(std::floor(*height * PANGO_SCALE))));
+                if (logical.height > height * PANGO_SCALE) {
+                    pango_layout_set_height(layout, std::max(1, int(std::floor(height * PANGO_SCALE))));
                 }
             }
         }
@@ -182,14 +185,18 @@ TextLayout TextLayout::make(const AttributedText& source, const TextStyle& style
     }
     impl->color = style.color;
     impl->empty = impl->text.empty();
-    if (proposedWidth && !std::isfinite(*proposedWidth)) proposedWidth.reset();
-    if (proposedHeight && !std::isfinite(*proposedHeight)) proposedHeight.reset();
+    auto proposal = [](const std::optional<double>& v) {
+        // None or infinite: the ideal size. Below zero: nothing fits.
+        double d = v.value_or(std::numeric_limits<double>::infinity());
+        return std::isfinite(d) ? std::max(0.0, d) : -1.0;
+    };
+    double width = proposal(proposedWidth), height = proposal(proposedHeight);
 
-    Attempt attempt = layOut(runs, impl->text, style, 1, proposedWidth, proposedHeight);
+    Attempt attempt = layOut(runs, impl->text, style, 1, width, height);
     double minimum = std::clamp(style.minimumScaleFactor, 0.01, 1.0);
     if (attempt.truncated && minimum < 1) {
         // The largest scale that fits, to a hundredth of the size.
-        Attempt smallest = layOut(runs, impl->text, style, minimum, proposedWidth, proposedHeight);
+        Attempt smallest = layOut(runs, impl->text, style, minimum, width, height);
         if (smallest.truncated) {
             g_object_unref(attempt.layout);
             attempt = smallest;
@@ -199,7 +206,7 @@ TextLayout TextLayout::make(const AttributedText& source, const TextStyle& style
             Attempt best = smallest;
             while (hi - lo > 0.01) {
                 double mid = (lo + hi) / 2;
-                Attempt trial = layOut(runs, impl->text, style, mid, proposedWidth, proposedHeight);
+                Attempt trial = layOut(runs, impl->text, style, mid, width, height);
                 if (trial.truncated) {
                     hi = mid;
                     g_object_unref(trial.layout);

@@ -6,8 +6,7 @@ namespace tarnhollow::core {
 
 namespace {
 
-// Stand-ins for centres the app shell did not provide: nothing is reserved,
-// no update card is due, counts go nowhere, no schedule page exists.
+// Until the reservation centre is wired in: nothing is reserved.
 class NoReservations final : public FlowReservations {
 public:
     NoReservations(std::shared_ptr<Scheduler> scheduler, WallClock wallClock)
@@ -26,19 +25,31 @@ private:
     Date now_;
 };
 
-class NoUpdates final : public FlowUpdates {
+// The real centres behind the flow's ports.
+class CenterUpdates final : public FlowUpdates {
 public:
-    bool statusItemClicked() override { return false; }
-    void summaryClosing() override {}
-    void clearCheckResult() override {}
-    bool hasService() const override { return false; }
-    void checkNow() override {}
+    explicit CenterUpdates(std::shared_ptr<UpdateCenter> center) : center_(std::move(center)) {}
+    bool statusItemClicked() override { return center_->statusItemClicked(); }
+    void summaryClosing() override { center_->summaryClosing(); }
+    void clearCheckResult() override { center_->clearFinishedCheck(); }
+    bool hasService() const override { return center_->available(); }
+    void checkNow() override { center_->checkNow(); }
+
+private:
+    std::shared_ptr<UpdateCenter> center_;
 };
 
-class NoUsageCounts final : public FlowUsageCounts {
+class CenterUsageCounts final : public FlowUsageCounts {
 public:
-    void begin(Save) override {}
-    void record(const TelemetryEvent&) override {}
+    explicit CenterUsageCounts(std::shared_ptr<TelemetryCenter> center) : center_(std::move(center)) {}
+    void begin(Save save) override {
+        center_->save = std::move(save);
+        center_->begin();
+    }
+    void record(const TelemetryEvent& event) override { center_->record(event); }
+
+private:
+    std::shared_ptr<TelemetryCenter> center_;
 };
 
 }  // namespace
@@ -79,12 +90,19 @@ AppFlow::AppFlow(Services services, Note note, Neighbours neighbours)
     chosen_ = services_.store->load();
     now_ = services_.scheduler->now();
     sheet_ = std::make_shared<StartSheetModel>(services_.scheduler);
-    if (!neighbours_.usage) neighbours_.usage = std::make_shared<NoUsageCounts>();
-    auto catalogPort = services_.catalog;
     auto scheduler = services_.scheduler;
+    if (!neighbours_.usage) {
+        telemetryCenter_ = std::make_shared<TelemetryCenter>(chosen_.telemetry, services_.telemetry,
+                                                             [scheduler] { return scheduler->wallNow(); });
+        neighbours_.usage = std::make_shared<CenterUsageCounts>(telemetryCenter_);
+    }
+    auto catalogPort = services_.catalog;
     catalog_ = std::make_unique<CatalogCache>([catalogPort] { return catalogPort->load(); },
                                               [scheduler] { return scheduler->now(); });
-    if (!neighbours_.updates) neighbours_.updates = std::make_shared<NoUpdates>();
+    if (!neighbours_.updates) {
+        updateCenter_ = UpdateCenter::make(services_.updates, services_.scheduler, services_.wallClock, chosen_.updates);
+        neighbours_.updates = std::make_shared<CenterUpdates>(updateCenter_);
+    }
     if (!neighbours_.reservations) {
         neighbours_.reservations = std::make_shared<NoReservations>(services_.scheduler, services_.wallClock);
     }
@@ -119,13 +137,48 @@ void AppFlow::startUp() {
             }
         },
     });
+    if (updateCenter_) {
+        updateCenter_->setHost(std::weak_ptr<UpdateHost>(weak_from_this()));
+        if (services_.updates) services_.updates->setEvents(std::weak_ptr<UpdateEvents>(updateCenter_));
+        updateCenter_->start();
+    }
     neighbours_.usage->begin([weak](const TelemetryPreferences& record) {
         if (auto flow = weak.lock()) flow->changePreferences([&record](Preferences& p) { p.telemetry = record; });
     });
     reservations().evaluate();
 }
 
-void AppFlow::record(TelemetryEvent::Value event) const { neighbours_.usage->record(TelemetryEvent{std::move(event)}); }
+void AppFlow::countEvent(TelemetryEvent::Value event) const {
+    neighbours_.usage->record(TelemetryEvent{std::move(event)});
+}
+
+bool AppFlow::isQuiet() const {
+    return phase_ == Phase::idle && !(launching_ && !launching_->isDone()) && !tour_ && !fullScreenPreview_;
+}
+
+UpdateMoment AppFlow::updateMoment() const {
+    switch (phase_) {
+        case Phase::starting:
+        case Phase::session:
+        case Phase::onBreak:
+        case Phase::ending: return UpdateMoment::session;
+        case Phase::summary: return UpdateMoment::summary;
+        case Phase::idle:
+        case Phase::sheet:
+        case Phase::permission:
+        case Phase::preflight: break;
+    }
+    return isQuiet() ? UpdateMoment::quiet : UpdateMoment::busy;
+}
+
+void AppFlow::saveUpdates(const UpdatePreferences& preferences) {
+    changePreferences([&preferences](Preferences& p) { p.updates = preferences; });
+}
+
+void AppFlow::clearForUpdate() {
+    dismissSheet();
+    dismissSummary();
+}
 
 void AppFlow::log(const std::string& line) const { note_(line); }
 

@@ -49,12 +49,17 @@
 #include "TarnhollowCore/Flow/Previews.h"
 #include "TarnhollowCore/Flow/SessionScreen.h"
 #include "TarnhollowCore/Flow/StartSheetModel.h"
+#include "TarnhollowCore/Flow/TelemetryCenter.h"
+#include "TarnhollowCore/Flow/UpdateCenter.h"
 #include "TarnhollowCore/Observable.h"
 #include "TarnhollowCore/Services/Services.h"
 
 namespace tarnhollow::core {
 
-class AppFlow final : public Observable, public SessionEvents, public std::enable_shared_from_this<AppFlow> {
+class AppFlow final : public Observable,
+                      public SessionEvents,
+                      public UpdateHost,
+                      public std::enable_shared_from_this<AppFlow> {
 public:
     using Note = std::function<void(const std::string&)>;
     using Tour = TourStep;
@@ -103,8 +108,9 @@ public:
         friend bool operator==(const Active&, const Active&) = default;
     };
 
-    // The centres around the flow; an absent one is a centre with nothing to
-    // do (see AppFlowNeighbours.h).
+    // The centres around the flow. Without an update or usage-count port the
+    // flow makes the real centres over the services; another absent one is a
+    // centre with nothing to do (see AppFlowNeighbours.h).
     struct Neighbours {
         std::shared_ptr<FlowReservations> reservations;
         std::shared_ptr<FlowUpdates> updates;
@@ -143,6 +149,22 @@ public:
     AllowedAppsPicker& allowedPicker() const { return *allowedPicker_; }
     const CatalogCache& catalog() const { return *catalog_; }
     const Note& note() const { return note_; }
+    // The update and usage-count centres the flow made; none when the app
+    // shell handed in its own ports.
+    const std::shared_ptr<UpdateCenter>& updates() const { return updateCenter_; }
+    const std::shared_ptr<TelemetryCenter>& telemetry() const { return telemetryCenter_; }
+
+    // Nothing is going on: no sheet, card, session or summary, no launch, no
+    // tour, no full-screen preview.
+    bool isQuiet() const;
+
+    // ---- As the update centre's host -----------------------------------------
+
+    UpdateMoment updateMoment() const override;
+    void saveUpdates(const UpdatePreferences& preferences) override;
+    void clearForUpdate() override;
+    void note(const std::string& line) override { log(line); }
+    void record(const TelemetryEvent& event) override { neighbours_.usage->record(event); }
 
     // ---- The road to a session ----------------------------------------------
 
@@ -202,7 +224,7 @@ public:
 
     // ---- Start sheet ---------------------------------------------------------
 
-    void openSheet(SheetSource source);
+    void openSheet(SheetSource source) override;
     void closeSheet();
     void setSheetTab(StartSheetModel::Tab tab);
     bool canStart() const;
@@ -247,8 +269,8 @@ private:
     void startUp();
 
     FlowReservations& reservations() const { return *neighbours_.reservations; }
-    FlowUpdates& updates() const { return *neighbours_.updates; }
-    void record(TelemetryEvent::Value event) const;
+    FlowUpdates& updatePort() const { return *neighbours_.updates; }
+    void countEvent(TelemetryEvent::Value event) const;
     void log(const std::string& line) const;
     template <class Edit>
     void changePreferences(Edit&& edit) {
@@ -343,6 +365,8 @@ private:
     Note note_ = [](const std::string&) {};
     bool settingsRevealsUpdates_ = false;
     std::optional<Tour> tour_;
+    std::shared_ptr<UpdateCenter> updateCenter_;
+    std::shared_ptr<TelemetryCenter> telemetryCenter_;
 };
 
 }  // namespace tarnhollow::core

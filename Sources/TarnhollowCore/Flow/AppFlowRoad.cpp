@@ -48,7 +48,7 @@ void AppFlow::start() {
     std::optional<SessionPlan> plan = canStart() ? makePlan() : std::nullopt;
     if (!plan) {
         if (phase_ == Phase::sheet && !tour_ && sheet_->tab() == StartSheetModel::Tab::now) {
-            record(TelemetryEvent::SessionStartBlocked{StartBlock::nothingPicked});
+            countEvent(TelemetryEvent::SessionStartBlocked{StartBlock::nothingPicked});
         }
         return;
     }
@@ -60,7 +60,7 @@ void AppFlow::start() {
         if (const auto* tabs = target.as<PlanTarget::BrowserTabs>()) browser = tabs->window.browser;
         if (const auto* window = target.as<PlanTarget::BrowserWindow>()) browser = window->window.browser;
         if (!browser || services_.permissions->access(*browser) == BrowserAccess::granted) continue;
-        record(TelemetryEvent::SessionStartBlocked{StartBlock::permissionMissing});
+        countEvent(TelemetryEvent::SessionStartBlocked{StartBlock::permissionMissing});
         beginPermission(*browser, Permission::Origin::start);
         return;
     }
@@ -73,7 +73,7 @@ void AppFlow::proceed(SessionPlan plan) {
         launch(std::move(plan));
         return;
     }
-    record(TelemetryEvent::SessionStartBlocked{StartBlock::preflightRunningTwice});
+    countEvent(TelemetryEvent::SessionStartBlocked{StartBlock::preflightRunningTwice});
     set(preflight_, std::optional<Preflight>(Preflight{std::move(plan), issues.front(), false}), "preflight");
     setPhase(Phase::preflight);
 }
@@ -141,7 +141,7 @@ dispatch::Task<void> AppFlow::askPermission(std::weak_ptr<AppFlow> weak, Browser
     if (!flow) co_return;
     if (answer != BrowserAccess::notDetermined) {
         const double seconds = flow->services_.scheduler->now() - askedAt;
-        flow->record(TelemetryEvent::PermissionResult{
+        flow->countEvent(TelemetryEvent::PermissionResult{
             PermissionKind::automation, telemetryBrowser(browser.bundleID),
             answer == BrowserAccess::granted ? PermissionAnswer::granted : PermissionAnswer::denied,
             static_cast<std::int64_t>(std::max(0.0, seconds)), PermissionFrom::sheet});
@@ -287,7 +287,7 @@ dispatch::Task<void> AppFlow::runLaunch(std::weak_ptr<AppFlow> weak, SessionPlan
                 browser = telemetryBrowser(target.bundleID());
                 break;
             }
-            flow->record(TelemetryEvent::ErrorHandled{ErrorArea::sessionStart, ErrorCode::launchFailed, browser, false});
+            flow->countEvent(TelemetryEvent::ErrorHandled{ErrorArea::sessionStart, ErrorCode::launchFailed, browser, false});
             if (flow->reservations().isStarting()) {
                 flow->setPhase(Phase::idle);
                 flow->reservations().reservationDidNotStart(result.error().message);
@@ -304,7 +304,7 @@ dispatch::Task<void> AppFlow::runLaunch(std::weak_ptr<AppFlow> weak, SessionPlan
         co_await session->end("cancelled");
         if (!dispatch::RunLoop::isMainThread()) co_await dispatch::resumeOnMain();
         if (auto again = weak.lock()) {
-            again->record(TelemetryEvent::SessionEnded{
+            again->countEvent(TelemetryEvent::SessionEnded{
                 SessionEnd{SessionOutcome::cancelled, 0, plan.minutes, plan.exitMode, 0, 0, 0}});
         }
     }
@@ -327,7 +327,7 @@ void AppFlow::began(std::shared_ptr<RunningSession> session, const SessionPlan& 
     start.allowedApps = static_cast<std::int64_t>(plan.allowed.size());
     start.backdrop = plan.backdrop.kind;
     if (launchStartedAt_) start.startMs = std::max<std::int64_t>(0, std::llround((startedAt - *launchStartedAt_) * 1000));
-    record(TelemetryEvent::SessionStarted{start});
+    countEvent(TelemetryEvent::SessionStarted{start});
 
     reservations().reservationStarted();
     setNow(startedAt);

@@ -134,7 +134,7 @@ void AppFlow::session(std::optional<SessionProblem> problem, std::optional<std::
         }
         std::optional<TelemetryBrowser> browser;
         if (!target->as<PlanTarget::App>()) browser = telemetryBrowser(target->bundleID());
-        record(TelemetryEvent::SessionProblemSeen{problemKind(*problem), browser});
+        countEvent(TelemetryEvent::SessionProblemSeen{problemKind(*problem), browser});
     }
     next.problemApp = std::move(app);
     if (!next.problemSince) next.problemSince = services_.scheduler->now();
@@ -216,7 +216,7 @@ void AppFlow::takeBreak() {
     Active next = *active_;
     if (!next.exit.takeBreak()) return;
     const Date at = services_.scheduler->now();
-    record(TelemetryEvent::SessionBreak{true, ExitRules::breaksPerSession - next.exit.breaksLeft(),
+    countEvent(TelemetryEvent::SessionBreak{true, ExitRules::breaksPerSession - next.exit.breaksLeft(),
                                         static_cast<std::int64_t>(ExitRules::breakLength / 60)});
     next.clock.pause(at);
     next.breakEndsAt = at + ExitRules::breakLength;
@@ -241,7 +241,7 @@ void AppFlow::endBreak() {
     Active next = *active_;
     if (next.breakEndsAt) {
         const double spent = at - (*next.breakEndsAt - ExitRules::breakLength);
-        record(TelemetryEvent::SessionBreak{false, ExitRules::breaksPerSession - next.exit.breaksLeft(),
+        countEvent(TelemetryEvent::SessionBreak{false, ExitRules::breaksPerSession - next.exit.breaksLeft(),
                                             minutesOf(spent)});
     }
     next.clock.resume(at);
@@ -348,7 +348,7 @@ dispatch::Task<void> AppFlow::endOperation(std::weak_ptr<AppFlow> weak, std::sha
     auto flow = weak.lock();
     if (!flow) co_return;
     const SessionPlan& plan = active.plan;
-    flow->record(TelemetryEvent::SessionEnded{SessionEnd{early ? SessionOutcome::endedEarly : SessionOutcome::timeUp,
+    flow->countEvent(TelemetryEvent::SessionEnded{SessionEnd{early ? SessionOutcome::endedEarly : SessionOutcome::timeUp,
                                                          minutesDone, plan.minutes, plan.exitMode, stats.appsKeptAway,
                                                          stats.pagesSentBack, stats.reopens}});
     const auto names = plan.appNames();
@@ -367,7 +367,7 @@ void AppFlow::toggleSummaryDetails() { set(summaryDetailsOpen_, !summaryDetailsO
 
 void AppFlow::dismissSummary() {
     if (phase_ != Phase::summary) return;
-    updates().summaryClosing();
+    updatePort().summaryClosing();
     set(summary_, std::optional<SessionSummary>(), "summary");
     set(summaryDetailsOpen_, false, "summaryDetailsOpen");
     setPhase(Phase::idle);
@@ -390,7 +390,7 @@ dispatch::Task<void> AppFlow::shutdown() {
     const Date at = services_.scheduler->now();
     const SessionPlan& plan = active_->plan;
     const std::int64_t done = std::min(plan.minutes, minutesOf(active_->clock.elapsed(at)));
-    record(TelemetryEvent::SessionEnded{SessionEnd{SessionOutcome::quit, done, plan.minutes, plan.exitMode,
+    countEvent(TelemetryEvent::SessionEnded{SessionEnd{SessionOutcome::quit, done, plan.minutes, plan.exitMode,
                                                    stats.appsKeptAway, stats.pagesSentBack, stats.reopens}});
 }
 

@@ -33,7 +33,7 @@ void AppFlow::statusItemClicked() {
     if (tour_) return;
     switch (phase_) {
         case Phase::idle:
-            if (updates().statusItemClicked()) return;
+            if (updatePort().statusItemClicked()) return;
             openSheet(SheetSource::menuBar);
             return;
         case Phase::summary: openSheet(SheetSource::menuBar); return;
@@ -65,11 +65,11 @@ bool AppFlow::openSettingsFromMenu() {
 }
 
 void AppFlow::checkForUpdatesFromMenu() {
-    if (!updates().hasService() || !sheetFromMenu()) return;
+    if (!updatePort().hasService() || !sheetFromMenu()) return;
     openSettings();
     if (page_ != Page::settings) return;
     set(settingsRevealsUpdates_, true, "settingsRevealsUpdates");
-    updates().checkNow();
+    updatePort().checkNow();
 }
 
 void AppFlow::openSettings() {
@@ -78,7 +78,7 @@ void AppFlow::openSettings() {
     sheet_->dropPanelHover();
     set(settingsRevealsUpdates_, false, "settingsRevealsUpdates");
     set(page_, Page::settings, "page");
-    record(TelemetryEvent::PageViewed{TelemetryPage::settings});
+    countEvent(TelemetryEvent::PageViewed{TelemetryPage::settings});
 }
 
 // ---- Opening and closing the sheet -------------------------------------------
@@ -91,10 +91,10 @@ void AppFlow::openSheet(SheetSource source) {
         sheetOpenedAt_ = services_.scheduler->now();
         sheetSource_ = tour_ ? SheetSource::tour : source;
     }
-    if (phase_ == Phase::summary) updates().summaryClosing();
+    if (phase_ == Phase::summary) updatePort().summaryClosing();
     set(summary_, std::optional<SessionSummary>(), "summary");
     set(summaryDetailsOpen_, false, "summaryDetailsOpen");
-    updates().clearCheckResult();
+    updatePort().clearCheckResult();
     set(page_, Page::main, "page");
     set(fullScreenPreview_, std::optional<std::int64_t>(), "fullScreenPreview");
     allowedPicker_->escape();
@@ -107,7 +107,7 @@ bool AppFlow::dismissSheet() {
     if (phase_ != Phase::sheet && phase_ != Phase::permission && phase_ != Phase::preflight) return false;
     if (tour_ && onSheet(*tour_)) return false;
     if (!tour_ && sheetOpenedAt_) {
-        record(TelemetryEvent::SheetClosed{secondsOpen(services_.scheduler->now() - *sheetOpenedAt_),
+        countEvent(TelemetryEvent::SheetClosed{secondsOpen(services_.scheduler->now() - *sheetOpenedAt_),
                                            static_cast<std::int64_t>(sheet_->picks().size())});
     }
     sheetOpenedAt_.reset();
@@ -165,7 +165,7 @@ dispatch::Task<void> AppFlow::loadCatalog(std::weak_ptr<AppFlow> weak, std::shar
     if (auto source = std::exchange(flow->sheetSource_, std::nullopt)) {
         std::int64_t listMs = std::llround((flow->services_.scheduler->now() - startedAt) * 1000);
         if (listMs < 1) listMs = 0;
-        flow->record(TelemetryEvent::SheetOpened{*source, listMs});
+        flow->countEvent(TelemetryEvent::SheetOpened{*source, listMs});
     }
     auto rows = CatalogBuilder::rows(catalog.browsers, catalog.apps);
     if (flow->focusNowCatalog_) {

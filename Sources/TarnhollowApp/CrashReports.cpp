@@ -1,0 +1,109 @@
+#include "TarnhollowApp/CrashReports.h"
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Dispatch/Queue.h"
+#include "TarnhollowEngine/Foundation/Diagnostics.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
+
+namespace tarnhollow::app {
+
+namespace fs = std::filesystem;
+using platform::foundation::Date;
+
+namespace {
+
+bool holds(const nlohmann::json& payload, const char* key) {
+    auto found = payload.find(key);
+    return found != payload.end() && found->is_array() && !found->empty();
+}
+
+engine::Diagnostics::Time timeOf(const nlohmann::json& payload) {
+    auto end = payload.find("timeStampEnd");
+    if (end != payload.end() && end->is_number() && std::isfinite(end->get<double>())) {
+        auto seconds = std::chrono::duration<double>(end->get<double>());
+        return engine::Diagnostics::Time(std::chrono::duration_cast<std::chrono::system_clock::duration>(seconds));
+    }
+    return std::chrono::system_clock::now();
+}
+
+Date dateOf(engine::Diagnostics::Time time) {
+    return Date::fromUnix(std::chrono::duration<double>(time.time_since_epoch()).count());
+}
+
+}  // namespace
+
+std::string CrashReports::kind(const nlohmann::json& payload) {
+    std::string kind;
+    const std::pair<const char*, const char*> words[] = {{"crashDiagnostics", "crash"},
+                                                         {"hangDiagnostics", "hang"},
+                                                         {"cpuExceptionDiagnostics", "cpu"},
+                                                         {"diskWriteExceptionDiagnostics", "disk"}};
+    if (payload.is_object()) {
+        for (const auto& [key, word] : words) {
+            if (!holds(payload, key)) continue;
+            if (!kind.empty()) kind += '-';
+            kind += word;
+        }
+    }
+    return kind.empty() ? "diagnostic" : kind;
+}
+
+void CrashReports::didReceive(const std::vector<nlohmann::json>& payloads, const fs::path& folder) {
+    for (const auto& payload : payloads) {
+        engine::Diagnostics::save(payload.dump(), kind(payload), "json", folder,
+                                  payload.is_object() ? timeOf(payload) : std::chrono::system_clock::now());
+    }
+}
+
+std::vector<core::CrashReport> CrashReportFolder::reports(Date after, const std::optional<fs::path>& folder) {
+    std::vector<core::CrashReport> found;
+    const fs::path where = folder.value_or(engine::Diagnostics::reportsDirectory());
+    std::error_code error;
+    fs::directory_iterator listing(where, error);
+    if (error) return found;
+    for (const auto& entry : listing) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".json") && !name.ends_with(".txt")) continue;
+        auto stamp = engine::Diagnostics::reportDate(name);
+        if (!stamp) continue;
+        const Date date = dateOf(*stamp);
+        if (!(date > after)) continue;
+        core::CrashReport report{name, date, {}};
+        if (name.find("crash") != std::string::npos) {
+            if (std::ifstream in(entry.path(), std::ios::binary); in) {
+                report.contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        }
+        found.push_back(std::move(report));
+    }
+    return found;
+}
+
+LiveDiagnostics::LiveDiagnostics(const Bundle& bundle) {
+    appVersion_ = bundle.string("CFBundleShortVersionString").value_or("dev");
+    if (auto build = bundle.string("CFBundleVersion")) appVersion_ += " (" + *build + ")";
+}
+
+platform::dispatch::Task<std::optional<std::string>> LiveDiagnostics::exportArchive(bool reveal) {
+    const std::string version = appVersion_;
+    co_await platform::dispatch::resumeOn(platform::dispatch::globalPool());
+    auto archive = engine::Diagnostics::exportArchive(engine::Diagnostics::exportsDirectory(), version,
+                                                      engine::Recovery::directory());
+    co_await platform::dispatch::resumeOnMain();
+    if (!archive) {
+        engine::log("diagnostics export failed: " + archive.error().message);
+        co_return std::nullopt;
+    }
+    // There is no file viewer to select it in; the place is named instead.
+    (void)reveal;
+    co_return std::string("Logs ▸ Tarnhollow ▸ Exports");
+}
+
+}  // namespace tarnhollow::app

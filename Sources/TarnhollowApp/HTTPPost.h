@@ -1,0 +1,29 @@
+// One HTTP POST with libcurl for the app's own services (feedback, usage
+// counts): no cookies, no cache, a time-out, and an answer of status and
+// body, or the transport's failure. Blocking: call it off the main thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnhollow::app {
+
+struct HTTPAnswer {
+    long status = 0;
+    std::string body;
+};
+
+// Whether the app may send to this address: https to any host, or plain
+// http to 127.0.0.1, localhost or ::1; the host must not be empty.
+bool isAllowedServiceAddress(std::string_view url);
+
+// `headers` are full header lines ("Name: value"). The body of the answer is
+// read up to `answerLimit` bytes. The failure text is the transport's.
+std::expected<HTTPAnswer, std::string> post(const std::string& url, const std::vector<std::string>& headers,
+                                            const std::vector<std::uint8_t>& body, long timeoutSeconds,
+                                            std::size_t answerLimit = 256 * 1024);
+
+}  // namespace tarnhollow::app
