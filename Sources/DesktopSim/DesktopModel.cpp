@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Desktop/WindowLevels.h"
+#include "Platform/System/ProcessFacts.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -126,7 +127,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::open(const std::string& bu
 
 std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
                                                                       const desktop::SelfRegistration& self) {
-    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) {
+    if (!platform::system::processExists(pid)) {
         return std::unexpected(DesktopError{fmt::format("process {} does not exist", pid)});
     }
     if (auto* record = live(pid)) {

@@ -19,6 +19,7 @@
 
 #include "DesktopSim/RequestHandler.h"
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/System/Folders.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -43,23 +44,22 @@ double monotonicSeconds() {
 
 std::string errorText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// The socket's folder must be this user's alone: made 0700 when missing,
-// refused when it exists and others could reach into it.
+// The socket's folder must be this user's alone (made 0700 when missing) and,
+// beyond the shared rule for private folders, closed to others altogether.
+// Answers whether it was made here.
 std::expected<bool, DesktopError> preparePrivateFolder(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) == 0) {
-        return true;
-    }
-    if (errno != EEXIST) {
-        return std::unexpected(DesktopError{errorText("can't make " + folder.string())});
-    }
     struct stat info {};
+    const bool existed = ::lstat(folder.c_str(), &info) == 0;
+    if (auto made = platform::system::ensurePrivateFolder(folder); !made) {
+        return std::unexpected(DesktopError{"can't use " + made.error()});
+    }
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return std::unexpected(DesktopError{folder.string() + " is not a folder"});
     }
-    if (info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    if ((info.st_mode & 077) != 0) {
         return std::unexpected(DesktopError{folder.string() + " must belong to you alone (mode 0700)"});
     }
-    return false;
+    return !existed;
 }
 
 std::expected<int, DesktopError> listenOn(const std::filesystem::path& path) {

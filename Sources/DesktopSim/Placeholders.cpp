@@ -19,10 +19,6 @@ namespace tarnhollow::desktopsim {
 
 namespace {
 
-int openPidFD(Pid pid) {
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
 void closeFrom(int lowest) {
     if (::syscall(SYS_close_range, lowest, ~0U, 0) == 0) {
         return;
@@ -151,7 +147,7 @@ void PlaceholderHost::watch(Pid pid) {
 }
 
 void PlaceholderHost::add(Pid pid, bool child) {
-    int pidfd = openPidFD(pid);
+    int pidfd = platform::system::openProcessHandle(pid);
     if (pidfd < 0) {
         goneAtWatch_.push_back(pid);
         return;

@@ -36,6 +36,7 @@ Observation Observable::observe(Observer observer) {
 
 void Observable::notify(std::string_view name) {
     ++changeCount_;
+    platform::foundation::reportChange(this, name);
     std::erase_if(observers_, [](const auto& entry) { return !entry->active; });
     // Work on a copy: an observer may register or cancel observers.
     auto snapshot = observers_;

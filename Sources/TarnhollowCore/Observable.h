@@ -8,6 +8,11 @@
 // field that changed. Counters that exist to be observed simply `set` a new
 // number on every request.
 //
+// Reads and changes are also reported to the platform's observation
+// (Platform/Foundation/Observation.h), so a view that read a field through
+// `read` re-evaluates when, and only when, that field changes. A getter
+// reports its read with `return read(field_, "field");`.
+//
 // Main thread only; no locking. An observer may add or remove observers
 // (itself included) while it is being told: those changes take effect for
 // the next change.
@@ -19,6 +24,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "Platform/Foundation/Observation.h"
 
 namespace tarnhollow::core {
 
@@ -60,6 +67,13 @@ public:
     std::uint64_t changeCount() const { return changeCount_; }
 
 protected:
+    // Returns `field` after reporting that `name` was read.
+    template <class T>
+    const T& read(const T& field, std::string_view name) const {
+        platform::foundation::reportRead(this, name);
+        return field;
+    }
+
     // Stores `value` into `field`; tells observers only when it differs.
     // Returns whether it changed.
     template <class T, class U>

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Observation.h"
 #include "TarnhollowCore/Observable.h"
 
 using namespace tarnhollow::core;
@@ -16,6 +17,8 @@ public:
         edit(items_, [&](auto& items) { items.push_back(value); }, "items");
     }
     void replaceItems(std::vector<int> value) { set(items_, std::move(value), "items"); }
+    const std::string& name() const { return read(name_, "name"); }
+    const std::vector<int>& items() const { return read(items_, "items"); }
 
 private:
     std::string name_;
@@ -66,6 +69,18 @@ TEST(Observable, ObservationsEndWithTheirHandleAndMayCancelWhileTold) {
         outlives = shortLived.observe([](std::string_view) {});
     }
     outlives.cancel();  // the model is gone: nothing to do, nothing breaks
+}
+
+TEST(Observable, ReadsAndChangesReachTheViewLayersObservation) {
+    Model model;
+    int told = 0;
+    tarnhollow::platform::foundation::ObservationTracker tracker([&] { ++told; });
+    tracker.track([&] { (void)model.name(); });
+    model.append(1);  // a field the tracked work never read
+    EXPECT_EQ(told, 0);
+    model.setName("a");
+    model.setName("a");  // equal: silent
+    EXPECT_EQ(told, 1);
 }
 
 }  // namespace

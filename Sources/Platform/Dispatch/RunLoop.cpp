@@ -17,8 +17,9 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+
+#include "Platform/System/ProcessFacts.h"
 
 namespace tarnhollow::platform::dispatch {
 
@@ -29,15 +30,6 @@ std::atomic<std::thread::id> gMainThread{};
 void ignoreSigpipeOnce() {
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
-}
-
-int openPidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
 }
 
 }  // namespace
@@ -335,7 +327,7 @@ SourceHandle RunLoop::onReadable(int fd, std::function<void()> onReadable) {
 }
 
 SourceHandle RunLoop::onProcessExit(pid_t pid, std::function<void()> onExit) {
-    int pidfd = pid > 0 ? openPidfd(pid) : -1;
+    int pidfd = pid > 0 ? system::openProcessHandle(pid) : -1;
     if (pidfd < 0) {
         auto state = std::make_shared<SourceHandle::State>();
         state->cancelled = true;

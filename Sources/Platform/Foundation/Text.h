@@ -32,6 +32,10 @@ std::string trimmingWhitespace(std::string_view text);
 // ignores, where a typed line break stays part of the text.
 std::string trimmingSpacesAndTabs(std::string_view text);
 
+// The pieces of the text between separators, empty pieces dropped
+// ("/a//b/" by '/' is "a", "b"). The views point into `text`.
+std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator);
+
 // Whether the character is exactly one ASCII digit 0-9.
 bool isASCIIDigit(std::string_view character);
 

@@ -47,7 +47,7 @@ fs::path temporaryRoot() {
     return xdgOr("XDG_CACHE_HOME", ".cache");
 }
 
-std::expected<void, std::string> ensurePrivateFolder(const fs::path& folder) {
+std::expected<void, std::string> makeFolders(const fs::path& folder) {
     if (folder.empty()) return std::unexpected("empty folder path");
     fs::path built;
     for (const auto& part : folder) {
@@ -57,12 +57,22 @@ std::expected<void, std::string> ensurePrivateFolder(const fs::path& folder) {
         }
     }
     struct stat info{};
-    if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(folder.string() + ": " + std::strerror(errno));
+    if (::stat(folder.c_str(), &info) != 0) return std::unexpected(folder.string() + ": " + std::strerror(errno));
     if (!S_ISDIR(info.st_mode)) return std::unexpected(folder.string() + ": not a folder");
-    if (info.st_uid != geteuid()) return std::unexpected(folder.string() + ": owned by another user");
-    if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        return std::unexpected(folder.string() + ": " + std::strerror(errno));
-    }
+    return {};
+}
+
+std::optional<std::string> whyNotPrivate(const struct stat& info) {
+    if (info.st_uid != ::geteuid()) return "it belongs to another user";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "group or others can write to it";
+    return std::nullopt;
+}
+
+std::expected<void, std::string> ensurePrivateFolder(const fs::path& folder) {
+    if (auto made = makeFolders(folder); !made) return made;
+    struct stat info{};
+    if (::stat(folder.c_str(), &info) != 0) return std::unexpected(folder.string() + ": " + std::strerror(errno));
+    if (auto reason = whyNotPrivate(info)) return std::unexpected(folder.string() + ": " + *reason);
     return {};
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace tarnhollow::platform::system {
 
@@ -25,9 +26,19 @@ std::filesystem::path temporaryRoot();
 // Reads an environment variable; empty counts as unset.
 std::optional<std::string> environmentValue(const char* name);
 
-// Creates `folder` (and missing parents) with mode 0700. An existing folder
-// must belong to the current user; one that group or others may write to is
-// narrowed to 0700. Returns the reason on failure.
+// Creates the missing folders on the way to `folder` and `folder` itself,
+// each with mode 0700; folders that exist are left as they are. `folder` must
+// end up a folder. Returns the reason on failure.
+std::expected<void, std::string> makeFolders(const std::filesystem::path& folder);
+
+// Why a file or folder is not this user's alone: it belongs to another user,
+// or group or others can write to it (and so could have put anything in it).
+// Nothing when it is private.
+std::optional<std::string> whyNotPrivate(const struct stat& info);
+
+// makeFolders(), then the folder must be this user's alone (whyNotPrivate).
+// The mode of a folder that exists is never changed: one that others could
+// write to is refused, not narrowed, since what is in it can't be trusted.
 std::expected<void, std::string> ensurePrivateFolder(const std::filesystem::path& folder);
 
 }  // namespace tarnhollow::platform::system

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tarnhollow::platform::system {
@@ -93,6 +94,17 @@ std::optional<std::string> processExecutable(pid_t pid) {
 bool processExists(pid_t pid) {
     if (pid <= 0) return false;
     return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+int openProcessHandle(pid_t pid) {
+#ifdef SYS_pidfd_open
+    // pidfd_open always sets close-on-exec.
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 std::optional<std::int64_t> bootTime() {

@@ -30,6 +30,11 @@ std::optional<std::string> processExecutable(pid_t pid);
 // answers; for your own children, reap them to learn that they ended.
 bool processExists(pid_t pid);
 
+// A process handle (pidfd) for the process, close-on-exec: it becomes
+// readable when the process ends and, unlike the id, never names a later
+// process. -1 with errno set when the process is gone or the kernel has none.
+int openProcessHandle(pid_t pid);
+
 // Boot time as seconds since 1970 ("btime" in /proc/stat).
 std::optional<std::int64_t> bootTime();
 

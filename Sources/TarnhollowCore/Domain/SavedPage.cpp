@@ -46,15 +46,7 @@ std::string sitePrefix(const URLComponents& components, const std::string& host)
 }
 
 std::string sectionPrefix(const URLComponents& components, const std::string& host) {
-    std::vector<std::string_view> pieces;
-    std::string_view path = components.percentEncodedPath;
-    while (!path.empty()) {
-        auto slash = path.find('/');
-        auto piece = path.substr(0, slash);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
+    const auto pieces = platform::foundation::text::splitDroppingEmpty(components.percentEncodedPath, '/');
     std::string out = sitePrefix(components, host);
     if (pieces.size() < 2) return out;
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {

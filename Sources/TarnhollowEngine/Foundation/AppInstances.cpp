@@ -36,11 +36,6 @@ bool AppInstances::isReopenRequest(const std::optional<std::string>& senderBundl
     return *senderBundleID == "com.apple.systempreferences" || senderBundleID->starts_with("com.apple.settings.");
 }
 
-bool AppInstances::isAlive(std::int32_t pid) {
-    if (::kill(pid, 0) == 0) return true;
-    return errno == EPERM;
-}
-
 void AppInstances::sleepFor(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }

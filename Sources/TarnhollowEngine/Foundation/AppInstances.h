@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/System/ProcessFacts.h"
+
 namespace tarnhollow::engine {
 
 struct AppInstances {
@@ -17,14 +19,11 @@ struct AppInstances {
     // identifier beginning with "com.apple.settings.").
     static bool isReopenRequest(const std::optional<std::string>& senderBundleID);
 
-    // kill(pid, 0) succeeds, or fails only because the process belongs to
-    // another user.
-    static bool isAlive(std::int32_t pid);
-
     // Checks the processes every `step` seconds until none is alive (true) or
-    // the steps add up to `timeout` (false). Blocks the calling thread.
+    // the steps add up to `timeout` (false); by default a process is alive
+    // while it exists. Blocks the calling thread.
     static bool waitForOthersToQuit(const std::vector<std::int32_t>& pids, double timeout, double step,
-                                    const std::function<bool(std::int32_t)>& alive = isAlive,
+                                    const std::function<bool(std::int32_t)>& alive = platform::system::processExists,
                                     const std::function<void(double)>& sleep = sleepFor);
 
     // Once per process: starts a shell that outlives the app, waits one

@@ -47,20 +47,6 @@ std::vector<std::string> sortedNames(const fs::path& folder) {
     return names;
 }
 
-// Creates missing folders with mode 0700; existing ones are left as they are.
-std::expected<void, std::string> createFolders(const fs::path& folder) {
-    fs::path built;
-    for (const auto& part : folder) {
-        built /= part;
-        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
-            return std::unexpected(built.string() + ": " + std::strerror(errno));
-        }
-    }
-    std::error_code error;
-    if (!fs::is_directory(folder, error)) return std::unexpected(folder.string() + ": not a folder");
-    return {};
-}
-
 // Creates a new private file (0600 from the start) and writes all of `bytes`.
 // Fails with EEXIST when the name is taken.
 std::expected<void, int> writeNewPrivateFile(const fs::path& path, std::string_view bytes) {
@@ -276,7 +262,7 @@ std::string Diagnostics::reportName(Time at, std::string_view kind, std::string_
 
 void Diagnostics::save(std::string_view report, std::string_view kind, std::string_view ext, const fs::path& folder,
                        Time at) {
-    (void)createFolders(folder);
+    (void)sys::makeFolders(folder);
     std::string bytes;
     if (EngineLog::fullURLs()) {
         bytes = std::string(report);
@@ -377,7 +363,7 @@ std::expected<fs::path, EngineStartError> Diagnostics::exportArchive(const fs::p
                                                                      const std::string& appVersion,
                                                                      const fs::path& recoveryDirectory) {
     const auto failed = [](const std::string& message) { return std::unexpected(EngineStartError{message}); };
-    if (auto made = createFolders(folder); !made) return failed(made.error());
+    if (auto made = sys::makeFolders(folder); !made) return failed(made.error());
 
     // A private staging folder under a name nobody can guess.
     const fs::path privateRoot = sys::temporaryRoot() / AppFolder::name();
@@ -396,7 +382,7 @@ std::expected<fs::path, EngineStartError> Diagnostics::exportArchive(const fs::p
     for (const auto& [entry, source] : contents(EngineLog::path(), reportsDirectory(), recoveryDirectory,
                                                 systemReportsDirectory(), now)) {
         const fs::path target = top / entry;
-        if (auto made = createFolders(target.parent_path()); !made) return failed(made.error());
+        if (auto made = sys::makeFolders(target.parent_path()); !made) return failed(made.error());
         // An unreadable source just leaves its entry out.
         auto bytes = readFile(source);
         if (bytes && writeNewPrivateFile(target, *bytes)) staged.push_back(entry);

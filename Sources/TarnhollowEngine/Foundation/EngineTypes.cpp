@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/URLComponents.h"
 #include "TarnhollowEngine/Foundation/TextSupport.h"
 
@@ -124,15 +125,7 @@ std::string prefixFor(StartPage::Scope scope, std::string_view url) {
     case StartPage::Scope::section:
         break;
     }
-    std::vector<std::string_view> pieces;
-    std::string_view path = parts->percentEncodedPath;
-    while (!path.empty()) {
-        const auto slash = path.find('/');
-        const auto piece = path.substr(0, slash);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
+    const auto pieces = platform::foundation::text::splitDroppingEmpty(parts->percentEncodedPath, '/');
     if (pieces.size() < 2) return root;
     std::string section = root;
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {

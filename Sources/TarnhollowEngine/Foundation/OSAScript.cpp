@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <mutex>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "Platform/System/Clocks.h"
 #include "Platform/System/Folders.h"
+#include "Platform/System/ProcessFacts.h"
 #include "Platform/System/Spawn.h"
 #include "TarnhollowEngine/Foundation/TextSupport.h"
 
@@ -58,7 +58,7 @@ public:
     explicit ChildWatch(const sys::ChildProcess& child) : pid_(child.pid) {
         out_.fd = child.output;
         err_.fd = child.error;
-        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        pidfd_ = sys::openProcessHandle(pid_);
     }
     ~ChildWatch() {
         for (int fd : {out_.fd, err_.fd, pidfd_}) {

@@ -85,16 +85,5 @@ std::optional<std::int32_t> parsePid(std::string_view text) {
     return value;
 }
 
-std::optional<std::string> whyNotPrivate(const struct stat& info) {
-    if (info.st_uid != ::geteuid()) return "it belongs to another user";
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "group or others can write to it";
-    return std::nullopt;
-}
-
-bool isAlive(std::int32_t pid) {
-    if (pid <= 0) return false;
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
 }  // namespace detail
 }  // namespace tarnhollow::engine::Recovery

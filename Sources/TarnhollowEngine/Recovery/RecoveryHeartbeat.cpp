@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/Text.h"
 #include "Platform/System/Folders.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
 #include "TarnhollowEngine/Recovery/RecoveryDetail.h"
@@ -50,15 +51,7 @@ std::vector<std::string> WatchRequest::arguments() const {
 namespace {
 
 std::vector<std::string_view> pieces(std::string_view line) {
-    std::vector<std::string_view> result;
-    while (!line.empty()) {
-        auto space = line.find(' ');
-        auto piece = line.substr(0, space);
-        if (!piece.empty()) result.push_back(piece);
-        if (space == std::string_view::npos) break;
-        line.remove_prefix(space + 1);
-    }
-    return result;
+    return platform::foundation::text::splitDroppingEmpty(line, ' ');
 }
 
 // An unsigned 64-bit decimal: an optional "+", then digits only.

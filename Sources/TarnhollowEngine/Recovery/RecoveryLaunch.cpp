@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "Platform/Dispatch/Task.h"
+#include "Platform/System/ProcessFacts.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
@@ -40,7 +41,7 @@ std::vector<std::string> listFolder(const std::string& folder) {
 
 // The owner still runs its session: same boot, alive, and the same process.
 bool ownerStillRuns(const RecoveryRecord& record) {
-    if (!record.sameBoot() || !detail::isAlive(record.ownerPID)) return false;
+    if (!record.sameBoot() || !platform::system::processExists(record.ownerPID)) return false;
     return !record.ownerStart || Processes::startTime(record.ownerPID) == record.ownerStart;
 }
 
@@ -81,7 +82,7 @@ std::vector<std::int32_t> busyWatchers(const std::string& folder) {
     std::vector<std::int32_t> busy;
     for (const auto& name : listFolder(folder)) {
         auto pid = ownerFromName(name, ".lock");
-        if (!pid || *pid == ::getpid() || detail::isAlive(*pid)) continue;
+        if (!pid || *pid == ::getpid() || platform::system::processExists(*pid)) continue;
         if (watcherHolds(*pid, folder)) busy.push_back(*pid);
     }
     return busy;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/System/ProcessFacts.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
 #include "TarnhollowEngine/Recovery/RecoveryDetail.h"
@@ -29,7 +30,7 @@ std::vector<HiddenApp> stillHiddenOf(Workspace& workspace, const std::vector<Hid
 }
 
 // A process the workspace doesn't list: gone, or alive but not judged now.
-bool mayStillMatter(std::int32_t pid) { return pid > 0 && detail::isAlive(pid); }
+bool mayStillMatter(std::int32_t pid) { return pid > 0 && platform::system::processExists(pid); }
 
 }  // namespace
 

@@ -181,7 +181,7 @@ bool RecoveryRecord::listsAnything() const { return !hidden.empty() || browser |
 namespace Recovery {
 
 using detail::parsePid;
-using detail::whyNotPrivate;
+using platform::system::whyNotPrivate;
 
 // ---- Paths -------------------------------------------------------------------------
 
@@ -254,26 +254,6 @@ std::expected<RecoveryRecord, DecodeFailure> decode(std::string_view text) {
 
 // ---- Store -----------------------------------------------------------------------------
 
-namespace detail {
-
-std::expected<void, std::string> makeFolder(const std::string& folder) {
-    if (folder.empty()) return std::unexpected("no folder");
-    std::filesystem::path built;
-    for (const auto& part : std::filesystem::path(folder)) {
-        built /= part;
-        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
-            return std::unexpected(fmt::format("{}: {}", built.string(), std::strerror(errno)));
-        }
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return std::unexpected(fmt::format("{}: {}", folder, std::strerror(errno)));
-    if (!S_ISDIR(info.st_mode)) return std::unexpected(fmt::format("{}: not a folder", folder));
-    if (auto reason = whyNotPrivate(info)) return std::unexpected(fmt::format("{}: {}", folder, *reason));
-    return {};
-}
-
-}  // namespace detail
-
 namespace {
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -342,7 +322,7 @@ std::optional<std::string> readPrivateFile(const std::string& file) {
 
 bool write(const RecoveryRecord& record, const std::string& folder) {
     std::string target = path(record.ownerPID, folder);
-    auto written = detail::makeFolder(std::filesystem::path(target).parent_path().string());
+    auto written = platform::system::ensurePrivateFolder(std::filesystem::path(target).parent_path());
     if (written) written = replaceAtomically(target, encode(record));
     if (!written) {
         logOnce("couldn't write the recovery record: " + written.error());

@@ -22,6 +22,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/System/Clocks.h"
 #include "Platform/System/Folders.h"
+#include "Platform/System/ProcessFacts.h"
 #include "TarnhollowEngine/Foundation/Diagnostics.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
@@ -35,10 +36,8 @@ namespace {
 using platform::dispatch::RunLoop;
 using platform::dispatch::SourceHandle;
 
-// A handle on the owner process itself: a signal through it can never reach
-// a later process that reuses the id.
-int openProcessHandle(std::int32_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-
+// A signal through the owner's process handle can never reach a later
+// process that reuses the id.
 bool killThroughHandle(int handle) { return ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0) == 0; }
 
 bool displaysAsleep() {
@@ -91,17 +90,17 @@ void Watcher::takeLock() {
 void Watcher::run() {
     for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signo, SIG_IGN);
     ownerStart_ = Processes::startTime(request_.owner);
-    (void)detail::makeFolder(folder_);
+    (void)platform::system::ensurePrivateFolder(folder_);
     takeLock();
     clock_.lastBeat = platform::system::uptimeNanos();
     clock_.beating = request_.heartbeat;
 
-    if (!detail::isAlive(request_.owner)) restoreAndExit();
+    if (!platform::system::processExists(request_.owner)) restoreAndExit();
 
     RunLoop& loop = RunLoop::main();
-    ownerHandle_ = openProcessHandle(request_.owner);
+    ownerHandle_ = platform::system::openProcessHandle(request_.owner);
     exitSource_ = loop.onProcessExit(request_.owner, [this] { finish(); });
-    if (!detail::isAlive(request_.owner)) restoreAndExit();
+    if (!platform::system::processExists(request_.owner)) restoreAndExit();
 
     if (request_.heartbeat) {
         int flags = ::fcntl(STDIN_FILENO, F_GETFL);
@@ -176,7 +175,7 @@ void Watcher::tick() {
 }
 
 bool Watcher::mayKillOwner() const {
-    if (request_.owner <= 0 || !detail::isAlive(request_.owner)) return false;
+    if (request_.owner <= 0 || !platform::system::processExists(request_.owner)) return false;
     if (ownerStart_ && Processes::startTime(request_.owner) != ownerStart_) return false;
     // Never an app under a debugger.
     return !Processes::isTraced(request_.owner);

@@ -17,11 +17,6 @@ namespace Coverage {
 
 namespace {
 
-// Big enough to be a window the user works in, and not invisible.
-bool substantial(const ScreenWindow& window) {
-    return window.bounds.width >= 50 && window.bounds.height >= 50 && window.alpha > 0;
-}
-
 void addDisplaysOf(const ScreenWindow& window, const std::vector<Display>& displays, std::set<DisplayID>& ids) {
     for (const auto& display : displays) {
         if (display.bounds.intersects(window.bounds)) ids.insert(display.id);
@@ -53,7 +48,7 @@ std::set<DisplayID> uncoveredDisplays(const std::vector<ScreenWindow>& windows, 
                                       const std::function<bool(Pid)>& allowed) {
     std::set<DisplayID> ids;
     for (const auto& window : windows) {
-        if (!substantial(window) || window.layer < 0 || !allowed(window.pid)) continue;
+        if (!window.substantial() || window.layer < 0 || !allowed(window.pid)) continue;
         addDisplaysOf(window, displays, ids);
     }
     return ids;
@@ -62,7 +57,7 @@ std::set<DisplayID> uncoveredDisplays(const std::vector<ScreenWindow>& windows, 
 std::set<DisplayID> displays(Pid pid, const std::vector<ScreenWindow>& windows, const std::vector<Display>& displays) {
     std::set<DisplayID> ids;
     for (const auto& window : windows) {
-        if (window.pid != pid || !substantial(window)) continue;
+        if (window.pid != pid || !window.substantial()) continue;
         addDisplaysOf(window, displays, ids);
     }
     return ids;

@@ -16,21 +16,6 @@ namespace tarnhollow::engine {
 namespace fs = std::filesystem;
 namespace sys = platform::system;
 
-namespace {
-
-// Creates the missing folders on the way to `folder`, each with mode 0700.
-// Folders that exist are left as they are (the path may be one the user
-// chose); a failure shows up when the file is opened.
-void makeMissingFolders(const fs::path& folder) {
-    fs::path built;
-    for (const auto& part : folder) {
-        built /= part;
-        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return;
-    }
-}
-
-}  // namespace
-
 std::string InstanceLock::defaultPath() {
     if (auto configured = sys::environmentValue("TARNHOLLOW_LOCK")) return *configured;
     fs::path root = sys::applicationSupportRoot();
@@ -40,7 +25,9 @@ std::string InstanceLock::defaultPath() {
 
 std::expected<std::shared_ptr<InstanceLock>, InstanceLock::Failure> InstanceLock::acquire(const std::string& path) {
     const fs::path folder = fs::path(path).parent_path();
-    if (!folder.empty()) makeMissingFolders(folder);
+    // Folders that exist are left as they are (the path may be one the user
+    // chose); a failure shows up when the file is opened.
+    if (!folder.empty()) (void)sys::makeFolders(folder);
 
     int fd = -1;
     do {

@@ -50,6 +50,10 @@ struct ScreenWindow {
     bool foreign = false;
     bool operator==(const ScreenWindow&) const = default;
 
+    // Big enough to be a window the user works in (50 by 50 points at
+    // least), and drawn at all; on any layer.
+    bool substantial() const { return bounds.width >= 50 && bounds.height >= 50 && alpha > 0; }
+
     // The on-screen windows, front-most first (desktop elements left out).
     static std::vector<ScreenWindow> current(platform::desktop::WindowServer& server);
     // Whether the window server still knows the window, on screen or not.

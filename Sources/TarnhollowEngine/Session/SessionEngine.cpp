@@ -291,11 +291,6 @@ std::optional<AppFact> SessionEngine::preferred(const std::vector<AppFact>& targ
     return targets.front();
 }
 
-bool SessionEngine::processExists(Pid pid) {
-    if (pid <= 0) return false;
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
 EngineMoment SessionEngine::now() { return dispatch::RunLoop::main().now(); }
 
 std::optional<std::uint64_t> SessionEngine::ownStart() {

@@ -169,8 +169,6 @@ private:
     bool isBlocked(const AppFact& fact) const;
     // Of several running targets, the one of the first configured target.
     std::optional<AppFact> preferred(const std::vector<AppFact>& targets) const;
-    // kill(pid, 0) succeeds or fails with EPERM (pid must be positive).
-    static bool processExists(Pid pid);
     // The engine clock.
     static EngineMoment now();
     platform::desktop::Desktop& desktop() const { return *env_.desktop; }

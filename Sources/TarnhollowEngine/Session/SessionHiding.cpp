@@ -20,11 +20,6 @@ namespace {
 
 using platform::desktop::RunningApp;
 
-// Big enough to matter and drawn at all.
-bool substantial(const ScreenWindow& window) {
-    return window.bounds.width >= 50 && window.bounds.height >= 50 && window.alpha > 0;
-}
-
 long long wholeTowardZero(double value) { return static_cast<long long>(std::trunc(value)); }
 
 // The app as the workspace sees it now. A light pass works from cached facts,
@@ -151,7 +146,7 @@ void SessionEngine::hideStrayWindows(const std::vector<ScreenWindow>& windows, c
     if (config_.dryRun) return;
     std::set<Pid> examined;
     for (const auto& window : windows) {
-        if (window.layer != 0 || !substantial(window) || window.pid == myPID_) continue;
+        if (window.layer != 0 || !window.substantial() || window.pid == myPID_) continue;
         if (examined.contains(window.pid) || hiddenThisPass_.contains(window.pid)) continue;
 
         auto found = byPID.find(window.pid);
@@ -178,7 +173,7 @@ void SessionEngine::hideStrayWindows(const std::vector<ScreenWindow>& windows, c
 void SessionEngine::logPromptOwners(const std::vector<ScreenWindow>& windows, const std::map<Pid, AppFact>& byPID) {
     std::set<Pid> owners;
     for (const auto& window : windows) {
-        if (!substantial(window) || window.layer < 0) continue;
+        if (!window.substantial() || window.layer < 0) continue;
         auto found = byPID.find(window.pid);
         if (found != byPID.end() && found->second.essential) owners.insert(window.pid);
     }

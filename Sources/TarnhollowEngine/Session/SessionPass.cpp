@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Platform/System/Clocks.h"
+#include "Platform/System/ProcessFacts.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
 
@@ -24,11 +25,6 @@ constexpr double idleThreshold = 20.0;
 constexpr double idleTickInterval = 1.0;
 constexpr double slowPassMillis = 50.0;
 constexpr double slowPassLogInterval = 60.0;
-
-// A window big and opaque enough to count (any layer).
-bool substantial(const ScreenWindow& window) {
-    return window.bounds.width >= 50 && window.bounds.height >= 50 && window.alpha > 0;
-}
 
 }  // namespace
 
@@ -77,7 +73,7 @@ void SessionEngine::adoptEarlierRecord() {
         auto it = running.find(entry.pid);
         // A process id that now belongs to another app, or a process that is
         // gone, is not ours to give back.
-        const bool ours = it != running.end() ? it->second == entry.bundleID : processExists(entry.pid);
+        const bool ours = it != running.end() ? it->second == entry.bundleID : platform::system::processExists(entry.pid);
         if (!ours) continue;
         hiddenApps_[entry.pid] = entry.bundleID;
         hiddenByUs_.insert(entry.pid);
@@ -154,7 +150,7 @@ void SessionEngine::reconcile(bool full) {
     if (!reread) {
         const auto& cached = facts_.byPID();
         for (const auto& window : windows) {
-            if (window.layer != 0 || !substantial(window) || window.pid == myPID_) continue;
+            if (window.layer != 0 || !window.substantial() || window.pid == myPID_) continue;
             if (!cached.contains(window.pid) && !notApps_.contains(window.pid)) {
                 reread = true;
                 break;
@@ -162,7 +158,7 @@ void SessionEngine::reconcile(bool full) {
         }
         if (!reread) {
             for (const auto& [pid, fact] : cached) {
-                if (isTarget(fact) && !processExists(fact.pid)) {
+                if (isTarget(fact) && !platform::system::processExists(fact.pid)) {
                     reread = true;
                     break;
                 }
@@ -182,7 +178,7 @@ void SessionEngine::reconcile(bool full) {
     } else {
         std::set<Pid> visible;
         for (const auto& window : windows) {
-            if (substantial(window)) visible.insert(window.pid);
+            if (window.substantial()) visible.insert(window.pid);
         }
         for (const auto& [pid, fact] : facts_.byPID()) {
             if (pid != myPID_ && (visible.contains(pid) || isTarget(fact))) candidates.push_back(fact);
@@ -220,7 +216,7 @@ void SessionEngine::reconcile(bool full) {
     std::vector<Rect> targetFrames;
     if (choice.front) {
         for (const auto& window : own) {
-            if (window.layer == 0 && substantial(window) && usableTarget(window.pid)) targetFrames.push_back(window.bounds);
+            if (window.layer == 0 && window.substantial() && usableTarget(window.pid)) targetFrames.push_back(window.bounds);
         }
     }
 

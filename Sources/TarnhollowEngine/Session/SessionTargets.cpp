@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Platform/System/ProcessFacts.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
 
@@ -14,7 +15,7 @@ SessionEngine::TargetChoice SessionEngine::chooseTargets(const std::vector<AppFa
     TargetChoice choice;
     // A blocked browser is no live target: it is hidden like any other app.
     for (const auto& fact : candidates) {
-        if (isTarget(fact) && !isBlocked(fact) && fact.pid > 0 && processExists(fact.pid)) {
+        if (isTarget(fact) && !isBlocked(fact) && fact.pid > 0 && platform::system::processExists(fact.pid)) {
             choice.live.push_back(fact);
         }
     }

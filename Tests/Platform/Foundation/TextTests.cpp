@@ -44,6 +44,15 @@ TEST(Text, TrimsUnicodeWhitespaceAndLineBreaksOnly) {
     EXPECT_EQ(text::trimmingWhitespace("\u200Bx"), "\u200Bx");  // zero-width space is not white space
 }
 
+TEST(Text, SplittingDropsEmptyPieces) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(text::splitDroppingEmpty("/a//b/", '/'), (Pieces{"a", "b"}));
+    EXPECT_EQ(text::splitDroppingEmpty("beat  12", ' '), (Pieces{"beat", "12"}));
+    EXPECT_EQ(text::splitDroppingEmpty("whole", ' '), (Pieces{"whole"}));
+    EXPECT_TRUE(text::splitDroppingEmpty("///", '/').empty());
+    EXPECT_TRUE(text::splitDroppingEmpty("", '/').empty());
+}
+
 TEST(Text, CanonicallyEquivalentTextsAreEqual) {
     EXPECT_TRUE(text::canonicallyEqual(eAcuteComposed, eAcuteDecomposed));
     EXPECT_FALSE(text::canonicallyEqual("e", eAcuteComposed));

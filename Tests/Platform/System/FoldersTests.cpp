@@ -55,7 +55,7 @@ TEST(Folders, XdgVariablesWithFallbacks) {
     }
 }
 
-TEST(Folders, EnsurePrivateFolderCreatesNarrowsAndRefuses) {
+TEST(Folders, EnsurePrivateFolderCreatesAndRefusesOpenFolders) {
     testing::TempDir dir;
     auto nested = dir / "a/b/c";
     ASSERT_TRUE(ensurePrivateFolder(nested).has_value());
@@ -63,10 +63,16 @@ TEST(Folders, EnsurePrivateFolderCreatesNarrowsAndRefuses) {
     ASSERT_EQ(stat(nested.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
+    // Readable by others is still private; writable by others is refused
+    // and left as it is.
+    chmod(nested.c_str(), 0755);
+    EXPECT_TRUE(ensurePrivateFolder(nested).has_value());
     chmod(nested.c_str(), 0777);
-    ASSERT_TRUE(ensurePrivateFolder(nested).has_value());
+    const auto refused = ensurePrivateFolder(nested);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().find("group or others can write"), std::string::npos) << refused.error();
     stat(nested.c_str(), &info);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_mode & 0777, 0777u);
 
     auto file = dir / "plain";
     FILE* f = fopen(file.c_str(), "w");

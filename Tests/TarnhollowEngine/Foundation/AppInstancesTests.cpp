@@ -23,12 +23,15 @@ TEST(AppInstancesTests, ReopenRequestsComeOnlyFromTheSettingsApp) {
     }
 }
 
-TEST(AppInstancesTests, AliveIsTheKernelsAnswer) {
-    EXPECT_TRUE(AppInstances::isAlive(::getpid()));
+TEST(AppInstancesTests, WaitingAsksTheKernelWhetherEachProcessLives) {
+    int sleeps = 0;
+    const auto sleep = [&](double) { ++sleeps; };
+    EXPECT_FALSE(AppInstances::waitForOthersToQuit({::getpid()}, 0.3, 0.1, sys::processExists, sleep))
+        << "this process is alive, so the wait runs out";
     auto child = sys::spawnProcess(sys::SpawnOptions{.path = "/bin/true", .output = sys::Stdio::null, .error = sys::Stdio::null});
     ASSERT_TRUE(child);
     sys::waitForExit(child->pid);
-    EXPECT_FALSE(AppInstances::isAlive(child->pid));
+    EXPECT_TRUE(AppInstances::waitForOthersToQuit({child->pid}, 0.3, 0.1)) << "a reaped child is gone at once";
 }
 
 TEST(AppInstancesTests, WaitingCountsStepsNotTime) {

@@ -1,0 +1,603 @@
+#include "Platform/Views/Controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Views/Accessibility.h"
+#include "Platform/Views/Input.h"
+#include "Platform/Views/Nodes.h"
+#include "Platform/Views/PaintNodes.h"
+#include "Platform/Views/ViewGraph.h"
+
+namespace tarnhollow::platform::views {
+
+// --- Modifiers on animation ---
+
+View View::transaction(std::function<void(Transaction&)> change) const {
+    auto n = std::make_shared<TransactionNode>(*this);
+    n->change = std::move(change);
+    return View(n);
+}
+
+View View::transition(const Transition& t) const { return View(std::make_shared<TransitionNode>(*this, t)); }
+
+View View::matchedGeometryEffect(const std::string& id, const std::string& ns, bool isSource) const {
+    return View(std::make_shared<MatchedGeometryNode>(*this, ns + "\x1f" + id, isSource));
+}
+
+// --- Buttons ---
+
+View ScaleButtonStyle::makeBody(View label, bool pressed) const {
+    return label.scaleEffect(pressed ? scale_ : 1.0).animation(Animation::easeOut(0.15), pressed);
+}
+
+View Button::body() const {
+    auto pressed = state<bool>(false);
+    bool enabled = environment().isEnabled && static_cast<bool>(action_);
+    View look = style_ ? style_->makeBody(label_, *pressed && enabled) : label_;
+    InputHandlers h;
+    auto action = action_;
+    if (enabled) h.onTap = action;
+    h.onPress = [pressed](bool down) { pressed.set(down); };
+    if (shortcut_) {
+        h.shortcut = shortcut_;
+        h.shortcutAction = [action, enabled] {
+            if (enabled && action) action();
+        };
+    }
+    View v(std::make_shared<InputNode>(look, std::move(h)));
+    v = v.accessibilityAddTraits(traitButton).accessibilityElement(ChildrenMode::combine);
+    if (enabled) v = v.accessibilityAction(action);
+    return v;
+}
+
+// --- Text fields ---
+
+namespace {
+
+std::size_t previousBoundary(const std::string& s, std::size_t i) {
+    if (i == 0) return 0;
+    --i;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    return i;
+}
+
+std::size_t nextBoundary(const std::string& s, std::size_t i) {
+    if (i >= s.size()) return s.size();
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+std::size_t clampToBoundary(const std::string& s, std::size_t i) {
+    i = std::min(i, s.size());
+    while (i > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    return i;
+}
+
+std::size_t characterCount(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The field's drawn content: text or placeholder, selection and caret.
+struct EditorNode final : Node {
+    TextEditState state;
+    std::string placeholder;
+
+    TextRequest request(const Element& e, const std::string& text) const {
+        TextRequest r;
+        r.runs.push_back({text, e.env->font});
+        r.lineLimit = 1;
+        return r;
+    }
+    Size sizeThatFits(Element& e, ProposedSize p) const override {
+        auto m = e.graph.measurer().measure(request(e, state.text.empty() ? placeholder : state.text));
+        double lineHeight = e.graph.measurer().measure(request(e, "X")).size.height;
+        return {p.width.value_or(m.size.width), lineHeight};
+    }
+    std::optional<double> guide(Element& e, Guide g, Size) const override {
+        if (g != Guide::firstBaseline && g != Guide::lastBaseline) return std::nullopt;
+        return e.graph.measurer().measure(request(e, "X")).firstBaseline;
+    }
+    double xAt(Element& e, std::size_t offset) const {
+        if (offset == 0) return 0;
+        return e.graph.measurer().measure(request(e, state.text.substr(0, offset))).size.width;
+    }
+    void draw(Element& e, Painter& painter) const override {
+        Rect r = e.presentedFrame;
+        RGBA fg = e.env->foreground();
+        if (state.anchor && *state.anchor != state.caret && state.focused) {
+            double a = xAt(e, std::min(*state.anchor, state.caret)), b = xAt(e, std::max(*state.anchor, state.caret));
+            PathData sel;
+            sel.addRect({r.x + a, r.y, b - a, r.height});
+            painter.fill(sel, Color(0.23, 0.45, 0.95, 0.3), r);
+        }
+        if (state.text.empty()) {
+            painter.text(request(e, placeholder), r, Color(fg).opacity(0.35));
+        } else {
+            painter.text(request(e, state.text), r, Color(fg));
+        }
+        if (state.focused && e.env->isEnabled) {
+            double x = xAt(e, state.caret);
+            PathData caret;
+            caret.addRect({r.x + x, r.y, 1, r.height});
+            painter.fill(caret, Color(fg), r);
+        }
+    }
+    bool hitsOwnContent(const Element&, Point) const override { return true; }
+};
+
+struct EditBox {
+    TextEditState s;
+};
+
+}  // namespace
+
+View TextField::body() const {
+    auto box = state<std::shared_ptr<EditBox>>(nullptr);
+    auto version = state<int>(0);
+    auto focusedState = state<bool>(false);
+    (void)*version;  // re-evaluate after each edit
+    std::shared_ptr<EditBox> b = box.get();
+    if (!b) {
+        b = std::make_shared<EditBox>();
+        foundation::withoutTracking([&] { box.set(b); });
+    }
+    // A value set from outside replaces the text and keeps the caret.
+    std::string bound = text_.get();
+    if (bound != b->s.text) {
+        b->s.text = bound;
+        b->s.caret = clampToBoundary(bound, b->s.caret);
+        b->s.anchor.reset();
+    }
+    b->s.focused = *focusedState;
+    bool enabled = environment().isEnabled;
+
+    auto binding = text_;
+    auto opts = options_;
+    auto bump = [version] { version.set(version.get() + 1); };
+    auto commit = [b, binding, opts, bump](std::string text, std::size_t caret) {
+        if (opts.maxLength && characterCount(text) > *opts.maxLength) return;
+        b->s.undo.emplace_back(b->s.text, b->s.caret);
+        b->s.redo.clear();
+        b->s.text = std::move(text);
+        b->s.caret = caret;
+        b->s.anchor.reset();
+        binding.set(b->s.text);
+        if (opts.onEdit) opts.onEdit(b->s.text);
+        bump();
+    };
+    auto selection = [b]() -> std::pair<std::size_t, std::size_t> {
+        auto& s = b->s;
+        if (!s.anchor || *s.anchor == s.caret) return {s.caret, s.caret};
+        return {std::min(*s.anchor, s.caret), std::max(*s.anchor, s.caret)};
+    };
+    auto insert = [b, commit, selection](const std::string& t) {
+        auto [from, to] = selection();
+        std::string text = b->s.text.substr(0, from) + t + b->s.text.substr(to);
+        commit(text, from + t.size());
+    };
+
+    InputHandlers h;
+    h.isTextInput = true;
+    h.focusable = enabled;
+    h.focusBinding = opts.focused;
+    h.onFocusChange = [focusedState](bool f) { focusedState.set(f); };
+    h.editKey = [b, commit, insert, selection, bump, opts, enabled](const KeyPress& k) {
+        if (!enabled) return false;
+        auto& s = b->s;
+        bool extend = k.modifiers & modShift;
+        auto move = [&](std::size_t to) {
+            if (extend && !s.anchor) s.anchor = s.caret;
+            if (!extend) s.anchor.reset();
+            s.caret = to;
+            bump();
+        };
+        switch (k.key) {
+            case Key::character:
+                if (k.modifiers & (modCommand | modControl)) return false;
+                insert(k.characters);
+                return true;
+            case Key::space: insert(" "); return true;
+            case Key::leftArrow: move(previousBoundary(s.text, s.caret)); return true;
+            case Key::rightArrow: move(nextBoundary(s.text, s.caret)); return true;
+            case Key::home: move(0); return true;
+            case Key::end: move(s.text.size()); return true;
+            case Key::deleteBackward: {
+                auto [from, to] = selection();
+                if (from == to) {
+                    if (from == 0) return true;
+                    from = previousBoundary(s.text, from);
+                }
+                commit(s.text.substr(0, from) + s.text.substr(to), from);
+                return true;
+            }
+            case Key::deleteForward: {
+                auto [from, to] = selection();
+                if (from == to) {
+                    if (to >= s.text.size()) return true;
+                    to = nextBoundary(s.text, to);
+                }
+                commit(s.text.substr(0, from) + s.text.substr(to), from);
+                return true;
+            }
+            case Key::returnKey:
+                if (opts.onSubmit) {
+                    opts.onSubmit();
+                    return true;
+                }
+                return false;
+            default: return false;
+        }
+    };
+    h.command = [b, insert, selection, commit, bump, binding, opts, enabled](const std::string& name, EventRouter& router) {
+        auto& s = b->s;
+        if (name == "selectAll") {
+            s.anchor = 0;
+            s.caret = s.text.size();
+            bump();
+            return true;
+        }
+        if (name == "copy" || name == "cut") {
+            auto [from, to] = selection();
+            if (from == to) return true;
+            if (router.clipboardWrite) router.clipboardWrite(s.text.substr(from, to - from));
+            if (name == "cut" && enabled) commit(s.text.substr(0, from) + s.text.substr(to), from);
+            return true;
+        }
+        if (!enabled) return true;
+        if (name == "paste") {
+            // A refused paste is still consumed: nothing else gets it.
+            if (opts.refusesPaste || !router.clipboardRead) return true;
+            auto t = router.clipboardRead();
+            // One line: line breaks become spaces.
+            std::replace(t.begin(), t.end(), '\n', ' ');
+            insert(t);
+            return true;
+        }
+        if (name == "undo" || name == "redo") {
+            auto& from = name == "undo" ? s.undo : s.redo;
+            auto& to = name == "undo" ? s.redo : s.undo;
+            if (from.empty()) return true;
+            to.emplace_back(s.text, s.caret);
+            auto [text, caret] = from.back();
+            from.pop_back();
+            s.text = text;
+            s.caret = clampToBoundary(text, caret);
+            s.anchor.reset();
+            binding.set(s.text);
+            if (opts.onEdit) opts.onEdit(s.text);
+            bump();
+            return true;
+        }
+        return false;
+    };
+    auto editor = std::make_shared<EditorNode>();
+    editor->state = b->s;
+    editor->placeholder = options_.placeholder;
+    View v(std::make_shared<InputNode>(View(editor), std::move(h)));
+    return v.accessibilityValue(b->s.text).accessibilityLabel(options_.placeholder);
+}
+
+// --- Scroll views ---
+
+namespace {
+
+struct ScrollNode final : Node {
+    Axis axis = Axis::vertical;
+    ScrollIndicators indicators = ScrollIndicators::automatic;
+    std::vector<View> children;
+    const std::vector<View>* declaredChildren() const override { return &children; }
+    bool isScrollContainer() const override { return true; }
+
+    ProposedSize contentProposal(ProposedSize p) const {
+        return axis == Axis::vertical ? ProposedSize{p.width, std::nullopt} : ProposedSize{std::nullopt, p.height};
+    }
+    Size sizeThatFits(Element& e, ProposedSize p) const override {
+        auto cs = e.child()->measure(contentProposal(p));
+        return {p.width.value_or(cs.width), p.height.value_or(cs.height)};
+    }
+    static Point maxOffset(const Element& e, Size content) {
+        return {std::max(0.0, content.width - e.frame.width), std::max(0.0, content.height - e.frame.height)};
+    }
+    void placeChildren(Element& e) const override {
+        auto cs = e.child()->measure(contentProposal(ProposedSize::of(e.frame.size())));
+        if (axis == Axis::vertical) cs.width = std::max(cs.width, 0.0);
+        auto mx = maxOffset(e, cs);
+        e.scrollOffset.x = axis == Axis::horizontal ? std::clamp(e.scrollOffset.x, 0.0, mx.x) : 0;
+        e.scrollOffset.y = axis == Axis::vertical ? std::clamp(e.scrollOffset.y, 0.0, mx.y) : 0;
+        e.memo = cs;
+        auto saved = e.graph.visibleRect;
+        e.graph.visibleRect = e.frame;
+        double x = e.frame.x - e.scrollOffset.x;
+        double y = e.frame.y - e.scrollOffset.y;
+        if (axis == Axis::vertical) x = e.frame.x + (e.frame.width - cs.width) / 2;
+        else y = e.frame.y + (e.frame.height - cs.height) / 2;
+        e.child()->place({x, y, cs.width, cs.height});
+        e.graph.visibleRect = saved;
+    }
+    void scrollBy(Element& e, Point d) const override {
+        if (axis == Axis::vertical) e.scrollOffset.y -= d.y;
+        else e.scrollOffset.x -= (d.x != 0 ? d.x : d.y);
+        e.graph.setNeedsLayout();
+    }
+    void paint(Element& e, Painter& painter) const override {
+        LayerEffects clip;
+        PathData p;
+        p.addRect(e.presentedFrame);
+        clip.clip = p;
+        painter.pushLayer(clip, e.presentedFrame);
+        for (auto& c : e.children) paintElement(*c, painter);
+        painter.popLayer();
+        auto* cs = std::any_cast<Size>(&e.memo);
+        if (!cs || indicators == ScrollIndicators::hidden) return;
+        Rect f = e.presentedFrame;
+        if (axis == Axis::vertical && cs->height > f.height + 0.5) {
+            double h = std::max(20.0, f.height * f.height / cs->height);
+            double y = f.y + (f.height - h) * (e.scrollOffset.y / (cs->height - f.height));
+            painter.fill(Shape::capsule().path({f.maxX() - 7, y + 2, 5, h - 4}), Color::black(0.35), f);
+        } else if (axis == Axis::horizontal && cs->width > f.width + 0.5) {
+            double w = std::max(20.0, f.width * f.width / cs->width);
+            double x = f.x + (f.width - w) * (e.scrollOffset.x / (cs->width - f.width));
+            painter.fill(Shape::capsule().path({x + 2, f.maxY() - 7, w - 4, 5}), Color::black(0.35), f);
+        }
+    }
+};
+
+struct ScrollReaderNode final : Node {
+    std::function<View(const ScrollProxy&)> content;
+    bool transparentToLayout() const override { return true; }
+    void update(Element& e, ViewGraph&) const override {
+        ScrollProxy proxy;
+        proxy.reader_ = &e;
+        e.reconcileOne(content(proxy));
+    }
+};
+
+}  // namespace
+
+View ScrollView(View content, Axis axis, ScrollIndicators indicators) {
+    auto n = std::make_shared<ScrollNode>();
+    n->axis = axis;
+    n->indicators = indicators;
+    n->children = {std::move(content)};
+    return View(n);
+}
+
+View ScrollViewReader(std::function<View(const ScrollProxy&)> content) {
+    auto n = std::make_shared<ScrollReaderNode>();
+    n->content = std::move(content);
+    return View(n);
+}
+
+void ScrollProxy::scrollTo(const ViewID& id, std::optional<UnitPoint> anchor) const {
+    if (!reader_) return;
+    Element* target = nullptr;
+    reader_->visit([&](Element& e) {
+        if (target || e.removing) return false;
+        if (e.explicitID && *e.explicitID == id) target = &e;
+        return !target;
+    });
+    if (!target) return;
+    Element* scroller = nullptr;
+    for (Element* up = target->parent; up && !scroller; up = up->parent)
+        if (up->node->isScrollContainer()) scroller = up;
+    if (!scroller) return;
+    auto* content = scroller->child();
+    Rect t = target->frame.offsetBy(-content->frame.x, -content->frame.y);
+    Rect v = scroller->frame;
+    auto& off = scroller->scrollOffset;
+    bool vertical = scroller->as<ScrollNode>().axis == Axis::vertical;
+    double pos = vertical ? t.y : t.x, len = vertical ? t.height : t.width, view = vertical ? v.height : v.width;
+    double cur = vertical ? off.y : off.x;
+    double next;
+    if (anchor) {
+        double a = vertical ? anchor->y : anchor->x;
+        next = pos - a * (view - len);
+    } else if (pos < cur) {
+        next = pos;
+    } else if (pos + len > cur + view) {
+        next = pos + len - view;
+    } else {
+        next = cur;
+    }
+    (vertical ? off.y : off.x) = std::max(0.0, next);  // the layout clamps the far end
+    scroller->graph.setNeedsLayout();
+}
+
+// --- Lazy stack ---
+
+namespace {
+
+struct LazyStackNode final : Node {
+    std::size_t count = 0;
+    std::function<View(std::size_t)> row;
+    double spacing = 0;
+    HorizontalAlignment alignment = HorizontalAlignment::center;
+
+    void update(Element& e, ViewGraph&) const override {
+        // Realized rows are rebuilt from the new builder.
+        std::vector<View> views;
+        for (auto& c : e.children) {
+            if (!c->explicitID) continue;
+            std::size_t i = std::stoul(c->explicitID->substr(1));
+            if (i < count) views.push_back(row(i).id(makeID(i)));
+        }
+        if (views.empty() && count > 0) views.push_back(row(0).id(makeID(std::size_t{0})));
+        realize(e, views);
+    }
+    static void realize(Element& e, const std::vector<View>& views) {
+        // Rows come and go as they scroll; that is no insertion or removal.
+        auto saved = e.transaction;
+        e.transaction = Transaction{};
+        e.reconcile(views);
+        e.transaction = saved;
+    }
+    double rowHeight(Element& e, std::optional<double> width) const {
+        if (e.children.empty()) return 0;
+        return e.children.front()->measure({width, std::nullopt}).height;
+    }
+    Size sizeThatFits(Element& e, ProposedSize p) const override {
+        double h = rowHeight(e, p.width);
+        double w = p.width ? *p.width : (e.children.empty() ? 0 : e.children.front()->measure({}).width);
+        return {w, count ? h * count + spacing * (count - 1) : 0};
+    }
+    void placeChildren(Element& e) const override {
+        double h = rowHeight(e, e.frame.width);
+        double step = h + spacing;
+        std::size_t first = 0, last = count;
+        if (e.graph.visibleRect && step > 0) {
+            auto v = *e.graph.visibleRect;
+            double top = v.y - e.frame.y, bottom = v.maxY() - e.frame.y;
+            first = static_cast<std::size_t>(std::clamp(std::floor(top / step), 0.0, double(count)));
+            last = static_cast<std::size_t>(std::clamp(std::ceil(bottom / step), 0.0, double(count)));
+        }
+        std::vector<View> views;
+        for (std::size_t i = first; i < last; ++i) views.push_back(row(i).id(makeID(i)));
+        if (views.empty() && count > 0) views.push_back(row(first < count ? first : 0).id(makeID(first < count ? first : 0)));
+        realize(e, views);
+        for (auto& c : e.children) {
+            std::size_t i = std::stoul(c->explicitID->substr(1));
+            auto s = c->measure({e.frame.width, std::nullopt});
+            double x = alignment == HorizontalAlignment::leading ? 0
+                       : alignment == HorizontalAlignment::trailing ? e.frame.width - s.width
+                                                                     : (e.frame.width - s.width) / 2;
+            c->place({e.frame.x + x, e.frame.y + step * double(i), s.width, h});
+        }
+    }
+};
+
+struct GridNode final : Node {
+    std::vector<GridItem> columns;
+    std::optional<double> rowSpacing;
+    Alignment cell;
+    std::vector<View> children;
+    const std::vector<View>* declaredChildren() const override { return &children; }
+
+    std::vector<double> widths(double total) const {
+        std::size_t n = columns.size();
+        double gaps = 0;
+        for (std::size_t i = 0; i + 1 < n; ++i) gaps += columns[i].spacing.value_or(defaultSpacing);
+        double each = std::max(0.0, (total - gaps) / double(n));
+        std::vector<double> w;
+        for (auto& c : columns) w.push_back(std::clamp(each, c.minimum, c.maximum));
+        return w;
+    }
+    Size arrange(Element& e, double width, bool place) const {
+        auto w = widths(width);
+        std::size_t n = w.size();
+        std::vector<Element*> kids;
+        for (auto& c : e.children)
+            if (!c->isEmpty()) kids.push_back(c.get());
+        double y = 0;
+        for (std::size_t start = 0; start < kids.size(); start += n) {
+            double rowH = 0;
+            std::vector<Size> sizes;
+            for (std::size_t k = start; k < std::min(kids.size(), start + n); ++k) {
+                sizes.push_back(kids[k]->measure({w[k - start], std::nullopt}));
+                rowH = std::max(rowH, sizes.back().height);
+            }
+            if (place) {
+                double x = 0;
+                for (std::size_t k = start; k < std::min(kids.size(), start + n); ++k) {
+                    auto s = sizes[k - start];
+                    std::size_t col = k - start;
+                    Size slot{w[col], rowH};
+                    auto hg = guideOf(cell.horizontal), vg = guideOf(cell.vertical);
+                    double cx = defaultGuide(hg, slot) - kids[k]->guideValue(hg, s);
+                    double cy = defaultGuide(vg, slot) - kids[k]->guideValue(vg, s);
+                    kids[k]->place({e.frame.x + x + cx, e.frame.y + y + cy, s.width, s.height});
+                    x += w[col] + columns[col].spacing.value_or(defaultSpacing);
+                }
+            }
+            y += rowH;
+            if (start + n < kids.size()) y += rowSpacing.value_or(defaultSpacing);
+        }
+        double total = 0;
+        for (std::size_t i = 0; i < n; ++i) total += w[i] + (i + 1 < n ? columns[i].spacing.value_or(defaultSpacing) : 0);
+        return {total, y};
+    }
+    Size sizeThatFits(Element& e, ProposedSize p) const override {
+        double width = p.width.value_or(double(columns.size()) * 10);
+        return arrange(e, width, false);
+    }
+    void placeChildren(Element& e) const override { arrange(e, e.frame.width, true); }
+};
+
+struct CustomLayoutNode final : Node {
+    std::shared_ptr<const Layout> layout;
+    std::vector<View> children;
+    const std::vector<View>* declaredChildren() const override { return &children; }
+    static std::vector<LayoutSubview> subviews(Element& e) {
+        std::vector<LayoutSubview> out;
+        for (auto& c : e.children)
+            if (!c->isEmpty()) out.push_back(LayoutSubview{c.get()});
+        return out;
+    }
+    Size sizeThatFits(Element& e, ProposedSize p) const override { return layout->sizeThatFits(p, subviews(e)); }
+    void placeChildren(Element& e) const override {
+        layout->placeSubviews(e.frame, ProposedSize::of(e.frame.size()), subviews(e));
+    }
+};
+
+struct CanvasNode final : Node {
+    CanvasDraw drawing;
+    std::uint64_t version = 0;
+    Size sizeThatFits(Element&, ProposedSize p) const override { return p.replacingUnspecified({10, 10}); }
+    void draw(Element& e, Painter& painter) const override { painter.canvas(e.presentedFrame, drawing, version); }
+};
+
+}  // namespace
+
+View LazyVStack(std::size_t count, std::function<View(std::size_t)> row, double spacing, HorizontalAlignment alignment) {
+    auto n = std::make_shared<LazyStackNode>();
+    n->count = count;
+    n->row = std::move(row);
+    n->spacing = spacing;
+    n->alignment = alignment;
+    return View(n);
+}
+
+View LazyVGrid(std::vector<GridItem> columns, std::optional<double> rowSpacing, ViewList children, Alignment cell) {
+    auto n = std::make_shared<GridNode>();
+    n->columns = std::move(columns);
+    if (n->columns.empty()) n->columns.push_back({});
+    n->rowSpacing = rowSpacing;
+    n->cell = cell;
+    n->children = children.views();
+    return View(n);
+}
+
+View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children) {
+    auto n = std::make_shared<CustomLayoutNode>();
+    n->layout = std::move(layout);
+    n->children = children.views();
+    return View(n);
+}
+
+View Canvas(CanvasDraw draw, std::uint64_t version) {
+    auto n = std::make_shared<CanvasNode>();
+    n->drawing = std::move(draw);
+    n->version = version;
+    return View(n);
+}
+
+Size LayoutSubview::sizeThatFits(ProposedSize p) const { return element_->measure(p); }
+
+ViewDimensions LayoutSubview::dimensions(ProposedSize p) const {
+    auto s = element_->measure(p);
+    return {s.width, s.height, element_->node->guide(*element_, Guide::firstBaseline, s),
+            element_->node->guide(*element_, Guide::lastBaseline, s)};
+}
+
+double LayoutSubview::priority() const { return element_->layoutPriority(); }
+
+void LayoutSubview::place(Point position, UnitPoint anchor, ProposedSize proposal) const {
+    auto s = element_->measure(proposal);
+    element_->place({position.x - anchor.x * s.width, position.y - anchor.y * s.height, s.width, s.height});
+}
+
+}  // namespace tarnhollow::platform::views

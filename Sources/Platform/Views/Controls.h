@@ -1,0 +1,175 @@
+// Controls and containers: buttons and their styles, text fields, scroll
+// views, lazy stacks and grids, custom layouts, canvases.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Views/DisplayList.h"
+#include "Platform/Views/View.h"
+
+namespace tarnhollow::platform::views {
+
+// --- Buttons ---
+
+class ButtonStyle {
+public:
+    virtual ~ButtonStyle() = default;
+    // The button's look for its label and whether it is pressed now.
+    virtual View makeBody(View label, bool pressed) const = 0;
+};
+
+// The label as it is, pressed or not.
+class PlainButtonStyle final : public ButtonStyle {
+public:
+    View makeBody(View label, bool) const override { return label; }
+};
+
+// Shrinks the label while pressed (ease-out 0.15 s).
+class ScaleButtonStyle final : public ButtonStyle {
+public:
+    explicit ScaleButtonStyle(double scale) : scale_(scale) {}
+    View makeBody(View label, bool pressed) const override;
+
+private:
+    double scale_;
+};
+
+// A control that runs `action` on a click released inside it, on its
+// default accessibility action and on its keyboard shortcut. Disabled
+// (`.disabled(true)` above it, or a null action) it does nothing.
+class Button final : public Component {
+public:
+    Button(std::function<void()> action, View label) : action_(std::move(action)), label_(std::move(label)) {}
+    Button(std::string title, std::function<void()> action) : action_(std::move(action)), label_(Text(std::move(title))) {}
+    Button buttonStyle(std::shared_ptr<const ButtonStyle> style) const {
+        auto b = *this;
+        b.style_ = std::move(style);
+        return b;
+    }
+    Button keyboardShortcut(Key key, unsigned modifiers = modNone) const {
+        auto b = *this;
+        b.shortcut_ = KeyPress{key, {}, modifiers};
+        return b;
+    }
+    View body() const override;
+
+private:
+    std::function<void()> action_;
+    View label_;
+    std::shared_ptr<const ButtonStyle> style_;
+    std::optional<KeyPress> shortcut_;
+};
+
+// --- Text input ---
+
+// The editing state of a text field, kept across evaluations.
+struct TextEditState {
+    std::string text;
+    std::size_t caret = 0;              // byte offset, at a character boundary
+    std::optional<std::size_t> anchor;  // selection from anchor to caret
+    std::vector<std::pair<std::string, std::size_t>> undo, redo;
+    bool focused = false;
+    bool operator==(const TextEditState&) const = default;
+};
+
+struct TextFieldOptions {
+    std::string placeholder;
+    bool refusesPaste = false;     // a paste (and a drop) is refused
+    std::optional<std::size_t> maxLength;  // characters
+    std::function<void()> onSubmit;        // Return
+    // Called after each edit the user makes (never for a programmatic set).
+    std::function<void(const std::string&)> onEdit;
+    Binding<bool> focused;                 // two-way focus
+};
+
+// One line of editable plain text bound to a model value. A new value set
+// from outside keeps the caret where it was (clamped to the new text).
+class TextField final : public Component {
+public:
+    TextField(Binding<std::string> text, TextFieldOptions options = {}) : text_(std::move(text)), options_(std::move(options)) {}
+    View body() const override;
+
+private:
+    Binding<std::string> text_;
+    TextFieldOptions options_;
+};
+
+// --- Scrolling ---
+
+enum class ScrollIndicators { automatic, visible, hidden };
+
+// Scrolls its content along one axis. The content gets its ideal length
+// along the axis and the view's width across it.
+View ScrollView(View content, Axis axis = Axis::vertical, ScrollIndicators indicators = ScrollIndicators::automatic);
+
+class ScrollProxy {
+public:
+    // Scrolls the enclosing scroll view so the view with `id` sits at
+    // `anchor` (absent: the least scrolling that shows it), within bounds.
+    void scrollTo(const ViewID& id, std::optional<UnitPoint> anchor = std::nullopt) const;
+    template <class T>
+    void scrollTo(const T& id, std::optional<UnitPoint> anchor = std::nullopt) const { scrollTo(makeID(id), anchor); }
+    Element* reader_ = nullptr;
+};
+View ScrollViewReader(std::function<View(const ScrollProxy&)> content);
+
+// Builds only the rows that meet the visible rectangle of the enclosing
+// scroll view; rows are identified by index.
+View LazyVStack(std::size_t count, std::function<View(std::size_t)> row, double spacing = 0,
+                HorizontalAlignment alignment = HorizontalAlignment::center);
+
+struct GridItem {
+    double minimum = 10;
+    double maximum = infinity;
+    std::optional<double> spacing;
+};
+// Cells fill the columns row by row; each cell is placed in its slot by
+// `cellAlignment`; a row is as tall as its tallest cell.
+View LazyVGrid(std::vector<GridItem> columns, std::optional<double> rowSpacing, ViewList children,
+               Alignment cellAlignment = Alignment::center());
+
+// --- Custom layouts ---
+
+class LayoutSubview {
+public:
+    Size sizeThatFits(ProposedSize proposal) const;
+    ViewDimensions dimensions(ProposedSize proposal) const;
+    double priority() const;
+    // Places the subview with its `anchor` at `position` (global points).
+    void place(Point position, UnitPoint anchor, ProposedSize proposal) const;
+    Element* element_ = nullptr;
+};
+
+class Layout {
+public:
+    virtual ~Layout() = default;
+    virtual Size sizeThatFits(ProposedSize proposal, const std::vector<LayoutSubview>& subviews) const = 0;
+    virtual void placeSubviews(const Rect& bounds, ProposedSize proposal, const std::vector<LayoutSubview>& subviews) const = 0;
+};
+View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children);
+
+// --- Immediate drawing ---
+
+// What a canvas draws with (backed by the renderer).
+class CanvasContext {
+public:
+    virtual ~CanvasContext() = default;
+    virtual void fill(const PathData& path, const Paint& paint, FillRule rule = FillRule::nonZero) = 0;
+    virtual void stroke(const PathData& path, const Paint& paint, const StrokeStyle& style) = 0;
+    virtual void save() = 0;
+    virtual void restore() = 0;
+    virtual void translate(double x, double y) = 0;
+    virtual void rotate(double radians) = 0;
+    virtual void scale(double sx, double sy) = 0;
+    virtual void clip(const PathData& path) = 0;
+    virtual void setOpacity(double opacity) = 0;
+};
+// Draws with `draw` in the canvas's own coordinates; `version` changes when
+// the drawing does (so an unchanged canvas is not repainted).
+View Canvas(CanvasDraw draw, std::uint64_t version = 0);
+
+}  // namespace tarnhollow::platform::views

@@ -1,0 +1,111 @@
+// What a frame draws, as a flat list of operations in global points:
+// layers (with their effects) bracket the drawing they hold. The host
+// renders it with cairo; tests read it; two lists compared give the region
+// that changed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Views/Paint.h"
+
+namespace tarnhollow::platform::views {
+
+// An affine map: x' = a x + c y + tx, y' = b x + d y + ty.
+struct Transform {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    static Transform translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+    static Transform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+    static Transform rotate(double radians);
+    // This map after `first`.
+    Transform after(const Transform& first) const;
+    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Rect apply(const Rect& r) const;
+    bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
+    friend bool operator==(const Transform&, const Transform&) = default;
+};
+
+struct ShadowEffect {
+    Color color = Color::black(0.33);
+    double radius = 0;
+    double x = 0, y = 0;
+    friend bool operator==(const ShadowEffect&, const ShadowEffect&) = default;
+};
+
+struct LayerEffects {
+    double opacity = 1;
+    Transform transform;            // applied to everything in the layer (global points)
+    double blur = 0;
+    bool blurOpaque = false;
+    double brightness = 0;
+    double saturation = 1;
+    std::optional<ShadowEffect> shadow;
+    std::optional<PathData> clip;   // in global points, before the transform
+    bool clipAntialiased = true;
+    std::optional<PathData> maskPath;  // a gradient mask drawn over the layer's bounds
+    std::optional<Paint> maskPaint;
+    Rect maskRect;
+    bool group = false;             // composited as one group
+    friend bool operator==(const LayerEffects&, const LayerEffects&) = default;
+    // True when the layer needs no offscreen group.
+    bool trivial() const {
+        return opacity == 1 && blur == 0 && brightness == 0 && saturation == 1 && !shadow && !maskPaint && !group;
+    }
+};
+
+// Drawing with a canvas of its own, at paint time (immediate mode).
+class CanvasContext;
+using CanvasDraw = std::function<void(CanvasContext&, const Rect&)>;
+
+struct DrawOp {
+    enum class Kind { pushLayer, popLayer, fill, stroke, text, image, canvas };
+    Kind kind = Kind::fill;
+    Rect bounds;          // what it may touch, global points (for damage)
+    LayerEffects layer;
+    PathData path;
+    Paint paint = Color::black();
+    Rect paintRect;       // the rectangle gradients are laid out in
+    StrokeStyle stroke;
+    FillRule rule = FillRule::nonZero;
+    bool antialias = true;
+    TextRequest text;
+    Color textColor;
+    Rect rect;            // text and image placement, canvas bounds
+    std::string image;    // image name for the host's image store
+    CanvasDraw canvas;
+    std::uint64_t version = 0;  // canvas: changes when its drawing does
+    bool operator==(const DrawOp& other) const;
+};
+
+struct DisplayList {
+    std::vector<DrawOp> ops;
+    Rect bounds() const;
+};
+
+// The region (a few rectangles) where two lists differ.
+std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& after);
+
+class Painter {
+public:
+    explicit Painter(DisplayList& list) : list_(list) {}
+    void pushLayer(const LayerEffects& effects, const Rect& bounds);
+    void popLayer();
+    void fill(const PathData& path, const Paint& paint, const Rect& paintRect, FillRule rule = FillRule::nonZero,
+              bool antialias = true);
+    void stroke(const PathData& path, const Paint& paint, const Rect& paintRect, const StrokeStyle& style);
+    void text(const TextRequest& request, const Rect& rect, const Color& color);
+    void image(const std::string& name, const Rect& rect);
+    void canvas(const Rect& rect, CanvasDraw draw, std::uint64_t version);
+    // The transform from the enclosing layers.
+    const Transform& transform() const { return transforms_.back(); }
+    DisplayList& list() { return list_; }
+
+private:
+    DisplayList& list_;
+    std::vector<Transform> transforms_{Transform{}};
+};
+
+}  // namespace tarnhollow::platform::views

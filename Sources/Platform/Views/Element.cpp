@@ -1,0 +1,316 @@
+#include "Platform/Views/Node.h"
+
+#include <algorithm>
+#include <map>
+
+#include "Platform/Views/Nodes.h"
+#include "Platform/Views/ViewGraph.h"
+
+namespace tarnhollow::platform::views {
+
+Guide guideOf(HorizontalAlignment a) {
+    switch (a) {
+        case HorizontalAlignment::leading: return Guide::leading;
+        case HorizontalAlignment::center: return Guide::hcenter;
+        case HorizontalAlignment::trailing: return Guide::trailing;
+    }
+    return Guide::hcenter;
+}
+
+Guide guideOf(VerticalAlignment a) {
+    switch (a) {
+        case VerticalAlignment::top: return Guide::top;
+        case VerticalAlignment::center: return Guide::vcenter;
+        case VerticalAlignment::bottom: return Guide::bottom;
+        case VerticalAlignment::firstTextBaseline: return Guide::firstBaseline;
+        case VerticalAlignment::lastTextBaseline: return Guide::lastBaseline;
+    }
+    return Guide::vcenter;
+}
+
+double defaultGuide(Guide guide, Size size) {
+    switch (guide) {
+        case Guide::leading:
+        case Guide::top: return 0;
+        case Guide::hcenter: return size.width / 2;
+        case Guide::vcenter: return size.height / 2;
+        case Guide::trailing: return size.width;
+        case Guide::bottom:
+        case Guide::firstBaseline:
+        case Guide::lastBaseline: return size.height;
+    }
+    return 0;
+}
+
+Element::Element(std::shared_ptr<const Node> n, Element* p, ViewGraph& g)
+    : node(std::move(n)), parent(p), graph(g), depth(p ? p->depth + 1 : 0) {
+    env = p ? p->env : nullptr;
+}
+
+Element::~Element() {
+    children.clear();
+    graph.forget(*this);
+}
+
+Size Element::measure(ProposedSize proposal) {
+    if (layoutPass != graph.layoutPass()) {
+        sizeCache.clear();
+        layoutPass = graph.layoutPass();
+    }
+    for (const auto& [p, s] : sizeCache)
+        if (p == proposal) return s;
+    Size s = node->sizeThatFits(*this, proposal);
+    sizeCache.emplace_back(proposal, s);
+    return s;
+}
+
+void Element::place(Rect f) {
+    frame = f;
+    // The transaction that carries this update's changes here: an animation
+    // modifier whose value changed in this update overrides its parent's.
+    if (transactionOverride && transactionOverride->update == graph.updateCount()) {
+        transaction = transactionOverride->transaction;
+    } else {
+        transaction = parent && parent->transaction ? parent->transaction : graph.updateTransaction();
+    }
+    Point origin = parent ? parent->frame.origin() : Point{};
+    animate(channelFrame, {f.x - origin.x, f.y - origin.y, f.width, f.height});
+    node->placeChildren(*this);
+}
+
+double Element::guideValue(Guide guide, Size size) {
+    auto v = node->guide(*this, guide, size);
+    return v ? *v : defaultGuide(guide, size);
+}
+
+bool Element::isSpacer() const {
+    if (node->isSpacer()) return true;
+    return node->transparentToLayout() && child() && child()->isSpacer();
+}
+
+bool Element::isEmpty() const {
+    if (removing) return true;
+    if (node->isEmpty()) return true;
+    return node->transparentToLayout() && child() && child()->isEmpty();
+}
+
+double Element::layoutPriority() const {
+    if (auto p = node->layoutPriority(); p != 0) return p;
+    return node->transparentToLayout() && child() ? child()->layoutPriority() : 0;
+}
+
+std::vector<double> Element::animate(int id, const std::vector<double>& target) {
+    double now = graph.now();
+    auto found = channels.find(id);
+    if (found == channels.end()) {
+        Channel c;
+        c.from = c.to = target;
+        channels.emplace(id, std::move(c));
+        return target;
+    }
+    auto& c = found->second;
+    auto current = [&] {
+        if (!c.running) return c.to;
+        double p = c.animation.progress(now - c.start);
+        std::vector<double> v(c.to.size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = i < c.from.size() ? lerp(c.from[i], c.to[i], p) : c.to[i];
+        if (c.animation.finished(now - c.start)) c.running = false;
+        return v;
+    }();
+    if (target == c.to) return current;
+    if (transaction && transaction->animated()) {
+        c.from = current;
+        c.to = target;
+        c.animation = *transaction->animation;
+        c.start = now;
+        c.running = true;
+        return c.from;
+    }
+    c.from = c.to = target;
+    c.running = false;
+    return target;
+}
+
+std::vector<double> Element::current(int id) const {
+    auto found = channels.find(id);
+    if (found == channels.end()) return {};
+    const auto& c = found->second;
+    if (!c.running) return c.to;
+    double p = c.animation.progress(graph.now() - c.start);
+    std::vector<double> v(c.to.size());
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = i < c.from.size() ? lerp(c.from[i], c.to[i], p) : c.to[i];
+    return v;
+}
+
+double Element::current(int id, double fallback) const {
+    auto v = current(id);
+    return v.empty() ? fallback : v[0];
+}
+
+bool Element::animating() const {
+    double now = graph.now();
+    for (const auto& [id, c] : channels)
+        if (c.running && !c.animation.finished(now - c.start)) return true;
+    return false;
+}
+
+namespace {
+
+void flatten(const std::vector<View>& views, std::vector<View>& out) {
+    for (const auto& v : views) {
+        if (auto* group = dynamic_cast<const GroupNode*>(v.node().get())) {
+            flatten(group->children, out);
+        } else {
+            out.push_back(v);
+        }
+    }
+}
+
+std::optional<ViewID> explicitIDOf(const View& view) {
+    if (auto* idNode = dynamic_cast<const IdNode*>(view.node().get())) return idNode->id;
+    return std::nullopt;
+}
+
+struct ChildKey {
+    bool hasID;
+    ViewID id;
+    std::size_t slot;
+    auto operator<=>(const ChildKey&) const = default;
+};
+
+}  // namespace
+
+void Element::reconcile(const std::vector<View>& declared) {
+    std::vector<View> views;
+    flatten(declared, views);
+
+    // Old children by key; the structural slot counts only unidentified views.
+    std::map<ChildKey, Element*> old;
+    {
+        std::size_t slot = 0;
+        for (auto& c : children) {
+            if (c->removing) continue;
+            ChildKey key = c->explicitID ? ChildKey{true, *c->explicitID, 0} : ChildKey{false, {}, slot++};
+            old.emplace(key, c.get());
+        }
+    }
+
+    bool animated = transaction && transaction->animated() && !graph.mounting();
+    std::vector<std::unique_ptr<Element>> next;
+    std::vector<Element*> reused;
+    std::size_t slot = 0;
+    for (const auto& view : views) {
+        auto id = explicitIDOf(view);
+        ChildKey key = id ? ChildKey{true, *id, 0} : ChildKey{false, {}, slot++};
+        Element* match = nullptr;
+        if (auto f = old.find(key); f != old.end() && typeid(*f->second->node) == typeid(*view.node())) {
+            match = f->second;
+            old.erase(f);
+        }
+        if (match) {
+            for (auto& c : children)
+                if (c.get() == match) next.push_back(std::move(c));
+            match->node = view.node();
+            match->env = env;
+            match->transaction = transaction;
+            match->node->update(*match, graph);
+        } else {
+            auto e = std::make_unique<Element>(view.node(), this, graph);
+            e->explicitID = id;
+            e->transaction = transaction;
+            e->inserted = appeared && !e->isEmptyNode();
+            auto* raw = e.get();
+            next.push_back(std::move(e));
+            raw->node->update(*raw, graph);
+            if (raw->inserted && animated && !raw->isEmpty()) {
+                const Transition* t = raw->transitionOf();
+                static const Transition fade = Transition::opacity();
+                raw->activeTransition = std::make_shared<Transition>(t ? *t : fade);
+                Transaction tx = *transaction;
+                if (raw->activeTransition->ownAnimation()) tx.animation = raw->activeTransition->ownAnimation();
+                raw->channels[channelTransition] = Channel{{1}, {0}, *tx.animation, graph.now(), true};
+            }
+        }
+    }
+
+    // What is left of the old children leaves: at once, or through its
+    // removal transition, kept in place until that ends.
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        auto& c = children[i];
+        if (!c) continue;
+        bool leaving = old.end() != std::find_if(old.begin(), old.end(), [&](auto& kv) { return kv.second == c.get(); });
+        if (c->removing || (leaving && animated && !c->isEmpty())) {
+            if (!c->removing) {
+                c->removing = true;
+                const Transition* t = c->transitionOf();
+                static const Transition fade = Transition::opacity();
+                c->activeTransition = std::make_shared<Transition>(t ? *t : fade);
+                Transaction tx = *transaction;
+                if (c->activeTransition->ownAnimation()) tx.animation = c->activeTransition->ownAnimation();
+                double from = 0;
+                if (auto f = c->channels.find(channelTransition); f != c->channels.end() && f->second.running) {
+                    double p = f->second.animation.progress(graph.now() - f->second.start);
+                    from = lerp(f->second.from[0], f->second.to[0], p);
+                }
+                c->channels[channelTransition] = Channel{{from}, {1}, *tx.animation, graph.now(), true};
+                c->disappear();
+            }
+            std::size_t at = std::min(i, next.size());
+            next.insert(next.begin() + static_cast<long>(at), std::move(c));
+        } else if (leaving) {
+            c->disappear();
+        }
+    }
+    children = std::move(next);
+}
+
+void Element::setChild(std::size_t index, const View& view) {
+    if (index < children.size() && typeid(*children[index]->node) == typeid(*view.node())) {
+        auto* c = children[index].get();
+        c->node = view.node();
+        c->env = env;
+        c->transaction = transaction;
+        c->node->update(*c, graph);
+        return;
+    }
+    auto e = std::make_unique<Element>(view.node(), this, graph);
+    auto* raw = e.get();
+    if (index < children.size()) children[index] = std::move(e);
+    else children.push_back(std::move(e));
+    raw->transaction = transaction;
+    raw->node->update(*raw, graph);
+}
+
+bool Element::isEmptyNode() const { return isEmpty(); }
+
+const Transition* Element::transitionOf() const {
+    for (const Element* e = this; e; e = e->child()) {
+        if (auto* t = e->node->transition()) return t;
+        if (!e->node->transparentToLayout() && !dynamic_cast<const ComponentNode*>(e->node.get())) break;
+    }
+    return nullptr;
+}
+
+void Element::disappear() {
+    visit([](Element& e) {
+        if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onDisappear && e.appeared)
+            e.graph.queueHook(hook->onDisappear);
+        e.appeared = false;
+        return true;
+    });
+}
+
+void Element::visit(const std::function<bool(Element&)>& visitor) {
+    if (!visitor(*this)) return;
+    for (auto& c : children)
+        if (c) c->visit(visitor);
+}
+
+std::string Element::path() const {
+    std::string out = parent ? parent->path() + "/" : "";
+    out += typeid(*node).name();
+    return out;
+}
+
+}  // namespace tarnhollow::platform::views

@@ -1,0 +1,60 @@
+// Environment values: settings that flow down the view tree, each subtree
+// able to override them for its own content.
+#pragma once
+
+#include <any>
+#include <map>
+#include <optional>
+#include <string>
+#include <typeindex>
+
+#include "Platform/Views/Text.h"
+
+namespace tarnhollow::platform::views {
+
+enum class ColorScheme { light, dark };
+
+struct EnvironmentValues {
+    ColorScheme colorScheme = ColorScheme::light;
+    double displayScale = 2;
+    bool reduceMotion = false;
+    bool reduceTransparency = false;
+    bool increaseContrast = false;
+    std::string locale = "en_US";
+    // False inside a disabled subtree: controls take no input.
+    bool isEnabled = true;
+
+    // The colour of text and of shapes drawn in the foreground style;
+    // absent: black in light, white in dark.
+    std::optional<RGBA> foregroundColor;
+    RGBA foreground() const {
+        if (foregroundColor) return *foregroundColor;
+        return colorScheme == ColorScheme::dark ? RGBA{1, 1, 1, 1} : RGBA{0, 0, 0, 1};
+    }
+
+    // Text defaults inherited by every text below.
+    Font font = Font::system(13);
+    std::optional<int> lineLimit;
+    TextAlignment multilineTextAlignment = TextAlignment::leading;
+    double minimumScaleFactor = 1;
+    double lineSpacing = 0;
+    Truncation truncation = Truncation::tail;
+
+    // Values the product defines (its palette and so on). A key is a type
+    // with `using Value = ...;` and `static Value defaultValue();`.
+    template <class Key>
+    typename Key::Value get() const {
+        auto found = custom_.find(typeid(Key));
+        if (found == custom_.end()) return Key::defaultValue();
+        return std::any_cast<typename Key::Value>(found->second);
+    }
+    template <class Key>
+    void set(typename Key::Value value) {
+        custom_[typeid(Key)] = std::move(value);
+    }
+
+private:
+    std::map<std::type_index, std::any> custom_;
+};
+
+}  // namespace tarnhollow::platform::views

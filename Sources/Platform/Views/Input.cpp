@@ -1,0 +1,325 @@
+#include "Platform/Views/Input.h"
+
+#include <algorithm>
+
+#include "Platform/Views/Accessibility.h"
+#include "Platform/Views/Nodes.h"
+#include "Platform/Views/PaintNodes.h"
+#include "Platform/Views/ViewGraph.h"
+
+namespace tarnhollow::platform::views {
+
+const InputHandlers* handlersOf(const Element& e) {
+    if (auto* n = dynamic_cast<const InputNode*>(e.node.get())) return &n->handlers;
+    return nullptr;
+}
+
+void InputNode::describe(const Element&, AccessibilityNode& n) const {
+    if (handlers.isTextInput) {
+        n.role = "textField";
+        n.traits |= traitTextField;
+        n.element = true;
+    }
+}
+
+namespace {
+
+bool clipsContent(const Element& e) {
+    if (auto* fx = dynamic_cast<const EffectNode*>(e.node.get())) return fx->kind == EffectNode::Kind::clip;
+    return false;
+}
+
+// Children in the order they are drawn, so the last one is on top.
+std::vector<Element*> drawingOrder(Element& e) {
+    std::vector<Element*> out;
+    if (auto* layer = dynamic_cast<const LayerNode*>(e.node.get()); layer && layer->background) {
+        for (std::size_t i = 1; i < e.children.size(); ++i) out.push_back(e.children[i].get());
+        out.push_back(e.children[0].get());
+        return out;
+    }
+    for (auto& c : e.children) out.push_back(c.get());
+    return out;
+}
+
+bool hit(Element& e, Point p, std::vector<Element*>& path) {
+    if (e.removing) return false;
+    const auto* h = handlersOf(e);
+    if (h && h->hitTesting && !*h->hitTesting) return false;
+    if (clipsContent(e) && !e.presentedFrame.contains(p)) return false;
+    if (e.node->isScrollContainer() && !e.presentedFrame.contains(p)) return false;
+    path.push_back(&e);
+    if (h && h->contentShape && h->contentShape->contains(e.presentedFrame, p)) {
+        // The shape takes the hit; a child under the point still gets it first.
+        auto kids = drawingOrder(e);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (hit(**it, p, path)) return true;
+        return true;
+    }
+    auto kids = drawingOrder(e);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (hit(**it, p, path)) return true;
+    if (e.presentedFrame.contains(p) && e.node->hitsOwnContent(e, p)) return true;
+    path.pop_back();
+    return false;
+}
+
+template <class F>
+Element* deepest(const std::vector<Element*>& path, F wants) {
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        if (auto* h = handlersOf(**it); h && wants(*h)) return *it;
+    return nullptr;
+}
+
+Point local(const Element& e, Point p) { return {p.x - e.presentedFrame.x, p.y - e.presentedFrame.y}; }
+
+}  // namespace
+
+std::vector<Element*> hitPath(Element& root, Point point) {
+    std::vector<Element*> path;
+    hit(root, point, path);
+    return path;
+}
+
+void EventRouter::forget(Element& e) {
+    std::erase(hovered_, &e);
+    std::erase(continuous_, &e);
+    if (pressed_ == &e) pressed_ = nullptr;
+    if (dragging_ == &e) dragging_ = nullptr;
+    if (focused_ == &e) focused_ = nullptr;
+}
+
+void EventRouter::pointerMoved(Point p) {
+    pointer_ = p;
+    if (dragging_) {
+        mouseDragged(p);
+        return;
+    }
+    auto path = hitPath(graph_.root(), p);
+    std::vector<Element*> now, cont;
+    tooltip_.reset();
+    for (auto* e : path) {
+        auto* h = handlersOf(*e);
+        if (!h) continue;
+        if (h->onHover) now.push_back(e);
+        if (h->onContinuousHover) cont.push_back(e);
+        if (h->tooltip) tooltip_ = h->tooltip;
+    }
+    // Leaves first, innermost first; then enters, outermost first.
+    auto old = hovered_;
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        if (std::find(now.begin(), now.end(), *it) != now.end()) continue;
+        (*it)->hovered = false;
+        handlersOf(**it)->onHover(false);
+    }
+    hovered_ = now;
+    for (auto* e : now) {
+        if (std::find(old.begin(), old.end(), e) != old.end()) continue;
+        e->hovered = true;
+        handlersOf(*e)->onHover(true);
+    }
+    for (auto* e : continuous_)
+        if (std::find(cont.begin(), cont.end(), e) == cont.end()) handlersOf(*e)->onContinuousHover(std::nullopt);
+    continuous_ = cont;
+    for (auto* e : cont) handlersOf(*e)->onContinuousHover(local(*e, p));
+}
+
+void EventRouter::pointerExited() {
+    auto old = hovered_;
+    hovered_.clear();
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        (*it)->hovered = false;
+        handlersOf(**it)->onHover(false);
+    }
+    for (auto* e : continuous_) handlersOf(*e)->onContinuousHover(std::nullopt);
+    continuous_.clear();
+    tooltip_.reset();
+}
+
+void EventRouter::mouseDown(Point p, int clickCount) {
+    pointer_ = p;
+    auto path = hitPath(graph_.root(), p);
+    // Focus goes to the focusable view clicked, or away.
+    Element* focusTarget = deepest(path, [](const InputHandlers& h) { return h.focusable; });
+    if (focusTarget != focused_) focus(focusTarget);
+
+    Element* target = deepest(path, [&](const InputHandlers& h) {
+        return h.onDragChanged || h.onPress || (h.onTap && h.tapCount <= clickCount);
+    });
+    if (!target) return;
+    auto* h = handlersOf(*target);
+    if (!target->env->isEnabled) return;
+    if (h->onDragChanged) {
+        dragging_ = target;
+        dragStart_ = local(*target, p);
+        h->onDragChanged(DragValue{dragStart_, dragStart_});
+        return;
+    }
+    pressed_ = target;
+    target->pressed = true;
+    if (h->onPress) h->onPress(true);
+}
+
+void EventRouter::mouseDragged(Point p) {
+    pointer_ = p;
+    if (dragging_) {
+        handlersOf(*dragging_)->onDragChanged(DragValue{dragStart_, local(*dragging_, p)});
+        return;
+    }
+    if (pressed_) {
+        bool inside = pressed_->presentedFrame.contains(p);
+        if (inside != pressed_->pressed) {
+            pressed_->pressed = inside;
+            if (auto* h = handlersOf(*pressed_); h->onPress) h->onPress(inside);
+        }
+    }
+}
+
+void EventRouter::mouseUp(Point p) {
+    pointer_ = p;
+    if (dragging_) {
+        auto* e = dragging_;
+        dragging_ = nullptr;
+        if (auto* h = handlersOf(*e); h->onDragEnded) h->onDragEnded(DragValue{dragStart_, local(*e, p)});
+        return;
+    }
+    if (!pressed_) return;
+    auto* e = pressed_;
+    pressed_ = nullptr;
+    e->pressed = false;
+    auto* h = handlersOf(*e);
+    if (h->onPress) h->onPress(false);
+    // A click counts when released over the same view, still enabled.
+    auto path = hitPath(graph_.root(), p);
+    bool inside = std::find(path.begin(), path.end(), e) != path.end();
+    if (inside && e->env->isEnabled && h->onTap) h->onTap();
+}
+
+void EventRouter::scroll(Point p, Point delta, bool precise) {
+    auto path = hitPath(graph_.root(), p);
+    Point d = precise ? delta : Point{delta.x * 10, delta.y * 10};
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        if (auto* h = handlersOf(**it); h && h->onScroll) {
+            h->onScroll(d, precise);
+            return;
+        }
+        if ((*it)->node->isScrollContainer()) {
+            (*it)->node->scrollBy(**it, d);
+            return;
+        }
+    }
+}
+
+void EventRouter::focus(Element* element) {
+    if (element == focused_) return;
+    auto* old = focused_;
+    focused_ = element;
+    if (old) {
+        old->focused = false;
+        auto* h = handlersOf(*old);
+        if (h->onFocusChange) h->onFocusChange(false);
+        if (h->focusBinding) h->focusBinding.set(false);
+    }
+    if (element) {
+        element->focused = true;
+        auto* h = handlersOf(*element);
+        if (h->onFocusChange) h->onFocusChange(true);
+        if (h->focusBinding && !h->focusBinding.get()) h->focusBinding.set(true);
+    }
+}
+
+void EventRouter::syncFocus() {
+    Element* wanted = nullptr;
+    bool focusedStillWanted = false;
+    graph_.root().visit([&](Element& e) {
+        if (e.removing) return false;
+        if (auto* h = handlersOf(e); h && h->focusBinding) {
+            bool want = h->focusBinding.get();
+            if (want && !wanted && &e != focused_) wanted = &e;
+            if (&e == focused_) focusedStillWanted = want;
+        }
+        return true;
+    });
+    if (wanted) focus(wanted);
+    else if (focused_ && handlersOf(*focused_)->focusBinding && !focusedStillWanted) focus(nullptr);
+}
+
+bool EventRouter::command(const std::string& name) {
+    if (focused_)
+        if (auto* h = handlersOf(*focused_); h && h->command) return h->command(name, *this);
+    return false;
+}
+
+bool EventRouter::key(const KeyPress& press) {
+    // The command path first: the edit menu's key equivalents.
+    if (press.key == Key::character && (press.modifiers & modCommand)) {
+        static const std::pair<const char*, const char*> commands[] = {
+            {"v", "paste"}, {"c", "copy"}, {"x", "cut"}, {"a", "selectAll"}, {"z", "undo"}};
+        for (auto [ch, name] : commands) {
+            if (press.characters == ch) {
+                std::string n = name;
+                if (n == "undo" && (press.modifiers & modShift)) n = "redo";
+                if (command(n)) return true;
+            }
+        }
+    }
+    // The focused view and its ancestors, innermost first.
+    for (Element* e = focused_; e; e = e->parent) {
+        if (auto* h = handlersOf(*e); h && h->onKeyPress && e->env->isEnabled) {
+            if (h->onKeyPress(press) == KeyResult::handled) return true;
+        }
+    }
+    if (focused_)
+        if (auto* h = handlersOf(*focused_); h && h->editKey && h->editKey(press)) return true;
+    // Keyboard shortcuts of the views on screen.
+    Element* shortcut = nullptr;
+    graph_.root().visit([&](Element& e) {
+        if (e.removing || shortcut) return false;
+        if (auto* h = handlersOf(e); h && h->shortcut && h->shortcut->key == press.key &&
+                                     h->shortcut->modifiers == press.modifiers &&
+                                     (press.key != Key::character || h->shortcut->characters == press.characters))
+            shortcut = &e;
+        return !shortcut;
+    });
+    if (shortcut && shortcut->env->isEnabled) {
+        handlersOf(*shortcut)->shortcutAction();
+        return true;
+    }
+    return false;
+}
+
+void EventRouter::typeText(const std::string& text) {
+    KeyPress press;
+    press.key = Key::character;
+    press.characters = text;
+    key(press);
+}
+
+// --- View modifiers ---
+
+namespace {
+View input(const View& v, InputHandlers h) { return View(std::make_shared<InputNode>(v, std::move(h))); }
+}  // namespace
+
+View View::contentShape(const Shape& shape) const { return input(*this, {.contentShape = shape}); }
+View View::allowsHitTesting(bool enabled) const { return input(*this, {.hitTesting = enabled}); }
+View View::onHover(std::function<void(bool)> action) const { return input(*this, {.onHover = std::move(action)}); }
+View View::onContinuousHover(std::function<void(std::optional<Point>)> action) const {
+    return input(*this, {.onContinuousHover = std::move(action)});
+}
+View View::onTapGesture(std::function<void()> action, int count) const {
+    return input(*this, {.onTap = std::move(action), .tapCount = count});
+}
+View View::onDrag(std::function<void(const DragValue&)> changed, std::function<void(const DragValue&)> ended) const {
+    return input(*this, {.onDragChanged = std::move(changed), .onDragEnded = std::move(ended)});
+}
+View View::onKeyPress(std::function<KeyResult(const KeyPress&)> handler) const {
+    return input(*this, {.onKeyPress = std::move(handler)});
+}
+View View::focusable(bool f) const { return input(*this, {.focusable = f}); }
+View View::focused(Binding<bool> focused) const {
+    return input(*this, {.focusable = true, .focusBinding = std::move(focused)});
+}
+View View::help(std::string tooltip) const { return input(*this, {.tooltip = std::move(tooltip)}); }
+View View::onScroll(std::function<void(Point, bool)> action) const { return input(*this, {.onScroll = std::move(action)}); }
+
+}  // namespace tarnhollow::platform::views

@@ -1,0 +1,202 @@
+// The retained tree behind views: nodes (what a view says) and elements (the
+// lasting things they describe, with state, layout, animation and input
+// state). Own containers and custom layouts extend these; product views
+// never need to.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "Platform/Foundation/Observation.h"
+#include "Platform/Views/Animation.h"
+#include "Platform/Views/View.h"
+
+namespace tarnhollow::platform::views {
+
+class ViewGraph;
+class Painter;
+struct AccessibilityNode;
+
+// Alignment guides a layout can ask a child for.
+enum class Guide { leading, hcenter, trailing, top, vcenter, bottom, firstBaseline, lastBaseline };
+Guide guideOf(HorizontalAlignment a);
+Guide guideOf(VerticalAlignment a);
+// The value a guide takes when no view says otherwise.
+double defaultGuide(Guide guide, Size size);
+
+struct Node {
+    virtual ~Node() = default;
+
+    // The children the view declares (containers and modifiers).
+    virtual const std::vector<View>* declaredChildren() const { return nullptr; }
+    // Brings `element` up to this node: reconciles children, runs hooks.
+    virtual void update(Element& element, ViewGraph& graph) const;
+    // The size this view takes for a proposal (children may be asked many times).
+    virtual Size sizeThatFits(Element& element, ProposedSize proposal) const;
+    // Places the children inside `element.frame` (already set).
+    virtual void placeChildren(Element& element) const;
+    // An explicit value for `guide` at `size`, when this view has one.
+    virtual std::optional<double> guide(Element& element, Guide guide, Size size) const;
+    // Draws the element's own content (children are drawn by `paint`).
+    virtual void draw(Element& element, Painter& painter) const;
+    // Draws the element: by default its content, then its children.
+    virtual void paint(Element& element, Painter& painter) const;
+
+    // Whether the element's own drawing takes pointer hits.
+    virtual bool hitsOwnContent(const Element&, Point) const { return false; }
+    // Modifiers that change nothing of layout pass their child's traits on.
+    virtual bool transparentToLayout() const { return false; }
+    virtual bool isSpacer() const { return false; }
+    virtual bool isEmpty() const { return false; }
+    // Scroll views: hits outside their bounds miss, and wheels move them.
+    virtual bool isScrollContainer() const { return false; }
+    virtual void scrollBy(Element&, Point) const {}
+    virtual double layoutPriority() const { return 0; }
+    // The transition a view asks for when inserted or removed.
+    virtual const Transition* transition() const { return nullptr; }
+    // Adds accessibility facts of this node to `node` (see Accessibility.h).
+    virtual void describe(const Element&, AccessibilityNode&) const {}
+};
+
+// A node with one child, for modifiers.
+struct ModifierNode : Node {
+    explicit ModifierNode(View child) : children{std::move(child)} {}
+    const std::vector<View>* declaredChildren() const override { return &children; }
+    std::vector<View> children;
+};
+
+// A modifier that changes nothing of layout (identity, environment, hooks,
+// accessibility, drawing effects).
+struct PassThroughNode : ModifierNode {
+    using ModifierNode::ModifierNode;
+    bool transparentToLayout() const override { return true; }
+};
+
+// One animatable channel of an element: a vector of numbers interpolated
+// from where it stood to its target.
+struct Channel {
+    std::vector<double> from, to;
+    Animation animation;
+    double start = 0;
+    bool running = false;
+};
+
+// A transaction an animation modifier gives its subtree in one update.
+struct TransactionOverride {
+    std::uint64_t update = 0;
+    Transaction transaction;
+};
+
+class Element {
+public:
+    Element(std::shared_ptr<const Node> node, Element* parent, ViewGraph& graph);
+    ~Element();
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+
+    std::shared_ptr<const Node> node;
+    Element* parent;
+    ViewGraph& graph;
+    std::vector<std::unique_ptr<Element>> children;
+    std::optional<ViewID> explicitID;
+    std::shared_ptr<const EnvironmentValues> env;
+    int depth = 0;
+
+    // Component bodies.
+    std::vector<std::shared_ptr<void>> slots;
+    std::size_t nextSlot = 0;
+    std::unique_ptr<foundation::ObservationTracker> tracker;
+    bool dirty = false;
+    std::any memo;             // a node's own bookkeeping (last onChange value …)
+    std::optional<TransactionOverride> transactionOverride;
+
+    // Layout: the frame in global coordinates, set by the parent's placing.
+    Rect frame;
+    Rect presentedFrame;       // where it is drawn (animated)
+    std::uint64_t layoutPass = 0;
+    std::vector<std::pair<ProposedSize, Size>> sizeCache;
+    std::optional<Transaction> transaction;  // governs changes in this update
+    std::map<int, Channel> channels;
+
+    // Insertion and removal.
+    bool removing = false;
+    bool inserted = false;     // appeared in an update after the first
+    std::shared_ptr<const Transition> activeTransition;
+    bool appeared = false;
+
+    // Input state.
+    bool hovered = false;
+    bool pressed = false;
+    bool focused = false;
+    Point scrollOffset;
+
+    // Layout entry points.
+    Size measure(ProposedSize proposal);
+    void place(Rect frame);
+    double guideValue(Guide guide, Size size);
+    bool isSpacer() const;
+    bool isEmpty() const;
+    double layoutPriority() const;
+    Element* child() const { return children.empty() ? nullptr : children.front().get(); }
+
+    // The presented value of channel `id` moving toward `target` under this
+    // element's transaction.
+    std::vector<double> animate(int id, const std::vector<double>& target);
+    double animate(int id, double target) { return animate(id, std::vector<double>{target})[0]; }
+    bool animating() const;
+
+    // Replaces the children with elements for `views`, keeping those whose
+    // identity matches.
+    void reconcile(const std::vector<View>& views);
+    // Puts `view` at child `index` (creating it, or updating the one there).
+    void setChild(std::size_t index, const View& view);
+    // One child for `view`.
+    void reconcileOne(const View& view) { reconcile(std::vector<View>{view}); }
+
+    template <class N>
+    const N& as() const { return static_cast<const N&>(*node); }
+    // The first ancestor (or self) whose node is an N.
+    template <class N>
+    Element* find() {
+        for (Element* e = this; e; e = e->parent)
+            if (dynamic_cast<const N*>(e->node.get())) return e;
+        return nullptr;
+    }
+    // Visits this element and every live descendant in drawing order.
+    void visit(const std::function<bool(Element&)>& visitor);
+    // The value of channel `id` now (its target when not moving).
+    std::vector<double> current(int id) const;
+    double current(int id, double fallback) const;
+    bool isEmptyNode() const;
+    const Transition* transitionOf() const;
+    // Runs disappearance hooks of this subtree.
+    void disappear();
+    std::string path() const;  // for messages
+};
+
+// Channel numbers used by the built-in nodes.
+enum ChannelID : int {
+    channelFrame = 1,
+    channelTransition,
+    channelOpacity,
+    channelOffset,
+    channelScale,
+    channelRotation,
+    channelBrightness,
+    channelSaturation,
+    channelBlur,
+    channelShadow,
+    channelFill,
+    channelStroke,
+    channelTrim,
+    channelText,
+    channelCustom = 100,
+};
+
+}  // namespace tarnhollow::platform::views

@@ -1,0 +1,546 @@
+#include "Platform/Views/Nodes.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "Platform/Views/ViewGraph.h"
+
+namespace tarnhollow::platform::views {
+
+// --- Node defaults ---
+
+void Node::update(Element& e, ViewGraph&) const {
+    if (auto* c = declaredChildren()) e.reconcile(*c);
+}
+
+Size Node::sizeThatFits(Element& e, ProposedSize p) const {
+    if (auto* c = e.child()) return c->measure(p);
+    return p.replacingUnspecified({10, 10});
+}
+
+void Node::placeChildren(Element& e) const {
+    for (auto& c : e.children)
+        if (!c->removing) c->place(e.frame);
+}
+
+std::optional<double> Node::guide(Element& e, Guide g, Size size) const {
+    if (transparentToLayout() && e.child()) return e.child()->node->guide(*e.child(), g, size);
+    return std::nullopt;
+}
+
+void Node::draw(Element&, Painter&) const {}
+
+// --- Group ---
+
+Size GroupNode::sizeThatFits(Element& e, ProposedSize p) const {
+    Size out{};
+    for (auto& c : e.children) {
+        if (c->removing) continue;
+        auto s = c->measure(p);
+        out.width = std::max(out.width, s.width);
+        out.height = std::max(out.height, s.height);
+    }
+    return out;
+}
+
+void GroupNode::placeChildren(Element& e) const {
+    for (auto& c : e.children) {
+        if (c->removing) continue;
+        auto s = c->measure(ProposedSize::of(e.frame.size()));
+        c->place({e.frame.midX() - s.width / 2, e.frame.midY() - s.height / 2, s.width, s.height});
+    }
+}
+
+// --- Component ---
+
+void ComponentNode::update(Element& e, ViewGraph& g) const { g.evaluate(e); }
+
+// --- Stacks ---
+
+std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSize p, Size* total) const {
+    std::vector<Element*> kids;
+    for (auto& c : e.children)
+        if (!c->isEmpty()) kids.push_back(c.get());
+    std::vector<std::pair<Element*, Rect>> out;
+    std::size_t n = kids.size();
+    std::vector<Size> sizes(n);
+
+    if (layered) {
+        for (std::size_t i = 0; i < n; ++i) sizes[i] = kids[i]->measure(p);
+    } else {
+        bool vertical = axis == Axis::vertical;
+        auto along = [&](Size s) { return vertical ? s.height : s.width; };
+        std::optional<double> a = vertical ? p.height : p.width;
+        std::optional<double> cross = vertical ? p.width : p.height;
+        auto prop = [&](std::optional<double> v) { return vertical ? ProposedSize{cross, v} : ProposedSize{v, cross}; };
+        double spacingTotal = n > 1 ? spacing.value_or(defaultSpacing) * static_cast<double>(n - 1) : 0;
+        if (a) {
+            struct Info {
+                std::size_t index;
+                double min, flex, priority;
+            };
+            std::vector<Info> infos;
+            for (std::size_t i = 0; i < n; ++i) {
+                double mn = along(kids[i]->measure(prop(0.0)));
+                double mx = along(kids[i]->measure(prop(infinity)));
+                infos.push_back({i, mn, mx - mn, kids[i]->layoutPriority()});
+            }
+            std::stable_sort(infos.begin(), infos.end(), [](const Info& l, const Info& r) {
+                if (l.priority != r.priority) return l.priority > r.priority;
+                return l.flex < r.flex;
+            });
+            double remaining = *a - spacingTotal;
+            for (std::size_t g = 0; g < infos.size();) {
+                std::size_t end = g;
+                while (end < infos.size() && infos[end].priority == infos[g].priority) ++end;
+                double reserve = 0;
+                for (std::size_t k = end; k < infos.size(); ++k) reserve += infos[k].min;
+                double avail = remaining - reserve;
+                double used = 0;
+                for (std::size_t k = g; k < end; ++k) {
+                    double share = std::max(0.0, avail / static_cast<double>(end - k));
+                    auto s = kids[infos[k].index]->measure(prop(share));
+                    sizes[infos[k].index] = s;
+                    avail -= along(s);
+                    used += along(s);
+                }
+                remaining -= used;
+                g = end;
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) sizes[i] = kids[i]->measure(prop(std::nullopt));
+        }
+    }
+
+    // Cross-axis (or both axes for layers) alignment by guides.
+    auto hGuide = guideOf(alignment.horizontal);
+    auto vGuide = guideOf(alignment.vertical);
+    double maxH = 0, restH = 0, maxV = 0, restV = 0;
+    std::vector<double> hg(n), vg(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        hg[i] = kids[i]->guideValue(hGuide, sizes[i]);
+        vg[i] = kids[i]->guideValue(vGuide, sizes[i]);
+        maxH = std::max(maxH, hg[i]);
+        restH = std::max(restH, sizes[i].width - hg[i]);
+        maxV = std::max(maxV, vg[i]);
+        restV = std::max(restV, sizes[i].height - vg[i]);
+    }
+    double cursor = 0;
+    double sp = spacing.value_or(defaultSpacing);
+    for (std::size_t i = 0; i < n; ++i) {
+        Rect r{0, 0, sizes[i].width, sizes[i].height};
+        if (layered) {
+            r.x = maxH - hg[i];
+            r.y = maxV - vg[i];
+        } else if (axis == Axis::vertical) {
+            r.x = maxH - hg[i];
+            r.y = cursor;
+            cursor += sizes[i].height + sp;
+        } else {
+            r.x = cursor;
+            r.y = maxV - vg[i];
+            cursor += sizes[i].width + sp;
+        }
+        out.emplace_back(kids[i], r);
+    }
+    if (total) {
+        double run = n ? cursor - sp : 0;
+        if (layered) *total = {maxH + restH, maxV + restV};
+        else if (axis == Axis::vertical) *total = {maxH + restH, run};
+        else *total = {run, maxV + restV};
+    }
+    return out;
+}
+
+Size StackNode::sizeThatFits(Element& e, ProposedSize p) const {
+    Size total;
+    arrange(e, p, &total);
+    return total;
+}
+
+void StackNode::placeChildren(Element& e) const {
+    Size total;
+    auto frames = arrange(e, ProposedSize::of(e.frame.size()), &total);
+    // The content is aligned inside a frame larger than it needs.
+    double dx = 0, dy = 0;
+    if (layered || axis == Axis::horizontal) {
+        double free = e.frame.height - total.height;
+        dy = alignment.vertical == VerticalAlignment::top ? 0 : alignment.vertical == VerticalAlignment::bottom ? free : free / 2;
+        if (layered) dy = free / 2;
+    }
+    if (layered || axis == Axis::vertical) {
+        double free = e.frame.width - total.width;
+        dx = free / 2;
+    }
+    if (layered) {
+        // A layered stack places its content by its alignment within its frame.
+        double fw = e.frame.width - total.width, fh = e.frame.height - total.height;
+        dx = alignment.horizontal == HorizontalAlignment::leading ? 0 : alignment.horizontal == HorizontalAlignment::trailing ? fw : fw / 2;
+        dy = alignment.vertical == VerticalAlignment::top ? 0 : alignment.vertical == VerticalAlignment::bottom ? fh : fh / 2;
+    }
+    for (auto& [child, r] : frames) child->place(r.offsetBy(e.frame.x + dx, e.frame.y + dy));
+}
+
+std::optional<double> StackNode::guide(Element& e, Guide g, Size size) const {
+    bool baseline = g == Guide::firstBaseline || g == Guide::lastBaseline;
+    if (!baseline) return std::nullopt;
+    Size total;
+    auto frames = arrange(e, ProposedSize::of(size), &total);
+    if (frames.empty()) return std::nullopt;
+    double dy = (layered || axis == Axis::horizontal) ? (size.height - total.height) / 2 : 0;
+    if (axis == Axis::vertical && !layered) {
+        auto& [child, r] = g == Guide::firstBaseline ? frames.front() : frames.back();
+        return r.y + child->guideValue(g, r.size());
+    }
+    // Horizontal and layered stacks: the first child that has the baseline.
+    for (auto& [child, r] : frames) {
+        if (auto v = child->node->guide(*child, g, r.size())) return dy + r.y + *v;
+    }
+    return std::nullopt;
+}
+
+Size SpacerNode::sizeThatFits(Element& e, ProposedSize p) const {
+    double minimum = minLength.value_or(defaultSpacing);
+    const Element* stack = e.parent;
+    while (stack && stack->node->transparentToLayout()) stack = stack->parent;
+    auto* s = stack ? dynamic_cast<const StackNode*>(stack->node.get()) : nullptr;
+    if (s && !s->layered && s->axis == Axis::horizontal) return {std::max(minimum, p.width.value_or(minimum)), 0};
+    if (s && !s->layered && s->axis == Axis::vertical) return {0, std::max(minimum, p.height.value_or(minimum))};
+    return {std::max(minimum, p.width.value_or(minimum)), std::max(minimum, p.height.value_or(minimum))};
+}
+
+// --- Text ---
+
+TextRequest TextNode::request(const Element& e, std::optional<double> width) const {
+    const auto& env = *e.env;
+    TextRequest r;
+    r.runs = runs;
+    for (auto& run : r.runs)
+        if (!run.font) run.font = env.font;
+    r.width = width;
+    r.lineLimit = env.lineLimit;
+    r.lineSpacing = env.lineSpacing;
+    r.alignment = env.multilineTextAlignment;
+    r.truncation = env.truncation;
+    r.minimumScaleFactor = env.minimumScaleFactor;
+    return r;
+}
+
+Size TextNode::sizeThatFits(Element& e, ProposedSize p) const {
+    auto m = e.graph.measurer().measure(request(e, p.width));
+    double w = m.size.width;
+    if (p.width && w > *p.width) w = std::max(0.0, *p.width);
+    return {w, m.size.height};
+}
+
+std::optional<double> TextNode::guide(Element& e, Guide g, Size size) const {
+    if (g != Guide::firstBaseline && g != Guide::lastBaseline) return std::nullopt;
+    auto m = e.graph.measurer().measure(request(e, size.width));
+    return g == Guide::firstBaseline ? m.firstBaseline : m.lastBaseline;
+}
+
+// --- Padding, frames, fixed size ---
+
+Size PaddingNode::sizeThatFits(Element& e, ProposedSize p) const {
+    double h = insets.leading + insets.trailing, v = insets.top + insets.bottom;
+    ProposedSize cp{p.width ? std::optional(std::max(0.0, *p.width - h)) : std::nullopt,
+                    p.height ? std::optional(std::max(0.0, *p.height - v)) : std::nullopt};
+    auto s = e.child()->measure(cp);
+    return {s.width + h, s.height + v};
+}
+
+void PaddingNode::placeChildren(Element& e) const {
+    auto& f = e.frame;
+    e.child()->place({f.x + insets.leading, f.y + insets.top, std::max(0.0, f.width - insets.leading - insets.trailing),
+                      std::max(0.0, f.height - insets.top - insets.bottom)});
+}
+
+std::optional<double> PaddingNode::guide(Element& e, Guide g, Size size) const {
+    Size inner{std::max(0.0, size.width - insets.leading - insets.trailing),
+               std::max(0.0, size.height - insets.top - insets.bottom)};
+    auto v = e.child()->node->guide(*e.child(), g, inner);
+    if (!v) return std::nullopt;
+    bool horizontal = g == Guide::leading || g == Guide::hcenter || g == Guide::trailing;
+    return *v + (horizontal ? insets.leading : insets.top);
+}
+
+ProposedSize FrameNode::childProposal(ProposedSize p) const {
+    auto axis = [](std::optional<double> fixed, std::optional<double> mn, std::optional<double> ideal,
+                   std::optional<double> mx, std::optional<double> proposed) -> std::optional<double> {
+        if (fixed) return fixed;
+        if (!mn && !mx) return proposed;
+        if (!proposed) return ideal;
+        double v = *proposed;
+        if (mx) v = std::min(v, *mx);
+        if (mn) v = std::max(v, *mn);
+        return v;
+    };
+    const auto& o = options;
+    return {axis(o.width, o.minWidth, o.idealWidth, o.maxWidth, p.width),
+            axis(o.height, o.minHeight, o.idealHeight, o.maxHeight, p.height)};
+}
+
+Size FrameNode::sizeThatFits(Element& e, ProposedSize p) const {
+    auto cs = e.child()->measure(childProposal(p));
+    auto axis = [](std::optional<double> fixed, std::optional<double> mn, std::optional<double> ideal,
+                   std::optional<double> mx, std::optional<double> proposed, double child) {
+        if (fixed) return *fixed;
+        if (!mn && !mx) return child;
+        double pv = proposed ? *proposed : ideal ? *ideal : child;
+        double r = child;
+        if (mn) r = std::max(*mn, std::min(r, pv));
+        if (mx) r = std::min(*mx, std::max(r, pv));
+        return r;
+    };
+    const auto& o = options;
+    return {axis(o.width, o.minWidth, o.idealWidth, o.maxWidth, p.width, cs.width),
+            axis(o.height, o.minHeight, o.idealHeight, o.maxHeight, p.height, cs.height)};
+}
+
+Rect FrameNode::childFrame(Element& e, Size size) const {
+    auto* c = e.child();
+    auto cs = c->measure(childProposal(ProposedSize::of(size)));
+    auto hg = guideOf(options.alignment.horizontal);
+    auto vg = guideOf(options.alignment.vertical);
+    double x = defaultGuide(hg, size) - c->guideValue(hg, cs);
+    double y;
+    if (vg == Guide::firstBaseline || vg == Guide::lastBaseline) y = (size.height - cs.height) / 2;
+    else y = defaultGuide(vg, size) - c->guideValue(vg, cs);
+    return {x, y, cs.width, cs.height};
+}
+
+void FrameNode::placeChildren(Element& e) const {
+    auto r = childFrame(e, e.frame.size());
+    e.child()->place(r.offsetBy(e.frame.x, e.frame.y));
+}
+
+std::optional<double> FrameNode::guide(Element& e, Guide g, Size size) const {
+    auto r = childFrame(e, size);
+    auto v = e.child()->node->guide(*e.child(), g, r.size());
+    if (!v) return std::nullopt;
+    bool horizontal = g == Guide::leading || g == Guide::hcenter || g == Guide::trailing;
+    return *v + (horizontal ? r.x : r.y);
+}
+
+Size FixedSizeNode::sizeThatFits(Element& e, ProposedSize p) const {
+    if (horizontal) p.width.reset();
+    if (vertical) p.height.reset();
+    return e.child()->measure(p);
+}
+
+void FixedSizeNode::placeChildren(Element& e) const {
+    ProposedSize p = ProposedSize::of(e.frame.size());
+    auto s = sizeThatFits(e, p);
+    e.child()->place({e.frame.midX() - s.width / 2, e.frame.midY() - s.height / 2, s.width, s.height});
+}
+
+std::optional<double> FixedSizeNode::guide(Element& e, Guide g, Size size) const {
+    return e.child()->node->guide(*e.child(), g, size);
+}
+
+Size AspectRatioNode::sizeThatFits(Element& e, ProposedSize p) const {
+    auto ideal = e.child()->measure({});
+    Size avail = p.replacingUnspecified(ideal);
+    Size s;
+    bool widthLimited = avail.width / ratio <= avail.height;
+    if (fit == widthLimited) s = {avail.width, avail.width / ratio};
+    else s = {avail.height * ratio, avail.height};
+    return e.child()->measure(ProposedSize::of(s));
+}
+
+void OffsetNode::placeChildren(Element& e) const { e.child()->place(e.frame.offsetBy(offset.x, offset.y)); }
+
+Size PositionNode::sizeThatFits(Element& e, ProposedSize p) const {
+    return p.replacingUnspecified(e.child()->measure({}));
+}
+
+void PositionNode::placeChildren(Element& e) const {
+    auto s = e.child()->measure(ProposedSize::of(e.frame.size()));
+    e.child()->place({e.frame.x + point.x - s.width / 2, e.frame.y + point.y - s.height / 2, s.width, s.height});
+}
+
+// --- Overlay and background ---
+
+Size LayerNode::sizeThatFits(Element& e, ProposedSize p) const { return e.children[0]->measure(p); }
+
+void LayerNode::placeChildren(Element& e) const {
+    e.children[0]->place(e.frame);
+    if (e.children.size() < 2) return;
+    for (std::size_t i = 1; i < e.children.size(); ++i) {
+        auto* c = e.children[i].get();
+        if (c->removing) continue;
+        auto s = c->measure(ProposedSize::of(e.frame.size()));
+        auto hg = guideOf(alignment.horizontal);
+        auto vg = guideOf(alignment.vertical);
+        double x = defaultGuide(hg, e.frame.size()) - c->guideValue(hg, s);
+        double y = defaultGuide(vg, e.frame.size()) - c->guideValue(vg, s);
+        c->place({e.frame.x + x, e.frame.y + y, s.width, s.height});
+    }
+}
+
+std::optional<double> LayerNode::guide(Element& e, Guide g, Size size) const {
+    return e.children[0]->node->guide(*e.children[0], g, size);
+}
+
+std::optional<double> AlignmentGuideNode::guide(Element& e, Guide g, Size size) const {
+    if (g != which) return e.child()->node->guide(*e.child(), g, size);
+    ViewDimensions d{size.width, size.height,
+                     e.child()->node->guide(*e.child(), Guide::firstBaseline, size),
+                     e.child()->node->guide(*e.child(), Guide::lastBaseline, size)};
+    return value(d);
+}
+
+void CoordinateSpaceNode::placeChildren(Element& e) const {
+    e.graph.setSpaceOrigin(name, e.frame.origin());
+    Node::placeChildren(e);
+}
+
+void EnvironmentNode::update(Element& e, ViewGraph&) const {
+    auto changed = std::make_shared<EnvironmentValues>(*e.env);
+    change(*changed);
+    e.env = std::move(changed);
+    e.reconcile(children);
+}
+
+// --- Geometry reader ---
+
+Size GeometryReaderNode::sizeThatFits(Element&, ProposedSize p) const { return p.replacingUnspecified({10, 10}); }
+
+void GeometryReaderNode::placeChildren(Element& e) const {
+    GeometryProxy proxy;
+    proxy.size = e.frame.size();
+    proxy.globalFrame_ = e.frame;
+    auto* graph = &e.graph;
+    proxy.spaceOrigin_ = [graph](const std::string& name) { return graph->spaceOrigin(name); };
+    if (!e.tracker) {
+        auto* el = &e;
+        e.tracker = std::make_unique<foundation::ObservationTracker>([el] { el->graph.setNeedsLayout(); });
+    }
+    View view = e.tracker->track([&] { return content(proxy); });
+    e.reconcileOne(view);
+    auto* c = e.child();
+    auto s = c->measure(ProposedSize::of(e.frame.size()));
+    c->place({e.frame.x, e.frame.y, s.width, s.height});
+}
+
+Rect GeometryProxy::frame(const std::string& space) const {
+    Point o = spaceOrigin_ ? spaceOrigin_(space) : Point{};
+    return globalFrame_.offsetBy(-o.x, -o.y);
+}
+
+Rect GeometryProxy::operator[](const Anchor& anchor) const {
+    return anchor.global.offsetBy(-globalFrame_.x, -globalFrame_.y);
+}
+
+// --- Hooks ---
+
+void LifecycleNode::update(Element& e, ViewGraph&) const { e.reconcile(children); }
+
+void ChangeNode::update(Element& e, ViewGraph& g) const {
+    if (e.memo.has_value() && !equal(e.memo, value)) {
+        auto old = e.memo;
+        auto now = value;
+        auto act = action;
+        g.queueHook([act, old, now] { act(old, now); });
+    }
+    e.memo = value;
+    e.reconcile(children);
+}
+
+void AnimationNode::update(Element& e, ViewGraph& g) const {
+    bool applies = !value.has_value() || (e.memo.has_value() && !equal(e.memo, value));
+    if (applies) {
+        Transaction t;
+        t.animation = animation;
+        e.transactionOverride = TransactionOverride{g.updateCount(), t};
+        e.transaction = t;
+    }
+    e.memo = value;
+    e.reconcile(children);
+}
+
+void TransactionNode::update(Element& e, ViewGraph& g) const {
+    Transaction t = e.transaction.value_or(g.updateTransaction());
+    change(t);
+    e.transactionOverride = TransactionOverride{g.updateCount(), t};
+    e.transaction = t;
+    e.reconcile(children);
+}
+
+// --- Preferences ---
+
+std::vector<std::any> collectPreferences(Element& element, std::type_index key) {
+    std::vector<std::any> out;
+    element.visit([&](Element& e) {
+        if (e.removing) return false;
+        if (auto* p = dynamic_cast<const PreferenceValueNode*>(e.node.get()); p && p->key == key) out.push_back(p->value(e));
+        return true;
+    });
+    return out;
+}
+
+void PreferenceHandlerNode::placeChildren(Element& e) const {
+    Node::placeChildren(e);
+    auto value = reduce(collectPreferences(*e.child(), key));
+    if (!e.memo.has_value() || !equal(e.memo, value)) {
+        e.memo = value;
+        auto act = action;
+        e.graph.queueHook([act, value] { act(value); });
+    }
+}
+
+void PreferenceOverlayNode::update(Element& e, ViewGraph&) const {
+    if (e.children.empty()) e.reconcile(children);
+    else e.setChild(0, children[0]);
+}
+
+void PreferenceOverlayNode::placeChildren(Element& e) const {
+    e.children[0]->place(e.frame);
+    auto value = reduce(collectPreferences(*e.children[0], key));
+    e.setChild(1, content(value));
+    auto* c = e.children[1].get();
+    auto s = c->measure(ProposedSize::of(e.frame.size()));
+    c->place({e.frame.midX() - s.width / 2, e.frame.midY() - s.height / 2, s.width, s.height});
+}
+
+// --- Matched geometry ---
+
+void MatchedGeometryNode::placeChildren(Element& e) const {
+    auto& reg = e.graph.matched()[key];
+    bool first = !e.memo.has_value();
+    e.memo = true;
+    if (first && reg.owner != &e && reg.known && e.transaction && e.transaction->animated() && !e.graph.mounting()) {
+        Point po = e.parent ? e.parent->frame.origin() : Point{};
+        auto& c = e.channels[channelFrame];
+        c.from = {reg.frame.x - po.x, reg.frame.y - po.y, reg.frame.width, reg.frame.height};
+        c.to = {e.frame.x - po.x, e.frame.y - po.y, e.frame.width, e.frame.height};
+        c.animation = *e.transaction->animation;
+        c.start = e.graph.now();
+        c.running = true;
+        // One view glides instead of two crossing fades: the arriving one
+        // shows at once and the one it replaces goes now.
+        for (Element* up = &e; up; up = up->parent) {
+            if (up->activeTransition && up->inserted) {
+                up->channels.erase(channelTransition);
+                up->activeTransition.reset();
+            }
+            if (!up->parent || up->parent->children.size() != 1) break;
+        }
+        for (Element* up = reg.owner; up; up = up->parent) {
+            if (up->removing) {
+                auto& t = up->channels[channelTransition];
+                t.from = t.to = {1};
+                t.running = false;
+                break;
+            }
+        }
+    }
+    if (isSource) {
+        reg.owner = &e;
+        reg.frame = e.frame;
+        reg.known = true;
+    }
+    Node::placeChildren(e);
+}
+
+}  // namespace tarnhollow::platform::views

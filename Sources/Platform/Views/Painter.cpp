@@ -1,0 +1,387 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Views/DisplayList.h"
+#include "Platform/Views/Nodes.h"
+#include "Platform/Views/PaintNodes.h"
+#include "Platform/Views/ViewGraph.h"
+
+namespace tarnhollow::platform::views {
+
+// --- Transforms and lists ---
+
+Transform Transform::rotate(double r) {
+    double c = std::cos(r), s = std::sin(r);
+    return {c, s, -s, c, 0, 0};
+}
+
+Transform Transform::after(const Transform& f) const {
+    // (this ∘ f)(p) = this(f(p))
+    return {a * f.a + c * f.b, b * f.a + d * f.b, a * f.c + c * f.d, b * f.c + d * f.d,
+            a * f.tx + c * f.ty + tx, b * f.tx + d * f.ty + ty};
+}
+
+Rect Transform::apply(const Rect& r) const {
+    if (identity()) return r;
+    Point p[4] = {apply(Point{r.x, r.y}), apply(Point{r.maxX(), r.y}), apply(Point{r.x, r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
+    double x0 = p[0].x, y0 = p[0].y, x1 = x0, y1 = y0;
+    for (auto& q : p) x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool DrawOp::operator==(const DrawOp& o) const {
+    if (kind != o.kind || bounds != o.bounds) return false;
+    switch (kind) {
+        case Kind::pushLayer: return layer == o.layer;
+        case Kind::popLayer: return true;
+        case Kind::fill: return path == o.path && paint == o.paint && paintRect == o.paintRect && rule == o.rule && antialias == o.antialias;
+        case Kind::stroke: return path == o.path && paint == o.paint && paintRect == o.paintRect && stroke == o.stroke;
+        case Kind::text: return text == o.text && textColor == o.textColor && rect == o.rect;
+        case Kind::image: return image == o.image && rect == o.rect;
+        case Kind::canvas: return rect == o.rect && version == o.version;
+    }
+    return false;
+}
+
+Rect DisplayList::bounds() const {
+    Rect r;
+    for (const auto& op : ops) r = r.unionWith(op.bounds);
+    return r;
+}
+
+namespace {
+
+// How far a layer's effects reach beyond what it holds.
+double spread(const LayerEffects& l) {
+    double s = l.blur * 3;
+    if (l.shadow) s = std::max(s, l.shadow->radius * 3 + std::max(std::abs(l.shadow->x), std::abs(l.shadow->y)));
+    return s;
+}
+
+// Each drawing op with the layers around it, as one comparable record.
+struct Flat {
+    std::vector<const DrawOp*> context;
+    const DrawOp* op;
+    Rect reach;
+    bool operator==(const Flat& o) const {
+        if (context.size() != o.context.size() || !(*op == *o.op)) return false;
+        for (std::size_t i = 0; i < context.size(); ++i)
+            if (!(*context[i] == *o.context[i])) return false;
+        return true;
+    }
+};
+
+std::vector<Flat> flatten(const DisplayList& list) {
+    std::vector<Flat> out;
+    std::vector<const DrawOp*> stack;
+    for (const auto& op : list.ops) {
+        if (op.kind == DrawOp::Kind::pushLayer) {
+            stack.push_back(&op);
+        } else if (op.kind == DrawOp::Kind::popLayer) {
+            if (!stack.empty()) stack.pop_back();
+        } else {
+            Rect reach = op.bounds;
+            for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+                double s = spread((*it)->layer);
+                reach = reach.insetBy(-s, -s);
+            }
+            out.push_back({stack, &op, reach});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& after) {
+    auto a = flatten(before), b = flatten(after);
+    std::vector<bool> matchedA(a.size()), matchedB(b.size());
+    // Ops usually keep their order: walk both lists, matching greedily.
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        for (std::size_t k = j; k < a.size() && k < j + 8; ++k) {
+            if (!matchedA[k] && a[k] == b[i]) {
+                matchedA[k] = matchedB[i] = true;
+                j = k + 1;
+                break;
+            }
+        }
+    }
+    std::vector<Rect> damage;
+    auto add = [&](Rect r) {
+        if (r.empty()) return;
+        for (auto& d : damage) {
+            if (d.intersects(r)) {
+                d = d.unionWith(r);
+                return;
+            }
+        }
+        damage.push_back(r);
+    };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!matchedA[i]) add(a[i].reach);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (!matchedB[i]) add(b[i].reach);
+    // Merge what overlaps after growing.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < damage.size() && !merged; ++i)
+            for (std::size_t k = i + 1; k < damage.size() && !merged; ++k)
+                if (damage[i].intersects(damage[k])) {
+                    damage[i] = damage[i].unionWith(damage[k]);
+                    damage.erase(damage.begin() + static_cast<long>(k));
+                    merged = true;
+                }
+    }
+    return damage;
+}
+
+void Painter::pushLayer(const LayerEffects& effects, const Rect& bounds) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::pushLayer;
+    op.layer = effects;
+    op.bounds = transform().apply(bounds);
+    list_.ops.push_back(std::move(op));
+    transforms_.push_back(effects.transform.after(transform()));
+}
+
+void Painter::popLayer() {
+    DrawOp op;
+    op.kind = DrawOp::Kind::popLayer;
+    list_.ops.push_back(std::move(op));
+    if (transforms_.size() > 1) transforms_.pop_back();
+}
+
+void Painter::fill(const PathData& path, const Paint& paint, const Rect& paintRect, FillRule rule, bool antialias) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::fill;
+    op.path = path;
+    op.paint = paint;
+    op.paintRect = paintRect;
+    op.rule = rule;
+    op.antialias = antialias;
+    op.bounds = transform().apply(path.bounds());
+    list_.ops.push_back(std::move(op));
+}
+
+void Painter::stroke(const PathData& path, const Paint& paint, const Rect& paintRect, const StrokeStyle& style) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::stroke;
+    op.path = path;
+    op.paint = paint;
+    op.paintRect = paintRect;
+    op.stroke = style;
+    double w = style.lineWidth / 2 + (style.lineJoin == LineJoin::miter ? style.lineWidth * 2 : 0) + 1;
+    op.bounds = transform().apply(path.bounds().insetBy(-w, -w));
+    list_.ops.push_back(std::move(op));
+}
+
+void Painter::text(const TextRequest& request, const Rect& rect, const Color& color) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::text;
+    op.text = request;
+    op.rect = rect;
+    op.textColor = color;
+    // Glyphs may overhang their box a little (italics, accents).
+    op.bounds = transform().apply(rect.insetBy(-2, -2));
+    list_.ops.push_back(std::move(op));
+}
+
+void Painter::image(const std::string& name, const Rect& rect) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::image;
+    op.image = name;
+    op.rect = rect;
+    op.bounds = transform().apply(rect);
+    list_.ops.push_back(std::move(op));
+}
+
+void Painter::canvas(const Rect& rect, CanvasDraw draw, std::uint64_t version) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::canvas;
+    op.rect = rect;
+    op.canvas = std::move(draw);
+    op.version = version;
+    op.bounds = transform().apply(rect);
+    list_.ops.push_back(std::move(op));
+}
+
+// --- Painting the tree ---
+
+namespace {
+
+Transform scaleAbout(double sx, double sy, Point anchor) {
+    return Transform::translate(anchor.x, anchor.y).after(Transform::scale(sx, sy)).after(Transform::translate(-anchor.x, -anchor.y));
+}
+
+Transform rotateAbout(double radians, Point anchor) {
+    return Transform::translate(anchor.x, anchor.y).after(Transform::rotate(radians)).after(Transform::translate(-anchor.x, -anchor.y));
+}
+
+}  // namespace
+
+void paintElement(Element& e, Painter& painter) {
+    Point origin = e.parent ? e.parent->presentedFrame.origin() : Point{};
+    auto rel = e.current(channelFrame);
+    if (rel.size() == 4) e.presentedFrame = {origin.x + rel[0], origin.y + rel[1], rel[2], rel[3]};
+    else e.presentedFrame = e.frame;
+
+    bool layered = false;
+    if (e.activeTransition) {
+        double activeness = e.current(channelTransition, 0);
+        if (activeness > 0) {
+            auto fx = e.activeTransition->effect(activeness, !e.removing, e.presentedFrame.size());
+            LayerEffects l;
+            l.opacity = std::clamp(fx.opacity, 0.0, 1.0);
+            l.blur = fx.blur;
+            Point anchor = fx.scaleAnchor.in(e.presentedFrame);
+            l.transform = Transform::translate(fx.offset.x, fx.offset.y).after(scaleAbout(fx.scale, fx.scale, anchor));
+            if (l.opacity <= 0) return;
+            painter.pushLayer(l, e.presentedFrame);
+            layered = true;
+        } else if (!e.removing && !e.animating()) {
+            e.activeTransition.reset();
+        }
+    }
+    e.node->paint(e, painter);
+    if (layered) painter.popLayer();
+}
+
+void Node::paint(Element& e, Painter& painter) const {
+    draw(e, painter);
+    for (auto& c : e.children) paintElement(*c, painter);
+}
+
+void LayerNode::paint(Element& e, Painter& painter) const {
+    auto& primary = *e.children[0];
+    if (background) {
+        for (std::size_t i = 1; i < e.children.size(); ++i) paintElement(*e.children[i], painter);
+        paintElement(primary, painter);
+    } else {
+        paintElement(primary, painter);
+        for (std::size_t i = 1; i < e.children.size(); ++i) paintElement(*e.children[i], painter);
+    }
+}
+
+void TextNode::draw(Element& e, Painter& painter) const {
+    auto req = request(e, e.presentedFrame.width);
+    auto fg = e.env->foreground();
+    auto c = e.animate(channelText, {fg.r, fg.g, fg.b, fg.a});
+    painter.text(req, e.presentedFrame, Color(c[0], c[1], c[2], c[3]));
+}
+
+void ShapeNode::draw(Element& e, Painter& painter) const {
+    Rect r = e.presentedFrame;
+    Shape s = shape;
+    if (!s.data().empty()) s = s.withData(e.animate(channelCustom, s.data()));
+    auto trim = e.animate(channelTrim, {s.trimFrom(), s.trimTo()});
+    s = s.trim(trim[0], trim[1]);
+    Paint p = paint;
+    if (std::holds_alternative<ForegroundStyle>(p)) p = Color(e.env->foreground());
+    if (auto* c = std::get_if<Color>(&p)) {
+        auto v = e.animate(channelFill, {c->r, c->g, c->b, c->a});
+        p = Color(v[0], v[1], v[2], v[3]);
+    }
+    if (mode == Mode::fill) {
+        painter.fill(s.path(r), p, r, s.rule());
+        return;
+    }
+    StrokeStyle st = style;
+    auto sv = e.animate(channelStroke, {st.lineWidth, st.dashPhase});
+    st.lineWidth = sv[0];
+    st.dashPhase = sv[1];
+    if (mode == Mode::strokeBorder) s = s.inset(st.lineWidth / 2);
+    painter.stroke(s.path(r), p, r, st);
+}
+
+bool ShapeNode::hitsOwnContent(const Element& e, Point p) const { return shape.contains(e.presentedFrame, p); }
+
+// --- Effects ---
+
+void EffectNode::update(Element& e, ViewGraph&) const {
+    if (kind == Kind::foreground) {
+        auto changed = std::make_shared<EnvironmentValues>(*e.env);
+        changed->foregroundColor = RGBA{values[0], values[1], values[2], values[3]};
+        e.env = std::move(changed);
+    }
+    e.reconcile(children);
+}
+
+void EffectNode::paint(Element& e, Painter& painter) const {
+    if (kind == Kind::foreground) {
+        Node::paint(e, painter);
+        return;
+    }
+    int channel = channelOpacity + static_cast<int>(kind);
+    auto v = values.empty() ? values : e.animate(channel, values);
+    LayerEffects l;
+    Rect r = e.presentedFrame;
+    switch (kind) {
+        case Kind::foreground: break;
+        case Kind::opacity:
+            l.opacity = std::clamp(v[0], 0.0, 1.0);
+            if (l.opacity <= 0) return;  // nothing to see
+            break;
+        case Kind::brightness: l.brightness = v[0]; break;
+        case Kind::saturation: l.saturation = v[0]; break;
+        case Kind::scale: l.transform = scaleAbout(v[0], v[1], anchor.in(r)); break;
+        case Kind::rotation: l.transform = rotateAbout(v[0], anchor.in(r)); break;
+        case Kind::blur:
+            l.blur = std::max(0.0, v[0]);
+            l.blurOpaque = flag;
+            break;
+        case Kind::shadow:
+            l.shadow = ShadowEffect{Color(v[0], v[1], v[2], v[3]), v[4], v[5], v[6]};
+            break;
+        case Kind::clip:
+            l.clip = shape->path(r);
+            l.clipAntialiased = flag;
+            break;
+        case Kind::mask:
+            l.maskPaint = Paint(*gradient);
+            l.maskRect = r;
+            break;
+        case Kind::group: l.group = true; break;
+    }
+    bool needed = !l.trivial() || !l.transform.identity() || l.clip;
+    if (needed) painter.pushLayer(l, r);
+    Node::paint(e, painter);
+    if (needed) painter.popLayer();
+}
+
+namespace {
+View effect(const View& v, EffectNode::Kind k, std::vector<double> values, UnitPoint anchor = {}, bool flag = false) {
+    auto n = std::make_shared<EffectNode>(v, k);
+    n->values = std::move(values);
+    n->anchor = anchor;
+    n->flag = flag;
+    return View(n);
+}
+}  // namespace
+
+View View::foreground(RGBA c) const { return effect(*this, EffectNode::Kind::foreground, {c.r, c.g, c.b, c.a}); }
+View View::opacity(double v) const { return effect(*this, EffectNode::Kind::opacity, {v}); }
+View View::brightness(double v) const { return effect(*this, EffectNode::Kind::brightness, {v}); }
+View View::saturation(double v) const { return effect(*this, EffectNode::Kind::saturation, {v}); }
+View View::scaleEffect(double s, UnitPoint a) const { return effect(*this, EffectNode::Kind::scale, {s, s}, a); }
+View View::scaleEffect(double sx, double sy, UnitPoint a) const { return effect(*this, EffectNode::Kind::scale, {sx, sy}, a); }
+View View::rotationEffect(double r, UnitPoint a) const { return effect(*this, EffectNode::Kind::rotation, {r}, a); }
+View View::blur(double radius, bool opaque) const { return effect(*this, EffectNode::Kind::blur, {radius}, {}, opaque); }
+View View::shadow(RGBA c, double radius, double x, double y) const {
+    return effect(*this, EffectNode::Kind::shadow, {c.r, c.g, c.b, c.a, radius, x, y});
+}
+View View::clipShape(const Shape& shape, bool antialiased) const {
+    auto n = std::make_shared<EffectNode>(*this, EffectNode::Kind::clip);
+    n->shape = shape;
+    n->flag = antialiased;
+    return View(n);
+}
+View View::clipped(bool antialiased) const { return clipShape(Shape::rectangle(), antialiased); }
+View View::mask(const LinearGradient& gradient) const {
+    auto n = std::make_shared<EffectNode>(*this, EffectNode::Kind::mask);
+    n->gradient = gradient;
+    return View(n);
+}
+View View::compositingGroup() const { return effect(*this, EffectNode::Kind::group, {}); }
+
+}  // namespace tarnhollow::platform::views

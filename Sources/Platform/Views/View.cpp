@@ -1,0 +1,195 @@
+#include "Platform/Views/View.h"
+
+#include "Platform/Views/Nodes.h"
+
+namespace tarnhollow::platform::views {
+
+namespace {
+template <class N, class... A>
+View wrap(A&&... args) {
+    return View(std::make_shared<const N>(std::forward<A>(args)...));
+}
+
+std::shared_ptr<const Node> emptyNode() {
+    static auto node = std::make_shared<const EmptyNode>();
+    return node;
+}
+
+AccessibilityFacts facts() { return {}; }
+}  // namespace
+
+View::View() : node_(emptyNode()) {}
+
+bool View::isEmpty() const { return node_->isEmpty(); }
+
+std::shared_ptr<const Node> View::componentNode(std::shared_ptr<const Component> component) {
+    return std::make_shared<const ComponentNode>(std::move(component));
+}
+
+View EmptyView() { return View(); }
+
+void ViewList::append(View view) { views_.push_back(std::move(view)); }
+
+View Group(ViewList children) { return wrap<GroupNode>(children.views()); }
+
+View View::id(const ViewID& i) const { return wrap<IdNode>(*this, i); }
+
+View View::padding(unsigned edges, double amount) const {
+    EdgeInsets in;
+    if (edges & Edges::top) in.top = amount;
+    if (edges & Edges::leading) in.leading = amount;
+    if (edges & Edges::bottom) in.bottom = amount;
+    if (edges & Edges::trailing) in.trailing = amount;
+    return padding(in);
+}
+View View::padding(EdgeInsets insets) const { return wrap<PaddingNode>(*this, insets); }
+View View::frame(FrameOptions options) const { return wrap<FrameNode>(*this, options); }
+View View::fixedSize(bool h, bool v) const { return wrap<FixedSizeNode>(*this, h, v); }
+View View::layoutPriority(double p) const { return wrap<PriorityNode>(*this, p); }
+View View::offset(double x, double y) const { return wrap<OffsetNode>(*this, Point{x, y}); }
+View View::position(double x, double y) const { return wrap<PositionNode>(*this, Point{x, y}); }
+View View::overlay(View content, Alignment a) const { return wrap<LayerNode>(*this, std::move(content), a, false); }
+View View::background(View content, Alignment a) const { return wrap<LayerNode>(*this, std::move(content), a, true); }
+View View::alignmentGuide(HorizontalAlignment g, std::function<double(const ViewDimensions&)> v) const {
+    return wrap<AlignmentGuideNode>(*this, guideOf(g), std::move(v));
+}
+View View::alignmentGuide(VerticalAlignment g, std::function<double(const ViewDimensions&)> v) const {
+    return wrap<AlignmentGuideNode>(*this, guideOf(g), std::move(v));
+}
+View View::coordinateSpace(std::string name) const { return wrap<CoordinateSpaceNode>(*this, std::move(name)); }
+View View::aspectRatio(double ratio, bool fit) const { return wrap<AspectRatioNode>(*this, ratio, fit); }
+
+View View::environment(std::function<void(EnvironmentValues&)> change) const {
+    return wrap<EnvironmentNode>(*this, std::move(change));
+}
+View View::font(Font f) const { return environment([f](EnvironmentValues& e) { e.font = f; }); }
+View View::lineLimit(std::optional<int> n) const { return environment([n](EnvironmentValues& e) { e.lineLimit = n; }); }
+View View::multilineTextAlignment(TextAlignment a) const {
+    return environment([a](EnvironmentValues& e) { e.multilineTextAlignment = a; });
+}
+View View::minimumScaleFactor(double f) const {
+    return environment([f](EnvironmentValues& e) { e.minimumScaleFactor = f; });
+}
+View View::lineSpacing(double s) const { return environment([s](EnvironmentValues& e) { e.lineSpacing = s; }); }
+View View::truncationMode(Truncation m) const { return environment([m](EnvironmentValues& e) { e.truncation = m; }); }
+View View::disabled(bool d) const {
+    if (!d) return *this;
+    return environment([](EnvironmentValues& e) { e.isEnabled = false; });
+}
+View View::colorScheme(ColorScheme s) const { return environment([s](EnvironmentValues& e) { e.colorScheme = s; }); }
+
+View View::onAppear(std::function<void()> action) const {
+    auto n = std::make_shared<LifecycleNode>(*this);
+    n->onAppear = std::move(action);
+    return View(n);
+}
+View View::onDisappear(std::function<void()> action) const {
+    auto n = std::make_shared<LifecycleNode>(*this);
+    n->onDisappear = std::move(action);
+    return View(n);
+}
+
+View View::accessibilityIdentifier(std::string id) const {
+    auto f = facts();
+    f.identifier = std::move(id);
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+View View::accessibilityLabel(std::string label) const {
+    auto f = facts();
+    f.label = std::move(label);
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+View View::accessibilityValue(std::string value) const {
+    auto f = facts();
+    f.value = std::move(value);
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+View View::accessibilityHint(std::string hint) const {
+    auto f = facts();
+    f.hint = std::move(hint);
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+View View::accessibilityAddTraits(unsigned traits) const {
+    auto f = facts();
+    f.addTraits = traits;
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+View View::accessibilityRemoveTraits(unsigned traits) const {
+    auto f = facts();
+    f.removeTraits = traits;
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+View View::accessibilityHidden(bool hidden) const {
+    auto f = facts();
+    f.hidden = hidden;
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+View View::accessibilityElement(ChildrenMode children) const {
+    auto f = facts();
+    f.children = children;
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+View View::accessibilityAction(std::function<void()> action) const {
+    auto f = facts();
+    f.defaultAction = std::move(action);
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+View View::accessibilityAction(std::string name, std::function<void()> action) const {
+    auto f = facts();
+    f.namedActions.emplace_back(std::move(name), std::move(action));
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+View View::accessibilityAdjustableAction(std::function<void(bool)> action) const {
+    auto f = facts();
+    f.adjust = std::move(action);
+    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+}
+
+namespace {
+View stack(Axis axis, Alignment alignment, std::optional<double> spacing, ViewList children, bool layered) {
+    auto n = std::make_shared<StackNode>();
+    n->axis = axis;
+    n->alignment = alignment;
+    n->spacing = spacing;
+    n->layered = layered;
+    n->children = children.views();
+    return View(n);
+}
+}  // namespace
+
+View VStack(ViewList children) { return VStack(HorizontalAlignment::center, std::nullopt, std::move(children)); }
+View VStack(HorizontalAlignment a, std::optional<double> spacing, ViewList children) {
+    return stack(Axis::vertical, {a, VerticalAlignment::center}, spacing, std::move(children), false);
+}
+View HStack(ViewList children) { return HStack(VerticalAlignment::center, std::nullopt, std::move(children)); }
+View HStack(VerticalAlignment a, std::optional<double> spacing, ViewList children) {
+    return stack(Axis::horizontal, {HorizontalAlignment::center, a}, spacing, std::move(children), false);
+}
+View ZStack(ViewList children) { return ZStack(Alignment::center(), std::move(children)); }
+View ZStack(Alignment a, ViewList children) { return stack(Axis::vertical, a, 0.0, std::move(children), true); }
+
+View Spacer(std::optional<double> minLength) {
+    auto n = std::make_shared<SpacerNode>();
+    n->minLength = minLength;
+    return View(n);
+}
+
+std::string Text::string() const {
+    std::string out;
+    for (const auto& r : runs_) out += r.text;
+    return out;
+}
+
+Text::operator View() const {
+    auto n = std::make_shared<TextNode>();
+    n->runs = runs_;
+    return View(n);
+}
+
+View GeometryReader(std::function<View(const GeometryProxy&)> content) {
+    auto n = std::make_shared<GeometryReaderNode>();
+    n->content = std::move(content);
+    return View(n);
+}
+
+}  // namespace tarnhollow::platform::views

@@ -1,0 +1,222 @@
+#include "Platform/Views/ViewGraph.h"
+
+#include <algorithm>
+
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Views/Accessibility.h"
+#include "Platform/Views/Nodes.h"
+
+namespace tarnhollow::platform::views {
+
+namespace dispatch = platform::dispatch;
+
+namespace {
+
+// The root holds the mounted view as its one child.
+struct RootNode final : PassThroughNode {
+    using PassThroughNode::PassThroughNode;
+    void placeChildren(Element& e) const override {
+        auto* c = e.child();
+        auto s = c->measure(ProposedSize::of(e.frame.size()));
+        c->place({e.frame.midX() - s.width / 2, e.frame.midY() - s.height / 2, s.width, s.height});
+    }
+};
+
+std::vector<Element*>& evaluationStack() {
+    static std::vector<Element*> stack;
+    return stack;
+}
+
+}  // namespace
+
+namespace detail {
+
+Element* currentElement() {
+    auto& stack = evaluationStack();
+    return stack.empty() ? nullptr : stack.back();
+}
+
+std::shared_ptr<void>& stateSlot(Element* element) {
+    if (element->nextSlot >= element->slots.size()) element->slots.resize(element->nextSlot + 1);
+    return element->slots[element->nextSlot++];
+}
+
+}  // namespace detail
+
+const EnvironmentValues& Component::environment() const { return *detail::currentElement()->env; }
+
+ViewGraph::ViewGraph(View root, EnvironmentValues environment)
+    : environment_(std::make_shared<EnvironmentValues>(std::move(environment))), measurer_(defaultTextMeasurer()) {
+    root_ = std::make_unique<Element>(std::make_shared<RootNode>(std::move(root)), nullptr, *this);
+    root_->env = environment_;
+    root_->transaction = Transaction{};
+    root_->node->update(*root_, *this);
+}
+
+ViewGraph::~ViewGraph() {
+    *alive_ = false;
+    root_.reset();
+}
+
+void ViewGraph::setRoot(View root) {
+    root_->node = std::make_shared<RootNode>(std::move(root));
+    root_->transaction = pendingTransaction_;
+    root_->node->update(*root_, *this);
+    setNeedsLayout();
+}
+
+void ViewGraph::setEnvironment(EnvironmentValues environment) {
+    environment_ = std::make_shared<EnvironmentValues>(std::move(environment));
+    root_->env = environment_;
+    // Everything may read the environment: evaluate the whole tree again.
+    root_->node->update(*root_, *this);
+    setNeedsLayout();
+}
+
+void ViewGraph::setSize(Size size) {
+    if (size == size_) return;
+    size_ = size;
+    setNeedsLayout();
+}
+
+double ViewGraph::now() const { return dispatch::nanosToSeconds(dispatch::RunLoop::main().now()); }
+
+void ViewGraph::post() {
+    if (updatePosted_) return;
+    updatePosted_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    dispatch::RunLoop::main().post([this, alive] {
+        auto a = alive.lock();
+        if (a && *a && updatePosted_) update();
+    });
+}
+
+void ViewGraph::invalidate(Element& element) {
+    const auto& t = currentTransaction();
+    if (t.animated() || t.disablesAnimations) pendingTransaction_ = t;
+    if (dynamic_cast<const ComponentNode*>(element.node.get())) {
+        if (!element.dirty) {
+            element.dirty = true;
+            dirty_.insert(&element);
+        }
+    }
+    layoutNeeded_ = true;
+    post();
+}
+
+void ViewGraph::setNeedsLayout() {
+    const auto& t = currentTransaction();
+    if (t.animated() || t.disablesAnimations) pendingTransaction_ = t;
+    layoutNeeded_ = true;
+    post();
+}
+
+void ViewGraph::evaluate(Element& e) {
+    auto& comp = *e.as<ComponentNode>().component;
+    if (!e.tracker) {
+        auto* el = &e;
+        e.tracker = std::make_unique<foundation::ObservationTracker>([el] { el->graph.invalidate(*el); });
+    }
+    e.nextSlot = 0;
+    evaluationStack().push_back(&e);
+    View body = e.tracker->track([&] { return comp.body(); });
+    evaluationStack().pop_back();
+    ++evaluations_;
+    e.dirty = false;
+    dirty_.erase(&e);
+    e.reconcileOne(body);
+}
+
+void ViewGraph::forget(Element& element) {
+    if (onForget) onForget(element);
+    dirty_.erase(&element);
+    std::erase(lazy_, &element);
+    for (auto& [key, m] : matched_)
+        if (m.owner == &element) m.owner = nullptr;
+}
+
+void ViewGraph::update() {
+    if (updating_) return;
+    updating_ = true;
+    updatePosted_ = false;
+    ++updateCount_;
+    updateTransaction_ = pendingTransaction_;
+    pendingTransaction_ = {};
+    root_->transaction = updateTransaction_;
+    while (!dirty_.empty()) {
+        auto next = std::min_element(dirty_.begin(), dirty_.end(), [](Element* a, Element* b) { return a->depth < b->depth; });
+        Element* e = *next;
+        dirty_.erase(next);
+        if (!e->dirty) continue;
+        e->transaction = updateTransaction_;
+        evaluate(*e);
+    }
+    layout();
+    mounting_ = false;
+    collectRemoved();
+    auto hooks = std::move(hooks_);
+    hooks_.clear();
+    for (auto& hook : hooks) hook();
+    updating_ = false;
+    if (onUpdated) onUpdated();
+}
+
+void ViewGraph::layout() {
+    layoutNeeded_ = false;
+    ++layoutPass_;
+    spaces_.clear();
+    spaces_["global"] = {};
+    root_->measure(ProposedSize::of(size_));
+    root_->place({0, 0, size_.width, size_.height});
+    // Appearance: every shown element that was not shown before.
+    root_->visit([this](Element& e) {
+        if (e.removing) return false;
+        if (!e.appeared) {
+            e.appeared = true;
+            if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onAppear) queueHook(hook->onAppear);
+        }
+        return true;
+    });
+}
+
+Point ViewGraph::spaceOrigin(const std::string& name) const {
+    auto found = spaces_.find(name);
+    return found == spaces_.end() ? Point{} : found->second;
+}
+
+bool ViewGraph::animating() {
+    bool any = false;
+    root_->visit([&](Element& e) {
+        if (e.animating()) any = true;
+        return !any;
+    });
+    return any;
+}
+
+void ViewGraph::collectRemoved() {
+    double t = now();
+    std::function<void(Element&)> sweep = [&](Element& e) {
+        std::erase_if(e.children, [&](const std::unique_ptr<Element>& c) {
+            if (!c->removing) return false;
+            auto f = c->channels.find(channelTransition);
+            if (f == c->channels.end()) return true;
+            return !f->second.running || f->second.animation.finished(t - f->second.start);
+        });
+        for (auto& c : e.children) sweep(*c);
+    };
+    sweep(*root_);
+}
+
+Element* ViewGraph::findByIdentifier(const std::string& identifier) {
+    Element* found = nullptr;
+    root_->visit([&](Element& e) {
+        if (found || e.removing) return false;
+        if (auto* a = dynamic_cast<const AccessibilityModifierNode*>(e.node.get());
+            a && a->facts.identifier && *a->facts.identifier == identifier)
+            found = &e;
+        return !found;
+    });
+    return found;
+}
+
+}  // namespace tarnhollow::platform::views

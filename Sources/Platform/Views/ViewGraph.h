@@ -1,0 +1,101 @@
+// The live tree of one mounted view: re-evaluation of invalidated
+// components once per main-loop turn, layout, animation time, hooks.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "Platform/Views/Node.h"
+
+namespace tarnhollow::platform::views {
+
+class ViewGraph {
+public:
+    explicit ViewGraph(View root, EnvironmentValues environment = {});
+    ~ViewGraph();
+    ViewGraph(const ViewGraph&) = delete;
+    ViewGraph& operator=(const ViewGraph&) = delete;
+
+    void setRoot(View root);
+    void setEnvironment(EnvironmentValues environment);
+    const EnvironmentValues& environment() const { return *environment_; }
+    void setSize(Size size);
+    Size size() const { return size_; }
+    void setMeasurer(std::shared_ptr<TextMeasurer> measurer) { measurer_ = std::move(measurer); }
+    TextMeasurer& measurer() { return *measurer_; }
+
+    // Re-evaluates what was invalidated, lays out and runs the hooks the
+    // update queued. Runs by itself on the next main-loop turn after a
+    // change; tests and hosts may call it directly.
+    void update();
+    bool needsUpdate() const { return updatePosted_ || layoutNeeded_; }
+    // Called after every update (hosts repaint).
+    std::function<void()> onUpdated;
+    // Called as an element leaves the tree for good.
+    std::function<void(Element&)> onForget;
+    // How many component bodies ran (for tests and benchmarks).
+    std::uint64_t evaluations() const { return evaluations_; }
+
+    Element& root() { return *root_; }
+    // The element with this accessibility identifier, searched in drawing order.
+    Element* findByIdentifier(const std::string& identifier);
+
+    // Seconds on the main loop's clock.
+    double now() const;
+    // True while any channel or transition still moves.
+    bool animating();
+    // Drops the removed views whose transitions ended.
+    void collectRemoved();
+
+    // --- for nodes ---
+    void invalidate(Element& element);
+    void setNeedsLayout();
+    void evaluate(Element& element);  // runs a component's body
+    void queueHook(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
+    std::uint64_t layoutPass() const { return layoutPass_; }
+    std::uint64_t updateCount() const { return updateCount_; }
+    // The transaction that carries this update's changes at the root.
+    const Transaction& updateTransaction() const { return updateTransaction_; }
+    bool mounting() const { return mounting_; }
+    void forget(Element& element);
+    Point spaceOrigin(const std::string& name) const;
+    void setSpaceOrigin(const std::string& name, Point origin) { spaces_[name] = origin; }
+    // Matched geometry: the last frame a (namespace, id) pair was drawn at.
+    struct Matched {
+        Element* owner = nullptr;
+        Rect frame;
+        bool known = false;
+    };
+    std::map<std::string, Matched>& matched() { return matched_; }
+    // The rectangle a lazy container may show (global), set by scroll views.
+    std::optional<Rect> visibleRect;
+    std::vector<Element*>& lazyContainers() { return lazy_; }
+
+private:
+    void post();
+    void layout();
+
+    std::shared_ptr<const EnvironmentValues> environment_;
+    std::shared_ptr<TextMeasurer> measurer_;
+    std::unique_ptr<Element> root_;
+    Size size_{};
+    std::set<Element*> dirty_;
+    std::vector<std::function<void()>> hooks_;
+    std::map<std::string, Point> spaces_;
+    std::map<std::string, Matched> matched_;
+    std::vector<Element*> lazy_;
+    Transaction updateTransaction_;
+    Transaction pendingTransaction_;
+    std::uint64_t evaluations_ = 0;
+    std::uint64_t layoutPass_ = 0;
+    std::uint64_t updateCount_ = 0;
+    bool updatePosted_ = false;
+    bool layoutNeeded_ = true;
+    bool mounting_ = true;
+    bool updating_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarnhollow::platform::views

@@ -1,0 +1,59 @@
+// Shared helpers for the view layer's tests: a mounted graph on the manual
+// clock with the fixed-advance text measurer (a 10-point font advances 5
+// points a character, lines are 12 points high, baselines at 9.5).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "Platform/Dispatch/ManualClock.h"
+#include "Platform/Views/Views.h"
+
+namespace tarnhollow::platform::views {
+inline void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
+}
+}  // namespace tarnhollow::platform::views
+
+namespace tarnhollow::platform::views::testing {
+
+struct Mounted {
+    explicit Mounted(View view, Size size = {200, 100}, EnvironmentValues env = {})
+        : graph(std::make_unique<ViewGraph>(View(std::move(view)).font(Font::system(10)), std::move(env))) {
+        graph->setMeasurer(std::make_shared<FixedAdvanceMeasurer>());
+        graph->setSize(size);
+        graph->update();
+        paint();
+    }
+    // Lets the main loop run what is due (the coalesced update), then draws.
+    void settle() {
+        clock.settle();
+        paint();
+    }
+    void step(double seconds) {
+        clock.advance(seconds);
+        paint();
+    }
+    DisplayList paint() {
+        DisplayList list;
+        Painter painter(list);
+        paintElement(graph->root(), painter);
+        graph->collectRemoved();
+        return list;
+    }
+    Element& find(const std::string& id) {
+        auto* e = graph->findByIdentifier(id);
+        if (!e) throw std::runtime_error("no view with identifier " + id);
+        return *e;
+    }
+    Rect frame(const std::string& id) { return find(id).frame; }
+    Rect presented(const std::string& id) { return find(id).presentedFrame; }
+
+    dispatch::ManualClock clock;
+    std::unique_ptr<ViewGraph> graph;
+};
+
+}  // namespace tarnhollow::platform::views::testing
