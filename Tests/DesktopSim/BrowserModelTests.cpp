@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "DesktopSim/BrowserPicture.h"
 #include "DesktopSim/DesktopModel.h"
 #include "DesktopSim/Scenario.h"
 
@@ -187,6 +188,18 @@ TEST_F(BrowserModelTest, ManagedPreferencesAndPermissionsAnswerPerApp) {
     EXPECT_EQ(browsers().automationPermission(::getpid(), "com.google.Chrome", true), 0);
     EXPECT_EQ(browsers().prompts().size(), 1u);
     EXPECT_EQ(browsers().automationPermission(::getpid(), "com.google.Chrome", false), 0);
+}
+
+TEST_F(BrowserModelTest, AWindowsPictureShowsItsTabsAndCurrentPage) {
+    json front = state(chrome)["windows"][0];
+    auto picture = browserWindowPicture(model, front["number"].get<desktop::WindowNumber>());
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->kind, BrowserKind::chromium);
+    EXPECT_EQ(picture->appName, "Google Chrome");
+    ASSERT_EQ(picture->tabs.size(), 2u);
+    EXPECT_EQ(picture->tabs[1], (BrowserWindowPicture::Tab{"b.example", "https://b.example/"}));
+    EXPECT_EQ(picture->current, 1u);
+    EXPECT_FALSE(browserWindowPicture(model, 424242).has_value());
 }
 
 }  // namespace

@@ -131,8 +131,22 @@ g::TextLayout layoutText(const TextRequest& request, std::optional<double> width
     return g::TextLayout::make(text, style, width);
 }
 
+namespace {
+std::size_t hashOf(const TextRequest& r) {
+    std::size_t h = std::hash<double>{}(r.width.value_or(-1)) ^ (std::hash<int>{}(r.lineLimit.value_or(-1)) << 1);
+    for (const auto& run : r.runs) {
+        h = h * 31 + std::hash<std::string>{}(run.text);
+        if (run.font) h = h * 31 + std::hash<double>{}(run.font->size) + static_cast<std::size_t>(run.font->weight);
+        h = h * 31 + std::hash<double>{}(run.tracking);
+    }
+    return h;
+}
+}  // namespace
+
 TextMetrics GraphicsTextMeasurer::measure(const TextRequest& request) {
-    for (const auto& [r, m] : recent_)
+    auto key = hashOf(request);
+    auto& bucket = cache_[key];
+    for (const auto& [r, m] : bucket)
         if (r == request) return m;
     auto layout = layoutText(request, request.width);
     TextMetrics m;
@@ -141,14 +155,15 @@ TextMetrics GraphicsTextMeasurer::measure(const TextRequest& request) {
     m.lastBaseline = layout.lastBaseline();
     m.lines = layout.lineCount();
     m.scale = layout.appliedScale();
-    // A small ring of recent requests: layout asks the same few many times.
-    constexpr std::size_t capacity = 512;
-    if (recent_.size() < capacity) {
-        recent_.emplace_back(request, m);
-    } else {
-        recent_[next_] = {request, m};
-        next_ = (next_ + 1) % capacity;
+    // Layout asks the same few questions many times; forget all now and
+    // then so the cache stays small.
+    if (++entries_ > 4096) {
+        cache_.clear();
+        entries_ = 1;
+        cache_[key].emplace_back(request, m);
+        return m;
     }
+    bucket.emplace_back(request, m);
     return m;
 }
 
@@ -222,7 +237,11 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 break;
             case DrawOp::Kind::text: {
                 if (outside) break;
-                auto layout = layoutText(op.text, op.rect.width + 0.01);
+                // The width it was measured at, with room for the spacing
+                // tracking adds after the last character.
+                double slack = 0.5;
+                for (const auto& run : op.text.runs) slack = std::max(slack, std::abs(run.tracking) + 0.5);
+                auto layout = layoutText(op.text, op.text.width ? std::optional(op.rect.width + slack) : std::nullopt);
                 canvas.drawText(layout, {op.rect.x, op.rect.y}, toColor(op.textColor));
                 break;
             }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/Graphics/Canvas.h"
@@ -23,9 +24,8 @@ public:
     TextMetrics measure(const TextRequest& request) override;
 
 private:
-    struct Cached;
-    std::vector<std::pair<TextRequest, TextMetrics>> recent_;
-    std::size_t next_ = 0;
+    std::unordered_map<std::size_t, std::vector<std::pair<TextRequest, TextMetrics>>> cache_;
+    std::size_t entries_ = 0;
 };
 
 }  // namespace tarnhollow::platform::views
