@@ -41,7 +41,7 @@ private:
 // A control that runs `action` on a click released inside it, on its
 // default accessibility action and on its keyboard shortcut. Disabled
 // (`.disabled(true)` above it, or a null action) it does nothing.
-class Button final : public Component {
+class Button final : public ComponentOf<Button> {
 public:
     Button(std::function<void()> action, View label) : action_(std::move(action)), label_(std::move(label)) {}
     Button(std::string title, std::function<void()> action) : action_(std::move(action)), label_(Text(std::move(title))) {}
@@ -88,7 +88,7 @@ struct TextFieldOptions {
 
 // One line of editable plain text bound to a model value. A new value set
 // from outside keeps the caret where it was (clamped to the new text).
-class TextField final : public Component {
+class TextField final : public ComponentOf<TextField> {
 public:
     TextField(Binding<std::string> text, TextFieldOptions options = {}) : text_(std::move(text)), options_(std::move(options)) {}
     View body() const override;

@@ -49,6 +49,9 @@ struct LayerEffects {
     std::optional<Paint> maskPaint;
     Rect maskRect;
     bool group = false;             // composited as one group
+    // What the layer holds, in global points, when no transform lies around
+    // it (lets the renderer keep the layer small).
+    std::optional<Rect> contentBounds;
     friend bool operator==(const LayerEffects&, const LayerEffects&) = default;
     // True when the layer needs no offscreen group.
     bool trivial() const {
@@ -106,6 +109,7 @@ public:
 private:
     DisplayList& list_;
     std::vector<Transform> transforms_{Transform{}};
+    std::vector<std::size_t> pushed_;
 };
 
 }  // namespace tarnhollow::platform::views

@@ -141,6 +141,7 @@ void Painter::pushLayer(const LayerEffects& effects, const Rect& bounds) {
     op.kind = DrawOp::Kind::pushLayer;
     op.layer = effects;
     op.bounds = transform().apply(bounds);
+    pushed_.push_back(list_.ops.size());
     list_.ops.push_back(std::move(op));
     transforms_.push_back(effects.transform.after(transform()));
 }
@@ -148,6 +149,15 @@ void Painter::pushLayer(const LayerEffects& effects, const Rect& bounds) {
 void Painter::popLayer() {
     DrawOp op;
     op.kind = DrawOp::Kind::popLayer;
+    if (!pushed_.empty()) {
+        std::size_t at = pushed_.back();
+        pushed_.pop_back();
+        if (transform().identity()) {
+            Rect content;
+            for (std::size_t i = at + 1; i < list_.ops.size(); ++i) content = content.unionWith(list_.ops[i].bounds);
+            list_.ops[at].layer.contentBounds = content;
+        }
+    }
     list_.ops.push_back(std::move(op));
     if (transforms_.size() > 1) transforms_.pop_back();
 }

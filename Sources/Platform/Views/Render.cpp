@@ -200,7 +200,8 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                     fx.opacity = l.opacity;
                     fx.blurRadius = l.blur;
                     fx.blurEdges = l.blurOpaque ? g::EdgeMode::clamp : g::EdgeMode::transparent;
-                    if (l.blurOpaque) fx.bounds = toRect(op.bounds);
+                    if (l.contentBounds) fx.bounds = toRect(*l.contentBounds);
+                    else if (l.blurOpaque) fx.bounds = toRect(op.bounds);
                     fx.brightness = l.brightness;
                     fx.saturation = l.saturation;
                     if (l.shadow)
