@@ -152,6 +152,15 @@ public:
 };
 View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children);
 
+// --- Symbols ---
+
+// A named symbol of the interface's set ("checkmark", "chevron.down" …),
+// sized and weighted by the font and tinted with the foreground colour; a
+// filled symbol's inner mark takes `secondary` when given.
+View Symbol(std::string name, std::optional<RGBA> secondary = std::nullopt);
+// The square a symbol takes at a point size.
+Size symbolSize(double pointSize);
+
 // --- Immediate drawing ---
 
 // What a canvas draws with (backed by the renderer).

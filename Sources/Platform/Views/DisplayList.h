@@ -64,7 +64,7 @@ class CanvasContext;
 using CanvasDraw = std::function<void(CanvasContext&, const Rect&)>;
 
 struct DrawOp {
-    enum class Kind { pushLayer, popLayer, fill, stroke, text, image, canvas };
+    enum class Kind { pushLayer, popLayer, fill, stroke, text, image, canvas, symbol };
     Kind kind = Kind::fill;
     Rect bounds;          // what it may touch, global points (for damage)
     LayerEffects layer;
@@ -77,7 +77,9 @@ struct DrawOp {
     TextRequest text;
     Color textColor;
     Rect rect;            // text and image placement, canvas bounds
-    std::string image;    // image name for the host's image store
+    std::string image;    // image name for the host's image store; symbol name
+    Font symbolFont;      // symbol: point size and weight
+    std::optional<Color> secondary;  // symbol: the colour of its inner mark
     CanvasDraw canvas;
     std::uint64_t version = 0;  // canvas: changes when its drawing does
     bool operator==(const DrawOp& other) const;
@@ -102,6 +104,8 @@ public:
     void text(const TextRequest& request, const Rect& rect, const Color& color);
     void image(const std::string& name, const Rect& rect);
     void canvas(const Rect& rect, CanvasDraw draw, std::uint64_t version);
+    void symbol(const std::string& name, const Rect& box, const Font& font, const Color& color,
+                std::optional<Color> secondary);
     // The transform from the enclosing layers.
     const Transform& transform() const { return transforms_.back(); }
     DisplayList& list() { return list_; }

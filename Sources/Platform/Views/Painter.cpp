@@ -39,6 +39,9 @@ bool DrawOp::operator==(const DrawOp& o) const {
         case Kind::text: return text == o.text && textColor == o.textColor && rect == o.rect;
         case Kind::image: return image == o.image && rect == o.rect;
         case Kind::canvas: return rect == o.rect && version == o.version;
+        case Kind::symbol:
+            return image == o.image && rect == o.rect && symbolFont == o.symbolFont && textColor == o.textColor &&
+                   secondary == o.secondary;
     }
     return false;
 }
@@ -213,6 +216,19 @@ void Painter::canvas(const Rect& rect, CanvasDraw draw, std::uint64_t version) {
     op.canvas = std::move(draw);
     op.version = version;
     op.bounds = transform().apply(rect);
+    list_.ops.push_back(std::move(op));
+}
+
+void Painter::symbol(const std::string& name, const Rect& box, const Font& font, const Color& color,
+                     std::optional<Color> secondary) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::symbol;
+    op.image = name;
+    op.rect = box;
+    op.symbolFont = font;
+    op.textColor = color;
+    op.secondary = secondary;
+    op.bounds = transform().apply(box);
     list_.ops.push_back(std::move(op));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/Graphics/Symbols.h"
 #include "Platform/Views/Controls.h"
 
 namespace tarnhollow::platform::views {
@@ -247,6 +248,16 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 break;
             }
             case DrawOp::Kind::image: break;
+            case DrawOp::Kind::symbol: {
+                if (outside) break;
+                g::SymbolStyle style;
+                style.pointSize = op.symbolFont.size;
+                style.weight = static_cast<g::Weight>(op.symbolFont.weight);
+                style.color = toColor(op.textColor);
+                if (op.secondary) style.secondary = toColor(*op.secondary);
+                g::symbols::draw(canvas, op.image, toRect(op.rect), style);
+                break;
+            }
             case DrawOp::Kind::canvas: {
                 if (outside || !op.canvas) break;
                 canvas.save();
@@ -259,6 +270,15 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
             }
         }
     }
+}
+
+}  // namespace tarnhollow::platform::views
+
+namespace tarnhollow::platform::views {
+
+Size symbolSize(double pointSize) {
+    auto s = g::symbols::size(pointSize);
+    return {s.width, s.height};
 }
 
 }  // namespace tarnhollow::platform::views
