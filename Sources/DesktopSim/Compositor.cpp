@@ -20,6 +20,10 @@ using graphics::Point;
 
 constexpr double titleBarHeight = 28;
 constexpr double cornerRadius = 10;
+constexpr double shadowRadius = 24;
+constexpr double shadowDrop = 8;
+constexpr double shadowMargin = 1.5 * shadowRadius + shadowDrop;
+constexpr std::size_t shadowCacheSize = 64;
 
 graphics::Rect toGraphics(const desktop::Rect& r) { return graphics::Rect::make(r.x, r.y, r.width, r.height); }
 
@@ -74,6 +78,24 @@ void Compositor::prune() {
     std::erase_if(contents_, [&](const auto& entry) { return !model_.windowExists(entry.first); });
 }
 
+const graphics::Image& Compositor::shadowFor(graphics::Size size, double scale) {
+    auto key = std::make_tuple(size.width, size.height, scale);
+    if (auto found = shadows_.find(key); found != shadows_.end()) return found->second;
+    if (shadows_.size() >= shadowCacheSize) shadows_.clear();
+    graphics::Rect body = graphics::Rect::make(shadowMargin, shadowMargin, size.width, size.height);
+    Path outline = Path::roundedRect(body, cornerRadius, graphics::CornerStyle::circular);
+    graphics::Image shadow =
+        graphics::render({size.width + 2 * shadowMargin, size.height + 2 * shadowMargin}, scale, [&](Canvas& c) {
+            c.beginLayer({.shadow = graphics::Shadow{Color::black(0.35), shadowRadius, {0, shadowDrop}}});
+            c.fill(outline, Color::black());
+            c.endLayer();
+            c.beginLayer({.blendMode = graphics::BlendMode::destinationOut});
+            c.fill(outline, Color::black());
+            c.endLayer();
+        });
+    return shadows_.emplace(key, std::move(shadow)).first->second;
+}
+
 void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     graphics::Rect frame = toGraphics(window.bounds);
     double alpha = std::clamp(window.alpha, 0.0, 1.0);
@@ -101,7 +123,12 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
 
     std::string name = app->name.value_or(app->bundleID.value_or("App"));
     Path outline = Path::roundedRect(frame, cornerRadius, graphics::CornerStyle::circular);
-    canvas.beginLayer({.opacity = alpha, .bounds = frame, .shadow = graphics::Shadow{Color::black(0.35), 24, {0, 8}}});
+    // A translucent window is composited as one picture; an opaque one needs
+    // no layer of its own.
+    bool layered = alpha < 1;
+    if (layered) canvas.beginLayer({.opacity = alpha, .bounds = frame.insetBy(-shadowMargin, -shadowMargin)});
+    canvas.drawImage(shadowFor(frame.size, canvas.scale()), frame.insetBy(-shadowMargin, -shadowMargin),
+                     graphics::Interpolation::none);
     canvas.fill(outline, appColor(*app->bundleID));
     canvas.save();
     canvas.clip(outline);
@@ -118,11 +145,17 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     style.lineLimit = 1;
     std::string caption = window.title.empty() ? name : name + " — " + window.title;
     double room = std::max(0.0, frame.width() - 2 * 80);
-    graphics::TextLayout title = graphics::TextLayout::make(caption, style, room);
+    auto key = std::make_pair(caption, room);
+    auto cached = titles_.find(key);
+    if (cached == titles_.end()) {
+        if (titles_.size() >= 1024) titles_.clear();
+        cached = titles_.emplace(key, graphics::TextLayout::make(caption, style, room)).first;
+    }
+    const graphics::TextLayout& title = cached->second;
     canvas.drawText(title, {bar.midX() - title.size().width / 2, bar.midY() - title.size().height / 2});
     canvas.restore();
     canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
-    canvas.endLayer();
+    if (layered) canvas.endLayer();
 }
 
 std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay(desktop::DisplayID id, double scale) {
