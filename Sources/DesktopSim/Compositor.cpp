@@ -2,6 +2,7 @@
 
 #include "DesktopSim/BrowserPicture.h"
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -174,11 +175,44 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
     drawWallpaper(canvas, area);
     canvas.clip(area);
     std::vector<desktop::WindowInfo> windows = model_.windows({true, false});
-    // The list runs front to back; paint back to front.
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (!toGraphics(it->bounds).intersects(area.insetBy(-60, -60))) continue;  // shadows reach a little past
-        drawWindow(canvas, *it);
+    // The list runs front to back. Walking it so, a coarse grid records what
+    // opaque windows already hide; a window whose whole picture (shadow
+    // included) lies under them is never painted.
+    constexpr double cell = 16;
+    int columns = int(std::ceil(area.width() / cell)), rows = int(std::ceil(area.height() / cell));
+    std::vector<bool> hidden(std::size_t(columns) * std::size_t(rows), false);
+    auto cells = [&](const graphics::Rect& r, bool inside) {
+        // Cells touching r, or (inside) only those wholly within it.
+        double x0 = (r.minX() - area.minX()) / cell, x1 = (r.maxX() - area.minX()) / cell;
+        double y0 = (r.minY() - area.minY()) / cell, y1 = (r.maxY() - area.minY()) / cell;
+        int c0 = std::max(0, int(inside ? std::ceil(x0) : std::floor(x0)));
+        int c1 = std::min(columns, int(inside ? std::floor(x1) : std::ceil(x1)));
+        int r0 = std::max(0, int(inside ? std::ceil(y0) : std::floor(y0)));
+        int r1 = std::min(rows, int(inside ? std::floor(y1) : std::ceil(y1)));
+        return std::array<int, 4>{c0, c1, r0, r1};
+    };
+    std::vector<const desktop::WindowInfo*> painted;
+    for (const desktop::WindowInfo& window : windows) {
+        graphics::Rect frame = toGraphics(window.bounds);
+        graphics::Rect reach = frame.insetBy(-shadowMargin, -shadowMargin);
+        if (!reach.intersects(area)) continue;
+        auto [c0, c1, r0, r1] = cells(reach, false);
+        bool covered = true;
+        for (int r = r0; r < r1 && covered; ++r) {
+            for (int c = c0; c < c1 && covered; ++c) covered = hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)];
+        }
+        if (covered) continue;
+        painted.push_back(&window);
+        // Opaque: a simulated app's window or a black backdrop at full alpha
+        // (given pixels may be translucent). Rounded corners are left out.
+        bool opaque = window.alpha >= 1 && !contents_.contains(window.number);
+        if (!opaque) continue;
+        auto [o0, o1, p0, p1] = cells(frame.insetBy(cornerRadius, cornerRadius), true);
+        for (int r = p0; r < p1; ++r) {
+            for (int c = o0; c < o1; ++c) hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)] = true;
+        }
     }
+    for (auto it = painted.rbegin(); it != painted.rend(); ++it) drawWindow(canvas, **it);
     return image;
 }
 
