@@ -67,7 +67,7 @@ int runOwner(const std::vector<std::string>& arguments) {
     auto options = parse(arguments);
     if (!options) {
         std::cerr << "usage: recovery-drill owner --watcher EXE [--relaunch BUNDLE] [--hide PID]... [--mode "
-                     "crash|hang|overrun|end] [--clear-record]\n";
+                     "crash|hang|overrun|end|leave] [--clear-record]\n";
         return 2;
     }
     auto desktop = platform::desktop::sharedDesktop();
@@ -100,6 +100,12 @@ int runOwner(const std::vector<std::string>& arguments) {
 
     if (options->mode == "hang") {
         for (;;) ::pause();
+    }
+    if (options->mode == "leave") {
+        // Ends the watching cleanly but leaves, with the record still listing
+        // what it hid.
+        link.stop();
+        return 0;
     }
     if (options->mode == "end") {
         RunLoop::main().runFor(1.5);

@@ -138,6 +138,9 @@ void Watcher::readBeats() {
 void Watcher::finish() {
     if (finishing_) return;
     finishing_ = true;
+    // Whatever the owner wrote before it ended is in the pipe by now: an
+    // "end" read only after the exit still counts as a clean end.
+    if (reading_) readBeats();
     // Restore at the loop's next turn, not inside the event handler.
     RunLoop::main().post([this] { restoreAndExit(); });
 }

@@ -181,6 +181,27 @@ TEST_F(WatcherProcess, CleanEndLeavesWithoutReopening) {
     EXPECT_THAT(scene.logText(), Not(HasSubstr("stopped without ending its session")));
 }
 
+TEST_F(WatcherProcess, CleanEndWithLeftoversPutsThemBackWithoutReopening) {
+    auto owner = scene.startOwner("leave", apps);
+    ASSERT_GT(owner.watcher, 0);
+    EXPECT_TRUE(exitedCleanly(waitForExit(owner.pid, 5)));
+    expectRestoredAndGone(owner, false);
+}
+
+TEST_F(WatcherProcess, AVanishedRecordIsWatchedOnWhileBeatsArrive) {
+    auto owner = scene.startOwner("crash", apps, {"--clear-record"});
+    ASSERT_GT(owner.watcher, 0);
+    ASSERT_FALSE(std::filesystem::exists(scene.recordPath(owner.pid)));
+    // Several ticks without a record, but the owner still beats.
+    EXPECT_FALSE(waitForExit(owner.watcher, 3)) << "the watcher left while its owner still beat";
+
+    ::kill(owner.pid, SIGKILL);
+    ASSERT_TRUE(killedBySigkill(waitForExit(owner.pid, 5)));
+    EXPECT_TRUE(exitedCleanly(waitForExit(owner.watcher, 15)));
+    EXPECT_TRUE(scene.anyHidden(apps));  // nothing listed, nothing put back
+    EXPECT_FALSE(eventually([&] { return scene.relaunched(); }, 1));
+}
+
 TEST_F(WatcherProcess, AnOwnerAlreadyGoneIsPutBackAtOnce) {
     std::int32_t gone = recoverytest::deadPid();
     for (auto pid : apps) scene.desk->hide(pid);
