@@ -138,9 +138,6 @@ void Watcher::readBeats() {
 void Watcher::finish() {
     if (finishing_) return;
     finishing_ = true;
-    // Whatever the owner wrote before it ended is in the pipe by now: an
-    // "end" read only after the exit still counts as a clean end.
-    if (reading_) readBeats();
     // Restore at the loop's next turn, not inside the event handler.
     RunLoop::main().post([this] { restoreAndExit(); });
 }
@@ -198,6 +195,15 @@ void Watcher::killOwner(const std::string& reason, bool sample) {
 }
 
 void Watcher::restoreAndExit() {
+    // Whatever the owner wrote before it ended is in the pipe by now, even
+    // when its exit is seen first (or before the pipe was watched at all): an
+    // "end" still waiting there counts as a clean end.
+    if (request_.heartbeat && !clock_.standingDown) {
+        int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+        if (flags >= 0) ::fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
+        reading_ = true;
+        readBeats();
+    }
     bool reopen = false;
     if (auto record = read(request_.owner, folder_)) {
         auto outcome = settle(*record, folder_);

@@ -35,6 +35,14 @@ bool killedBySigkill(std::optional<int> status) {
 
 bool exitedCleanly(std::optional<int> status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
 
+// Running, not ended (a zombie waiting for its parent counts as ended).
+bool running(pid_t pid) {
+    std::ifstream in(fmt::format("/proc/{}/stat", pid));
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 class WatcherProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -193,7 +201,8 @@ TEST_F(WatcherProcess, AVanishedRecordIsWatchedOnWhileBeatsArrive) {
     ASSERT_GT(owner.watcher, 0);
     ASSERT_FALSE(std::filesystem::exists(scene.recordPath(owner.pid)));
     // Several ticks without a record, but the owner still beats.
-    EXPECT_FALSE(waitForExit(owner.watcher, 3)) << "the watcher left while its owner still beat";
+    EXPECT_FALSE(eventually([&] { return !running(owner.watcher); }, 3))
+        << "the watcher left while its owner still beat";
 
     ::kill(owner.pid, SIGKILL);
     ASSERT_TRUE(killedBySigkill(waitForExit(owner.pid, 5)));
