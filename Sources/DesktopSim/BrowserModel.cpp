@@ -441,8 +441,15 @@ std::optional<std::string> BrowserModel::configure(const json& description) {
         }
         if (auto accessibility = description.find("accessibility"); accessibility != description.end()) {
             trustDefault_ = accessibility->value("default", trustDefault_);
-            for (const auto& [controller, trusted] : accessibility->value("trusted", json::object()).items()) {
-                trusted_[controller] = trusted.get<bool>();
+            const json trusted = accessibility->value("trusted", json::object());
+            for (const auto& [controller, flag] : trusted.items()) {
+                trusted_[controller] = flag.get<bool>();
+            }
+        }
+        if (auto managed = description.find("managedPreferences"); managed != description.end()) {
+            for (const auto& [bundleID, values] : managed->items()) {
+                if (!values.is_object()) return "managed preferences of " + bundleID + " are not an object";
+                managed_[bundleID].update(values);
             }
         }
     } catch (const json::exception& error) {
@@ -560,11 +567,9 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
                                                          entry.at("to").get<std::string>(), entry.value("after", 0.0)});
                 }
             }
-            for (const auto& [url, title] : knobs.value("titles", json::object()).items()) {
+            const json titles = knobs.value("titles", json::object());
+            for (const auto& [url, title] : titles.items()) {
                 b.knobs.titles[url] = title.get<std::string>();
-            }
-            if (auto prefs = knobs.find("managedPreferences"); prefs != knobs.end()) {
-                b.knobs.managedPreferences.update(*prefs);
             }
             return describe(b);
         }
@@ -573,11 +578,6 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
             if (after < 1) throw Refusal{0, "a hook runs after one read or more"};
             b.hooks.push_back(Hook{after, request.at("action")});
             return true;
-        }
-        if (what == "preference") {
-            const std::string key = request.at("key").get<std::string>();
-            auto found = b.knobs.managedPreferences.find(key);
-            return found == b.knobs.managedPreferences.end() ? json(nullptr) : *found;
         }
         return std::unexpected("unknown browser action \"" + what + "\"");
     } catch (const Refusal& refusal) {
@@ -633,6 +633,13 @@ int BrowserModel::automationPermission(desktop::Pid caller, const std::string& b
         case Permission::notDetermined: return scriptError::wouldAsk;
     }
     return scriptError::wouldAsk;
+}
+
+json BrowserModel::managedPreference(const std::string& bundleID, const std::string& key) const {
+    auto app = managed_.find(bundleID);
+    if (app == managed_.end() || !app->second.is_object()) return nullptr;
+    auto found = app->second.find(key);
+    return found == app->second.end() ? json(nullptr) : *found;
 }
 
 bool BrowserModel::accessibilityTrusted(desktop::Pid caller) {
@@ -1204,15 +1211,20 @@ AutomationAnswer BrowserModel::axSet(Browser& browser, const std::string& name, 
             if (!value.is_boolean()) return AutomationAnswer::fail(axError::illegalArgument, "not a boolean");
             w->addressFocused = value.get<bool>();
             w->typed = w->tabs.empty() ? std::string() : w->tabs[w->current].url;
+            w->addressSelected = w->addressFocused;
             return AutomationAnswer::ok(nullptr);
         }
         if (attribute == "AXValue") {
             if (!value.is_string()) return AutomationAnswer::fail(axError::illegalArgument, "not a text");
             w->addressFocused = true;
+            w->addressSelected = false;
             w->typed = value.get<std::string>();
             return AutomationAnswer::ok(nullptr);
         }
-        if (attribute == "AXSelectedTextRange") return AutomationAnswer::ok(nullptr);
+        if (attribute == "AXSelectedTextRange") {
+            w->addressSelected = w->addressFocused;
+            return AutomationAnswer::ok(nullptr);
+        }
     }
     return AutomationAnswer::fail(axError::attributeUnsupported, "attribute unsupported");
 }
@@ -1283,6 +1295,7 @@ AutomationAnswer BrowserModel::postKey(Browser& browser, const json& request) {
             case 37:  // L
                 if (w != nullptr) {
                     w->addressFocused = true;
+                    w->addressSelected = true;  // the whole address, so typing replaces it
                     w->typed = w->tabs.empty() ? std::string() : w->tabs[w->current].url;
                 }
                 break;
@@ -1301,7 +1314,10 @@ AutomationAnswer BrowserModel::postKey(Browser& browser, const json& request) {
             retitle(browser, *w);
         }
     } else if (key == 51) {  // Delete
-        if (w->addressFocused && !w->typed.empty()) {
+        if (w->addressFocused && w->addressSelected) {
+            w->typed.clear();
+            w->addressSelected = false;
+        } else if (w->addressFocused && !w->typed.empty()) {
             // Drops the last character, whole UTF-8 sequences at a time.
             std::size_t end = w->typed.size() - 1;
             while (end > 0 && (static_cast<unsigned char>(w->typed[end]) & 0xC0) == 0x80) --end;
@@ -1310,6 +1326,8 @@ AutomationAnswer BrowserModel::postKey(Browser& browser, const json& request) {
     } else if (key == 53) {  // Escape
         w->addressFocused = false;
     } else if (w->addressFocused) {
+        if (w->addressSelected && !chars.empty()) w->typed.clear();
+        w->addressSelected = false;
         w->typed += chars;
     }
     return AutomationAnswer::ok(nullptr);

@@ -91,6 +91,7 @@ struct BrowserWindow {
     bool fullScreen = false;  // refuses to minimize
     desktop::Rect bounds;
     bool addressFocused = false;
+    bool addressSelected = false;  // the field's whole text is selected
     std::string typed;  // the address field's text while it has focus
 };
 
@@ -107,7 +108,6 @@ struct BrowserKnobs {
     bool hung = false;           // answers no scripting or accessibility request
     std::vector<Redirect> redirects;
     std::map<std::string, std::string> titles;  // page titles by address
-    nlohmann::json managedPreferences = nlohmann::json::object();
 };
 
 // The outcome of a scripting or accessibility request: a value, an error with
@@ -133,8 +133,9 @@ public:
     // Seeds a browser from a scenario entry: {"windows": [{"tabs": [{"url", "title"}], "current": 1,
     // "minimized", "private", "fullScreen", "bounds"}], "knobs": {...}}. Replaces its windows.
     std::optional<std::string> seed(desktop::Pid pid, const nlohmann::json& description);
-    // Permissions: {"automation": {"default": "granted", "promptAnswer": "granted",
-    // "grants": [{"controller", "target", "state"}]}, "accessibility": {"default": true, "trusted": {...}}}.
+    // Permissions and policies: {"automation": {"default": "granted", "promptAnswer": "granted",
+    // "grants": [{"controller", "target", "state"}]}, "accessibility": {"default": true, "trusted": {...}},
+    // "managedPreferences": {"<bundle id>": {"<key>": value}}}.
     std::optional<std::string> configure(const nlohmann::json& description);
 
     // The person at the browser (the control tool) and hooks. Errors are texts.
@@ -149,6 +150,8 @@ public:
     // Accessibility: element attributes, settable attributes, actions, key events.
     AutomationAnswer accessibility(desktop::Pid caller, const nlohmann::json& request);
     bool accessibilityTrusted(desktop::Pid caller);
+    // An app's managed preference (set by policy); null when none is set.
+    nlohmann::json managedPreference(const std::string& bundleID, const std::string& key) const;
 
     // Text lines for the desktop's dump.
     std::string dump();
@@ -225,6 +228,7 @@ private:
     std::map<std::pair<std::string, std::string>, Permission> automation_;
     bool trustDefault_ = true;
     std::map<std::string, bool> trusted_;
+    std::map<std::string, nlohmann::json> managed_;  // by bundle identifier
     std::vector<std::string> prompts_;
     std::map<desktop::Pid, std::pair<std::uint64_t, std::string>> controllers_;  // by start time
 };

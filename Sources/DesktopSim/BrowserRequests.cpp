@@ -1,6 +1,6 @@
 // The browser side of the desktop protocol: Apple events ("script"),
 // accessibility and posted keys ("ax"), permission queries, and the controls
-// the control tool and tests use ("browser", "browserState", "browserSeed",
+// the control tool and tests use; managed preferences ("browser", "browserState", "browserSeed",
 // "browserPermissions", "browserPrompts").
 
 #include "DesktopSim/RequestHandler.h"
@@ -36,6 +36,10 @@ std::optional<std::string> RequestHandler::browserRequest(const std::string& op,
         return protocol::answerLine(
             id, browsers.automationPermission(context.pid, request.at("bundleID").get<std::string>(),
                                               request.value("ask", false)));
+    }
+    if (op == "managedPreference") {
+        return protocol::answerLine(id, browsers.managedPreference(request.at("bundleID").get<std::string>(),
+                                                                   request.at("key").get<std::string>()));
     }
     if (op == "accessibilityTrusted") return protocol::answerLine(id, browsers.accessibilityTrusted(context.pid));
     if (op == "browser") return expectedLine(id, browsers.person(request));

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -253,6 +254,24 @@ const std::map<std::string, Verb>& verbs() {
               return json{{"op", "moveDisplay"},
                           {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))},
                           {"bounds", rect(w, 2)}};
+          },
+          printNothing}},
+        {"screenshot",
+         // screenshot [--display ID | --window N] FILE.png
+         {[](const auto& w) {
+              json request{{"op", "screenshot"}};
+              std::size_t at = 1;
+              if (w.size() > 1 && (w[1] == "--display" || w[1] == "--window")) {
+                  bool display = w[1] == "--display";
+                  request[display ? "display" : "window"] =
+                      display ? json(number<desktop::DisplayID>(argument(w, 2, "display id")))
+                              : json(number<desktop::WindowNumber>(argument(w, 2, "window number")));
+                  at = 3;
+              }
+              // The desktop writes the file: give it a path that does not
+              // depend on its working folder.
+              request["path"] = std::filesystem::absolute(argument(w, at, "file")).string();
+              return request;
           },
           printNothing}},
         {"press", {[](const auto& w) { return json{{"op", "press"}, {"chord", chord(w, 1)}}; }, printValue,

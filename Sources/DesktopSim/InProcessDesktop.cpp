@@ -1,5 +1,8 @@
 #include "DesktopSim/InProcessDesktop.h"
 
+#include "DesktopSim/RequestHandler.h"
+#include "Platform/Desktop/Protocol.h"
+
 #include <map>
 #include <mutex>
 #include <type_traits>
@@ -349,6 +352,26 @@ bool InProcessDesktop::closeWindow(desktop::WindowNumber number) {
 
 bool InProcessDesktop::isVisible(desktop::WindowNumber number) {
     return locked([&](DesktopModel& model) { return model.isVisible(number); });
+}
+
+std::expected<std::string, desktop::DesktopError> InProcessDesktop::automate(const std::string& request, double) {
+    nlohmann::json parsed = nlohmann::json::parse(request, nullptr, false);
+    if (!parsed.is_object()) {
+        return std::unexpected(desktop::DesktopError{"malformed request: not a JSON object"});
+    }
+    std::string line = locked([&](DesktopModel& model) {
+        RequestHandler handler(model);
+        RequestContext context{state_->self, 0, false};
+        return handler.handle(parsed, context);
+    });
+    if (line.empty()) {
+        return std::unexpected(desktop::DesktopError{"no answer in time"});
+    }
+    auto result = desktop::protocol::readAnswer(line);
+    if (!result) {
+        return std::unexpected(desktop::DesktopError{result.error()});
+    }
+    return result->dump();
 }
 
 // Scripting -----------------------------------------------------------------

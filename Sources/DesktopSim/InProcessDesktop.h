@@ -75,6 +75,10 @@ public:
     bool closeWindow(desktop::WindowNumber number) override;
     bool isVisible(desktop::WindowNumber number) override;
 
+    // Apple events and accessibility, answered at once; a hung app's time-out
+    // comes back at once too, as nothing here can wait for it.
+    std::expected<std::string, desktop::DesktopError> automate(const std::string& request, double timeout) override;
+
     // Scripting.
     bool install(const desktop::InstalledApp& app) override;
     std::expected<desktop::RunningApp, desktop::DesktopError> launch(const std::string& bundleID,

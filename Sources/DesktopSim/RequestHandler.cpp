@@ -241,7 +241,32 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
         return true;
     }
     if (op == "dump") return model_.dump();
+    if (op == "screenshot") return screenshot(request);
     throw BadRequest("unknown request \"" + op + "\"");
+}
+
+// Writes a picture of a display (the first when none is named) or of one
+// window to an absolute path the caller gives; the caller is a process of the
+// desktop's own user (the server checks its peers), writing where it may.
+json RequestHandler::screenshot(const json& request) {
+    std::string path = request.at("path").get<std::string>();
+    if (path.empty() || path.front() != '/') {
+        throw BadRequest("screenshot needs an absolute path");
+    }
+    double scale = request.value("scale", Compositor::defaultScale);
+    std::expected<graphics::Image, desktop::DesktopError> picture;
+    if (request.contains("window")) {
+        picture = compositor_.captureWindow(request.at("window").get<desktop::WindowNumber>(), scale);
+    } else {
+        std::vector<desktop::Display> displays = model_.displays();
+        if (displays.empty()) throw BadRequest("no display");
+        desktop::DisplayID id = request.contains("display") ? request.at("display").get<desktop::DisplayID>()
+                                                             : displays.front().id;
+        picture = compositor_.composeDisplay(id, scale);
+    }
+    if (!picture) throw BadRequest(picture.error().message);
+    if (auto written = picture->writePNG(path); !written) throw BadRequest(written.error());
+    return json{{"width", picture->pixelWidth()}, {"height", picture->pixelHeight()}};
 }
 
 }  // namespace tarnhollow::desktopsim

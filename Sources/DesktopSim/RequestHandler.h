@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DesktopSim/Compositor.h"
 #include "DesktopSim/DesktopModel.h"
 
 namespace tarnhollow::desktopsim {
@@ -24,7 +25,10 @@ struct RequestContext {
 
 class RequestHandler {
 public:
-    explicit RequestHandler(DesktopModel& model) : model_(model) {}
+    explicit RequestHandler(DesktopModel& model) : model_(model), compositor_(model) {}
+
+    // The pictures of the desktop this handler's requests see and draw into.
+    Compositor& compositor() { return compositor_; }
 
     // The answer line (without its line feed). Never throws: a line that is not
     // a well-formed request gets an error answer. Empty for a request that gets
@@ -39,7 +43,10 @@ private:
                                               const nlohmann::json& request, RequestContext& context);
     void requireOwnWindow(const nlohmann::json& request, const RequestContext& context) const;
 
+    nlohmann::json screenshot(const nlohmann::json& request);
+
     DesktopModel& model_;
+    Compositor compositor_;
 };
 
 }  // namespace tarnhollow::desktopsim

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/System/Folders.h"
 #include "TarnhollowCore/Domain/UpdateRecords.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
@@ -39,6 +41,16 @@ std::shared_ptr<LiveUpdates> LiveUpdates::make(const Bundle& bundle, Options opt
     const bool https = feed->starts_with("https://");
     if (!https && !options.allowLoopbackHTTP) return nullptr;
 
+    if (!options.post) {
+        options.post = [](std::function<void()> work) { platform::dispatch::RunLoop::main().post(std::move(work)); };
+    }
+    if (!options.after) {
+        options.after = [](double seconds, std::function<void()> work) -> std::function<void()> {
+            auto timer = platform::dispatch::RunLoop::main().after(seconds, std::move(work));
+            return [timer]() mutable { timer.cancel(); };
+        };
+    }
+    if (options.workFolder.empty()) options.workFolder = platform::system::temporaryRoot() / "updates";
     auto updates = std::shared_ptr<LiveUpdates>(new LiveUpdates(std::move(options)));
     updates->awayBeforeInstall_ = bundle.number("TNUpdateAwaySeconds").value_or(120);
     updates->currentVersion_ = bundle.string("CFBundleShortVersionString").value_or("?");
@@ -118,6 +130,8 @@ bool LiveUpdates::installNow() {
     action();
     return true;
 }
+
+void LiveUpdates::quitting() { updater_->applicationWillTerminate(); }
 
 void LiveUpdates::openDownloadPage() { options_.openAddress(infoURL_.value_or(options_.website)); }
 

@@ -32,6 +32,8 @@ public:
 
     enum class Stage { idle, checking, downloading, ready };
 
+    // Unset members get the app's own: the main run loop for `post` and
+    // `after`, a folder under the per-user temporary folder for the work.
     struct Options {
         // Where the updater's work happens and what it calls back with.
         std::function<void(std::function<void()>)> post;
@@ -49,6 +51,8 @@ public:
     static std::shared_ptr<LiveUpdates> make(const Bundle& bundle, Options options);
 
     void start();
+    // The app is quitting: a version that waits for it is put in place.
+    void quitting();
     Stage stage() const { return stage_; }
     platform::updater::Updater* updater() const { return updater_.get(); }
 

@@ -86,6 +86,8 @@ TEST(FeedbackOutcome, EachAnswerTheServerMayGive) {
         {HTTPAnswer{400, "<html><body>Bad</body></html>"}, std::unexpected(FeedbackError::refused("That couldn't be sent."))},
         {HTTPAnswer{400, R"({"detail": 5})"}, std::unexpected(FeedbackError::refused("That couldn't be sent."))},
         {HTTPAnswer{400, std::string(100000, '[')}, std::unexpected(FeedbackError::refused("That couldn't be sent."))},
+        {HTTPAnswer{422, R"({"detail": "Deep", "x": )" + std::string(65, '[') + std::string(65, ']') + "}"},
+         std::unexpected(FeedbackError::refused("That couldn't be sent."))},  // nested past the readers' limit
         {HTTPAnswer{503, ""}, std::unexpected(FeedbackError::offline())},
         {std::unexpected(std::string("connection reset")), std::unexpected(FeedbackError::offline())},
     };

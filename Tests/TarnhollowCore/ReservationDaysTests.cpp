@@ -135,6 +135,12 @@ TEST(Repeats, OccurrenceDaysOfEachRule) {
     Reservation fortnightly =
         reservation(4, {2025, 3, 13}, 540, 60, ReservationRepeat::custom(CustomRepeat::make({2, 5}, 2)));
     EXPECT_EQ(fortnightly.offsets({2025, 3, 10}, 21), (std::vector<std::int64_t>{3, 14, 17}));
+    // Moved on, it still counts its weeks from the week of its first day.
+    auto next = fortnightly.following();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->day, (CalendarDay{2025, 3, 24}));
+    EXPECT_EQ(next->following()->day, (CalendarDay{2025, 3, 27}));
+    EXPECT_EQ(next->following()->following()->day, (CalendarDay{2025, 4, 7}));
 
     Reservation late = reservation(5, {2025, 3, 12}, 1410, 60, ReservationRepeat::daily());
     const Occurrence crossing = late.occurrence(calendar);

@@ -53,6 +53,16 @@ TEST(WeekSchedule, EmptyWeekRunsMondayToSundayInASundayFirstLocale) {
     }
 }
 
+TEST(WeekSchedule, AWeekAcrossTheYearEnd) {
+    const auto daily = reservation(1, {2024, 12, 28}, 540, 30, ReservationRepeat::daily());
+    auto week = build({daily}, {}, CalendarDay{2025, 1, 2}, local(calendar, 2024, 12, 28, 8, 0));
+    EXPECT_EQ(week.days.front(), (CalendarDay{2024, 12, 30}));
+    EXPECT_EQ(week.days.back(), (CalendarDay{2025, 1, 5}));
+    ASSERT_EQ(week.blocks.size(), 7u);
+    EXPECT_EQ(week.blocks[2].id, daily.id.uuidString() + "-2024-12-30-3");
+    EXPECT_EQ(week.summary.title, "7 reservations");
+}
+
 TEST(WeekSchedule, OccurrencesAcrossMidnightSplitIntoTwoBlocks) {
     const Date now = local(calendar, 2025, 3, 10, 8, 0);
     const auto crossing = reservation(1, {2025, 3, 12}, 1380, 120);

@@ -179,6 +179,18 @@ public:
     virtual bool isVisible(WindowNumber number) = 0;
 };
 
+// Apple events, accessibility and posted key events, carried by the desktop to
+// the app they address (the simulated browsers). A request is a JSON text
+// (DesktopSim/BrowserModel.h describes them); the answer is the result's JSON
+// text, {"value": …} or {"error": {"number", "message"}}. An error when the
+// desktop cannot be reached or gives no answer within `timeout` seconds (an
+// app that hangs). The Scripting Bridge and Accessibility stand-ins speak it.
+class Automation {
+public:
+    virtual ~Automation() = default;
+    virtual std::expected<std::string, DesktopError> automate(const std::string& request, double timeout) = 0;
+};
+
 // Scripting the simulated world: what the user, other apps and the hardware
 // do. Tests and the control tool use it; product code never does.
 class SimulationControl {
@@ -217,6 +229,7 @@ class Desktop : public Workspace,
                 public HotKeys,
                 public CodeSignature,
                 public AppWindows,
+                public Automation,
                 public SimulationControl {
 public:
     using WindowServer::windowList;

@@ -375,6 +375,22 @@ public:
     bool closeWindow(WindowNumber number) override { return get<bool>({{"op", "closeWindow"}, {"number", number}}); }
     bool isVisible(WindowNumber number) override { return get<bool>({{"op", "isVisible"}, {"number", number}}); }
 
+    std::expected<std::string, DesktopError> automate(const std::string& request, double timeout) override {
+        json parsed = json::parse(request, nullptr, false);
+        if (!parsed.is_object()) {
+            return std::unexpected(DesktopError{"malformed request: not a JSON object"});
+        }
+        auto line = exchange(std::move(parsed), timeout);
+        if (!line) {
+            return std::unexpected(DesktopError{line.error()});
+        }
+        auto result = protocol::readAnswer(*line);
+        if (!result) {
+            return std::unexpected(DesktopError{result.error()});
+        }
+        return result->dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+
     // Scripting.
     bool install(const InstalledApp& app) override { return get<bool>({{"op", "install"}, {"app", app}}); }
     std::expected<RunningApp, DesktopError> launch(const std::string& bundleID, const OpenOptions& options) override {
@@ -444,12 +460,12 @@ private:
         return connection_;
     }
 
-    std::expected<std::string, std::string> exchange(json request) {
+    std::expected<std::string, std::string> exchange(json request, std::optional<double> timeout = std::nullopt) {
         auto live = connection();
         if (!live) {
             return std::unexpected(std::string("the simulated desktop is not reachable"));
         }
-        return live->call(std::move(request), options_.timeout);
+        return live->call(std::move(request), timeout.value_or(options_.timeout));
     }
 
     std::expected<json, std::string> call(json request) {

@@ -140,14 +140,21 @@ Image shrink(const Image& source, int x0, int y0, int w, int h, int factor, bool
         std::fill(counts.begin(), counts.end(), 0);
         for (int y = std::max(sy * factor, firstY); y < std::min({h, (sy + 1) * factor, lastY}); ++y) {
             const std::uint8_t* row = src + std::ptrdiff_t(y0 + y) * source.stride() + std::ptrdiff_t(x0) * 4;
-            for (int x = firstX; x < lastX; ++x) {
-                std::size_t cell = std::size_t(x / factor);
-                const std::uint8_t* p = row + std::ptrdiff_t(x) * 4;
-                sums[cell * 4] += p[0];
-                sums[cell * 4 + 1] += p[1];
-                sums[cell * 4 + 2] += p[2];
-                sums[cell * 4 + 3] += p[3];
-                ++counts[cell];
+            for (int cell = firstX / factor; cell * factor < lastX; ++cell) {
+                int from = std::max(firstX, cell * factor), to = std::min(lastX, (cell + 1) * factor);
+                std::uint32_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+                for (const std::uint8_t* p = row + std::ptrdiff_t(from) * 4; p < row + std::ptrdiff_t(to) * 4; p += 4) {
+                    b0 += p[0];
+                    b1 += p[1];
+                    b2 += p[2];
+                    b3 += p[3];
+                }
+                std::uint32_t* sum = &sums[std::size_t(cell) * 4];
+                sum[0] += b0;
+                sum[1] += b1;
+                sum[2] += b2;
+                sum[3] += b3;
+                counts[std::size_t(cell)] += std::uint32_t(to - from);
             }
         }
         std::uint8_t* out = dst + std::ptrdiff_t(sy) * small.stride();

@@ -69,6 +69,7 @@ void build(Element& e, std::vector<AccessibilityNode>& into) {
     }
     // Innermost first, so outer modifiers override.
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->node->describe(**it, n);
+    n.enabled = chain.back()->env ? chain.back()->env->isEnabled : true;
     if (!n.enabled) n.traits |= traitNotEnabled;
 
     std::vector<AccessibilityNode> kids;
@@ -84,7 +85,8 @@ void build(Element& e, std::vector<AccessibilityNode>& into) {
         else
             for (const auto& k : kids) collectLabels(k, labels);
         n.label = join(labels);
-        if (n.role == "group") n.role = (n.traits & traitButton) ? "button" : "element";
+        if (n.traits & traitButton) n.role = "button";
+        else if (n.role == "group") n.role = "element";
         n.element = true;
         into.push_back(std::move(n));
         return;

@@ -1,6 +1,7 @@
 #include "Platform/Views/Nodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "Platform/Views/ViewGraph.h"
@@ -217,7 +218,8 @@ TextRequest TextNode::request(const Element& e, std::optional<double> width) con
     r.runs = runs;
     for (auto& run : r.runs)
         if (!run.font) run.font = env.font;
-    r.width = width;
+    // An infinite offer asks for the ideal width, as no offer does.
+    r.width = width && std::isfinite(*width) ? width : std::nullopt;
     r.lineLimit = env.lineLimit;
     r.lineSpacing = env.lineSpacing;
     r.alignment = env.multilineTextAlignment;
@@ -227,6 +229,9 @@ TextRequest TextNode::request(const Element& e, std::optional<double> width) con
 }
 
 Size TextNode::sizeThatFits(Element& e, ProposedSize p) const {
+    // Offered its own width (give or take rounding), a text keeps its lines.
+    auto ideal = e.graph.measurer().measure(request(e, std::nullopt));
+    if (!p.width || *p.width >= ideal.size.width - 0.01) return ideal.size;
     auto m = e.graph.measurer().measure(request(e, p.width));
     double w = m.size.width;
     if (p.width && w > *p.width) w = std::max(0.0, *p.width);
@@ -235,7 +240,8 @@ Size TextNode::sizeThatFits(Element& e, ProposedSize p) const {
 
 std::optional<double> TextNode::guide(Element& e, Guide g, Size size) const {
     if (g != Guide::firstBaseline && g != Guide::lastBaseline) return std::nullopt;
-    auto m = e.graph.measurer().measure(request(e, size.width));
+    auto ideal = e.graph.measurer().measure(request(e, std::nullopt));
+    auto m = size.width >= ideal.size.width - 0.01 ? ideal : e.graph.measurer().measure(request(e, size.width));
     return g == Guide::firstBaseline ? m.firstBaseline : m.lastBaseline;
 }
 

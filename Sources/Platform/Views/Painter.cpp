@@ -264,7 +264,9 @@ void LayerNode::paint(Element& e, Painter& painter) const {
 }
 
 void TextNode::draw(Element& e, Painter& painter) const {
-    auto req = request(e, e.presentedFrame.width);
+    auto ideal = e.graph.measurer().measure(request(e, std::nullopt));
+    auto req = request(e, e.presentedFrame.width >= ideal.size.width - 0.01 ? std::nullopt
+                                                                             : std::optional(e.presentedFrame.width));
     auto fg = e.env->foreground();
     auto c = e.animate(channelText, {fg.r, fg.g, fg.b, fg.a});
     painter.text(req, e.presentedFrame, Color(c[0], c[1], c[2], c[3]));

@@ -6,26 +6,22 @@ namespace tarnhollow::core {
 
 namespace {
 
-// Until the reservation centre is wired in: nothing is reserved.
-class NoReservations final : public FlowReservations {
+// The real centres behind the flow's ports.
+class CenterReservations final : public FlowReservations {
 public:
-    NoReservations(std::shared_ptr<Scheduler> scheduler, WallClock wallClock)
-        : scheduler_(std::move(scheduler)), wallClock_(std::move(wallClock)), now_(scheduler_->now()) {}
-    bool isStarting() const override { return false; }
-    void reservationStarted() override {}
-    void reservationDidNotStart(const std::string&) override {}
-    void evaluate() override { now_ = scheduler_->now(); }
-    std::optional<std::string> badge() const override { return std::nullopt; }
-    Date now() const override { return now_; }
-    const WallClock& wallClock() const override { return wallClock_; }
+    explicit CenterReservations(std::shared_ptr<ReservationCenter> center) : center_(std::move(center)) {}
+    bool isStarting() const override { return center_->isStarting(); }
+    void reservationStarted() override { center_->reservationStarted(); }
+    void reservationDidNotStart(const std::string& reason) override { center_->reservationDidNotStart(reason); }
+    void evaluate() override { center_->evaluate(); }
+    std::optional<std::string> badge() const override { return center_->badge(); }
+    Date now() const override { return center_->now(); }
+    const WallClock& wallClock() const override { return center_->wallClock(); }
 
 private:
-    std::shared_ptr<Scheduler> scheduler_;
-    WallClock wallClock_;
-    Date now_;
+    std::shared_ptr<ReservationCenter> center_;
 };
 
-// The real centres behind the flow's ports.
 class CenterUpdates final : public FlowUpdates {
 public:
     explicit CenterUpdates(std::shared_ptr<UpdateCenter> center) : center_(std::move(center)) {}
@@ -104,7 +100,9 @@ AppFlow::AppFlow(Services services, Note note, Neighbours neighbours)
         neighbours_.updates = std::make_shared<CenterUpdates>(updateCenter_);
     }
     if (!neighbours_.reservations) {
-        neighbours_.reservations = std::make_shared<NoReservations>(services_.scheduler, services_.wallClock);
+        reservationCenter_ = std::make_shared<ReservationCenter>(chosen_, services_.scheduler, services_.wallClock,
+                                                                 services_.reservationApps);
+        neighbours_.reservations = std::make_shared<CenterReservations>(reservationCenter_);
     }
     sheet_->prepare(chosen_);
 }
@@ -142,10 +140,11 @@ void AppFlow::startUp() {
         if (services_.updates) services_.updates->setEvents(std::weak_ptr<UpdateEvents>(updateCenter_));
         updateCenter_->start();
     }
+    if (reservationCenter_) reservationCenter_->setHost(std::weak_ptr<ReservationHost>(weak_from_this()));
     neighbours_.usage->begin([weak](const TelemetryPreferences& record) {
         if (auto flow = weak.lock()) flow->changePreferences([&record](Preferences& p) { p.telemetry = record; });
     });
-    reservations().evaluate();
+    reservationPort().evaluate();
 }
 
 void AppFlow::countEvent(TelemetryEvent::Value event) const {
@@ -176,7 +175,7 @@ void AppFlow::saveUpdates(const UpdatePreferences& preferences) {
 }
 
 void AppFlow::clearForUpdate() {
-    dismissSheet();
+    if (dismissSheet()) reservationLeftBehind();
     dismissSummary();
 }
 

@@ -47,6 +47,7 @@
 #include "TarnhollowCore/Flow/CatalogCache.h"
 #include "TarnhollowCore/Flow/FlowJob.h"
 #include "TarnhollowCore/Flow/Previews.h"
+#include "TarnhollowCore/Flow/ReservationCenter.h"
 #include "TarnhollowCore/Flow/SessionScreen.h"
 #include "TarnhollowCore/Flow/StartSheetModel.h"
 #include "TarnhollowCore/Flow/TelemetryCenter.h"
@@ -59,6 +60,7 @@ namespace tarnhollow::core {
 class AppFlow final : public Observable,
                       public SessionEvents,
                       public UpdateHost,
+                      public ReservationHost,
                       public std::enable_shared_from_this<AppFlow> {
 public:
     using Note = std::function<void(const std::string&)>;
@@ -108,9 +110,10 @@ public:
         friend bool operator==(const Active&, const Active&) = default;
     };
 
-    // The centres around the flow. Without an update or usage-count port the
-    // flow makes the real centres over the services; another absent one is a
-    // centre with nothing to do (see AppFlowNeighbours.h).
+    // The centres around the flow. Without a reservation, update or
+    // usage-count port the flow makes the real centre over the services; an
+    // absent schedule or window port is one with nothing to do (see
+    // AppFlowNeighbours.h).
     struct Neighbours {
         std::shared_ptr<FlowReservations> reservations;
         std::shared_ptr<FlowUpdates> updates;
@@ -149,8 +152,9 @@ public:
     AllowedAppsPicker& allowedPicker() const { return *allowedPicker_; }
     const CatalogCache& catalog() const { return *catalog_; }
     const Note& note() const { return note_; }
-    // The update and usage-count centres the flow made; none when the app
-    // shell handed in its own ports.
+    // The centres the flow made; none when the app shell handed in its own
+    // ports.
+    const std::shared_ptr<ReservationCenter>& reservations() const { return reservationCenter_; }
     const std::shared_ptr<UpdateCenter>& updates() const { return updateCenter_; }
     const std::shared_ptr<TelemetryCenter>& telemetry() const { return telemetryCenter_; }
 
@@ -165,6 +169,18 @@ public:
     void clearForUpdate() override;
     void note(const std::string& line) override { log(line); }
     void record(const TelemetryEvent& event) override { neighbours_.usage->record(event); }
+
+    // ---- As the reservation centre's host ------------------------------------
+
+    ReservationMoment reservationMoment() const override;
+    void saveReservations(const std::vector<Reservation>& reservations, const OccurrenceLog& log,
+                          const ReservationSettings& settings) override;
+    // Starts the reservation's session: its apps are opened first, then the
+    // plan goes through the preflight and the launch.
+    void beginReservation(const Reservation& reservation, std::int64_t minutes) override;
+    void endSessionForReservation() override;
+    // The running session may give way to a reservation.
+    bool mayEndForReservation() const;
 
     // ---- The road to a session ----------------------------------------------
 
@@ -268,7 +284,7 @@ private:
     AppFlow(Services services, Note note, Neighbours neighbours);
     void startUp();
 
-    FlowReservations& reservations() const { return *neighbours_.reservations; }
+    FlowReservations& reservationPort() const { return *neighbours_.reservations; }
     FlowUpdates& updatePort() const { return *neighbours_.updates; }
     void countEvent(TelemetryEvent::Value event) const;
     void log(const std::string& line) const;
@@ -297,6 +313,8 @@ private:
     void launch(SessionPlan plan);
     static platform::dispatch::Task<void> runLaunch(std::weak_ptr<AppFlow> weak, SessionPlan plan);
     void began(std::shared_ptr<RunningSession> session, const SessionPlan& plan);
+    static platform::dispatch::Task<void> startReservation(std::weak_ptr<AppFlow> weak, SessionPlan plan,
+                                                           std::vector<ReservedApp> apps);
 
     // The running session.
     void pushDeadline();
@@ -365,6 +383,7 @@ private:
     Note note_ = [](const std::string&) {};
     bool settingsRevealsUpdates_ = false;
     std::optional<Tour> tour_;
+    std::shared_ptr<ReservationCenter> reservationCenter_;
     std::shared_ptr<UpdateCenter> updateCenter_;
     std::shared_ptr<TelemetryCenter> telemetryCenter_;
 };

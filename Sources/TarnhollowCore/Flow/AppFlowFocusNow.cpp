@@ -9,14 +9,14 @@
 namespace tarnhollow::core {
 
 std::int64_t AppFlow::minuteOfDay(Date date) const {
-    const auto parts = reservations().wallClock().calendar().components(date);
+    const auto parts = reservationPort().wallClock().calendar().components(date);
     return parts.hour * 60 + parts.minute;
 }
 
 std::int64_t AppFlow::focusNowMinutes() const {
-    const std::int64_t left = std::max<std::int64_t>(1, 1440 - minuteOfDay(reservations().now()));
+    const std::int64_t left = std::max<std::int64_t>(1, 1440 - minuteOfDay(reservationPort().now()));
     if (!focusNowDeadline_) return std::min(focusNowLength_, left);
-    const double seconds = *focusNowDeadline_ - reservations().now();
+    const double seconds = *focusNowDeadline_ - reservationPort().now();
     const auto minutes = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::trunc(seconds / 60)));
     return std::min(minutes, left);
 }
@@ -31,11 +31,11 @@ std::set<std::string> AppFlow::focusNowSelected() const {
 }
 
 void AppFlow::prepareFocusNow() {
-    reservations().evaluate();
+    reservationPort().evaluate();
     if (!focusNowTick_) {
         std::weak_ptr<AppFlow> weak = weak_from_this();
         focusNowTick_ = services_.scheduler->every(60, [weak] {
-            if (auto flow = weak.lock()) flow->reservations().evaluate();
+            if (auto flow = weak.lock()) flow->reservationPort().evaluate();
         });
     }
     set(focusNowCatalog_, true, "focusNowCatalog");
@@ -55,7 +55,7 @@ void AppFlow::stopFocusNowTicker() {
 
 void AppFlow::setFocusNowLength(std::int64_t minutes) {
     set(focusNowDeadline_, std::optional<Date>(), "focusNowDeadline");
-    set(focusNowLength_, FocusNowModel::length(minutes, minuteOfDay(reservations().now())), "focusNowLength");
+    set(focusNowLength_, FocusNowModel::length(minutes, minuteOfDay(reservationPort().now())), "focusNowLength");
 }
 
 void AppFlow::setFocusNowUntil(Date date) { set(focusNowDeadline_, std::optional<Date>(date), "focusNowDeadline"); }

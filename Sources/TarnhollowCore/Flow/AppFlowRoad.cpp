@@ -40,7 +40,7 @@ void AppFlow::start() {
     if (sheet_->tab() == StartSheetModel::Tab::scheduled) {
         if (phase_ == Phase::sheet && dismissSheet()) {
             reservationLeftBehind();
-            reservations().evaluate();
+            reservationPort().evaluate();
         }
         if (neighbours_.window) neighbours_.window->openSchedule();
         return;
@@ -168,7 +168,7 @@ void AppFlow::openPermissionSettings() {
 
 void AppFlow::backToSheet() {
     if (phase_ != Phase::permission && phase_ != Phase::preflight) return;
-    const bool reservationStarting = reservations().isStarting();
+    const bool reservationStarting = reservationPort().isStarting();
     set(permission_, std::optional<Permission>(), "permission");
     set(preflight_, std::optional<Preflight>(), "preflight");
     setPhase(reservationStarting || focusNowPermission_ ? Phase::idle : Phase::sheet);
@@ -209,7 +209,7 @@ void AppFlow::preflightStart() {
     if (phase_ != Phase::preflight || !preflight_ || preflight_->issue || preflight_->resolving) return;
     SessionPlan plan = preflight_->plan;
     set(preflight_, std::optional<Preflight>(), "preflight");
-    if (reservations().isStarting()) {
+    if (reservationPort().isStarting()) {
         launch(std::move(plan));
         return;
     }
@@ -288,9 +288,9 @@ dispatch::Task<void> AppFlow::runLaunch(std::weak_ptr<AppFlow> weak, SessionPlan
                 break;
             }
             flow->countEvent(TelemetryEvent::ErrorHandled{ErrorArea::sessionStart, ErrorCode::launchFailed, browser, false});
-            if (flow->reservations().isStarting()) {
+            if (flow->reservationPort().isStarting()) {
                 flow->setPhase(Phase::idle);
-                flow->reservations().reservationDidNotStart(result.error().message);
+                flow->reservationPort().reservationDidNotStart(result.error().message);
             } else {
                 flow->setPhase(Phase::sheet);
                 flow->sheet_->setError(result.error().message);
@@ -323,13 +323,13 @@ void AppFlow::began(std::shared_ptr<RunningSession> session, const SessionPlan& 
         const TelemetryBrowser family = telemetryBrowser(target.bundleID());
         if (std::ranges::find(start.browsers, family) == start.browsers.end()) start.browsers.push_back(family);
     }
-    start.fromReservation = reservations().isStarting();
+    start.fromReservation = reservationPort().isStarting();
     start.allowedApps = static_cast<std::int64_t>(plan.allowed.size());
     start.backdrop = plan.backdrop.kind;
     if (launchStartedAt_) start.startMs = std::max<std::int64_t>(0, std::llround((startedAt - *launchStartedAt_) * 1000));
     countEvent(TelemetryEvent::SessionStarted{start});
 
-    reservations().reservationStarted();
+    reservationPort().reservationStarted();
     setNow(startedAt);
     const double total = std::max(0.0, static_cast<double>(plan.minutes) * 60);
     setActive(Active{plan, SessionClock(total, startedAt), ExitFlow(plan.exitMode)});

@@ -360,7 +360,7 @@ dispatch::Task<void> AppFlow::endOperation(std::weak_ptr<AppFlow> weak, std::sha
     flow->setActive(std::nullopt);
     flow->setPhase(Phase::summary);
     if (flow->neighbours_.schedule) flow->neighbours_.schedule->refresh();
-    flow->reservations().evaluate();
+    flow->reservationPort().evaluate();
 }
 
 void AppFlow::toggleSummaryDetails() { set(summaryDetailsOpen_, !summaryDetailsOpen_, "summaryDetailsOpen"); }

@@ -16,7 +16,7 @@ StatusIcon AppFlow::statusIcon() const {
         menuOpen_ || phase_ == Phase::sheet || phase_ == Phase::permission || phase_ == Phase::preflight;
     if (tour_ == Tour::demo) return StatusIcon::session(tourDemoFraction, TimeText::clock(tourDemoRemaining), false);
     if (!active_) {
-        if (auto badge = reservations().badge()) return StatusIcon::reserved(*badge, pressed);
+        if (auto badge = reservationPort().badge()) return StatusIcon::reserved(*badge, pressed);
         return StatusIcon::idle(pressed);
     }
     if (phase_ == Phase::onBreak && active_->breakEndsAt) {
@@ -125,12 +125,12 @@ bool AppFlow::dismissSheet() {
 void AppFlow::closeSheet() {
     if (!dismissSheet()) return;
     reservationLeftBehind();
-    reservations().evaluate();
+    reservationPort().evaluate();
 }
 
 void AppFlow::reservationLeftBehind() {
-    if (reservations().isStarting() && phase_ != Phase::starting) {
-        reservations().reservationDidNotStart(std::string(Copy::reservationNotStarted));
+    if (reservationPort().isStarting() && phase_ != Phase::starting) {
+        reservationPort().reservationDidNotStart(std::string(Copy::reservationNotStarted));
     }
 }
 

@@ -189,3 +189,19 @@ TEST(Layout, LazyStackBuildsOnlyVisibleRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Layout, TextsInAStackThatFitsKeepOneLineWithRealFonts) {
+    // A stack placed at the size it asked for offers each text its own
+    // width again; pango's rounding must not wrap it then.
+    auto t = [](const char* s, double tracking, const char* id) {
+        return View(Text(s).tracking(tracking)).font(Font::system(14)).accessibilityIdentifier(id);
+    };
+    ViewDriver d(HStack(VerticalAlignment::center, 16.0,
+                        {t("Tracking -0.44", -0.44, "a"), t("Tracking +0.66", 0.66, "b"), t("struck", 0, "c")}),
+                 {700, 100});
+    for (auto id : {"a", "b", "c"}) EXPECT_EQ(d.frame(id).height, d.frame("c").height) << id;
+}
+
+}  // namespace

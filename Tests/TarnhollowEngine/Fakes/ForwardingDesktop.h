@@ -27,6 +27,10 @@ public:
     bool orderOut(WindowNumber number) override { return inner_->orderOut(number); }
     bool closeWindow(WindowNumber number) override { return inner_->closeWindow(number); }
     bool isVisible(WindowNumber number) override { return inner_->isVisible(number); }
+    std::expected<std::string, platform::desktop::DesktopError> automate(const std::string& request,
+                                                                         double timeout) override {
+        return inner_->automate(request, timeout);
+    }
     std::vector<platform::desktop::RunningApp> runningApps() override { return inner_->runningApps(); }
     std::optional<platform::desktop::RunningApp> app(Pid pid) override { return inner_->app(pid); }
     std::optional<platform::desktop::RunningApp> frontmostApp() override { return inner_->frontmostApp(); }

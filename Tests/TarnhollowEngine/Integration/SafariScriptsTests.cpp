@@ -180,7 +180,8 @@ TEST_F(SafariScripts, RestoreBringsBackMinimizedWindowsExceptKeptOnes) {
     auto restored = run(scripts::safariRestore, {""});
     ASSERT_TRUE(restored.ok) << restored.error;
     EXPECT_EQ(restored.output, "1");
-    for (const auto& window : state()["windows"]) EXPECT_FALSE(window["minimized"].get<bool>());
+    const json after = state();
+    for (const auto& window : after["windows"]) EXPECT_FALSE(window["minimized"].get<bool>());
 }
 
 TEST_F(SafariScripts, OneShotTextsActOnTheFrontWindow) {

@@ -1,0 +1,39 @@
+#pragma once
+// How the desktop draws a simulated browser's window: a title bar with the
+// window buttons, the tab strip (the current tab raised, a private window
+// darker), the toolbar with the address field showing the current address,
+// and the page: its title on a page-coloured area. Page titles and
+// addresses are drawn as plain text, never as markup.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DesktopSim/BrowserModel.h"
+#include "Platform/Graphics/Canvas.h"
+
+namespace tarnhollow::desktopsim {
+
+struct BrowserWindowPicture {
+    BrowserKind kind = BrowserKind::safari;
+    std::string appName;
+    struct Tab {
+        std::string title;
+        std::string url;
+        bool operator==(const Tab&) const = default;
+    };
+    std::vector<Tab> tabs;
+    std::size_t current = 0;
+    bool privateWindow = false;
+    bool operator==(const BrowserWindowPicture&) const = default;
+};
+
+class DesktopModel;
+// The picture of a browser window of the desktop; absent for other windows.
+std::optional<BrowserWindowPicture> browserWindowPicture(DesktopModel& model, desktop::WindowNumber number);
+
+// Draws the window into `frame` (points, in the canvas's coordinates).
+void drawBrowserWindow(platform::graphics::Canvas& canvas, const platform::graphics::Rect& frame,
+                       const BrowserWindowPicture& picture);
+
+}  // namespace tarnhollow::desktopsim

@@ -1,0 +1,54 @@
+#pragma once
+// Pictures of the simulated desktop: each display composed bottom-up by level
+// and order at its scale. Apps the desktop simulates get windows drawn by the
+// desktop itself (a title bar with the app's name and title, content in a
+// colour of the app's own); a process's own windows show the pixels it gave
+// (`setContent`), or plain black until it gives some (its backdrops and
+// covers are borderless black windows).
+//
+// The compositor keeps the window contents; it reads everything else from the
+// model at the moment it composes, so it never holds stale geometry.
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <string>
+
+#include "DesktopSim/DesktopModel.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Image.h"
+
+namespace tarnhollow::desktopsim {
+
+namespace graphics = platform::graphics;
+
+class Compositor {
+public:
+    // The scale displays are composed at unless a request says otherwise.
+    static constexpr double defaultScale = 2;
+    // The largest picture side, in pixels, the compositor will make.
+    static constexpr int maximumSide = 16384;
+
+    explicit Compositor(const DesktopModel& model) : model_(model) {}
+
+    // A window's pixels, as its owner drew them: its frame's size at a whole
+    // scale (1 to 4). Refused for an unknown window or any other size.
+    std::expected<void, desktop::DesktopError> setContent(desktop::WindowNumber number, graphics::Image content);
+    bool hasContent(desktop::WindowNumber number) const;
+    // Forgets the content of windows the model no longer has.
+    void prune();
+
+    std::expected<graphics::Image, desktop::DesktopError> composeDisplay(desktop::DisplayID display,
+                                                                         double scale = defaultScale);
+    // One window alone, as it looks on screen (without what lies under it).
+    std::expected<graphics::Image, desktop::DesktopError> captureWindow(desktop::WindowNumber number,
+                                                                        double scale = defaultScale);
+
+private:
+    void drawWindow(graphics::Canvas& canvas, const desktop::WindowInfo& window);
+
+    const DesktopModel& model_;
+    std::map<desktop::WindowNumber, graphics::Image> contents_;
+};
+
+}  // namespace tarnhollow::desktopsim

@@ -1,0 +1,263 @@
+#include "Platform/Views/Render.h"
+
+#include <cmath>
+
+#include "Platform/Views/Controls.h"
+
+namespace tarnhollow::platform::views {
+
+namespace g = graphics;
+
+namespace {
+
+g::Color toColor(const RGBA& c) { return g::Color{c.r, c.g, c.b, c.a}; }
+g::Point toPoint(Point p) { return {p.x, p.y}; }
+g::Rect toRect(const Rect& r) { return g::Rect::make(r.x, r.y, r.width, r.height); }
+g::UnitPoint toUnit(UnitPoint u) { return {u.x, u.y}; }
+
+g::Gradient toGradient(const std::vector<GradientStop>& stops) {
+    g::Gradient out;
+    for (const auto& s : stops) out.stops.push_back({toColor(s.color), s.location});
+    return out;
+}
+
+g::Paint toPaint(const Paint& p, const Rect& frame) {
+    if (auto* c = std::get_if<Color>(&p)) return toColor(*c);
+    if (auto* l = std::get_if<LinearGradient>(&p))
+        return g::LinearGradient::in(toRect(frame), toGradient(l->stops), toUnit(l->start), toUnit(l->end));
+    if (auto* r = std::get_if<RadialGradient>(&p))
+        return g::RadialGradient{toGradient(r->stops), toPoint(r->center.in(frame)), r->startRadius, r->endRadius};
+    if (auto* e = std::get_if<EllipticalGradient>(&p))
+        return g::EllipticalGradient{toGradient(e->stops), toRect(frame), toUnit(e->center), e->startFraction / 2,
+                                     e->endFraction / 2};
+    return g::Color::black();
+}
+
+g::Path toPath(const PathData& data) {
+    g::Path path;
+    std::size_t i = 0;
+    for (auto v : data.verbs) {
+        switch (v) {
+            case PathData::Verb::move: path.moveTo(toPoint(data.points[i++])); break;
+            case PathData::Verb::line: path.lineTo(toPoint(data.points[i++])); break;
+            case PathData::Verb::quad:
+                path.quadTo(toPoint(data.points[i]), toPoint(data.points[i + 1]));
+                i += 2;
+                break;
+            case PathData::Verb::cubic:
+                path.cubicTo(toPoint(data.points[i]), toPoint(data.points[i + 1]), toPoint(data.points[i + 2]));
+                i += 3;
+                break;
+            case PathData::Verb::close: path.closeSubpath(); break;
+        }
+    }
+    return path;
+}
+
+g::StrokeStyle toStroke(const StrokeStyle& s) {
+    g::StrokeStyle out;
+    out.lineWidth = s.lineWidth;
+    out.cap = static_cast<g::LineCap>(s.lineCap);
+    out.join = static_cast<g::LineJoin>(s.lineJoin);
+    out.miterLimit = s.miterLimit;
+    out.dash = s.dash;
+    out.dashPhase = s.dashPhase;
+    return out;
+}
+
+g::FillRule toRule(FillRule r) { return r == FillRule::evenOdd ? g::FillRule::evenOdd : g::FillRule::nonZero; }
+
+class CanvasAdapter final : public CanvasContext {
+public:
+    explicit CanvasAdapter(g::Canvas& c) : c_(c) {}
+    void fill(const PathData& path, const Paint& paint, FillRule rule) override {
+        c_.fill(toPath(path), toPaint(paint, path.bounds()), toRule(rule));
+    }
+    void stroke(const PathData& path, const Paint& paint, const StrokeStyle& style) override {
+        c_.stroke(toPath(path), toPaint(paint, path.bounds()), toStroke(style));
+    }
+    void save() override { c_.save(); }
+    void restore() override { c_.restore(); }
+    void translate(double x, double y) override { c_.translate(x, y); }
+    void rotate(double r) override { c_.rotate(r); }
+    void scale(double sx, double sy) override { c_.scaleBy(sx, sy); }
+    void clip(const PathData& path) override { c_.clip(toPath(path)); }
+    void setOpacity(double) override {}
+
+private:
+    g::Canvas& c_;
+};
+
+struct Pushed {
+    bool saved = false;
+    bool layer = false;
+    std::optional<Paint> mask;
+    Rect maskRect;
+};
+
+}  // namespace
+
+g::TextLayout layoutText(const TextRequest& request, std::optional<double> width) {
+    g::AttributedText text;
+    for (const auto& run : request.runs) {
+        g::TextRun r;
+        r.text = run.uppercase ? run.text : run.text;
+        if (run.font) {
+            g::Font f;
+            f.size = run.font->size;
+            f.weight = static_cast<g::Weight>(run.font->weight);
+            f.design = static_cast<g::FontDesign>(run.font->design);
+            f.monospacedDigits = run.font->monospacedDigits;
+            r.font = f;
+        }
+        if (run.color) r.color = toColor(*run.color);
+        if (run.tracking != 0) r.tracking = run.tracking;
+        r.underline = run.underline;
+        r.strikethrough = run.strikethrough;
+        text.append(std::move(r));
+    }
+    g::TextStyle style;
+    if (!request.runs.empty() && request.runs.front().font) {
+        const auto& f = *request.runs.front().font;
+        style.font = g::Font::system(f.size, static_cast<g::Weight>(f.weight), static_cast<g::FontDesign>(f.design));
+        style.font.monospacedDigits = f.monospacedDigits;
+    }
+    style.lineSpacing = request.lineSpacing;
+    style.lineLimit = request.lineLimit;
+    style.alignment = static_cast<g::TextAlignment>(request.alignment);
+    style.truncation = static_cast<g::TruncationMode>(request.truncation);
+    style.minimumScaleFactor = request.minimumScaleFactor;
+    if (!request.runs.empty() && request.runs.front().uppercase) style.textCase = g::TextCase::uppercase;
+    return g::TextLayout::make(text, style, width);
+}
+
+namespace {
+std::size_t hashOf(const TextRequest& r) {
+    std::size_t h = std::hash<double>{}(r.width.value_or(-1)) ^ (std::hash<int>{}(r.lineLimit.value_or(-1)) << 1);
+    for (const auto& run : r.runs) {
+        h = h * 31 + std::hash<std::string>{}(run.text);
+        if (run.font) h = h * 31 + std::hash<double>{}(run.font->size) + static_cast<std::size_t>(run.font->weight);
+        h = h * 31 + std::hash<double>{}(run.tracking);
+    }
+    return h;
+}
+}  // namespace
+
+TextMetrics GraphicsTextMeasurer::measure(const TextRequest& request) {
+    auto key = hashOf(request);
+    auto& bucket = cache_[key];
+    for (const auto& [r, m] : bucket)
+        if (r == request) return m;
+    auto layout = layoutText(request, request.width);
+    TextMetrics m;
+    m.size = {layout.size().width, layout.size().height};
+    m.firstBaseline = layout.firstBaseline();
+    m.lastBaseline = layout.lastBaseline();
+    m.lines = layout.lineCount();
+    m.scale = layout.appliedScale();
+    // Layout asks the same few questions many times; forget all now and
+    // then so the cache stays small.
+    if (++entries_ > 4096) {
+        cache_.clear();
+        entries_ = 1;
+        cache_[key].emplace_back(request, m);
+        return m;
+    }
+    bucket.emplace_back(request, m);
+    return m;
+}
+
+void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
+    std::vector<Pushed> stack;
+    // Layers wholly outside the clip are skipped with everything they hold.
+    int skipping = 0;
+    for (const auto& op : list.ops) {
+        if (skipping > 0) {
+            if (op.kind == DrawOp::Kind::pushLayer) ++skipping;
+            else if (op.kind == DrawOp::Kind::popLayer) --skipping;
+            continue;
+        }
+        bool outside = clip && !op.bounds.intersects(*clip) && op.kind != DrawOp::Kind::popLayer;
+        switch (op.kind) {
+            case DrawOp::Kind::pushLayer: {
+                const auto& l = op.layer;
+                double reach = l.blur * 3 + (l.shadow ? l.shadow->radius * 3 + std::abs(l.shadow->x) + std::abs(l.shadow->y) : 0);
+                if (clip && !op.bounds.insetBy(-reach, -reach).intersects(*clip)) {
+                    skipping = 1;
+                    break;
+                }
+                Pushed p;
+                if (!l.transform.identity() || l.clip) {
+                    canvas.save();
+                    p.saved = true;
+                    if (!l.transform.identity())
+                        canvas.concat(g::AffineTransform{l.transform.a, l.transform.b, l.transform.c, l.transform.d,
+                                                         l.transform.tx, l.transform.ty});
+                    if (l.clip) canvas.clip(toPath(*l.clip), g::FillRule::nonZero, l.clipAntialiased);
+                }
+                if (!l.trivial()) {
+                    g::LayerEffects fx;
+                    fx.opacity = l.opacity;
+                    fx.blurRadius = l.blur;
+                    fx.blurEdges = l.blurOpaque ? g::EdgeMode::clamp : g::EdgeMode::transparent;
+                    if (l.blurOpaque) fx.bounds = toRect(op.bounds);
+                    fx.brightness = l.brightness;
+                    fx.saturation = l.saturation;
+                    if (l.shadow)
+                        fx.shadow = g::Shadow{toColor(l.shadow->color), l.shadow->radius, {l.shadow->x, l.shadow->y}};
+                    canvas.beginLayer(fx);
+                    p.layer = true;
+                    p.mask = l.maskPaint;
+                    p.maskRect = l.maskRect;
+                }
+                stack.push_back(std::move(p));
+                break;
+            }
+            case DrawOp::Kind::popLayer: {
+                if (stack.empty()) break;
+                auto p = std::move(stack.back());
+                stack.pop_back();
+                if (p.layer) {
+                    if (p.mask) {
+                        canvas.beginMask();
+                        canvas.fill(toRect(p.maskRect), toPaint(*p.mask, p.maskRect));
+                    }
+                    canvas.endLayer();
+                }
+                if (p.saved) canvas.restore();
+                break;
+            }
+            case DrawOp::Kind::fill:
+                if (outside) break;
+                canvas.fill(toPath(op.path), toPaint(op.paint, op.paintRect), toRule(op.rule), op.antialias);
+                break;
+            case DrawOp::Kind::stroke:
+                if (outside) break;
+                canvas.stroke(toPath(op.path), toPaint(op.paint, op.paintRect), toStroke(op.stroke));
+                break;
+            case DrawOp::Kind::text: {
+                if (outside) break;
+                // The width it was measured at, with room for the spacing
+                // tracking adds after the last character.
+                double slack = 0.5;
+                for (const auto& run : op.text.runs) slack = std::max(slack, std::abs(run.tracking) + 0.5);
+                auto layout = layoutText(op.text, op.text.width ? std::optional(op.rect.width + slack) : std::nullopt);
+                canvas.drawText(layout, {op.rect.x, op.rect.y}, toColor(op.textColor));
+                break;
+            }
+            case DrawOp::Kind::image: break;
+            case DrawOp::Kind::canvas: {
+                if (outside || !op.canvas) break;
+                canvas.save();
+                canvas.clip(toRect(op.rect));
+                canvas.translate(op.rect.x, op.rect.y);
+                CanvasAdapter adapter(canvas);
+                op.canvas(adapter, {0, 0, op.rect.width, op.rect.height});
+                canvas.restore();
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace tarnhollow::platform::views

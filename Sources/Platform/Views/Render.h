@@ -1,0 +1,31 @@
+// Drawing a display list with cairo (through Platform/Graphics), and text
+// measured by the same text layout that draws it.
+#pragma once
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Text.h"
+#include "Platform/Views/DisplayList.h"
+
+namespace tarnhollow::platform::views {
+
+// Draws `list` on `canvas` (in points). With `clip`, only ops that meet it.
+void renderDisplayList(const DisplayList& list, graphics::Canvas& canvas, std::optional<Rect> clip = std::nullopt);
+
+// The text layout a request asks for, as Graphics lays it out.
+graphics::TextLayout layoutText(const TextRequest& request, std::optional<double> width);
+
+// Measures with pango (the fonts the host draws with); results are cached.
+class GraphicsTextMeasurer final : public TextMeasurer {
+public:
+    TextMetrics measure(const TextRequest& request) override;
+
+private:
+    std::unordered_map<std::size_t, std::vector<std::pair<TextRequest, TextMetrics>>> cache_;
+    std::size_t entries_ = 0;
+};
+
+}  // namespace tarnhollow::platform::views

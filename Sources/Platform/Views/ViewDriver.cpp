@@ -1,0 +1,125 @@
+#include "Platform/Views/ViewDriver.h"
+
+#include <stdexcept>
+
+namespace tarnhollow::platform::views {
+
+ViewDriver::ViewDriver(View view, Size size, EnvironmentValues environment, double scale) {
+    host_ = std::make_unique<ViewHost>(std::move(view), size, scale, std::move(environment));
+    host_->events().clipboardRead = [this] { return clipboard_; };
+    host_->events().clipboardWrite = [this](const std::string& s) { clipboard_ = s; };
+    settle();
+}
+
+void ViewDriver::settle() {
+    clock_.settle();
+    host_->render();
+}
+
+void ViewDriver::step(double seconds) {
+    // Frame by frame, so every animation frame is drawn as it would be.
+    const double frame = 1.0 / 60;
+    while (seconds > 1e-9) {
+        double dt = std::min(frame, seconds);
+        clock_.advance(dt);
+        seconds -= dt;
+    }
+    host_->render();
+}
+
+AccessibilityNode ViewDriver::tree() { return accessibilityTree(host_->graph().root()); }
+
+AccessibilityNode ViewDriver::element(const std::string& identifier) {
+    auto t = tree();
+    auto* n = t.find(identifier);
+    if (!n) throw std::runtime_error("no element with identifier " + identifier);
+    return *n;
+}
+
+bool ViewDriver::exists(const std::string& identifier) {
+    auto t = tree();
+    return t.find(identifier) != nullptr;
+}
+
+namespace {
+Point centre(const Rect& r) { return {r.midX(), r.midY()}; }
+}  // namespace
+
+void ViewDriver::hover(Point p) {
+    host_->events().pointerMoved(p);
+    settle();
+}
+void ViewDriver::hover(const std::string& identifier) { hover(centre(frame(identifier))); }
+void ViewDriver::leave() {
+    host_->events().pointerExited();
+    settle();
+}
+void ViewDriver::mouseDown(Point p) {
+    host_->events().mouseDown(p);
+    settle();
+}
+void ViewDriver::mouseUp(Point p) {
+    host_->events().mouseUp(p);
+    settle();
+}
+void ViewDriver::click(Point p) {
+    host_->events().pointerMoved(p);
+    host_->events().mouseDown(p);
+    host_->events().mouseUp(p);
+    settle();
+}
+void ViewDriver::click(const std::string& identifier) { click(centre(frame(identifier))); }
+
+void ViewDriver::press(const std::string& identifier) {
+    auto n = element(identifier);
+    if (n.defaultAction) n.defaultAction();
+    settle();
+}
+
+void ViewDriver::focus(const std::string& identifier) {
+    auto n = element(identifier);
+    // The focusable element is the text input under the identifier.
+    Element* target = nullptr;
+    n.source->visit([&](Element& e) {
+        if (target) return false;
+        if (auto* h = handlersOf(e); h && h->focusable) target = &e;
+        return !target;
+    });
+    host_->events().focus(target);
+    settle();
+}
+
+void ViewDriver::type(const std::string& text) {
+    // One key per character, as a person types.
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+        host_->events().typeText(text.substr(i, n));
+        i += n;
+    }
+    settle();
+}
+
+bool ViewDriver::key(Key k, unsigned modifiers) {
+    bool handled = host_->events().key(KeyPress{k, {}, modifiers});
+    settle();
+    return handled;
+}
+
+bool ViewDriver::command(const std::string& name) {
+    bool handled = host_->events().command(name);
+    settle();
+    return handled;
+}
+
+void ViewDriver::scroll(Point at, Point delta, bool precise) {
+    host_->events().scroll(at, delta, precise);
+    settle();
+}
+
+bool ViewDriver::writePNG(const std::string& path) {
+    host_->render();
+    return host_->image().writePNG(path).has_value();
+}
+
+}  // namespace tarnhollow::platform::views

@@ -1,0 +1,99 @@
+#include "Platform/Views/ViewHost.h"
+
+#include <cmath>
+
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Views/PaintNodes.h"
+#include "Platform/Views/Render.h"
+
+namespace tarnhollow::platform::views {
+
+namespace {
+constexpr double frameInterval = 1.0 / 60;
+}
+
+ViewHost::ViewHost(View root, Size size, double scale, EnvironmentValues environment) : size_(size), scale_(scale) {
+    environment.displayScale = scale;
+    graph_ = std::make_unique<ViewGraph>(std::move(root), std::move(environment));
+    graph_->setMeasurer(std::make_shared<GraphicsTextMeasurer>());
+    router_ = std::make_unique<EventRouter>(*graph_);
+    graph_->onForget = [this](Element& e) { router_->forget(e); };
+    graph_->onUpdated = [this] {
+        router_->syncFocus();
+        render();
+    };
+    graph_->setSize(size);
+    image_ = graphics::Image::create(graphics::Size{size.width, size.height}, scale);
+    graph_->update();
+}
+
+ViewHost::~ViewHost() {
+    frameTimer_.cancel();
+    graph_->onUpdated = nullptr;
+    graph_->onForget = nullptr;
+}
+
+void ViewHost::setRoot(View root) { graph_->setRoot(std::move(root)); }
+
+void ViewHost::setSize(Size size) {
+    if (size == size_) return;
+    size_ = size;
+    image_ = graphics::Image::create(graphics::Size{size.width, size.height}, scale_);
+    fullRepaint_ = true;
+    graph_->setSize(size);
+}
+
+void ViewHost::setEnvironment(EnvironmentValues environment) {
+    environment.displayScale = scale_;
+    graph_->setEnvironment(std::move(environment));
+}
+
+std::vector<Rect> ViewHost::render() {
+    if (rendering_) return {};
+    rendering_ = true;
+    if (graph_->needsUpdate()) graph_->update();  // re-enters render through onUpdated: guarded
+    DisplayList next;
+    Painter painter(next);
+    paintElement(graph_->root(), painter);
+    graph_->collectRemoved();
+
+    std::vector<Rect> damage;
+    if (fullRepaint_) {
+        damage.push_back({0, 0, size_.width, size_.height});
+        fullRepaint_ = false;
+    } else {
+        damage = damageBetween(list_, next);
+    }
+    list_ = std::move(next);
+    if (!damage.empty()) {
+        graphics::Canvas canvas(image_);
+        for (auto& d : damage) {
+            // Whole pixels, so edges of neighbouring repaints never seam.
+            double x0 = std::floor(d.x * scale_) / scale_, y0 = std::floor(d.y * scale_) / scale_;
+            double x1 = std::ceil(d.maxX() * scale_) / scale_, y1 = std::ceil(d.maxY() * scale_) / scale_;
+            Rect r = Rect{x0, y0, x1 - x0, y1 - y0}.intersection({0, 0, size_.width, size_.height});
+            if (r.empty()) continue;
+            d = r;
+            canvas.save();
+            canvas.clip(graphics::Rect::make(r.x, r.y, r.width, r.height), false);
+            canvas.clear();
+            renderDisplayList(list_, canvas, r);
+            canvas.restore();
+        }
+        ++frames_;
+        if (onDamage) onDamage(damage);
+    }
+    rendering_ = false;
+    scheduleFrame();
+    return damage;
+}
+
+void ViewHost::scheduleFrame() {
+    if (frameTimer_.active() || !graph_->animating()) return;
+    frameTimer_ = dispatch::RunLoop::main().after(frameInterval, [this] {
+        frameTimer_ = {};
+        render();
+    });
+}
+
+}  // namespace tarnhollow::platform::views

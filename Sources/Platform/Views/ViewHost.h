@@ -1,0 +1,60 @@
+// Hosts a view in one window buffer: renders it at the window's scale,
+// repaints only what changed, animates on the main loop's clock and turns
+// the window's input into view events.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Views/Input.h"
+#include "Platform/Views/ViewGraph.h"
+
+namespace tarnhollow::platform::views {
+
+class ViewHost {
+public:
+    ViewHost(View root, Size size, double scale = 2, EnvironmentValues environment = {});
+    ~ViewHost();
+    ViewHost(const ViewHost&) = delete;
+    ViewHost& operator=(const ViewHost&) = delete;
+
+    void setRoot(View root);
+    void setSize(Size size);
+    void setEnvironment(EnvironmentValues environment);
+    Size size() const { return size_; }
+    double scale() const { return scale_; }
+
+    // Updates (when something changed) and repaints what differs from the
+    // last frame; returns the repainted rectangles in points. Runs by itself
+    // after every update and on each animation frame.
+    std::vector<Rect> render();
+    // The window buffer (premultiplied ARGB at the scale).
+    const graphics::Image& image() const { return image_; }
+    const DisplayList& displayList() const { return list_; }
+    // Told after every repaint with what it touched (a window pushes it on).
+    std::function<void(const std::vector<Rect>&)> onDamage;
+    std::uint64_t framesRendered() const { return frames_; }
+    bool animating() const { return frameTimer_.active(); }
+
+    ViewGraph& graph() { return *graph_; }
+    EventRouter& events() { return *router_; }
+
+private:
+    void scheduleFrame();
+
+    std::unique_ptr<ViewGraph> graph_;
+    std::unique_ptr<EventRouter> router_;
+    Size size_;
+    double scale_;
+    graphics::Image image_;
+    DisplayList list_;
+    bool fullRepaint_ = true;
+    std::uint64_t frames_ = 0;
+    dispatch::SourceHandle frameTimer_;
+    bool rendering_ = false;
+};
+
+}  // namespace tarnhollow::platform::views

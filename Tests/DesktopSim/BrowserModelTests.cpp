@@ -1,0 +1,206 @@
+// The simulated browsers on the desktop model, with real placeholder
+// processes and a clock the tests move by hand: windows in the window list,
+// tabs and their closing, timed behaviours, hooks, refusals and managed
+// preferences.
+
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "DesktopSim/BrowserPicture.h"
+#include "DesktopSim/DesktopModel.h"
+#include "DesktopSim/Scenario.h"
+
+namespace tarnhollow::desktopsim {
+namespace {
+
+using desktop::Pid;
+using nlohmann::json;
+using ::testing::ElementsAre;
+
+const char* const scenarioText = R"({
+  "installed": [{"bundleID": "com.google.Chrome", "name": "Google Chrome", "bundlePath": "/Applications/Google Chrome.app"},
+                {"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"}],
+  "running": [{"bundleID": "com.apple.Safari", "browser": {"windows": [{"tabs": [{"url": "https://s.example/"}]}]}},
+              {"bundleID": "com.google.Chrome", "browser": {"windows": [
+                  {"tabs": [{"url": "https://a.example/"}, {"url": "https://b.example/"}], "current": 2},
+                  {"noTabs": true},
+                  {"tabs": [{"url": "https://c.example/"}], "fullScreen": true}]}}],
+  "permissions": {"managedPreferences": {"com.google.Chrome": {"IncognitoModeAvailability": 1}}}
+})";
+
+class BrowserModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto scenario = parseScenario(scenarioText);
+        ASSERT_TRUE(scenario.has_value()) << scenario.error().message;
+        auto applied = applyScenario(model, *scenario);
+        ASSERT_TRUE(applied.has_value()) << applied.error().message;
+        for (const auto& app : model.runningApps()) {
+            if (app.bundleID == "com.google.Chrome") chrome = app.pid;
+            if (app.bundleID == "com.apple.Safari") safari = app.pid;
+        }
+    }
+
+    BrowserModel& browsers() { return model.browsers(); }
+    json state(Pid pid) { return browsers().state(pid).value_or(json()); }
+    json person(json request, Pid pid = 0) {
+        request["pid"] = pid ? pid : chrome;
+        auto done = browsers().person(request);
+        EXPECT_TRUE(done.has_value()) << (done ? "" : done.error());
+        return done.value_or(json());
+    }
+    // An Apple event from this process.
+    AutomationAnswer script(json request, Pid pid = 0) {
+        request["pid"] = pid ? pid : chrome;
+        return browsers().script(::getpid(), request);
+    }
+    std::vector<json> windowIDs() {
+        std::vector<json> ids;
+        const json now = state(chrome);
+        for (const auto& window : now["windows"]) ids.push_back(window["id"]);
+        return ids;
+    }
+    void advance(double seconds) {
+        now += seconds;
+        model.runTimers();
+    }
+
+    double now = 500.0;
+    PlaceholderHost host;
+    DesktopModel model{host, [this] { return now; }, ModelSink{}};
+    Pid chrome = 0;
+    Pid safari = 0;
+};
+
+TEST_F(BrowserModelTest, WindowsAreWindowServerWindowsThatHideWithTheApp) {
+    json windows = state(chrome)["windows"];
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[0]["current"], 2);
+    EXPECT_TRUE(windows[1]["tabs"].empty());
+    auto listed = [&] {
+        int count = 0;
+        for (const auto& info : model.windows(desktop::WindowListOptions{})) count += info.pid == chrome;
+        return count;
+    };
+    EXPECT_EQ(listed(), 3);
+    EXPECT_EQ(model.windowTitle(windows[0]["number"].get<desktop::WindowNumber>()), "b.example");
+    model.hide(chrome);
+    EXPECT_EQ(listed(), 0);
+    model.unhide(chrome);
+    person({{"do", "minimize"}, {"window", windows[0]["id"]}});
+    EXPECT_EQ(listed(), 2);
+    EXPECT_FALSE(model.isVisible(windows[0]["number"].get<desktop::WindowNumber>()));
+}
+
+TEST_F(BrowserModelTest, ClosingTheLastTabClosesTheWindow) {
+    json front = state(chrome)["windows"][0];
+    person({{"do", "closeTab"}, {"window", front["id"]}, {"tab", front["tabs"][1]["id"]}});
+    EXPECT_EQ(state(chrome)["windows"][0]["current"], 1);
+    person({{"do", "closeTab"}, {"window", front["id"]}, {"tab", front["tabs"][0]["id"]}});
+    EXPECT_EQ(windowIDs().size(), 2u);
+    EXPECT_FALSE(model.windowExists(front["number"].get<desktop::WindowNumber>()));
+    auto stale = browsers().person(json{{"do", "selectTab"}, {"pid", chrome}, {"window", front["id"]}, {"tab", 1}});
+    EXPECT_FALSE(stale.has_value());
+}
+
+TEST_F(BrowserModelTest, FullScreenWindowsRefuseToMinimize) {
+    json full = state(chrome)["windows"][2];
+    auto refused = script({{"event", "set"},
+                           {"ref", json::array({{{"elements", "windows"}, {"id", full["id"]}}})},
+                           {"property", "minimized"},
+                           {"value", true}});
+    EXPECT_EQ(refused.error, scriptError::handlerFailed);
+    EXPECT_FALSE(state(chrome)["windows"][2]["minimized"].get<bool>());
+}
+
+TEST_F(BrowserModelTest, NewWindowsCanComeLateOrTwoAtOnce) {
+    person({{"do", "knobs"}, {"knobs", {{"newWindowDelay", 0.5}}}});
+    auto made = script({{"event", "make"}, {"ref", json::array()}, {"class", "window"}});
+    EXPECT_EQ(made.error, 0);
+    EXPECT_EQ(windowIDs().size(), 3u);
+    EXPECT_EQ(model.nextTimer(), 500.5);
+    advance(0.5);
+    EXPECT_EQ(windowIDs().size(), 4u);
+
+    person({{"do", "knobs"}, {"knobs", {{"newWindowDelay", 0}, {"twoNewWindows", true}}}});
+    script({{"event", "make"}, {"ref", json::array()}, {"class", "window"}});
+    EXPECT_EQ(windowIDs().size(), 6u);
+    script({{"event", "make"}, {"ref", json::array()}, {"class", "window"}});
+    EXPECT_EQ(windowIDs().size(), 7u);  // only the next request opened two
+}
+
+TEST_F(BrowserModelTest, RedirectsLandElsewhereAfterTheirDelay) {
+    person({{"do", "knobs"},
+            {"knobs", {{"redirects", json::array({{{"from", "https://short.example/*"}, {"to", "https://long.example/landed"}, {"after", 1.0}},
+                                                  {{"from", "https://hop.example/"}, {"to", "https://hop.example/1"}}})}}}});
+    json front = state(chrome)["windows"][0];
+    person({{"do", "navigate"}, {"window", front["id"]}, {"tab", front["tabs"][0]["id"]}, {"url", "https://short.example/x"}});
+    EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "https://short.example/x");
+    advance(0.9);
+    EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "https://short.example/x");
+    advance(0.1);
+    EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "https://long.example/landed");
+    person({{"do", "navigate"}, {"window", front["id"]}, {"tab", front["tabs"][1]["id"]}, {"url", "https://hop.example/"}});
+    EXPECT_EQ(state(chrome)["windows"][0]["tabs"][1]["url"], "https://hop.example/1");
+}
+
+TEST_F(BrowserModelTest, AHookActsAfterItsReads) {
+    person({{"do", "hook"}, {"after", 2}, {"action", {{"do", "open"}, {"url", "https://late.example/"}, {"newWindow", true}}}});
+    json read{{"event", "get"}, {"ref", json::array({{{"elements", "windows"}}})}, {"property", "id"}};
+    auto first = script(read);
+    auto second = script(read);
+    auto third = script(read);
+    EXPECT_EQ(first.value, second.value);
+    EXPECT_EQ(third.value.size(), second.value.size() + 1);
+}
+
+TEST_F(BrowserModelTest, VocabulariesDifferByFamilyAndErrorsCarryNumbers) {
+    json windowsRef = json::array({{{"elements", "windows"}}});
+    EXPECT_EQ(script({{"event", "get"}, {"ref", windowsRef}, {"property", "miniaturized"}}, safari).value,
+              json::array({false}));
+    EXPECT_EQ(script({{"event", "get"}, {"ref", windowsRef}, {"property", "miniaturized"}}).error, scriptError::noSuchObject);
+    EXPECT_EQ(script({{"event", "get"}, {"ref", windowsRef}, {"property", "mode"}}).value,
+              json::array({"normal", "normal", "normal"}));
+    json tabRef = json::array({{{"elements", "windows"}, {"index", 0}}, {{"elements", "tabs"}, {"index", 5}}});
+    EXPECT_EQ(script({{"event", "get"}, {"ref", tabRef}, {"property", "URL"}}).error, scriptError::badIndex);
+    EXPECT_EQ(script({{"event", "get"}, {"ref", "not a reference"}, {"property", "URL"}}).error, scriptError::cantConvert);
+    EXPECT_EQ(script({{"event", "get"}, {"ref", windowsRef}, {"property", "id"}}, 999999).error, scriptError::notRunning);
+    // A Safari tab without a page has no address.
+    json safariWindow = state(safari)["windows"][0];
+    script({{"event", "make"}, {"ref", json::array({{{"elements", "windows"}, {"id", safariWindow["id"]}}, {{"elements", "tabs"}}})},
+            {"class", "tab"}}, safari);
+    auto urls = script({{"event", "get"}, {"ref", json::array({{{"elements", "windows"}, {"index", 0}}, {{"elements", "tabs"}}})},
+                        {"property", "url"}}, safari);
+    EXPECT_EQ(urls.value, json::array({"https://s.example/", nullptr}));
+}
+
+TEST_F(BrowserModelTest, ManagedPreferencesAndPermissionsAnswerPerApp) {
+    EXPECT_EQ(browsers().managedPreference("com.google.Chrome", "IncognitoModeAvailability"), json(1));
+    EXPECT_TRUE(browsers().managedPreference("com.google.Chrome", "Other").is_null());
+    EXPECT_TRUE(browsers().managedPreference("com.google.Chrome.beta", "IncognitoModeAvailability").is_null());
+    EXPECT_EQ(browsers().automationPermission(::getpid(), "com.google.Chrome", false), 0);
+    EXPECT_EQ(browsers().automationPermission(::getpid(), "com.example.none", false), scriptError::notRunning);
+    ASSERT_FALSE(browsers().configure(json::parse(R"({"automation": {"default": "notDetermined"}})")).has_value());
+    EXPECT_EQ(browsers().automationPermission(::getpid(), "com.google.Chrome", false), scriptError::wouldAsk);
+    EXPECT_EQ(browsers().automationPermission(::getpid(), "com.google.Chrome", true), 0);
+    EXPECT_EQ(browsers().prompts().size(), 1u);
+    EXPECT_EQ(browsers().automationPermission(::getpid(), "com.google.Chrome", false), 0);
+}
+
+TEST_F(BrowserModelTest, AWindowsPictureShowsItsTabsAndCurrentPage) {
+    json front = state(chrome)["windows"][0];
+    auto picture = browserWindowPicture(model, front["number"].get<desktop::WindowNumber>());
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->kind, BrowserKind::chromium);
+    EXPECT_EQ(picture->appName, "Google Chrome");
+    ASSERT_EQ(picture->tabs.size(), 2u);
+    EXPECT_EQ(picture->tabs[1], (BrowserWindowPicture::Tab{"b.example", "https://b.example/"}));
+    EXPECT_EQ(picture->current, 1u);
+    EXPECT_FALSE(browserWindowPicture(model, 424242).has_value());
+}
+
+}  // namespace
+}  // namespace tarnhollow::desktopsim

@@ -1,0 +1,147 @@
+// Pictures of the simulated desktop: windows composed by level and order over
+// the wallpaper, the desktop's own drawing of simulated apps, and the pixels
+// a process gives for its own windows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "DesktopSim/Compositor.h"
+#include "DesktopSim/RequestHandler.h"
+#include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Support/TempDir.h"
+
+namespace tarnhollow::desktopsim {
+namespace {
+
+using desktop::Rect;
+using graphics::Color;
+
+desktop::InstalledApp simulatedApp(const std::string& id, Rect frame) {
+    desktop::InstalledApp app;
+    app.bundleID = "com.example." + id;
+    app.name = id;
+    app.bundlePath = "/Applications/" + id + ".app";
+    app.windows = {desktop::NewWindow{frame, desktop::levelForKey(desktop::LevelKey::normal), 1.0, true, "Doc"}};
+    return app;
+}
+
+bool near(const Color& a, const Color& b, double tolerance = 0.02) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance && std::abs(a.opacity - b.opacity) <= tolerance;
+}
+
+class CompositorTest : public ::testing::Test {
+protected:
+    double now = 10;
+    PlaceholderHost host;
+    DesktopModel model{host, [this] { return now; }, ModelSink{}};
+    Compositor compositor{model};
+    desktop::Pid self = ::getpid();
+
+    void SetUp() override {
+        ASSERT_TRUE(model.setDisplays({desktop::Display{1, Rect{0, 0, 400, 300}}, desktop::Display{2, Rect{400, 0, 200, 100}}}));
+        ASSERT_TRUE(model.registerProcess(self, desktop::SelfRegistration{.bundleID = "io.example.self", .name = "Self"}));
+    }
+
+    desktop::WindowNumber ownWindow(Rect frame, desktop::LevelKey level = desktop::LevelKey::floating) {
+        auto number = model.createWindow(self, desktop::NewWindow{frame, desktop::levelForKey(level), 1.0, true, ""});
+        EXPECT_TRUE(number);
+        return number.value_or(0);
+    }
+
+    static graphics::Image solid(int w, int h, Color color) {
+        graphics::Image image = graphics::Image::create(w, h);
+        graphics::Canvas canvas(image);
+        canvas.clear(color);
+        return image;
+    }
+};
+
+TEST_F(CompositorTest, WindowsStackByLevelAndOrderOverTheWallpaper) {
+    model.install(simulatedApp("back", Rect{20, 20, 200, 150}));
+    model.install(simulatedApp("front", Rect{120, 60, 200, 150}));
+    ASSERT_TRUE(model.launch("com.example.back", {}));
+    ASSERT_TRUE(model.launch("com.example.front", {}));
+    desktop::WindowNumber panel = ownWindow(Rect{150, 120, 40, 40});
+    ASSERT_TRUE(compositor.setContent(panel, solid(80, 80, Color::rgb(1, 0, 0))));  // at 2×
+
+    auto picture = compositor.composeDisplay(1);
+    ASSERT_TRUE(picture) << picture.error().message;
+    ASSERT_EQ(picture->pixelWidth(), 800);
+    auto at = [&](double x, double y) { return picture->pixel(int(x * 2), int(y * 2)); };
+    Color back = at(60, 140), front = at(200, 180), overlap = at(150, 160);
+    EXPECT_FALSE(near(back, front));          // each app its own colour
+    EXPECT_TRUE(near(overlap, front));        // the later window covers the earlier
+    EXPECT_TRUE(near(at(170, 140), Color::rgb(1, 0, 0)));  // the floating panel above both, from its pixels
+    EXPECT_TRUE(near(at(200, 23), Color::hex(0xECECEC)));  // title bars, drawn by the desktop
+    EXPECT_TRUE(near(at(250, 74), Color::hex(0xECECEC)));
+    EXPECT_DOUBLE_EQ(at(395, 295).opacity, 1);             // wallpaper: opaque everywhere
+    EXPECT_EQ(picture->size(), (graphics::Size{400, 300}));
+
+    // The second display shows only what lies on it.
+    auto second = compositor.composeDisplay(2, 1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->pixelWidth(), 200);
+}
+
+TEST_F(CompositorTest, OwnWindowsShowTheirPixelsOrBlack) {
+    desktop::WindowNumber cover = ownWindow(Rect{0, 0, 100, 100}, desktop::LevelKey::normal);
+    auto picture = compositor.composeDisplay(1, 1);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixel(50, 50), Color::black());  // nothing given yet: a black backdrop
+
+    ASSERT_TRUE(compositor.setContent(cover, solid(100, 100, Color::white())));  // at 1×
+    ASSERT_TRUE(model.setFrame(cover, Rect{0, 0, 100, 100}));
+    desktop::WindowInfo info = model.windows({false, false}).front();
+    EXPECT_EQ(info.number, cover);
+    EXPECT_EQ(compositor.composeDisplay(1, 1)->pixel(50, 50), Color::white());
+
+    ASSERT_TRUE(model.orderOut(cover));
+    EXPECT_NE(compositor.composeDisplay(1, 1)->pixel(50, 50), Color::white());  // ordered out: not drawn
+
+    ASSERT_TRUE(model.closeWindow(cover));
+    compositor.prune();
+    EXPECT_FALSE(compositor.hasContent(cover));
+}
+
+TEST_F(CompositorTest, BadContentAndRequestsAreRefused) {
+    desktop::WindowNumber panel = ownWindow(Rect{0, 0, 40, 30});
+    EXPECT_FALSE(compositor.setContent(panel, solid(41, 30, Color::white())));  // no whole scale fits
+    EXPECT_FALSE(compositor.setContent(panel, graphics::Image()));
+    EXPECT_FALSE(compositor.setContent(9999, solid(40, 30, Color::white())));
+    EXPECT_TRUE(compositor.setContent(panel, solid(120, 90, Color::white())));  // 3×
+    EXPECT_FALSE(compositor.composeDisplay(77));
+    EXPECT_FALSE(compositor.composeDisplay(1, 0));
+    EXPECT_FALSE(compositor.composeDisplay(1, std::nan("")));
+    EXPECT_FALSE(compositor.captureWindow(9999));
+    auto capture = compositor.captureWindow(panel, 1);
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->pixelWidth(), 40);
+    EXPECT_EQ(capture->pixel(20, 15), Color::white());
+}
+
+TEST_F(CompositorTest, ScreenshotRequestWritesAPicture) {
+    RequestHandler handler{model};
+    RequestContext caller{self, 1, false};
+    tarnhollow::testing::TempDir dir;
+    std::string file = (dir.path() / "screen.png").string();
+    auto ask = [&](const nlohmann::json& request) { return nlohmann::json::parse(handler.handle(request, caller)); };
+
+    auto answer = ask({{"op", "screenshot"}, {"path", file}});
+    ASSERT_EQ(answer["ok"], true) << answer.dump();
+    EXPECT_EQ(answer["result"]["width"], 800);
+    auto loaded = graphics::Image::loadPNG(file);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->pixelHeight(), 600);
+
+    for (const nlohmann::json& bad : {nlohmann::json{{"op", "screenshot"}, {"path", "relative.png"}},
+                                      nlohmann::json{{"op", "screenshot"}, {"path", file}, {"display", 42}},
+                                      nlohmann::json{{"op", "screenshot"}, {"path", file}, {"window", 42}},
+                                      nlohmann::json{{"op", "screenshot"}, {"path", "/no/such/folder/x.png"}},
+                                      nlohmann::json{{"op", "screenshot"}}}) {
+        EXPECT_EQ(ask(bad)["ok"], false) << bad.dump();
+    }
+}
+
+}  // namespace
+}  // namespace tarnhollow::desktopsim

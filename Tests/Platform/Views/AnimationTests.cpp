@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "Platform/Foundation/Observation.h"
+#include "ViewsFixture.h"
+
+using namespace tarnhollow::platform;
+using namespace tarnhollow::platform::views;
+using namespace tarnhollow::platform::views::testing;
+
+namespace {
+
+// A marker whose x offset follows a model value.
+struct Slider final : Component {
+    explicit Slider(foundation::ObservedValue<double>* x) : x(x) {}
+    foundation::ObservedValue<double>* x;
+    View body() const override {
+        return ZStack(Alignment::topLeading(),
+                      {Shape::rectangle().fill().frame({.width = 10, .height = 10}).accessibilityIdentifier("m").offset(x->get(), 0)})
+            .frame({.width = 200, .height = 10, .alignment = Alignment::topLeading()});
+    }
+};
+
+std::vector<double> sample(Mounted& m, double seconds, double dt = 1.0 / 60) {
+    std::vector<double> xs;
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / dt)); ++i) {
+        m.step(dt);
+        xs.push_back(m.presented("m").x - m.frame("m").x + 100);  // progress in points of 100
+    }
+    return xs;
+}
+
+TEST(Animation, SpringOvershootsAsADampedOscillatorAndSettles) {
+    foundation::ObservedValue<double> x(0);
+    Mounted m{Slider(&x)};
+    double start = m.presented("m").x;
+    withAnimation(Animation::spring(1.0, 0.5), [&] { x.set(100); });
+    m.settle();
+    EXPECT_EQ(m.presented("m").x, start) << "the first frame still shows the old place";
+    auto xs = sample(m, 3.0);
+    // The first peak of a spring damped at 0.5 with a 1 s period comes at
+    // π/ωd ≈ 0.577 s and overshoots by exp(−ζπ/√(1−ζ²)) ≈ 16.3 %.
+    auto peak = std::max_element(xs.begin(), xs.end());
+    double peakTime = double(peak - xs.begin() + 1) / 60;
+    EXPECT_NEAR(*peak, 116.3, 0.6);
+    EXPECT_NEAR(peakTime, 0.577, 1.0 / 60);
+    EXPECT_NEAR(xs.back(), 100, 0.05);
+
+    withAnimation(Animation::spring(0.3, 1.0), [&] { x.set(0); });  // critically damped: no overshoot
+    m.settle();
+    auto back = sample(m, 1.0);
+    EXPECT_GE(*std::min_element(back.begin(), back.end()), -1e-9);
+    EXPECT_TRUE(std::is_sorted(back.rbegin(), back.rend()));
+}
+
+TEST(Animation, EaseOutStartsFastEndsGentlyAndArrivesOnTime) {
+    foundation::ObservedValue<double> x(0);
+    Mounted m{Slider(&x)};
+    withAnimation(Animation::easeOut(0.5), [&] { x.set(100); });
+    m.settle();
+    auto xs = sample(m, 0.5);
+    ASSERT_EQ(xs.size(), 30u);
+    EXPECT_GT(xs[7], 25 + 100 * 0.1) << "a quarter of the time covers well over a quarter";
+    for (std::size_t i = 2; i < xs.size(); ++i) EXPECT_LE(xs[i] - xs[i - 1], xs[i - 1] - xs[i - 2] + 1e-6) << i;
+    EXPECT_DOUBLE_EQ(xs.back(), 100);
+    // The same change without an animation jumps.
+    x.set(0);
+    m.settle();
+    EXPECT_EQ(m.presented("m").x, m.frame("m").x);
+}
+
+TEST(Animation, AnimationKeyedOnAValueAppliesOnlyWhenItChanges) {
+    foundation::ObservedValue<double> x(0);
+    foundation::ObservedValue<int> key(0);
+    struct Keyed final : Component {
+        Keyed(foundation::ObservedValue<double>* x, foundation::ObservedValue<int>* k) : x(x), k(k) {}
+        foundation::ObservedValue<double>* x;
+        foundation::ObservedValue<int>* k;
+        View body() const override {
+            return View(Slider(x)).animation(Animation::linear(1), k->get());
+        }
+    };
+    Mounted m{Keyed(&x, &key)};
+    x.set(50);  // the key did not change: at once
+    m.settle();
+    EXPECT_EQ(m.presented("m").x, m.frame("m").x);
+    x.set(100);
+    key.set(1);
+    m.settle();
+    m.step(0.5);
+    EXPECT_NEAR(m.presented("m").x - m.frame("m").x, -25, 0.01);
+}
+
+// Draws the texts the display list holds, with the opacity of their layers.
+std::vector<std::pair<std::string, double>> drawnTexts(const DisplayList& list) {
+    std::vector<std::pair<std::string, double>> out;
+    std::vector<double> opacity{1};
+    for (const auto& op : list.ops) {
+        if (op.kind == DrawOp::Kind::pushLayer) opacity.push_back(opacity.back() * op.layer.opacity);
+        if (op.kind == DrawOp::Kind::popLayer) opacity.pop_back();
+        if (op.kind == DrawOp::Kind::text) out.emplace_back(op.text.runs[0].text, opacity.back());
+    }
+    return out;
+}
+
+TEST(Animation, RemovedViewIsDrawnUntilItsTransitionEnds) {
+    foundation::ObservedValue<bool> shown(true);
+    struct Maybe final : Component {
+        explicit Maybe(foundation::ObservedValue<bool>* s) : s(s) {}
+        foundation::ObservedValue<bool>* s;
+        View body() const override {
+            return VStack({Text("stays"), when(s->get(), View(Text("leaves")).transition(Transition::opacity()))});
+        }
+    };
+    Mounted m{Maybe(&shown)};
+    withAnimation(Animation::linear(0.3), [&] { shown.set(false); });
+    m.settle();
+    m.step(0.15);
+    auto mid = drawnTexts(m.paint());
+    ASSERT_EQ(mid.size(), 2u);
+    EXPECT_EQ(mid[1].first, "leaves");
+    EXPECT_NEAR(mid[1].second, 0.5, 0.02);
+    EXPECT_EQ(accessibilityTree(m.graph->root()).dump().find("leaves"), std::string::npos) << "gone for assistive technology";
+    m.step(0.16);
+    EXPECT_EQ(drawnTexts(m.paint()).size(), 1u);
+
+    // Insertion fades in the same way; without an animation it is at once.
+    withAnimation(Animation::linear(0.3), [&] { shown.set(true); });
+    m.settle();
+    m.step(0.075);
+    EXPECT_NEAR(drawnTexts(m.paint())[1].second, 0.25, 0.02);
+    shown.set(false);
+    m.settle();
+    EXPECT_EQ(drawnTexts(m.paint()).size(), 1u);
+}
+
+TEST(Animation, MatchedGeometrySlidesOneHighlightBetweenRows) {
+    foundation::ObservedValue<int> selected(0);
+    struct Rows final : Component {
+        explicit Rows(foundation::ObservedValue<int>* s) : s(s) {}
+        foundation::ObservedValue<int>* s;
+        View body() const override {
+            std::vector<int> ids{0, 1, 2};
+            return VStack(HorizontalAlignment::center, 0.0,
+                          ForEach(ids, [](int i) { return i; }, [this](int i) {
+                              return View(Text("row " + std::to_string(i)))
+                                  .frame({.width = 100, .height = 20})
+                                  .background(when(s->get() == i, Shape::roundedRectangle(6).fill()
+                                                                       .accessibilityIdentifier("highlight")
+                                                                       .matchedGeometryEffect("selection", "rows")));
+                          }));
+        }
+    };
+    Mounted m{Rows(&selected)};
+    Rect first = m.frame("highlight");
+    withAnimation(Animation::linear(1), [&] { selected.set(2); });
+    m.settle();
+    m.step(0.5);
+    Rect mid = m.presented("highlight");
+    EXPECT_NEAR(mid.y, first.y + 20, 0.01) << "half way from row 0 to row 2";
+    int highlights = 0;
+    for (const auto& op : m.paint().ops)
+        if (op.kind == DrawOp::Kind::fill) ++highlights;
+    EXPECT_EQ(highlights, 1) << "one highlight glides; the old one does not linger";
+    m.step(0.6);
+    EXPECT_EQ(m.presented("highlight"), m.frame("highlight"));
+    EXPECT_EQ(m.frame("highlight").y, first.y + 40);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// Renders sheets of sample views (shapes, strokes, gradients, text, effects,
+// a spring caught mid-flight, a small form in light and dark) to PNG files.
+//
+//   tarnhollow-view-gallery [OUTPUT-FOLDER]
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "Platform/Foundation/Observation.h"
+#include "Platform/Views/Views.h"
+
+using namespace tarnhollow::platform;
+using namespace tarnhollow::platform::views;
+
+namespace {
+
+const Color ink = Color::hex(0x1C2233);
+const Color accent = Color::hex(0x3B6FEA);
+const Color sub = Color::hex(0x6B7385);
+
+View caption(const std::string& s) { return View(Text(s).foreground(sub)).font(Font::system(10)); }
+
+View tile(View content, const std::string& label) {
+    return VStack(HorizontalAlignment::center, 6.0,
+                  {content.frame({.width = 96, .height = 64}), caption(label)})
+        .frame({.width = 112});
+}
+
+View sheet(const std::string& title, std::vector<View> rows) {
+    std::vector<View> all{View(Text(title).foreground(ink)).font(Font::system(17, FontWeight::semibold))};
+    for (auto& r : rows) all.push_back(std::move(r));
+    return VStack(HorizontalAlignment::leading, 16.0, ViewList(all))
+        .padding(24)
+        .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
+        .background(Shape::rectangle().fill(Color::hex(0xF4F5F8)));
+}
+
+View row(std::vector<View> tiles) { return HStack(VerticalAlignment::top, 8.0, ViewList(std::move(tiles))); }
+
+PathData pie(const Rect& r, const std::vector<double>& d) {
+    PathData p;
+    Point c{r.midX(), r.midY()};
+    double radius = std::min(r.width, r.height) / 2;
+    double start = -std::numbers::pi / 2;
+    p.moveTo(c);
+    p.arc(c, radius, start, start + d[0] * 2 * std::numbers::pi);
+    p.close();
+    return p;
+}
+
+PathData chevron(const Rect& r, const std::vector<double>&) {
+    PathData p;
+    double s = std::min(r.width, r.height) / 14;
+    double x = r.midX() - 7 * s, y = r.midY() - 7 * s;
+    p.moveTo({x + 8.8 * s, y + 2.8 * s});
+    p.lineTo({x + 4.6 * s, y + 7.0 * s});
+    p.lineTo({x + 8.8 * s, y + 11.2 * s});
+    return p;
+}
+
+PathData wave(const Rect& r, const std::vector<double>&) {
+    PathData p;
+    p.moveTo({r.x, r.midY()});
+    p.cubicTo({r.x + r.width * 0.25, r.y}, {r.x + r.width * 0.25, r.maxY()}, {r.midX(), r.midY()});
+    p.quadTo({r.x + r.width * 0.75, r.y - 10}, {r.maxX(), r.midY()});
+    return p;
+}
+
+PathData ring(const Rect& r, const std::vector<double>&) {
+    PathData p;
+    p.addEllipse(r);
+    p.addEllipse(r.insetBy(r.width * 0.25, r.height * 0.25));
+    return p;
+}
+
+View shapesSheet() {
+    auto fillTile = [](Shape s, const std::string& label, Paint p = accent) { return tile(s.fill(p), label); };
+    return sheet(
+        "Shapes, strokes, gradients",
+        {row({fillTile(Shape::rectangle(), "rectangle"),
+              fillTile(Shape::roundedRectangle(14, CornerStyle::circular), "rounded, circular"),
+              fillTile(Shape::roundedRectangle(14, CornerStyle::continuous), "rounded, continuous"),
+              fillTile(Shape::roundedRectangle({20, 0, 20, 0}), "per-corner radii"),
+              fillTile(Shape::capsule(), "capsule"), fillTile(Shape::circle(), "circle")}),
+         row({fillTile(Shape::ellipse(), "ellipse"), fillTile(Shape::custom(pie, {0.68}), "pie sector"),
+              fillTile(Shape::custom(ring).fillRule(FillRule::evenOdd), "even-odd ring"),
+              fillTile(Shape::custom(ring), "non-zero ring"),
+              tile(Shape::custom(chevron).stroke(ink, StrokeStyle{2, LineCap::round, LineJoin::round}), "chevron"),
+              tile(Shape::custom(wave).stroke(accent, 2), "curves")}),
+         row({tile(Shape::roundedRectangle(12).stroke(ink, 3), "stroke, centred"),
+              tile(Shape::roundedRectangle(12).strokeBorder(ink, 3), "stroke inside"),
+              tile(Shape::roundedRectangle(10).strokeBorder(accent, StrokeStyle{1.5, LineCap::butt, LineJoin::miter, 10, {4, 3}}),
+                   "dash [4, 3]"),
+              tile(Shape::circle().trim(0, 0.7).stroke(accent, StrokeStyle{6, LineCap::round}).rotationEffect(-std::numbers::pi / 2),
+                   "trimmed ring"),
+              tile(Shape::circle().stroke(ink, StrokeStyle{3, LineCap::round, LineJoin::round, 10, {0.1, 7}}), "dots [0.1, 7]"),
+              tile(Shape::rectangle().fill(Color::black(0.06)).overlay(Shape::rectangle().stroke(ink, 0.5)), "hairline 0.5")}),
+         row({fillTile(Shape::roundedRectangle(12), "linear, top→bottom",
+                       LinearGradient{stopsOf({Color::hex(0x5B8DFF), Color::hex(0x2747C8)})}),
+              fillTile(Shape::roundedRectangle(12), "linear, 3 colours",
+                       LinearGradient{stopsOf({Color::hex(0xE5484D), Color::hex(0xF5A524), Color::hex(0x46A758)}),
+                                      UnitPoint::leading(), UnitPoint::trailing()}),
+              fillTile(Shape::roundedRectangle(12), "radial from bottom",
+                       RadialGradient{{{accent, 0}, {accent.opacity(0), 1}}, UnitPoint::bottom(), 0, 45}),
+              fillTile(Shape::rectangle(), "elliptical",
+                       EllipticalGradient{{{Color::hex(0xF5A524), 0}, {Color::hex(0xF5A524, 0), 1}}, UnitPoint::center(), 0, 1}),
+              tile(Shape::rectangle().fill(ink).mask(LinearGradient{{{Color::clear(), 0}, {Color::black(), 0.3},
+                                                                     {Color::black(), 0.7}, {Color::clear(), 1}}}),
+                   "gradient mask"),
+              tile(Shape::rectangle().fill(accent).clipShape(Shape::circle(), false), "clip, aliased")})});
+}
+
+View textSheet() {
+    const std::pair<FontWeight, const char*> weights[] = {
+        {FontWeight::ultraLight, "Ultra light"}, {FontWeight::thin, "Thin"},       {FontWeight::light, "Light"},
+        {FontWeight::regular, "Regular"},        {FontWeight::medium, "Medium"},   {FontWeight::semibold, "Semibold"},
+        {FontWeight::bold, "Bold"},              {FontWeight::heavy, "Heavy"}};
+    std::vector<View> ws;
+    for (auto [w, name] : weights) ws.push_back(View(Text(name).foreground(ink)).font(Font::system(15, w)));
+    return sheet(
+        "Text",
+        {HStack(VerticalAlignment::lastTextBaseline, 12.0, ViewList(ws)),
+         HStack(VerticalAlignment::center, 16.0,
+                {View(Text("Tracking −0.44").tracking(-0.44).foreground(ink)).font(Font::system(14)),
+                 View(Text("Tracking +0.66").tracking(0.66).foreground(ink)).font(Font::system(14)),
+                 View(Text("or pick tabs").uppercased().tracking(0.6).foreground(sub)).font(Font::system(11, FontWeight::semibold)),
+                 View(Text("underlined").underline().foreground(accent)).font(Font::system(13)),
+                 View(Text("struck").strikethrough().foreground(sub)).font(Font::system(13))}),
+         HStack(VerticalAlignment::firstTextBaseline, 8.0,
+                {View(Text("12:48").foreground(ink)).font(Font::system(22, FontWeight::semibold).monospacedDigit()),
+                 View(Text("left of 50 min · Hard").foreground(sub)).font(Font::system(11)),
+                 View(Text("first text baselines").foreground(sub)).font(Font::system(9))})
+             .overlay(Shape::rectangle().fill(Color::hex(0xE5484D, 0.5)).frame({.height = 0.5}).offset(0, 3)),
+         View(Text("A subline much wider than its frame ends with an ellipsis rather than a second line")
+                  .foreground(sub))
+             .font(Font::system(12.5))
+             .lineLimit(1)
+             .frame({.maxWidth = 300, .alignment = Alignment::leading()}),
+         View(Text("Wrapped text keeps to its width and centres each line, with two points of extra spacing "
+                   "between the lines.")
+                  .foreground(ink))
+             .font(Font::system(13))
+             .multilineTextAlignment(TextAlignment::center)
+             .lineSpacing(2)
+             .frame({.maxWidth = 300}),
+         View(Text("Safari").font(Font::system(14, FontWeight::medium)).foreground(ink) +
+              Text("  Window 2").font(Font::system(13)).foreground(sub)),
+         View(Text("<b>Inbox</b> &amp; <i>more</i> — drawn as it stands").foreground(ink)).font(Font::system(13)),
+         View(Text("0123456789 monospaced digits").foreground(ink)).font(Font::system(13).monospacedDigit()),
+         View(Text("DejaVu Sans Mono for the monospaced design").foreground(ink))
+             .font(Font::system(12, FontWeight::regular, FontDesign::monospaced))});
+}
+
+View pill(const std::string& label, Color fill) {
+    return View(Text(label).foreground(Color::white())).font(Font::system(13, FontWeight::semibold))
+        .padding(Edges::horizontal, 16)
+        .frame({.height = 36})
+        .background(Shape::capsule().fill(fill));
+}
+
+View effectsSheet(const View& spring) {
+    auto card = [](Color c) { return Shape::roundedRectangle(12).fill(c).frame({.width = 72, .height = 48}); };
+    return sheet(
+        "Effects",
+        {row({tile(card(accent).opacity(0.4), "opacity 0.4"), tile(card(accent).brightness(0.12), "brightness +0.12"),
+              tile(card(accent).saturation(0.4), "saturation 0.4"),
+              tile(card(accent).scaleEffect(0.8, UnitPoint::bottomTrailing()), "scale 0.8 ↘"),
+              tile(card(accent).rotationEffect(-12 * std::numbers::pi / 180), "rotation −12°"),
+              tile(pill("Blur", accent).blur(3), "blur 3")}),
+         row({tile(card(Color::white()).shadow(Color::black(0.25), 8, 0, 4), "shadow r 8 y 4"),
+              tile(card(Color::white()).shadow(accent.opacity(0.5), 12, 0, 6), "coloured shadow"),
+              tile(ZStack({card(Color::hex(0xE5484D)).offset(-8, -6), card(Color::hex(0x46A758)).offset(8, 6)})
+                       .compositingGroup()
+                       .opacity(0.5),
+                   "group at 0.5"),
+              tile(ZStack({card(Color::hex(0xE5484D)).offset(-8, -6), card(Color::hex(0x46A758)).offset(8, 6)}).opacity(0.5),
+                   "layers at 0.5"),
+              tile(spring, "spring mid-flight")}),
+         HStack(VerticalAlignment::center, 12.0,
+                {pill("Start focus · 50 min", accent), pill("Done", Color::hex(0x16693B)),
+                 pill("Dimmed", accent).opacity(0.45)})});
+}
+
+// A marker on a track, moved by a spring.
+struct SpringDemo final : Component {
+    explicit SpringDemo(foundation::ObservedValue<double>* x) : x(x) {}
+    foundation::ObservedValue<double>* x;
+    View body() const override {
+        return ZStack(Alignment::leading(),
+                      {Shape::capsule().fill(Color::black(0.08)).frame({.width = 96, .height = 6}),
+                       Shape::circle().fill(accent).frame({.width = 18, .height = 18}).offset(x->get(), 0),
+                       Shape::circle().stroke(accent.opacity(0.4), 1).frame({.width = 18, .height = 18}).offset(78, 0)})
+            .frame({.width = 96, .height = 64});
+    }
+};
+
+struct SmallForm final : Component {
+    explicit SmallForm(foundation::ObservedValue<std::string>* name) : name(name) {}
+    foundation::ObservedValue<std::string>* name;
+    View body() const override {
+        auto* n = name;
+        bool dark = environment().colorScheme == ColorScheme::dark;
+        Color ground = dark ? Color::hex(0x14161E) : Color::hex(0xF4F5F8);
+        Color field = dark ? Color::white(1, 0.08) : Color::white();
+        Color text = dark ? Color::white() : ink;
+        return VStack(HorizontalAlignment::leading, 10.0,
+                      {View(Text("Send feedback").foreground(text)).font(Font::system(17, FontWeight::semibold)),
+                       View(TextField(Binding<std::string>([n] { return n->get(); }, [n](std::string v) { n->set(v); }),
+                                      {.placeholder = "Your e-mail"}))
+                           .foreground(text)
+                           .padding(Edges::horizontal, 10)
+                           .frame({.height = 30, .maxWidth = infinity})
+                           .background(Shape::roundedRectangle(8).fill(field))
+                           .overlay(View(Shape::roundedRectangle(8).strokeBorder(accent.opacity(0.6), 1)).allowsHitTesting(false)),
+                       View(Button([] {}, pill("Send", accent)).buttonStyle(std::make_shared<ScaleButtonStyle>(0.985)))
+                           .frame({.maxWidth = infinity, .alignment = Alignment::trailing()})})
+            .padding(20)
+            .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
+            .background(Shape::rectangle().fill(ground));
+    }
+};
+
+bool write(ViewDriver& d, const std::string& path) {
+    if (!d.writePNG(path)) {
+        std::fprintf(stderr, "could not write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out = argc > 1 ? argv[1] : ".";
+    bool ok = true;
+    {
+        ViewDriver d(shapesSheet(), {780, 500});
+        ok &= write(d, out + "/gallery-shapes.png");
+    }
+    {
+        ViewDriver d(textSheet(), {780, 400});
+        ok &= write(d, out + "/gallery-text.png");
+    }
+    {
+        foundation::ObservedValue<double> x(0);
+        ViewDriver d(effectsSheet(View(SpringDemo(&x))), {780, 330});
+        withAnimation(Animation::spring(0.5, 0.5), [&] { x.set(78); });
+        d.settle();
+        d.step(0.2);  // caught past the target, on its first overshoot
+        ok &= write(d, out + "/gallery-effects.png");
+    }
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        foundation::ObservedValue<std::string> name("ada@example.org");
+        EnvironmentValues env;
+        env.colorScheme = scheme;
+        ViewDriver d(View(SmallForm(&name)), {320, 150}, env);
+        d.click(Point{100, 60});
+        ok &= write(d, out + (scheme == ColorScheme::dark ? "/gallery-form-dark.png" : "/gallery-form-light.png"));
+    }
+    return ok ? 0 : 1;
+}
