@@ -95,7 +95,7 @@ int runOwner(const std::vector<std::string>& arguments) {
         return 1;
     }
     if (options->clearRecord) Recovery::clear(me, folder);
-    if (options->mode == "overrun") link.setDeadline(platform::system::monotonicNanos() - 1'000'000'000);
+    if (options->mode == "overrun") link.setDeadline({platform::system::monotonicNanos() - 1'000'000'000});
     std::cout << "watcher " << link.watcherPID() << "\nready" << std::endl;
 
     if (options->mode == "hang") {

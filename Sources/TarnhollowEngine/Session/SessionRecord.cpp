@@ -80,7 +80,7 @@ void SessionEngine::setDeadline(double secondsFromNow) {
     if (!std::isfinite(secondsFromNow) || secondsFromNow < 0) return;
     const double seconds = std::min(secondsFromNow, longestDeadline);
     const auto nanos = static_cast<std::uint64_t>(std::llround(seconds * 1e9));
-    record_.watcher->setDeadline(platform::system::monotonicNanos() + nanos);
+    record_.watcher->setDeadline({platform::system::monotonicNanos() + nanos});
 }
 
 }  // namespace tarnhollow::engine
