@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "Platform/Foundation/JSON.h"
+
 namespace tarnhollow::desktopsim {
 
 using nlohmann::json;
@@ -36,9 +38,9 @@ json person(const char* what, const std::vector<std::string>& words) {
 }
 
 json document(const std::vector<std::string>& words, std::size_t index, const char* what) {
-    json value = json::parse(word(words, index, what), nullptr, false);
-    if (value.is_discarded()) throw std::invalid_argument(std::string(what) + " is not JSON");
-    return value;
+    auto value = platform::foundation::json::parse(word(words, index, what));
+    if (!value) throw std::invalid_argument(std::string(what) + " is not JSON");
+    return std::move(*value);
 }
 
 json keyPress(std::int64_t pid, std::int64_t keyCode, std::int64_t flags, const std::string& chars) {

@@ -40,7 +40,7 @@ graphics::TextLayout text(const std::string& content, double size, graphics::Wei
 
 }  // namespace
 
-std::optional<BrowserWindowPicture> browserWindowPicture(DesktopModel& model, desktop::WindowNumber number) {
+std::optional<BrowserWindowPicture> browserWindowPicture(const DesktopModel& model, desktop::WindowNumber number) {
     auto owner = model.windowOwner(number);
     if (!owner) return std::nullopt;
     auto state = model.browsers().state(*owner);

@@ -30,7 +30,7 @@ struct BrowserWindowPicture {
 
 class DesktopModel;
 // The picture of a browser window of the desktop; absent for other windows.
-std::optional<BrowserWindowPicture> browserWindowPicture(DesktopModel& model, desktop::WindowNumber number);
+std::optional<BrowserWindowPicture> browserWindowPicture(const DesktopModel& model, desktop::WindowNumber number);
 
 // Draws the window into `frame` (points, in the canvas's coordinates).
 void drawBrowserWindow(platform::graphics::Canvas& canvas, const platform::graphics::Rect& frame,

@@ -1,5 +1,7 @@
 #include "DesktopSim/Compositor.h"
 
+#include "DesktopSim/BrowserPicture.h"
+
 #include <cmath>
 #include <set>
 
@@ -87,6 +89,13 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
         // A process's own window with nothing drawn yet: its backdrops and
         // covers are borderless and black.
         canvas.fill(frame, Color::black(alpha));
+        return;
+    }
+
+    if (auto browser = browserWindowPicture(model_, window.number)) {
+        canvas.beginLayer({.opacity = alpha, .bounds = frame, .shadow = graphics::Shadow{Color::black(0.35), 24, {0, 8}}});
+        drawBrowserWindow(canvas, frame, *browser);
+        canvas.endLayer();
         return;
     }
 

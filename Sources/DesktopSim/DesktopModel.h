@@ -99,8 +99,10 @@ public:
     bool setTitle(desktop::WindowNumber number, const std::string& title);
     std::string windowTitle(desktop::WindowNumber number) const;
 
-    // The browsers among the running apps.
+    // The browsers among the running apps. Reading one may set up its state,
+    // so the const form hands out the same model.
     BrowserModel& browsers() { return *browsers_; }
+    BrowserModel& browsers() const { return *browsers_; }
 
     // Displays.
     std::vector<desktop::Display> displays() const;

@@ -265,11 +265,22 @@ struct DesktopServer::Impl {
         }
     }
 
+    // Descriptors a peer may have passed and not yet used; more are closed.
+    static constexpr std::size_t maxPendingDescriptors = 4;
+
     void readFrom(Connection& connection) {
         char chunk[maxInputPerTurn];
         ssize_t n = 0;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * maxPendingDescriptors)];
         do {
-            n = ::recv(connection.fd, chunk, sizeof chunk, 0);
+            iovec io{chunk, sizeof chunk};
+            msghdr message{};
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            n = ::recvmsg(connection.fd, &message, MSG_CMSG_CLOEXEC);
+            if (n >= 0) keepDescriptors(connection, message);
         } while (n < 0 && errno == EINTR);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             return;
@@ -279,6 +290,22 @@ struct DesktopServer::Impl {
             return;
         }
         take(connection, std::string_view(chunk, static_cast<std::size_t>(n)));
+    }
+
+    void keepDescriptors(Connection& connection, msghdr& message) {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+            std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < count; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+                if (connection.context.descriptors.size() < maxPendingDescriptors) {
+                    connection.context.descriptors.push_back(fd);
+                } else {
+                    ::close(fd);
+                }
+            }
+        }
     }
 
     void take(Connection& connection, std::string_view bytes) {
@@ -400,6 +427,7 @@ struct DesktopServer::Impl {
         auto pid = found->second.context.pid;
         ::epoll_ctl(epollFD, EPOLL_CTL_DEL, fd, nullptr);
         ::close(fd);
+        for (int unused : found->second.context.descriptors) ::close(unused);
         connections.erase(found);
         model.releaseHotKeysOfClient(id);
         for (const auto& [other, connection] : connections) {

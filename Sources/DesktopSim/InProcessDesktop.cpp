@@ -11,6 +11,7 @@
 
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -355,7 +356,7 @@ bool InProcessDesktop::isVisible(desktop::WindowNumber number) {
 }
 
 std::expected<std::string, desktop::DesktopError> InProcessDesktop::automate(const std::string& request, double) {
-    nlohmann::json parsed = nlohmann::json::parse(request, nullptr, false);
+    nlohmann::json parsed = platform::foundation::json::parse(request).value_or(nullptr);
     if (!parsed.is_object()) {
         return std::unexpected(desktop::DesktopError{"malformed request: not a JSON object"});
     }

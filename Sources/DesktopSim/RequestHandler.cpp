@@ -2,6 +2,11 @@
 
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Platform/Desktop/Protocol.h"
 #include "Platform/Foundation/JSON.h"
 
@@ -242,7 +247,59 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     }
     if (op == "dump") return model_.dump();
     if (op == "screenshot") return screenshot(request);
+    if (op == "attachWindowBuffer") return attachWindowBuffer(request, context);
+    if (op == "windowDamage") {
+        requireOwnWindow(request, context);
+        // Composition reads the shared pixels as they are; a damaged area
+        // only has to be well formed.
+        const json& rects = request.at("rects");
+        if (!rects.is_array() || rects.size() > 256) throw BadRequest("windowDamage takes up to 256 rectangles");
+        for (const json& rect : rects) {
+            auto r = rect.get<desktop::Rect>();
+            if (!(r.width >= 0 && r.height >= 0)) throw BadRequest("a damaged rectangle has a negative size");
+        }
+        return true;
+    }
     throw BadRequest("unknown request \"" + op + "\"");
+}
+
+namespace {
+// A descriptor closed when it goes out of scope.
+struct OwnedFD {
+    int fd;
+    ~OwnedFD() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+}  // namespace
+
+// A window's pixels in memory shared with its owner: premultiplied ARGB32
+// rows of `stride` bytes in a memfd passed with the request. The memfd must
+// be sealed against shrinking, or its owner could cut the pages from under
+// the compositor (which would then fault reading them).
+json RequestHandler::attachWindowBuffer(const json& request, RequestContext& context) {
+    requireOwnWindow(request, context);
+    if (context.descriptors.empty()) throw BadRequest("attachWindowBuffer needs a descriptor passed with the request");
+    OwnedFD fd{context.descriptors.front()};
+    context.descriptors.pop_front();
+    long long width = request.at("width").get<long long>(), height = request.at("height").get<long long>();
+    long long stride = request.at("stride").get<long long>();
+    if (width <= 0 || height <= 0 || width > Compositor::maximumSide || height > Compositor::maximumSide) {
+        throw BadRequest("a window buffer of " + std::to_string(width) + "×" + std::to_string(height) + " pixels");
+    }
+    if (stride < width * 4 || stride % 4 != 0) throw BadRequest("a window buffer's stride must hold its row");
+    long long bytes = stride * height;
+    int seals = ::fcntl(fd.fd, F_GET_SEALS);
+    if (seals < 0 || !(seals & F_SEAL_SHRINK)) throw BadRequest("a window buffer must be a memfd sealed against shrinking");
+    struct stat info {};
+    if (::fstat(fd.fd, &info) != 0 || info.st_size < bytes) throw BadRequest("a window buffer smaller than its pixels");
+    void* mapped = ::mmap(nullptr, std::size_t(bytes), PROT_READ, MAP_SHARED, fd.fd, 0);
+    if (mapped == MAP_FAILED) throw BadRequest("a window buffer that cannot be mapped");
+    auto pixels = graphics::Image::wrap(static_cast<std::uint8_t*>(mapped), int(width), int(height), int(stride), 1,
+                                        [mapped, bytes] { ::munmap(mapped, std::size_t(bytes)); });
+    auto attached = compositor_.setContent(request.at("number").get<desktop::WindowNumber>(), pixels);
+    if (!attached) throw BadRequest(attached.error().message);
+    return true;
 }
 
 // Writes a picture of a display (the first when none is named) or of one

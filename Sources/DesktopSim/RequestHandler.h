@@ -6,6 +6,7 @@
 // from the request.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct RequestContext {
     desktop::Pid pid = 0;       // the calling process
     std::uint64_t client = 0;   // the connection, for hot-key presses
     bool subscribed = false;    // whether the connection receives notifications
+    // Descriptors the peer passed (SCM_RIGHTS), oldest first, for requests
+    // that take one (a window's pixel buffer). The handler owns what it takes;
+    // the server closes what is left when the connection ends.
+    std::deque<int> descriptors;
 };
 
 class RequestHandler {
@@ -44,6 +49,7 @@ private:
     void requireOwnWindow(const nlohmann::json& request, const RequestContext& context) const;
 
     nlohmann::json screenshot(const nlohmann::json& request);
+    nlohmann::json attachWindowBuffer(const nlohmann::json& request, RequestContext& context);
 
     DesktopModel& model_;
     Compositor compositor_;

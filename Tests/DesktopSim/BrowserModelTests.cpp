@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "DesktopSim/BrowserPicture.h"
+#include "DesktopSim/Compositor.h"
 #include "DesktopSim/DesktopModel.h"
 #include "DesktopSim/Scenario.h"
 
@@ -200,6 +201,20 @@ TEST_F(BrowserModelTest, AWindowsPictureShowsItsTabsAndCurrentPage) {
     EXPECT_EQ(picture->tabs[1], (BrowserWindowPicture::Tab{"b.example", "https://b.example/"}));
     EXPECT_EQ(picture->current, 1u);
     EXPECT_FALSE(browserWindowPicture(model, 424242).has_value());
+
+    // Composed on screen: the address field (white) below the tab strip, the
+    // tinted page below it.
+    Compositor compositor(model);
+    auto bounds = front["bounds"];
+    const double x = bounds["x"].get<double>() + bounds["width"].get<double>() / 2;
+    const double y = bounds["y"].get<double>();
+    auto shot = compositor.composeDisplay(1, 1);
+    ASSERT_TRUE(shot.has_value()) << shot.error().message;
+    auto field = shot->pixel(static_cast<int>(x), static_cast<int>(y + 28 + 34 + 20));
+    EXPECT_GT(field.red, 0.97);
+    EXPECT_GT(field.blue, 0.97);
+    auto page = shot->pixel(static_cast<int>(x), static_cast<int>(y + 300));
+    EXPECT_LT(page.red, page.blue);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // the wallpaper, the desktop's own drawing of simulated apps, and the pixels
 // a process gives for its own windows.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "DesktopSim/Compositor.h"
 #include "DesktopSim/RequestHandler.h"
@@ -141,6 +145,75 @@ TEST_F(CompositorTest, ScreenshotRequestWritesAPicture) {
                                       nlohmann::json{{"op", "screenshot"}}}) {
         EXPECT_EQ(ask(bad)["ok"], false) << bad.dump();
     }
+}
+
+// A memfd holding `w`×`h` pixels of one colour, sealed as asked.
+int pixelBuffer(int w, int h, std::uint32_t argb, bool sealed, std::size_t extraBytes = 0) {
+    int fd = ::memfd_create("window", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    std::size_t bytes = std::size_t(w) * h * 4;
+    EXPECT_EQ(::ftruncate(fd, off_t(bytes + extraBytes)), 0);
+    auto* pixels = static_cast<std::uint32_t*>(::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    for (std::size_t i = 0; i < bytes / 4; ++i) pixels[i] = argb;
+    ::munmap(pixels, bytes);
+    if (sealed) {
+        EXPECT_EQ(::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW), 0);
+    }
+    return fd;
+}
+
+TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
+    RequestHandler handler{model};
+    RequestContext caller{self, 1, false};
+    auto ask = [&](const nlohmann::json& request) { return nlohmann::json::parse(handler.handle(request, caller)); };
+    auto created = ask({{"op", "createWindow"}, {"newWindow", desktop::NewWindow{Rect{10, 10, 20, 10}, 3, 1.0, true, ""}}});
+    ASSERT_EQ(created["ok"], true) << created.dump();
+    desktop::WindowNumber number = created["result"];
+    ASSERT_EQ(ask({{"op", "setWindowOnScreen"}, {"number", number}, {"onScreen", true}})["ok"], true);
+
+    // 2× pixels, opaque green.
+    int fd = pixelBuffer(40, 20, 0xFF00FF00u, true);
+    caller.descriptors.push_back(::dup(fd));  // the handler owns what it takes
+    auto attached = ask({{"op", "attachWindowBuffer"}, {"number", number}, {"width", 40}, {"height", 20}, {"stride", 160}});
+    ASSERT_EQ(attached["ok"], true) << attached.dump();
+    EXPECT_TRUE(caller.descriptors.empty());
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 30), Color::rgb(0, 1, 0));
+
+    // The owner draws again into the same memory: the next picture shows it.
+    auto* pixels = static_cast<std::uint32_t*>(::mmap(nullptr, 40 * 20 * 4, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    for (int i = 0; i < 40 * 20; ++i) pixels[i] = 0xFF0000FFu;
+    ::munmap(pixels, 40 * 20 * 4);
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 30), Color::rgb(0, 0, 1));
+    EXPECT_EQ(ask({{"op", "windowDamage"}, {"number", number}, {"rects", {Rect{0, 0, 20, 10}}}})["ok"], true);
+
+    struct Bad {
+        const char* why;
+        int fd;  // -1: none passed
+        nlohmann::json request;
+    };
+    nlohmann::json attach{{"op", "attachWindowBuffer"}, {"number", number}, {"width", 40}, {"height", 20}, {"stride", 160}};
+    auto with = [&](const char* key, nlohmann::json value) {
+        nlohmann::json r = attach;
+        r[key] = std::move(value);
+        return r;
+    };
+    const Bad cases[] = {
+        {"no descriptor", -1, attach},
+        {"not sealed", pixelBuffer(40, 20, 0, false), attach},
+        {"too small", pixelBuffer(40, 10, 0, true), attach},
+        {"wrong size for the frame", pixelBuffer(30, 20, 0, true), with("width", 30)},
+        {"stride short of a row", pixelBuffer(40, 20, 0, true), with("stride", 100)},
+        {"negative size", pixelBuffer(40, 20, 0, true), with("height", -20)},
+        {"another process's window", pixelBuffer(40, 20, 0, true), with("number", 9999)},
+    };
+    for (const Bad& bad : cases) {
+        if (bad.fd >= 0) caller.descriptors.push_back(bad.fd);  // taken and closed by the handler
+        EXPECT_EQ(ask(bad.request)["ok"], false) << bad.why;
+        for (int left : caller.descriptors) ::close(left);
+        caller.descriptors.clear();
+    }
+    EXPECT_EQ(ask({{"op", "windowDamage"}, {"number", number}, {"rects", {Rect{0, 0, -1, 5}}}})["ok"], false);
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 30), Color::rgb(0, 0, 1));  // still the good buffer
+    ::close(fd);
 }
 
 }  // namespace

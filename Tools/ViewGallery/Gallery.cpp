@@ -131,8 +131,7 @@ View textSheet() {
          HStack(VerticalAlignment::firstTextBaseline, 8.0,
                 {View(Text("12:48").foreground(ink)).font(Font::system(22, FontWeight::semibold).monospacedDigit()),
                  View(Text("left of 50 min · Hard").foreground(sub)).font(Font::system(11)),
-                 View(Text("first text baselines").foreground(sub)).font(Font::system(9))})
-             .overlay(Shape::rectangle().fill(Color::hex(0xE5484D, 0.5)).frame({.height = 0.5}).offset(0, 3)),
+                 View(Text("first text baselines").foreground(sub)).font(Font::system(9))}),
          View(Text("A subline much wider than its frame ends with an ellipsis rather than a second line")
                   .foreground(sub))
              .font(Font::system(12.5))
@@ -149,6 +148,13 @@ View textSheet() {
               Text("  Window 2").font(Font::system(13)).foreground(sub)),
          View(Text("<b>Inbox</b> &amp; <i>more</i> — drawn as it stands").foreground(ink)).font(Font::system(13)),
          View(Text("0123456789 monospaced digits").foreground(ink)).font(Font::system(13).monospacedDigit()),
+         HStack(VerticalAlignment::center, 14.0,
+                {Symbol("checkmark"), Symbol("chevron.down"), Symbol("xmark"), Symbol("lock.fill"),
+                 Symbol("magnifyingglass"), Symbol("checkmark.circle.fill").foreground(accent),
+                 Symbol("checkmark.circle.fill", Color::white()).foreground(Color::hex(0x46A758)),
+                 View(Text("symbols at 15 pt semibold").foreground(sub)).font(Font::system(12))})
+             .foreground(ink)
+             .font(Font::system(15, FontWeight::semibold)),
          View(Text("DejaVu Sans Mono for the monospaced design").foreground(ink))
              .font(Font::system(12, FontWeight::regular, FontDesign::monospaced))});
 }
@@ -241,7 +247,7 @@ int main(int argc, char** argv) {
         ok &= write(d, out + "/gallery-shapes.png");
     }
     {
-        ViewDriver d(textSheet(), {780, 400});
+        ViewDriver d(textSheet(), {780, 440});
         ok &= write(d, out + "/gallery-text.png");
     }
     {

@@ -1,5 +1,7 @@
 #include "Platform/Accessibility/Accessibility.h"
 
+#include "Platform/Foundation/JSON.h"
+
 namespace tarnhollow::platform::accessibility {
 
 using nlohmann::json;
@@ -12,7 +14,7 @@ std::expected<json, int> exchange(const std::shared_ptr<desktop::Desktop>& deskt
     request["op"] = "ax";
     auto answer = desktop->automate(request.dump(), timeout > 0 ? timeout : 0.001);
     if (!answer) return std::unexpected(axError::cannotComplete);
-    json document = json::parse(*answer, nullptr, false);
+    json document = foundation::json::parse(*answer).value_or(nullptr);
     if (!document.is_object()) return std::unexpected(axError::failure);
     if (auto error = document.find("error"); error != document.end()) {
         return std::unexpected(error->value("number", axError::failure));
@@ -72,7 +74,7 @@ bool isProcessTrusted(const std::shared_ptr<desktop::Desktop>& desktop) {
     if (!desktop) return false;
     auto answer = desktop->automate(json{{"op", "accessibilityTrusted"}}.dump(), 6.0);
     if (!answer) return false;
-    json value = json::parse(*answer, nullptr, false);
+    json value = foundation::json::parse(*answer).value_or(nullptr);
     return value.is_boolean() && value.get<bool>();
 }
 

@@ -376,7 +376,7 @@ public:
     bool isVisible(WindowNumber number) override { return get<bool>({{"op", "isVisible"}, {"number", number}}); }
 
     std::expected<std::string, DesktopError> automate(const std::string& request, double timeout) override {
-        json parsed = json::parse(request, nullptr, false);
+        json parsed = foundation::json::parse(request).value_or(nullptr);
         if (!parsed.is_object()) {
             return std::unexpected(DesktopError{"malformed request: not a JSON object"});
         }

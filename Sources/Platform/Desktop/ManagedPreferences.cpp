@@ -1,5 +1,7 @@
 #include "Platform/Desktop/ManagedPreferences.h"
 
+#include "Platform/Foundation/JSON.h"
+
 namespace tarnhollow::platform::desktop {
 
 nlohmann::json copyManagedValue(const std::shared_ptr<Desktop>& desktop, const std::string& key,
@@ -8,8 +10,7 @@ nlohmann::json copyManagedValue(const std::shared_ptr<Desktop>& desktop, const s
     nlohmann::json request{{"op", "managedPreference"}, {"bundleID", bundleID}, {"key", key}};
     auto answer = desktop->automate(request.dump(), 5.0);
     if (!answer) return nullptr;
-    nlohmann::json value = nlohmann::json::parse(*answer, nullptr, false);
-    return value.is_discarded() ? nlohmann::json(nullptr) : value;
+    return foundation::json::parse(*answer).value_or(nullptr);
 }
 
 }  // namespace tarnhollow::platform::desktop

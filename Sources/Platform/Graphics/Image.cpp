@@ -59,6 +59,22 @@ Image Image::wrap(std::uint8_t* pixels, int w, int h, int stride, double scale) 
     return Image(cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, stride), scale);
 }
 
+Image Image::wrap(std::uint8_t* pixels, int w, int h, int stride, double scale, std::function<void()> release) {
+    Image image = wrap(pixels, w, h, stride, scale);
+    if (image.isEmpty()) {
+        if (release) release();
+        return image;
+    }
+    static cairo_user_data_key_t key;
+    auto* held = new std::function<void()>(std::move(release));
+    cairo_surface_set_user_data(image.cairoSurface(), &key, held, [](void* data) {
+        auto* callback = static_cast<std::function<void()>*>(data);
+        if (*callback) (*callback)();
+        delete callback;
+    });
+    return image;
+}
+
 std::expected<Image, std::string> Image::loadPNG(const std::string& path, double scale) {
     return adoptLoaded(cairo_image_surface_create_from_png(path.c_str()), scale, path);
 }

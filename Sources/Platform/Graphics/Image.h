@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -28,6 +29,10 @@ public:
     // Pixels the caller owns and keeps alive as long as the image and its
     // copies (a shared window buffer, say). `stride` is in bytes.
     static Image wrap(std::uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, double scale = 1);
+    // The same, with `release` called once the last copy is gone (to unmap
+    // shared memory, say); called at once when the pixels cannot be wrapped.
+    static Image wrap(std::uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, double scale,
+                      std::function<void()> release);
 
     static std::expected<Image, std::string> loadPNG(const std::string& path, double scale = 1);
     static std::expected<Image, std::string> decodePNG(std::span<const std::uint8_t> bytes, double scale = 1);

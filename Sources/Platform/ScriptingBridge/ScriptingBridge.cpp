@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/JSON.h"
+
 namespace tarnhollow::platform::scripting {
 
 using nlohmann::json;
@@ -32,7 +34,7 @@ public:
                       : ScriptingError{-600, "Application isn't running."});
             return std::nullopt;
         }
-        json document = json::parse(*answer, nullptr, false);
+        json document = foundation::json::parse(*answer).value_or(nullptr);
         if (!document.is_object()) {
             fail(ScriptingError{-1700, "Can't convert types."});
             return std::nullopt;
@@ -96,7 +98,7 @@ int determinePermissionToAutomate(const std::shared_ptr<desktop::Desktop>& deskt
     auto answer = desktop->automate(json{{"op", "automationPermission"}, {"bundleID", bundleID}, {"ask", ask}}.dump(),
                                     ask ? 3600.0 : 10.0);
     if (!answer) return -600;
-    json value = json::parse(*answer, nullptr, false);
+    json value = foundation::json::parse(*answer).value_or(nullptr);
     return value.is_number_integer() ? value.get<int>() : -600;
 }
 

@@ -578,6 +578,35 @@ View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children) {
     return View(n);
 }
 
+namespace {
+struct SymbolNode final : Node {
+    std::string name;
+    std::optional<RGBA> secondary;
+    Size sizeThatFits(Element& e, ProposedSize) const override { return symbolSize(e.env->font.size); }
+    void draw(Element& e, Painter& painter) const override {
+        auto fg = e.env->foreground();
+        auto c = e.animate(channelFill, {fg.r, fg.g, fg.b, fg.a});
+        std::optional<Color> second;
+        if (secondary) second = Color(*secondary);
+        painter.symbol(name, e.presentedFrame, e.env->font, Color(c[0], c[1], c[2], c[3]), second);
+    }
+    bool hitsOwnContent(const Element&, Point) const override { return true; }
+    void describe(const Element&, AccessibilityNode& n) const override {
+        n.role = "image";
+        n.traits |= traitImage;
+        if (n.label.empty()) n.label = name;
+        n.element = true;
+    }
+};
+}  // namespace
+
+View Symbol(std::string name, std::optional<RGBA> secondary) {
+    auto n = std::make_shared<SymbolNode>();
+    n->name = std::move(name);
+    n->secondary = secondary;
+    return View(n);
+}
+
 View Canvas(CanvasDraw draw, std::uint64_t version) {
     auto n = std::make_shared<CanvasNode>();
     n->drawing = std::move(draw);

@@ -41,7 +41,7 @@ private:
 // A control that runs `action` on a click released inside it, on its
 // default accessibility action and on its keyboard shortcut. Disabled
 // (`.disabled(true)` above it, or a null action) it does nothing.
-class Button final : public Component {
+class Button final : public ComponentOf<Button> {
 public:
     Button(std::function<void()> action, View label) : action_(std::move(action)), label_(std::move(label)) {}
     Button(std::string title, std::function<void()> action) : action_(std::move(action)), label_(Text(std::move(title))) {}
@@ -88,7 +88,7 @@ struct TextFieldOptions {
 
 // One line of editable plain text bound to a model value. A new value set
 // from outside keeps the caret where it was (clamped to the new text).
-class TextField final : public Component {
+class TextField final : public ComponentOf<TextField> {
 public:
     TextField(Binding<std::string> text, TextFieldOptions options = {}) : text_(std::move(text)), options_(std::move(options)) {}
     View body() const override;
@@ -151,6 +151,15 @@ public:
     virtual void placeSubviews(const Rect& bounds, ProposedSize proposal, const std::vector<LayoutSubview>& subviews) const = 0;
 };
 View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children);
+
+// --- Symbols ---
+
+// A named symbol of the interface's set ("checkmark", "chevron.down" …),
+// sized and weighted by the font and tinted with the foreground colour; a
+// filled symbol's inner mark takes `secondary` when given.
+View Symbol(std::string name, std::optional<RGBA> secondary = std::nullopt);
+// The square a symbol takes at a point size.
+Size symbolSize(double pointSize);
 
 // --- Immediate drawing ---
 

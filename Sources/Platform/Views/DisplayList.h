@@ -49,6 +49,9 @@ struct LayerEffects {
     std::optional<Paint> maskPaint;
     Rect maskRect;
     bool group = false;             // composited as one group
+    // What the layer holds, in global points, when no transform lies around
+    // it (lets the renderer keep the layer small).
+    std::optional<Rect> contentBounds;
     friend bool operator==(const LayerEffects&, const LayerEffects&) = default;
     // True when the layer needs no offscreen group.
     bool trivial() const {
@@ -61,7 +64,7 @@ class CanvasContext;
 using CanvasDraw = std::function<void(CanvasContext&, const Rect&)>;
 
 struct DrawOp {
-    enum class Kind { pushLayer, popLayer, fill, stroke, text, image, canvas };
+    enum class Kind { pushLayer, popLayer, fill, stroke, text, image, canvas, symbol };
     Kind kind = Kind::fill;
     Rect bounds;          // what it may touch, global points (for damage)
     LayerEffects layer;
@@ -74,7 +77,9 @@ struct DrawOp {
     TextRequest text;
     Color textColor;
     Rect rect;            // text and image placement, canvas bounds
-    std::string image;    // image name for the host's image store
+    std::string image;    // image name for the host's image store; symbol name
+    Font symbolFont;      // symbol: point size and weight
+    std::optional<Color> secondary;  // symbol: the colour of its inner mark
     CanvasDraw canvas;
     std::uint64_t version = 0;  // canvas: changes when its drawing does
     bool operator==(const DrawOp& other) const;
@@ -99,6 +104,8 @@ public:
     void text(const TextRequest& request, const Rect& rect, const Color& color);
     void image(const std::string& name, const Rect& rect);
     void canvas(const Rect& rect, CanvasDraw draw, std::uint64_t version);
+    void symbol(const std::string& name, const Rect& box, const Font& font, const Color& color,
+                std::optional<Color> secondary);
     // The transform from the enclosing layers.
     const Transform& transform() const { return transforms_.back(); }
     DisplayList& list() { return list_; }
@@ -106,6 +113,7 @@ public:
 private:
     DisplayList& list_;
     std::vector<Transform> transforms_{Transform{}};
+    std::vector<std::size_t> pushed_;
 };
 
 }  // namespace tarnhollow::platform::views

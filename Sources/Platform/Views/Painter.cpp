@@ -39,6 +39,9 @@ bool DrawOp::operator==(const DrawOp& o) const {
         case Kind::text: return text == o.text && textColor == o.textColor && rect == o.rect;
         case Kind::image: return image == o.image && rect == o.rect;
         case Kind::canvas: return rect == o.rect && version == o.version;
+        case Kind::symbol:
+            return image == o.image && rect == o.rect && symbolFont == o.symbolFont && textColor == o.textColor &&
+                   secondary == o.secondary;
     }
     return false;
 }
@@ -141,6 +144,7 @@ void Painter::pushLayer(const LayerEffects& effects, const Rect& bounds) {
     op.kind = DrawOp::Kind::pushLayer;
     op.layer = effects;
     op.bounds = transform().apply(bounds);
+    pushed_.push_back(list_.ops.size());
     list_.ops.push_back(std::move(op));
     transforms_.push_back(effects.transform.after(transform()));
 }
@@ -148,6 +152,15 @@ void Painter::pushLayer(const LayerEffects& effects, const Rect& bounds) {
 void Painter::popLayer() {
     DrawOp op;
     op.kind = DrawOp::Kind::popLayer;
+    if (!pushed_.empty()) {
+        std::size_t at = pushed_.back();
+        pushed_.pop_back();
+        if (transform().identity()) {
+            Rect content;
+            for (std::size_t i = at + 1; i < list_.ops.size(); ++i) content = content.unionWith(list_.ops[i].bounds);
+            list_.ops[at].layer.contentBounds = content;
+        }
+    }
     list_.ops.push_back(std::move(op));
     if (transforms_.size() > 1) transforms_.pop_back();
 }
@@ -203,6 +216,19 @@ void Painter::canvas(const Rect& rect, CanvasDraw draw, std::uint64_t version) {
     op.canvas = std::move(draw);
     op.version = version;
     op.bounds = transform().apply(rect);
+    list_.ops.push_back(std::move(op));
+}
+
+void Painter::symbol(const std::string& name, const Rect& box, const Font& font, const Color& color,
+                     std::optional<Color> secondary) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::symbol;
+    op.image = name;
+    op.rect = box;
+    op.symbolFont = font;
+    op.textColor = color;
+    op.secondary = secondary;
+    op.bounds = transform().apply(box);
     list_.ops.push_back(std::move(op));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/Graphics/Symbols.h"
 #include "Platform/Views/Controls.h"
 
 namespace tarnhollow::platform::views {
@@ -200,7 +201,8 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                     fx.opacity = l.opacity;
                     fx.blurRadius = l.blur;
                     fx.blurEdges = l.blurOpaque ? g::EdgeMode::clamp : g::EdgeMode::transparent;
-                    if (l.blurOpaque) fx.bounds = toRect(op.bounds);
+                    if (l.contentBounds) fx.bounds = toRect(*l.contentBounds);
+                    else if (l.blurOpaque) fx.bounds = toRect(op.bounds);
                     fx.brightness = l.brightness;
                     fx.saturation = l.saturation;
                     if (l.shadow)
@@ -246,6 +248,16 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 break;
             }
             case DrawOp::Kind::image: break;
+            case DrawOp::Kind::symbol: {
+                if (outside) break;
+                g::SymbolStyle style;
+                style.pointSize = op.symbolFont.size;
+                style.weight = static_cast<g::Weight>(op.symbolFont.weight);
+                style.color = toColor(op.textColor);
+                if (op.secondary) style.secondary = toColor(*op.secondary);
+                g::symbols::draw(canvas, op.image, toRect(op.rect), style);
+                break;
+            }
             case DrawOp::Kind::canvas: {
                 if (outside || !op.canvas) break;
                 canvas.save();
@@ -258,6 +270,15 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
             }
         }
     }
+}
+
+}  // namespace tarnhollow::platform::views
+
+namespace tarnhollow::platform::views {
+
+Size symbolSize(double pointSize) {
+    auto s = g::symbols::size(pointSize);
+    return {s.width, s.height};
 }
 
 }  // namespace tarnhollow::platform::views

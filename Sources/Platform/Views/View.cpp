@@ -161,6 +161,12 @@ View VStack(ViewList children) { return VStack(HorizontalAlignment::center, std:
 View VStack(HorizontalAlignment a, std::optional<double> spacing, ViewList children) {
     return stack(Axis::vertical, {a, VerticalAlignment::center}, spacing, std::move(children), false);
 }
+View VStack(StackOptions o, ViewList children) {
+    return VStack(o.horizontal.value_or(HorizontalAlignment::center), o.spacing, std::move(children));
+}
+View HStack(StackOptions o, ViewList children) {
+    return HStack(o.vertical.value_or(VerticalAlignment::center), o.spacing, std::move(children));
+}
 View HStack(ViewList children) { return HStack(VerticalAlignment::center, std::nullopt, std::move(children)); }
 View HStack(VerticalAlignment a, std::optional<double> spacing, ViewList children) {
     return stack(Axis::horizontal, {HorizontalAlignment::center, a}, spacing, std::move(children), false);

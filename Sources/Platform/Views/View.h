@@ -321,6 +321,9 @@ struct StackOptions {
 inline constexpr double defaultSpacing = 8;
 
 View VStack(ViewList children);
+// With options: VStack({.spacing = 2, .horizontal = HorizontalAlignment::leading}, {...}).
+View VStack(StackOptions options, ViewList children);
+View HStack(StackOptions options, ViewList children);
 View VStack(HorizontalAlignment alignment, std::optional<double> spacing, ViewList children);
 View HStack(ViewList children);
 View HStack(VerticalAlignment alignment, std::optional<double> spacing, ViewList children);
@@ -328,8 +331,14 @@ View ZStack(ViewList children);
 View ZStack(Alignment alignment, ViewList children);
 View Spacer(std::optional<double> minLength = std::nullopt);
 
+}  // namespace tarnhollow::platform::views
+
+#include "Platform/Views/Modifiers.h"
+
+namespace tarnhollow::platform::views {
+
 // Text, always plain: no markup is interpreted.
-class Text {
+class Text : public ViewModifiers<Text> {
 public:
     explicit Text(std::string text) { runs_.push_back({std::move(text)}); }
     Text font(Font f) const { auto t = *this; for (auto& r : t.runs_) if (!r.font) r.font = f; return t; }
@@ -346,15 +355,6 @@ public:
     const std::vector<TextRun>& runs() const { return runs_; }
     std::string string() const;
     operator View() const;  // NOLINT: a text is a view
-    // The common view modifiers, for fluency.
-    template <class... A>
-    View padding(A&&... a) const { return View(*this).padding(std::forward<A>(a)...); }
-    View frame(FrameOptions o) const { return View(*this).frame(o); }
-    View id(const ViewID& i) const { return View(*this).id(i); }
-    View lineLimit(std::optional<int> n) const { return View(*this).lineLimit(n); }
-    View fixedSize(bool h = true, bool v = true) const { return View(*this).fixedSize(h, v); }
-    View accessibilityIdentifier(std::string i) const { return View(*this).accessibilityIdentifier(std::move(i)); }
-
 private:
     std::vector<TextRun> runs_;
 };
@@ -384,6 +384,17 @@ protected:
     template <class T>
     State<T> state(T initial) const;
     const EnvironmentValues& environment() const;
+};
+
+// A component that takes modifiers directly:
+//     struct StartButton final : ComponentOf<StartButton> { View body() const override; … };
+template <class Self>
+class ComponentOf : public Component, public ViewModifiers<Self> {
+public:
+    using ViewModifiers<Self>::environment;
+
+protected:
+    using Component::environment;
 };
 
 namespace detail {

@@ -73,6 +73,12 @@ std::int64_t Preferences::snappedBackgroundShapes(std::int64_t percent) {
     return (clamped + 2) / 5 * 5;
 }
 
+std::expected<Preferences, Preferences::Error> Preferences::read(std::string_view text, const Note& note) {
+    auto document = platform::foundation::json::parse(text);
+    if (!document) return std::unexpected(document.error());
+    return decode(*document, note);
+}
+
 std::expected<Preferences, Preferences::Error> Preferences::decode(const json& value, const Note& note) {
     if (!value.is_object()) return std::unexpected(Error{"the preferences record is not a JSON object"});
     Preferences p;

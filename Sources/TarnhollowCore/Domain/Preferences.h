@@ -90,6 +90,10 @@ struct Preferences {
     // quoteIndex is in 0...2, durationIndex in 0...3, customMinutes at most
     // three ASCII digits and backgroundShapes a multiple of 5 in 0...100.
     static std::expected<Preferences, Error> decode(const nlohmann::json& json, const Note& note = {});
+    // The stored text as a record: parsed through the shared JSON reader,
+    // so a text that is not JSON or nests deeper than any record of ours
+    // fails like one that is not an object, and the caller keeps it aside.
+    static std::expected<Preferences, Error> read(std::string_view text, const Note& note = {});
     // One object, every key written but an absent "ownImagePath". Fails only
     // when a nested record cannot be written (a date that is not finite).
     std::expected<nlohmann::json, Error> encode() const;

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
 #include "Platform/System/Folders.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
@@ -230,8 +231,9 @@ std::string encode(const RecoveryRecord& record) {
 }
 
 std::expected<RecoveryRecord, DecodeFailure> decode(std::string_view text) {
-    json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded() || !document.is_object()) return std::unexpected(DecodeFailure::unreadable);
+    auto parsed = platform::foundation::json::parse(text);
+    if (!parsed || !parsed->is_object()) return std::unexpected(DecodeFailure::unreadable);
+    const json& document = *parsed;
     // The version first: a newer record is left alone even when this version
     // could not make sense of the rest of it.
     if (auto* version = optionalKey(document, "version")) {

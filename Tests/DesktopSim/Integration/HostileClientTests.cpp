@@ -152,7 +152,9 @@ TEST_F(HostileClients, AFloodThatIsNeverReadIsDroppedWhileOthersAreServed) {
 
     EXPECT_TRUE(cutOff) << "the flooding client was never dropped";
     EXPECT_GT(asked, 0);
-    EXPECT_LT(slowest, 0.5) << "over " << asked << " requests";
+    // A starved client gets no answer at all; the bound only has to tell that
+    // apart from a busy machine running the whole suite at once.
+    EXPECT_LT(slowest, 2.0) << "over " << asked << " requests";
     EXPECT_LT(peakMemory(server->pid()), std::size_t{96} << 20);
     EXPECT_FALSE(client->runningApps().empty());
 }

@@ -10,14 +10,14 @@ using namespace tarnhollow::platform::views::testing;
 namespace {
 
 // Keeps a counter in view state and hands its handle out for the test.
-struct Counter final : Component {
-    Counter(std::string id, State<int>* out) : id(std::move(id)), out(out) {}
-    std::string id;
+struct Counter final : ComponentOf<Counter> {
+    Counter(std::string name, State<int>* out) : name(std::move(name)), out(out) {}
+    std::string name;
     State<int>* out;
     View body() const override {
         auto count = state<int>(0);
         *out = count;
-        return Text(std::to_string(*count)).accessibilityIdentifier(id);
+        return Text(std::to_string(*count)).accessibilityIdentifier(name);
     }
 };
 
@@ -30,7 +30,7 @@ struct Parent final : Component {
     View body() const override {
         return VStack({Text("title " + std::to_string(key->get())),
                        when(shown->get(), Counter("counter", out)),
-                       View(Counter("keyed", out + 1)).id(key->get() >= 10 ? "b" : "a")});
+                       Counter("keyed", out + 1).id(key->get() >= 10 ? "b" : "a")});
     }
 };
 

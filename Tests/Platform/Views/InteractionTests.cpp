@@ -63,13 +63,14 @@ struct Form final : Component {
         auto* s = sent;
         return VStack(HorizontalAlignment::leading, 8.0,
                       {View(Text("Sign in")).accessibilityAddTraits(traitHeader),
-                       View(TextField(Binding<std::string>([n] { return n->get(); }, [n](std::string v) { n->set(std::move(v)); }),
+                       TextField(Binding<std::string>([n] { return n->get(); }, [n](std::string v) { n->set(std::move(v)); }),
                                       {.placeholder = "Your name",
                                        .refusesPaste = true,
-                                       .onEdit = [e](const std::string& t) { e->push_back(t); }}))
+                                       .onEdit = [e](const std::string& t) { e->push_back(t); }})
                            .frame({.width = 160})
                            .accessibilityIdentifier("name"),
-                       View(Button([s] { ++*s; }, Text("Send").padding(6)).buttonStyle(std::make_shared<ScaleButtonStyle>(0.9)))
+                       Button([s] { ++*s; }, Text("Send").padding(6))
+                           .buttonStyle(std::make_shared<ScaleButtonStyle>(0.9))
                            .disabled(!enabled->get())
                            .accessibilityIdentifier("send")})
             .padding(10);

@@ -41,7 +41,7 @@ const std::vector<Case> cases = {
     {"vstack centres and spaces by 8", [] { return VStack({T("ab", "a"), T("abcd", "b")}); },
      {{"a", {95, 34, 10, 12}}, {"b", {90, 54, 20, 12}}}},
     {"vstack leading, spacing 2",
-     [] { return VStack(HorizontalAlignment::leading, 2.0, {T("ab", "a"), T("abcd", "b")}); },
+     [] { return VStack({.spacing = 2, .horizontal = HorizontalAlignment::leading}, {T("ab", "a"), T("abcd", "b")}); },
      {{"a", {90, 37, 10, 12}}, {"b", {90, 51, 20, 12}}}},
     {"a spacer takes what is offered",
      [] { return HStack({T("ab", "a"), Spacer(), T("cd", "b")}).frame({.width = 200}); },

@@ -1,0 +1,194 @@
+#include "TarnhollowApp/FileKeychain.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "Platform/Foundation/JSON.h"
+#include "Platform/System/Folders.h"
+#include "TarnhollowApp/PrivateFile.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+
+namespace tarnhollow::app {
+
+using core::KeychainData;
+using core::KeychainStatus;
+using nlohmann::json;
+
+struct FileKeychain::Item {
+    std::string service;
+    std::string account;
+    std::string label;
+    KeychainData data;
+};
+
+struct FileKeychain::Items {
+    std::vector<Item> list;
+
+    Item* find(const std::string& service, const std::string& account) {
+        for (auto& item : list) {
+            if (item.service == service && item.account == account) return &item;
+        }
+        return nullptr;
+    }
+};
+
+namespace {
+
+constexpr char hexDigits[] = "0123456789abcdef";
+
+std::string hex(const KeychainData& data) {
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (auto byte : data) {
+        out += hexDigits[byte >> 4];
+        out += hexDigits[byte & 0xf];
+    }
+    return out;
+}
+
+std::optional<KeychainData> unhex(const std::string& text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    KeychainData out;
+    out.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int high = digit(text[i]);
+        int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return out;
+}
+
+}  // namespace
+
+FileKeychain::FileKeychain(std::filesystem::path folder, std::function<void(const std::string&)> note)
+    : folder_(std::move(folder)), note_(std::move(note)) {
+    if (!note_) note_ = [](const std::string& line) { engine::logOnce(line); };
+}
+
+std::filesystem::path FileKeychain::defaultFolder() {
+    return platform::system::applicationSupportRoot() / engine::AppFolder::name() / "Keychain";
+}
+
+std::int32_t FileKeychain::load(Items& items) {
+    if (auto folder = platform::system::ensurePrivateFolder(folder_); !folder) {
+        note_("keychain: unavailable: " + folder.error());
+        return notAvailable;
+    }
+    std::filesystem::path path = file();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return KeychainStatus::success;  // nothing stored yet
+        note_(fmt::format("keychain: unavailable: {}: {}", path.string(), std::strerror(errno)));
+        return notAvailable;
+    }
+    std::optional<std::string> why;
+    if (!S_ISREG(info.st_mode)) why = "it isn't a plain file";
+    else why = platform::system::whyNotPrivate(info);
+    if (why) {
+        note_(fmt::format("keychain: unavailable because {}: {}", *why, path.string()));
+        return notAvailable;
+    }
+    auto text = readWholeFile(path);
+    if (!text) {
+        note_("keychain: unavailable: can't read " + path.string());
+        return notAvailable;
+    }
+    auto document = platform::foundation::json::parse(*text);
+    bool readable = document && document->is_object() && document->contains("items") &&
+                    (*document)["items"].is_array();
+    if (readable) {
+        for (const auto& entry : (*document)["items"]) {
+            auto field = [&](const char* key) -> std::optional<std::string> {
+                auto found = entry.is_object() ? entry.find(key) : entry.end();
+                if (found == entry.end() || !found->is_string()) return std::nullopt;
+                return found->get<std::string>();
+            };
+            auto service = field("service");
+            auto account = field("account");
+            auto label = field("label");
+            auto dataText = field("data");
+            auto data = dataText ? unhex(*dataText) : std::nullopt;
+            if (!service || !account || !label || !data) {
+                readable = false;
+                break;
+            }
+            items.list.push_back(Item{*service, *account, *label, std::move(*data)});
+        }
+    }
+    if (!readable) {
+        // Left as it is: rewriting it would lose every item in it.
+        note_("keychain: unavailable because its file can't be decoded: " + path.string());
+        return notAvailable;
+    }
+    return KeychainStatus::success;
+}
+
+std::int32_t FileKeychain::store(const Items& items) {
+    json list = json::array();
+    for (const auto& item : items.list) {
+        list.push_back({{"service", item.service}, {"account", item.account}, {"label", item.label},
+                        {"data", hex(item.data)}});
+    }
+    std::string text;
+    try {
+        text = json{{"items", std::move(list)}}.dump();
+    } catch (const json::exception&) {
+        note_("keychain: an item's service, account or label is not UTF-8 text");
+        return ioError;
+    }
+    if (auto written = writePrivateFile(file(), text); !written) {
+        note_("keychain: couldn't save: " + written.error());
+        return ioError;
+    }
+    return KeychainStatus::success;
+}
+
+FileKeychain::ReadResult FileKeychain::read(const std::string& service, const std::string& account) {
+    Items items;
+    if (auto status = load(items); status != KeychainStatus::success) return {status, std::nullopt};
+    Item* item = items.find(service, account);
+    if (!item) return {KeychainStatus::itemNotFound, std::nullopt};
+    return {KeychainStatus::success, item->data};
+}
+
+std::int32_t FileKeychain::update(const std::string& service, const std::string& account,
+                                  const KeychainData& data) {
+    Items items;
+    if (auto status = load(items); status != KeychainStatus::success) return status;
+    Item* item = items.find(service, account);
+    if (!item) return KeychainStatus::itemNotFound;
+    item->data = data;
+    return store(items);
+}
+
+std::int32_t FileKeychain::add(const std::string& service, const std::string& account, const KeychainData& data,
+                               const std::string& label) {
+    Items items;
+    if (auto status = load(items); status != KeychainStatus::success) return status;
+    if (items.find(service, account)) return duplicateItem;
+    items.list.push_back(Item{service, account, label, data});
+    return store(items);
+}
+
+std::int32_t FileKeychain::remove(const std::string& service, const std::string& account) {
+    Items items;
+    if (auto status = load(items); status != KeychainStatus::success) return status;
+    auto before = items.list.size();
+    std::erase_if(items.list, [&](const Item& item) { return item.service == service && item.account == account; });
+    if (items.list.size() == before) return KeychainStatus::itemNotFound;
+    return store(items);
+}
+
+}  // namespace tarnhollow::app

@@ -1,0 +1,163 @@
+#include "TarnhollowApp/PreferencesFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "Platform/System/Folders.h"
+#include "TarnhollowApp/PrivateFile.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+
+namespace tarnhollow::app {
+
+namespace {
+
+LogLine orAppLog(LogLine note) {
+    if (note) return note;
+    return [](const std::string& line) { engine::log(line); };
+}
+
+}  // namespace
+
+// ---- Preferences ------------------------------------------------------------------------
+
+PreferencesFile::PreferencesFile(std::filesystem::path file, LogLine note, std::function<std::time_t()> now)
+    : file_(std::move(file)), note_(orAppLog(std::move(note))), now_(std::move(now)) {
+    if (!now_) now_ = [] { return std::time(nullptr); };
+}
+
+std::filesystem::path PreferencesFile::defaultPath() {
+    return platform::system::configRoot() / engine::AppFolder::name() / "preferences.json";
+}
+
+core::Preferences PreferencesFile::load() {
+    auto text = readWholeFile(file_);
+    if (!text) {
+        if (text.error() == ReadFailure::missing) return {};
+        keepAside("it can't be read");
+        return {};
+    }
+    auto record = core::Preferences::read(*text, [this](const std::string& line) { note_("preferences: " + line); });
+    if (!record) {
+        keepAside("it can't be decoded (" + record.error().message + ")");
+        return {};
+    }
+    return std::move(*record);
+}
+
+void PreferencesFile::keepAside(const std::string& why) {
+    std::time_t now = now_();
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::string base = file_.string() + ".unreadable-" + stamp;
+    // Never replace an earlier kept file: each one may be all that is left of
+    // someone's settings.
+    std::string aside = base;
+    int error = 0;
+    for (int n = 2; n <= 100; ++n) {
+        if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            error = 0;
+            break;
+        }
+        error = errno;
+        if (error != EEXIST) break;
+        aside = fmt::format("{}-{}", base, n);
+    }
+    if (error != 0) {
+        note_(fmt::format("preferences: {} is unusable because {}; starting from the defaults, and it couldn't "
+                          "be kept aside: {}",
+                          file_.string(), why, std::strerror(error)));
+        return;
+    }
+    note_(fmt::format("preferences: {} is unusable because {}; kept it as {} and started from the defaults",
+                      file_.string(), why, aside));
+}
+
+void PreferencesFile::save(const core::Preferences& preferences) {
+    auto encoded = preferences.encode();
+    if (!encoded) {
+        note_("preferences: not saved: " + encoded.error().message);
+        return;
+    }
+    if (auto written = writePrivateFile(file_, encoded->dump()); !written) {
+        note_("preferences: not saved: " + written.error());
+    }
+}
+
+// ---- Login item -------------------------------------------------------------------------
+
+AutostartLoginItem::AutostartLoginItem(std::filesystem::path executable, std::filesystem::path entry, LogLine note)
+    : executable_(std::move(executable)), entry_(std::move(entry)), note_(orAppLog(std::move(note))) {}
+
+std::filesystem::path AutostartLoginItem::defaultEntry() {
+    return platform::system::configRoot() / "autostart" / "io.velmorra.tarnhollow.desktop";
+}
+
+std::optional<std::string> AutostartLoginItem::execValue(const std::filesystem::path& executable) {
+    const std::string& path = executable.native();
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    // Inside the quotes, ", `, $ and \ take a backslash, and % (a field code
+    // to the launcher) is doubled; the value as a whole is then a string
+    // whose own escape is the backslash, so every backslash doubles again.
+    std::string quoted = "\"";
+    for (char c : path) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) return std::nullopt;
+        switch (c) {
+            case '"': case '`': case '$': quoted += "\\\\"; quoted += c; break;
+            case '\\': quoted += "\\\\\\\\"; break;
+            case '%': quoted += "%%"; break;
+            default: quoted += c;
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::optional<std::string> AutostartLoginItem::entryText(const std::filesystem::path& executable) {
+    auto exec = execValue(executable);
+    if (!exec) return std::nullopt;
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Tarnhollow\n"
+           "Exec=" + *exec + "\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool AutostartLoginItem::isEnabled() const {
+    auto text = readWholeFile(entry_);
+    if (!text) return false;
+    // A user or desktop that switched the entry off marks it hidden.
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string_view line(text->data() + start, end - start);
+        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool AutostartLoginItem::setEnabled(bool enabled) {
+    if (enabled) {
+        auto text = entryText(executable_);
+        if (!text) {
+            note_("open at login: the app's path can't be written in an autostart entry: " + executable_.string());
+        } else if (auto written = writePrivateFile(entry_, *text); !written) {
+            note_("open at login: " + written.error());
+        }
+    } else if (::unlink(entry_.c_str()) != 0 && errno != ENOENT) {
+        note_(fmt::format("open at login: {}: {}", entry_.string(), std::strerror(errno)));
+    }
+    return isEnabled();
+}
+
+}  // namespace tarnhollow::app

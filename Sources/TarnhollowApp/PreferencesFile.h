@@ -1,0 +1,76 @@
+// The user's settings record kept as one JSON file in the user's config
+// folder (<config root>/<app folder>/preferences.json), and the app's entry
+// in the desktop's autostart folder that opens it at login.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "TarnhollowCore/Services/Services.h"
+
+namespace tarnhollow::app {
+
+// Hears one log line.
+using LogLine = std::function<void(const std::string&)>;
+
+class PreferencesFile final : public core::PreferencesStore {
+public:
+    // `now` dates a file set aside; `note` hears the log lines (the app's
+    // log when not given).
+    explicit PreferencesFile(std::filesystem::path file, LogLine note = {},
+                             std::function<std::time_t()> now = {});
+
+    // <config root>/<app folder>/preferences.json.
+    static std::filesystem::path defaultPath();
+
+    // The saved record. A file that cannot be read or decoded is never just
+    // replaced: it is renamed aside ("preferences.json.unreadable-<UTC
+    // stamp>"), one line says where, and the defaults are answered; the
+    // next save then writes a fresh file beside the kept one.
+    core::Preferences load() override;
+    // Writes the record atomically, mode 0600; a failure is logged and the
+    // previous file stays.
+    void save(const core::Preferences& preferences) override;
+
+    const std::filesystem::path& path() const { return file_; }
+
+private:
+    void keepAside(const std::string& why);
+
+    std::filesystem::path file_;
+    LogLine note_;
+    std::function<std::time_t()> now_;
+};
+
+// The app's XDG autostart entry: enabled while "<autostart>/<name>.desktop"
+// exists and is not marked hidden.
+class AutostartLoginItem final : public core::LoginItemService {
+public:
+    AutostartLoginItem(std::filesystem::path executable, std::filesystem::path entry, LogLine note = {});
+
+    // <config root>/autostart/io.velmorra.tarnhollow.desktop.
+    static std::filesystem::path defaultEntry();
+
+    // The Exec value that runs `executable` with no arguments: the path in
+    // double quotes with the quoting and escaping desktop entries require;
+    // none for a path no entry can hold (a control character or not
+    // absolute).
+    static std::optional<std::string> execValue(const std::filesystem::path& executable);
+    // The whole entry file.
+    static std::optional<std::string> entryText(const std::filesystem::path& executable);
+
+    bool isEnabled() const override;
+    // Writes or removes the entry; a failure is logged ("open at login: …")
+    // and the state that holds afterwards is answered.
+    bool setEnabled(bool enabled) override;
+
+private:
+    std::filesystem::path executable_;
+    std::filesystem::path entry_;
+    LogLine note_;
+};
+
+}  // namespace tarnhollow::app

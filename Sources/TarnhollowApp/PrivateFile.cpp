@@ -1,0 +1,88 @@
+#include "TarnhollowApp/PrivateFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "Platform/System/Folders.h"
+
+namespace tarnhollow::app {
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::unexpected<std::string> failure(const std::filesystem::path& file, int error) {
+    return std::unexpected(fmt::format("{}: {}", file.string(), std::strerror(error)));
+}
+
+}  // namespace
+
+std::expected<void, std::string> writePrivateFile(const std::filesystem::path& file, std::string_view bytes) {
+    std::filesystem::path folder = file.parent_path();
+    if (auto made = platform::system::makeFolders(folder); !made) return std::unexpected(made.error());
+    std::string temporary = file.string() + ".XXXXXX";
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return failure(file, errno);
+    // The content must be on disk before the name points at it, or a crash
+    // right after the rename could leave an empty file in place of the old one.
+    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return failure(file, error);
+    }
+    ::close(fd);
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return failure(file, error);
+    }
+    // Makes the rename itself durable; the new content is already in place.
+    int folderFD = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFD >= 0) {
+        (void)::fsync(folderFD);
+        ::close(folderFD);
+    }
+    return {};
+}
+
+std::expected<std::string, ReadFailure> readWholeFile(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::unexpected(errno == ENOENT ? ReadFailure::missing : ReadFailure::unreadable);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::unexpected(ReadFailure::unreadable);
+    }
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::unexpected(ReadFailure::unreadable);
+        }
+        if (got == 0) break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return content;
+}
+
+}  // namespace tarnhollow::app

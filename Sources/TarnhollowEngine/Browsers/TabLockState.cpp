@@ -1,0 +1,123 @@
+#include "TarnhollowEngine/Browsers/TabLockState.h"
+
+#include "TarnhollowEngine/Foundation/TextSupport.h"
+
+namespace tarnhollow::engine {
+
+using platform::dispatch::secondsToNanos;
+
+namespace {
+
+std::string_view withoutWWW(std::string_view host) {
+    if (host.starts_with("www.")) host.remove_prefix(4);
+    return host;
+}
+
+std::string cutAtFragmentLowered(std::string_view url) { return text::asciiLowercased(url.substr(0, url.find('#'))); }
+
+}  // namespace
+
+std::optional<TabLockState::WebParts> TabLockState::webParts(std::string_view url) {
+    const std::string lower = text::asciiLowercased(url);
+    std::string_view rest = lower;
+    if (rest.starts_with("https://")) {
+        rest.remove_prefix(8);
+    } else if (rest.starts_with("http://")) {
+        rest.remove_prefix(7);
+    } else {
+        return std::nullopt;
+    }
+    const auto cut = std::min(rest.find_first_of("/?#"), rest.size());
+    return WebParts{std::string(rest.substr(0, cut)), std::string(rest.substr(cut))};
+}
+
+bool TabLockState::inScope(std::string_view address, std::string_view prefix, const std::vector<std::string>& also) {
+    std::vector<std::string_view> candidates{prefix};
+    candidates.insert(candidates.end(), also.begin(), also.end());
+    const std::string lowered = text::asciiLowercased(address);
+    for (const auto candidate : candidates) {
+        if (!candidate.empty() && lowered.starts_with(text::asciiLowercased(candidate))) return true;
+    }
+    std::optional<WebParts> addressParts;
+    bool addressRead = false;
+    for (const auto candidate : candidates) {
+        const auto parts = webParts(candidate);
+        if (!parts || parts->rest != "/" || parts->host.empty()) continue;
+        if (!addressRead) {
+            addressParts = webParts(address);
+            addressRead = true;
+        }
+        if (!addressParts || addressParts->host.empty()) continue;
+        if (withoutWWW(parts->host) == withoutWWW(addressParts->host)) return true;
+    }
+    return false;
+}
+
+Landing::Outcome Landing::outcome(std::string_view address, std::string_view prefix, LockMoment now) const {
+    if (now >= opened + secondsToNanos(giveUpSeconds)) return {Outcome::Kind::done, {}};
+    if (!webSite(address)) return {Outcome::Kind::waiting, {}};
+    if (cutAtFragmentLowered(address) == cutAtFragmentLowered(requested)) {
+        return {now - opened < secondsToNanos(arrivedSeconds) ? Outcome::Kind::waiting : Outcome::Kind::done, {}};
+    }
+    if (TabLockState::inScope(address, prefix, {})) return {Outcome::Kind::done, {}};
+    return {Outcome::Kind::elsewhere, prefixFor(scope, address)};
+}
+
+std::vector<std::string> PageLanding::also() const {
+    std::vector<std::string> result;
+    if (landed) result.push_back(*landed);
+    if (followed) result.push_back(*followed);
+    return result;
+}
+
+LockedTab LockedTab::landed(std::string_view address, LockMoment now) const {
+    if (!landing.pending) return *this;
+    const auto outcome = landing.pending->outcome(address, prefix, now);
+    LockedTab tab = *this;
+    switch (outcome.kind) {
+    case Landing::Outcome::Kind::waiting:
+        break;
+    case Landing::Outcome::Kind::done:
+        tab.landing.pending.reset();
+        break;
+    case Landing::Outcome::Kind::elsewhere:
+        tab.landing.pending.reset();
+        tab.landing.landed = outcome.prefix;
+        tab.fallback = std::string(address);
+        break;
+    }
+    return tab;
+}
+
+std::size_t TabLockState::frontIndex() const {
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        if (tabs[i].id == front) return i;
+    }
+    return 0;
+}
+
+std::vector<LockedTab> TabLockState::locked() const {
+    std::vector<LockedTab> result{frontTab()};
+    for (const auto& tab : tabs) {
+        if (tab.id != front) result.push_back(tab);
+    }
+    // When no tab carries the front id, the first tab stands in for it and
+    // must not be listed twice.
+    if (tabs.size() > 0 && tabs[frontIndex()].id != front) result.erase(result.begin() + 1);
+    return result;
+}
+
+std::vector<LockedTab> TabLockState::land(const std::vector<LockedTab>& updated) {
+    std::vector<LockedTab> changed;
+    for (const auto& tab : updated) {
+        for (auto& mine : tabs) {
+            if (mine.id != tab.id) continue;
+            if (mine.landing.landed != tab.landing.landed) changed.push_back(tab);
+            mine = tab;
+            break;
+        }
+    }
+    return changed;
+}
+
+}  // namespace tarnhollow::engine
