@@ -2,6 +2,7 @@
 
 #include "DesktopSim/BrowserPicture.h"
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -20,6 +21,10 @@ using graphics::Point;
 
 constexpr double titleBarHeight = 28;
 constexpr double cornerRadius = 10;
+constexpr double shadowRadius = 24;
+constexpr double shadowDrop = 8;
+constexpr double shadowMargin = 1.5 * shadowRadius + shadowDrop;
+constexpr std::size_t shadowCacheSize = 64;
 
 graphics::Rect toGraphics(const desktop::Rect& r) { return graphics::Rect::make(r.x, r.y, r.width, r.height); }
 
@@ -74,6 +79,24 @@ void Compositor::prune() {
     std::erase_if(contents_, [&](const auto& entry) { return !model_.windowExists(entry.first); });
 }
 
+const graphics::Image& Compositor::shadowFor(graphics::Size size, double scale) {
+    auto key = std::make_tuple(size.width, size.height, scale);
+    if (auto found = shadows_.find(key); found != shadows_.end()) return found->second;
+    if (shadows_.size() >= shadowCacheSize) shadows_.clear();
+    graphics::Rect body = graphics::Rect::make(shadowMargin, shadowMargin, size.width, size.height);
+    Path outline = Path::roundedRect(body, cornerRadius, graphics::CornerStyle::circular);
+    graphics::Image shadow =
+        graphics::render({size.width + 2 * shadowMargin, size.height + 2 * shadowMargin}, scale, [&](Canvas& c) {
+            c.beginLayer({.shadow = graphics::Shadow{Color::black(0.35), shadowRadius, {0, shadowDrop}}});
+            c.fill(outline, Color::black());
+            c.endLayer();
+            c.beginLayer({.blendMode = graphics::BlendMode::destinationOut});
+            c.fill(outline, Color::black());
+            c.endLayer();
+        });
+    return shadows_.emplace(key, std::move(shadow)).first->second;
+}
+
 void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     graphics::Rect frame = toGraphics(window.bounds);
     double alpha = std::clamp(window.alpha, 0.0, 1.0);
@@ -101,7 +124,12 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
 
     std::string name = app->name.value_or(app->bundleID.value_or("App"));
     Path outline = Path::roundedRect(frame, cornerRadius, graphics::CornerStyle::circular);
-    canvas.beginLayer({.opacity = alpha, .bounds = frame, .shadow = graphics::Shadow{Color::black(0.35), 24, {0, 8}}});
+    // A translucent window is composited as one picture; an opaque one needs
+    // no layer of its own.
+    bool layered = alpha < 1;
+    if (layered) canvas.beginLayer({.opacity = alpha, .bounds = frame.insetBy(-shadowMargin, -shadowMargin)});
+    canvas.drawImage(shadowFor(frame.size, canvas.scale()), frame.insetBy(-shadowMargin, -shadowMargin),
+                     graphics::Interpolation::none);
     canvas.fill(outline, appColor(*app->bundleID));
     canvas.save();
     canvas.clip(outline);
@@ -118,11 +146,17 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     style.lineLimit = 1;
     std::string caption = window.title.empty() ? name : name + " — " + window.title;
     double room = std::max(0.0, frame.width() - 2 * 80);
-    graphics::TextLayout title = graphics::TextLayout::make(caption, style, room);
+    auto key = std::make_pair(caption, room);
+    auto cached = titles_.find(key);
+    if (cached == titles_.end()) {
+        if (titles_.size() >= 1024) titles_.clear();
+        cached = titles_.emplace(key, graphics::TextLayout::make(caption, style, room)).first;
+    }
+    const graphics::TextLayout& title = cached->second;
     canvas.drawText(title, {bar.midX() - title.size().width / 2, bar.midY() - title.size().height / 2});
     canvas.restore();
     canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
-    canvas.endLayer();
+    if (layered) canvas.endLayer();
 }
 
 std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay(desktop::DisplayID id, double scale) {
@@ -141,11 +175,44 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
     drawWallpaper(canvas, area);
     canvas.clip(area);
     std::vector<desktop::WindowInfo> windows = model_.windows({true, false});
-    // The list runs front to back; paint back to front.
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (!toGraphics(it->bounds).intersects(area.insetBy(-60, -60))) continue;  // shadows reach a little past
-        drawWindow(canvas, *it);
+    // The list runs front to back. Walking it so, a coarse grid records what
+    // opaque windows already hide; a window whose whole picture (shadow
+    // included) lies under them is never painted.
+    constexpr double cell = 16;
+    int columns = int(std::ceil(area.width() / cell)), rows = int(std::ceil(area.height() / cell));
+    std::vector<bool> hidden(std::size_t(columns) * std::size_t(rows), false);
+    auto cells = [&](const graphics::Rect& r, bool inside) {
+        // Cells touching r, or (inside) only those wholly within it.
+        double x0 = (r.minX() - area.minX()) / cell, x1 = (r.maxX() - area.minX()) / cell;
+        double y0 = (r.minY() - area.minY()) / cell, y1 = (r.maxY() - area.minY()) / cell;
+        int c0 = std::max(0, int(inside ? std::ceil(x0) : std::floor(x0)));
+        int c1 = std::min(columns, int(inside ? std::floor(x1) : std::ceil(x1)));
+        int r0 = std::max(0, int(inside ? std::ceil(y0) : std::floor(y0)));
+        int r1 = std::min(rows, int(inside ? std::floor(y1) : std::ceil(y1)));
+        return std::array<int, 4>{c0, c1, r0, r1};
+    };
+    std::vector<const desktop::WindowInfo*> painted;
+    for (const desktop::WindowInfo& window : windows) {
+        graphics::Rect frame = toGraphics(window.bounds);
+        graphics::Rect reach = frame.insetBy(-shadowMargin, -shadowMargin);
+        if (!reach.intersects(area)) continue;
+        auto [c0, c1, r0, r1] = cells(reach, false);
+        bool covered = true;
+        for (int r = r0; r < r1 && covered; ++r) {
+            for (int c = c0; c < c1 && covered; ++c) covered = hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)];
+        }
+        if (covered) continue;
+        painted.push_back(&window);
+        // Opaque: a simulated app's window or a black backdrop at full alpha
+        // (given pixels may be translucent). Rounded corners are left out.
+        bool opaque = window.alpha >= 1 && !contents_.contains(window.number);
+        if (!opaque) continue;
+        auto [o0, o1, p0, p1] = cells(frame.insetBy(cornerRadius, cornerRadius), true);
+        for (int r = p0; r < p1; ++r) {
+            for (int c = o0; c < o1; ++c) hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)] = true;
+        }
     }
+    for (auto it = painted.rbegin(); it != painted.rend(); ++it) drawWindow(canvas, **it);
     return image;
 }
 

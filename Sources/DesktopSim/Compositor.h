@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <tuple>
 #include <string>
 
 #include "DesktopSim/DesktopModel.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/Text.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -46,9 +48,15 @@ public:
 
 private:
     void drawWindow(graphics::Canvas& canvas, const desktop::WindowInfo& window);
+    // The drop shadow of a simulated app's window of a size, made once: a
+    // picture of the shadow alone (the window's own area cut out), larger
+    // than the window by `shadowMargin` on every side.
+    const graphics::Image& shadowFor(graphics::Size size, double scale);
 
     const DesktopModel& model_;
     std::map<desktop::WindowNumber, graphics::Image> contents_;
+    std::map<std::tuple<double, double, double>, graphics::Image> shadows_;
+    std::map<std::pair<std::string, double>, graphics::TextLayout> titles_;  // by caption and room
 };
 
 }  // namespace tarnhollow::desktopsim

@@ -49,6 +49,16 @@ public:
         pending_.at(opened_++)->resume(std::move(value));
         settle();
     }
+    // Answers every wait still open, so no suspended task outlives the test.
+    void openAll(const T& value) {
+        while (opened_ < pending_.size()) {
+            if (pending_[opened_]) {
+                open(value);
+            } else {
+                ++opened_;
+            }
+        }
+    }
 
 private:
     std::deque<std::optional<dispatch::Continuation<T>>> pending_;
@@ -271,7 +281,18 @@ struct FlowFixture {
     std::shared_ptr<FakeSchedule> schedule = std::make_shared<FakeSchedule>();
     std::shared_ptr<FakeWindow> mainWindow = std::make_shared<FakeWindow>();
     std::vector<std::string> logLines;
+    std::vector<std::shared_ptr<FakeSession>> sessions;
     std::shared_ptr<AppFlow> flow;
+
+    ~FlowFixture() {
+        for (int round = 0; round < 4; ++round) {
+            launcher->answers.openAll(std::unexpected(LaunchError("The test is over.")));
+            permissions->answers.openAll(BrowserAccess::denied);
+            preflight->answers.openAll(false);
+            catalog->held.openAll(Catalog{});
+            for (const auto& session : sessions) session->ending.openAll(SessionStatsSummary{});
+        }
+    }
 
     FlowFixture() {
         reservations->moment = scheduler->now();
@@ -312,6 +333,7 @@ struct FlowFixture {
     // Answers the launch with a new session and lets the flow begin it.
     std::shared_ptr<FakeSession> answerLaunch() {
         auto session = std::make_shared<FakeSession>();
+        sessions.push_back(session);
         launcher->answers.open(LaunchResult(session));
         return session;
     }

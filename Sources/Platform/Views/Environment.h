@@ -14,6 +14,11 @@ namespace tarnhollow::platform::views {
 
 enum class ColorScheme { light, dark };
 
+// How a text's change of content shows when animated: at once, as a
+// cross-fade, or as a numeric roll (the old text slides up and out, the new
+// one in from below, both fading).
+enum class ContentTransition { identity, opacity, numericText };
+
 struct EnvironmentValues {
     ColorScheme colorScheme = ColorScheme::light;
     double displayScale = 2;
@@ -39,6 +44,7 @@ struct EnvironmentValues {
     double minimumScaleFactor = 1;
     double lineSpacing = 0;
     Truncation truncation = Truncation::tail;
+    ContentTransition contentTransition = ContentTransition::identity;
 
     // Values the product defines (its palette and so on). A key is a type
     // with `using Value = ...;` and `static Value defaultValue();`.

@@ -245,6 +245,32 @@ std::optional<double> TextNode::guide(Element& e, Guide g, Size size) const {
     return g == Guide::firstBaseline ? m.firstBaseline : m.lastBaseline;
 }
 
+void TextNode::update(Element& e, ViewGraph& g) const {
+    auto* change = std::any_cast<TextChange>(&e.memo);
+    if (!change) {
+        e.memo = TextChange{runs, {}, true};
+        return;
+    }
+    if (change->shown == runs) return;
+    bool animated = e.transaction && e.transaction->animated() && !g.mounting() &&
+                    e.env->contentTransition != ContentTransition::identity;
+    if (animated) {
+        change->previous = change->shown;
+        auto number = [](const std::vector<TextRun>& r) {
+            std::string s;
+            for (const auto& run : r) s += run.text;
+            try {
+                return std::stod(s);
+            } catch (...) {
+                return 0.0;
+            }
+        };
+        change->up = number(runs) >= number(change->previous);
+        e.channels[channelText + 1] = Channel{{0}, {1}, *e.transaction->animation, g.now(), true};
+    }
+    change->shown = runs;
+}
+
 // --- Padding, frames, fixed size ---
 
 Size PaddingNode::sizeThatFits(Element& e, ProposedSize p) const {

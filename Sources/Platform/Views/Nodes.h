@@ -56,8 +56,16 @@ struct SpacerNode final : Node {
     Size sizeThatFits(Element& e, ProposedSize p) const override;
 };
 
+// What a text showed before its content changed, while the change animates.
+struct TextChange {
+    std::vector<TextRun> shown;     // the content now
+    std::vector<TextRun> previous;  // fading out
+    bool up = true;                 // numeric roll: counting up moves upward
+};
+
 struct TextNode final : Node {
     std::vector<TextRun> runs;
+    void update(Element& e, ViewGraph& g) const override;
     Size sizeThatFits(Element& e, ProposedSize p) const override;
     std::optional<double> guide(Element& e, Guide g, Size size) const override;
     void draw(Element& e, Painter& painter) const override;

@@ -295,7 +295,36 @@ void TextNode::draw(Element& e, Painter& painter) const {
                                                                              : std::optional(e.presentedFrame.width));
     auto fg = e.env->foreground();
     auto c = e.animate(channelText, {fg.r, fg.g, fg.b, fg.a});
-    painter.text(req, e.presentedFrame, Color(c[0], c[1], c[2], c[3]));
+    Color color(c[0], c[1], c[2], c[3]);
+    // A content change still fading: the old text out, the new one in.
+    auto fade = e.channels.find(channelText + 1);
+    auto* change = std::any_cast<TextChange>(&e.memo);
+    if (change && fade != e.channels.end() && fade->second.running &&
+        !fade->second.animation.finished(e.graph.now() - fade->second.start)) {
+        double p = std::clamp(e.current(channelText + 1, 1), 0.0, 1.0);
+        bool numeric = e.env->contentTransition == ContentTransition::numericText;
+        double rise = numeric ? e.presentedFrame.height * 0.6 : 0;
+        auto oldReq = req;
+        oldReq.runs = change->previous;
+        for (auto& run : oldReq.runs)
+            if (!run.font) run.font = e.env->font;
+        oldReq.width.reset();
+        bool up = change->up;
+        LayerEffects out;
+        out.opacity = 1 - p;
+        out.transform = Transform::translate(0, (up ? -rise : rise) * p);
+        painter.pushLayer(out, e.presentedFrame);
+        painter.text(oldReq, e.presentedFrame, color);
+        painter.popLayer();
+        LayerEffects in;
+        in.opacity = p;
+        in.transform = Transform::translate(0, (up ? rise : -rise) * (1 - p));
+        painter.pushLayer(in, e.presentedFrame);
+        painter.text(req, e.presentedFrame, color);
+        painter.popLayer();
+        return;
+    }
+    painter.text(req, e.presentedFrame, color);
 }
 
 void ShapeNode::draw(Element& e, Painter& painter) const {

@@ -72,6 +72,9 @@ View View::minimumScaleFactor(double f) const {
 }
 View View::lineSpacing(double s) const { return environment([s](EnvironmentValues& e) { e.lineSpacing = s; }); }
 View View::truncationMode(Truncation m) const { return environment([m](EnvironmentValues& e) { e.truncation = m; }); }
+View View::contentTransition(ContentTransition t) const {
+    return environment([t](EnvironmentValues& e) { e.contentTransition = t; });
+}
 View View::disabled(bool d) const {
     if (!d) return *this;
     return environment([](EnvironmentValues& e) { e.isEnabled = false; });

@@ -211,6 +211,7 @@ public:
     View minimumScaleFactor(double factor) const;
     View lineSpacing(double spacing) const;
     View truncationMode(Truncation mode) const;
+    View contentTransition(ContentTransition transition) const;
     View disabled(bool disabled = true) const;
     View colorScheme(ColorScheme scheme) const;
 

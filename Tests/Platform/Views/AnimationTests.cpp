@@ -136,6 +136,36 @@ TEST(Animation, RemovedViewIsDrawnUntilItsTransitionEnds) {
     EXPECT_EQ(drawnTexts(m.paint()).size(), 1u);
 }
 
+TEST(Animation, TextContentCrossFadesOnlyWhenAsked) {
+    foundation::ObservedValue<std::string> label("Start focus");
+    foundation::ObservedValue<bool> fades(true);
+    struct Label final : Component {
+        Label(foundation::ObservedValue<std::string>* l, foundation::ObservedValue<bool>* f) : l(l), f(f) {}
+        foundation::ObservedValue<std::string>* l;
+        foundation::ObservedValue<bool>* f;
+        View body() const override {
+            return Text(l->get()).contentTransition(f->get() ? ContentTransition::opacity : ContentTransition::identity);
+        }
+    };
+    Mounted m{Label(&label, &fades)};
+    withAnimation(Animation::linear(0.2), [&] { label.set("Start focus · 50 min"); });
+    m.settle();
+    m.step(0.1);
+    auto mid = drawnTexts(m.paint());
+    ASSERT_EQ(mid.size(), 2u);
+    EXPECT_EQ(mid[0].first, "Start focus");
+    EXPECT_NEAR(mid[0].second, 0.5, 0.02);
+    EXPECT_EQ(mid[1].first, "Start focus · 50 min");
+    m.step(0.11);
+    EXPECT_EQ(drawnTexts(m.paint()).size(), 1u);
+
+    fades.set(false);
+    m.settle();
+    withAnimation(Animation::linear(0.2), [&] { label.set("Start focus"); });
+    m.settle();
+    EXPECT_EQ(drawnTexts(m.paint()), (std::vector<std::pair<std::string, double>>{{"Start focus", 1.0}}));
+}
+
 TEST(Animation, MatchedGeometrySlidesOneHighlightBetweenRows) {
     foundation::ObservedValue<int> selected(0);
     struct Rows final : Component {
