@@ -2,6 +2,7 @@
 // session screen, reported problems, the exit chord, breaks and the exit
 // confirmation, the end with its summary, and the quit path.
 #include <cmath>
+#include <utility>
 
 #include "TarnhollowCore/Domain/Copy/CopySession.h"
 #include "TarnhollowCore/Domain/SharedWords.h"
@@ -314,7 +315,7 @@ bool AppFlow::escape() {
 // ---- Ending -------------------------------------------------------------------
 
 void AppFlow::enqueue(std::function<dispatch::Task<void>()> operation) {
-    std::optional<FlowJob> previous = lifecycle_;
+    std::optional<FlowJob> previous = std::exchange(lifecycle_, std::nullopt);
     lifecycle_ = FlowJob::start(chained(std::move(previous), std::move(operation)));
 }
 
