@@ -84,7 +84,7 @@ public:
     void setRelaunch(std::optional<std::string>) override {}
     bool ensureRunning() override { return true; }
     void stop() override {}
-    void setDeadline(std::uint64_t) override {}
+    void setDeadline(tarnhollow::platform::system::MonotonicInstant) override {}
 };
 
 // Counts the desktop calls a pass makes: each is a round trip over the socket.

@@ -67,7 +67,7 @@ int runOwner(const std::vector<std::string>& arguments) {
     auto options = parse(arguments);
     if (!options) {
         std::cerr << "usage: recovery-drill owner --watcher EXE [--relaunch BUNDLE] [--hide PID]... [--mode "
-                     "crash|hang|overrun|end] [--clear-record]\n";
+                     "crash|hang|overrun|end|leave] [--clear-record]\n";
         return 2;
     }
     auto desktop = platform::desktop::sharedDesktop();
@@ -95,11 +95,17 @@ int runOwner(const std::vector<std::string>& arguments) {
         return 1;
     }
     if (options->clearRecord) Recovery::clear(me, folder);
-    if (options->mode == "overrun") link.setDeadline(platform::system::monotonicNanos() - 1'000'000'000);
+    if (options->mode == "overrun") link.setDeadline({platform::system::monotonicNanos() - 1'000'000'000});
     std::cout << "watcher " << link.watcherPID() << "\nready" << std::endl;
 
     if (options->mode == "hang") {
         for (;;) ::pause();
+    }
+    if (options->mode == "leave") {
+        // Ends the watching cleanly but leaves, with the record still listing
+        // what it hid.
+        link.stop();
+        return 0;
     }
     if (options->mode == "end") {
         RunLoop::main().runFor(1.5);

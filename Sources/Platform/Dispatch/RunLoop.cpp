@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -192,8 +193,13 @@ struct RunLoop::Impl {
         if (!posted.empty()) return 0;
         Nanos budget = cap;
         if (!manualClock && !timers.empty()) {
-            Nanos until = timers.begin()->first.first - now();
-            budget = std::min(budget, std::max<Nanos>(until, 0));
+            std::vector<std::pair<Nanos, Nanos>> pending;
+            const Nanos latest = timers.begin()->first.first + cap;
+            for (const auto& [key, timer] : timers) {
+                if (key.first > latest) break;
+                if (!timer.state->cancelled) pending.emplace_back(key.first, timer.tolerance);
+            }
+            if (auto wake = coalescedWake(pending)) budget = std::min(budget, std::max<Nanos>(*wake - now(), 0));
         }
         return budget;
     }
@@ -441,6 +447,17 @@ void RunLoop::advanceClockTo(Nanos target, const std::function<void(Nanos)>& set
     }
     setTime(target);
     impl_->drainPosted();
+}
+
+std::optional<Nanos> coalescedWake(const std::vector<std::pair<Nanos, Nanos>>& deadlinesAndTolerances) {
+    std::optional<Nanos> wake;
+    Nanos limit = std::numeric_limits<Nanos>::max();
+    for (const auto& [deadline, tolerance] : deadlinesAndTolerances) {
+        if (deadline > limit) break;
+        wake = deadline;
+        limit = std::min(limit, deadline + std::max<Nanos>(tolerance, 0));
+    }
+    return wake;
 }
 
 }  // namespace tarnhollow::platform::dispatch

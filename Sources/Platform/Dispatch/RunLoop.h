@@ -21,7 +21,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace tarnhollow::platform::dispatch {
 
@@ -62,8 +65,9 @@ public:
     SourceHandle after(double seconds, std::function<void()> work);
     // Runs `work` every `interval` seconds until cancelled. An interval that is
     // not a finite positive number never spins: such a timer never fires and
-    // its handle comes back inactive. `tolerance` lets the loop fire up to that
-    // much later to coalesce wake-ups.
+    // its handle comes back inactive. `tolerance` (seconds) lets the loop fire
+    // it up to that much later so that one wake-up serves several timers
+    // (coalescedWake); it never fires early.
     SourceHandle every(double interval, double tolerance, std::function<void()> work);
 
     // Runs `onReadable` whenever `fd` has data (or is closed), until cancelled.
@@ -106,5 +110,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// When a loop next wakes for its timers, given each timer's deadline and
+// tolerance in deadline order: the latest deadline that still lies within
+// the tolerance of every earlier timer, so that one wake-up fires them all,
+// none early and none later than its tolerance allows. A lone timer wakes
+// the loop at its own deadline. Nothing for no timers.
+std::optional<Nanos> coalescedWake(const std::vector<std::pair<Nanos, Nanos>>& deadlinesAndTolerances);
 
 }  // namespace tarnhollow::platform::dispatch

@@ -32,6 +32,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/Dispatch/Task.h"
+#include "Platform/System/Clocks.h"
 
 namespace tarnhollow::platform::desktop {
 class Workspace;
@@ -244,11 +245,12 @@ struct WatchClock {
     std::optional<std::uint64_t> lastCheck;
     bool operator==(const WatchClock&) const = default;
 
-    void receive(std::string_view line, std::uint64_t uptime);
-    Verdict check(std::uint64_t uptime, std::uint64_t monotonic);
-    Verdict check(std::uint64_t uptime, std::uint64_t monotonic, double stallSeconds, double graceSeconds);
+    void receive(std::string_view line, platform::system::UptimeInstant uptime);
+    Verdict check(platform::system::UptimeInstant uptime, platform::system::MonotonicInstant monotonic);
+    Verdict check(platform::system::UptimeInstant uptime, platform::system::MonotonicInstant monotonic,
+                  double stallSeconds, double graceSeconds);
     // Time asleep or on hold: judgement starts afresh.
-    void restartMeasures(std::uint64_t uptime);
+    void restartMeasures(platform::system::UptimeInstant uptime);
 };
 
 // TARNHOLLOW_WATCH_STALL (default 12) and TARNHOLLOW_WATCH_GRACE (default 120),

@@ -179,7 +179,8 @@ std::uint64_t toNanos(double seconds) { return static_cast<std::uint64_t>(second
 double stall() { return secondsSetting("TARNHOLLOW_WATCH_STALL", 12.0); }
 double deadlineGrace() { return secondsSetting("TARNHOLLOW_WATCH_GRACE", 120.0); }
 
-void WatchClock::receive(std::string_view line, std::uint64_t uptime) {
+void WatchClock::receive(std::string_view line, platform::system::UptimeInstant at) {
+    const std::uint64_t uptime = at.nanos;
     auto parsed = HeartbeatLine::parse(line);
     switch (parsed.kind) {
     case HeartbeatLine::Kind::beat:
@@ -201,21 +202,26 @@ void WatchClock::receive(std::string_view line, std::uint64_t uptime) {
     }
 }
 
-WatchClock::Verdict WatchClock::check(std::uint64_t uptime, std::uint64_t monotonic) {
+WatchClock::Verdict WatchClock::check(platform::system::UptimeInstant uptime,
+                                      platform::system::MonotonicInstant monotonic) {
     return check(uptime, monotonic, stall(), deadlineGrace());
 }
 
-void WatchClock::restartMeasures(std::uint64_t uptime) {
+void WatchClock::restartMeasures(platform::system::UptimeInstant at) {
+    const std::uint64_t uptime = at.nanos;
     lastBeat = std::max(lastBeat, uptime);
     lastCheck = uptime;
 }
 
-WatchClock::Verdict WatchClock::check(std::uint64_t now, std::uint64_t mono, double stallSeconds,
+WatchClock::Verdict WatchClock::check(platform::system::UptimeInstant uptime,
+                                      platform::system::MonotonicInstant monotonic, double stallSeconds,
                                       double graceSeconds) {
+    const std::uint64_t now = uptime.nanos;
+    const std::uint64_t mono = monotonic.nanos;
     // The watcher itself was held up (stopped, starved): that gap says nothing
     // about the owner.
     if (lastCheck && now > *lastCheck && now - *lastCheck > holdUpLimit) {
-        restartMeasures(now);
+        restartMeasures(uptime);
         return {};
     }
     if (beating && !standingDown) {

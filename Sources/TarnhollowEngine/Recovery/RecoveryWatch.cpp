@@ -120,7 +120,7 @@ void Watcher::readBeats() {
         ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (got > 0) {
             for (const auto& line : pending_.feed(std::string_view(buffer, static_cast<std::size_t>(got)))) {
-                clock_.receive(line, platform::system::uptimeNanos());
+                clock_.receive(line, platform::system::uptimeNow());
             }
             continue;
         }
@@ -153,7 +153,7 @@ void Watcher::tick() {
     }
     if (killed_) return;
 
-    std::uint64_t now = platform::system::uptimeNanos();
+    const auto now = platform::system::uptimeNow();
     if (displaysAsleep()) {
         // Nothing is judged while the display sleeps; stall and grace start
         // afresh when it wakes.
@@ -161,7 +161,7 @@ void Watcher::tick() {
         clock_.overdueSince.reset();
         return;
     }
-    auto verdict = clock_.check(now, platform::system::monotonicNanos());
+    auto verdict = clock_.check(now, platform::system::monotonicNow());
     switch (verdict.kind) {
     case WatchClock::Verdict::Kind::fine:
         return;
@@ -195,6 +195,15 @@ void Watcher::killOwner(const std::string& reason, bool sample) {
 }
 
 void Watcher::restoreAndExit() {
+    // Whatever the owner wrote before it ended is in the pipe by now, even
+    // when its exit is seen first (or before the pipe was watched at all): an
+    // "end" still waiting there counts as a clean end.
+    if (request_.heartbeat && !clock_.standingDown) {
+        int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+        if (flags >= 0) ::fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
+        reading_ = true;
+        readBeats();
+    }
     bool reopen = false;
     if (auto record = read(request_.owner, folder_)) {
         auto outcome = settle(*record, folder_);

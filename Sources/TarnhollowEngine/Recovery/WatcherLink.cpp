@@ -31,7 +31,9 @@ public:
     void setRelaunch(std::optional<std::string> bundlePath) override { WatcherLink::shared().relaunch = std::move(bundlePath); }
     bool ensureRunning() override { return WatcherLink::shared().ensureRunning(); }
     void stop() override { WatcherLink::shared().stop(); }
-    void setDeadline(std::uint64_t deadline) override { WatcherLink::shared().setDeadline(deadline); }
+    void setDeadline(platform::system::MonotonicInstant deadline) override {
+        WatcherLink::shared().setDeadline(deadline);
+    }
 };
 
 }  // namespace
@@ -56,7 +58,7 @@ WatcherLink::~WatcherLink() {
 
 bool WatcherLink::ensureRunning() {
     if (!watching_) {
-        deadline_ = 0;
+        deadline_ = {};
         watching_ = true;
         timer_ = RunLoop::main().every(1.0, 0.1, [this] { beat(); });
     }
@@ -71,11 +73,11 @@ bool WatcherLink::ensureRunning() {
 void WatcherLink::stop() {
     timer_.cancel();
     watching_ = false;
-    deadline_ = 0;
+    deadline_ = {};
     send("end\n");
 }
 
-void WatcherLink::setDeadline(std::uint64_t deadline) {
+void WatcherLink::setDeadline(platform::system::MonotonicInstant deadline) {
     deadline_ = deadline;
     beat();
 }
@@ -86,7 +88,7 @@ void WatcherLink::beat() {
         spawn(false);
         return;
     }
-    send(fmt::format("beat {}\n", deadline_));
+    send(fmt::format("beat {}\n", deadline_.nanos));
 }
 
 // Decided by reaping, since an ended child that is not reaped still answers

@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/System/Clocks.h"
 
 namespace tarnhollow::engine {
 
@@ -46,8 +47,8 @@ public:
 
     // The session's planned end, nanoseconds of the monotonic clock (counts
     // sleep); 0 means none. Setting it beats at once while a session is watched.
-    std::uint64_t deadline() const { return deadline_; }
-    void setDeadline(std::uint64_t deadline);
+    platform::system::MonotonicInstant deadline() const { return deadline_; }
+    void setDeadline(platform::system::MonotonicInstant deadline);
 
     // The watcher started last (running or not); -1 when none.
     pid_t watcherPID() const { return lastStarted_; }
@@ -65,7 +66,7 @@ private:
     int beatFD_ = -1;
     platform::dispatch::SourceHandle timer_;
     bool watching_ = false;
-    std::uint64_t deadline_ = 0;
+    platform::system::MonotonicInstant deadline_;
     bool loggedSpawnFailure_ = false;
     std::uint64_t lastSpawn_ = 0;
     int spawns_ = 0;
@@ -84,7 +85,7 @@ public:
     virtual void stop() = 0;
     // The planned end on the monotonic clock that counts sleep, nanoseconds;
     // beats at once.
-    virtual void setDeadline(std::uint64_t deadline) = 0;
+    virtual void setDeadline(platform::system::MonotonicInstant deadline) = 0;
 };
 
 // The process-wide watcher link (WatcherLink::shared()) behind the interface.
@@ -99,7 +100,7 @@ public:
     void setRelaunch(std::optional<std::string> bundlePath) override { link_.relaunch = std::move(bundlePath); }
     bool ensureRunning() override { return link_.ensureRunning(); }
     void stop() override { link_.stop(); }
-    void setDeadline(std::uint64_t deadline) override { link_.setDeadline(deadline); }
+    void setDeadline(platform::system::MonotonicInstant deadline) override { link_.setDeadline(deadline); }
     // The watcher started last (running or not); -1 when none.
     pid_t pid() const { return link_.watcherPID(); }
 

@@ -65,12 +65,11 @@ SessionEngine::SessionEngine(Passkey, EngineConfig config, std::vector<std::shar
     : env_(std::move(environment)),
       config_(std::move(config)),
       browsers_(std::move(browsers)),
-      backdrops_(env_.desktop, std::move(content)),
       facts_(env_.desktop, [desk = env_.desktop](std::int32_t pid) { return AppleSignature::isApple(pid, *desk); }),
-      masks_(env_.desktop),
       myPID_(static_cast<Pid>(::getpid())),
       hotKey_(std::move(hotKey)),
-      link_(env_.watcher) {
+      cover_{BackdropManager(env_.desktop, std::move(content)), MaskManager(env_.desktop), {}, {}},
+      record_{.watcher = env_.watcher} {
     bindings_.assign(browsers_.size(), {});
 
     for (const auto& target : config_.targets) {
@@ -240,11 +239,11 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
 
 // ---- Small accessors and tests ------------------------------------------------------
 
-const std::optional<std::string>& SessionEngine::fallbackMessage() const { return backdrops_.message(); }
+const std::optional<std::string>& SessionEngine::fallbackMessage() const { return cover_.backdrops.message(); }
 
 void SessionEngine::setFallbackMessage(std::optional<std::string> message) {
     if (!config_.dryRun) {
-        backdrops_.setMessage(std::move(message));
+        cover_.backdrops.setMessage(std::move(message));
         return;
     }
     if (message) logOnce("[dry run] screen message: " + *message);

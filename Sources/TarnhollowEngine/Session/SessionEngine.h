@@ -129,10 +129,10 @@ public:
 
     // For tests and the demo.
     const std::vector<std::shared_ptr<BrowserGuardPort>>& browsers() const { return browsers_; }
-    const BackdropManager& backdrops() const { return backdrops_; }
-    const MaskManager& masks() const { return masks_; }
-    bool journalOK() const { return journalOK_; }
-    const std::optional<RecoveryRecord>& lastRecovery() const { return lastRecovery_; }
+    const BackdropManager& backdrops() const { return cover_.backdrops; }
+    const MaskManager& masks() const { return cover_.masks; }
+    bool journalOK() const { return record_.writable; }
+    const std::optional<RecoveryRecord>& lastRecovery() const { return record_.last; }
     const std::optional<EngineStatus>& lastStatus() const { return lastStatus_; }
     const std::vector<std::string>& appTargets() const { return appTargets_; }
     const SessionEnvironment& environment() const { return env_; }
@@ -207,8 +207,43 @@ private:
     // ---- Start, tick, pass (SessionPass.cpp) ------------------------------------
 
     void tick();
-    // One pass; runs only while started, not paused and not ended.
+    // One pass; runs only while started, not paused and not ended. A page of
+    // calls to the steps below and in the other pass files, in order.
     void reconcile(bool full);
+
+    // What one pass reads of the screen: the window list, with each supervised
+    // browser's windows that are not its session windows marked foreign; the
+    // bindings found for the session windows; the displays.
+    struct PassScene {
+        std::vector<ScreenWindow> windows;
+        std::map<Pid, std::vector<SessionMatch>> matches;
+        std::vector<Coverage::Display> displays;
+    };
+    // Where the pass lets windows show: the displays it leaves uncovered, and
+    // the front target's own window frames (none without a front target).
+    struct PassCover {
+        std::set<DisplayID> uncovered;
+        std::vector<Rect> targetFrames;
+    };
+    PassScene readScene();
+    // Ties each supervised browser's session windows to window-server numbers.
+    std::map<Pid, std::vector<SessionMatch>> bindSessionWindows(const std::vector<ScreenWindow>& windows);
+    // The running apps are read afresh on a full pass, or when a window shows
+    // for a process not known yet or a target's process died; otherwise the
+    // cached facts serve.
+    bool needsFreshFacts(const std::vector<ScreenWindow>& windows) const;
+    // The apps the pass considers (never this process): all of them after a
+    // fresh read, else those with a substantial window and the targets.
+    std::vector<AppFact> passCandidates(bool full, const std::vector<ScreenWindow>& windows);
+    // Which displays stay open (the front target's, or the last ones it was
+    // on; and those of essential or allowed apps' windows) and the backdrops
+    // over the others.
+    PassCover coverDisplays(const PassScene& scene, bool hasFront);
+    // Each guard's tick; none acts on its browser while the record cannot be
+    // written.
+    void tickGuards();
+    // Keeps the front target in front and with a window on screen.
+    void holdFront(const std::optional<AppFact>& front);
     void onNotification(const platform::desktop::Notification& notification);
     // Logs a pass slower than 50 ms, at most once a minute.
     void notePassTime(std::uint64_t since, bool full);
@@ -285,8 +320,8 @@ private:
 
     // ---- Fields -----------------------------------------------------------------
 
+    // What the session is and runs with.
     SessionEnvironment env_;
-
     std::string targetName_;
     std::weak_ptr<SessionEngineDelegate> delegate_;
     EngineConfig config_;
@@ -294,61 +329,90 @@ private:
     std::vector<std::shared_ptr<BrowserGuardPort>> browsers_;
     std::map<std::string, std::string> names_;
     bool targetUsesSystemPiP_ = false;
-    BackdropManager backdrops_;
     AppFacts facts_;
-    MaskManager masks_;
-    std::map<Pid, EngineMoment> visibleSince_;
     Pid myPID_ = 0;
     std::optional<platform::dispatch::SourceHandle> timer_;
     std::shared_ptr<HotKey> hotKey_;
     std::vector<platform::desktop::Subscription> observers_;
-    std::set<Pid> hiddenByUs_;
-    std::map<Pid, std::optional<std::string>> hiddenApps_;
-    std::optional<RecoveryRecord> lastRecovery_;
-    bool journalOK_ = false;
-    std::vector<RecoveryRecord::Browser> pendingRestores_;
-    std::shared_ptr<SessionWatcher> link_;
-    std::vector<std::vector<SessionWindowBinding>> bindings_;
-    std::optional<Pid> lastTargetFront_;
-    bool firstFront_ = true;
-    EngineMoment lastRecordCheck_ = distantPast;
     std::optional<ActivityToken> activity_;
-    std::set<Pid> everHidden_;
-    std::set<Pid> launchedDuringSession_;
-    std::map<Pid, EngineMoment> lastHideAttempt_;
-    std::map<Pid, std::int64_t> hideAttempts_;
-    std::set<Pid> loggedHide_;
-    std::set<Pid> seenHidden_;
-    std::map<Pid, std::int64_t> bounces_;
-    std::set<Pid> loggedGentle_;
-    std::set<DisplayID> lastTargetDisplays_;
-    std::set<Pid> lastPromptOwners_;
-    std::optional<EngineMoment> targetOffScreenSince_;
-    EngineMoment lastRestore_ = distantPast;
-    EngineMoment lastFullPass_ = distantPast;
-    EngineMoment lastTick_ = distantPast;
-    EngineMoment lastSlowPassLog_ = distantPast;
-    std::set<Pid> notApps_;
-    Pid lastFrontPID_ = 0;
-    ActivationPacing activation_;
-    std::map<std::string, RateBreaker> relaunchBreakers_;
-    std::map<std::string, QuitWait> quitWaits_;
-    std::optional<EngineStatus> lastStatus_;
     bool started_ = false;
     bool paused_ = false;
     bool ended_ = false;
 
-    // ---- Further state of the passes --------------------------------------------
+    // The passes' own pacing and what they last found (SessionPass.cpp,
+    // SessionStatus.cpp).
+    std::vector<std::vector<SessionWindowBinding>> bindings_;
+    EngineMoment lastFullPass_ = distantPast;
+    EngineMoment lastTick_ = distantPast;
+    EngineMoment lastSlowPassLog_ = distantPast;
+    std::optional<EngineStatus> lastStatus_;
 
-    // Processes the hiding step of the current pass asked to hide. The window
-    // list of the pass was read before those requests, so their windows are
-    // judged by the next pass, not taken for stray windows now.
-    std::set<Pid> hiddenThisPass_;
-    // Relaunches a dry run only logged, counted apart from relaunchBreakers_
-    // so that the session's reopen count holds only reopens that happened.
-    std::map<std::string, RateBreaker> dryRunRelaunchBreakers_;
-    // The relaunch breakers this session counts in: dryRunRelaunchBreakers_
-    // in a dry run, relaunchBreakers_ otherwise.
+    // Hiding bookkeeping: what the session asked to hide, as written
+    // write-ahead into the record, and how often it asked. Cleared in one
+    // assignment when the session gives the apps back.
+    struct HideRequests {
+        std::set<Pid> hiddenByUs;
+        std::map<Pid, std::optional<std::string>> recorded;  // bundle id by pid
+        std::set<Pid> seenHidden;
+        std::map<Pid, EngineMoment> lastAttempt;
+        std::map<Pid, std::int64_t> attempts;
+    };
+    HideRequests hiding_;
+    // What hiding notes for the whole session: counts, lines already logged,
+    // processes known not to be apps.
+    struct HideNotes {
+        std::set<Pid> everHidden;
+        std::set<Pid> launchedDuringSession;
+        std::set<Pid> loggedHide;
+        std::map<Pid, std::int64_t> bounces;
+        std::set<Pid> loggedGentle;
+        std::set<Pid> lastPromptOwners;
+        // Processes the hiding step of the current pass asked to hide. The
+        // window list of the pass was read before those requests, so their
+        // windows are judged by the next pass, not taken for stray windows now.
+        std::set<Pid> hiddenThisPass;
+        std::set<Pid> notApps;
+    };
+    HideNotes hideNotes_;
+
+    // Holding the target in front (SessionFront.cpp, SessionTargets.cpp).
+    struct FrontHold {
+        std::optional<Pid> lastTarget;
+        bool first = true;
+        std::optional<EngineMoment> targetOffScreenSince;
+        EngineMoment lastRestore = distantPast;
+        Pid lastFrontPID = 0;
+        ActivationPacing activation;
+        std::map<std::string, RateBreaker> relaunchBreakers;
+        // Relaunches a dry run only logged, counted apart from
+        // relaunchBreakers so that the session's reopen count holds only
+        // reopens that happened.
+        std::map<std::string, RateBreaker> dryRunRelaunchBreakers;
+        std::map<std::string, QuitWait> quitWaits;
+    };
+    FrontHold front_;
+
+    // Backdrops and masks (SessionPass.cpp, SessionMasking.cpp).
+    struct Covering {
+        BackdropManager backdrops;
+        MaskManager masks;
+        std::map<Pid, EngineMoment> visibleSince;
+        std::set<DisplayID> lastTargetDisplays;
+    };
+    Covering cover_;
+
+    // The recovery record and the watcher (SessionRecord.cpp).
+    struct RecordUpkeep {
+        std::optional<RecoveryRecord> last;
+        bool writable = false;
+        std::vector<RecoveryRecord::Browser> pendingRestores;
+        std::shared_ptr<SessionWatcher> watcher;
+        EngineMoment lastCheck = distantPast;
+    };
+    RecordUpkeep record_;
+
+    // The relaunch breakers this session counts in: the dry-run ones in a
+    // dry run, the real ones otherwise.
     std::map<std::string, RateBreaker>& relaunchBreakersFor();
 };
 

@@ -29,8 +29,8 @@ BrowserGuardPort* pinningGuard(const std::vector<std::shared_ptr<BrowserGuardPor
 
 void SessionEngine::traceFrontmost() {
     auto front = desktop().frontmostApp();
-    if (!front || front->pid == lastFrontPID_) return;
-    lastFrontPID_ = front->pid;
+    if (!front || front->pid == front_.lastFrontPID) return;
+    front_.lastFrontPID = front->pid;
     log("front \u2192 " + describe(*front));
 }
 
@@ -57,7 +57,7 @@ void SessionEngine::bringToFront(const RunningApp& target) {
         logOnce("[dry run] would bring " + targetName + " to the front");
         return;
     }
-    const auto request = activation_.next(otherInFront, now());
+    const auto request = front_.activation.next(otherInFront, now());
     if (!request) return;
 
     desktop().activate(target.pid);
@@ -79,16 +79,16 @@ void SessionEngine::bringToFront(const RunningApp& target) {
 void SessionEngine::restoreIfOffScreen(const RunningApp& target) {
     // A supervised browser's windows are its guard's business.
     if (pinningGuard(browsers_, target.bundleID, target.pid) != nullptr) return;
-    if (config_.dryRun || !targetOffScreenSince_) return;
+    if (config_.dryRun || !front_.targetOffScreenSince) return;
     const EngineMoment moment = now();
-    if (secondsBetween(*targetOffScreenSince_, moment) < 2.0) return;
-    if (secondsBetween(lastRestore_, moment) < 5.0) return;
+    if (secondsBetween(*front_.targetOffScreenSince, moment) < 2.0) return;
+    if (secondsBetween(front_.lastRestore, moment) < 5.0) return;
     // Only while the target is in front and still shows nothing.
     auto front = desktop().frontmostApp();
     if (!front || front->pid != target.pid) return;
     if (!target.bundlePath) return;
 
-    lastRestore_ = moment;
+    front_.lastRestore = moment;
     log(name(target.bundleID) + " has no window on screen; asking it to show one");
     (void)desktop().openApplication(*target.bundlePath, platform::desktop::OpenOptions{.activates = true});
 }
@@ -109,8 +109,8 @@ void SessionEngine::relaunchApp(const std::string& bundleID, bool activate) {
         return app.bundleID == bundleID && !app.terminated;
     });
 
-    auto waiting = quitWaits_.find(bundleID);
-    QuitWait wait = waiting == quitWaits_.end() ? QuitWait{} : waiting->second;
+    auto waiting = front_.quitWaits.find(bundleID);
+    QuitWait wait = waiting == front_.quitWaits.end() ? QuitWait{} : waiting->second;
     if (wait.ready(dying, now())) {
         breaker.record(now());
         breakers[bundleID] = breaker;
@@ -121,11 +121,11 @@ void SessionEngine::relaunchApp(const std::string& bundleID, bool activate) {
                                             platform::desktop::OpenOptions{.activates = activate});
         }
     }
-    quitWaits_[bundleID] = wait;
+    front_.quitWaits[bundleID] = wait;
 }
 
 std::map<std::string, RateBreaker>& SessionEngine::relaunchBreakersFor() {
-    return config_.dryRun ? dryRunRelaunchBreakers_ : relaunchBreakers_;
+    return config_.dryRun ? front_.dryRunRelaunchBreakers : front_.relaunchBreakers;
 }
 
 }  // namespace tarnhollow::engine

@@ -37,7 +37,7 @@ std::vector<AppFact> SessionEngine::hideApps(const std::vector<AppFact>& candida
                                              const std::set<DisplayID>& uncovered) {
     std::vector<AppFact> foundHidden;
     std::vector<std::pair<RunningApp, double>> batch;
-    hiddenThisPass_.clear();
+    hideNotes_.hiddenThisPass.clear();
 
     for (const auto& fact : candidates) {
         const bool isLive = std::ranges::any_of(live, [&](const AppFact& target) { return target.pid == fact.pid; });
@@ -57,17 +57,17 @@ std::vector<AppFact> SessionEngine::hideApps(const std::vector<AppFact>& candida
             case HidePolicy::Decision::Kind::leaveAlone:
                 break;
             case HidePolicy::Decision::Kind::alreadyHidden:
-                hideAttempts_.erase(fact.pid);
-                seenHidden_.insert(fact.pid);
+                hiding_.attempts.erase(fact.pid);
+                hiding_.seenHidden.insert(fact.pid);
                 break;
             case HidePolicy::Decision::Kind::hide: {
-                if (seenHidden_.erase(fact.pid) > 0) {
+                if (hiding_.seenHidden.erase(fact.pid) > 0) {
                     // It was hidden and has shown itself again.
-                    if (++bounces_[fact.pid] == 3) {
+                    if (++hideNotes_.bounces[fact.pid] == 3) {
                         log(describe(app) + " keeps un-hiding itself (native full screen?)");
                     }
                 }
-                if (decision.after > HidePolicy::promptInterval && loggedGentle_.insert(fact.pid).second) {
+                if (decision.after > HidePolicy::promptInterval && hideNotes_.loggedGentle.insert(fact.pid).second) {
                     log(fmt::format("{} is visible only on covered displays; re-hiding it every {} s", describe(app),
                                     wholeTowardZero(decision.after)));
                 }
@@ -84,7 +84,7 @@ std::vector<AppFact> SessionEngine::hideApps(const std::vector<AppFact>& candida
     record(apps);
     for (const auto& [app, interval] : batch) {
         hide(app, interval, true);
-        hiddenThisPass_.insert(app.pid);
+        hideNotes_.hiddenThisPass.insert(app.pid);
     }
     return foundHidden;
 }
@@ -93,14 +93,14 @@ void SessionEngine::record(const std::vector<RunningApp>& apps) {
     if (config_.dryRun) return;
     std::vector<Pid> fresh;
     for (const auto& app : apps) {
-        if (hiddenApps_.contains(app.pid)) continue;
-        hiddenApps_[app.pid] = app.bundleID;
+        if (hiding_.recorded.contains(app.pid)) continue;
+        hiding_.recorded[app.pid] = app.bundleID;
         fresh.push_back(app.pid);
     }
     if (fresh.empty()) return;
     if (!saveRecovery()) {
         // An app the saved record does not list must not count as recorded.
-        for (Pid pid : fresh) hiddenApps_.erase(pid);
+        for (Pid pid : fresh) hiding_.recorded.erase(pid);
     }
 }
 
@@ -112,30 +112,30 @@ void SessionEngine::hide(const RunningApp& app, double minInterval, bool recordi
     }
     const Pid pid = app.pid;
     const EngineMoment moment = now();
-    auto last = lastHideAttempt_.find(pid);
-    if (secondsBetween(last == lastHideAttempt_.end() ? distantPast : last->second, moment) < minInterval) return;
+    auto last = hiding_.lastAttempt.find(pid);
+    if (secondsBetween(last == hiding_.lastAttempt.end() ? distantPast : last->second, moment) < minInterval) return;
 
     if (recording) {
-        if (!hiddenApps_.contains(pid)) record({app});
-        if (!hiddenApps_.contains(pid)) {
+        if (!hiding_.recorded.contains(pid)) record({app});
+        if (!hiding_.recorded.contains(pid)) {
             logOnce("not hiding " + text + " yet: the safety record couldn't be saved");
             return;
         }
     }
 
-    lastHideAttempt_[pid] = moment;
+    hiding_.lastAttempt[pid] = moment;
     desktop().hide(pid);
     if (recording) {
         // Without recording (a stray window of an app the session did not
         // hide) the app is not taken over and is not shown at the end.
-        hiddenByUs_.insert(pid);
-        everHidden_.insert(pid);
+        hiding_.hiddenByUs.insert(pid);
+        hideNotes_.everHidden.insert(pid);
     }
 
-    const std::int64_t attempts = ++hideAttempts_[pid];
+    const std::int64_t attempts = ++hiding_.attempts[pid];
     if (attempts == 5) {
         log(text + " keeps refusing to hide");
-    } else if (attempts == 1 && loggedHide_.insert(pid).second) {
+    } else if (attempts == 1 && hideNotes_.loggedHide.insert(pid).second) {
         log("hid " + text);
     }
 }
@@ -147,7 +147,7 @@ void SessionEngine::hideStrayWindows(const std::vector<ScreenWindow>& windows, c
     std::set<Pid> examined;
     for (const auto& window : windows) {
         if (window.layer != 0 || !window.substantial() || window.pid == myPID_) continue;
-        if (examined.contains(window.pid) || hiddenThisPass_.contains(window.pid)) continue;
+        if (examined.contains(window.pid) || hideNotes_.hiddenThisPass.contains(window.pid)) continue;
 
         auto found = byPID.find(window.pid);
         if (found == byPID.end() || !found->second.regular) continue;
@@ -166,7 +166,7 @@ void SessionEngine::hideStrayWindows(const std::vector<ScreenWindow>& windows, c
         const bool onUncovered = std::ranges::any_of(displays, [&](const Coverage::Display& display) {
             return uncovered.contains(display.id) && display.bounds.intersects(window.bounds);
         });
-        if (onUncovered) hide(app, HidePolicy::promptInterval, hiddenByUs_.contains(window.pid));
+        if (onUncovered) hide(app, HidePolicy::promptInterval, hiding_.hiddenByUs.contains(window.pid));
     }
 }
 
@@ -177,8 +177,8 @@ void SessionEngine::logPromptOwners(const std::vector<ScreenWindow>& windows, co
         auto found = byPID.find(window.pid);
         if (found != byPID.end() && found->second.essential) owners.insert(window.pid);
     }
-    if (owners == lastPromptOwners_) return;
-    lastPromptOwners_ = owners;
+    if (owners == hideNotes_.lastPromptOwners) return;
+    hideNotes_.lastPromptOwners = owners;
     if (owners.empty()) {
         log("no system prompt on screen");
         return;

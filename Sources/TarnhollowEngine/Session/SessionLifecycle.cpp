@@ -63,16 +63,12 @@ int SessionEngine::unhideWhatWeHid() {
     int count = 0;
     if (!config_.dryRun) {
         for (const auto& app : desktop().runningApps()) {
-            if (!hiddenByUs_.contains(app.pid) || app.terminated) continue;
+            if (!hiding_.hiddenByUs.contains(app.pid) || app.terminated) continue;
             desktop().unhide(app.pid);
             ++count;
         }
     }
-    hiddenByUs_.clear();
-    seenHidden_.clear();
-    hiddenApps_.clear();
-    lastHideAttempt_.clear();
-    hideAttempts_.clear();
+    hiding_ = {};
     return count;
 }
 
@@ -95,8 +91,8 @@ dispatch::Task<void> SessionEngine::pause() {
     auto self = shared_from_this();
     if (!started_ || ended_ || paused_) co_return;
     paused_ = true;
-    backdrops_.tearDown();
-    masks_.tearDown();
+    cover_.backdrops.tearDown();
+    cover_.masks.tearDown();
     (void)unhideWhatWeHid();
     for (const auto& guard : browsers_) {
         guard->setPaused(true);
@@ -136,11 +132,11 @@ dispatch::Task<SessionStats> SessionEngine::end(std::string reason) {
     timer_.reset();
     observers_.clear();  // each subscription ends as it goes
     hotKey_->invalidate();
-    backdrops_.tearDown();
-    masks_.tearDown();
+    cover_.backdrops.tearDown();
+    cover_.masks.tearDown();
 
     std::vector<RecoveryRecord::HiddenApp> hidden;
-    for (const auto& [pid, bundleID] : hiddenApps_) hidden.push_back({pid, bundleID});
+    for (const auto& [pid, bundleID] : hiding_.recorded) hidden.push_back({pid, bundleID});
     const int unhid = unhideWhatWeHid();
 
     std::vector<RecoveryRecord::Browser> leftovers;
@@ -157,7 +153,7 @@ dispatch::Task<SessionStats> SessionEngine::end(std::string reason) {
         RecoveryRecord owed;
         owed.version = RecoveryRecord::currentVersion;
         owed.ownerPID = myPID_;
-        owed.pending = pendingRestores_;
+        owed.pending = record_.pendingRestores;
         if (owed.listsAnything()) {
             // Made first, awaited as a named local: see prepare().
             auto restoring = restoreInBackground(owed);
@@ -189,7 +185,7 @@ dispatch::Task<SessionStats> SessionEngine::end(std::string reason) {
         } else {
             Recovery::clear(myPID_, recoveryFolder());
         }
-        link_->stop();
+        record_.watcher->stop();
     }
 
     activity_.reset();

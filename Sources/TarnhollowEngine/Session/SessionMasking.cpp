@@ -59,8 +59,8 @@ void SessionEngine::blackOutUnhideable(const std::vector<ScreenWindow>& windows,
             exposed.insert(window.pid);
         }
     }
-    std::erase_if(visibleSince_, [&](const auto& entry) { return !exposed.contains(entry.first); });
-    for (Pid pid : exposed) visibleSince_.try_emplace(pid, moment);
+    std::erase_if(cover_.visibleSince, [&](const auto& entry) { return !exposed.contains(entry.first); });
+    for (Pid pid : exposed) cover_.visibleSince.try_emplace(pid, moment);
 
     if (config_.dryRun) return;
 
@@ -71,11 +71,11 @@ void SessionEngine::blackOutUnhideable(const std::vector<ScreenWindow>& windows,
         return kinds.emplace(pid, kind(pid, byPID)).first->second;
     };
     auto visibleFor = [&](Pid pid) {
-        auto since = visibleSince_.find(pid);
-        return since == visibleSince_.end() ? 0.0 : secondsBetween(since->second, moment);
+        auto since = cover_.visibleSince.find(pid);
+        return since == cover_.visibleSince.end() ? 0.0 : secondsBetween(since->second, moment);
     };
     const auto masks = Masking::masks(others, open, covered, kindOf, visibleFor, maskGrace);
-    masks_.sync(masks, [&](Pid pid) {
+    cover_.masks.sync(masks, [&](Pid pid) {
         auto found = byPID.find(pid);
         return found == byPID.end() ? "pid " + std::to_string(pid) : describe(found->second.app);
     });

@@ -63,9 +63,9 @@ void SessionEngine::adoptEarlierRecord() {
     auto record = Recovery::read(myPID_, recoveryFolder());
     if (!record || !record->sameBoot()) return;
 
-    pendingRestores_.clear();
-    if (record->browser) pendingRestores_.push_back(*record->browser);
-    pendingRestores_.insert(pendingRestores_.end(), record->pending.begin(), record->pending.end());
+    record_.pendingRestores.clear();
+    if (record->browser) record_.pendingRestores.push_back(*record->browser);
+    record_.pendingRestores.insert(record_.pendingRestores.end(), record->pending.begin(), record->pending.end());
 
     std::map<Pid, std::optional<std::string>> running;
     for (const auto& app : desktop().runningApps()) running.emplace(app.pid, app.bundleID);
@@ -75,8 +75,8 @@ void SessionEngine::adoptEarlierRecord() {
         // gone, is not ours to give back.
         const bool ours = it != running.end() ? it->second == entry.bundleID : platform::system::processExists(entry.pid);
         if (!ours) continue;
-        hiddenApps_[entry.pid] = entry.bundleID;
-        hiddenByUs_.insert(entry.pid);
+        hiding_.recorded[entry.pid] = entry.bundleID;
+        hiding_.hiddenByUs.insert(entry.pid);
     }
 }
 
@@ -84,7 +84,7 @@ void SessionEngine::onNotification(const desktop::Notification& notification) {
     if (ended_) return;
     switch (notification.kind) {
         case desktop::NotificationKind::appLaunched:
-            if (notification.app) launchedDuringSession_.insert(notification.app->pid);
+            if (notification.app) hideNotes_.launchedDuringSession.insert(notification.app->pid);
             reconcile(true);
             break;
         case desktop::NotificationKind::appActivated:
@@ -116,13 +116,45 @@ void SessionEngine::tick() {
 
 void SessionEngine::reconcile(bool full) {
     if (!started_ || paused_ || ended_) return;
-    const std::uint64_t t0 = platform::system::uptimeNanos();
+    const std::uint64_t startedAt = platform::system::uptimeNanos();
 
     for (const auto& guard : browsers_) guard->refreshPin(full);
+    const PassScene scene = readScene();
+    const std::vector<AppFact> candidates = passCandidates(full, scene.windows);
+    const auto& byPID = facts_.byPID();
+    const TargetChoice choice = chooseTargets(candidates);
+    trackTargetOffScreen(choice.front, scene.windows);
+    logPromptOwners(scene.windows, byPID);
 
-    auto windows = ScreenWindow::current(desktop());
+    PassCover cover = coverDisplays(scene, choice.front.has_value());
+    const auto foundHidden = hideApps(candidates, choice.live, scene.windows, scene.displays, cover.uncovered);
+    hideStrayWindows(scene.windows, cover.uncovered, scene.displays, byPID);
+    blackOutUnhideable(scene.windows, scene.displays, cover.uncovered, byPID);
+    traceFrontmost();
+    setGuardsMayActivate(choice.front);
+    tickGuards();
+    unhideFoundHidden(foundHidden);
+    holdFront(choice.front);
+    const PassProblem problem = restartGoneTargets(choice.live, choice.front.has_value());
 
-    // Ties each supervised browser's session windows to window-server numbers.
+    publish(EngineStatus{problem.problem, problem.problemApp, std::move(cover.targetFrames), tabWindows(scene.matches)});
+    reportSendBacks();
+    (void)saveRecovery();
+    notePassTime(startedAt, full);
+}
+
+// ---- Steps of the pass ----------------------------------------------------------------
+
+SessionEngine::PassScene SessionEngine::readScene() {
+    PassScene scene;
+    scene.windows = ScreenWindow::current(desktop());
+    scene.matches = bindSessionWindows(scene.windows);
+    scene.windows = ScreenWindow::markingForeign(scene.windows, scene.matches);
+    scene.displays = Coverage::currentDisplays(desktop());
+    return scene;
+}
+
+std::map<Pid, std::vector<SessionMatch>> SessionEngine::bindSessionWindows(const std::vector<ScreenWindow>& windows) {
     std::map<Pid, std::vector<SessionMatch>> matches;
     const auto exists = [this](WindowNumber number) { return ScreenWindow::exists(desktop(), number); };
     for (std::size_t i = 0; i < browsers_.size(); ++i) {
@@ -140,111 +172,88 @@ void SessionEngine::reconcile(bool full) {
         }
         matches[*pinned] = std::move(found);
     }
-    windows = ScreenWindow::markingForeign(windows, matches);
+    return matches;
+}
 
-    const auto displays = Coverage::currentDisplays(desktop());
-
-    // The running apps: re-read on a full pass, or when an app appeared or a
-    // target's process died; otherwise the cache serves.
-    bool reread = full;
-    if (!reread) {
-        const auto& cached = facts_.byPID();
-        for (const auto& window : windows) {
-            if (window.layer != 0 || !window.substantial() || window.pid == myPID_) continue;
-            if (!cached.contains(window.pid) && !notApps_.contains(window.pid)) {
-                reread = true;
-                break;
-            }
-        }
-        if (!reread) {
-            for (const auto& [pid, fact] : cached) {
-                if (isTarget(fact) && !platform::system::processExists(fact.pid)) {
-                    reread = true;
-                    break;
-                }
-            }
-        }
+bool SessionEngine::needsFreshFacts(const std::vector<ScreenWindow>& windows) const {
+    const auto& cached = facts_.byPID();
+    for (const auto& window : windows) {
+        if (window.layer != 0 || !window.substantial() || window.pid == myPID_) continue;
+        if (!cached.contains(window.pid) && !hideNotes_.notApps.contains(window.pid)) return true;
     }
+    for (const auto& [pid, fact] : cached) {
+        if (isTarget(fact) && !platform::system::processExists(fact.pid)) return true;
+    }
+    return false;
+}
+
+std::vector<AppFact> SessionEngine::passCandidates(bool full, const std::vector<ScreenWindow>& windows) {
     std::vector<AppFact> candidates;
-    if (reread) {
+    if (full || needsFreshFacts(windows)) {
         for (auto& fact : facts_.refresh()) {
             if (fact.pid != myPID_) candidates.push_back(std::move(fact));
         }
         lastFullPass_ = now();
-        notApps_.clear();
+        hideNotes_.notApps.clear();
         for (const auto& window : windows) {
-            if (!facts_.byPID().contains(window.pid)) notApps_.insert(window.pid);
+            if (!facts_.byPID().contains(window.pid)) hideNotes_.notApps.insert(window.pid);
         }
-    } else {
-        std::set<Pid> visible;
-        for (const auto& window : windows) {
-            if (window.substantial()) visible.insert(window.pid);
-        }
-        for (const auto& [pid, fact] : facts_.byPID()) {
-            if (pid != myPID_ && (visible.contains(pid) || isTarget(fact))) candidates.push_back(fact);
-        }
+        return candidates;
     }
+    std::set<Pid> visible;
+    for (const auto& window : windows) {
+        if (window.substantial()) visible.insert(window.pid);
+    }
+    for (const auto& [pid, fact] : facts_.byPID()) {
+        if (pid != myPID_ && (visible.contains(pid) || isTarget(fact))) candidates.push_back(fact);
+    }
+    return candidates;
+}
+
+SessionEngine::PassCover SessionEngine::coverDisplays(const PassScene& scene, bool hasFront) {
     const auto& byPID = facts_.byPID();
-
-    const TargetChoice choice = chooseTargets(candidates);
-
     const auto usableTarget = [&](Pid pid) {
         auto it = byPID.find(pid);
         return it != byPID.end() && isTarget(it->second) && !isBlocked(it->second);
     };
+    // A browser's foreign windows never keep its display open.
     std::vector<ScreenWindow> own;
-    for (const auto& window : windows) {
+    for (const auto& window : scene.windows) {
         if (!window.foreign) own.push_back(window);
     }
-    const auto found = Coverage::uncoveredDisplays(own, displays, usableTarget);
-    if (!found.empty()) lastTargetDisplays_ = found;
+    const auto found = Coverage::uncoveredDisplays(own, scene.displays, usableTarget);
+    if (!found.empty()) cover_.lastTargetDisplays = found;
 
-    trackTargetOffScreen(choice.front, windows);
-
-    const auto open = Coverage::uncoveredDisplays(windows, displays, [&](Pid pid) {
+    const auto open = Coverage::uncoveredDisplays(scene.windows, scene.displays, [&](Pid pid) {
         auto it = byPID.find(pid);
         if (it == byPID.end()) return false;
         const AppFact& fact = it->second;
         return fact.essential || (fact.bundleID && config_.allowed.contains(*fact.bundleID));
     });
 
-    logPromptOwners(windows, byPID);
-
-    auto uncovered = Coverage::targetDisplays(found, choice.front.has_value(), lastTargetDisplays_, displays);
-    uncovered.insert(open.begin(), open.end());
-
-    std::vector<Rect> targetFrames;
-    if (choice.front) {
+    PassCover cover;
+    cover.uncovered = Coverage::targetDisplays(found, hasFront, cover_.lastTargetDisplays, scene.displays);
+    cover.uncovered.insert(open.begin(), open.end());
+    if (hasFront) {
         for (const auto& window : own) {
-            if (window.layer == 0 && window.substantial() && usableTarget(window.pid)) targetFrames.push_back(window.bounds);
+            if (window.layer == 0 && window.substantial() && usableTarget(window.pid)) {
+                cover.targetFrames.push_back(window.bounds);
+            }
         }
     }
+    if (!config_.dryRun) cover_.backdrops.sync(scene.displays, cover.uncovered, cover.targetFrames);
+    return cover;
+}
 
-    if (!config_.dryRun) backdrops_.sync(displays, uncovered, targetFrames);
+void SessionEngine::tickGuards() {
+    if (!record_.writable && !config_.dryRun) return;
+    for (const auto& guard : browsers_) guard->tick();
+}
 
-    const auto foundHidden = hideApps(candidates, choice.live, windows, displays, uncovered);
-    hideStrayWindows(windows, uncovered, displays, byPID);
-    blackOutUnhideable(windows, displays, uncovered, byPID);
-    traceFrontmost();
-    setGuardsMayActivate(choice.front);
-
-    // While the record cannot be written no guard acts on its browser.
-    if (journalOK_ || config_.dryRun) {
-        for (const auto& guard : browsers_) guard->tick();
-    }
-
-    unhideFoundHidden(foundHidden);
-    if (choice.front) {
-        bringToFront(choice.front->app);
-        restoreIfOffScreen(choice.front->app);
-    }
-
-    const PassProblem problem = restartGoneTargets(choice.live, choice.front.has_value());
-
-    publish(EngineStatus{problem.problem, problem.problemApp, std::move(targetFrames), tabWindows(matches)});
-    reportSendBacks();
-    (void)saveRecovery();
-    notePassTime(t0, full);
+void SessionEngine::holdFront(const std::optional<AppFact>& front) {
+    if (!front) return;
+    bringToFront(front->app);
+    restoreIfOffScreen(front->app);
 }
 
 void SessionEngine::notePassTime(std::uint64_t since, bool full) {

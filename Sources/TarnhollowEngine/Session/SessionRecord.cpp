@@ -29,9 +29,9 @@ bool SessionEngine::saveRecovery() {
     for (const auto& guard : browsers_) {
         if (auto info = guard->recoveryInfo()) infos.push_back(toRecord(*info));
     }
-    RecoveryRecord record = makeRecord(infos, hiddenApps_);
-    if (record != lastRecovery_) return store(record);
-    if (!journalOK_) return store(record);
+    RecoveryRecord record = makeRecord(infos, hiding_.recorded);
+    if (record != record_.last) return store(record);
+    if (!record_.writable) return store(record);
     if (recordWentMissing()) return store(record);
     return true;
 }
@@ -47,28 +47,28 @@ RecoveryRecord SessionEngine::makeRecord(const std::vector<RecoveryRecord::Brows
     // The map is ordered by process id, so the list comes out ascending.
     for (const auto& [pid, bundleID] : hidden) record.hidden.push_back({pid, bundleID});
     if (!browsers.empty()) record.browser = browsers.front();
-    record.pending = pendingRestores_;
+    record.pending = record_.pendingRestores;
     for (std::size_t i = 1; i < browsers.size(); ++i) record.pending.push_back(browsers[i]);
     return record;
 }
 
 bool SessionEngine::store(const RecoveryRecord& record) {
     if (!Recovery::write(record, recoveryFolder())) {
-        lastRecovery_.reset();
-        journalOK_ = false;
+        record_.last.reset();
+        record_.writable = false;
         return false;
     }
-    lastRecovery_ = record;
-    journalOK_ = true;
+    record_.last = record;
+    record_.writable = true;
     // A watcher must run whenever a record exists.
-    (void)link_->ensureRunning();
+    (void)record_.watcher->ensureRunning();
     return true;
 }
 
 bool SessionEngine::recordWentMissing() {
     const EngineMoment moment = now();
-    if (secondsBetween(lastRecordCheck_, moment) < recordCheckInterval) return false;
-    lastRecordCheck_ = moment;
+    if (secondsBetween(record_.lastCheck, moment) < recordCheckInterval) return false;
+    record_.lastCheck = moment;
     std::error_code error;
     if (std::filesystem::exists(Recovery::path(myPID_, recoveryFolder()), error)) return false;
     logOnce("the recovery record had gone: writing it again");
@@ -80,7 +80,7 @@ void SessionEngine::setDeadline(double secondsFromNow) {
     if (!std::isfinite(secondsFromNow) || secondsFromNow < 0) return;
     const double seconds = std::min(secondsFromNow, longestDeadline);
     const auto nanos = static_cast<std::uint64_t>(std::llround(seconds * 1e9));
-    link_->setDeadline(platform::system::monotonicNanos() + nanos);
+    record_.watcher->setDeadline({platform::system::monotonicNanos() + nanos});
 }
 
 }  // namespace tarnhollow::engine

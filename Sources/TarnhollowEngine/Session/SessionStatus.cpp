@@ -102,16 +102,16 @@ void SessionEngine::showTab(const std::string& windowID, std::int64_t page) {
             if (tabWindowID(guard->browser().bundleID, offset + i) != windowID) continue;
             guard->setPendingShow(PendingShow{i, static_cast<std::size_t>(page)});
             guard->setLastRun(distantPast);
-            if (journalOK_ || config_.dryRun) guard->tick();
+            if (record_.writable || config_.dryRun) guard->tick();
         }
     }
 }
 
 SessionStats SessionEngine::stats() const {
     SessionStats counts;
-    counts.appsKeptAway = static_cast<std::int64_t>(everHidden_.size());
-    for (Pid pid : launchedDuringSession_) {
-        if (everHidden_.contains(pid)) ++counts.appsOpenedDuringSession;
+    counts.appsKeptAway = static_cast<std::int64_t>(hideNotes_.everHidden.size());
+    for (Pid pid : hideNotes_.launchedDuringSession) {
+        if (hideNotes_.everHidden.contains(pid)) ++counts.appsOpenedDuringSession;
     }
     for (const auto& guard : browsers_) {
         counts.pagesSentBack += guard->pagesSentBack();
@@ -120,7 +120,7 @@ SessionStats SessionEngine::stats() const {
     // A dry run only pretends to reopen its targets: the breakers count to
     // pace the pretence, but no reopen happened.
     if (!config_.dryRun) {
-        for (const auto& [bundleID, breaker] : relaunchBreakers_) counts.reopens += breaker.count;
+        for (const auto& [bundleID, breaker] : front_.relaunchBreakers) counts.reopens += breaker.count;
     }
     return counts;
 }

@@ -29,21 +29,21 @@ SessionEngine::TargetChoice SessionEngine::chooseTargets(const std::vector<AppFa
         return *found;
     };
 
-    if (firstFront_) {
+    if (front_.first) {
         choice.front = preferred(choice.live);
     } else {
         // The user's own pick among the targets wins, then the last one seen
         // in front, then the configuration's order.
         choice.front = withPID(frontPID);
-        if (!choice.front) choice.front = withPID(lastTargetFront_);
+        if (!choice.front) choice.front = withPID(front_.lastTarget);
         if (!choice.front) choice.front = preferred(choice.live);
     }
 
-    if (choice.front && firstFront_) {
-        firstFront_ = false;
+    if (choice.front && front_.first) {
+        front_.first = false;
         if (frontPID != choice.front->pid && !config_.dryRun) desktop().activate(choice.front->pid);
     }
-    if (choice.front && frontPID == choice.front->pid) lastTargetFront_ = choice.front->pid;
+    if (choice.front && frontPID == choice.front->pid) front_.lastTarget = choice.front->pid;
     return choice;
 }
 
@@ -53,9 +53,9 @@ void SessionEngine::trackTargetOffScreen(const std::optional<AppFact>& front, co
                window.bounds.height >= 50 && window.alpha > 0;
     });
     if (!front || showsWindow) {
-        targetOffScreenSince_.reset();
-    } else if (!targetOffScreenSince_) {
-        targetOffScreenSince_ = now();
+        front_.targetOffScreenSince.reset();
+    } else if (!front_.targetOffScreenSince) {
+        front_.targetOffScreenSince = now();
     }
 }
 

@@ -60,13 +60,13 @@ TEST_F(WatcherLinkTest, BeatsAtOnceEverySecondAndWhenTheDeadlineMoves) {
     ASSERT_TRUE(link.ensureRunning());
     pid_t first = link.watcherPID();
     EXPECT_TRUE(received("beat 0\n"));
-    link.setDeadline(42);
+    link.setDeadline({42});
     EXPECT_TRUE(received("beat 0\nbeat 42\n"));
     clock.advance(1);
     EXPECT_TRUE(received("beat 0\nbeat 42\nbeat 42\n"));
 
     link.stop();
-    link.setDeadline(7);  // no session is watched: nothing is sent
+    link.setDeadline({7});  // no session is watched: nothing is sent
     clock.advance(3);
     EXPECT_TRUE(received("beat 0\nbeat 42\nbeat 42\nend\n"));
 

@@ -35,6 +35,14 @@ bool killedBySigkill(std::optional<int> status) {
 
 bool exitedCleanly(std::optional<int> status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
 
+// Running, not ended (a zombie waiting for its parent counts as ended).
+bool running(pid_t pid) {
+    std::ifstream in(fmt::format("/proc/{}/stat", pid));
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 class WatcherProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -179,6 +187,28 @@ TEST_F(WatcherProcess, CleanEndLeavesWithoutReopening) {
     EXPECT_FALSE(std::filesystem::exists(scene.lockPath(owner.pid)));
     EXPECT_FALSE(eventually([&] { return scene.relaunched(); }, 1));
     EXPECT_THAT(scene.logText(), Not(HasSubstr("stopped without ending its session")));
+}
+
+TEST_F(WatcherProcess, CleanEndWithLeftoversPutsThemBackWithoutReopening) {
+    auto owner = scene.startOwner("leave", apps);
+    ASSERT_GT(owner.watcher, 0);
+    EXPECT_TRUE(exitedCleanly(waitForExit(owner.pid, 5)));
+    expectRestoredAndGone(owner, false);
+}
+
+TEST_F(WatcherProcess, AVanishedRecordIsWatchedOnWhileBeatsArrive) {
+    auto owner = scene.startOwner("crash", apps, {"--clear-record"});
+    ASSERT_GT(owner.watcher, 0);
+    ASSERT_FALSE(std::filesystem::exists(scene.recordPath(owner.pid)));
+    // Several ticks without a record, but the owner still beats.
+    EXPECT_FALSE(eventually([&] { return !running(owner.watcher); }, 3))
+        << "the watcher left while its owner still beat";
+
+    ::kill(owner.pid, SIGKILL);
+    ASSERT_TRUE(killedBySigkill(waitForExit(owner.pid, 5)));
+    EXPECT_TRUE(exitedCleanly(waitForExit(owner.watcher, 15)));
+    EXPECT_TRUE(scene.anyHidden(apps));  // nothing listed, nothing put back
+    EXPECT_FALSE(eventually([&] { return scene.relaunched(); }, 1));
 }
 
 TEST_F(WatcherProcess, AnOwnerAlreadyGoneIsPutBackAtOnce) {

@@ -131,9 +131,9 @@ struct Judge {
     WatchClock::Verdict tick(double seconds = 1, double monoSeconds = -1) {
         uptime += static_cast<std::uint64_t>(seconds * 1e9);
         mono += static_cast<std::uint64_t>((monoSeconds < 0 ? seconds : monoSeconds) * 1e9);
-        return clock.check(uptime, mono, 12, 120);
+        return clock.check({uptime}, {mono}, 12, 120);
     }
-    void beat(std::uint64_t deadline = 0) { clock.receive("beat " + std::to_string(deadline), uptime); }
+    void beat(std::uint64_t deadline = 0) { clock.receive("beat " + std::to_string(deadline), {uptime}); }
     // Ticks once a second for `seconds`; the first verdict that is not fine.
     WatchClock::Verdict run(int seconds, bool beating = false, std::uint64_t deadline = 0) {
         for (int i = 0; i < seconds; ++i) {
@@ -166,7 +166,7 @@ TEST(WatchClock, AHeldUpWatcherDoesNotBlameItsOwner) {
 TEST(WatchClock, EndStandsDownUntilTheNextBeat) {
     Judge judge;
     judge.beat(judge.mono - s);  // deadline already passed
-    judge.clock.receive("end", judge.uptime);
+    judge.clock.receive("end", {judge.uptime});
     EXPECT_EQ(judge.clock.deadline, 0u);
     EXPECT_EQ(judge.run(300).kind, Kind::fine);
 

@@ -43,7 +43,7 @@ public:
         return answer;
     }
     void stop() override { ++stops; }
-    void setDeadline(std::uint64_t deadline) override { deadlines.push_back(deadline); }
+    void setDeadline(platform::system::MonotonicInstant deadline) override { deadlines.push_back(deadline.nanos); }
 };
 
 class RecordingDelegate final : public SessionEngineDelegate {

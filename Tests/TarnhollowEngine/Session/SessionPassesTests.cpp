@@ -43,7 +43,7 @@ public:
         return true;
     }
     void stop() override { ++stops; }
-    void setDeadline(std::uint64_t) override {}
+    void setDeadline(platform::system::MonotonicInstant) override {}
     int ensured = 0;
     int stops = 0;
 };
