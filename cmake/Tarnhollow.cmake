@@ -10,7 +10,11 @@ function(tarnhollow_compile_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
     -Wno-missing-field-initializers)
   if(TARNHOLLOW_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
+    # g++ 12's maybe-uninitialized analysis at -O2 misreads moved-from
+    # optionals and std::function captures; in optimised builds it warns
+    # without failing the build.
+    target_compile_options(${target} PRIVATE -Werror
+      $<$<NOT:$<CONFIG:Debug>>:-Wno-error=maybe-uninitialized>)
   endif()
 endfunction()
 
