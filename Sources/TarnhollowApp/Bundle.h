@@ -1,7 +1,7 @@
 // The installed app: a folder holding the executable, its resources and the
 // information file "Info.json" (the bundle identifier, version keys and the
 // app's own settings such as the update feed). Adapters read their settings
-// from it the way the specification's information property list is read:
+// from it as a platform app reads its information property list:
 // a key of the wrong type counts as missing.
 #pragma once
 
