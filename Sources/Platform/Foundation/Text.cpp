@@ -175,6 +175,35 @@ std::string lowercased(std::string_view text) {
     return toUTF8(unicode);
 }
 
+std::string uppercased(std::string_view text) {
+    auto unicode = toUnicode(text);
+    unicode.toUpper(icu::Locale::getRoot());
+    return toUTF8(unicode);
+}
+
+namespace {
+
+std::optional<UChar32> firstCodePoint(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    UChar32 c = 0;
+    std::int32_t offset = 0;
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), offset, static_cast<std::int32_t>(text.size()), c);
+    if (c < 0) return std::nullopt;
+    return c;
+}
+
+}  // namespace
+
+bool beginsWithWhiteSpace(std::string_view text) {
+    auto c = firstCodePoint(text);
+    return c && u_hasBinaryProperty(*c, UCHAR_WHITE_SPACE);
+}
+
+bool beginsWithLetter(std::string_view text) {
+    auto c = firstCodePoint(text);
+    return c && u_hasBinaryProperty(*c, UCHAR_ALPHABETIC);
+}
+
 std::string normalizedNFC(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

@@ -42,6 +42,15 @@ bool isASCIIDigit(std::string_view character);
 // Unicode lower-case mapping in the root locale (locale-neutral).
 std::string lowercased(std::string_view text);
 
+// Full Unicode upper-case mapping in the root locale (locale-neutral); a
+// character may become several ("ß" gives "SS").
+std::string uppercased(std::string_view text);
+
+// Whether the text's first code point has the White_Space property, or the
+// Alphabetic property; false for an empty text.
+bool beginsWithWhiteSpace(std::string_view text);
+bool beginsWithLetter(std::string_view text);
+
 // Canonically equivalent texts (NFC-equal) compare equal.
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
