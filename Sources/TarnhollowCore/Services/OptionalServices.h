@@ -56,8 +56,10 @@ public:
     virtual std::optional<Account> stored() = 0;
     virtual Task<std::expected<Account, AccountError>> signIn(IdentityProvider provider) = 0;
     virtual Task<std::expected<SignInLink, AccountError>> sendSignInLink(std::string email) = 0;
-    // Waits until the link was used (or expired) and keeps the session.
-    virtual Task<std::expected<Account, AccountError>> awaitSignInLink(SignInLink link) = 0;
+    // Waits until the link was used (or expired) and keeps the session; ends
+    // early with `cancelled` once `cancel` is cancelled.
+    virtual Task<std::expected<Account, AccountError>> awaitSignInLink(SignInLink link,
+                                                                       platform::dispatch::CancellationToken cancel) = 0;
     // The account's current state; none means the session has ended.
     virtual Task<std::expected<std::optional<Account>, AccountError>> refresh() = 0;
     virtual Task<std::expected<Account, AccountError>> link(IdentityProvider provider) = 0;
