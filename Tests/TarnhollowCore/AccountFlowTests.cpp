@@ -441,6 +441,25 @@ TEST_F(AccountFlowTest, DeleteOnlyFromTheSignedInStage) {
     EXPECT_FALSE(panel().confirmingDelete);
 }
 
+TEST_F(AccountFlowTest, PanelPortOfTheRootFlow) {
+    AccountPanelPort port(flow);
+    int closed = 0;
+    port.setClosed([&] { ++closed; });
+    port.open();
+    ASSERT_TRUE(port.isOpen());
+    flow->signIn(IdentityProvider::apple);
+    EXPECT_TRUE(port.isWaiting());
+    port.open();  // already open: unchanged
+    EXPECT_TRUE(port.isWaiting());
+    port.back();
+    EXPECT_FALSE(port.isWaiting());
+    EXPECT_TRUE(port.isOpen());
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(flow->signInAttempt(), 3);  // started, abandoned by back, by close
+}
+
 TEST_F(AccountFlowTest, TermsAndPrivacyGoToTheService) {
     flow->openTerms();
     flow->openPrivacy();

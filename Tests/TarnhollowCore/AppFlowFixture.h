@@ -366,7 +366,9 @@ public:
     std::optional<Account> stored() override { return std::nullopt; }
     Task<std::expected<Account, AccountError>> signIn(IdentityProvider) override { co_return refused(); }
     Task<std::expected<SignInLink, AccountError>> sendSignInLink(std::string) override { co_return refused(); }
-    Task<std::expected<Account, AccountError>> awaitSignInLink(SignInLink) override { co_return refused(); }
+    Task<std::expected<Account, AccountError>> awaitSignInLink(SignInLink, dispatch::CancellationToken) override {
+        co_return refused();
+    }
     Task<std::expected<std::optional<Account>, AccountError>> refresh() override { co_return refused(); }
     Task<std::expected<Account, AccountError>> link(IdentityProvider) override { co_return refused(); }
     Task<std::expected<SignInLink, AccountError>> changeEmail(std::string) override { co_return refused(); }

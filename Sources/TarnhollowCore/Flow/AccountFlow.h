@@ -26,6 +26,7 @@
 
 #include "Platform/Dispatch/Task.h"
 #include "TarnhollowCore/Domain/Account.h"
+#include "TarnhollowCore/Flow/AppFlowNeighbours.h"
 #include "TarnhollowCore/Flow/FlowJob.h"
 #include "TarnhollowCore/Observable.h"
 #include "TarnhollowCore/Services/OptionalServices.h"
@@ -80,6 +81,9 @@ public:
 
     // Reads the kept account from the service once.
     static std::shared_ptr<AccountFlow> create(std::shared_ptr<AccountService> service, Hooks hooks = {});
+    // The owner's hooks, once the owner exists.
+    void setRecord(std::function<void(const TelemetryEvent&)> record) { hooks_.record = std::move(record); }
+    void setPanelClosed(std::function<void()> closed) { hooks_.panelClosed = std::move(closed); }
 
     // ---- State ------------------------------------------------------------
 
@@ -162,6 +166,31 @@ private:
     std::int64_t signInAttempt_ = 0;
     std::optional<EmailStep> emailSignIn_;
     std::optional<FlowJob> accountRefresh_;
+};
+
+// The root flow's side of the account panel (its `FlowAccount` neighbour):
+// the main window opens the panel from the settings, closes it and steps
+// back through it.
+class AccountPanelPort final : public FlowAccount {
+public:
+    explicit AccountPanelPort(std::shared_ptr<AccountFlow> flow) : flow_(std::move(flow)) {}
+
+    bool isOpen() const override { return flow_->accountPanel().has_value(); }
+    bool isWaiting() const override {
+        const auto& panel = flow_->accountPanel();
+        return panel && panel->stage.kind == AccountFlow::Stage::Kind::waiting;
+    }
+    void open() override {
+        if (!isOpen()) flow_->openAccountForm(AccountFlow::AccountPanel::Origin::settings);
+    }
+    void close() override { flow_->closeAccount(); }
+    void back() override { flow_->accountBack(); }
+    void setClosed(std::function<void()> closed) override { flow_->setPanelClosed(std::move(closed)); }
+
+    const std::shared_ptr<AccountFlow>& flow() const { return flow_; }
+
+private:
+    std::shared_ptr<AccountFlow> flow_;
 };
 
 }  // namespace tarnhollow::core
