@@ -41,9 +41,7 @@ bool isASCIIDigit(std::string_view character);
 
 // Unicode lower-case mapping in the root locale (locale-neutral).
 std::string lowercased(std::string_view text);
-
-// Full Unicode upper-case mapping in the root locale (locale-neutral); a
-// character may become several ("ß" gives "SS").
+// Unicode upper-case mapping in the root locale ("ß" becomes "SS").
 std::string uppercased(std::string_view text);
 
 // Whether the text's first code point has the White_Space property, or the
