@@ -32,7 +32,10 @@ TEST(AppFlowTour, NextTableOpensAndClosesTheSheet) {
     };
     for (const auto& [step, sheetOpen] : expected) {
         f.advance(2.5);
-        f.flow->tourNext();
+        const auto before = f.flow->tour();
+        f.flow->statusItemClicked();  // moves on only from the step that points at the icon
+        EXPECT_EQ(f.flow->tour() != before, before == TourStep::menuBar);
+        if (f.flow->tour() == before) f.flow->tourNext();
         settle();
         EXPECT_EQ(f.flow->tour(), step);
         EXPECT_EQ(f.flow->phase() == Phase::sheet, sheetOpen) << rawValue(step);
@@ -213,6 +216,17 @@ TEST(AppFlowTour, GrantSeenByThePollBeatsTheRestartCheck) {
     EXPECT_EQ(results[0].secondsToAnswer, 3);
     EXPECT_EQ(f.flow->tourPermissions().screen, Screen::allowed);
     EXPECT_FALSE(f.flow->tourPermissions().screenNeedsRestart);
+}
+
+TEST(AppFlowTour, DemoBackdropPretendsThirtyOneMinutesLeft) {
+    FlowFixture f;
+    f.make();
+    const BackdropProps props = f.flow->tourDemoBackdrop();
+    EXPECT_EQ(props.kind, BackdropKind::timer);
+    EXPECT_EQ(props.time, "31:28");
+    EXPECT_EQ(props.until, wallText(f.scheduler->wallNow() + 1888));
+    EXPECT_DOUBLE_EQ(props.fraction, 0.3);
+    EXPECT_EQ(props.quote.text, "It is not that we have a short time to live, but that we waste a lot of it.");
 }
 
 TEST(AppFlowTour, StartFromSettingsOnlyOutsideASession) {

@@ -212,5 +212,24 @@ TEST(AppFlowSchedule, EditAlwaysOpensSettingsWithThePickerFocused) {
     EXPECT_EQ(f.flow->allowedPicker().focusRequests(), 1);
 }
 
+TEST(AppFlowSchedule, OwnCentreHostsTheWeekModelAndServesToday) {
+    FlowFixture f;
+    f.flow = AppFlow::create(f.services(), {}, AppFlow::Neighbours{nullptr, f.updates, f.usage, {}, f.account});
+    const TodayModel* first = f.flow->today();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(f.flow->today(), first);  // the same inputs: built once
+    f.flow->showOnSchedule(std::nullopt);
+    ASSERT_TRUE(f.flow->scheduleHost());
+    EXPECT_TRUE(f.flow->scheduleHost()->isShown());
+    f.flow->reserveAnApp();
+    EXPECT_FALSE(f.flow->scheduleHost()->escape());  // no editor open
+    f.flow->closeWindow();
+    EXPECT_FALSE(f.flow->scheduleHost());
+
+    FlowFixture ported;
+    ported.make();
+    EXPECT_EQ(ported.flow->today(), nullptr);
+}
+
 }  // namespace
 }  // namespace tarnhollow::testing::flow
