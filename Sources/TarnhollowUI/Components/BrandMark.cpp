@@ -46,7 +46,7 @@ View WrenletMark::body() const {
 View StatusPill::body() const {
     return HStack(VerticalAlignment::center, 7.0,
                   {Shape::circle().fill(color).frame({.width = 7, .height = 7}),
-                   Text(text).font(Font::system(13, FontWeight::medium)).foreground(color)
+                   Text(text).font(Font::system(13, FontWeight::medium)).foreground(color).lineLimit(1)
                        .contentTransition(ContentTransition::opacity)})
         .padding(EdgeInsets{6, 12, 6, 12})
         .background(Shape::capsule().fill(color.opacity(0.1)))
@@ -57,8 +57,9 @@ View FactChip::body() const {
     const auto& p = environment().get<PaletteKey>();
     return HStack(VerticalAlignment::center, 8.0,
                   {Symbol(symbol).font(Font::system(12, FontWeight::medium)).foreground(p.accent).frame({.width = 18}),
-                   Text(text).font(Font::system(12)).foreground(p.ink).lineLimit(1).minimumScaleFactor(0.85),
-                   Spacer(0)})
+                   Text(text).font(Font::system(12)).foreground(p.ink).lineLimit(1).minimumScaleFactor(0.85)})
+        // Fills the width offered with the content at the leading edge.
+        .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
         .padding(EdgeInsets{7, 10, 7, 10})
         .background(Shape::roundedRectangle(9, CornerStyle::continuous).fill(p.hover));
 }

@@ -16,11 +16,6 @@ View PressScale::makeBody(View label, bool pressed) const {
 
 Color standardGray() { return Color::rgb(142, 142, 147); }
 
-View hairline(View content, Color color, std::optional<double> radius) {
-    Shape outline = radius ? Shape::roundedRectangle(*radius, CornerStyle::continuous) : Shape::capsule();
-    return content.overlay(outline.strokeBorder(color, 0.5).allowsHitTesting(false));
-}
-
 View PrimaryButton::body() const {
     auto hover = state<bool>(false);
     const auto& p = environment().get<PaletteKey>();

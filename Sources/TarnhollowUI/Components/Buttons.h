@@ -10,6 +10,7 @@
 
 #include "Platform/Views/Controls.h"
 #include "TarnhollowUI/Theme/Palette.h"
+#include "TarnhollowUI/Theme/Surface.h"
 
 namespace tarnhollow::ui {
 
@@ -34,9 +35,6 @@ public:
 // The platform's standard gray (hover fills).
 Color standardGray();
 
-// Outlines a view with a 0.5-pt line inside its bounds: a continuous
-// rounded rectangle of `radius`, or a capsule when absent.
-views::View hairline(views::View content, Color color, std::optional<double> radius = std::nullopt);
 
 // The filled accent button of a card or page.
 struct PrimaryButton final : views::ComponentOf<PrimaryButton> {

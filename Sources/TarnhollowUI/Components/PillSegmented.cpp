@@ -28,6 +28,7 @@ View PillTrack::body() const {
     for (const auto& s : segments) {
         View face = Text(s.label)
                         .font(Font::system(13, s.chosen ? FontWeight::semibold : FontWeight::medium))
+                        .lineLimit(1)
                         .frame({.maxWidth = infinity, .minHeight = 28})
                         .background(when(s.chosen, SegmentPill(8, pillEdge, ns)))
                         .contentShape(Shape::rectangle());
