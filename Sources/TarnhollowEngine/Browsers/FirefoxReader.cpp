@@ -66,12 +66,17 @@ Landmarks parts(const FirefoxNodePtr& window) {
     return found;
 }
 
-// Depth first below `node`, `depth` levels deep, not looking into tabs.
-void descendants(const FirefoxNodePtr& node, int depth, std::vector<FirefoxNodePtr>& out) {
+// The tabs among the nodes depth first below `node`, `depth` levels deep,
+// not looking into tabs (each subrole is read once: every read is a request
+// to Firefox).
+void tabsBelow(const FirefoxNodePtr& node, int depth, std::vector<FirefoxNodePtr>& out) {
     if (depth <= 0) return;
     for (auto& child : node->children()) {
-        out.push_back(child);
-        if (child->string("AXSubrole") != tabButton) descendants(child, depth - 1, out);
+        if (child->string("AXSubrole") == tabButton) {
+            out.push_back(std::move(child));
+        } else {
+            tabsBelow(child, depth - 1, out);
+        }
     }
 }
 
@@ -277,12 +282,8 @@ std::expected<FirefoxSnapshot, FirefoxReadError> snapshot(const std::vector<Fire
         const Landmarks marks = parts(node);
         FirefoxSnapshot::Window window;
         if (marks.tabs) {
-            std::vector<FirefoxNodePtr> below;
-            descendants(marks.tabs, tabLevels, below);
             std::vector<FirefoxNodePtr> tabNodes;
-            for (auto& candidate : below) {
-                if (candidate->string("AXSubrole") == tabButton) tabNodes.push_back(std::move(candidate));
-            }
+            tabsBelow(marks.tabs, tabLevels, tabNodes);
             for (const auto& tab : tabNodes) window.tabs.push_back({reading.id(tab), textOr(*tab, "AXTitle")});
             for (std::size_t i = 0; i < tabNodes.size(); ++i) {
                 if (tabNodes[i]->number("AXValue") == 1) {
