@@ -398,7 +398,8 @@ dispatch::Task<std::expected<Account, AccountError>> LiveAccount::awaitSignInLin
         if (Date::now() >= link.expires) {
             co_return std::unexpected(AccountError::refused("That sign-in link expired. Ask for a new one."));
         }
-        (void)co_await dispatch::sleepFor(core::EmailLinkPolling::delay(polls), cancel);
+        // Time asleep counts: a link may expire while the lid is closed.
+        (void)co_await dispatch::sleepCounting(core::EmailLinkPolling::delay(polls), cancel);
         ++polls;
         if (!isCurrent(attempt) || cancel.isCancelled()) co_return std::unexpected(AccountError::cancelled());
         json body = textObject({{"id", link.id}, {"secret", link.secret}});
