@@ -676,6 +676,36 @@ RasterImage::operator View() const {
     return View(n);
 }
 
+Color materialTint(Material material, ColorScheme scheme) {
+    bool dark = scheme == ColorScheme::dark;
+    switch (material) {
+        case Material::regular: return dark ? Color::rgb(40, 40, 46, 0.62) : Color::rgb(250, 250, 252, 0.62);
+        case Material::popover: return dark ? Color::rgb(36, 36, 42, 0.7) : Color::rgb(255, 255, 255, 0.72);
+        case Material::menu: return dark ? Color::rgb(32, 32, 38, 0.78) : Color::rgb(246, 246, 248, 0.8);
+        case Material::hudWindow: return Color::rgb(28, 28, 34, 0.78);
+    }
+    return Color::clear();
+}
+
+namespace {
+struct MaterialNode final : Node {
+    Material material = Material::regular;
+    Size sizeThatFits(Element&, ProposedSize p) const override { return p.replacingUnspecified({10, 10}); }
+    void draw(Element& e, Painter& painter) const override {
+        PathData d;
+        d.addRect(e.presentedFrame);
+        painter.fill(d, materialTint(material, e.env->colorScheme), e.presentedFrame);
+    }
+    void describe(const Element&, AccessibilityNode& n) const override { n.hidden = true; }
+};
+}  // namespace
+
+View VisualEffect(Material material) {
+    auto n = std::make_shared<MaterialNode>();
+    n->material = material;
+    return View(n);
+}
+
 View Canvas(CanvasDraw draw, std::uint64_t version) {
     auto n = std::make_shared<CanvasNode>();
     n->drawing = std::move(draw);

@@ -208,6 +208,15 @@ struct ImagePlacement {
 };
 ImagePlacement placeImage(Size imageSize, const Rect& frame, ContentMode mode, UnitPoint alignment);
 
+// --- Materials ---
+
+// The platform's behind-window materials. The desktop's composition blurs
+// what lies behind a window under them; the view itself draws the
+// material's own translucent tint for the colour scheme.
+enum class Material { regular, popover, menu, hudWindow };
+Color materialTint(Material material, ColorScheme scheme);
+View VisualEffect(Material material);
+
 // --- Immediate drawing ---
 
 // What a canvas draws with (backed by the renderer).

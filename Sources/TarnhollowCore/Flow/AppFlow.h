@@ -57,6 +57,7 @@
 #include "TarnhollowCore/Flow/SessionScreen.h"
 #include "TarnhollowCore/Flow/StartSheetModel.h"
 #include "TarnhollowCore/Flow/TelemetryCenter.h"
+#include "TarnhollowCore/Flow/TodayModel.h"
 #include "TarnhollowCore/Flow/UpdateCenter.h"
 #include "TarnhollowCore/Flow/WindowState.h"
 #include "TarnhollowCore/Observable.h"
@@ -235,6 +236,10 @@ public:
 
     void showOnSchedule(const std::optional<platform::foundation::UUID>& reservation);
     void reserveAnApp();
+    // The today page's model, built again only when its inputs changed;
+    // none when the flow was handed a reservation port instead of making
+    // its own centre.
+    const TodayModel* today();
 
     // ---- Keys and clicks ----------------------------------------------------
 
@@ -311,6 +316,8 @@ public:
     void tourAllowPreviews();
     void tourRestartForPreviews();
     void tourAllow(const BrowserRef& browser);
+    // What the demo step's backdrop shows (fresh on each read).
+    BackdropProps tourDemoBackdrop() const;
 
     // ---- Usage-count consent and launch reports ---------------------------------
 
@@ -588,6 +595,7 @@ private:
     TourPermissions tourPermissions_;
     std::optional<std::pair<Date, Date>> tourClock_;  // began, step shown
     std::shared_ptr<Cancellable> tourPoll_;
+    TodayModelCache todayCache_;
     std::shared_ptr<ReservationCenter> reservationCenter_;
     std::shared_ptr<UpdateCenter> updateCenter_;
     std::shared_ptr<TelemetryCenter> telemetryCenter_;

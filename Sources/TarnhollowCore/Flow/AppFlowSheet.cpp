@@ -28,9 +28,12 @@ StatusIcon AppFlow::statusIcon() const {
 }
 
 void AppFlow::statusItemClicked() {
-    // While the tour runs the icon only drives the tour, whose steps are
-    // their own operations.
-    if (tour_) return;
+    // While the tour runs the icon only moves the tour on from the step
+    // that points at it.
+    if (tour_) {
+        if (*tour_ == Tour::menuBar) tourNext();
+        return;
+    }
     switch (phase_) {
         case Phase::idle:
             if (updatePort().statusItemClicked()) return;

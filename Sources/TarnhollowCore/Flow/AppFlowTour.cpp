@@ -189,6 +189,17 @@ void AppFlow::tourAllow(const BrowserRef& browser) {
     FlowJob::start(askTourBrowser(weak_from_this(), browser, services_.scheduler->now()));
 }
 
+BackdropProps AppFlow::tourDemoBackdrop() const {
+    BackdropProps props;
+    props.kind = BackdropKind::timer;
+    props.time = TimeText::clock(tourDemoRemaining);
+    props.remaining = tourDemoRemaining;
+    props.until = services_.wallClock.string(services_.scheduler->wallNow() + tourDemoRemaining);
+    props.fraction = tourDemoFraction;
+    props.quote = Quote::all()[0];  // the quotation the session screen starts with
+    return props;
+}
+
 dispatch::Task<void> AppFlow::askTourBrowser(std::weak_ptr<AppFlow> weak, BrowserRef browser, Date askedAt) {
     std::shared_ptr<PermissionService> port;
     if (auto flow = weak.lock()) port = flow->services_.permissions;

@@ -224,4 +224,11 @@ void AppFlow::reserveAnApp() {
     if (scheduleHost_) scheduleHost_->reserveAnApp();
 }
 
+const TodayModel* AppFlow::today() {
+    if (!reservationCenter_) return nullptr;
+    const bool inSession = active_ && (phase_ == Phase::session || phase_ == Phase::onBreak);
+    return &todayCache_.get(TodayModel::Inputs{*reservationCenter_, inSession ? std::optional(active_->plan) : std::nullopt,
+                                               phase_ == Phase::onBreak, chosen_.hasFinishedASession});
+}
+
 }  // namespace tarnhollow::core

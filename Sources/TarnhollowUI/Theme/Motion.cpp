@@ -1,5 +1,7 @@
 #include "TarnhollowUI/Theme/Motion.h"
 
+#include "Platform/Views/Views.h"
+
 #include <algorithm>
 
 #include "Platform/Views/DisplayOptions.h"

@@ -1,5 +1,7 @@
 #include "TarnhollowUI/Theme/Palette.h"
 
+#include "Platform/Views/Views.h"
+
 #include <algorithm>
 #include <cmath>
 
