@@ -1,5 +1,7 @@
 #include "Platform/Views/Controls.h"
 
+#include "Platform/Dispatch/RunLoop.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -674,6 +676,20 @@ RasterImage::operator View() const {
     n->high = high_;
     n->label = label_;
     return View(n);
+}
+
+View TimelineView::body() const {
+    auto now = [] { return dispatch::nanosToSeconds(dispatch::RunLoop::main().now()); };
+    auto time = state<double>(now());
+    auto timer = state<std::shared_ptr<dispatch::SourceHandle>>(std::make_shared<dispatch::SourceHandle>());
+    auto handle = *timer;
+    if (paused_) {
+        handle->cancel();
+    } else if (!handle->active()) {
+        time.set(now());
+        *handle = dispatch::RunLoop::main().every(interval_, 0, [time, now] { time.set(now()); });
+    }
+    return content_(*time).onDisappear([handle] { handle->cancel(); });
 }
 
 Color materialTint(Material material, ColorScheme scheme) {

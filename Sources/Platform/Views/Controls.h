@@ -208,6 +208,23 @@ struct ImagePlacement {
 };
 ImagePlacement placeImage(Size imageSize, const Rect& frame, ContentMode mode, UnitPoint alignment);
 
+// --- Timelines ---
+
+// Redraws `content` with the main loop's time (seconds) at most every
+// `minimumInterval` seconds while not paused; paused, it runs no timer and
+// keeps showing the time of its last frame.
+class TimelineView final : public ComponentOf<TimelineView> {
+public:
+    TimelineView(double minimumInterval, bool paused, std::function<View(double time)> content)
+        : interval_(minimumInterval), paused_(paused), content_(std::move(content)) {}
+    View body() const override;
+
+private:
+    double interval_;
+    bool paused_;
+    std::function<View(double)> content_;
+};
+
 // --- Materials ---
 
 // The platform's behind-window materials. The desktop's composition blurs
