@@ -31,7 +31,6 @@ View BrowserScopePill::body() const {
     auto choose = onWhole;
     scope.choose = [choose](const bool& w) { if (choose) choose(w); };
     View picker = View(scope)
-                      .font(Font::system(11))
                       .frame({.width = 174})
                       .accessibilityElement(ChildrenMode::contain)
                       .accessibilityLabel("What stays open in " + name)
