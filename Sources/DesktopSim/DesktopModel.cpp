@@ -466,6 +466,7 @@ bool DesktopModel::setDisplays(std::vector<desktop::Display> displays) {
         }
     }
     displays_ = std::move(displays);
+    layOutStatusItems();
     return true;
 }
 
@@ -481,6 +482,7 @@ std::optional<desktop::Display> DesktopModel::addDisplay(std::optional<desktop::
         return std::nullopt;
     }
     displays_.push_back(desktop::Display{id, frame});
+    layOutStatusItems();
     notify(NotificationKind::screenParametersChanged);
     return displays_.back();
 }
@@ -489,6 +491,7 @@ bool DesktopModel::removeDisplay(desktop::DisplayID id) {
     if (std::erase_if(displays_, [id](const desktop::Display& display) { return display.id == id; }) == 0) {
         return false;
     }
+    layOutStatusItems();
     notify(NotificationKind::screenParametersChanged);
     return true;
 }
@@ -499,6 +502,7 @@ bool DesktopModel::moveDisplay(desktop::DisplayID id, const desktop::Rect& bound
         return false;
     }
     found->bounds = bounds;
+    layOutStatusItems();
     notify(NotificationKind::screenParametersChanged);
     return true;
 }
@@ -592,6 +596,12 @@ void DesktopModel::wakeSystem() {
     displayAsleep_ = false;
     notify(NotificationKind::didWake);
     notify(NotificationKind::screensDidWake);
+}
+
+void DesktopModel::setScreenLocked(bool locked) {
+    if (locked == screenLocked_) return;
+    screenLocked_ = locked;
+    notify(locked ? NotificationKind::screenLocked : NotificationKind::screenUnlocked);
 }
 
 // Timers --------------------------------------------------------------------
