@@ -91,6 +91,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::launch(
         record.reopenWindow = newWindows.front();
     }
     apps_.push_back(record);
+    live_[apps_.back().app.pid] = &apps_.back();
     if (!app->behaviour.noWindow) {
         for (const auto& newWindow : newWindows) {
             createWindow(*pid, newWindow);
@@ -148,6 +149,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
     host_.watch(pid);
     record.app.startTime = host_.startTime(pid);
     apps_.push_back(record);
+    live_[apps_.back().app.pid] = &apps_.back();
     notify(NotificationKind::appLaunched, live(pid));
     return snapshot(*live(pid));
 }
@@ -316,6 +318,7 @@ void DesktopModel::markTerminated(Pid pid) {
     record->app.terminated = true;
     record->app.hidden = false;
     record->terminatedAt = clock_();
+    live_.erase(pid);
     std::erase_if(windows_, [pid](const auto& entry) { return entry.second.pid == pid; });
     std::erase_if(hotKeys_, [pid](const HotKeyHold& hold) { return hold.owner == pid; });
     std::erase(activation_, pid);
@@ -607,12 +610,8 @@ DesktopModel::AppRecord* DesktopModel::live(Pid pid) {
 }
 
 const DesktopModel::AppRecord* DesktopModel::live(Pid pid) const {
-    for (const auto& record : apps_) {
-        if (record.app.pid == pid && !record.app.terminated) {
-            return &record;
-        }
-    }
-    return nullptr;
+    auto found = live_.find(pid);
+    return found == live_.end() ? nullptr : found->second;
 }
 
 // The record a listing shows for a process id: the live one, else the most
