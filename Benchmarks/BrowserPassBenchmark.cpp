@@ -3,6 +3,9 @@
 // - ChromeReadPlanApply: a served simulated Chrome with one window of 30 tabs,
 //   two of them locked, one of which has wandered off each pass: read the
 //   browser, plan, apply the plan (a reset re-checked as it acts);
+// - FirefoxReadPlanApply: the same for a served simulated Firefox through
+//   Accessibility: read the tree, plan, apply (the send-back reads again,
+//   checks the window and the address field, types and presses Return);
 // - ChromePlanOnly / FirefoxPlanOnly: the pure planners over a 30-tab window
 //   plus four other windows, without any browser.
 //
@@ -18,6 +21,7 @@
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Browsers/ChromeDriver.h"
 #include "TarnhollowEngine/Browsers/ChromeEnforcement.h"
+#include "TarnhollowEngine/Browsers/FirefoxDriver.h"
 #include "TarnhollowEngine/Browsers/FirefoxEnforcement.h"
 
 namespace {
@@ -30,18 +34,17 @@ constexpr int tabCount = 30;
 
 std::string page(int t) { return "https://site" + std::to_string(t) + ".example/page"; }
 
-json scenario() {
+json scenario(const std::string& bundleID, const std::string& name, int current) {
     json tabs = json::array();
     for (int t = 0; t < tabCount; ++t) tabs.push_back({{"url", page(t)}, {"title", "Page " + std::to_string(t)}});
-    return {{"installed", json::array({{{"bundleID", "com.google.Chrome"}, {"name", "Google Chrome"},
-                                        {"bundlePath", "/Applications/Google Chrome.app"}}})},
-            {"running", json::array({{{"bundleID", "com.google.Chrome"},
-                                      {"browser", {{"windows", json::array({{{"tabs", tabs}, {"current", 1}}})}}}}})}};
+    return {{"installed", json::array({{{"bundleID", bundleID}, {"name", name}, {"bundlePath", "/Applications/" + name + ".app"}}})},
+            {"running", json::array({{{"bundleID", bundleID},
+                                      {"browser", {{"windows", json::array({{{"tabs", tabs}, {"current", current}}})}}}}})}};
 }
 
 void ChromeReadPlanApply(benchmark::State& state) {
     tarnhollow::testing::TempDir folder;
-    std::ofstream(folder / "scenario.json") << scenario().dump();
+    std::ofstream(folder / "scenario.json") << scenario("com.google.Chrome", "Google Chrome", 1).dump();
     auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
         .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
         .socketPath = folder / "desktop" / "desktop.sock",
@@ -94,6 +97,64 @@ void ChromeReadPlanApply(benchmark::State& state) {
     state.counters["actions"] = static_cast<double>(actions);
 }
 
+void FirefoxReadPlanApply(benchmark::State& state) {
+    tarnhollow::testing::TempDir folder;
+    std::ofstream(folder / "scenario.json") << scenario("org.mozilla.firefox", "Firefox", 2).dump();
+    auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
+        .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+        .socketPath = folder / "desktop" / "desktop.sock",
+        .scenario = folder / "scenario.json",
+        .readyTimeout = 30.0});
+    if (!started) {
+        state.SkipWithError("the simulated desktop did not start");
+        return;
+    }
+    auto client = desktop::makeDesktopClient(
+        desktop::DesktopClientOptions{.socketPath = (*started)->socketPath().string(), .poster = [](std::function<void()>) {}});
+    desktop::Pid pid = 0;
+    for (const auto& app : client->runningApps()) {
+        if (app.bundleID == "org.mozilla.firefox") pid = app.pid;
+    }
+    engine::FirefoxRegistry registry;
+    const engine::FirefoxAccess access{client, {}};
+    auto baseline = engine::firefox_reader::live(pid, registry, access);
+    if (!baseline || baseline->windows.empty()) {
+        state.SkipWithError("no Firefox to read");
+        return;
+    }
+    const auto& window = baseline->windows.front();
+    engine::FirefoxSession session;
+    engine::TabLockState lock{.window = window.id, .front = window.tabs[1].id};
+    for (int t : {0, 1}) lock.tabs.push_back({.id = window.tabs[t].id, .prefix = page(t), .fallback = page(t)});
+    session.locks.push_back(lock);
+    // The simulator's own ids of the window and the wandering tab, for the person.
+    const json seeded = json::parse(client->automate(json{{"op", "browserState"}, {"pid", pid}}.dump(), 5).value_or("{}"));
+    const json wanderer{{"op", "browser"}, {"pid", pid}, {"do", "navigate"}, {"window", seeded["windows"][0]["id"]},
+                        {"tab", seeded["windows"][0]["tabs"][1]["id"]}, {"url", "https://elsewhere.example/"}};
+    std::size_t actions = 0;
+    std::int64_t sentBack = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        client->automate(wanderer.dump(), 5);
+        state.ResumeTiming();
+        auto snapshot = engine::firefox_reader::live(pid, registry, access);
+        if (!snapshot) {
+            state.SkipWithError(snapshot.error().detail.c_str());
+            return;
+        }
+        const auto plan = engine::firefox_enforcement::plan(*snapshot, session, true, 0);
+        actions = plan.actions.size();
+        engine::FirefoxDriver driver(pid, registry, access);
+        if (auto applied = driver.apply(plan.actions); !applied) {
+            state.SkipWithError(applied.error().c_str());
+            return;
+        }
+        sentBack = driver.sendBacksDone();
+    }
+    state.counters["actions"] = static_cast<double>(actions);
+    state.counters["sentBack"] = static_cast<double>(sentBack);
+}
+
 engine::ChromeSnapshot chromeSnapshot() {
     engine::ChromeSnapshot snapshot;
     for (int w = 0; w < 5; ++w) {
@@ -136,6 +197,7 @@ void FirefoxPlanOnly(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(ChromeReadPlanApply)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirefoxReadPlanApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChromePlanOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirefoxPlanOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

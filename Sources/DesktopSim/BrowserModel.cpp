@@ -315,6 +315,23 @@ void BrowserModel::raise(Browser& browser, std::uint64_t id) {
     if (!browser.windows.front().minimized) desktop_.orderFront(browser.windows.front().number);
 }
 
+bool BrowserModel::treeShown(const Browser& browser) const {
+    if (browser.knobs.treeDelay <= 0) return true;
+    return browser.treeAt && clock_() >= *browser.treeAt + browser.knobs.treeDelay;
+}
+
+void BrowserModel::makeKind(BrowserWindow& window, bool dialog, bool popup) {
+    if (dialog) {
+        window.dialog = true;
+        window.tabs.clear();
+        window.current = 0;
+    } else if (popup) {
+        window.popup = true;
+        if (window.tabs.size() > 1) window.tabs.resize(1);
+        window.current = 0;
+    }
+}
+
 BrowserWindow* BrowserModel::focusedWindow(Browser& browser) {
     for (auto& window : browser.windows) {
         if (!window.minimized) return &window;
@@ -396,6 +413,7 @@ std::optional<std::string> BrowserModel::seed(desktop::Pid pid, const json& desc
                     if (tabs[t].contains("title")) made.tabs[t].title = tabs[t]["title"].get<std::string>();
                 }
                 if (tabs.empty() && entry.value("noTabs", false)) made.tabs.clear();
+                makeKind(made, entry.value("dialog", false), entry.value("popup", false));
                 auto current = entry.value("current", std::int64_t{1});
                 if (current >= 1 && static_cast<std::size_t>(current) <= made.tabs.size()) {
                     made.current = static_cast<std::size_t>(current - 1);
@@ -473,7 +491,10 @@ json BrowserModel::describe(const Browser& browser) const {
                                {"fullScreen", window.fullScreen},
                                {"bounds", rectJSON(window.bounds)},
                                {"current", window.tabs.empty() ? 0 : window.current + 1},
-                               {"tabs", tabs}});
+                               {"tabs", tabs},
+                               {"dialog", window.dialog},
+                               {"popup", window.popup},
+                               {"pageReturns", window.pageReturns}});
     }
     return json{{"pid", browser.pid},
                 {"bundleID", browser.bundleID},
@@ -511,8 +532,13 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
         if (what == "open") {
             std::string url = request.at("url").get<std::string>();
             BrowserWindow* front = focusedWindow(b);
-            if (request.value("newWindow", false) || front == nullptr) {
+            const bool dialog = request.value("dialog", false);
+            const bool popup = request.value("popup", false);
+            if (request.value("newWindow", false) || front == nullptr || dialog || popup) {
                 BrowserWindow& made = openWindow(b, url, request.value("private", false));
+                makeKind(made, dialog, popup);
+                retitle(b, made);
+                if (made.tabs.empty()) return json{{"window", made.id}};
                 return json{{"window", made.id}, {"tab", made.tabs.front().id}};
             }
             auto windowID = front->id;
@@ -560,6 +586,9 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
             b.knobs.newWindowDelay = knobs.value("newWindowDelay", b.knobs.newWindowDelay);
             b.knobs.twoNewWindows = knobs.value("twoNewWindows", b.knobs.twoNewWindows);
             b.knobs.hung = knobs.value("hung", b.knobs.hung);
+            b.knobs.refuseAddresses = knobs.value("refuseAddresses", b.knobs.refuseAddresses);
+            b.knobs.treeDelay = knobs.value("treeDelay", b.knobs.treeDelay);
+            b.knobs.pageTakesFocus = knobs.value("pageTakesFocus", b.knobs.pageTakesFocus);
             if (auto redirects = knobs.find("redirects"); redirects != knobs.end()) {
                 b.knobs.redirects.clear();
                 for (const auto& entry : *redirects) {
@@ -882,6 +911,7 @@ AutomationAnswer BrowserModel::set(Browser& browser, const Target& target, const
         if (w == nullptr || target.tabIndex >= w->tabs.size()) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
         if (property == (safari ? "url" : "URL")) {
             if (!value.is_string()) return convert();
+            if (browser.knobs.refuseAddresses) return AutomationAnswer::fail(scriptError::handlerFailed, "AppleEvent handler failed.");
             navigate(browser, w->tabs[target.tabIndex], value.get<std::string>());
             retitle(browser, *w);
             return AutomationAnswer::ok(nullptr);
@@ -1003,7 +1033,7 @@ AutomationAnswer BrowserModel::script(desktop::Pid caller, const json& request) 
 // Accessibility -------------------------------------------------------------------
 //
 // Elements are named by text: "app"; "w:<window>" and its parts "w:<window>:nav",
-// ":urlbar", ":pbm", ":tabs", ":newtab", ":panels", ":web", ":close"; "t:<window>:<tab>"
+// ":urlbar", ":pbm", ":tabs", ":newtab", ":panels", ":web", ":close", ":dialog"; "t:<window>:<tab>"
 // and its close button "t:<window>:<tab>:close".
 
 namespace {
@@ -1086,6 +1116,7 @@ AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& 
         if (attribute == "AXTitle") return ok(browser.name);
         if (attribute == "AXWindows" || attribute == "AXChildren") {
             json list = json::array();
+            if (!treeShown(browser)) return ok(list);
             for (const auto& w : browser.windows) list.push_back(element("w:" + std::to_string(w.id)));
             return ok(list);
         }
@@ -1134,6 +1165,8 @@ AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& 
         if (attribute == "AXSize") return ok(json{{"width", w->bounds.width}, {"height", w->bounds.height}});
         if (attribute == "AXCloseButton") return ok(element(wname + ":close"));
         if (attribute == "AXChildren") {
+            if (w->dialog) return ok(json::array({element(wname + ":dialog")}));
+            if (w->popup) return ok(json::array({element(wname + ":nav"), element(wname + ":panels")}));
             return ok(json::array({element(wname + ":nav"), element(wname + ":tabs"), element(wname + ":panels")}));
         }
         return unsupported();
@@ -1144,6 +1177,9 @@ AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& 
         if (attribute == "AXChildren") return ok(std::move(children));
         return unsupported();
     };
+    if (part == "dialog" && w->dialog) return dom("AXGroup", "window-modal-dialog", json::array());
+    if (w->dialog) return AutomationAnswer::fail(axError::invalidElement, "no such element");
+    if (w->popup && (part == "tabs" || part == "newtab")) return AutomationAnswer::fail(axError::invalidElement, "no such element");
     if (part == "nav") {
         json children = json::array({element(wname + ":urlbar")});
         if (w->privateWindow) children.push_back(element(wname + ":pbm"));
@@ -1187,6 +1223,7 @@ AutomationAnswer BrowserModel::axSet(Browser& browser, const std::string& name, 
     if (parsed->kind == 'a') {
         if (attribute == "AXEnhancedUserInterface" || attribute == "AXManualAccessibility") {
             if (!value.is_boolean()) return AutomationAnswer::fail(axError::illegalArgument, "not a boolean");
+            if (value.get<bool>() && !browser.treeAt) browser.treeAt = clock_();
             return AutomationAnswer::ok(nullptr);
         }
         return AutomationAnswer::fail(axError::attributeUnsupported, "attribute unsupported");
@@ -1209,14 +1246,14 @@ AutomationAnswer BrowserModel::axSet(Browser& browser, const std::string& name, 
     if (parsed->part == "urlbar") {
         if (attribute == "AXFocused") {
             if (!value.is_boolean()) return AutomationAnswer::fail(axError::illegalArgument, "not a boolean");
-            w->addressFocused = value.get<bool>();
+            w->addressFocused = value.get<bool>() && !browser.knobs.pageTakesFocus;
             w->typed = w->tabs.empty() ? std::string() : w->tabs[w->current].url;
             w->addressSelected = w->addressFocused;
             return AutomationAnswer::ok(nullptr);
         }
         if (attribute == "AXValue") {
             if (!value.is_string()) return AutomationAnswer::fail(axError::illegalArgument, "not a text");
-            w->addressFocused = true;
+            w->addressFocused = !browser.knobs.pageTakesFocus;
             w->addressSelected = false;
             w->typed = value.get<std::string>();
             return AutomationAnswer::ok(nullptr);
@@ -1294,8 +1331,8 @@ AutomationAnswer BrowserModel::postKey(Browser& browser, const json& request) {
                 break;
             case 37:  // L
                 if (w != nullptr) {
-                    w->addressFocused = true;
-                    w->addressSelected = true;  // the whole address, so typing replaces it
+                    w->addressFocused = !browser.knobs.pageTakesFocus;
+                    w->addressSelected = w->addressFocused;  // the whole address, so typing replaces it
                     w->typed = w->tabs.empty() ? std::string() : w->tabs[w->current].url;
                 }
                 break;
@@ -1312,6 +1349,8 @@ AutomationAnswer BrowserModel::postKey(Browser& browser, const json& request) {
             w->addressFocused = false;
             navigate(browser, w->tabs[w->current], w->typed);
             retitle(browser, *w);
+        } else if (!w->addressFocused) {
+            w->pageReturns += 1;  // the page has it: a form may have been sent
         }
     } else if (key == 51) {  // Delete
         if (w->addressFocused && w->addressSelected) {
@@ -1364,8 +1403,9 @@ std::string BrowserModel::dump() {
         if (b == nullptr) continue;
         out += fmt::format("  {} pid {}{}\n", b->name, pid, b->knobs.hung ? " (hung)" : "");
         for (const auto& w : b->windows) {
-            out += fmt::format("    window {} (#{}){}{}{}\n", w.id, w.number, w.minimized ? " minimized" : "",
-                               w.privateWindow ? " private" : "", w.fullScreen ? " full screen" : "");
+            out += fmt::format("    window {} (#{}){}{}{}{}{}\n", w.id, w.number, w.minimized ? " minimized" : "",
+                               w.privateWindow ? " private" : "", w.fullScreen ? " full screen" : "",
+                               w.dialog ? " dialog" : "", w.popup ? " pop-up" : "");
             for (std::size_t i = 0; i < w.tabs.size(); ++i) {
                 out += fmt::format("      {} tab {} {}\n", i == w.current ? "*" : " ", w.tabs[i].id,
                                    w.tabs[i].url.empty() ? "(empty tab)" : w.tabs[i].url);

@@ -19,7 +19,10 @@
 // request that opens two, redirects (an address that lands elsewhere after a
 // while), hooks that change the browser after a given number of reads (races),
 // a hung browser that answers no request, full-screen windows that refuse to
-// minimize, per-caller permissions and managed preferences.
+// minimize, a Chrome that refuses addresses set by script, a Firefox whose
+// accessibility tree comes late or whose page takes the focus back from the
+// address field, Firefox dialog and pop-up windows, per-caller permissions and
+// managed preferences.
 //
 // Part of the desktop model: single-threaded, time from the model's clock,
 // timed changes run from the model's timers.
@@ -93,6 +96,11 @@ struct BrowserWindow {
     bool addressFocused = false;
     bool addressSelected = false;  // the field's whole text is selected
     std::string typed;  // the address field's text while it has focus
+    // Firefox's other window kinds: a dialog window (a window-modal dialog, no
+    // tabs) and a pop-up (one page, no tab strip).
+    bool dialog = false;
+    bool popup = false;
+    int pageReturns = 0;  // Return keys that reached the page instead of the address field
 };
 
 struct Redirect {
@@ -106,6 +114,9 @@ struct BrowserKnobs {
     double newWindowDelay = 0;   // seconds before a requested window appears
     bool twoNewWindows = false;  // the next new-window request opens two
     bool hung = false;           // answers no scripting or accessibility request
+    bool refuseAddresses = false;  // a script setting a tab's address fails
+    double treeDelay = 0;        // Firefox lists no windows until this long after its tree is switched on
+    bool pageTakesFocus = false; // Firefox's page takes the focus back from the address field
     std::vector<Redirect> redirects;
     std::map<std::string, std::string> titles;  // page titles by address
 };
@@ -131,7 +142,7 @@ public:
     bool isBrowser(desktop::Pid pid);
 
     // Seeds a browser from a scenario entry: {"windows": [{"tabs": [{"url", "title"}], "current": 1,
-    // "minimized", "private", "fullScreen", "bounds"}], "knobs": {...}}. Replaces its windows.
+    // "minimized", "private", "fullScreen", "bounds", "dialog", "popup"}], "knobs": {...}}. Replaces its windows.
     std::optional<std::string> seed(desktop::Pid pid, const nlohmann::json& description);
     // Permissions and policies: {"automation": {"default": "granted", "promptAnswer": "granted",
     // "grants": [{"controller", "target", "state"}]}, "accessibility": {"default": true, "trusted": {...}},
@@ -181,6 +192,7 @@ private:
         std::vector<double> pendingWindows;  // when requested windows appear
         std::uint64_t nextID = 1;
         std::set<std::uint64_t> ownNumbers;
+        std::optional<double> treeAt;  // when the accessibility tree was switched on
     };
 
     Browser* browser(desktop::Pid pid);
@@ -219,6 +231,8 @@ private:
     AutomationAnswer postKey(Browser& browser, const nlohmann::json& request);
     nlohmann::json axTree(Browser& browser, const std::string& element, int depth);
     BrowserWindow* focusedWindow(Browser& browser);
+    bool treeShown(const Browser& browser) const;
+    void makeKind(BrowserWindow& window, bool dialog, bool popup);
 
     DesktopModel& desktop_;
     Clock clock_;

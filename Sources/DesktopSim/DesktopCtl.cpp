@@ -1,5 +1,6 @@
 #include "DesktopSim/DesktopCtl.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -170,6 +171,58 @@ bool printValue(const json& result, std::ostream& out) {
     return true;
 }
 
+json inputRequest(desktop::SyntheticInput input) { return json{{"op", "input"}, {"input", input}}; }
+
+desktop::Point point(const std::vector<std::string>& words, std::size_t from) {
+    return {number<double>(argument(words, from, "x")), number<double>(argument(words, from + 1, "y"))};
+}
+
+desktop::ScrollPhase phase(const std::string& text) {
+    auto value = desktop::scrollPhaseFromText(text);
+    if (!value) throw UsageError{"a phase is began, changed, ended, cancelled or mayBegin: " + text};
+    return *value;
+}
+
+// Modifier names joined by "+" (command+shift), or a number of flags.
+std::uint64_t modifiers(const std::string& text) {
+    if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) return number<std::uint64_t>(text);
+    static const std::map<std::string, std::uint64_t> names{
+        {"command", desktop::modifierFlag::command}, {"shift", desktop::modifierFlag::shift},
+        {"option", desktop::modifierFlag::option},   {"control", desktop::modifierFlag::control},
+        {"capslock", desktop::modifierFlag::capsLock}, {"function", desktop::modifierFlag::function}};
+    std::uint64_t flags = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find('+', start);
+        std::string name = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        auto found = names.find(name);
+        if (found == names.end()) throw UsageError{"unknown modifier " + name};
+        flags |= found->second;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return flags;
+}
+
+bool setting(desktop::DesktopSettings& settings, const std::string& name, const std::string& value) {
+    auto flag = [&](bool& field) {
+        if (value != "on" && value != "off") throw UsageError{name + " takes on or off"};
+        field = value == "on";
+        return true;
+    };
+    if (name == "appearance") {
+        auto appearance = desktop::appearanceFromText(value);
+        if (!appearance) throw UsageError{"appearance takes light or dark"};
+        settings.appearance = *appearance;
+        return true;
+    }
+    if (name == "reduce-motion") return flag(settings.reduceMotion);
+    if (name == "reduce-transparency") return flag(settings.reduceTransparency);
+    if (name == "increase-contrast") return flag(settings.increaseContrast);
+    throw UsageError{"unknown setting " + name +
+                     " (appearance, reduce-motion, reduce-transparency, increase-contrast)"};
+}
+
 json pidRequest(const char* op, const std::vector<std::string>& words) {
     return {{"op", op}, {"pid", number<desktop::Pid>(argument(words, 1, "process id"))}};
 }
@@ -274,6 +327,96 @@ const std::map<std::string, Verb>& verbs() {
               return request;
           },
           printNothing}},
+        // The person at the screen.
+        {"move", {[](const auto& w) {
+                      return inputRequest({.kind = desktop::SyntheticInput::Kind::move, .at = point(w, 1)});
+                  },
+                  printNothing}},
+        // click X Y [--right] [--count N]
+        {"click", {[](const auto& w) {
+                       desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::click, .at = point(w, 1)};
+                       for (std::size_t i = 3; i < w.size(); ++i) {
+                           if (w[i] == "--right") {
+                               input.right = true;
+                           } else if (w[i] == "--count") {
+                               input.count = number<int>(argument(w, ++i, "count"));
+                           } else {
+                               throw UsageError{"unknown option " + w[i]};
+                           }
+                       }
+                       return inputRequest(input);
+                   },
+                   printNothing}},
+        {"drag", {[](const auto& w) {
+                      return inputRequest(
+                          {.kind = desktop::SyntheticInput::Kind::drag, .at = point(w, 1), .to = point(w, 3)});
+                  },
+                  printNothing}},
+        // scroll X Y DX DY [--precise] [--phase P] [--momentum P]
+        {"scroll", {[](const auto& w) {
+                        desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::scroll, .at = point(w, 1)};
+                        input.deltaX = number<double>(argument(w, 3, "dx"));
+                        input.deltaY = number<double>(argument(w, 4, "dy"));
+                        for (std::size_t i = 5; i < w.size(); ++i) {
+                            if (w[i] == "--precise") {
+                                input.precise = true;
+                            } else if (w[i] == "--phase") {
+                                input.phase = phase(argument(w, ++i, "phase"));
+                            } else if (w[i] == "--momentum") {
+                                input.momentumPhase = phase(argument(w, ++i, "momentum phase"));
+                            } else {
+                                throw UsageError{"unknown option " + w[i]};
+                            }
+                        }
+                        return inputRequest(input);
+                    },
+                    printNothing}},
+        // key KEYCODE [MODIFIERS]: modifiers as names (command+shift) or flags
+        {"key", {[](const auto& w) {
+                     desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::key};
+                     input.keyCode = number<std::uint16_t>(argument(w, 1, "key code"));
+                     if (w.size() > 2) input.modifiers = modifiers(w[2]);
+                     return inputRequest(input);
+                 },
+                 printNothing}},
+        {"type", {[](const auto& w) {
+                      return inputRequest({.kind = desktop::SyntheticInput::Kind::type, .text = argument(w, 1, "text")});
+                  },
+                  printNothing}},
+        // menu: lists the open menu; menu choose ITEM: chooses by identifier or title
+        {"menu", {[](const auto& w) {
+                      if (w.size() == 1) return json{{"op", "openMenu"}};
+                      if (w[1] != "choose") throw UsageError{"menu takes nothing or choose ITEM"};
+                      return json{{"op", "chooseMenuItem"}, {"item", argument(w, 2, "item")}};
+                  },
+                  [](const json& result, std::ostream& out) {
+                      if (result.is_boolean()) return result.get<bool>();
+                      if (result.is_null()) return false;
+                      auto open = result.get<desktop::OpenMenu>();
+                      out << "menu " << open.id << " of pid " << open.owner << " (window " << open.window << ")\n";
+                      for (std::size_t i = 0; i < open.menu.items.size(); ++i) {
+                          const auto& item = open.menu.items[i];
+                          if (item.separator) {
+                              out << "  ----\n";
+                              continue;
+                          }
+                          out << (open.highlighted == int(i) ? "> " : "  ") << item.title;
+                          if (!item.identifier.empty()) out << "  [" << item.identifier << "]";
+                          if (!item.keyEquivalent.empty()) out << "  key " << item.keyEquivalent;
+                          if (!item.enabled) out << "  (disabled)";
+                          out << '\n';
+                      }
+                      return true;
+                  },
+                  "no menu is open"}},
+        {"clipboard", {[](const auto& w) {
+                           if (w.size() > 1) return json{{"op", "setClipboardText"}, {"text", w[1]}};
+                           return json{{"op", "clipboardText"}};
+                       },
+                       [](const json& result, std::ostream& out) {
+                           if (result.is_string()) out << result.get<std::string>() << '\n';
+                           return !result.is_boolean() || result.get<bool>();
+                       }}},
         {"press", {[](const auto& w) { return json{{"op", "press"}, {"chord", chord(w, 1)}}; }, printValue,
                    "nobody holds that chord"}},
         {"hold-key",
@@ -350,6 +493,30 @@ int runControl(const std::vector<std::string>& arguments, std::ostream& out, std
     if (words.empty()) {
         err << "usage: tarnhollow-desktop ctl [--socket PATH] VERB …\n";
         return 2;
+    }
+    if (words[0] == "set") {
+        // set NAME VALUE: the other settings stay as they are.
+        auto current = ask(socket, json{{"op", "settings"}});
+        if (!current) {
+            err << "set: " << current.error() << '\n';
+            return 1;
+        }
+        desktop::DesktopSettings settings;
+        try {
+            settings = current->get<desktop::DesktopSettings>();
+            setting(settings, argument(words, 1, "setting name"), argument(words, 2, "value"));
+        } catch (const UsageError& error) {
+            err << "set: " << error.message << '\n';
+            return 2;
+        } catch (const json::exception& error) {
+            err << "set: unreadable answer: " << error.what() << '\n';
+            return 1;
+        }
+        if (auto changed = ask(socket, json{{"op", "changeSettings"}, {"settings", settings}}); !changed) {
+            err << "set: " << changed.error() << '\n';
+            return 1;
+        }
+        return 0;
     }
     auto verb = verbs().find(words[0]);
     if (verb == verbs().end()) {

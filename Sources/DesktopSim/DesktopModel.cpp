@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 
 #include <fmt/format.h>
@@ -21,6 +22,14 @@ using desktop::WindowNumber;
 namespace {
 
 constexpr desktop::Rect defaultDisplaySize{0, 0, 1920, 1080};
+
+// A frame the window server can hold: finite, a size of 0 to 16384 points and
+// an origin within a million points.
+bool saneFrame(const desktop::Rect& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) &&
+           r.width >= 0 && r.height >= 0 && r.width <= 16384 && r.height <= 16384 && std::abs(r.x) < 1e6 &&
+           std::abs(r.y) < 1e6;
+}
 
 }  // namespace
 
@@ -319,7 +328,7 @@ void DesktopModel::markTerminated(Pid pid) {
     record->app.hidden = false;
     record->terminatedAt = clock_();
     live_.erase(pid);
-    std::erase_if(windows_, [pid](const auto& entry) { return entry.second.pid == pid; });
+    closeWindowsOf(pid);
     std::erase_if(hotKeys_, [pid](const HotKeyHold& hold) { return hold.owner == pid; });
     std::erase(activation_, pid);
     notify(NotificationKind::appTerminated, record);
@@ -360,24 +369,32 @@ std::optional<Pid> DesktopModel::windowOwner(WindowNumber number) const {
 }
 
 std::optional<WindowNumber> DesktopModel::createWindow(Pid owner, const desktop::NewWindow& newWindow) {
-    if (nextWindow_ == 0) {
-        return std::nullopt;  // every number has been used
+    if (nextWindow_ == 0 || !saneFrame(newWindow.bounds)) {
+        return std::nullopt;  // every number has been used, or no window can have that frame
     }
     WindowNumber number = nextWindow_++;
     windows_[number] = Window{number,       owner,      newWindow.level,   newWindow.bounds, newWindow.alpha,
-                              newWindow.onScreen, newWindow.title, nextStamp_++};
+                              newWindow.onScreen, newWindow.title, nextStamp_++, {}};
     return number;
 }
 
-bool DesktopModel::closeWindow(WindowNumber number) { return windows_.erase(number) > 0; }
+bool DesktopModel::closeWindow(WindowNumber number) {
+    if (windows_.erase(number) == 0) return false;
+    forgetWindow(number);
+    return true;
+}
 
 void DesktopModel::closeWindowsOf(Pid pid) {
-    std::erase_if(windows_, [pid](const auto& entry) { return entry.second.pid == pid; });
+    std::vector<WindowNumber> gone;
+    for (const auto& [number, window] : windows_) {
+        if (window.pid == pid) gone.push_back(number);
+    }
+    for (WindowNumber number : gone) closeWindow(number);
 }
 
 bool DesktopModel::setFrame(WindowNumber number, const desktop::Rect& frame) {
     auto* found = window(number);
-    if (found == nullptr) {
+    if (found == nullptr || !saneFrame(frame) || found->style.kind == desktop::WindowKind::statusItem) {
         return false;
     }
     found->bounds = frame;
@@ -412,6 +429,8 @@ bool DesktopModel::orderOut(WindowNumber number) {
         return false;
     }
     found->shown = false;
+    if (keyWindow_ == number) keyWindow_.reset();
+    if (menu_ && menu_->open.window == number) dismissMenu(std::nullopt);
     return true;
 }
 

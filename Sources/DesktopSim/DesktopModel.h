@@ -24,6 +24,7 @@
 #include "DesktopSim/BrowserModel.h"
 #include "DesktopSim/Placeholders.h"
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Desktop/ScreenTypes.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -41,9 +42,19 @@ struct HotKeyHold {
     bool operator==(const HotKeyHold&) const = default;
 };
 
+// An event for the processes that own windows: for `target` alone, or (no
+// target) for every process but `except` (a click in another app, a changed
+// setting).
+struct EventDelivery {
+    std::optional<desktop::Pid> target;
+    desktop::Pid except = 0;
+    desktop::DesktopEvent event;
+};
+
 struct ModelSink {
     std::function<void(const desktop::Notification&)> notification;
     std::function<void(const HotKeyHold&)> hotKeyPressed;
+    std::function<void(const EventDelivery&)> event;
 };
 
 class DesktopModel {
@@ -100,6 +111,43 @@ public:
     bool isVisible(desktop::WindowNumber number) const;
     bool setTitle(desktop::WindowNumber number, const std::string& title);
     std::string windowTitle(desktop::WindowNumber number) const;
+
+    // How own windows behave, and their opacity.
+    bool setStyle(desktop::WindowNumber number, const desktop::WindowStyle& style);
+    std::optional<desktop::WindowStyle> style(desktop::WindowNumber number) const;
+    bool setAlpha(desktop::WindowNumber number, double alpha);
+
+    // The screen: pointer, buttons, modifiers and the key window, the menu
+    // bar with its status items and the menus shown for apps, settings, the
+    // clipboard and privacy permissions (DesktopScreen.cpp).
+    static constexpr double menuBarHeight = 24;
+    desktop::Point mouseLocation() const { return pointer_; }
+    std::uint64_t modifierFlags() const { return modifiers_; }
+    std::optional<desktop::WindowNumber> keyWindow() const;
+    bool makeKey(desktop::Pid caller, desktop::WindowNumber number);
+    // The window that takes a click at a point: front to back, skipping
+    // windows that ignore the mouse or are wholly transparent.
+    std::optional<desktop::WindowNumber> windowAt(desktop::Point point) const;
+    std::expected<void, desktop::DesktopError> perform(const desktop::SyntheticInput& input);
+
+    std::optional<desktop::WindowNumber> addStatusItem(desktop::Pid owner, double width);
+    bool setStatusItemWidth(desktop::WindowNumber item, double width);
+    std::vector<desktop::WindowNumber> statusItems() const { return statusItems_; }
+    std::expected<std::uint64_t, desktop::DesktopError> popUpMenu(desktop::Pid owner, const desktop::Menu& menu,
+                                                                  const desktop::Rect& under);
+    bool closeMenu(desktop::Pid caller, std::uint64_t menu);
+    std::optional<desktop::OpenMenu> openMenu() const;
+    // Chooses an item of the open menu by identifier, or by title when no
+    // identifier matches; the choice goes back to the menu's owner.
+    std::expected<void, desktop::DesktopError> chooseMenuItem(const std::string& identifierOrTitle);
+    // Where each row of a menu lies in its window (separators included).
+    static std::vector<desktop::Rect> menuRows(const desktop::Menu& menu, double width);
+    static double menuWidth(const desktop::Menu& menu);
+
+    desktop::DesktopSettings settings() const { return settings_; }
+    void setSettings(const desktop::DesktopSettings& settings);
+    std::optional<std::string> clipboardText() const { return clipboard_; }
+    void setClipboardText(const std::string& text);
 
     // The browsers among the running apps. Reading one may set up its state,
     // so the const form hands out the same model.
@@ -167,6 +215,11 @@ private:
         bool shown = true;  // ordered in (not ordered out, not minimized)
         std::string title;
         std::uint64_t stamp = 0;  // raise order within a level; larger is further front
+        desktop::WindowStyle style;
+    };
+    struct MenuState {
+        desktop::OpenMenu open;
+        desktop::Rect frame;
     };
 
     AppRecord* live(desktop::Pid pid);
@@ -186,6 +239,17 @@ private:
     void markTerminated(desktop::Pid pid);
     void prune();
     void after(double seconds, std::function<void()> action);
+    // Drops what the screen held of a closed window.
+    void forgetWindow(desktop::WindowNumber number);
+    void emit(std::optional<desktop::Pid> target, desktop::Pid except, desktop::DesktopEvent event);
+    desktop::DesktopEvent eventFor(desktop::EventType type, const Window* window) const;
+    void movePointer(desktop::Point to, bool dragging);
+    void mouseDown(bool right, int count);
+    void mouseUp(bool right);
+    void deliverKey(std::uint16_t keyCode, std::uint64_t modifiers, const std::string& characters);
+    void layOutStatusItems();
+    void dismissMenu(std::optional<int> chosen);
+    bool menuKey(std::uint16_t keyCode);
 
     ProcessHost& host_;
     Clock clock_;
@@ -206,6 +270,18 @@ private:
     std::uint64_t nextHotKey_ = 1;
     std::multimap<double, std::function<void()>> timers_;
     std::unique_ptr<BrowserModel> browsers_;
+
+    desktop::Point pointer_;
+    std::uint64_t modifiers_ = 0;
+    std::optional<desktop::WindowNumber> keyWindow_;
+    std::optional<desktop::WindowNumber> hovered_;   // the window under the pointer
+    std::optional<desktop::WindowNumber> pressed_;   // the window that took the mouse-down
+    bool pressedRight_ = false;
+    std::vector<desktop::WindowNumber> statusItems_;  // rightmost first
+    std::optional<MenuState> menu_;
+    std::uint64_t nextMenu_ = 1;
+    desktop::DesktopSettings settings_;
+    std::optional<std::string> clipboard_;
 };
 
 }  // namespace tarnhollow::desktopsim

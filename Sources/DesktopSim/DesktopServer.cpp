@@ -133,7 +133,8 @@ struct DesktopServer::Impl {
           host(options.placeholderExecutable),
           model(host, monotonicSeconds,
                 ModelSink{[this](const desktop::Notification& n) { broadcast(n); },
-                          [this](const HotKeyHold& hold) { deliverPress(hold); }}),
+                          [this](const HotKeyHold& hold) { deliverPress(hold); },
+                          [this](const EventDelivery& delivery) { deliverEvent(delivery); }}),
           handler(model) {}
 
     ~Impl() {
@@ -376,6 +377,20 @@ struct DesktopServer::Impl {
             if (connection.id == hold.client) {
                 send(connection, nlohmann::json{{"event", protocol::hotKeyEvent}, {"registration", hold.id}}.dump());
             }
+        }
+    }
+
+    void deliverEvent(const EventDelivery& delivery) {
+        std::string line;
+        for (auto& [fd, connection] : connections) {
+            const auto pid = connection.context.pid;
+            if (!connection.context.events) continue;
+            if (delivery.target ? pid != *delivery.target : pid == delivery.except) continue;
+            if (line.empty()) {
+                line = nlohmann::json{{"event", protocol::desktopEvent}, {"desktop", delivery.event}}.dump(
+                    -1, ' ', false, nlohmann::json::error_handler_t::replace);
+            }
+            send(connection, line);
         }
     }
 

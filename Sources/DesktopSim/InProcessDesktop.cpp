@@ -3,6 +3,8 @@
 #include "DesktopSim/RequestHandler.h"
 #include "Platform/Desktop/Protocol.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <type_traits>
@@ -23,7 +25,9 @@ struct InProcessDesktop::State : std::enable_shared_from_this<State> {
     State(InProcessOptions& options, dispatch::RunLoop* mainLoop, DesktopModel::Clock clock)
         : host(options.placeholderExecutable),
           model(host, std::move(clock), ModelSink{[this](const desktop::Notification& n) { queueNotification(n); },
-                                                  [this](const HotKeyHold& hold) { queuePress(hold); }}),
+                                                  [this](const HotKeyHold& hold) { queuePress(hold); },
+                                                  [this](const EventDelivery& delivery) { queueEvent(delivery); }}),
+          compositor(model),
           self(::getpid()),
           poster(options.poster ? std::move(options.poster) : desktop::mainLoopPoster()),
           loop(mainLoop) {}
@@ -124,6 +128,24 @@ struct InProcessDesktop::State : std::enable_shared_from_this<State> {
         });
     }
 
+    void queueEvent(const EventDelivery& delivery) {
+        if (delivery.target ? *delivery.target != self : delivery.except == self) {
+            return;  // for a simulated app: nobody here to tell
+        }
+        pending.push_back([weak = weak_from_this(), event = delivery.event] {
+            auto state = weak.lock();
+            if (!state) {
+                return;
+            }
+            std::vector<std::function<void(const desktop::DesktopEvent&)>> handlers;
+            {
+                std::lock_guard lock(state->handlersMutex);
+                for (const auto& [id, handler] : state->eventHandlers) handlers.push_back(handler);
+            }
+            for (const auto& handler : handlers) handler(event);
+        });
+    }
+
     void queuePress(const HotKeyHold& hold) {
         if (hold.owner != self) {
             return;  // held by a simulated app: nobody here to tell
@@ -151,6 +173,7 @@ struct InProcessDesktop::State : std::enable_shared_from_this<State> {
     std::mutex modelMutex;
     PlaceholderHost host;
     DesktopModel model;
+    Compositor compositor;
     Pid self;
     desktop::Poster poster;
     std::vector<std::function<void()>> pending;
@@ -159,6 +182,7 @@ struct InProcessDesktop::State : std::enable_shared_from_this<State> {
     std::map<std::uint64_t, std::function<void(const desktop::Notification&)>> subscribers;
     std::uint64_t nextSubscriber = 1;
     std::map<std::uint64_t, std::function<void()>> hotKeyHandlers;
+    std::map<std::uint64_t, std::function<void(const desktop::DesktopEvent&)>> eventHandlers;
 
     dispatch::RunLoop* loop;
     dispatch::SourceHandle exitSource;
@@ -372,6 +396,109 @@ bool InProcessDesktop::isVisible(desktop::WindowNumber number) {
     return locked([&](DesktopModel& model) { return model.isVisible(number); });
 }
 
+bool InProcessDesktop::setStyle(desktop::WindowNumber number, const desktop::WindowStyle& style) {
+    return ownWindow(number) && locked([&](DesktopModel& model) { return model.setStyle(number, style); });
+}
+
+bool InProcessDesktop::setAlpha(desktop::WindowNumber number, double alpha) {
+    return ownWindow(number) && locked([&](DesktopModel& model) { return model.setAlpha(number, alpha); });
+}
+
+bool InProcessDesktop::makeKey(desktop::WindowNumber number) {
+    return locked([&](DesktopModel& model) { return model.makeKey(state_->self, number); });
+}
+
+std::optional<desktop::WindowNumber> InProcessDesktop::keyWindow() {
+    return locked([&](DesktopModel& model) -> std::optional<desktop::WindowNumber> {
+        auto key = model.keyWindow();
+        if (!key || model.windowOwner(*key) != state_->self) return std::nullopt;
+        return key;
+    });
+}
+
+// The desktop reads the buffer's memory directly; the image holds the buffer
+// alive for as long as the compositor shows it.
+std::expected<void, desktop::DesktopError> InProcessDesktop::attachPixels(desktop::WindowNumber number,
+                                                                          std::shared_ptr<desktop::PixelBuffer> buffer) {
+    if (!buffer) return std::unexpected(desktop::DesktopError{"no pixel buffer"});
+    if (!ownWindow(number)) return std::unexpected(desktop::DesktopError{"no own window " + std::to_string(number)});
+    const auto& held = *buffer;
+    auto image = graphics::Image::wrap(const_cast<std::uint8_t*>(held.data()), held.width(), held.height(),
+                                       held.stride(), 1, [keep = buffer] {});
+    return locked([&](DesktopModel&) { return state_->compositor.setContent(number, image); });
+}
+
+bool InProcessDesktop::damage(desktop::WindowNumber number, const std::vector<desktop::Rect>& rects) {
+    if (!ownWindow(number) || rects.size() > 256) return false;
+    return std::ranges::all_of(rects, [](const desktop::Rect& r) {
+        return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) &&
+               r.width >= 0 && r.height >= 0;
+    });
+}
+
+std::optional<desktop::WindowNumber> InProcessDesktop::addStatusItem(double width) {
+    return locked([&](DesktopModel& model) { return model.addStatusItem(state_->self, width); });
+}
+
+bool InProcessDesktop::setStatusItemWidth(desktop::WindowNumber item, double width) {
+    return ownWindow(item) && locked([&](DesktopModel& model) { return model.setStatusItemWidth(item, width); });
+}
+
+std::expected<std::uint64_t, desktop::DesktopError> InProcessDesktop::popUpMenu(const desktop::Menu& menu,
+                                                                                const desktop::Rect& under) {
+    return locked([&](DesktopModel& model) { return model.popUpMenu(state_->self, menu, under); });
+}
+
+bool InProcessDesktop::closeMenu(std::uint64_t menu) {
+    return locked([&](DesktopModel& model) { return model.closeMenu(state_->self, menu); });
+}
+
+desktop::Subscription InProcessDesktop::subscribeEvents(std::function<void(const desktop::DesktopEvent&)> handler) {
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(state_->handlersMutex);
+        id = state_->nextSubscriber++;
+        state_->eventHandlers[id] = std::move(handler);
+    }
+    return desktop::Subscription([weak = std::weak_ptr(state_), id] {
+        if (auto state = weak.lock()) {
+            std::lock_guard lock(state->handlersMutex);
+            state->eventHandlers.erase(id);
+        }
+    });
+}
+
+desktop::Point InProcessDesktop::mouseLocation() {
+    return locked([](DesktopModel& model) { return model.mouseLocation(); });
+}
+
+std::uint64_t InProcessDesktop::modifierFlags() {
+    return locked([](DesktopModel& model) { return model.modifierFlags(); });
+}
+
+desktop::DesktopSettings InProcessDesktop::settings() {
+    return locked([](DesktopModel& model) { return model.settings(); });
+}
+
+std::optional<std::string> InProcessDesktop::clipboardText() {
+    return locked([](DesktopModel& model) { return model.clipboardText(); });
+}
+
+bool InProcessDesktop::setClipboardText(const std::string& text) {
+    locked([&](DesktopModel& model) { model.setClipboardText(text); });
+    return true;
+}
+
+std::expected<graphics::Image, desktop::DesktopError> InProcessDesktop::composeDisplay(desktop::DisplayID display,
+                                                                                      double scale) {
+    return locked([&](DesktopModel&) { return state_->compositor.composeDisplay(display, scale); });
+}
+
+std::expected<graphics::Image, desktop::DesktopError> InProcessDesktop::captureWindow(desktop::WindowNumber number,
+                                                                                      double scale) {
+    return locked([&](DesktopModel&) { return state_->compositor.captureWindow(number, scale); });
+}
+
 std::expected<std::string, desktop::DesktopError> InProcessDesktop::automate(const std::string& request, double) {
     nlohmann::json parsed = platform::foundation::json::parse(request).value_or(nullptr);
     if (!parsed.is_object()) {
@@ -455,6 +582,23 @@ bool InProcessDesktop::moveWindow(desktop::WindowNumber number, const desktop::R
 
 bool InProcessDesktop::setWindowOnScreen(desktop::WindowNumber number, bool onScreen) {
     return locked([&](DesktopModel& model) { return onScreen ? model.orderFront(number) : model.orderOut(number); });
+}
+
+std::expected<void, desktop::DesktopError> InProcessDesktop::input(const desktop::SyntheticInput& input) {
+    return locked([&](DesktopModel& model) { return model.perform(input); });
+}
+
+std::optional<desktop::OpenMenu> InProcessDesktop::openMenu() {
+    return locked([](DesktopModel& model) { return model.openMenu(); });
+}
+
+std::expected<void, desktop::DesktopError> InProcessDesktop::chooseMenuItem(const std::string& identifierOrTitle) {
+    return locked([&](DesktopModel& model) { return model.chooseMenuItem(identifierOrTitle); });
+}
+
+bool InProcessDesktop::changeSettings(const desktop::DesktopSettings& settings) {
+    locked([&](DesktopModel& model) { model.setSettings(settings); });
+    return true;
 }
 
 void InProcessDesktop::switchSpace() {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "DesktopSim/Compositor.h"
 #include "DesktopSim/DesktopModel.h"
 #include "DesktopSim/Scenario.h"
 #include "Platform/Desktop/Desktop.h"
@@ -77,6 +78,32 @@ public:
     bool orderOut(desktop::WindowNumber number) override;
     bool closeWindow(desktop::WindowNumber number) override;
     bool isVisible(desktop::WindowNumber number) override;
+    bool setStyle(desktop::WindowNumber number, const desktop::WindowStyle& style) override;
+    bool setAlpha(desktop::WindowNumber number, double alpha) override;
+    bool makeKey(desktop::WindowNumber number) override;
+    std::optional<desktop::WindowNumber> keyWindow() override;
+    std::expected<void, desktop::DesktopError> attachPixels(desktop::WindowNumber number,
+                                                            std::shared_ptr<desktop::PixelBuffer> buffer) override;
+    bool damage(desktop::WindowNumber number, const std::vector<desktop::Rect>& rects) override;
+
+    // Menu bar, input, settings.
+    std::optional<desktop::WindowNumber> addStatusItem(double width) override;
+    bool setStatusItemWidth(desktop::WindowNumber item, double width) override;
+    std::expected<std::uint64_t, desktop::DesktopError> popUpMenu(const desktop::Menu& menu,
+                                                                  const desktop::Rect& under) override;
+    bool closeMenu(std::uint64_t menu) override;
+    desktop::Subscription subscribeEvents(std::function<void(const desktop::DesktopEvent&)> handler) override;
+    desktop::Point mouseLocation() override;
+    std::uint64_t modifierFlags() override;
+    desktop::DesktopSettings settings() override;
+    std::optional<std::string> clipboardText() override;
+    bool setClipboardText(const std::string& text) override;
+
+    // Pictures of the screen, with the pixels this process gave its windows.
+    std::expected<graphics::Image, desktop::DesktopError> composeDisplay(desktop::DisplayID display,
+                                                                         double scale = Compositor::defaultScale);
+    std::expected<graphics::Image, desktop::DesktopError> captureWindow(desktop::WindowNumber number,
+                                                                        double scale = Compositor::defaultScale);
 
     // Apple events and accessibility, answered at once; a hung app's time-out
     // comes back at once too, as nothing here can wait for it.
@@ -98,6 +125,10 @@ public:
     bool closeWindowOf(desktop::WindowNumber number) override;
     bool moveWindow(desktop::WindowNumber number, const desktop::Rect& frame) override;
     bool setWindowOnScreen(desktop::WindowNumber number, bool onScreen) override;
+    std::expected<void, desktop::DesktopError> input(const desktop::SyntheticInput& input) override;
+    std::optional<desktop::OpenMenu> openMenu() override;
+    std::expected<void, desktop::DesktopError> chooseMenuItem(const std::string& identifierOrTitle) override;
+    bool changeSettings(const desktop::DesktopSettings& settings) override;
     void switchSpace() override;
     void sleepSystem() override;
     void wakeSystem() override;

@@ -1,5 +1,6 @@
 #include "DesktopSim/RequestHandler.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -197,6 +198,62 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
         return model_.closeWindow(number(request));
     }
     if (op == "isVisible") return model_.isVisible(number(request));
+    if (op == "setStyle") {
+        requireOwnWindow(request, context);
+        return model_.setStyle(number(request), request.at("style").get<desktop::WindowStyle>());
+    }
+    if (op == "setAlpha") {
+        requireOwnWindow(request, context);
+        return model_.setAlpha(number(request), request.at("alpha").get<double>());
+    }
+    if (op == "makeKey") {
+        requireOwnWindow(request, context);
+        return model_.makeKey(context.pid, number(request));
+    }
+    if (op == "keyWindow") {
+        auto key = model_.keyWindow();
+        if (!key || model_.windowOwner(*key) != context.pid) return nullptr;
+        return *key;
+    }
+
+    // The menu bar, input and settings.
+    if (op == "addStatusItem") return optionalJSON(model_.addStatusItem(context.pid, request.at("width").get<double>()));
+    if (op == "setStatusItemWidth") {
+        requireOwnWindow(request, context);
+        return model_.setStatusItemWidth(number(request), request.at("width").get<double>());
+    }
+    if (op == "popUpMenu") {
+        return expectedJSON(model_.popUpMenu(context.pid, request.at("menu").get<desktop::Menu>(),
+                                             request.at("under").get<desktop::Rect>()));
+    }
+    if (op == "closeMenu") return model_.closeMenu(context.pid, request.at("menu").get<std::uint64_t>());
+    if (op == "subscribeEvents") {
+        context.events = true;
+        return true;
+    }
+    if (op == "mouseLocation") return json(model_.mouseLocation());
+    if (op == "modifierFlags") return model_.modifierFlags();
+    if (op == "settings") return json(model_.settings());
+    if (op == "clipboardText") return optionalJSON(model_.clipboardText());
+    if (op == "setClipboardText") {
+        model_.setClipboardText(request.at("text").get<std::string>());
+        return true;
+    }
+    if (op == "input") {
+        auto performed = model_.perform(request.at("input").get<desktop::SyntheticInput>());
+        if (!performed) throw BadRequest(performed.error().message);
+        return true;
+    }
+    if (op == "openMenu") return optionalJSON(model_.openMenu());
+    if (op == "chooseMenuItem") {
+        auto chosen = model_.chooseMenuItem(request.at("item").get<std::string>());
+        if (!chosen) throw BadRequest(chosen.error().message);
+        return true;
+    }
+    if (op == "changeSettings") {
+        model_.setSettings(request.at("settings").get<desktop::DesktopSettings>());
+        return true;
+    }
 
     // Scripting the simulated world.
     if (op == "install") {
@@ -273,6 +330,9 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
         for (const json& rect : rects) {
             auto r = rect.get<desktop::Rect>();
             if (!(r.width >= 0 && r.height >= 0)) throw BadRequest("a damaged rectangle has a negative size");
+            if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) {
+                throw BadRequest("a damaged rectangle that is not finite");
+            }
         }
         return true;
     }

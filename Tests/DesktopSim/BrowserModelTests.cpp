@@ -23,8 +23,11 @@ using ::testing::ElementsAre;
 
 const char* const scenarioText = R"({
   "installed": [{"bundleID": "com.google.Chrome", "name": "Google Chrome", "bundlePath": "/Applications/Google Chrome.app"},
-                {"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"}],
+                {"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"},
+                {"bundleID": "org.mozilla.firefox", "name": "Firefox", "bundlePath": "/Applications/Firefox.app"}],
   "running": [{"bundleID": "com.apple.Safari", "browser": {"windows": [{"tabs": [{"url": "https://s.example/"}]}]}},
+              {"bundleID": "org.mozilla.firefox", "browser": {"windows": [{"tabs": [{"url": "https://f.example/"}]},
+                                                                            {"dialog": true}, {"popup": true}]}},
               {"bundleID": "com.google.Chrome", "browser": {"windows": [
                   {"tabs": [{"url": "https://a.example/"}, {"url": "https://b.example/"}], "current": 2},
                   {"noTabs": true},
@@ -42,6 +45,7 @@ protected:
         for (const auto& app : model.runningApps()) {
             if (app.bundleID == "com.google.Chrome") chrome = app.pid;
             if (app.bundleID == "com.apple.Safari") safari = app.pid;
+            if (app.bundleID == "org.mozilla.firefox") firefox = app.pid;
         }
     }
 
@@ -74,6 +78,7 @@ protected:
     DesktopModel model{host, [this] { return now; }, ModelSink{}};
     Pid chrome = 0;
     Pid safari = 0;
+    Pid firefox = 0;
 };
 
 TEST_F(BrowserModelTest, WindowsAreWindowServerWindowsThatHideWithTheApp) {
@@ -176,6 +181,52 @@ TEST_F(BrowserModelTest, VocabulariesDifferByFamilyAndErrorsCarryNumbers) {
     auto urls = script({{"event", "get"}, {"ref", json::array({{{"elements", "windows"}, {"index", 0}}, {{"elements", "tabs"}}})},
                         {"property", "url"}}, safari);
     EXPECT_EQ(urls.value, json::array({"https://s.example/", nullptr}));
+}
+
+TEST_F(BrowserModelTest, ChromeCanRefuseAddressesSetByScript) {
+    person({{"do", "knobs"}, {"knobs", {{"refuseAddresses", true}}}});
+    json tabRef = json::array({{{"elements", "windows"}, {"index", 0}}, {{"elements", "tabs"}, {"index", 0}}});
+    EXPECT_EQ(script({{"event", "set"}, {"ref", tabRef}, {"property", "URL"}, {"value", "https://x.example/"}}).error,
+              scriptError::handlerFailed);
+    EXPECT_EQ(script({{"event", "close"}, {"ref", json::array({{{"elements", "windows"}, {"index", 0}}})}}).error, 0);
+    EXPECT_EQ(windowIDs().size(), 2u);
+}
+
+TEST_F(BrowserModelTest, FirefoxWindowKindsLateTreeAndStolenFocus) {
+    auto ax = [&](json request) {
+        request["pid"] = firefox;
+        return browsers().accessibility(::getpid(), request);
+    };
+    auto children = [&](const std::string& element) {
+        std::vector<std::string> names;
+        for (const auto& child : ax({{"element", element}, {"get", "AXChildren"}}).value) names.push_back(child["element"]);
+        return names;
+    };
+    const json windows = state(firefox)["windows"];
+    const std::string normal = "w:" + windows[0]["id"].dump();
+    const std::string dialog = "w:" + windows[1]["id"].dump();
+    const std::string popup = "w:" + windows[2]["id"].dump();
+    EXPECT_THAT(children(dialog), ElementsAre(dialog + ":dialog"));
+    EXPECT_EQ(ax({{"element", dialog + ":dialog"}, {"get", "AXDOMIdentifier"}}).value, "window-modal-dialog");
+    EXPECT_THAT(children(popup), ElementsAre(popup + ":nav", popup + ":panels"));
+    EXPECT_TRUE(windows[1]["tabs"].empty());
+
+    // The tree shows no window until it has been switched on for a while.
+    person({{"do", "knobs"}, {"knobs", {{"treeDelay", 0.4}}}}, firefox);
+    EXPECT_EQ(ax({{"get", "AXWindows"}}).value.size(), 0u);
+    ax({{"set", "AXManualAccessibility"}, {"value", true}});
+    advance(0.3);
+    EXPECT_EQ(ax({{"get", "AXWindows"}}).value.size(), 0u);
+    advance(0.1);
+    EXPECT_EQ(ax({{"get", "AXWindows"}}).value.size(), 3u);
+
+    // A page that takes the focus back gets the Return meant for the address field.
+    person({{"do", "knobs"}, {"knobs", {{"pageTakesFocus", true}}}}, firefox);
+    ax({{"element", normal + ":urlbar"}, {"set", "AXValue"}, {"value", "https://typed.example/"}});
+    EXPECT_EQ(ax({{"element", normal + ":urlbar"}, {"get", "AXFocused"}}).value, false);
+    ax({{"keyCode", 36}, {"down", true}});
+    EXPECT_EQ(state(firefox)["windows"][0]["pageReturns"], 1);
+    EXPECT_EQ(state(firefox)["windows"][0]["tabs"][0]["url"], "https://f.example/");
 }
 
 TEST_F(BrowserModelTest, ManagedPreferencesAndPermissionsAnswerPerApp) {

@@ -171,24 +171,63 @@ class FakeApps final : public AppDirectory {
 public:
     std::vector<AllowedApp> apps() override { return installed; }
     std::int64_t installedVersion() const override { return 1; }
-    Task<std::optional<std::string>> importImage(std::filesystem::path) override { co_return std::nullopt; }
-    void keepOnlyImage(const std::string&) override {}
+    // Imports wait until the test answers them.
+    Task<std::optional<std::string>> importImage(std::filesystem::path file) override {
+        imported.push_back(file.string());
+        co_return co_await imports.wait();
+    }
+    void keepOnlyImage(const std::string& path) override { kept.push_back(path); }
     std::vector<AllowedApp> installed;
+    std::vector<std::string> imported;
+    std::vector<std::string> kept;
+    Gate<std::optional<std::string>> imports;
 };
 
 class FakePreviews final : public PreviewService {
 public:
-    bool isAllowed() const override { return false; }
-    void requestAccess() override {}
-    void openSettings() override {}
-    void relaunch() override {}
-    Task<std::optional<WindowImage>> capture(PreviewTarget, std::int64_t) override { co_return std::nullopt; }
+    bool isAllowed() const override { return allowed; }
+    void requestAccess() override { calls.push_back("request"); }
+    void openSettings() override { calls.push_back("settings"); }
+    void relaunch() override { calls.push_back("relaunch"); }
+    Task<std::optional<WindowImage>> capture(PreviewTarget, std::int64_t) override {
+        ++captures;
+        co_return std::nullopt;
+    }
+    bool allowed = false;
+    int captures = 0;
+    std::vector<std::string> calls;
 };
 
 class FakeLoginItem final : public LoginItemService {
 public:
-    bool isEnabled() const override { return false; }
-    bool setEnabled(bool enabled) override { return enabled; }
+    bool isEnabled() const override { return enabled; }
+    bool setEnabled(bool wanted) override {
+        if (!refuses) enabled = wanted;
+        return enabled;
+    }
+    bool enabled = false;
+    bool refuses = false;
+};
+
+class FakeFeedback final : public FeedbackService {
+public:
+    Task<std::expected<void, FeedbackError>> send(FeedbackDraft draft, platform::foundation::UUID key) override {
+        sent.emplace_back(std::move(draft), key);
+        co_return co_await answers.wait();
+    }
+    std::vector<std::pair<FeedbackDraft, platform::foundation::UUID>> sent;
+    Gate<std::expected<void, FeedbackError>> answers;
+};
+
+class FakeDiagnostics final : public DiagnosticsService {
+public:
+    std::string appVersion() const override { return "2.4.1"; }
+    Task<std::optional<std::string>> exportArchive(bool reveal) override {
+        reveals.push_back(reveal);
+        co_return co_await answers.wait();
+    }
+    std::vector<bool> reveals;
+    Gate<std::optional<std::string>> answers;
 };
 
 class FakeReservations final : public FlowReservations {
@@ -207,6 +246,10 @@ public:
     std::optional<std::string> badge() const override { return badgeText; }
     Date now() const override { return moment; }
     const WallClock& wallClock() const override { return clock_; }
+    void setAllowSkip(bool allow) override { calls.push_back(std::string("allowSkip ") + (allow ? "on" : "off")); }
+    void setAllowSnooze(bool allow) override { calls.push_back(std::string("allowSnooze ") + (allow ? "on" : "off")); }
+    void setHeadsUpLead(HeadsUpLead lead) override { calls.push_back("lead " + std::to_string(static_cast<int>(lead))); }
+    void setAfterSleep(AfterSleep choice) override { calls.push_back("afterSleep " + std::string(rawValue(choice))); }
 
     bool starting = false;
     std::optional<std::string> badgeText;
@@ -227,7 +270,9 @@ public:
     void clearCheckResult() override { calls.push_back("clear check"); }
     bool hasService() const override { return service; }
     void checkNow() override { calls.push_back("check now"); }
+    bool windowLetsQuit() const override { return letsQuit; }
     bool cardAnswer = false;
+    bool letsQuit = true;
     bool service = true;
     std::vector<std::string> calls;
 };
@@ -236,6 +281,13 @@ class FakeUsage final : public FlowUsageCounts {
 public:
     void begin(Save) override {}
     void record(const TelemetryEvent& event) override { events.push_back(event); }
+    bool asked() const override { return wasAsked; }
+    void set(bool on, ConsentFrom from) override {
+        wasAsked = true;
+        answers.emplace_back(on, from);
+    }
+    void deleteMyData() override { ++deletions; }
+    void count(const ReportReader& reader) override { reader(Date(0)); ++counts; }
 
     template <class Case>
     std::vector<Case> all() const {
@@ -247,19 +299,87 @@ public:
     }
 
     std::vector<TelemetryEvent> events;
+    bool wasAsked = false;
+    std::vector<std::pair<bool, ConsentFrom>> answers;
+    int deletions = 0;
+    int counts = 0;
 };
 
+// One schedule host; the calls of every host made go to one shared log.
 class FakeSchedule final : public FlowSchedule {
 public:
-    void refresh() override { calls.push_back("refresh"); }
-    void flush() override { calls.push_back("flush"); }
-    std::vector<std::string> calls;
+    explicit FakeSchedule(std::vector<std::string>& calls) : calls_(calls) {}
+    bool isShown() const override { return shown; }
+    void setShown(bool value) override { shown = value; }
+    void refresh() override { calls_.push_back("refresh"); }
+    void flush() override { calls_.push_back("flush"); }
+    void show(const std::optional<platform::foundation::UUID>& id) override {
+        calls_.push_back(id ? "show " + id->uuidString() : "show none");
+    }
+    void reserveAnApp() override { calls_.push_back("reserve"); }
+    bool escape() override {
+        calls_.push_back("escape");
+        return editorOpen;
+    }
+    bool shown = false;
+    bool editorOpen = false;
+
+private:
+    std::vector<std::string>& calls_;
 };
 
-class FakeWindow final : public FlowWindow {
+class FakeAccount final : public FlowAccount {
 public:
-    void openSchedule() override { ++scheduleOpened; }
-    int scheduleOpened = 0;
+    bool isOpen() const override { return open_; }
+    bool isWaiting() const override { return open_ && waiting; }
+    void open() override {
+        calls.push_back("open");
+        open_ = true;
+    }
+    void close() override {
+        calls.push_back("close");
+        shut();
+    }
+    void back() override {
+        calls.push_back("back");
+        shut();
+    }
+    void setClosed(std::function<void()> closed) override { closed_ = std::move(closed); }
+    void shut() {
+        if (!open_) return;
+        open_ = false;
+        waiting = false;
+        if (closed_) closed_();
+    }
+    bool waiting = false;
+    std::vector<std::string> calls;
+
+private:
+    bool open_ = false;
+    std::function<void()> closed_;
+};
+
+class FakeAccountService final : public AccountService {
+public:
+    std::vector<IdentityProvider> providers() const override { return offered; }
+    bool offersEmailLink() const override { return emailLink; }
+    std::optional<Account> stored() override { return std::nullopt; }
+    Task<std::expected<Account, AccountError>> signIn(IdentityProvider) override { co_return refused(); }
+    Task<std::expected<SignInLink, AccountError>> sendSignInLink(std::string) override { co_return refused(); }
+    Task<std::expected<Account, AccountError>> awaitSignInLink(SignInLink) override { co_return refused(); }
+    Task<std::expected<std::optional<Account>, AccountError>> refresh() override { co_return refused(); }
+    Task<std::expected<Account, AccountError>> link(IdentityProvider) override { co_return refused(); }
+    Task<std::expected<SignInLink, AccountError>> changeEmail(std::string) override { co_return refused(); }
+    Task<std::expected<SignInLink, AccountError>> addEmail(std::string) override { co_return refused(); }
+    Task<void> signOut() override { co_return; }
+    Task<std::expected<void, AccountError>> deleteAccount() override { co_return refused(); }
+    void openTerms() override {}
+    void openPrivacy() override {}
+    std::vector<IdentityProvider> offered;
+    bool emailLink = false;
+
+private:
+    static std::unexpected<AccountError> refused() { return std::unexpected(AccountError{}); }
 };
 
 inline const BrowserRef chrome = sheet::chrome;
@@ -278,8 +398,16 @@ struct FlowFixture {
     std::shared_ptr<FakeReservations> reservations = std::make_shared<FakeReservations>(wall);
     std::shared_ptr<FakeUpdates> updates = std::make_shared<FakeUpdates>();
     std::shared_ptr<FakeUsage> usage = std::make_shared<FakeUsage>();
-    std::shared_ptr<FakeSchedule> schedule = std::make_shared<FakeSchedule>();
-    std::shared_ptr<FakeWindow> mainWindow = std::make_shared<FakeWindow>();
+    std::vector<std::string> scheduleCalls;
+    int hostsMade = 0;
+    std::optional<ScheduleSources> sources;
+    std::shared_ptr<FakeSchedule> schedule;  // the last host made
+    std::shared_ptr<FakeAccount> account = std::make_shared<FakeAccount>();
+    std::shared_ptr<FakePreviews> previews = std::make_shared<FakePreviews>();
+    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
+    std::shared_ptr<FakeFeedback> feedback;         // none unless a test gives one
+    std::shared_ptr<FakeDiagnostics> diagnostics;   // likewise
+    std::shared_ptr<FakeAccountService> accountService;
     std::vector<std::string> logLines;
     std::vector<std::shared_ptr<FakeSession>> sessions;
     std::shared_ptr<AppFlow> flow;
@@ -290,6 +418,9 @@ struct FlowFixture {
             permissions->answers.openAll(BrowserAccess::denied);
             preflight->answers.openAll(false);
             catalog->held.openAll(Catalog{});
+            apps->imports.openAll(std::nullopt);
+            if (feedback) feedback->answers.openAll(std::unexpected(FeedbackError::offline()));
+            if (diagnostics) diagnostics->answers.openAll(std::nullopt);
             for (const auto& session : sessions) session->ending.openAll(SessionStatsSummary{});
         }
     }
@@ -305,15 +436,23 @@ struct FlowFixture {
     }
 
     Services services() {
-        return Services(catalog, permissions, preflight, launcher, std::make_shared<FakeLoginItem>(), store, apps,
-                        scheduler, wall, std::make_shared<FakePreviews>(), nullptr, nullptr, nullptr, nullptr,
-                        nullptr, nullptr);
+        return Services(catalog, permissions, preflight, launcher, loginItem, store, apps, scheduler, wall, previews,
+                        diagnostics, feedback, accountService, nullptr, nullptr, nullptr);
     }
 
     AppFlow& make() {
         flow = AppFlow::create(services(), [this](const std::string& line) { logLines.push_back(line); },
-                               AppFlow::Neighbours{reservations, updates, usage, schedule, mainWindow});
+                               AppFlow::Neighbours{reservations, updates, usage, makeSchedule(), account});
         return *flow;
+    }
+
+    ScheduleHostMaker makeSchedule() {
+        return [this](ScheduleSources given) {
+            ++hostsMade;
+            sources = std::move(given);
+            schedule = std::make_shared<FakeSchedule>(scheduleCalls);
+            return schedule;
+        };
     }
 
     // Opens the sheet, waits for its rows and clears the first row's pick.

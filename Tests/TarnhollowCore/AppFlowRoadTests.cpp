@@ -81,7 +81,8 @@ TEST(AppFlowStart, ScheduledTabPlansTheWeekInstead) {
     f.flow->setSheetTab(StartSheetModel::Tab::scheduled);
     f.flow->start();
     EXPECT_EQ(f.flow->phase(), Phase::idle);
-    EXPECT_EQ(f.mainWindow->scheduleOpened, 1);
+    EXPECT_EQ(f.flow->window().page(), WindowPage::schedule);
+    EXPECT_TRUE(f.flow->window().isOpen());
     EXPECT_TRUE(f.launcher->plans.empty());
 }
 

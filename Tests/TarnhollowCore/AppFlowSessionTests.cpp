@@ -13,6 +13,8 @@ using Phase = AppFlow::Phase;
 
 TEST(AppFlowSession, RunsOutAfterTwentyFiveMinutesWithASummary) {
     FlowFixture f;
+    f.make();
+    f.flow->openWindow(WindowPage::schedule);
     auto session = f.runSession(25);
     f.advance(12 * 60);
     EXPECT_EQ(f.flow->screen().props().time, "13:00");
@@ -28,7 +30,8 @@ TEST(AppFlowSession, RunsOutAfterTwentyFiveMinutesWithASummary) {
     EXPECT_FALSE(f.flow->active());
     EXPECT_FALSE(f.flow->screen().active());
     EXPECT_TRUE(f.flow->hasFinishedASession());
-    EXPECT_EQ(f.schedule->calls, (std::vector<std::string>{"refresh", "refresh"}));
+    // Shown, then the session's begin and end.
+    EXPECT_EQ(f.scheduleCalls, (std::vector<std::string>{"refresh", "refresh", "refresh"}));
     EXPECT_EQ(f.reservations->calls.back(), "evaluate");
 
     // A second session's end saves nothing more.
@@ -284,6 +287,8 @@ TEST(AppFlowBreaks, BackToFocusAtTwoAndAHalfMinutesCountsThree) {
 
 TEST(AppFlowShutdown, QuitDuringASessionEndsItWithoutASummary) {
     FlowFixture f;
+    f.make();
+    f.flow->openWindow(WindowPage::schedule);
     auto session = f.runSession(30);
     f.advance(10 * 60);
     dispatch::blockOn(f.flow->shutdown());
@@ -292,7 +297,7 @@ TEST(AppFlowShutdown, QuitDuringASessionEndsItWithoutASummary) {
               (std::vector<TelemetryEvent::SessionEnded>{
                   {SessionEnd{SessionOutcome::quit, 10, 30, ExitMode::easy, 3, 2, 4}}}));
     EXPECT_FALSE(f.flow->summary());
-    EXPECT_EQ(f.schedule->calls.back(), "flush");
+    EXPECT_EQ(f.scheduleCalls.back(), "flush");
 }
 
 TEST(AppFlowShutdown, QuitWaitsForAPendingEnd) {

@@ -138,7 +138,8 @@ TEST(AppFlowSheet, CanStartNeedsTheNowTabAValidLengthAndAPick) {
 
     f.flow->closeSheet();
     f.flow->planYourWeek();
-    EXPECT_EQ(f.mainWindow->scheduleOpened, 1);
+    EXPECT_TRUE(f.flow->window().isOpen());
+    EXPECT_EQ(f.flow->window().page(), WindowPage::schedule);
     EXPECT_EQ(f.flow->phase(), Phase::idle);
 }
 

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "Platform/Desktop/DesktopTypes.h"
+#include "Platform/Desktop/PixelBuffer.h"
+#include "Platform/Desktop/ScreenTypes.h"
 
 namespace tarnhollow::platform::desktop {
 
@@ -186,6 +188,63 @@ public:
     virtual bool orderOut(WindowNumber number) = 0;
     virtual bool closeWindow(WindowNumber number) = 0;
     virtual bool isVisible(WindowNumber number) = 0;
+
+    // Kind and flags (panel or window, key, mouse, shadow, spaces …).
+    virtual bool setStyle(WindowNumber number, const WindowStyle& style) = 0;
+    virtual bool setAlpha(WindowNumber number, double alpha) = 0;
+    // Makes an own window the key window (the keyboard's target); a window
+    // that cannot become key is refused. Only a non-activating window leaves
+    // the app inactive.
+    virtual bool makeKey(WindowNumber number) = 0;
+    // The key window when it is one of the caller's.
+    virtual std::optional<WindowNumber> keyWindow() = 0;
+
+    // The window's pixels: a buffer of its frame's size at a whole scale (1
+    // to 4), shared with the desktop, which reads it whenever it composes.
+    // Refused for a window of another process, a buffer of another size or a
+    // buffer that cannot be shared.
+    virtual std::expected<void, DesktopError> attachPixels(WindowNumber number,
+                                                           std::shared_ptr<PixelBuffer> buffer) = 0;
+    // The rectangles (in points, window coordinates) the app redrew.
+    virtual bool damage(WindowNumber number, const std::vector<Rect>& rects) = 0;
+};
+
+// The menu bar along the top of the primary display, and the menus the
+// desktop shows for an app. A status item is an own window of the kind
+// `statusItem` that the desktop places (right to left, the first rightmost);
+// its owner gives it a width and pixels, and receives its clicks. Close it
+// with closeWindow.
+class MenuBar {
+public:
+    virtual ~MenuBar() = default;
+    virtual std::optional<WindowNumber> addStatusItem(double width) = 0;
+    virtual bool setStatusItemWidth(WindowNumber item, double width) = 0;
+    // Shows a menu under a rectangle (a status item's frame); the choice, or
+    // none when it is dismissed, comes back as a `menuChosen` event with the
+    // menu's id. One menu is open at a time: a new one closes the old.
+    virtual std::expected<std::uint64_t, DesktopError> popUpMenu(const Menu& menu, const Rect& under) = 0;
+    virtual bool closeMenu(std::uint64_t menu) = 0;
+};
+
+// Events for the app: pointer, keys and scrolling in its own windows (in
+// window coordinates), copies of mouse-downs in other apps (`inOtherApp`,
+// for global monitors), menu choices and setting changes. Delivered through
+// the poster.
+class AppInput {
+public:
+    virtual ~AppInput() = default;
+    virtual Subscription subscribeEvents(std::function<void(const DesktopEvent&)> handler) = 0;
+    virtual Point mouseLocation() = 0;
+    virtual std::uint64_t modifierFlags() = 0;
+};
+
+// The person's display settings and the text clipboard.
+class SystemSettings {
+public:
+    virtual ~SystemSettings() = default;
+    virtual DesktopSettings settings() = 0;
+    virtual std::optional<std::string> clipboardText() = 0;
+    virtual bool setClipboardText(const std::string& text) = 0;
 };
 
 // Apple events, accessibility and posted key events, carried by the desktop to
@@ -224,6 +283,12 @@ public:
     virtual bool closeWindowOf(WindowNumber number) = 0;
     virtual bool moveWindow(WindowNumber number, const Rect& frame) = 0;
     virtual bool setWindowOnScreen(WindowNumber number, bool onScreen) = 0;
+    // The person at the screen: pointer, clicks, drags, scrolling, keys and
+    // typing; a menu open on screen and choosing from it; the settings.
+    virtual std::expected<void, DesktopError> input(const SyntheticInput& input) = 0;
+    virtual std::optional<OpenMenu> openMenu() = 0;
+    virtual std::expected<void, DesktopError> chooseMenuItem(const std::string& identifierOrTitle) = 0;
+    virtual bool changeSettings(const DesktopSettings& settings) = 0;
     virtual void switchSpace() = 0;
     virtual void sleepSystem() = 0;
     virtual void wakeSystem() = 0;
@@ -238,6 +303,9 @@ class Desktop : public Workspace,
                 public HotKeys,
                 public CodeSignature,
                 public AppWindows,
+                public MenuBar,
+                public AppInput,
+                public SystemSettings,
                 public Automation,
                 public SimulationControl {
 public:

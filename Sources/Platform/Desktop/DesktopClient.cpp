@@ -60,9 +60,36 @@ public:
         hotKeys_.erase(registration);
     }
 
+    std::uint64_t addEventHandler(std::function<void(const DesktopEvent&)> handler) {
+        std::lock_guard lock(mutex_);
+        auto id = nextSubscriber_++;
+        eventHandlers_[id] = std::move(handler);
+        return id;
+    }
+
+    void removeEventHandler(std::uint64_t id) {
+        std::lock_guard lock(mutex_);
+        eventHandlers_.erase(id);
+    }
+
+    bool hasEventHandlers() {
+        std::lock_guard lock(mutex_);
+        return !eventHandlers_.empty();
+    }
+
     // On the reader thread: hands the event to the poster.
     void route(const json& event) {
         const auto kind = event.value("event", std::string());
+        if (kind == protocol::desktopEvent) {
+            DesktopEvent desktopEvent;
+            try {
+                desktopEvent = event.at("desktop").get<DesktopEvent>();
+            } catch (const json::exception&) {
+                return;
+            }
+            poster_([self = shared_from_this(), desktopEvent] { self->deliverEvent(desktopEvent); });
+            return;
+        }
         if (kind == protocol::notificationEvent) {
             Notification notification;
             try {
@@ -91,6 +118,15 @@ private:
         }
     }
 
+    void deliverEvent(const DesktopEvent& event) {
+        std::vector<std::function<void(const DesktopEvent&)>> handlers;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [id, handler] : eventHandlers_) handlers.push_back(handler);
+        }
+        for (const auto& handler : handlers) handler(event);
+    }
+
     void deliverPress(std::uint64_t registration) {
         std::function<void()> handler;
         {
@@ -111,6 +147,7 @@ private:
     std::map<std::uint64_t, std::function<void(const Notification&)>> subscribers_;
     std::uint64_t nextSubscriber_ = 1;
     std::map<std::uint64_t, std::function<void()>> hotKeys_;
+    std::map<std::uint64_t, std::function<void(const DesktopEvent&)>> eventHandlers_;
 };
 
 // One connected socket and the thread that reads it.
@@ -135,7 +172,7 @@ public:
     }
 
     // The answer line to one request, or why there is none.
-    std::expected<std::string, std::string> call(json request, double timeout) {
+    std::expected<std::string, std::string> call(json request, double timeout, int descriptor = -1) {
         std::uint64_t id = nextID_++;
         request["id"] = id;
         std::string line = request.dump() + "\n";
@@ -146,7 +183,7 @@ public:
             }
             answers_[id] = std::nullopt;
         }
-        if (!write(line)) {
+        if (!write(line, descriptor)) {
             std::lock_guard lock(mutex_);
             answers_.erase(id);
             return std::unexpected(std::string("couldn't send the request"));
@@ -164,9 +201,31 @@ public:
     }
 
 private:
-    bool write(const std::string& line) {
+    // A descriptor rides with the line's first bytes, so the server holds it
+    // by the time it reads the whole request.
+    bool write(const std::string& line, int descriptor) {
         std::lock_guard lock(writeMutex_);
         std::size_t sent = 0;
+        if (descriptor >= 0) {
+            iovec io{const_cast<char*>(line.data()), line.size()};
+            msghdr message{};
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&message);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &descriptor, sizeof descriptor);
+            ssize_t n = 0;
+            do {
+                n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+            } while (n < 0 && errno == EINTR);
+            if (n <= 0) return false;
+            sent = static_cast<std::size_t>(n);
+        }
         while (sent < line.size()) {
             ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) {
@@ -343,7 +402,8 @@ bool boundToConnection(const json& request) {
     }
     const auto& name = op->get_ref<const std::string&>();
     return name == "subscribe" || name == "unsubscribe" || name == "registerHotKey" || name == "unregisterHotKey" ||
-           name == "registerSelf" || name == "attachWindowBuffer";
+           name == "registerSelf" || name == "attachWindowBuffer" || name == "subscribeEvents" ||
+           name == "unsubscribeEvents";
 }
 
 int connectTo(const std::string& path) {
@@ -500,6 +560,63 @@ public:
     bool orderOut(WindowNumber number) override { return get<bool>({{"op", "orderOut"}, {"number", number}}); }
     bool closeWindow(WindowNumber number) override { return get<bool>({{"op", "closeWindow"}, {"number", number}}); }
     bool isVisible(WindowNumber number) override { return get<bool>({{"op", "isVisible"}, {"number", number}}); }
+    bool setStyle(WindowNumber number, const WindowStyle& style) override {
+        return get<bool>({{"op", "setStyle"}, {"number", number}, {"style", style}});
+    }
+    bool setAlpha(WindowNumber number, double alpha) override {
+        return get<bool>({{"op", "setAlpha"}, {"number", number}, {"alpha", alpha}});
+    }
+    bool makeKey(WindowNumber number) override { return get<bool>({{"op", "makeKey"}, {"number", number}}); }
+    std::optional<WindowNumber> keyWindow() override { return get<std::optional<WindowNumber>>({{"op", "keyWindow"}}); }
+    std::expected<void, DesktopError> attachPixels(WindowNumber number, std::shared_ptr<PixelBuffer> buffer) override {
+        if (!buffer) return std::unexpected(DesktopError{"no pixel buffer"});
+        auto line = exchange({{"op", "attachWindowBuffer"},
+                              {"number", number},
+                              {"width", buffer->width()},
+                              {"height", buffer->height()},
+                              {"stride", buffer->stride()}},
+                             std::nullopt, buffer->descriptor());
+        if (!line) return std::unexpected(DesktopError{line.error()});
+        auto result = protocol::readAnswer(*line);
+        if (!result) return std::unexpected(DesktopError{result.error()});
+        return {};
+    }
+    bool damage(WindowNumber number, const std::vector<Rect>& rects) override {
+        return get<bool>({{"op", "windowDamage"}, {"number", number}, {"rects", rects}});
+    }
+
+    // Menu bar, input, settings.
+    std::optional<WindowNumber> addStatusItem(double width) override {
+        return get<std::optional<WindowNumber>>({{"op", "addStatusItem"}, {"width", width}});
+    }
+    bool setStatusItemWidth(WindowNumber item, double width) override {
+        return get<bool>({{"op", "setStatusItemWidth"}, {"number", item}, {"width", width}});
+    }
+    std::expected<std::uint64_t, DesktopError> popUpMenu(const Menu& menu, const Rect& under) override {
+        return getOrError<std::uint64_t>({{"op", "popUpMenu"}, {"menu", menu}, {"under", under}});
+    }
+    bool closeMenu(std::uint64_t menu) override { return get<bool>({{"op", "closeMenu"}, {"menu", menu}}); }
+    Subscription subscribeEvents(std::function<void(const DesktopEvent&)> handler) override {
+        bool first = !router_->hasEventHandlers();
+        auto id = router_->addEventHandler(std::move(handler));
+        if (first) {
+            call({{"op", "subscribeEvents"}});
+        }
+        return Subscription([router = std::weak_ptr(router_), id] {
+            if (auto live = router.lock()) {
+                live->removeEventHandler(id);
+            }
+        });
+    }
+    Point mouseLocation() override { return get<Point>({{"op", "mouseLocation"}}); }
+    std::uint64_t modifierFlags() override { return get<std::uint64_t>({{"op", "modifierFlags"}}); }
+    DesktopSettings settings() override { return get<DesktopSettings>({{"op", "settings"}}); }
+    std::optional<std::string> clipboardText() override {
+        return get<std::optional<std::string>>({{"op", "clipboardText"}});
+    }
+    bool setClipboardText(const std::string& text) override {
+        return get<bool>({{"op", "setClipboardText"}, {"text", text}});
+    }
 
     std::expected<std::string, DesktopError> automate(const std::string& request, double timeout) override {
         json parsed = foundation::json::parse(request).value_or(nullptr);
@@ -558,6 +675,20 @@ public:
     bool setWindowOnScreen(WindowNumber number, bool onScreen) override {
         return get<bool>({{"op", "setWindowOnScreen"}, {"number", number}, {"onScreen", onScreen}});
     }
+    std::expected<void, DesktopError> input(const SyntheticInput& input) override {
+        auto result = call({{"op", "input"}, {"input", input}});
+        if (!result) return std::unexpected(DesktopError{result.error()});
+        return {};
+    }
+    std::optional<OpenMenu> openMenu() override { return get<std::optional<OpenMenu>>({{"op", "openMenu"}}); }
+    std::expected<void, DesktopError> chooseMenuItem(const std::string& identifierOrTitle) override {
+        auto result = call({{"op", "chooseMenuItem"}, {"item", identifierOrTitle}});
+        if (!result) return std::unexpected(DesktopError{result.error()});
+        return {};
+    }
+    bool changeSettings(const DesktopSettings& settings) override {
+        return get<bool>({{"op", "changeSettings"}, {"settings", settings}});
+    }
     void switchSpace() override { call({{"op", "switchSpace"}}); }
     void sleepSystem() override { call({{"op", "sleepSystem"}}); }
     void wakeSystem() override { call({{"op", "wakeSystem"}}); }
@@ -583,14 +714,18 @@ private:
         if (router_->hasSubscribers()) {
             (void)connection_->call({{"op", "subscribe"}}, options_.timeout);
         }
+        if (router_->hasEventHandlers()) {
+            (void)connection_->call({{"op", "subscribeEvents"}}, options_.timeout);
+        }
         return connection_;
     }
 
     // A call made while no other is waiting is answered on the direct
     // connection; calls made meanwhile from other threads share the reader
-    // thread's connection.
-    std::expected<std::string, std::string> exchange(json request, std::optional<double> timeout = std::nullopt) {
-        if (!boundToConnection(request)) {
+    // thread's connection, as do requests that pass a descriptor.
+    std::expected<std::string, std::string> exchange(json request, std::optional<double> timeout = std::nullopt,
+                                                     int descriptor = -1) {
+        if (descriptor < 0 && !boundToConnection(request)) {
             std::unique_lock direct(directMutex_, std::try_to_lock);
             if (direct.owns_lock()) {
                 if (direct_ && direct_->broken()) {
@@ -610,7 +745,7 @@ private:
         if (!live) {
             return std::unexpected(std::string("the simulated desktop is not reachable"));
         }
-        return live->call(std::move(request), timeout.value_or(options_.timeout));
+        return live->call(std::move(request), timeout.value_or(options_.timeout), descriptor);
     }
 
     std::expected<json, std::string> call(json request) {

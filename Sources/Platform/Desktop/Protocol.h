@@ -34,6 +34,9 @@ inline constexpr std::size_t maxLineBytes = 1 << 20;
 
 inline constexpr const char* notificationEvent = "notification";
 inline constexpr const char* hotKeyEvent = "hotKey";
+// {"event":"desktop","desktop":{DesktopEvent}}: input and other events for a
+// connection that asked for them with "subscribeEvents".
+inline constexpr const char* desktopEvent = "desktop";
 
 // Answer lines, without their line feed.
 std::string answerLine(const nlohmann::json& id, const nlohmann::json& result);

@@ -1,5 +1,7 @@
 #include "Platform/Views/Controls.h"
 
+#include "Platform/Dispatch/RunLoop.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -604,6 +606,119 @@ View Symbol(std::string name, std::optional<RGBA> secondary) {
     auto n = std::make_shared<SymbolNode>();
     n->name = std::move(name);
     n->secondary = secondary;
+    return View(n);
+}
+
+ImagePlacement placeImage(Size image, const Rect& frame, ContentMode mode, UnitPoint alignment) {
+    Rect whole{0, 0, image.width, image.height};
+    if (mode == ContentMode::stretch || image.width <= 0 || image.height <= 0) return {frame, whole};
+    double sx = frame.width / image.width, sy = frame.height / image.height;
+    if (mode == ContentMode::fit) {
+        double k = std::min(sx, sy);
+        double w = image.width * k, h = image.height * k;
+        return {{frame.x + (frame.width - w) / 2, frame.y + (frame.height - h) / 2, w, h}, whole};
+    }
+    // Fill: the part of the picture that, scaled by the larger ratio, covers
+    // the frame, taken where the alignment puts it.
+    double k = std::max(sx, sy);
+    if (k <= 0) return {frame, whole};
+    double w = frame.width / k, h = frame.height / k;
+    return {frame, {(image.width - w) * alignment.x, (image.height - h) * alignment.y, w, h}};
+}
+
+namespace {
+struct ImageNode final : Node {
+    graphics::Image image;
+    bool resizable = false;
+    ContentMode mode = ContentMode::stretch;
+    UnitPoint alignment;
+    bool high = true;
+    std::optional<std::string> label;
+
+    Size natural() const {
+        if (image.isEmpty()) return {0, 0};
+        return {image.pixelWidth() / image.scale(), image.pixelHeight() / image.scale()};
+    }
+    Size sizeThatFits(Element&, ProposedSize p) const override {
+        auto n = natural();
+        if (!resizable) return n;
+        return p.replacingUnspecified(n);
+    }
+    void draw(Element& e, Painter& painter) const override {
+        if (image.isEmpty()) return;
+        auto n = natural();
+        auto placed = placeImage(n, e.presentedFrame, resizable ? mode : ContentMode::stretch, alignment);
+        double k = image.scale();
+        Rect source{placed.source.x * k, placed.source.y * k, placed.source.width * k, placed.source.height * k};
+        bool whole = placed.source == Rect{0, 0, n.width, n.height};
+        painter.image(image, placed.destination, whole ? std::nullopt : std::optional(source), high);
+    }
+    bool hitsOwnContent(const Element&, Point) const override { return true; }
+    void describe(const Element&, AccessibilityNode& n) const override {
+        if (!label) {
+            n.hidden = true;
+            return;
+        }
+        n.role = "image";
+        n.traits |= traitImage;
+        if (n.label.empty()) n.label = *label;
+        n.element = true;
+    }
+};
+}  // namespace
+
+RasterImage::operator View() const {
+    auto n = std::make_shared<ImageNode>();
+    n->image = image_;
+    n->resizable = resizable_;
+    n->mode = mode_;
+    n->alignment = alignment_;
+    n->high = high_;
+    n->label = label_;
+    return View(n);
+}
+
+View TimelineView::body() const {
+    auto now = [] { return dispatch::nanosToSeconds(dispatch::RunLoop::main().now()); };
+    auto time = state<double>(now());
+    auto timer = state<std::shared_ptr<dispatch::SourceHandle>>(std::make_shared<dispatch::SourceHandle>());
+    auto handle = *timer;
+    if (paused_) {
+        handle->cancel();
+    } else if (!handle->active()) {
+        time.set(now());
+        *handle = dispatch::RunLoop::main().every(interval_, 0, [time, now] { time.set(now()); });
+    }
+    return content_(*time).onDisappear([handle] { handle->cancel(); });
+}
+
+Color materialTint(Material material, ColorScheme scheme) {
+    bool dark = scheme == ColorScheme::dark;
+    switch (material) {
+        case Material::regular: return dark ? Color::rgb(40, 40, 46, 0.62) : Color::rgb(250, 250, 252, 0.62);
+        case Material::popover: return dark ? Color::rgb(36, 36, 42, 0.7) : Color::rgb(255, 255, 255, 0.72);
+        case Material::menu: return dark ? Color::rgb(32, 32, 38, 0.78) : Color::rgb(246, 246, 248, 0.8);
+        case Material::hudWindow: return Color::rgb(28, 28, 34, 0.78);
+    }
+    return Color::clear();
+}
+
+namespace {
+struct MaterialNode final : Node {
+    Material material = Material::regular;
+    Size sizeThatFits(Element&, ProposedSize p) const override { return p.replacingUnspecified({10, 10}); }
+    void draw(Element& e, Painter& painter) const override {
+        PathData d;
+        d.addRect(e.presentedFrame);
+        painter.fill(d, materialTint(material, e.env->colorScheme), e.presentedFrame);
+    }
+    void describe(const Element&, AccessibilityNode& n) const override { n.hidden = true; }
+};
+}  // namespace
+
+View VisualEffect(Material material) {
+    auto n = std::make_shared<MaterialNode>();
+    n->material = material;
     return View(n);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/Image.h"
 #include "Platform/Views/DisplayList.h"
 #include "Platform/Views/View.h"
 
@@ -160,6 +161,78 @@ View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children);
 View Symbol(std::string name, std::optional<RGBA> secondary = std::nullopt);
 // The square a symbol takes at a point size.
 Size symbolSize(double pointSize);
+
+// --- Raster images ---
+
+// How a resizable picture meets a frame of another shape: stretched to it,
+// fitted inside it (aspect kept, centred), or filling it (aspect kept, the
+// overflow cut away on the sides the alignment leaves).
+enum class ContentMode { stretch, fit, fill };
+
+// A raster picture. Unresizable it takes its size in points (pixels over
+// its scale); `resizable()` makes it take the size offered. Without a label
+// it is decorative: hidden from accessibility.
+class RasterImage final : public ViewModifiers<RasterImage> {
+public:
+    explicit RasterImage(graphics::Image image) : image_(std::move(image)) {}
+    RasterImage resizable() const { auto r = *this; r.resizable_ = true; return r; }
+    RasterImage scaledToFit() const { return contentMode(ContentMode::fit); }
+    RasterImage scaledToFill(UnitPoint alignment = UnitPoint::center()) const {
+        return contentMode(ContentMode::fill, alignment);
+    }
+    RasterImage contentMode(ContentMode mode, UnitPoint alignment = UnitPoint::center()) const {
+        auto r = *this;
+        r.mode_ = mode;
+        r.alignment_ = alignment;
+        return r;
+    }
+    RasterImage interpolation(bool high) const { auto r = *this; r.high_ = high; return r; }
+    RasterImage label(std::string text) const { auto r = *this; r.label_ = std::move(text); return r; }
+    const graphics::Image& image() const { return image_; }
+    operator View() const;  // NOLINT: an image is a view
+
+private:
+    graphics::Image image_;
+    bool resizable_ = false;
+    ContentMode mode_ = ContentMode::stretch;
+    UnitPoint alignment_ = UnitPoint::center();
+    bool high_ = true;
+    std::optional<std::string> label_;
+};
+
+// Where a picture of `imageSize` lands in `frame` under `mode`, and which
+// part of it (in the picture's own units) is drawn.
+struct ImagePlacement {
+    Rect destination;
+    Rect source;
+};
+ImagePlacement placeImage(Size imageSize, const Rect& frame, ContentMode mode, UnitPoint alignment);
+
+// --- Timelines ---
+
+// Redraws `content` with the main loop's time (seconds) at most every
+// `minimumInterval` seconds while not paused; paused, it runs no timer and
+// keeps showing the time of its last frame.
+class TimelineView final : public ComponentOf<TimelineView> {
+public:
+    TimelineView(double minimumInterval, bool paused, std::function<View(double time)> content)
+        : interval_(minimumInterval), paused_(paused), content_(std::move(content)) {}
+    View body() const override;
+
+private:
+    double interval_;
+    bool paused_;
+    std::function<View(double)> content_;
+};
+
+// --- Materials ---
+
+// The platform's behind-window materials. The desktop's composition blurs
+// what lies behind a window under them; the view itself draws the
+// material's own translucent tint for the colour scheme.
+enum class Material { regular, popover, menu, hudWindow };
+Color materialTint(Material material, ColorScheme scheme);
+View VisualEffect(Material material);
 
 // --- Immediate drawing ---
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/Image.h"
 #include "Platform/Views/Paint.h"
 
 namespace tarnhollow::platform::views {
@@ -77,7 +78,10 @@ struct DrawOp {
     TextRequest text;
     Color textColor;
     Rect rect;            // text and image placement, canvas bounds
-    std::string image;    // image name for the host's image store; symbol name
+    std::string image;    // symbol name
+    graphics::Image raster;           // image: the picture (compared by its pixels' identity)
+    std::optional<Rect> source;       // image: the part drawn, in the picture's pixels
+    bool highQuality = true;          // image: interpolation
     Font symbolFont;      // symbol: point size and weight
     std::optional<Color> secondary;  // symbol: the colour of its inner mark
     CanvasDraw canvas;
@@ -102,7 +106,8 @@ public:
               bool antialias = true);
     void stroke(const PathData& path, const Paint& paint, const Rect& paintRect, const StrokeStyle& style);
     void text(const TextRequest& request, const Rect& rect, const Color& color);
-    void image(const std::string& name, const Rect& rect);
+    // Draws `source` (the picture's pixels; absent: all of it) into `rect`.
+    void image(const graphics::Image& raster, const Rect& rect, std::optional<Rect> source, bool highQuality);
     void canvas(const Rect& rect, CanvasDraw draw, std::uint64_t version);
     void symbol(const std::string& name, const Rect& box, const Font& font, const Color& color,
                 std::optional<Color> secondary);

@@ -26,6 +26,10 @@ struct EnvironmentValues {
     bool reduceTransparency = false;
     bool increaseContrast = false;
     std::string locale = "en_US";
+    // Whether the hosting window can be seen: on screen, not minimized and
+    // not fully covered. The host sets it from the window server's
+    // occlusion state.
+    bool windowVisible = true;
     // False inside a disabled subtree: controls take no input.
     bool isEnabled = true;
 

@@ -37,7 +37,9 @@ bool DrawOp::operator==(const DrawOp& o) const {
         case Kind::fill: return path == o.path && paint == o.paint && paintRect == o.paintRect && rule == o.rule && antialias == o.antialias;
         case Kind::stroke: return path == o.path && paint == o.paint && paintRect == o.paintRect && stroke == o.stroke;
         case Kind::text: return text == o.text && textColor == o.textColor && rect == o.rect;
-        case Kind::image: return image == o.image && rect == o.rect;
+        case Kind::image:
+            return raster.cairoSurface() == o.raster.cairoSurface() && rect == o.rect && source == o.source &&
+                   highQuality == o.highQuality;
         case Kind::canvas: return rect == o.rect && version == o.version;
         case Kind::symbol:
             return image == o.image && rect == o.rect && symbolFont == o.symbolFont && textColor == o.textColor &&
@@ -200,10 +202,12 @@ void Painter::text(const TextRequest& request, const Rect& rect, const Color& co
     list_.ops.push_back(std::move(op));
 }
 
-void Painter::image(const std::string& name, const Rect& rect) {
+void Painter::image(const graphics::Image& raster, const Rect& rect, std::optional<Rect> source, bool highQuality) {
     DrawOp op;
     op.kind = DrawOp::Kind::image;
-    op.image = name;
+    op.raster = raster;
+    op.source = source;
+    op.highQuality = highQuality;
     op.rect = rect;
     op.bounds = transform().apply(rect);
     list_.ops.push_back(std::move(op));

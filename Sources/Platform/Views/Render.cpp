@@ -247,7 +247,14 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 canvas.drawText(layout, {op.rect.x, op.rect.y}, toColor(op.textColor));
                 break;
             }
-            case DrawOp::Kind::image: break;
+            case DrawOp::Kind::image: {
+                if (outside || op.raster.isEmpty()) break;
+                std::optional<g::Rect> source;
+                if (op.source) source = toRect(*op.source);
+                canvas.drawImage(op.raster, toRect(op.rect), op.highQuality ? g::Interpolation::high : g::Interpolation::low,
+                                 source);
+                break;
+            }
             case DrawOp::Kind::symbol: {
                 if (outside) break;
                 g::SymbolStyle style;

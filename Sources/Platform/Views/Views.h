@@ -5,6 +5,7 @@
 #include "Platform/Views/Animation.h"
 #include "Platform/Views/Controls.h"
 #include "Platform/Views/DisplayList.h"
+#include "Platform/Views/DisplayOptions.h"
 #include "Platform/Views/Environment.h"
 #include "Platform/Views/Geometry.h"
 #include "Platform/Views/Node.h"

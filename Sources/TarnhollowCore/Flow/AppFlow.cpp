@@ -1,6 +1,7 @@
 #include "TarnhollowCore/Flow/AppFlow.h"
 
 #include "TarnhollowCore/Domain/Copy/CopyPermissions.h"
+#include "TarnhollowCore/Flow/ScheduleModel.h"
 
 namespace tarnhollow::core {
 
@@ -17,6 +18,10 @@ public:
     std::optional<std::string> badge() const override { return center_->badge(); }
     Date now() const override { return center_->now(); }
     const WallClock& wallClock() const override { return center_->wallClock(); }
+    void setAllowSkip(bool allow) override { center_->setAllowSkip(allow); }
+    void setAllowSnooze(bool allow) override { center_->setAllowSnooze(allow); }
+    void setHeadsUpLead(HeadsUpLead lead) override { center_->setHeadsUpLead(lead); }
+    void setAfterSleep(AfterSleep choice) override { center_->setAfterSleep(choice); }
 
 private:
     std::shared_ptr<ReservationCenter> center_;
@@ -30,6 +35,10 @@ public:
     void clearCheckResult() override { center_->clearFinishedCheck(); }
     bool hasService() const override { return center_->available(); }
     void checkNow() override { center_->checkNow(); }
+    bool windowLetsQuit() const override {
+        const auto window = center_->window();
+        return !window || window->kind == UpdateCenter::Window::Kind::relaunching;
+    }
 
 private:
     std::shared_ptr<UpdateCenter> center_;
@@ -43,9 +52,40 @@ public:
         center_->begin();
     }
     void record(const TelemetryEvent& event) override { center_->record(event); }
+    bool asked() const override { return center_->asked(); }
+    void set(bool on, ConsentFrom from) override { center_->set(on, from); }
+    void deleteMyData() override { center_->deleteMyData(); }
+    void count(const ReportReader& reader) override { center_->count(reader); }
 
 private:
     std::shared_ptr<TelemetryCenter> center_;
+};
+
+// The schedule page over the real schedule model. The reservation editor
+// beside it joins here once it exists; until then escape has nothing to
+// close and there is no pending edit to commit.
+class ModelSchedule final : public FlowSchedule {
+public:
+    explicit ModelSchedule(std::shared_ptr<ReservationCenter> center) : center_(std::move(center)), model_(*center_) {
+        model_.isShown = false;
+    }
+    bool isShown() const override { return model_.isShown; }
+    void setShown(bool shown) override { model_.isShown = shown; }
+    void refresh() override { model_.refresh(); }
+    void flush() override {}
+    void show(const std::optional<platform::foundation::UUID>& reservation) override {
+        model_.stopDragging();
+        if (model_.draft()) model_.setDraft(std::nullopt);
+        model_.setNewDraft(std::nullopt);
+        model_.setWeekOffset(0);
+        model_.setSelected(reservation);
+    }
+    void reserveAnApp() override { model_.reserveAnApp(); }
+    bool escape() override { return false; }
+
+private:
+    std::shared_ptr<ReservationCenter> center_;
+    ScheduleModel model_;
 };
 
 }  // namespace
@@ -104,6 +144,14 @@ AppFlow::AppFlow(Services services, Note note, Neighbours neighbours)
                                                                  services_.reservationApps);
         neighbours_.reservations = std::make_shared<CenterReservations>(reservationCenter_);
     }
+    if (!neighbours_.schedule && reservationCenter_) {
+        std::weak_ptr<ReservationCenter> center = reservationCenter_;
+        neighbours_.schedule = [center](const ScheduleSources&) -> std::shared_ptr<FlowSchedule> {
+            auto held = center.lock();
+            return held ? std::make_shared<ModelSchedule>(std::move(held)) : nullptr;
+        };
+    }
+    account_ = neighbours_.account;
     sheet_->prepare(chosen_);
 }
 
@@ -120,19 +168,10 @@ void AppFlow::startUp() {
             return flow ? flow->chosen_.allowed : std::vector<AllowedApp>{};
         },
         .allow = [weak](const AllowedApp& app) {
-            if (auto flow = weak.lock()) {
-                flow->changePreferences([&app](Preferences& p) {
-                    if (std::ranges::none_of(p.allowed, [&](const AllowedApp& a) { return a.bundleID == app.bundleID; }))
-                        p.allowed.push_back(app);
-                });
-            }
+            if (auto flow = weak.lock()) flow->allow(app);
         },
         .disallow = [weak](const std::string& bundleID) {
-            if (auto flow = weak.lock()) {
-                flow->changePreferences([&bundleID](Preferences& p) {
-                    std::erase_if(p.allowed, [&](const AllowedApp& a) { return a.bundleID == bundleID; });
-                });
-            }
+            if (auto flow = weak.lock()) flow->disallow(bundleID);
         },
     });
     if (updateCenter_) {
@@ -144,15 +183,16 @@ void AppFlow::startUp() {
     neighbours_.usage->begin([weak](const TelemetryPreferences& record) {
         if (auto flow = weak.lock()) flow->changePreferences([&record](Preferences& p) { p.telemetry = record; });
     });
+    if (account_) {
+        account_->setClosed([weak] {
+            if (auto flow = weak.lock()) flow->formClosed(WindowPage::account);
+        });
+    }
     reservationPort().evaluate();
 }
 
 void AppFlow::countEvent(TelemetryEvent::Value event) const {
     neighbours_.usage->record(TelemetryEvent{std::move(event)});
-}
-
-bool AppFlow::isQuiet() const {
-    return phase_ == Phase::idle && !(launching_ && !launching_->isDone()) && !tour_ && !fullScreenPreview_;
 }
 
 UpdateMoment AppFlow::updateMoment() const {

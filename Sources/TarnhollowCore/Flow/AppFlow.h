@@ -4,7 +4,10 @@
 // session, from the start sheet through the browser-permission and preflight
 // steps, the launch, the running session with its clock, breaks and exit
 // flow, to the summary, and around it the menu-bar icon's state, the start
-// sheet's opening and catalogue, and the focus-now page.
+// sheet's opening and catalogue, the focus-now page, the main window and its
+// forms, the settings, the real-previews setup, the feedback form, the
+// onboarding tour and the usage-count consent, and the keys and clicks the
+// interface hands it.
 //
 // Rules every operation keeps:
 // - An operation first tests the phase and the record it needs and silently
@@ -25,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +41,7 @@
 
 #include "Platform/Dispatch/Task.h"
 #include "TarnhollowCore/Domain/ExitFlow.h"
+#include "TarnhollowCore/Domain/Feedback.h"
 #include "TarnhollowCore/Domain/Plan.h"
 #include "TarnhollowCore/Domain/Preferences.h"
 #include "TarnhollowCore/Domain/Problems.h"
@@ -46,12 +51,15 @@
 #include "TarnhollowCore/Flow/AppFlowTour.h"
 #include "TarnhollowCore/Flow/CatalogCache.h"
 #include "TarnhollowCore/Flow/FlowJob.h"
+#include "TarnhollowCore/Flow/KeyPress.h"
 #include "TarnhollowCore/Flow/Previews.h"
 #include "TarnhollowCore/Flow/ReservationCenter.h"
 #include "TarnhollowCore/Flow/SessionScreen.h"
 #include "TarnhollowCore/Flow/StartSheetModel.h"
 #include "TarnhollowCore/Flow/TelemetryCenter.h"
+#include "TarnhollowCore/Flow/TodayModel.h"
 #include "TarnhollowCore/Flow/UpdateCenter.h"
+#include "TarnhollowCore/Flow/WindowState.h"
 #include "TarnhollowCore/Observable.h"
 #include "TarnhollowCore/Services/Services.h"
 
@@ -118,8 +126,46 @@ public:
         std::shared_ptr<FlowReservations> reservations;
         std::shared_ptr<FlowUpdates> updates;
         std::shared_ptr<FlowUsageCounts> usage;
-        std::shared_ptr<FlowSchedule> schedule;
-        std::shared_ptr<FlowWindow> window;
+        // Makes the schedule page's host; without one the flow makes the
+        // real one over its own reservation centre, when it has one.
+        ScheduleHostMaker schedule;
+        std::shared_ptr<FlowAccount> account;
+    };
+
+    // The real-previews setup page's stage.
+    enum class PreviewsSetup { explain, waiting };
+
+    // The settings footer's diagnostics export.
+    struct DiagnosticsExport {
+        enum class Kind { saved, idle, working, failed };
+        Kind kind = Kind::idle;
+        std::string path;  // saved
+        static DiagnosticsExport saved(std::string path) { return {Kind::saved, std::move(path)}; }
+        friend bool operator==(const DiagnosticsExport&, const DiagnosticsExport&) = default;
+    };
+
+    // The feedback form.
+    struct FeedbackSheet {
+        enum class Stage { choosing, writing, sending, sent };
+        Stage stage = Stage::choosing;
+        std::optional<FeedbackDraft> draft;
+        std::optional<std::string> error;
+        friend bool operator==(const FeedbackSheet&, const FeedbackSheet&) = default;
+    };
+
+    // The tour's permissions card.
+    struct TourPermissions {
+        enum class Screen { off, waiting, allowed };
+        struct Browser {
+            BrowserRef browser;
+            BrowserAccess access = BrowserAccess::notDetermined;
+            bool asking = false;
+            friend bool operator==(const Browser&, const Browser&) = default;
+        };
+        Screen screen = Screen::off;
+        std::vector<Browser> browsers;
+        bool screenNeedsRestart = false;
+        friend bool operator==(const TourPermissions&, const TourPermissions&) = default;
     };
 
     // Builds the flow and runs its start steps (usage-count consent record,
@@ -145,6 +191,13 @@ public:
     Date now() const { return now_; }
     bool settingsRevealsUpdates() const { return settingsRevealsUpdates_; }
     const std::optional<Tour>& tour() const { return tour_; }
+    WindowState& window() const { return *window_; }
+    const std::optional<FeedbackSheet>& feedback() const { return feedback_; }
+    const std::optional<PreviewsSetup>& previewsSetup() const { return previewsSetup_; }
+    const TourPermissions& tourPermissions() const { return tourPermissions_; }
+    bool consentCardOwed() const { return consentCardOwed_; }
+    const DiagnosticsExport& diagnosticsExport() const { return diagnosticsExport_; }
+    const std::shared_ptr<FlowSchedule>& scheduleHost() const { return scheduleHost_; }
 
     StartSheetModel& sheet() const { return *sheet_; }
     SessionScreen& screen() const { return *screen_; }
@@ -159,8 +212,123 @@ public:
     const std::shared_ptr<TelemetryCenter>& telemetry() const { return telemetryCenter_; }
 
     // Nothing is going on: no sheet, card, session or summary, no launch, no
-    // tour, no full-screen preview.
+    // tour, no form, no previews setup, no full-screen preview.
     bool isQuiet() const;
+    // The updater may quit the app: quiet, and the update window absent or
+    // relaunching.
+    bool updateMayQuitNow() const;
+
+    // ---- Main window and forms --------------------------------------------
+
+    void openWindow(WindowPage page);
+    void closeWindow();
+    void showWindow();
+    void openWindowFromSheet();
+    void appLaunched(bool atLogin, std::int64_t launchMs);
+    bool feedbackAvailable() const;
+    bool accountAvailable() const;
+    bool formIsInWindow() const;
+    bool feedbackOverSheet() const;
+    bool accountOverSheet() const;
+    void accountBack();
+
+    // ---- Schedule page ----------------------------------------------------
+
+    void showOnSchedule(const std::optional<platform::foundation::UUID>& reservation);
+    void reserveAnApp();
+    // The today page's model, built again only when its inputs changed;
+    // none when the flow was handed a reservation port instead of making
+    // its own centre.
+    const TodayModel* today();
+
+    // ---- Keys and clicks ----------------------------------------------------
+
+    // True when the key was consumed.
+    bool handle(KeyPress key, bool editingText, KeyWindow window);
+    void clickedOutside();
+    void clickedInMainWindow();
+
+    // ---- Settings -----------------------------------------------------------
+
+    void closeSettings();
+    void updatesRevealed();
+    void openGallery();
+    void closeGallery();
+    void setBackdrop(BackdropKind kind);
+    void setBackgroundShapes(std::int64_t value);
+    void stepBackgroundShapes(std::int64_t steps);
+    void setIntent(std::string_view text);
+    void setOwnText(std::string_view text);
+    void chooseOwnImage(std::filesystem::path file);
+    void setAppIcon(AppIconStyle style);
+    void setDefaultExitMode(ExitMode mode);
+    bool openAtLogin();
+    bool reservationsNeedOpenAtLogin();
+    void setOpenAtLogin(bool on);
+    std::optional<std::string> versionLine() const;
+    void exportDiagnostics();
+    void preview(BackdropKind kind);
+    void previewStep(std::int64_t step);
+    std::optional<BackdropKind> previewKind() const;
+    void usePreviewed();
+    void closePreview();
+    void allow(const AllowedApp& app);
+    void disallow(const std::string& bundleID);
+    void setAllowSkip(bool allow);
+    void setAllowSnooze(bool allow);
+    void setHeadsUpLead(HeadsUpLead lead);
+    void setAfterSleep(AfterSleep choice);
+
+    // ---- Real previews ------------------------------------------------------
+
+    bool previewsOn() const;
+    void openPreviewsSetup();
+    void turnOnPreviews();
+    void openPreviewSettings();
+    void relaunchForPreviews();
+    void closePreviewsSetup();
+    void turnOffPreviews();
+
+    // ---- Feedback -----------------------------------------------------------
+
+    void openFeedback(std::optional<FeedbackKind> kind);
+    void chooseFeedbackKind(FeedbackKind kind);
+    void editFeedback(const std::function<void(FeedbackDraft&)>& change);
+    void rateFeedback(std::int64_t rating);
+    void toggleFeedbackReply();
+    void toggleFeedbackDiagnostics();
+    // The token of a new screenshot load; attach its bytes with it.
+    std::int64_t beginScreenshotLoad();
+    void attachScreenshot(std::vector<std::uint8_t> data, std::int64_t token);
+    void removeScreenshot();
+    void sendFeedback();
+    void feedbackBack();
+    void closeFeedback();
+
+    // ---- Onboarding tour ------------------------------------------------------
+
+    void startTourIfNeeded();
+    void startTour();
+    void tourNext();
+    void tourBack();
+    void endTour();
+    void refreshTourPermissions();
+    void tourAllowPreviews();
+    void tourRestartForPreviews();
+    void tourAllow(const BrowserRef& browser);
+    // What the demo step's backdrop shows (fresh on each read).
+    BackdropProps tourDemoBackdrop() const;
+
+    // ---- Usage-count consent and launch reports ---------------------------------
+
+    bool consentCardShown() const;
+    void offerConsentIfNeeded();
+    void answerConsent(bool yes);
+    void setUsageCounts(bool on);
+    void deleteUsageData();
+    void viewedWhatIsSent();
+    void countCrashReports(const FlowUsageCounts::ReportReader& newerThan);
+    void recoveryRan(std::int64_t restored, std::int64_t failed);
 
     // ---- As the update centre's host -----------------------------------------
 
@@ -329,6 +497,32 @@ private:
                                                        Active active, std::int64_t minutesDone);
     static std::int64_t minutesOf(double seconds);
 
+    // The main window, the forms and the schedule page.
+    void formClosed(WindowPage page);
+    void setFeedback(std::optional<FeedbackSheet> sheet);
+    void closeAccount();
+    std::shared_ptr<FlowSchedule> makeScheduleHost();
+    ScheduleSources scheduleSources();
+    std::vector<ReservedApp> openReservableApps();
+    std::vector<ReservedApp> installedReservableApps();
+    ReservedApp reservable(const std::string& bundleID, const std::string& name);
+    bool surfaceKey(KeyPress key, bool editingText);
+    bool windowEscape();
+    std::optional<bool> allowedPickerKey(KeyPress key);
+    std::optional<bool> sheetMenuKey(KeyPress key);
+    bool sheetMainShowing() const { return phase_ == Phase::sheet && page_ == Page::main; }
+    static platform::dispatch::Task<void> importImage(std::weak_ptr<AppFlow> weak, std::filesystem::path file,
+                                                      std::int64_t choice);
+    static platform::dispatch::Task<void> runExport(std::weak_ptr<AppFlow> weak,
+                                                    std::shared_ptr<DiagnosticsService> service);
+    void enablePreviews();
+    void endPreviewsSetup();
+    static platform::dispatch::Task<void> runFeedbackSend(std::weak_ptr<AppFlow> weak, FeedbackDraft draft,
+                                                          platform::foundation::UUID key);
+    void showTour(Tour step);
+    static platform::dispatch::Task<void> askTourBrowser(std::weak_ptr<AppFlow> weak, BrowserRef browser,
+                                                        Date askedAt);
+
     // The sheet.
     bool dismissSheet();
     void reservationLeftBehind();
@@ -383,6 +577,25 @@ private:
     Note note_ = [](const std::string&) {};
     bool settingsRevealsUpdates_ = false;
     std::optional<Tour> tour_;
+    std::shared_ptr<WindowState> window_ = std::make_shared<WindowState>();
+    std::shared_ptr<FlowSchedule> scheduleHost_;
+    std::shared_ptr<FlowAccount> account_;
+    std::optional<FeedbackSheet> feedback_;
+    std::map<FeedbackKind, FeedbackDraft> keptDrafts_;
+    std::optional<std::pair<FeedbackDraft, platform::foundation::UUID>> lastAttempt_;
+    std::int64_t screenshotLoad_ = 0;
+    std::optional<PreviewsSetup> previewsSetup_;
+    Page previewsReturn_ = Page::main;
+    std::shared_ptr<Cancellable> previewsPoll_;
+    std::optional<Date> screenAskedAt_;
+    std::int64_t imageChoice_ = 0;
+    std::optional<bool> loginItemEnabled_;
+    DiagnosticsExport diagnosticsExport_;
+    std::optional<FlowJob> diagnosticsJob_;
+    TourPermissions tourPermissions_;
+    std::optional<std::pair<Date, Date>> tourClock_;  // began, step shown
+    std::shared_ptr<Cancellable> tourPoll_;
+    TodayModelCache todayCache_;
     std::shared_ptr<ReservationCenter> reservationCenter_;
     std::shared_ptr<UpdateCenter> updateCenter_;
     std::shared_ptr<TelemetryCenter> telemetryCenter_;

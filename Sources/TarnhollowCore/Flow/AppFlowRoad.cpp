@@ -42,7 +42,7 @@ void AppFlow::start() {
             reservationLeftBehind();
             reservationPort().evaluate();
         }
-        if (neighbours_.window) neighbours_.window->openSchedule();
+        openWindow(WindowPage::schedule);
         return;
     }
     std::optional<SessionPlan> plan = canStart() ? makePlan() : std::nullopt;
@@ -335,7 +335,7 @@ void AppFlow::began(std::shared_ptr<RunningSession> session, const SessionPlan& 
     setActive(Active{plan, SessionClock(total, startedAt), ExitFlow(plan.exitMode)});
     changePreferences([](Preferences& p) { p.quoteIndex = Quote::next(p.quoteIndex); });
     setPhase(Phase::session);
-    if (neighbours_.schedule) neighbours_.schedule->refresh();
+    if (scheduleHost_) scheduleHost_->refresh();
     screen_->setActive(true);
     running_->setEvents(std::weak_ptr<SessionEvents>(weak_from_this()));
     pushDeadline();

@@ -263,12 +263,21 @@ void AppFlow::endBreak() {
 }
 
 bool AppFlow::escape() {
+    // The consent question must be answered.
+    if (tour_ == Tour::consent) return true;
+    if (consentCardOwed_ && !tour_) return true;
     if (tour_) {
-        // Closing the tour belongs to the tour's own operations; the consent
-        // step must be answered.
+        endTour();
         return true;
     }
-    if (consentCardOwed_) return true;
+    if (feedback_) {
+        closeFeedback();
+        return true;
+    }
+    if (account_ && account_->isOpen()) {
+        accountBack();
+        return true;
+    }
     if (fullScreenPreview_) {
         set(fullScreenPreview_, std::optional<std::int64_t>(), "fullScreenPreview");
         return true;
@@ -276,7 +285,7 @@ bool AppFlow::escape() {
     switch (phase_) {
         case Phase::sheet:
             switch (page_) {
-                case Page::previews:
+                case Page::previews: closePreviewsSetup(); return true;
                 case Page::settings: set(page_, Page::main, "page"); return true;
                 case Page::gallery: set(page_, Page::settings, "page"); return true;
                 case Page::main:
@@ -329,6 +338,8 @@ void AppFlow::finish(bool early) {
     if (!active_ || (phase_ != Phase::session && phase_ != Phase::onBreak)) return;
     if (ticker_) ticker_->cancel();
     const Date at = services_.scheduler->now();
+    // A form floating over the session does not outlive it.
+    if (!formIsInWindow() && feedback_) setFeedback(std::nullopt);
     setPhase(Phase::ending);
     setMenuOpen(false);
     screen_->setActive(false);
@@ -360,7 +371,7 @@ dispatch::Task<void> AppFlow::endOperation(std::weak_ptr<AppFlow> weak, std::sha
               "summary");
     flow->setActive(std::nullopt);
     flow->setPhase(Phase::summary);
-    if (flow->neighbours_.schedule) flow->neighbours_.schedule->refresh();
+    if (flow->scheduleHost_) flow->scheduleHost_->refresh();
     flow->reservationPort().evaluate();
 }
 
@@ -378,7 +389,7 @@ dispatch::Task<void> AppFlow::shutdown() {
     // The quit path holds the flow itself: it must outlive this task.
     auto self = shared_from_this();
     shuttingDown_ = true;
-    if (neighbours_.schedule) neighbours_.schedule->flush();
+    if (scheduleHost_) scheduleHost_->flush();
     if (phase_ == Phase::starting) setPhase(Phase::ending);
     if (launching_) co_await launching_->wait();
     if (ticker_) ticker_->cancel();

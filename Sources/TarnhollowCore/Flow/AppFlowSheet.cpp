@@ -28,9 +28,12 @@ StatusIcon AppFlow::statusIcon() const {
 }
 
 void AppFlow::statusItemClicked() {
-    // While the tour runs the icon only drives the tour, whose steps are
-    // their own operations.
-    if (tour_) return;
+    // While the tour runs the icon only moves the tour on from the step
+    // that points at it.
+    if (tour_) {
+        if (*tour_ == Tour::menuBar) tourNext();
+        return;
+    }
     switch (phase_) {
         case Phase::idle:
             if (updatePort().statusItemClicked()) return;
@@ -40,7 +43,13 @@ void AppFlow::statusItemClicked() {
         case Phase::sheet:
         case Phase::permission:
         case Phase::preflight: closeSheet(); return;
-        case Phase::session: setMenuOpen(!menuOpen_); return;
+        case Phase::session:
+            if (feedback_) {
+                closeFeedback();
+            } else {
+                setMenuOpen(!menuOpen_);
+            }
+            return;
         case Phase::starting:
         case Phase::onBreak:
         case Phase::ending: return;
@@ -95,12 +104,16 @@ void AppFlow::openSheet(SheetSource source) {
     set(summary_, std::optional<SessionSummary>(), "summary");
     set(summaryDetailsOpen_, false, "summaryDetailsOpen");
     updatePort().clearCheckResult();
+    loginItemEnabled_.reset();
     set(page_, Page::main, "page");
     set(fullScreenPreview_, std::optional<std::int64_t>(), "fullScreenPreview");
+    closeAccount();
+    if (feedback_) setFeedback(std::nullopt);
     allowedPicker_->escape();
     sheet_->prepare(chosen_);
     setPhase(Phase::sheet);
     reloadCatalog();
+    offerConsentIfNeeded();
 }
 
 bool AppFlow::dismissSheet() {
@@ -117,6 +130,11 @@ bool AppFlow::dismissSheet() {
     set(preflight_, std::optional<Preflight>(), "preflight");
     set(page_, Page::main, "page");
     set(fullScreenPreview_, std::optional<std::int64_t>(), "fullScreenPreview");
+    if (!formIsInWindow()) {
+        if (feedback_) setFeedback(std::nullopt);
+        closeAccount();
+    }
+    endPreviewsSetup();
     thumbnails_->clear();
     persistDuration();
     return true;
@@ -224,7 +242,7 @@ bool AppFlow::canStart() const {
 
 void AppFlow::planYourWeek() {
     if (phase_ == Phase::sheet) closeSheet();
-    if (neighbours_.window) neighbours_.window->openSchedule();
+    openWindow(WindowPage::schedule);
 }
 
 void AppFlow::chooseExitMode(ExitMode mode) { sheet_->setExitMode(mode); }

@@ -59,4 +59,17 @@ void setBrowserDrivers(BrowserDrivers drivers) {
     registry().drivers = std::move(drivers);
 }
 
+namespace {
+ChromeDriverError unsupported() { return {ChromeDriverError::Kind::failure, "not supported"}; }
+}  // namespace
+
+ChromeDriving::Done ChromeDriving::select(const std::string&, const std::string&) { return std::unexpected(unsupported()); }
+ChromeDriving::Done ChromeDriving::closeWindow(const std::string&) { return std::unexpected(unsupported()); }
+ChromeDriving::Done ChromeDriving::addTab(const std::string&, const std::string&) { return std::unexpected(unsupported()); }
+ChromeDriving::Done ChromeDriving::activate() { return std::unexpected(unsupported()); }
+std::expected<ChromePlace, ChromeDriverError> ChromeDriving::capture() { return std::unexpected(unsupported()); }
+std::expected<ChromePlace, ChromeDriverError> ChromeDriving::openWindow(const std::string&) {
+    return std::unexpected(unsupported());
+}
+
 }  // namespace tarnhollow::engine

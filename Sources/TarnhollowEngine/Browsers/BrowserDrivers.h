@@ -33,6 +33,14 @@ struct OpenedTab {
 
 // ---- Chromium family -------------------------------------------------------------
 
+// A window, its tab and the tab's address.
+struct ChromePlace {
+    std::string window;
+    std::string tab;
+    std::string url;
+    bool operator==(const ChromePlace&) const = default;
+};
+
 // One read of a Chromium-family browser.
 struct ChromeSnapshot {
     struct Tab {
@@ -115,6 +123,24 @@ public:
     // Performs the actions in order, stopping at the first failure (for an
     // unminimize of an unknown window: "can't find window <id>").
     virtual std::expected<std::optional<OpenedTab>, ChromeDriverError> apply(const std::vector<ChromeAction>& actions) = 0;
+
+    // What the browser guard uses besides; a driver that offers none of it
+    // fails them with "not supported".
+    using Done = std::expected<void, ChromeDriverError>;
+    // The tabs the last apply() really sent back (a reset re-checks its tab
+    // as it acts and leaves one that came back by itself alone).
+    virtual std::set<std::string> resetTabsDone() const { return {}; }
+    // Shows the window with the tab active, in front, and the browser active.
+    virtual Done select(const std::string& window, const std::string& tab);
+    virtual Done closeWindow(const std::string& window);
+    virtual Done addTab(const std::string& window, const std::string& url);
+    // The browser comes to the front.
+    virtual Done activate();
+    // The front window, its active tab and that tab's address.
+    virtual std::expected<ChromePlace, ChromeDriverError> capture();
+    // Opens a window on the address; closes it again when that fails after
+    // it appeared.
+    virtual std::expected<ChromePlace, ChromeDriverError> openWindow(const std::string& url);
 };
 
 // ---- Firefox ---------------------------------------------------------------------

@@ -63,8 +63,25 @@ struct BrowserHealth {
     std::optional<Rest> resting;
     std::int64_t rests = 0;
 
+    // How long a loop rest lasts, and how many failures in a row make a problem.
+    static constexpr double restSeconds = 20;
+    static constexpr std::int64_t failuresToProblem = 3;
+
     // No transient problem, no sticky problem, no rest in progress.
     bool healthy() const { return !transient && !sticky && !resting; }
+
+    // The rules that change it (Safety.cpp); each answers a line to log, if any.
+    // A failed browser check: refused access (`denied`, or without it an error
+    // text holding the refused-automation code) is a problem at once, anything
+    // else from the third failure in a row.
+    std::optional<std::string> failure(const std::string& error, const std::string& appName,
+                                       std::optional<bool> denied = std::nullopt);
+    // Ends a rest whose time is up.
+    std::optional<std::string> wake(EngineMoment now);
+    // Starts a loop rest; the third of a session trips instead.
+    std::optional<std::string> rest(const std::string& reason, EngineProblem problem, EngineMoment now);
+    // Stops the guard for the rest of the session; the first trip stands.
+    std::optional<std::string> trip(const std::string& reason, EngineProblem problem);
     // What the status reports: sticky, else resting, else transient.
     std::optional<EngineProblem> reported() const;
     bool operator==(const BrowserHealth&) const = default;

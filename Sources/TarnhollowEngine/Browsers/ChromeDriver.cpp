@@ -58,6 +58,7 @@ struct ChromeDriver::Impl {
     std::shared_ptr<sb::SBApplication> app;
     std::optional<sb::ScriptingError> lastError;
     std::int64_t resetsDone = 0;
+    std::set<std::string> resetTabs;
 
     void throwIfFailed() const {
         if (lastError) fail(lastError->description());
@@ -271,6 +272,7 @@ struct ChromeDriver::Impl {
                         if (!TabLockState::inScope(current, a.prefix, a.also)) {
                             found->tab.setValueForKey("URL", SBValue::of(a.url));
                             resetsDone += 1;
+                            resetTabs.insert(a.tab);
                         }
                     }
                 } else if constexpr (std::is_same_v<T, ChromeAction::ActivateTab>) {
@@ -307,6 +309,11 @@ ChromeDriver::~ChromeDriver() {
 }
 
 std::int64_t ChromeDriver::resetsDone() const { return impl_->resetsDone; }
+std::set<std::string> ChromeDriver::resetTabsDone() const { return impl_->resetTabs; }
+
+ChromeDriver::Result<void> ChromeDriver::activate() {
+    return impl_->checkedVoid([&] { impl_->app->activate(); });
+}
 Pid ChromeDriver::pid() const { return impl_->pid; }
 
 ChromeDriver::Result<ChromeSnapshot> ChromeDriver::snapshot(
@@ -399,6 +406,7 @@ ChromeDriver::Result<void> ChromeDriver::select(const std::string& window, const
 ChromeDriver::Result<std::optional<OpenedTab>> ChromeDriver::apply(const std::vector<ChromeAction>& actions) {
     return impl_->checked<std::optional<OpenedTab>>([&] {
         impl_->resetsDone = 0;
+        impl_->resetTabs.clear();
         std::optional<OpenedTab> opened;
         for (const auto& action : actions) {
             if (const auto* open = std::get_if<ChromeAction::OpenWindow>(&action.value)) {

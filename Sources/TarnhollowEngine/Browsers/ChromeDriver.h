@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,7 @@ public:
     template <class T>
     using Result = std::expected<T, ChromeDriverError>;
 
-    // A window, its tab and the tab's address.
-    struct Place {
-        std::string window;
-        std::string tab;
-        std::string url;
-        bool operator==(const Place&) const = default;
-    };
+    using Place = ChromePlace;
 
     // Null when the desktop runs no app with this pid. `timeout` is the reply
     // time limit in seconds.
@@ -49,15 +44,16 @@ public:
         return snapshot([](const std::string&) { return true; }, false);
     }
     // The front window, its active tab and that tab's address.
-    Result<Place> capture();
+    Result<Place> capture() override;
     // Opens a window on `url`; when that fails after the window appeared, the
     // window is closed again.
-    Result<Place> openWindow(const std::string& url);
-    Result<void> addTab(const std::string& window, const std::string& url);
+    Result<Place> openWindow(const std::string& url) override;
+    Result<void> addTab(const std::string& window, const std::string& url) override;
     Result<std::string> addWindow(bool incognito);
-    Result<void> closeWindow(const std::string& window);
+    Result<void> closeWindow(const std::string& window) override;
     // Shows the window with the tab active, in front, and the browser active.
-    Result<void> select(const std::string& window, const std::string& tab);
+    Result<void> select(const std::string& window, const std::string& tab) override;
+    Result<void> activate() override;
     Result<void> navigate(const std::string& window, const std::string& tab, const std::string& url);
     Result<void> activateTab(const std::string& window, std::int64_t index);
     Result<void> setMinimized(const std::string& window, bool minimized);
@@ -67,6 +63,7 @@ public:
 
     // Resets of the last apply() that really navigated.
     std::int64_t resetsDone() const;
+    std::set<std::string> resetTabsDone() const override;
     Pid pid() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "TarnhollowEngine/Browsers/TabLockState.h"
 
+#include <algorithm>
+
 #include "TarnhollowEngine/Foundation/TextSupport.h"
 
 namespace tarnhollow::engine {
@@ -118,6 +120,90 @@ std::vector<LockedTab> TabLockState::land(const std::vector<LockedTab>& updated)
         }
     }
     return changed;
+}
+
+SafariPage safariPage(const StartPage& page, LockMoment opened) {
+    SafariPage result{.prefix = page.prefix, .lastGood = page.url};
+    if (page.scope) result.landing.pending = Landing{page.url, *page.scope, opened};
+    result.landing.name = page.name;
+    return result;
+}
+
+std::expected<TabLockState, TabLockState::PageOutsideItsPrefix> TabLockState::starting(
+    std::string window, const std::vector<Opened>& opened, const std::vector<StartPage>& pages, LockMoment now) {
+    TabLockState lock;
+    lock.window = std::move(window);
+    if (!pages.empty()) {
+        const std::size_t count = std::min(opened.size(), pages.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!inScope(opened[i].url, pages[i].prefix, {})) {
+                return std::unexpected(PageOutsideItsPrefix{opened[i].url, pages[i].prefix});
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            LockedTab tab{.id = opened[i].id, .prefix = pages[i].prefix, .fallback = opened[i].url};
+            if (pages[i].scope) tab.landing.pending = Landing{pages[i].url, *pages[i].scope, now};
+            tab.landing.name = pages[i].name;
+            lock.tabs.push_back(std::move(tab));
+        }
+    } else {
+        for (const auto& tab : opened) {
+            lock.tabs.push_back(LockedTab{.id = tab.id, .prefix = tab.url.substr(0, tab.url.find('#')), .fallback = tab.url});
+        }
+    }
+    if (!lock.tabs.empty()) lock.front = lock.tabs.front().id;
+    return lock;
+}
+
+bool TabLockState::inScope(std::string_view address) const {
+    const auto& tab = frontTab();
+    return inScope(address, tab.prefix, tab.landing.also());
+}
+
+void TabLockState::setTab(const std::string& id) {
+    const bool known = std::any_of(tabs.begin(), tabs.end(), [&](const LockedTab& tab) { return tab.id == id; });
+    if (!known) tabs[frontIndex()].id = id;
+    front = id;
+}
+
+std::vector<LockedTab> TabLockState::others() const {
+    std::vector<LockedTab> result;
+    for (const auto& tab : tabs) {
+        if (tab.id != front) result.push_back(tab);
+    }
+    return result;
+}
+
+void TabLockState::noteInScope(const std::map<std::string, std::string>& addresses) {
+    for (auto& tab : tabs) {
+        if (tab.id == front) continue;
+        if (auto it = addresses.find(tab.id); it != addresses.end()) tab.fallback = it->second;
+    }
+}
+
+bool TabLockState::follow(const std::string& id, std::string prefix, std::string address) {
+    for (auto& tab : tabs) {
+        if (tab.id != id) continue;
+        tab.landing.followed = std::move(prefix);
+        tab.fallback = std::move(address);
+        return true;
+    }
+    return false;
+}
+
+void TabLockState::reopened(LockMoment now) {
+    auto& tab = tabs[frontIndex()];
+    if (tab.landing.pending) tab.landing.pending->opened = now;
+}
+
+void TabLockState::forgetIDs() {
+    LockedTab kept = frontTab();
+    kept.id.clear();
+    tabs = {std::move(kept)};
+    front.clear();
+    window.clear();
+    startMinimized.clear();
+    blankSince.clear();
 }
 
 }  // namespace tarnhollow::engine

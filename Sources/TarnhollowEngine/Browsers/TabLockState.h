@@ -8,6 +8,7 @@
 // Plain values: nothing here reads a clock; every operation that needs the
 // time is handed `now` (a reading of the engine's uptime clock).
 
+#include <expected>
 #include <map>
 #include <optional>
 #include <set>
@@ -71,6 +72,19 @@ struct LockedTab {
     bool operator==(const LockedTab&) const = default;
 };
 
+// One locked page of the Safari session window. Safari's tab ids do not last
+// from pass to pass, so a page is found by its signature instead.
+struct SafariPage {
+    std::string prefix;
+    std::string lastGood;  // sent back to; a new session window opens on it
+    std::string title;
+    PageLanding landing;
+    bool operator==(const SafariPage&) const = default;
+};
+
+// The page of a start page as the Safari pass holds it, its landing opened now.
+SafariPage safariPage(const StartPage& page, LockMoment opened);
+
 // The result of one lock pass for one window.
 struct LockVerdict {
     enum class Kind { ok, reset, switchedBack, opened, missing };
@@ -86,6 +100,18 @@ struct LockVerdict {
 };
 
 struct TabLockState {
+    // A start page's tab that opened outside the page's own prefix.
+    struct PageOutsideItsPrefix {
+        std::string url;
+        std::string prefix;
+        bool operator==(const PageOutsideItsPrefix&) const = default;
+    };
+    // A tab of a freshly opened window: its id and address.
+    struct Opened {
+        std::string id;
+        std::string url;
+    };
+
     std::string window;
     std::vector<LockedTab> tabs;  // never empty
     std::string front;
@@ -105,14 +131,40 @@ struct TabLockState {
     // it begins with one (ignoring case), or one is a site root of its host.
     static bool inScope(std::string_view address, std::string_view prefix, const std::vector<std::string>& also);
 
+    // The lock of a window just opened on start pages (paired with the opened
+    // tabs in order), or on the tabs it shows when there are no pages.
+    static std::expected<TabLockState, PageOutsideItsPrefix> starting(std::string window,
+                                                                      const std::vector<Opened>& opened,
+                                                                      const std::vector<StartPage>& pages,
+                                                                      LockMoment now);
+
+    // Judged against the front tab's prefix and its extra addresses.
+    bool inScope(std::string_view address) const;
+
     // Index of the front tab in `tabs`; 0 when no entry matches.
     std::size_t frontIndex() const;
     const LockedTab& frontTab() const { return tabs[frontIndex()]; }
     const std::string& fallback() const { return frontTab().fallback; }
+    void setFallback(std::string address) { tabs[frontIndex()].fallback = std::move(address); }
+    // Selects the locked tab with this id as the front one; an unknown id
+    // renames the front tab (the browser gave it a new id).
+    void setTab(const std::string& id);
     // The front tab, then every other locked tab in order.
     std::vector<LockedTab> locked() const;
+    // Every locked tab but the front one, in order.
+    std::vector<LockedTab> others() const;
     // Replaces each given tab by id; answers those whose landed prefix changed.
     std::vector<LockedTab> land(const std::vector<LockedTab>& updated);
+    // The other locked tabs' last good addresses follow the browser while
+    // they stay in scope.
+    void noteInScope(const std::map<std::string, std::string>& addresses);
+    // Lets the tab's page count the followed prefix and sends it back to
+    // `address` from now on; false when no tab has the id.
+    bool follow(const std::string& id, std::string prefix, std::string address);
+    // The front tab's landing counts its limits from now.
+    void reopened(LockMoment now);
+    // After a relaunch every id is void: keeps only the front tab, without ids.
+    void forgetIDs();
 
     bool operator==(const TabLockState&) const = default;
 };

@@ -172,6 +172,20 @@ TEST_F(ChromeDriverTest, ApplyOpensWindowsAndReportsTheLast) {
     EXPECT_EQ(snapshot.windows[0].tabs.at(0).url, "https://two.example/");
 }
 
+TEST_F(ChromeDriverTest, AFailedOpenWindowClosesItsWindow) {
+    const auto before = read();
+    // The window appears, then writing its address fails; closing still works.
+    browser({{"do", "knobs"}, {"knobs", {{"refuseAddresses", true}}}});
+    auto opened = driver->openWindow("https://new.example/");
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_NE(opened.error().description.find("-10000"), std::string::npos) << opened.error().description;
+    EXPECT_EQ(read(), before);
+
+    // Through apply the half-made window stays, as the pass decides what to do with it.
+    ASSERT_FALSE(driver->apply({{A::OpenWindow{"https://new.example/"}}}).has_value());
+    EXPECT_EQ(read().windows.size(), before.windows.size() + 1);
+}
+
 TEST_F(ChromeDriverTest, SingleOperations) {
     const auto made = driver->addWindow(true);
     ASSERT_TRUE(made.has_value());

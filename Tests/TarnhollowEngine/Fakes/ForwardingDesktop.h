@@ -27,6 +27,43 @@ public:
     bool orderOut(WindowNumber number) override { return inner_->orderOut(number); }
     bool closeWindow(WindowNumber number) override { return inner_->closeWindow(number); }
     bool isVisible(WindowNumber number) override { return inner_->isVisible(number); }
+    bool setStyle(WindowNumber number, const platform::desktop::WindowStyle& style) override {
+        return inner_->setStyle(number, style);
+    }
+    bool setAlpha(WindowNumber number, double alpha) override { return inner_->setAlpha(number, alpha); }
+    bool makeKey(WindowNumber number) override { return inner_->makeKey(number); }
+    std::optional<WindowNumber> keyWindow() override { return inner_->keyWindow(); }
+    std::expected<void, platform::desktop::DesktopError> attachPixels(
+        WindowNumber number, std::shared_ptr<platform::desktop::PixelBuffer> buffer) override {
+        return inner_->attachPixels(number, std::move(buffer));
+    }
+    bool damage(WindowNumber number, const std::vector<Rect>& rects) override { return inner_->damage(number, rects); }
+    std::optional<WindowNumber> addStatusItem(double width) override { return inner_->addStatusItem(width); }
+    bool setStatusItemWidth(WindowNumber item, double width) override { return inner_->setStatusItemWidth(item, width); }
+    std::expected<std::uint64_t, platform::desktop::DesktopError> popUpMenu(const platform::desktop::Menu& menu,
+                                                                            const Rect& under) override {
+        return inner_->popUpMenu(menu, under);
+    }
+    bool closeMenu(std::uint64_t menu) override { return inner_->closeMenu(menu); }
+    platform::desktop::Subscription subscribeEvents(
+        std::function<void(const platform::desktop::DesktopEvent&)> handler) override {
+        return inner_->subscribeEvents(std::move(handler));
+    }
+    platform::desktop::Point mouseLocation() override { return inner_->mouseLocation(); }
+    std::uint64_t modifierFlags() override { return inner_->modifierFlags(); }
+    platform::desktop::DesktopSettings settings() override { return inner_->settings(); }
+    std::optional<std::string> clipboardText() override { return inner_->clipboardText(); }
+    bool setClipboardText(const std::string& text) override { return inner_->setClipboardText(text); }
+    std::expected<void, platform::desktop::DesktopError> input(const platform::desktop::SyntheticInput& input) override {
+        return inner_->input(input);
+    }
+    std::optional<platform::desktop::OpenMenu> openMenu() override { return inner_->openMenu(); }
+    std::expected<void, platform::desktop::DesktopError> chooseMenuItem(const std::string& item) override {
+        return inner_->chooseMenuItem(item);
+    }
+    bool changeSettings(const platform::desktop::DesktopSettings& settings) override {
+        return inner_->changeSettings(settings);
+    }
     std::expected<std::string, platform::desktop::DesktopError> automate(const std::string& request,
                                                                          double timeout) override {
         return inner_->automate(request, timeout);

@@ -1,0 +1,29 @@
+// The four-stop slider with which the user picks how hard leaving a session
+// early will be. It writes the level straight into its caller's binding and
+// never sets a level below `floor`.
+#pragma once
+
+#include <optional>
+
+#include "Platform/Views/View.h"
+#include "TarnhollowCore/Domain/Rules.h"
+
+namespace tarnhollow::ui {
+
+struct EscapeDifficultySlider final : platform::views::ComponentOf<EscapeDifficultySlider> {
+    EscapeDifficultySlider(platform::views::Binding<core::ExitMode> level, core::ExitMode floor)
+        : level(std::move(level)), floor(floor) {}
+    platform::views::Binding<core::ExitMode> level;
+    core::ExitMode floor;
+
+    // The knob's fraction for a pointer at `x` in a track of `width`
+    // (clamped to the floor's stop and the end), and the level it selects.
+    static double fractionAt(double x, double width, core::ExitMode floor);
+    static core::ExitMode levelAt(double fraction, core::ExitMode floor);
+    // One step from `current` (left/down −1, right/up +1), within floor…impossible.
+    static core::ExitMode stepped(core::ExitMode current, int step, core::ExitMode floor);
+
+    platform::views::View body() const override;
+};
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,98 @@
+// The sliding-pill family: a segmented control whose chosen segment sits on
+// a raised pill that slides between segments, and the selection and hover
+// pills lists put behind their rows. One pill per family and namespace, so
+// a change of the marked row moves it rather than fading one out and
+// another in.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Views/View.h"
+#include "TarnhollowUI/Theme/Palette.h"
+
+namespace tarnhollow::ui {
+
+// A fresh matched-geometry namespace for a control shown for the first time.
+std::string newPillNamespace();
+
+// The raised pill behind a chosen segment.
+struct SegmentPill final : views::ComponentOf<SegmentPill> {
+    SegmentPill(double radius, bool edged, std::string ns) : radius(radius), edged(edged), ns(std::move(ns)) {}
+    double radius;
+    bool edged;
+    std::string ns;
+    views::View body() const override;
+};
+
+// A segmented control over values of any kind. It never changes the
+// selection itself: a click calls `choose`, and the pill moves when the
+// caller passes the new `selected`.
+template <class A>
+struct PillSegmented final : views::ComponentOf<PillSegmented<A>> {
+    std::vector<A> items;
+    A selected;
+    bool enabled = true;
+    bool pillEdge = false;
+    std::function<std::string(const A&)> id;
+    std::function<std::string(const A&)> label;
+    std::function<void(const A&)> choose;
+
+    views::View body() const override;
+};
+
+struct PillSegment {
+    std::string id, label;
+    bool chosen;
+    std::function<void()> action;
+};
+
+// The drawn control behind every PillSegmented, whatever its item type.
+struct PillTrack final : views::ComponentOf<PillTrack> {
+    std::vector<PillSegment> segments;
+    bool enabled = true;
+    bool pillEdge = false;
+    std::string ns;
+    int selectedIndex = -1;
+    views::View body() const override;
+};
+
+template <class A>
+views::View PillSegmented<A>::body() const {
+    auto ns = this->template state<std::string>(newPillNamespace());
+    PillTrack track;
+    track.enabled = enabled;
+    track.pillEdge = pillEdge;
+    track.ns = *ns;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const A& item = items[i];
+        bool chosen = item == selected;
+        if (chosen) track.selectedIndex = static_cast<int>(i);
+        track.segments.push_back({id(item), label(item), chosen, [c = choose, item] { if (c) c(item); }});
+    }
+    return track;
+}
+
+// Puts the list's selection pill behind `row` while `on`.
+views::View selectionPill(views::View row, bool on, const std::string& ns, Color fill, double radius,
+                          std::optional<Color> ring = std::nullopt);
+// Puts the list's hover pill behind `row` while `on` (fading in and out).
+views::View hoverPill(views::View row, bool on, const std::string& ns, Color fill, double radius);
+
+// What a list keeps to drive its hover pill.
+struct HighlightState {
+    std::optional<std::string> hovered;
+    bool slides = false;
+    // The pointer entered a row: slide only when it came from another row.
+    void enter(const std::string& row) {
+        slides = hovered.has_value();
+        hovered = row;
+    }
+    // The pointer left the whole list.
+    void leave() { hovered.reset(); }
+    friend bool operator==(const HighlightState&, const HighlightState&) = default;
+};
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,280 @@
+// The desktop's screen as an app in this process sees it: its windows' pixels
+// composed, input delivered in window coordinates by level and order, the
+// keyboard, status items and menus, settings and the clipboard.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "DesktopSim/InProcessDesktop.h"
+#include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Dispatch/ManualClock.h"
+#include "Platform/Dispatch/RunLoop.h"
+
+namespace tarnhollow::desktopsim {
+namespace {
+
+using desktop::DesktopEvent;
+using desktop::EventType;
+using desktop::Point;
+using desktop::SyntheticInput;
+using desktop::WindowKind;
+using desktop::WindowNumber;
+using desktop::WindowStyle;
+using platform::dispatch::ManualClock;
+using platform::dispatch::RunLoop;
+using Kind = SyntheticInput::Kind;
+
+const desktop::Level floating = desktop::levelForKey(desktop::LevelKey::floating);
+
+class DesktopScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop::InstalledApp notes;
+        notes.bundleID = "com.example.notes";
+        notes.name = "Notes";
+        notes.bundlePath = "/Applications/Notes.app";
+        notes.windows = {desktop::NewWindow{{100, 100, 600, 400}}};
+        desk->install(notes);
+        desk->registerSelf({.bundleID = "io.example.self", .name = "Self", .policy = desktop::ActivationPolicy::accessory});
+        subscription = desk->subscribeEvents([this](const DesktopEvent& event) { events.push_back(event); });
+    }
+
+    // An own window shown at a frame with a style.
+    WindowNumber window(desktop::Rect frame, desktop::Level level, WindowStyle style) {
+        auto number = desk->createWindow({.bounds = frame, .level = level});
+        EXPECT_TRUE(number.has_value());
+        EXPECT_TRUE(desk->setStyle(*number, style));
+        EXPECT_TRUE(desk->orderFront(*number));
+        return *number;
+    }
+
+    std::vector<DesktopEvent> take() {
+        RunLoop::main().drain();
+        return std::exchange(events, {});
+    }
+
+    // Events of one type.
+    static std::vector<DesktopEvent> only(const std::vector<DesktopEvent>& all, EventType type) {
+        std::vector<DesktopEvent> picked;
+        for (const auto& event : all) {
+            if (event.type == type) picked.push_back(event);
+        }
+        return picked;
+    }
+
+    ManualClock clock;
+    std::shared_ptr<InProcessDesktop> desk = makeInProcessDesktop();
+    std::vector<DesktopEvent> events;
+    desktop::Subscription subscription;
+};
+
+const WindowStyle panel{.kind = WindowKind::panel, .canBecomeMain = false, .nonActivating = true};
+
+TEST_F(DesktopScreenTest, SharedPixelsAreComposedAndWrongBuffersRefused) {
+    WindowNumber number = window({200, 200, 50, 40}, floating, panel);
+    auto buffer = desktop::PixelBuffer::make(100, 80);
+    ASSERT_TRUE(buffer.has_value());
+    std::fill_n(reinterpret_cast<std::uint32_t*>((*buffer)->data()), 100 * 80, 0xFF00FF00u);
+    ASSERT_TRUE(desk->attachPixels(number, *buffer).has_value());
+    EXPECT_TRUE(desk->damage(number, {{0, 0, 50, 40}}));
+
+    auto screen = desk->composeDisplay(1);
+    ASSERT_TRUE(screen.has_value());
+    EXPECT_EQ(screen->pixel(450, 440), platform::graphics::Color::rgb(0, 1, 0));
+    // The desktop reads the memory itself: a later drawing shows at once.
+    std::fill_n(reinterpret_cast<std::uint32_t*>((*buffer)->data()), 100 * 80, 0xFF0000FFu);
+    EXPECT_EQ(desk->composeDisplay(1)->pixel(450, 440), platform::graphics::Color::rgb(0, 0, 1));
+
+    auto wrong = desktop::PixelBuffer::make(30, 30);
+    EXPECT_FALSE(desk->attachPixels(number, *wrong).has_value());
+    ASSERT_TRUE(desk->launch("com.example.notes", {}).has_value());
+    WindowNumber others = desk->windowList().back().number;  // the simulated app's
+    EXPECT_FALSE(desk->attachPixels(others, *buffer).has_value());
+    EXPECT_FALSE(desk->damage(number, {{0, 0, -1, 5}}));
+    EXPECT_FALSE(desktop::PixelBuffer::make(0, 10).has_value());
+    EXPECT_FALSE(desktop::PixelBuffer::make(20000, 10).has_value());
+}
+
+TEST_F(DesktopScreenTest, InsaneFramesAreRefused) {
+    WindowNumber number = window({0, 0, 10, 10}, 0, panel);
+    for (desktop::Rect bad : {desktop::Rect{0, 0, 20000, 10}, desktop::Rect{0, 0, -1, 10},
+                              desktop::Rect{2e6, 0, 10, 10}, desktop::Rect{0, 0, std::nan(""), 10}}) {
+        EXPECT_FALSE(desk->setFrame(number, bad)) << bad.x << " " << bad.width;
+        EXPECT_FALSE(desk->createWindow({.bounds = bad}).has_value());
+    }
+    EXPECT_TRUE(desk->setFrame(number, {0, 0, 16384, 10}));
+}
+
+TEST_F(DesktopScreenTest, ClickLandsInTheTopWindowInItsOwnCoordinates) {
+    ASSERT_TRUE(desk->launch("com.example.notes", {}).has_value());
+    WindowNumber below = window({300, 300, 200, 200}, floating, panel);
+    WindowNumber above = window({350, 320, 100, 100}, floating + 1, panel);
+    take();
+
+    ASSERT_TRUE(desk->input({.kind = Kind::click, .at = {360, 330}, .count = 2}).has_value());
+    auto downs = only(take(), EventType::leftMouseDown);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].window, above);
+    EXPECT_EQ(downs[0].location, (Point{10, 10}));
+    EXPECT_EQ(downs[1].clickCount, 2);
+
+    // A panel that ignores the mouse, and one wholly transparent, let the
+    // click through to the window below.
+    for (auto change : {+[](InProcessDesktop& d, WindowNumber n) { d.setStyle(n, WindowStyle{.kind = WindowKind::panel, .nonActivating = true, .ignoresMouse = true}); },
+                        +[](InProcessDesktop& d, WindowNumber n) { d.setStyle(n, panel); d.setAlpha(n, 0); }}) {
+        change(*desk, above);
+        desk->input({.kind = Kind::click, .at = {360, 330}});
+        auto through = only(take(), EventType::leftMouseDown);
+        ASSERT_EQ(through.size(), 1u);
+        EXPECT_EQ(through[0].window, below);
+        EXPECT_EQ(through[0].location, (Point{60, 30}));
+    }
+}
+
+TEST_F(DesktopScreenTest, ClicksInOtherAppsReachGlobalMonitorsOnly) {
+    auto notes = desk->launch("com.example.notes", {});
+    ASSERT_TRUE(notes.has_value());
+    window({1000, 600, 100, 100}, floating, panel);
+    take();
+    desk->input({.kind = Kind::click, .at = {150, 150}, .right = true});
+    auto heard = take();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].type, EventType::rightMouseDown);
+    EXPECT_TRUE(heard[0].inOtherApp);
+    EXPECT_EQ(heard[0].window, 0u);
+    EXPECT_EQ(desk->frontmostApp()->pid, notes->pid);
+}
+
+TEST_F(DesktopScreenTest, NonActivatingPanelTakesTheKeyboardWithoutActivating) {
+    auto notes = desk->launch("com.example.notes", {});
+    WindowNumber number = window({1000, 600, 100, 100}, floating, panel);
+    desk->input({.kind = Kind::click, .at = {1010, 610}});
+    EXPECT_EQ(desk->keyWindow(), number);
+    EXPECT_EQ(desk->frontmostApp()->pid, notes->pid);
+    take();
+
+    desk->input({.kind = Kind::type, .text = "Hi!"});
+    desk->input({.kind = Kind::key, .keyCode = 9, .modifiers = desktop::modifierFlag::command});
+    auto keys = only(take(), EventType::keyDown);
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].characters, "H");
+    EXPECT_EQ(keys[0].keyCode, 4);
+    EXPECT_EQ(keys[0].modifiers, desktop::modifierFlag::shift);
+    EXPECT_EQ(keys[2].characters, "!");
+    EXPECT_EQ(keys[3].charactersIgnoringModifiers, "v");
+    EXPECT_EQ(keys[3].modifiers, desktop::modifierFlag::command);
+
+    // A panel that never takes the keyboard is never key, and keys then
+    // reach nobody.
+    desk->setStyle(number, WindowStyle{.kind = WindowKind::panel, .canBecomeKey = false, .nonActivating = true});
+    EXPECT_FALSE(desk->keyWindow().has_value());
+    EXPECT_FALSE(desk->makeKey(number));
+    desk->input({.kind = Kind::key, .keyCode = 53});
+    EXPECT_TRUE(only(take(), EventType::keyDown).empty());
+}
+
+TEST_F(DesktopScreenTest, DragsFollowThePressedWindowAndScrollsTheOneUnder) {
+    WindowNumber number = window({100, 100, 100, 100}, floating, panel);
+    take();
+    desk->input({.kind = Kind::drag, .at = {110, 110}, .to = {300, 150}});
+    auto all = take();
+    auto drags = only(all, EventType::leftMouseDragged);
+    ASSERT_FALSE(drags.empty());
+    EXPECT_EQ(drags.back().window, number);
+    EXPECT_EQ(drags.back().location, (Point{200, 50}));  // outside the window, still its own
+    ASSERT_EQ(only(all, EventType::leftMouseUp).size(), 1u);
+    EXPECT_EQ(only(all, EventType::mouseExited).size(), 1u);
+
+    desk->input({.kind = Kind::scroll, .at = {150, 150}, .deltaY = -12.5, .precise = true,
+                 .phase = desktop::ScrollPhase::began});
+    auto scrolls = only(take(), EventType::scrollWheel);
+    ASSERT_EQ(scrolls.size(), 1u);
+    EXPECT_EQ(scrolls[0].deltaY, -12.5);
+    EXPECT_TRUE(scrolls[0].precise);
+    EXPECT_EQ(scrolls[0].phase, desktop::ScrollPhase::began);
+    EXPECT_FALSE(desk->input({.kind = Kind::move, .at = {std::nan(""), 0}}).has_value());
+}
+
+TEST_F(DesktopScreenTest, StatusItemsLineUpRightToLeftAndOpenMenus) {
+    auto first = desk->addStatusItem(30);
+    auto second = desk->addStatusItem(50);
+    ASSERT_TRUE(first && second);
+    auto frameOf = [&](WindowNumber number) {
+        for (const auto& info : desk->windowList()) {
+            if (info.number == number) return info.bounds;
+        }
+        return desktop::Rect{};
+    };
+    EXPECT_EQ(frameOf(*first), (desktop::Rect{1920 - 12 - 30, 0, 30, 24}));
+    EXPECT_EQ(frameOf(*second), (desktop::Rect{1920 - 12 - 30 - 8 - 50, 0, 50, 24}));
+    EXPECT_TRUE(desk->setStatusItemWidth(*first, 40));
+    EXPECT_EQ(frameOf(*second).x, 1920 - 12 - 40 - 8 - 50);
+    EXPECT_FALSE(desk->setFrame(*first, {0, 0, 10, 10}));  // the desktop places status items
+
+    desk->input({.kind = Kind::click, .at = {1920 - 12 - 20, 10}});
+    auto clicks = only(take(), EventType::leftMouseDown);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].window, *first);
+
+    desktop::Menu menu{{{.title = "Open", .identifier = "menu-open"},
+                        {.separator = true},
+                        {.title = "Off", .identifier = "menu-off", .enabled = false},
+                        {.title = "Quit", .identifier = "menu-quit", .keyEquivalent = "q"}}};
+    auto chosen = [&] {
+        auto choices = only(take(), EventType::menuChosen);
+        EXPECT_EQ(choices.size(), 1u);
+        return choices.empty() ? DesktopEvent{} : choices[0];
+    };
+
+    // Chosen through the control path by identifier, then by title.
+    auto id = desk->popUpMenu(menu, frameOf(*first));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(desk->openMenu()->menu, menu);
+    EXPECT_FALSE(desk->chooseMenuItem("menu-nothing").has_value());
+    EXPECT_FALSE(desk->chooseMenuItem("menu-off").has_value());
+    ASSERT_TRUE(desk->chooseMenuItem("menu-quit").has_value());
+    auto event = chosen();
+    EXPECT_EQ(event.menu, *id);
+    EXPECT_EQ(event.identifier, "menu-quit");
+    EXPECT_FALSE(desk->openMenu().has_value());
+    desk->popUpMenu(menu, frameOf(*first));
+    ASSERT_TRUE(desk->chooseMenuItem("Open").has_value());
+    EXPECT_EQ(chosen().itemIndex, 0);
+
+    // By keys: down skips the separator and the disabled item.
+    desk->popUpMenu(menu, frameOf(*first));
+    for (std::uint16_t key : {125, 125, 36}) desk->input({.kind = Kind::key, .keyCode = key});
+    EXPECT_EQ(chosen().identifier, "menu-quit");
+
+    // By a click on its row; a click outside dismisses it and goes nowhere.
+    desk->popUpMenu(menu, frameOf(*first));
+    auto open = desk->openMenu();
+    auto menuFrame = desk->windowList().front().bounds;
+    desk->input({.kind = Kind::click, .at = {menuFrame.x + 20, menuFrame.y + 5 + 11}});
+    EXPECT_EQ(chosen().identifier, "menu-open");
+    desk->popUpMenu(menu, frameOf(*first));
+    desk->input({.kind = Kind::click, .at = {500, 500}});
+    auto dismissed = take();
+    ASSERT_EQ(dismissed.size(), 1u);
+    EXPECT_EQ(dismissed[0].type, EventType::menuChosen);
+    EXPECT_FALSE(dismissed[0].itemIndex.has_value());
+    EXPECT_FALSE(desk->popUpMenu({}, frameOf(*first)).has_value());
+}
+
+TEST_F(DesktopScreenTest, SettingsAndClipboardChangesAreAnnounced) {
+    EXPECT_EQ(desk->settings(), desktop::DesktopSettings{});
+    desktop::DesktopSettings dark{.appearance = desktop::Appearance::dark, .reduceMotion = true};
+    desk->changeSettings(dark);
+    desk->changeSettings(dark);  // unchanged: no second event
+    EXPECT_EQ(desk->settings(), dark);
+    EXPECT_EQ(only(take(), EventType::settingsChanged).size(), 1u);
+
+    EXPECT_FALSE(desk->clipboardText().has_value());
+    desk->setClipboardText("copied");
+    EXPECT_EQ(desk->clipboardText(), "copied");
+    EXPECT_EQ(only(take(), EventType::settingsChanged).at(0).identifier, "clipboard");
+}
+
+}  // namespace
+}  // namespace tarnhollow::desktopsim

@@ -1,0 +1,691 @@
+// The reservation editor against a real reservation center: creating from a
+// draft, the pipeline's refusals and kept attempts, access near the start
+// and while running, delete and undo, Done, day and time choices, repeats,
+// the app picker and allowed apps, browser tabs, the summary sentence, the
+// difficulty and skipping.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ReservationEditorFixture.h"
+#include "TarnhollowCore/Domain/Copy/CopyReservationEditor.h"
+
+using namespace tarnhollow::core;
+using namespace tarnhollow::core::testing;
+using Access = ReservationEditorModel::Access;
+using Field = ReservationEditorModel::Field;
+using Kind = ReservationEditorModel::RepeatOption::Kind;
+
+namespace {
+
+const std::string frozenText(Copy::reservationFrozen);
+const std::string runningText(Copy::reservationRunning);
+
+TEST(ReservationEditor, NewDraftSlotsAreRounded) {
+    struct Case {
+        Date now;
+        std::optional<ReservationDraft> given;
+        ReservationDraft expected;
+    };
+    const std::vector<Case> cases{
+        {at(wednesday, 9), ReservationDraft{wednesday, 7, 7}, {wednesday, 0, 15}},
+        {at(wednesday, 9), ReservationDraft{wednesday, 8, 60}, {wednesday, 15, 60}},
+        {at(wednesday, 9), ReservationDraft{wednesday, 1439, 730}, {wednesday, 0, 720}},
+        {at(wednesday, 9), ReservationDraft{wednesday, 600, 22}, {wednesday, 600, 15}},
+        {at(wednesday, 9), ReservationDraft{wednesday, 600, 23}, {wednesday, 600, 30}},
+        {at(wednesday, 9, 0, 30), std::nullopt, {wednesday, 555, 60}},
+        {at(wednesday, 22, 58), std::nullopt, {wednesday, 1380, 60}},
+        {at(wednesday, 22, 59, 30), std::nullopt, {wednesday.adding(1), 360, 60}},
+    };
+    for (const Case& c : cases) {
+        EditorFixture f(c.now);
+        auto editor = f.editor(std::nullopt, c.given);
+        const Reservation& r = editor->current();
+        EXPECT_EQ((ReservationDraft{r.day, r.start, r.length}), c.expected);
+        EXPECT_TRUE(editor->isNewReservation());
+        EXPECT_TRUE(editor->appPickerOpen());
+        EXPECT_FALSE(editor->isCreated());
+        EXPECT_EQ(editor->title(), "");
+        EXPECT_EQ(editor->sentence(), Copy::sentenceNoApp);
+        EXPECT_EQ(editor->headsUpLine(), "");
+    }
+    // A saved reservation opens with its tabs wanted exactly when it has pages.
+    EditorFixture f(at(wednesday, 9));
+    Reservation withPages = reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Safari", true));
+    withPages.pages = {*SavedPage::parse("example.org/a")};
+    EXPECT_TRUE(f.editor(withPages)->wantsTabs());
+    EXPECT_FALSE(f.editor(reservation(2, wednesday, 600, 60))->wantsTabs());
+}
+
+TEST(ReservationEditor, ScriptedSessionFromDraftToDone) {
+    EditorFixture f(at(wednesday, 9));
+    auto editor = f.editor(std::nullopt, ReservationDraft{wednesday, 600, 60});
+    std::vector<ReservationDraft> moves;
+    int closes = 0;
+    editor->onDraftMoved = [&](const ReservationDraft& slot) { moves.push_back(slot); };
+    editor->onClose = [&] { ++closes; };
+
+    editor->typeName("  Deep work ");
+    editor->commitName();
+    EXPECT_TRUE(moves.empty());
+    editor->setTimes(660, 750);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], (ReservationDraft{wednesday, 660, 90}));
+    editor->setTimes(660, 750);
+    EXPECT_EQ(moves.size(), 1u);
+    EXPECT_TRUE(f.center.list().empty());
+    EXPECT_EQ(editor->status(), ReservationEditorModel::SaveStatus::ready);
+
+    // The first app creates it, name and slot included.
+    editor->toggleApp("com.example.Writer");
+    ASSERT_TRUE(editor->isCreated());
+    ASSERT_EQ(f.center.list().size(), 1u);
+    EXPECT_EQ(f.center.list()[0].name, "Deep work");
+    EXPECT_EQ(f.center.list()[0].start, 660);
+    EXPECT_EQ(editor->statusText(), "Saved");
+    EXPECT_EQ(editor->title(), "Deep work");
+    EXPECT_EQ(editor->kind(), "One-off reservation");
+    EXPECT_EQ(editor->subtitle(), f.center.text().dayButton(wednesday) + " · " + f.clock(wednesday, 660) + " – " + f.clock(wednesday, 750));
+    editor->toggleApp("com.example.Notes");
+    EXPECT_EQ(f.center.list()[0].additionalApps, std::vector<ReservedApp>{app("Notes")});
+    EXPECT_EQ(editor->pickedApps().size(), 2u);
+
+    editor->deleteReservation();
+    EXPECT_TRUE(f.center.list().empty());
+    EXPECT_TRUE(editor->isDeleted());
+    EXPECT_FALSE(editor->isGone());
+    EXPECT_EQ(editor->toast(), (ReservationEditorModel::Toast{"Deleted \u201cDeep work\u201d", true}));
+    EXPECT_EQ(closes, 1);
+    editor->setDifficulty(ExitMode::typing);  // only the held copy changes
+    EXPECT_TRUE(f.center.list().empty());
+    editor->undoDelete();
+    ASSERT_EQ(f.center.list().size(), 1u);
+    EXPECT_EQ(f.center.list()[0].difficulty, ExitMode::typing);
+    EXPECT_EQ(editor->toast(), std::nullopt);
+    EXPECT_FALSE(editor->isDeleted());
+
+    editor->typeName("   ");
+    editor->done();
+    editor->done();
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(editor->isClosed());
+    EXPECT_EQ(f.center.list()[0].name, std::nullopt);  // blanks store no name
+
+    // A draft never created has nothing to delete.
+    auto fresh = f.editor(std::nullopt);
+    fresh->onClose = [&] { ++closes; };
+    fresh->deleteReservation();
+    EXPECT_EQ(closes, 2);
+}
+
+TEST(ReservationEditor, UndoFailsWhileAnotherTookTheTime) {
+    EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 600, 60)});
+    auto editor = f.editing(1);
+    editor->deleteReservation();
+    ASSERT_EQ(f.center.create(reservation(2, wednesday, 630, 60, ReservationRepeat::never(), app("Gym")), false),
+              EditOutcome::saved());
+    editor->undoDelete();
+    ASSERT_TRUE(editor->toast().has_value());
+    EXPECT_EQ(editor->toast()->text, "Editor can\u2019t come back. Overlaps Gym, " + f.clock(wednesday, 630) +
+                                         " to " + f.clock(wednesday, 690) + ".");
+    EXPECT_FALSE(editor->toast()->canUndo);
+    EXPECT_TRUE(editor->isDeleted());
+    f.center.remove(idOf(2), false);
+    editor->undoDelete();
+    EXPECT_FALSE(editor->isDeleted());
+    EXPECT_EQ(f.center.list().size(), 1u);
+}
+
+TEST(ReservationEditor, AccessNearTheStartAndWhileRunning) {
+    struct Case {
+        Date now;
+        Access access;
+        std::optional<std::string> banner;
+    };
+    // Starts at 10:00, snoozed to 10:05.
+    Reservation snoozed = reservation(1, wednesday, 600, 60, ReservationRepeat::daily());
+    snoozed.snoozed = true;
+    for (const Case& c : std::vector<Case>{{at(wednesday, 9, 4), Access::open, std::nullopt},
+                                           {at(wednesday, 9, 5), Access::frozen, "Starts in 60m."},
+                                           {at(wednesday, 10, 4, 30), Access::frozen, "Starts in 0m."}}) {
+        EditorFixture f(c.now, {snoozed});
+        auto editor = f.editing(1);
+        EXPECT_EQ(editor->access(), c.access);
+        auto banner = editor->lockBanner();
+        EXPECT_EQ(banner ? std::optional(banner->title) : std::nullopt, c.banner);
+    }
+
+    EditorFixture f(at(wednesday, 9, 30), {reservation(1, wednesday, 600, 60, ReservationRepeat::daily())});
+    auto editor = f.editing(1);
+    ASSERT_EQ(editor->access(), Access::frozen);
+    EXPECT_EQ(editor->lockBanner()->detail, frozenText);
+    EXPECT_TRUE(editor->canEdit(Field::end));
+    EXPECT_FALSE(editor->canEdit(Field::start));
+    EXPECT_FALSE(editor->canEdit(Field::deletion));
+    EXPECT_FALSE(editor->canStepDay());
+    EXPECT_EQ(editor->endOptions().front(), 660);
+    editor->stepStart(1);
+    EXPECT_EQ(f.center.list()[0].start, 600);
+    editor->stepEnd(1);
+    EXPECT_EQ(f.center.list()[0].length, 75);
+    editor->setDifficulty(ExitMode::breaks);
+    const auto choices = editor->difficultyChoices();
+    EXPECT_FALSE(choices[0].enabled);
+    EXPECT_TRUE(choices[1].enabled && choices[1].selected && choices[3].enabled);
+    editor->setDifficulty(ExitMode::easy);
+    EXPECT_EQ(editor->noticeText(), frozenText);
+    EXPECT_EQ(editor->statusText(), "Not saved");
+    EXPECT_EQ(f.center.list()[0].difficulty, ExitMode::breaks);
+    editor->deleteReservation();
+    EXPECT_EQ(f.center.list().size(), 1u);
+    EXPECT_FALSE(editor->isDeleted());
+
+    f.advanceTo(at(wednesday, 10));
+    f.host->moment = ReservationMoment::session(false);
+    f.center.reservationStarted();
+    ASSERT_EQ(editor->access(), Access::running);
+    EXPECT_EQ(editor->lockBanner()->title, "Running until " + f.clock(wednesday, 675));
+    EXPECT_FALSE(editor->canEdit(Field::end));
+    EXPECT_TRUE(std::ranges::none_of(editor->difficultyChoices(), [](const auto& c) { return c.enabled; }));
+    editor->setName("Renamed");
+    EXPECT_EQ(editor->noticeText(), runningText);
+    editor->deleteReservation();
+    EXPECT_EQ(editor->noticeText(), runningText);
+
+    // Created in this editor, it stays open however near its start.
+    EditorFixture g(at(wednesday, 9));
+    auto made = g.editor(std::nullopt, ReservationDraft{wednesday, 570, 30});
+    made->toggleApp("com.example.Writer");
+    EXPECT_EQ(made->access(), Access::open);
+    made->stepStart(1);
+    EXPECT_EQ(g.center.list()[0].start, 585);
+}
+
+TEST(ReservationEditor, RefusedChangesStayOnScreenUntilASave) {
+    EditorFixture f(at(wednesday, 9), {reservation(1, wednesday, 660, 60)});
+    auto editor = f.editing(1);
+    const auto changes = editor->changeCount();
+    editor->setDay(wednesday);
+    editor->setTimes(660, 720);
+    EXPECT_EQ(editor->changeCount(), changes);
+    EXPECT_EQ(editor->status(), ReservationEditorModel::SaveStatus::ready);
+
+    editor->setDay(wednesday.adding(70));
+    EXPECT_EQ(editor->noticeText(), std::string(Copy::tooFarAhead()));
+    EXPECT_EQ(editor->day(), wednesday.adding(70));  // the attempt shows
+    EXPECT_EQ(f.center.list()[0].day, wednesday);
+    EXPECT_EQ(editor->statusText(), "Not saved");
+    editor->setDay(wednesday.adding(1));
+    EXPECT_EQ(f.center.list()[0].day, wednesday.adding(1));
+    EXPECT_EQ(editor->noticeText(), std::nullopt);
+    EXPECT_EQ(editor->statusText(), "Saved");
+
+    editor->setDay(wednesday.adding(-1));
+    EXPECT_EQ(editor->noticeText(), std::string(Copy::timeHasPassed));
+    EXPECT_EQ(f.center.list()[0].day, wednesday.adding(1));
+
+    EXPECT_EQ(editor->message(EditOutcome::saved()), "");
+    EXPECT_EQ(editor->message(EditOutcome::of(EditOutcome::Case::invalid)), Copy::repeatNeverRuns);
+    EXPECT_EQ(editor->message(EditOutcome::of(EditOutcome::Case::notFound)), Copy::reservationEnded);
+}
+
+TEST(ReservationEditor, DayWindowsAndDayTexts) {
+    struct Case {
+        CalendarDay today;
+        std::size_t days;
+        CalendarDay last;
+    };
+    for (const Case& c : std::vector<Case>{{monday, 63, {2025, 5, 11}}, {{2025, 3, 16}, 57, {2025, 5, 11}},
+                                           {{2025, 3, 15}, 58, {2025, 5, 11}}}) {
+        EditorFixture f(at(c.today, 9));
+        auto editor = f.editor(std::nullopt);
+        const auto& days = editor->dayOptions();
+        ASSERT_EQ(days.size(), c.days);
+        EXPECT_EQ(days.front(), c.today);
+        EXPECT_EQ(days.back(), c.last);
+    }
+    // A past day of its own is sorted into place.
+    EditorFixture f(at(wednesday, 9));
+    auto past = f.editor(reservation(1, wednesday.adding(-2), 600, 60));
+    EXPECT_EQ(past->dayOptions().front(), wednesday.adding(-2));
+    EXPECT_EQ(past->dayOptions()[1], wednesday);
+    EXPECT_EQ(past->dayButton(), f.center.text().dayName(wednesday.adding(-2)));
+    EXPECT_EQ(past->dayButton(), "10 Mon");
+
+    auto editor = f.editor(std::nullopt, ReservationDraft{wednesday, 600, 60});
+    EXPECT_EQ(editor->dayButton(), "Today");
+    editor->stepDay(1);
+    EXPECT_EQ(editor->dayButton(), "Tomorrow");
+    EXPECT_EQ(editor->dayLabel(wednesday.adding(1)), "Tomorrow, 13 Thu");
+    editor->stepDay(1);
+    EXPECT_EQ(editor->dayButton(), "14 Fri");
+    EXPECT_EQ(editor->dayStepperTitle(), f.center.text().dayButton(wednesday.adding(2)));
+}
+
+TEST(ReservationEditor, TimesStepRoundAndReadPastMidnight) {
+    EditorFixture f(at(wednesday, 9));
+    auto editor = f.editor(std::nullopt, ReservationDraft{wednesday, 1380, 90});
+    editor->stepStart(1);
+    EXPECT_EQ(editor->start(), 1395);
+    EXPECT_EQ(editor->end(), 1485);
+    EXPECT_EQ(editor->timeButton(editor->end()), f.clock(wednesday, 45) + " +1");
+    EXPECT_EQ(editor->timeButton(1440), f.clock(wednesday, 0) + " +1");
+    EXPECT_EQ(editor->timeLabel(1440), f.clock(wednesday, 0) + " (next day)");
+    EXPECT_EQ(editor->timeLabel(1439), f.clock(wednesday, 1439));
+    editor->setTimes(1425, 1485);
+    editor->stepStart(1);
+    EXPECT_EQ(editor->start(), 1425);  // nothing later is left in the day
+
+    editor->setTimes(600, 540);
+    EXPECT_EQ(editor->noticeText(), std::string(Copy::tooLong()));
+    EXPECT_EQ(editor->start(), 1425);
+    editor->setTimes(608, 667);
+    EXPECT_EQ(editor->start(), 615);
+    EXPECT_EQ(editor->end(), 660);
+    EXPECT_EQ(editor->startOptions().size(), 96u);
+    EXPECT_EQ(editor->endOptions().size(), 48u);
+    EXPECT_EQ(editor->endOptions().back(), 615 + 720);
+
+    editor->setTimes(600, 615);
+    editor->stepEnd(-1);
+    EXPECT_EQ(editor->end(), 615);
+    editor->setTimes(600, 1320);
+    editor->stepEnd(1);
+    EXPECT_EQ(editor->end(), 1320);
+    EXPECT_EQ(editor->noticeText(), std::string(Copy::tooLong()));
+}
+
+TEST(ReservationEditor, DayStepperFollowsTheRepeatRule) {
+    struct Case {
+        ReservationRepeat rule;
+        bool steps;
+        const char* title;
+    };
+    const std::vector<Case> cases{
+        {ReservationRepeat::weekly(), true, "Wednesdays"},
+        {ReservationRepeat::daily(), false, "Every day"},
+        {ReservationRepeat::weekdays(), false, "Mon to Fri"},
+        {ReservationRepeat::custom(CustomRepeat::make({4}, 1)), false, "Chosen days"},
+    };
+    for (const Case& c : cases) {
+        EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 600, 60, c.rule)});
+        auto editor = f.editing(1);
+        EXPECT_EQ(editor->canStepDay(), c.steps);
+        EXPECT_EQ(editor->dayStepperTitle(), c.title);
+        editor->stepDay(1);
+        EXPECT_EQ(f.center.list()[0].day, c.steps ? wednesday.adding(1) : wednesday);
+    }
+}
+
+TEST(ReservationEditor, OverlapsShowAndMoveToTheNextFreeTime) {
+    EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 630, 30),
+                                       reservation(2, wednesday, 600, 60, ReservationRepeat::never(), app("Gym"))});
+    auto editor = f.editing(1);
+    const std::string overlap = "Overlaps Gym, " + f.clock(wednesday, 600) + " to " + f.clock(wednesday, 660) + ".";
+    EXPECT_EQ(editor->noticeText(), overlap);
+    editor->moveToNextFreeSlot();
+    EXPECT_EQ(f.center.list()[0].start, 660);
+    EXPECT_EQ(f.center.list()[0].length, 30);
+    EXPECT_EQ(editor->noticeText(), std::nullopt);
+
+    // An overlap on another day names that day, in lower case.
+    editor->setDay(wednesday.adding(1));
+    ASSERT_EQ(f.center.create(reservation(3, wednesday.adding(2), 0, 30, ReservationRepeat::never(), app("Late")), true),
+              EditOutcome::saved());
+    editor->setTimes(1425, 1440 + 15);
+    EXPECT_EQ(editor->noticeText(), "Overlaps Late, 14 fri " + f.clock(wednesday, 0) + " to " +
+                                        f.clock(wednesday, 30) + ".");
+    EXPECT_EQ(editor->clashText(Occurrence{idOf(9), app("Gone"), at(wednesday, 10), at(wednesday, 11)}),
+              "Overlaps Gone, today " + f.clock(wednesday, 600) + " to " + f.clock(wednesday, 660) + ".");
+
+    // Nothing free until midnight: refused, nothing moves.
+    EditorFixture g(at(wednesday, 8), {reservation(1, wednesday, 630, 30),
+                                       reservation(2, wednesday, 600, 720, ReservationRepeat::never(), app("Gym")),
+                                       reservation(4, wednesday, 1320, 120, ReservationRepeat::never(), app("Night"))});
+    auto stuck = g.editing(1);
+    stuck->moveToNextFreeSlot();
+    EXPECT_EQ(stuck->noticeText(), std::string(Copy::noFreeTimeThatDay));
+    EXPECT_EQ(g.center.list()[0].start, 630);
+
+    // A free start less than a minute ahead is skipped; an owner's move wins.
+    EditorFixture h(at(wednesday, 9, 59, 30), {reservation(1, wednesday, 615, 30)});
+    auto soon = h.editor(std::nullopt, ReservationDraft{wednesday, 600, 30});
+    soon->moveToNextFreeSlot();
+    EXPECT_EQ(soon->start(), 645);
+    int moves = 0;
+    soon->onMoveOverlap = [&] { ++moves; };
+    soon->moveToNextFreeSlot();
+    EXPECT_EQ(moves, 1);
+}
+
+TEST(ReservationEditor, RepeatChoicesAndCustomRules) {
+    EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 600, 60)});
+    auto editor = f.editing(1);
+    const auto options = editor->repeatOptions();
+    ASSERT_EQ(options.size(), 5u);
+    EXPECT_EQ(options[3].label, "Every week on Wednesday");
+    EXPECT_TRUE(options[0].selected);
+    EXPECT_EQ(editor->repeatSummary(), "Does not repeat");
+
+    editor->select(options[4]);
+    const auto days = editor->customDays();
+    ASSERT_EQ(days.size(), 7u);
+    EXPECT_EQ(days[0].name, "Monday");
+    EXPECT_EQ(days[2].letter, "W");
+    for (const auto& day : days) EXPECT_EQ(day.on, day.weekday == 4);
+    EXPECT_EQ(editor->repeatSummary(), "Every week on Wed");
+    EXPECT_EQ(editor->kind(), "Repeating reservation");
+    editor->toggleWeekday(4);  // the only weekday stays
+    EXPECT_EQ(editor->repeatSummary(), "Every week on Wed");
+
+    editor->setCustom(CustomRepeat::make({1, 2}, 1));
+    EXPECT_EQ(editor->repeatSummary(), "Every week on Mon, Sun");
+    editor->setCustom(CustomRepeat::make({2, 5}, 2, 5));
+    EXPECT_EQ(editor->repeatSummary(), "Every 2 weeks on Mon, Thu \u00b7 5 sessions");
+    EXPECT_TRUE(editor->sentence().starts_with("Every 2 weeks on Mon, Thu \u00b7 5 sessions at "));
+
+    struct Step {
+        std::function<void(ReservationEditorModel&)> action;
+        std::int64_t everyWeeks;
+        std::optional<std::int64_t> endAfter;
+        std::optional<CalendarDay> endOn;
+    };
+    const CalendarDay end{2025, 4, 30};
+    const std::vector<Step> steps{
+        {[](auto& e) { e.stepEveryWeeks(-1); }, 1, 5, std::nullopt},
+        {[](auto& e) { e.stepEveryWeeks(-1); }, 1, 5, std::nullopt},
+        {[](auto& e) { e.stepSessions(1); }, 1, 6, std::nullopt},
+        {[&](auto& e) { e.setEndsOn(end); }, 1, std::nullopt, end},
+        {[](auto& e) { e.stepSessions(1); }, 1, std::nullopt, end},
+        {[](auto& e) { e.setEndsAfterSessions(3); }, 1, 3, end},
+        {[](auto& e) { e.setEndsAfterSessions(150); }, 1, 99, end},
+        {[](auto& e) { e.setEndsAfterSessions(0); }, 1, 1, end},
+    };
+    for (const Step& s : steps) {
+        s.action(*editor);
+        auto rule = f.center.list()[0].custom();
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(rule->everyWeeks, s.everyWeeks);
+        EXPECT_EQ(rule->endAfter, s.endAfter);
+        EXPECT_EQ(rule->endOn, s.endOn);
+    }
+    editor->setCustom(CustomRepeat::make({2}, 8));
+    editor->stepEveryWeeks(1);
+    EXPECT_EQ(f.center.list()[0].custom()->everyWeeks, 8);
+    EXPECT_EQ(editor->customEndDate(), f.center.list()[0].day.at(720, f.calendar));
+
+    editor->select(options[1]);
+    EXPECT_EQ(editor->repeatSummary(), "Every day");
+    const auto changes = editor->changeCount();
+    editor->select(editor->repeatOptions()[1]);
+    EXPECT_EQ(editor->changeCount(), changes);
+}
+
+TEST(ReservationEditor, AppPickerRowsAndHints) {
+    EditorFixture f(at(wednesday, 8));
+    for (const char* name : {"Sage", "Pisa", "Atlas", "Zed", "Kite", "Loom", "Byte", "Quill", "Vista"}) {
+        f.installed.push_back(app(name));
+    }
+    f.installed.push_back(app("Music"));  // always allowed: never offered
+    auto editor = f.editor(std::nullopt, ReservationDraft{wednesday, 600, 60});
+    auto rows = editor->appRows();
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[0].app.name, "Atlas");
+    EXPECT_EQ(std::ranges::count_if(rows, [](const auto& row) { return row.app.name == "Safari"; }), 1);
+    EXPECT_EQ(std::ranges::count_if(rows, [](const auto& row) { return row.app.name == "Music"; }), 0);
+
+    editor->setAppQuery("sa");
+    rows = editor->appRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].app.name, "Safari");
+    EXPECT_EQ(rows[1].app.name, "Sage");
+    EXPECT_EQ(rows[2].app.name, "Pisa");
+    EXPECT_EQ(rows[0].detail, "whole");
+    EXPECT_EQ(editor->appSearchHint(), "3 matches. Return adds Safari.");
+    editor->setAppQuery("atla");
+    EXPECT_EQ(editor->appSearchHint(), "1 matches. Return adds Atlas.");
+    editor->pickFirstApp();
+    EXPECT_TRUE(editor->isCreated());
+    EXPECT_EQ(editor->appSearchHint(), "1 matches. Return removes Atlas.");
+    editor->setAppQuery("xyz ");
+    EXPECT_EQ(editor->appSearchHint(), "No app called \u201cxyz \u201d.");
+    editor->pickerEscape();
+    EXPECT_EQ(editor->appQuery(), "");
+    EXPECT_TRUE(editor->appPickerOpen());
+    editor->escape();
+    EXPECT_FALSE(editor->appPickerOpen());
+}
+
+TEST(ReservationEditor, AddingRemovingAndChoosingTheMainApp) {
+    EditorFixture f(at(wednesday, 8));
+    Reservation r = reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Writer"));
+    r.additionalApps = {app("Safari", true), app("Notes")};
+    r.browserPages["com.example.Safari"] = {*SavedPage::parse("example.org/a")};
+    ASSERT_EQ(f.center.create(r, true), EditOutcome::saved());
+    auto editor = f.editing(1);
+
+    editor->toggleApp("com.example.Notes");  // removes a further app
+    EXPECT_EQ(f.center.list()[0].additionalApps.size(), 1u);
+    editor->removeApp("com.example.Writer");  // the next app moves up with its pages
+    EXPECT_EQ(f.center.list()[0].app, app("Safari", true));
+    EXPECT_EQ(f.center.list()[0].pages.size(), 1u);
+    EXPECT_TRUE(f.center.list()[0].browserPages.empty());
+    editor->removeApp("com.example.Safari");  // the last app stays
+    EXPECT_EQ(f.center.list()[0].apps().size(), 1u);
+    EXPECT_EQ(editor->notice(), std::nullopt);
+
+    // Picking one of the further apps makes it the main app.
+    editor->toggleApp("com.example.Writer");
+    editor->pickApp("com.example.Writer");
+    EXPECT_EQ(editor->notice(), std::nullopt);
+    EXPECT_EQ(f.center.list()[0].app, app("Writer"));
+    EXPECT_TRUE(f.center.list()[0].additionalApps.empty());
+    EXPECT_TRUE(f.center.list()[0].pages.empty());
+    editor->pickApp("com.example.Unknown");
+    EXPECT_EQ(f.center.list()[0].app, app("Writer"));
+}
+
+TEST(ReservationEditor, AllowedAppsOnTopOfTheAlwaysAllowed) {
+    EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Writer"))});
+    f.always.push_back({"com.example.Writer", "Writer"});
+    auto editor = f.editing(1);
+    EXPECT_EQ(editor->allowedCountText(), "1 app");
+    editor->allow({"com.example.Music", "Music"});  // already always allowed
+    editor->allow({"com.example.Writer", "Writer"});  // the main app
+    EXPECT_TRUE(f.center.list()[0].allowedApps.empty());
+    editor->allowPicker().allow({"com.example.Slack", "Slack"});
+    editor->allow({"com.example.Mail", "Mail"});
+    editor->allow({"com.example.Mail", "Mail"});
+    EXPECT_EQ(f.center.list()[0].allowedApps.size(), 2u);
+    const auto rows = editor->allowedRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (ReservationEditorModel::AllowedRow{{"com.example.Music", "Music"}, true}));
+    EXPECT_FALSE(rows[1].isAlways);
+    EXPECT_EQ(editor->allowedCountText(), "3 apps");
+    EXPECT_EQ(editor->allowPicker().chips().size(), 2u);
+    editor->disallow("com.example.Slack");
+    editor->disallow("com.example.Music");
+    EXPECT_EQ(f.center.list()[0].allowedApps, (std::vector<AllowedApp>{{"com.example.Mail", "Mail"}}));
+    EXPECT_EQ(editor->noAllowedText(), "Nothing else. Only Writer stays usable.");
+    editor->editAlways();
+    EXPECT_EQ(f.editAlwaysCalls, 1);
+}
+
+WindowItem browserWindow(std::vector<TabItem> tabs) {
+    WindowItem window;
+    window.browser = {"com.example.Safari", "Safari", "Safari"};
+    window.pid = 42;
+    window.windowID = "w1";
+    window.tabs = std::move(tabs);
+    return window;
+}
+
+TabItem tab(std::string id, std::string title, std::string url) {
+    return TabItem{std::move(id), 1, std::move(title), std::move(url), false};
+}
+
+TEST(ReservationEditor, BrowserScopeTabsAndTheWarning) {
+    EditorFixture f(at(wednesday, 8),
+                    {reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Safari", true))});
+    f.windows = {browserWindow({tab("1", "News", "https://www.news.example.com/today"),
+                                tab("2", "Again", "https://www.news.example.com/today"),
+                                tab("3", "", "https://docs.example.org/")})};
+    auto editor = f.editing(1);
+    EXPECT_TRUE(editor->wholeApp());
+    EXPECT_EQ(editor->tabCountText(), "Every window");
+    editor->setScope(false);
+    EXPECT_EQ(editor->tabCountText(), "No tabs yet");
+    EXPECT_TRUE(editor->showsTabWarning());
+    EXPECT_EQ(editor->sentence(), "Pick the tabs to keep open in Safari.");
+    editor->done();
+    EXPECT_EQ(editor->noticeText(), std::string(Copy::tabWarning));
+    EXPECT_FALSE(editor->isClosed());
+
+    const WindowItem window = f.windows[0];
+    editor->toggleTab(window.tabs[0], window);
+    EXPECT_EQ(editor->tabCountText(), "1 tab");
+    EXPECT_FALSE(editor->showsTabWarning());
+    EXPECT_EQ(f.center.list()[0].pages.size(), 1u);
+    // Two tabs show the same page: the first is ticked, the page listed once.
+    EXPECT_EQ(editor->browserSelectedKeys(), std::set<std::string>{"com.example.Safari/42/w1/1"});
+    const auto rows = editor->tabRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].detail, "news.example.com");
+    EXPECT_EQ(rows[1].title, "docs.example.org");
+
+    // Unticking the last page keeps it stored but shows it unticked.
+    editor->toggleTab(window.tabs[1], window);
+    EXPECT_EQ(f.center.list()[0].pages.size(), 1u);
+    EXPECT_TRUE(editor->browserSelectedKeys().empty());
+    EXPECT_TRUE(editor->showsTabWarning());
+    EXPECT_EQ(editor->noticeText(), std::string(Copy::tabWarning));
+    editor->setScope(true);
+    EXPECT_TRUE(f.center.list()[0].pages.empty());
+    EXPECT_EQ(editor->tabCountText(), "Every window");
+    EXPECT_FALSE(editor->showsTabWarning());
+
+    EXPECT_FALSE(editor->addPage("localhost"));
+    EXPECT_EQ(editor->noticeText(), std::string(Copy::notAWebsite));
+    EXPECT_TRUE(editor->addPage("blog.example.net/post"));
+    EXPECT_TRUE(editor->wantsTabs());
+    const auto typed = editor->tabRows().back();
+    EXPECT_EQ(typed.title, "blog.example.net/post");
+    EXPECT_TRUE(typed.on);
+    EXPECT_TRUE(editor->addPage("blog.example.net/post"));
+    EXPECT_EQ(f.center.list()[0].pages.size(), 1u);
+}
+
+TEST(ReservationEditor, QuickTabClicksApplyInClickOrder) {
+    EditorFixture f(at(wednesday, 8),
+                    {reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Safari", true))});
+    // The first tab hides its address: the browser takes 2 seconds to tell.
+    TabItem hidden{"1", 1, "slow", "", true};
+    f.windows = {browserWindow({hidden, tab("2", "Two", "https://two.example.org/"),
+                                tab("3", "Three", "https://three.example.org/x")})};
+    f.slowTabs["1"] = 2;
+    auto editor = f.editing(1);
+    editor->setScope(false);
+    const WindowItem window = f.windows[0];
+    for (const TabItem& t : window.tabs) editor->toggleTab(t, window);
+    EXPECT_EQ(editor->pendingTabCount(), 3);
+    editor->done();
+    EXPECT_EQ(editor->noticeText(), "Reading tab addresses. Try Done again in a moment.");
+    EXPECT_TRUE(f.center.list()[0].pages.empty());
+
+    bool finished = false;
+    [](ReservationEditorModel& e, bool& flag) -> Task<void> {
+        co_await e.finishResolvingTabs();
+        flag = true;
+    }(*editor, finished).detach();
+    f.advance(2);
+    f.advance(0.01);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(editor->pendingTabCount(), 0);
+    std::vector<std::string> stored;
+    for (const auto& page : f.center.list()[0].pages) stored.push_back(page.url);
+    EXPECT_EQ(stored, (std::vector<std::string>{"https://slow.example.org/read",
+                                                SavedPage::parse("https://two.example.org/")->url,
+                                                "https://three.example.org/x"}));
+    EXPECT_EQ(editor->browserSelectedKeys().size(), 3u);  // the read address counts again
+
+    // An address the browser cannot tell is refused with its reason; a
+    // click on a closed editor changes nothing.
+    f.slowTabs["4"] = 2;
+    editor->toggleTab(TabItem{"4", 1, "broken", "", true}, window);
+    auto other = f.editing(1);
+    other->done();
+    ASSERT_TRUE(other->isClosed());
+    other->toggleTab(TabItem{"5", 1, "later", "", true}, window);
+    f.advance(2.01);
+    EXPECT_EQ(editor->noticeText(), "This tab has no readable web address.");
+    EXPECT_EQ(editor->pendingTabCount(), 0);
+    EXPECT_EQ(other->pendingTabCount(), 0);
+    EXPECT_EQ(f.center.list()[0].pages.size(), 3u);
+}
+
+TEST(ReservationEditor, SummarySentenceAndHeadsUpLine) {
+    EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 570, 60, ReservationRepeat::daily())});
+    f.always.clear();
+    f.center.setHeadsUpLead(HeadsUpLead::oneMinute);
+    auto one = f.editing(1);
+    EXPECT_EQ(one->sentence(), "Every day at " + f.clock(wednesday, 570) + ", Tarnhollow opens Editor. Until " +
+                                   f.clock(wednesday, 630) + " only Editor stay open, and everything else locks.");
+    EXPECT_EQ(one->headsUpLine(), "Heads-up at " + f.clock(wednesday, 569) + ", a minute before it starts.");
+    f.center.setHeadsUpLead(HeadsUpLead::fiveMinutes);
+    EXPECT_EQ(one->headsUpLine(), "Heads-up at " + f.clock(wednesday, 565) + ", 5 minutes before it starts.");
+    f.center.setHeadsUpLead(HeadsUpLead::off);
+    EXPECT_EQ(one->headsUpLine(), "Heads-up is off.");
+
+    f.always = {{"com.example.Music", "Music"}};
+    Reservation three = reservation(2, wednesday.adding(1), 1410, 60, ReservationRepeat::never(), app("Writer"));
+    three.additionalApps = {app("Safari", true), app("Notes")};
+    three.browserPages["com.example.Safari"] = {*SavedPage::parse("a.example.org/1"),
+                                                *SavedPage::parse("a.example.org/2"),
+                                                *SavedPage::parse("a.example.org/3")};
+    three.allowedApps = {{"com.example.Music", "Music"}};
+    ASSERT_EQ(f.center.create(three, true), EditOutcome::saved());
+    auto editor = f.editing(2);
+    EXPECT_EQ(editor->sentence(), "Tomorrow, 13 Thu at " + f.clock(wednesday, 1410) +
+                                      ", Tarnhollow opens Writer, Safari with 3 chosen tabs, and Notes. Until " +
+                                      f.clock(wednesday, 30) +
+                                      " only Writer, Safari, Notes, Music, and Music stay open, and everything "
+                                      "else locks.");
+}
+
+TEST(ReservationEditor, DifficultyForAllAndSkipping) {
+    EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 600, 60, ReservationRepeat::weekly()),
+                                       reservation(2, wednesday, 540, 60), reservation(3, wednesday, 840, 60)});
+    auto editor = f.editing(1);
+    EXPECT_EQ(editor->difficultyForAllLabel(), std::nullopt);
+    editor->setDifficulty(ExitMode::typing);
+    EXPECT_EQ(editor->difficultyDetail(), "Type a passage with no mistakes to end early.");
+    EXPECT_EQ(editor->difficultyForAllLabel(), "Use Typing for all 3 sessions");
+    // The one at 9:00 starts within the hour but gets stricter: it changes.
+    editor->useDifficultyForAll();
+    EXPECT_EQ(editor->toast(), (ReservationEditorModel::Toast{"All 3 sessions now use Typing.", false}));
+    EXPECT_EQ(editor->difficultyForAllLabel(), std::nullopt);
+    editor->setDifficulty(ExitMode::easy);
+    editor->useDifficultyForAll();
+    EXPECT_EQ(editor->toast()->text,
+              "1 of 3 sessions could not change. Those that start soon can only get harder.");
+    EXPECT_EQ(f.center.list()[1].difficulty, ExitMode::typing);
+    EXPECT_EQ(f.center.list()[2].difficulty, ExitMode::easy);
+
+    EXPECT_EQ(editor->skipLabel(), "Skip the next one");
+    EXPECT_EQ(editor->skipDetail(), "1 left this week");
+    f.center.setAllowSkip(false);
+    EXPECT_FALSE(editor->canSkipNext());
+    f.center.setAllowSkip(true);
+    ASSERT_TRUE(editor->canSkipNext());
+    editor->skipNext();
+    EXPECT_EQ(f.center.list()[0].day, wednesday.adding(7));
+    EXPECT_EQ(editor->toast()->text, "Next one skipped: Today " + f.clock(wednesday, 600) + ".");
+    EXPECT_EQ(editor->skipDetail(), "0 left this week");
+    EXPECT_FALSE(editor->canSkipNext());
+    f.advanceTo(at(monday.adding(7), 8));
+    f.center.look(true);
+    EXPECT_EQ(editor->skipDetail(), "1 left this week");
+}
+
+}  // namespace

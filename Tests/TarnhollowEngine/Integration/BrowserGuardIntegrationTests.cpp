@@ -1,0 +1,156 @@
+// Browser guards in a real engine session on a served simulated desktop, with
+// the live drivers: a Chrome tab held to its site and the other windows
+// minimized, a Safari session window opened by the scripts and reopened when
+// closed, a refused permission, and start pages.
+
+#include <cstdlib>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "EngineScene.h"
+#include "Support/ProcessHelpers.h"
+#include "TarnhollowEngine/Foundation/OSAScript.h"
+#include "TarnhollowEngine/Guard/LiveBrowsers.h"
+
+namespace tarnhollow::engine::enginetest {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+
+const BrowserApp chrome{"com.google.Chrome", "Google Chrome", "Google Chrome", BrowserFamily::chromium};
+const BrowserApp safari{"com.apple.Safari", "Safari", "Safari", BrowserFamily::safari};
+
+SceneOptions withBrowsers() {
+    SceneOptions options;
+    options.moreInstalled = json::array(
+        {{{"bundleID", chrome.bundleID}, {"name", chrome.name}, {"bundlePath", "/Applications/Google Chrome.app"}},
+         {{"bundleID", safari.bundleID}, {"name", safari.name}, {"bundlePath", "/Applications/Safari.app"}}});
+    return options;
+}
+
+class BrowserSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scene.ready());
+        useLiveBrowsers(scene.desk);
+        setOSAScriptTool(tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string());
+    }
+    void TearDown() override {
+        if (scene.engine && !scene.engine->ended()) (void)scene.end();
+        setOSAScriptTool(std::nullopt);
+    }
+
+    json browser(const BrowserApp& app, json request) {
+        request["op"] = "browser";
+        request["pid"] = scene.pidOf(app.bundleID);
+        auto answer = scene.desk->automate(request.dump(), 5);
+        EXPECT_TRUE(answer.has_value()) << request.dump();
+        return answer ? json::parse(*answer) : json();
+    }
+    json state(const BrowserApp& app) {
+        auto answer = scene.desk->automate(json{{"op", "browserState"}, {"pid", scene.pidOf(app.bundleID)}}.dump(), 5);
+        return answer ? json::parse(*answer) : json();
+    }
+    json window(const BrowserApp& app, std::uint64_t id) {
+        const json all = state(app);
+        for (const auto& w : all["windows"]) {
+            if (w["id"] == id) return w;
+        }
+        return {};
+    }
+    std::optional<std::string> start(EngineTarget target) {
+        auto config = EngineConfig::withTarget(std::move(target), {}, false);
+        SessionEnvironment environment{
+            .desktop = scene.desk, .recoveryFolder = scene.recoveryDir, .watcher = scene.watcher, .hotKeys = scene.desk};
+        auto prepared = platform::dispatch::blockOn(SessionEngine::prepare(std::move(config), nullptr, environment));
+        if (!prepared) return prepared.error().message;
+        scene.engine = *prepared;
+        scene.engine->setDelegate(scene.statuses);
+        scene.engine->start();
+        return std::nullopt;
+    }
+
+    EngineScene scene{withBrowsers()};
+};
+
+TEST_F(BrowserSession, AChromeTabSentBackIsCountedAndOtherWindowsMinimized) {
+    const json docs = browser(chrome, {{"do", "open"}, {"url", "https://docs.example.com/a"}, {"newWindow", true}});
+    const json mail = browser(chrome, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
+    const Pid pid = scene.pidOf(chrome.bundleID);
+    BrowserLock lock{chrome, pid, std::to_string(docs["window"].get<std::uint64_t>()),
+                     {{std::to_string(docs["tab"].get<std::uint64_t>()), 1, "https://docs.example.com/a",
+                       "https://docs.example.com/", "Docs"}}};
+    ASSERT_EQ(start(EngineTarget::browserTab(lock)), std::nullopt);
+
+    EXPECT_TRUE(eventually([&] { return window(chrome, mail["window"])["minimized"] == true; }, 10));
+    browser(chrome, {{"do", "navigate"}, {"window", docs["window"]}, {"tab", docs["tab"]}, {"url", "https://away.example.org/"}});
+    EXPECT_TRUE(eventually(
+        [&] { return window(chrome, docs["window"])["tabs"][0]["url"] == "https://docs.example.com/a"; }, 10));
+    EXPECT_TRUE(eventually([&] { return scene.engine->stats().pagesSentBack >= 1; }, 5));
+
+    const SessionStats stats = scene.end();
+    EXPECT_EQ(stats.pagesSentBack, 1);
+    EXPECT_EQ(window(chrome, mail["window"])["minimized"], false);  // given back at the end
+}
+
+TEST_F(BrowserSession, ASafariSessionWindowClosedIsReopened) {
+    const json own = browser(safari, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
+    const Pid pid = scene.pidOf(safari.bundleID);
+    BrowserLock lock{safari, pid, std::to_string(own["window"].get<std::uint64_t>()),
+                     {{"1", 1, "https://docs.example.com/a", "https://docs.example.com/", "Docs"},
+                      {"2", 2, "https://news.example.org/", "https://news.example.org/", "News"}}};
+    ASSERT_EQ(start(EngineTarget::browserTab(lock)), std::nullopt);
+    ASSERT_FALSE(scene.logLines("session window ").empty());
+
+    // The user's own window is minimized; the session window holds both pages.
+    EXPECT_TRUE(eventually([&] { return window(safari, own["window"])["minimized"] == true; }, 10));
+    std::uint64_t session = 0;
+    const json all = state(safari);
+    for (const auto& w : all["windows"]) {
+        if (w["id"] != own["window"]) session = w["id"].get<std::uint64_t>();
+    }
+    ASSERT_NE(session, 0U);
+    EXPECT_EQ(window(safari, session)["tabs"].size(), 2U);
+
+    browser(safari, {{"do", "closeWindow"}, {"window", session}});
+    EXPECT_TRUE(eventually([&] { return !scene.logLines("opened a new one (1/5) with").empty(); }, 15));
+    EXPECT_EQ(scene.end().reopens, 1);
+    EXPECT_EQ(window(safari, own["window"])["minimized"], false);
+}
+
+TEST_F(BrowserSession, RefusedAutomationEndsTheStartWithAdvice) {
+    // This process joins as the app: the runner's scripts are its Apple events.
+    ASSERT_TRUE(scene.desk->registerSelf({.bundleID = "io.velmorra.tarnhollow", .name = "Tarnhollow"}));
+    const auto denied = scene.served.control(
+        {"browser-permissions",
+         R"({"automation": {"grants": [{"controller": "io.velmorra.tarnhollow", "target": "com.apple.Safari", "state": "denied"}]}})"});
+    ASSERT_EQ(denied.status, 0) << denied.output;
+    const json own = browser(safari, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
+    BrowserLock lock{safari, scene.pidOf(safari.bundleID), std::to_string(own["window"].get<std::uint64_t>()),
+                     {{"1", 1, "https://docs.example.com/a", "https://docs.example.com/", ""}}};
+    const auto refused = start(EngineTarget::browserTab(lock));
+    ASSERT_TRUE(refused);
+    EXPECT_THAT(*refused, HasSubstr("Can\u2019t control Safari: "));
+    EXPECT_THAT(*refused, HasSubstr("-1743"));
+    EXPECT_THAT(*refused, HasSubstr("\nAllow it in System Settings \u2192 Privacy & Security \u2192 Automation"));
+}
+
+TEST_F(BrowserSession, StartPagesOpenAndLockANewWindow) {
+    browser(chrome, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
+    const std::vector<StartPage> pages = {StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
+                                          StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
+    ASSERT_EQ(start(EngineTarget::browserFront(chrome, pages)), std::nullopt);
+    const auto windows = state(chrome)["windows"];
+    ASSERT_EQ(windows.size(), 2U);
+    const auto opened = std::find_if(windows.begin(), windows.end(), [](const json& w) { return w["tabs"].size() == 2; });
+    ASSERT_NE(opened, windows.end());
+    EXPECT_EQ((*opened)["tabs"][0]["url"], "https://docs.example.com/a");
+    EXPECT_EQ((*opened)["tabs"][1]["url"], "https://news.example.org/today");
+    EXPECT_EQ(scene.logLines("session window " + std::to_string((*opened)["id"].get<std::uint64_t>())).size(), 2U);
+}
+
+}  // namespace
+}  // namespace tarnhollow::engine::enginetest
