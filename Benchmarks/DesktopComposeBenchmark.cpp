@@ -1,14 +1,21 @@
 // What a picture of the simulated desktop costs: two displays composed at 2×
 // with 300 windows of simulated apps and a translucent panel of the app's own
-// pixels over them.
+// pixels over them, on a blurred material; and what one update of an app's
+// 860×1400-point panel costs through the socket (drawing the pixels into the
+// shared buffer and telling the served desktop what changed).
 //
 // Run: build/release/Benchmarks/DesktopComposeBenchmark
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <unistd.h>
 
 #include "DesktopSim/Compositor.h"
+#include "DesktopSim/DesktopProcess.h"
+#include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Graphics/Canvas.h"
+#include "Support/ProcessHelpers.h"
+#include "Support/TempDir.h"
 
 namespace {
 
@@ -39,6 +46,8 @@ void TwoDisplaysWith300WindowsAt2x(benchmark::State& state) {
     }
     model.registerProcess(::getpid(), desktop::SelfRegistration{.bundleID = "io.example.self", .name = "Self"});
     auto panel = model.createWindow(::getpid(), desktop::NewWindow{desktop::Rect{600, 200, 430, 700}, 3, 1.0, true, ""});
+    model.setStyle(*panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel, .nonActivating = true,
+                                                .material = desktop::Material::hudWindow});
     Compositor compositor{model};
     graphics::Image pixels = graphics::render({430, 700}, 2, [](graphics::Canvas& c) {
         c.fill(graphics::Path::roundedRect(graphics::Rect::make(0, 0, 430, 700), 20),
@@ -56,6 +65,37 @@ void TwoDisplaysWith300WindowsAt2x(benchmark::State& state) {
     }
 }
 BENCHMARK(TwoDisplaysWith300WindowsAt2x)->Unit(benchmark::kMillisecond);
+
+void PanelUpdateThroughTheSocket(benchmark::State& state) {
+    tarnhollow::testing::TempDir folder;
+    auto server = DesktopProcess::start(DesktopProcessOptions{
+        .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+        .socketPath = folder / "desktop" / "desktop.sock"});
+    if (!server) {
+        state.SkipWithError(server.error().message.c_str());
+        return;
+    }
+    auto app = desktop::makeDesktopClient({.socketPath = (*server)->socketPath().string(),
+                                           .poster = [](std::function<void()>) {}});
+    auto panel = app->createWindow({.bounds = {100, 100, 860, 1400}, .level = 3});
+    auto buffer = desktop::PixelBuffer::make(1720, 2800);
+    if (!panel || !buffer || !app->attachPixels(*panel, *buffer)) {
+        state.SkipWithError("could not give the panel a buffer");
+        return;
+    }
+    // The app's freshly drawn frame, copied into the shared memory.
+    std::vector<std::uint8_t> frame((*buffer)->byteCount(), 0x80);
+    std::uint8_t shade = 0;
+    for (auto _ : state) {
+        frame[0] = ++shade;
+        (*buffer)->copyFrom(frame.data(), (*buffer)->stride());
+        if (!app->damage(*panel, {{0, 0, 860, 1400}})) {
+            state.SkipWithError("damage refused");
+            return;
+        }
+    }
+}
+BENCHMARK(PanelUpdateThroughTheSocket)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

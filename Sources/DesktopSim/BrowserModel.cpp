@@ -589,6 +589,7 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
             b.knobs.refuseAddresses = knobs.value("refuseAddresses", b.knobs.refuseAddresses);
             b.knobs.treeDelay = knobs.value("treeDelay", b.knobs.treeDelay);
             b.knobs.pageTakesFocus = knobs.value("pageTakesFocus", b.knobs.pageTakesFocus);
+            b.knobs.confirmClose = knobs.value("confirmClose", b.knobs.confirmClose);
             if (auto redirects = knobs.find("redirects"); redirects != knobs.end()) {
                 b.knobs.redirects.clear();
                 for (const auto& entry : *redirects) {
@@ -1295,6 +1296,13 @@ AutomationAnswer BrowserModel::axPerform(Browser& browser, const std::string& na
         return AutomationAnswer::ok(nullptr);
     }
     if (parsed->part == "close") {
+        if (browser.knobs.confirmClose && w->tabs.size() >= 2) {
+            // Asks first, in a dialog window of its own; the window stays.
+            BrowserWindow& asking = openWindow(browser, "", false);
+            makeKind(asking, true, false);
+            retitle(browser, asking);
+            return AutomationAnswer::ok(nullptr);
+        }
         closeWindow(browser, w->id);
         return AutomationAnswer::ok(nullptr);
     }

@@ -21,7 +21,8 @@
 // a hung browser that answers no request, full-screen windows that refuse to
 // minimize, a Chrome that refuses addresses set by script, a Firefox whose
 // accessibility tree comes late or whose page takes the focus back from the
-// address field, Firefox dialog and pop-up windows, per-caller permissions and
+// address field or that asks before closing a window of several tabs, Firefox
+// dialog and pop-up windows, per-caller permissions and
 // managed preferences.
 //
 // Part of the desktop model: single-threaded, time from the model's clock,
@@ -117,6 +118,7 @@ struct BrowserKnobs {
     bool refuseAddresses = false;  // a script setting a tab's address fails
     double treeDelay = 0;        // Firefox lists no windows until this long after its tree is switched on
     bool pageTakesFocus = false; // Firefox's page takes the focus back from the address field
+    bool confirmClose = false;   // closing a window of several tabs asks first (a dialog window)
     std::vector<Redirect> redirects;
     std::map<std::string, std::string> titles;  // page titles by address
 };

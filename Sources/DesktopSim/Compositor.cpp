@@ -3,11 +3,15 @@
 #include "DesktopSim/BrowserPicture.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <set>
 
+#include <cairo.h>
+
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Effects.h"
 #include "Platform/Graphics/Text.h"
 
 namespace tarnhollow::desktopsim {
@@ -102,10 +106,28 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     double alpha = std::clamp(window.alpha, 0.0, 1.0);
     if (alpha <= 0 || frame.isEmpty()) return;
 
-    if (auto content = contents_.find(window.number); content != contents_.end()) {
+    const desktop::WindowStyle windowStyle = model_.style(window.number).value_or(desktop::WindowStyle{});
+    if (windowStyle.kind == desktop::WindowKind::menu) {
+        if (auto menu = model_.openMenu(); menu && menu->window == window.number) drawMenu(canvas, window, *menu);
+        return;
+    }
+    if (windowStyle.kind == desktop::WindowKind::statusItem) {
+        drawStatusItem(canvas, window, windowStyle);
+        return;
+    }
+    auto content = contents_.find(window.number);
+    if (windowStyle.material != desktop::Material::none) {
+        // Panels round their material's corners; the app's pixels draw the rest.
+        Path shape = windowStyle.kind == desktop::WindowKind::panel
+                         ? Path::roundedRect(frame, 14, graphics::CornerStyle::continuous)
+                         : Path::rect(frame);
+        drawMaterial(canvas, frame, shape, windowStyle.material, alpha);
+    }
+    if (content != contents_.end()) {
         canvas.drawImage(content->second, frame, graphics::Interpolation::medium, std::nullopt, alpha);
         return;
     }
+    if (windowStyle.material != desktop::Material::none) return;
     std::optional<desktop::RunningApp> app = model_.app(window.pid);
     bool simulated = app && app->bundleID && model_.installed(*app->bundleID).has_value();
     if (!simulated) {
@@ -145,18 +167,140 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     style.color = Color::hex(0x3C3C3C);
     style.lineLimit = 1;
     std::string caption = window.title.empty() ? name : name + " — " + window.title;
-    double room = std::max(0.0, frame.width() - 2 * 80);
-    auto key = std::make_pair(caption, room);
+    const graphics::TextLayout& title = text(caption, style, std::max(0.0, frame.width() - 2 * 80));
+    canvas.drawText(title, {bar.midX() - title.size().width / 2, bar.midY() - title.size().height / 2});
+    canvas.restore();
+    canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
+    if (layered) canvas.endLayer();
+}
+
+const graphics::TextLayout& Compositor::text(const std::string& caption, const graphics::TextStyle& style, double room) {
+    auto key = std::make_tuple(caption, room, style.font.size, int(style.font.weight), style.color.red, style.color.green,
+                               style.color.blue, style.color.opacity);
     auto cached = titles_.find(key);
     if (cached == titles_.end()) {
         if (titles_.size() >= 1024) titles_.clear();
         cached = titles_.emplace(key, graphics::TextLayout::make(caption, style, room)).first;
     }
-    const graphics::TextLayout& title = cached->second;
-    canvas.drawText(title, {bar.midX() - title.size().width / 2, bar.midY() - title.size().height / 2});
+    return cached->second;
+}
+
+// Blurs what the canvas holds under the frame at a quarter of the canvas's
+// scale (the blur removes the detail the reduction loses), then lays it back
+// inside the shape with the material's tint. Under reduce transparency the
+// tint alone, opaque.
+void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const Path& shape, desktop::Material material,
+                              double alpha) {
+    const bool dark = model_.settings().appearance == desktop::Appearance::dark;
+    Color tint = dark ? Color::rgb(0.16, 0.16, 0.18, 0.62) : Color::rgb(0.97, 0.97, 0.98, 0.58);
+    if (material == desktop::Material::hudWindow) tint = Color::rgb(0.1, 0.1, 0.12, 0.55);
+    if (material == desktop::Material::menu) tint = dark ? Color::rgb(0.2, 0.2, 0.22, 0.7) : Color::rgb(0.95, 0.95, 0.96, 0.7);
+    if (model_.settings().reduceTransparency) {
+        canvas.fill(shape, Color::rgb(tint.red, tint.green, tint.blue, alpha));
+        return;
+    }
+    graphics::AffineTransform toPixels = canvas.transform();
+    const double scale = canvas.scale();
+    graphics::Point origin = toPixels.apply(graphics::Point{frame.minX(), frame.minY()});
+    const double reduced = scale / 4;
+    graphics::Image patch = graphics::Image::create(frame.size, reduced);
+    if (patch.isEmpty()) return;
+    {
+        Canvas below(patch);
+        below.drawImage(canvas.target(), graphics::Rect::make(0, 0, frame.width(), frame.height()),
+                        graphics::Interpolation::low,
+                        graphics::Rect::make(origin.x * scale, origin.y * scale, frame.width() * scale, frame.height() * scale));
+    }
+    graphics::blur(patch, 24 * reduced, graphics::EdgeMode::clamp);
+    canvas.save();
+    canvas.clip(shape);
+    canvas.drawImage(patch, frame, graphics::Interpolation::medium, std::nullopt, alpha);
+    canvas.fill(frame, tint.withOpacity(alpha));
     canvas.restore();
-    canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
-    if (layered) canvas.endLayer();
+}
+
+// The strip along the top of the primary display: translucent, with the
+// front app's name at its left.
+void Compositor::drawMenuBar(Canvas& canvas, const desktop::Rect& display) {
+    const bool dark = model_.settings().appearance == desktop::Appearance::dark;
+    graphics::Rect bar = graphics::Rect::make(display.x, display.y, display.width, DesktopModel::menuBarHeight);
+    drawMaterial(canvas, bar, Path::rect(bar), desktop::Material::menu, 1);
+    canvas.fill(graphics::Rect::make(bar.minX(), bar.maxY() - 0.5, bar.width(), 0.5), Color::black(dark ? 0.5 : 0.12));
+    const Color ink = dark ? Color::white(0.92) : Color::black(0.85);
+    canvas.fill(Path::circle(graphics::Rect::make(bar.minX() + 16, bar.midY() - 6, 12, 12)), ink);
+    if (auto front = model_.frontmost()) {
+        graphics::TextStyle style;
+        style.font = graphics::Font::system(13, graphics::Weight::bold);
+        style.color = ink;
+        style.lineLimit = 1;
+        const auto& name = text(front->name.value_or(front->bundleID.value_or("")), style, 400);
+        canvas.drawText(name, {bar.minX() + 40, bar.midY() - name.size().height / 2});
+    }
+}
+
+// A status item's pixels; a template is tinted for the appearance, over a
+// highlight while pressed.
+void Compositor::drawStatusItem(Canvas& canvas, const desktop::WindowInfo& window, const desktop::WindowStyle& style) {
+    const bool dark = model_.settings().appearance == desktop::Appearance::dark;
+    graphics::Rect frame = toGraphics(window.bounds);
+    if (style.highlighted) {
+        canvas.fill(Path::roundedRect(frame.insetBy(-3, 2), 5, graphics::CornerStyle::continuous),
+                    dark ? Color::white(1, 0.25) : Color::black(0.12));
+    }
+    auto content = contents_.find(window.number);
+    if (content == contents_.end()) return;
+    if (!style.templateImage) {
+        canvas.drawImage(content->second, frame, graphics::Interpolation::medium);
+        return;
+    }
+    canvas.beginLayer({.bounds = frame});
+    canvas.fill(frame, dark ? Color::white(0.95) : Color::black(0.85));
+    canvas.beginMask();
+    canvas.drawImage(content->second, frame, graphics::Interpolation::medium);
+    canvas.endLayer();
+}
+
+void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, const desktop::OpenMenu& menu) {
+    const bool dark = model_.settings().appearance == desktop::Appearance::dark;
+    graphics::Rect frame = toGraphics(window.bounds);
+    Path outline = Path::roundedRect(frame, 7, graphics::CornerStyle::continuous);
+    canvas.beginLayer({.bounds = frame.insetBy(-40, -40), .shadow = graphics::Shadow{Color::black(0.3), 20, {0, 8}}});
+    canvas.fill(outline, Color::black(0.01));
+    canvas.endLayer();
+    drawMaterial(canvas, frame, outline, desktop::Material::menu, 1);
+    canvas.stroke(outline, Color::black(dark ? 0.6 : 0.15), {.lineWidth = 0.5});
+    const Color ink = dark ? Color::white(0.92) : Color::black(0.85);
+    auto rows = DesktopModel::menuRows(menu.menu, frame.width());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& item = menu.menu.items[i];
+        graphics::Rect row = graphics::Rect::make(frame.minX() + rows[i].x, frame.minY() + rows[i].y, rows[i].width,
+                                                  rows[i].height);
+        if (item.separator) {
+            canvas.fill(graphics::Rect::make(row.minX() + 8, row.midY(), row.width() - 16, 1),
+                        Color::black(dark ? 0.4 : 0.1));
+            continue;
+        }
+        bool lit = menu.highlighted == int(i);
+        if (lit) canvas.fill(Path::roundedRect(row, 4, graphics::CornerStyle::continuous), Color::hex(0x0A64D2));
+        graphics::TextStyle style;
+        style.font = graphics::Font::system(13);
+        style.color = lit ? Color::white() : item.enabled ? ink : ink.withOpacity(0.35);
+        style.lineLimit = 1;
+        const auto& title = text(item.title, style, row.width() - 60);
+        canvas.drawText(title, {row.minX() + 12, row.midY() - title.size().height / 2});
+        if (!item.keyEquivalent.empty()) {
+            std::string keys;
+            if (item.keyModifiers & desktop::modifierFlag::control) keys += "⌃";
+            if (item.keyModifiers & desktop::modifierFlag::option) keys += "⌥";
+            if (item.keyModifiers & desktop::modifierFlag::shift) keys += "⇧";
+            if ((item.keyModifiers & desktop::modifierFlag::command) || item.keyModifiers == 0) keys += "⌘";
+            std::string key = item.keyEquivalent;
+            for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+            style.color = style.color.withOpacity(0.6);
+            const auto& shortcut = text(keys + key, style, 80);
+            canvas.drawText(shortcut, {row.maxX() - 12 - shortcut.size().width, row.midY() - shortcut.size().height / 2});
+        }
+    }
 }
 
 std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay(desktop::DisplayID id, double scale) {
@@ -205,14 +349,29 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
         painted.push_back(&window);
         // Opaque: a simulated app's window or a black backdrop at full alpha
         // (given pixels may be translucent). Rounded corners are left out.
-        bool opaque = window.alpha >= 1 && !contents_.contains(window.number);
+        auto style = model_.style(window.number).value_or(desktop::WindowStyle{});
+        bool opaque = window.alpha >= 1 && style.material == desktop::Material::none &&
+                      style.kind == desktop::WindowKind::window &&
+                      (contents_.contains(window.number) ? style.opaque : true);
         if (!opaque) continue;
         auto [o0, o1, p0, p1] = cells(frame.insetBy(cornerRadius, cornerRadius), true);
         for (int r = p0; r < p1; ++r) {
             for (int c = o0; c < o1; ++c) hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)] = true;
         }
     }
-    for (auto it = painted.rbegin(); it != painted.rend(); ++it) drawWindow(canvas, **it);
+    // The menu bar sits at the main-menu level of the primary display, over
+    // ordinary windows and under status items, menus and panels above it.
+    const bool primary = display == displays.begin();
+    const desktop::Level menuBarLevel = desktop::levelForKey(desktop::LevelKey::mainMenu);
+    bool barDrawn = !primary;
+    for (auto it = painted.rbegin(); it != painted.rend(); ++it) {
+        if (!barDrawn && (*it)->level >= menuBarLevel) {
+            drawMenuBar(canvas, display->bounds);
+            barDrawn = true;
+        }
+        drawWindow(canvas, **it);
+    }
+    if (!barDrawn) drawMenuBar(canvas, display->bounds);
     return image;
 }
 
@@ -234,6 +393,34 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::captureWindow(
     alone.alpha = 1;
     drawWindow(canvas, alone);
     return image;
+}
+
+std::expected<std::vector<std::uint8_t>, desktop::DesktopError> Compositor::windowPNG(desktop::WindowNumber number,
+                                                                                     int maxWidth, int maxHeight) {
+    if (maxWidth <= 0 || maxHeight <= 0 || maxWidth > maximumSide || maxHeight > maximumSide) {
+        return std::unexpected(desktop::DesktopError{"a picture must be 1 to 16384 pixels on each side"});
+    }
+    std::vector<desktop::WindowInfo> all = model_.windows({false, false});
+    auto window = std::ranges::find(all, number, &desktop::WindowInfo::number);
+    if (window == all.end()) return std::unexpected(desktop::DesktopError{"no window " + std::to_string(number)});
+    if (window->bounds.isEmpty()) return std::unexpected(desktop::DesktopError{"window " + std::to_string(number) + " is empty"});
+    double scale = std::min({defaultScale, maxWidth / window->bounds.width, maxHeight / window->bounds.height});
+    auto full = captureWindow(number, defaultScale);
+    if (!full) return std::unexpected(full.error());
+    graphics::Image fitted = graphics::render({window->bounds.width, window->bounds.height}, scale, [&](Canvas& canvas) {
+        canvas.drawImage(*full, graphics::Rect::make(0, 0, window->bounds.width, window->bounds.height),
+                         graphics::Interpolation::high);
+    });
+    std::vector<std::uint8_t> bytes;
+    auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(fitted.cairoSurface(), write, &bytes) != CAIRO_STATUS_SUCCESS) {
+        return std::unexpected(desktop::DesktopError{"can't encode the picture"});
+    }
+    return bytes;
 }
 
 }  // namespace tarnhollow::desktopsim

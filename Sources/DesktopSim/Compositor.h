@@ -46,8 +46,20 @@ public:
     std::expected<graphics::Image, desktop::DesktopError> captureWindow(desktop::WindowNumber number,
                                                                         double scale = defaultScale);
 
+    // A window's picture scaled to fit within the given pixels (never
+    // enlarged past the default scale), as PNG bytes.
+    std::expected<std::vector<std::uint8_t>, desktop::DesktopError> windowPNG(desktop::WindowNumber number,
+                                                                            int maxWidth, int maxHeight);
+
 private:
     void drawWindow(graphics::Canvas& canvas, const desktop::WindowInfo& window);
+    // A material: what lies below the frame, blurred and tinted, inside `shape`.
+    void drawMaterial(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Path& shape,
+                      desktop::Material material, double alpha);
+    void drawMenuBar(graphics::Canvas& canvas, const desktop::Rect& display);
+    void drawMenu(graphics::Canvas& canvas, const desktop::WindowInfo& window, const desktop::OpenMenu& menu);
+    void drawStatusItem(graphics::Canvas& canvas, const desktop::WindowInfo& window, const desktop::WindowStyle& style);
+    const graphics::TextLayout& text(const std::string& caption, const graphics::TextStyle& style, double room);
     // The drop shadow of a simulated app's window of a size, made once: a
     // picture of the shadow alone (the window's own area cut out), larger
     // than the window by `shadowMargin` on every side.
@@ -56,7 +68,8 @@ private:
     const DesktopModel& model_;
     std::map<desktop::WindowNumber, graphics::Image> contents_;
     std::map<std::tuple<double, double, double>, graphics::Image> shadows_;
-    std::map<std::pair<std::string, double>, graphics::TextLayout> titles_;  // by caption and room
+    // Laid-out captions by text, room, size, weight and colour.
+    std::map<std::tuple<std::string, double, double, int, double, double, double, double>, graphics::TextLayout> titles_;
 };
 
 }  // namespace tarnhollow::desktopsim

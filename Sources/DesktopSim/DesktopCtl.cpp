@@ -417,6 +417,32 @@ const std::map<std::string, Verb>& verbs() {
                            if (result.is_string()) out << result.get<std::string>() << '\n';
                            return !result.is_boolean() || result.get<bool>();
                        }}},
+        // Privacy: trust PID on|off; permission PID KIND STATE; prompts; answer ID allow|deny
+        {"trust", {[](const auto& w) {
+                       const auto& state = argument(w, 2, "on or off");
+                       if (state != "on" && state != "off") throw UsageError{"trust takes on or off"};
+                       return json{{"op", "setPermission"},
+                                   {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
+                                   {"permission", "accessibility"},
+                                   {"state", state == "on" ? "granted" : "denied"}};
+                   },
+                   printNothing}},
+        {"permission", {[](const auto& w) {
+                            return json{{"op", "setPermission"},
+                                        {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
+                                        {"permission", argument(w, 2, "permission")},
+                                        {"state", argument(w, 3, "state")}};
+                        },
+                        printNothing}},
+        {"prompts", {[](const auto&) { return json{{"op", "prompts"}}; }, printPretty}},
+        {"answer", {[](const auto& w) {
+                        const auto& answer = argument(w, 2, "allow or deny");
+                        if (answer != "allow" && answer != "deny") throw UsageError{"answer takes allow or deny"};
+                        return json{{"op", "answerPrompt"},
+                                    {"prompt", number<std::uint64_t>(argument(w, 1, "prompt id"))},
+                                    {"allow", answer == "allow"}};
+                    },
+                    printNothing}},
         {"press", {[](const auto& w) { return json{{"op", "press"}, {"chord", chord(w, 1)}}; }, printValue,
                    "nobody holds that chord"}},
         {"hold-key",

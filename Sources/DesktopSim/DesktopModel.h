@@ -149,6 +149,30 @@ public:
     std::optional<std::string> clipboardText() const { return clipboard_; }
     void setClipboardText(const std::string& text);
 
+    // Accessibility trees apps publish for their own windows, read and
+    // pressed by processes trusted for Accessibility; the privacy
+    // permissions (DesktopPrivacy.cpp).
+    bool publishAccessibility(desktop::Pid owner, desktop::WindowNumber window, const nlohmann::json& tree);
+    bool hasPublishedAccessibility(desktop::Pid pid) const;
+    // {"pid": P, "windows": [{"window": N, "tree": …}]}.
+    std::expected<nlohmann::json, desktop::DesktopError> readAccessibility(desktop::Pid caller, desktop::Pid target);
+    std::expected<void, desktop::DesktopError> pressAccessibility(desktop::Pid caller, desktop::Pid target,
+                                                                  const std::string& identifier);
+    bool setTrusted(desktop::Pid pid, bool trusted);
+    desktop::PermissionState permission(desktop::Pid pid, desktop::Permission kind);
+    // Asking for an undetermined permission shows the system's prompt (one per
+    // process and permission), which the person answers later.
+    desktop::PermissionState requestPermission(desktop::Pid pid, desktop::Permission kind);
+    bool setPermission(desktop::Pid pid, desktop::Permission kind, desktop::PermissionState state);
+    struct Prompt {
+        std::uint64_t id = 0;
+        desktop::Pid pid = 0;
+        std::string controller;
+        desktop::Permission permission = desktop::Permission::screenRecording;
+    };
+    std::vector<Prompt> prompts() const { return prompts_; }
+    std::expected<void, desktop::DesktopError> answerPrompt(std::uint64_t id, bool allow);
+
     // The browsers among the running apps. Reading one may set up its state,
     // so the const form hands out the same model.
     BrowserModel& browsers() { return *browsers_; }
@@ -282,6 +306,10 @@ private:
     std::uint64_t nextMenu_ = 1;
     desktop::DesktopSettings settings_;
     std::optional<std::string> clipboard_;
+    std::map<desktop::WindowNumber, nlohmann::json> accessibility_;  // published trees by window
+    std::map<std::pair<std::string, desktop::Permission>, desktop::PermissionState> permissions_;  // by controller
+    std::vector<Prompt> prompts_;
+    std::uint64_t nextPrompt_ = 1;
 };
 
 }  // namespace tarnhollow::desktopsim

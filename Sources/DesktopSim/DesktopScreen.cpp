@@ -58,6 +58,7 @@ bool DesktopModel::setAlpha(WindowNumber number, double alpha) {
 }
 
 void DesktopModel::forgetWindow(WindowNumber number) {
+    accessibility_.erase(number);
     if (keyWindow_ == number) keyWindow_.reset();
     if (hovered_ == number) hovered_.reset();
     if (pressed_ == number) pressed_.reset();

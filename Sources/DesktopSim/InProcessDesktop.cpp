@@ -489,6 +489,43 @@ bool InProcessDesktop::setClipboardText(const std::string& text) {
     return true;
 }
 
+bool InProcessDesktop::publishAccessibility(desktop::WindowNumber window, const std::string& tree) {
+    nlohmann::json parsed = nullptr;
+    if (!tree.empty()) {
+        parsed = platform::foundation::json::parse(tree).value_or(nlohmann::json());
+        if (parsed.is_null()) return false;
+    }
+    return locked([&](DesktopModel& model) { return model.publishAccessibility(state_->self, window, parsed); });
+}
+
+std::expected<std::string, desktop::DesktopError> InProcessDesktop::readAccessibility(Pid pid) {
+    auto tree = locked([&](DesktopModel& model) { return model.readAccessibility(state_->self, pid); });
+    if (!tree) return std::unexpected(tree.error());
+    return tree->dump();
+}
+
+std::expected<void, desktop::DesktopError> InProcessDesktop::pressAccessibility(Pid pid, const std::string& identifier) {
+    return locked([&](DesktopModel& model) { return model.pressAccessibility(state_->self, pid, identifier); });
+}
+
+desktop::PermissionState InProcessDesktop::permission(desktop::Permission kind) {
+    return locked([&](DesktopModel& model) { return model.permission(state_->self, kind); });
+}
+
+desktop::PermissionState InProcessDesktop::requestPermission(desktop::Permission kind) {
+    return locked([&](DesktopModel& model) { return model.requestPermission(state_->self, kind); });
+}
+
+std::expected<std::vector<std::uint8_t>, desktop::DesktopError> InProcessDesktop::windowPicture(
+    desktop::WindowNumber window, int maxWidth, int maxHeight) {
+    return locked([&](DesktopModel& model) -> std::expected<std::vector<std::uint8_t>, desktop::DesktopError> {
+        if (model.permission(state_->self, desktop::Permission::screenRecording) != desktop::PermissionState::granted) {
+            return std::unexpected(desktop::DesktopError{"window pictures need the Screen Recording permission"});
+        }
+        return state_->compositor.windowPNG(window, maxWidth, maxHeight);
+    });
+}
+
 std::expected<graphics::Image, desktop::DesktopError> InProcessDesktop::composeDisplay(desktop::DisplayID display,
                                                                                       double scale) {
     return locked([&](DesktopModel&) { return state_->compositor.composeDisplay(display, scale); });
@@ -599,6 +636,14 @@ std::expected<void, desktop::DesktopError> InProcessDesktop::chooseMenuItem(cons
 bool InProcessDesktop::changeSettings(const desktop::DesktopSettings& settings) {
     locked([&](DesktopModel& model) { model.setSettings(settings); });
     return true;
+}
+
+bool InProcessDesktop::setPermission(Pid pid, desktop::Permission kind, desktop::PermissionState state) {
+    return locked([&](DesktopModel& model) { return model.setPermission(pid, kind, state); });
+}
+
+std::expected<void, desktop::DesktopError> InProcessDesktop::answerPrompt(std::uint64_t prompt, bool allow) {
+    return locked([&](DesktopModel& model) { return model.answerPrompt(prompt, allow); });
 }
 
 void InProcessDesktop::switchSpace() {

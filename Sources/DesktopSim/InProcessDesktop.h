@@ -99,6 +99,15 @@ public:
     std::optional<std::string> clipboardText() override;
     bool setClipboardText(const std::string& text) override;
 
+    // Accessibility and privacy.
+    bool publishAccessibility(desktop::WindowNumber window, const std::string& tree) override;
+    std::expected<std::string, desktop::DesktopError> readAccessibility(desktop::Pid pid) override;
+    std::expected<void, desktop::DesktopError> pressAccessibility(desktop::Pid pid, const std::string& identifier) override;
+    desktop::PermissionState permission(desktop::Permission kind) override;
+    desktop::PermissionState requestPermission(desktop::Permission kind) override;
+    std::expected<std::vector<std::uint8_t>, desktop::DesktopError> windowPicture(desktop::WindowNumber window,
+                                                                                  int maxWidth, int maxHeight) override;
+
     // Pictures of the screen, with the pixels this process gave its windows.
     std::expected<graphics::Image, desktop::DesktopError> composeDisplay(desktop::DisplayID display,
                                                                          double scale = Compositor::defaultScale);
@@ -129,6 +138,8 @@ public:
     std::optional<desktop::OpenMenu> openMenu() override;
     std::expected<void, desktop::DesktopError> chooseMenuItem(const std::string& identifierOrTitle) override;
     bool changeSettings(const desktop::DesktopSettings& settings) override;
+    bool setPermission(desktop::Pid pid, desktop::Permission kind, desktop::PermissionState state) override;
+    std::expected<void, desktop::DesktopError> answerPrompt(std::uint64_t prompt, bool allow) override;
     void switchSpace() override;
     void sleepSystem() override;
     void wakeSystem() override;

@@ -55,6 +55,12 @@ desktop::ActivationPolicy policy(const json& request) {
 }
 
 desktop::Pid pid(const json& request) { return request.at("pid").get<desktop::Pid>(); }
+
+desktop::Permission permission(const json& request) {
+    auto value = desktop::permissionFromText(request.at("permission").get<std::string>());
+    if (!value) throw BadRequest("unknown permission " + request.at("permission").dump());
+    return *value;
+}
 desktop::WindowNumber number(const json& request) { return request.at("number").get<desktop::WindowNumber>(); }
 
 }  // namespace
@@ -93,6 +99,9 @@ std::string RequestHandler::handle(const json& request, RequestContext& context)
                 return protocol::windowListAnswerLine(id, model_.windows(options), &displays);
             }
             return protocol::windowListAnswerLine(id, model_.windows(options));
+        }
+        if (*op == "ax") {
+            if (auto line = publishedAccessibility(id, request, context)) return *line;
         }
         if (auto line = browserRequest(op->get<std::string>(), id, request, context)) {
             return *line;
@@ -214,6 +223,49 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
         auto key = model_.keyWindow();
         if (!key || model_.windowOwner(*key) != context.pid) return nullptr;
         return *key;
+    }
+
+    // Accessibility and privacy.
+    if (op == "publishAccessibility") {
+        requireOwnWindow(request, context);
+        return model_.publishAccessibility(context.pid, number(request), request.at("tree"));
+    }
+    if (op == "readAccessibility") return expectedJSON(model_.readAccessibility(context.pid, pid(request)));
+    if (op == "pressAccessibility") {
+        auto pressed = model_.pressAccessibility(context.pid, pid(request), request.at("identifier").get<std::string>());
+        if (!pressed) throw BadRequest(pressed.error().message);
+        return true;
+    }
+    if (op == "permission") return std::string(toText(model_.permission(context.pid, permission(request))));
+    if (op == "requestPermission") {
+        return std::string(toText(model_.requestPermission(context.pid, permission(request))));
+    }
+    if (op == "setPermission") {
+        auto state = desktop::permissionStateFromText(request.at("state").get<std::string>());
+        if (!state) throw BadRequest("unknown permission state " + request.at("state").dump());
+        return model_.setPermission(pid(request), permission(request), *state);
+    }
+    if (op == "prompts") {
+        json prompts = json::array();
+        for (const auto& prompt : model_.prompts()) {
+            prompts.push_back({{"id", prompt.id}, {"pid", prompt.pid}, {"controller", prompt.controller},
+                               {"permission", toText(prompt.permission)}});
+        }
+        return prompts;
+    }
+    if (op == "answerPrompt") {
+        auto answered = model_.answerPrompt(request.at("prompt").get<std::uint64_t>(), request.at("allow").get<bool>());
+        if (!answered) throw BadRequest(answered.error().message);
+        return true;
+    }
+    if (op == "windowPicture") {
+        if (model_.permission(context.pid, desktop::Permission::screenRecording) != desktop::PermissionState::granted) {
+            throw BadRequest("window pictures need the Screen Recording permission");
+        }
+        auto png = compositor_.windowPNG(number(request), request.at("maxWidth").get<int>(),
+                                         request.at("maxHeight").get<int>());
+        if (!png) throw BadRequest(png.error().message);
+        return json{{"png", protocol::encodeBase64(*png)}};
     }
 
     // The menu bar, input and settings.
@@ -400,6 +452,29 @@ json RequestHandler::screenshot(const json& request) {
     if (!picture) throw BadRequest(picture.error().message);
     if (auto written = picture->writePNG(path); !written) throw BadRequest(written.error());
     return json{{"width", picture->pixelWidth()}, {"height", picture->pixelHeight()}};
+}
+
+// The control tool's accessibility verbs (a tree, a press) addressed to an
+// app that publishes its own trees rather than to a browser; answered in the
+// same shape as a browser's ({"value": …} or {"error": {"number", "message"}}).
+std::optional<std::string> RequestHandler::publishedAccessibility(const json& id, const json& request,
+                                                                  const RequestContext& context) {
+    const desktop::Pid target = pid(request);
+    if (model_.browsers().isBrowser(target) || !model_.hasPublishedAccessibility(target)) return std::nullopt;
+    auto failure = [&](const std::string& message) {
+        constexpr int apiDisabled = -25211, invalidElement = -25202;
+        bool untrusted = !model_.browsers().accessibilityTrusted(context.pid);
+        return protocol::answerLine(id, json{{"error", {{"number", untrusted ? apiDisabled : invalidElement},
+                                                        {"message", message}}}});
+    };
+    if (request.value("perform", std::string()) == "AXPress") {
+        auto pressed = model_.pressAccessibility(context.pid, target, request.at("element").get<std::string>());
+        if (!pressed) return failure(pressed.error().message);
+        return protocol::answerLine(id, json{{"value", true}});
+    }
+    auto tree = model_.readAccessibility(context.pid, target);
+    if (!tree) return failure(tree.error().message);
+    return protocol::answerLine(id, json{{"value", *tree}});
 }
 
 }  // namespace tarnhollow::desktopsim

@@ -47,6 +47,8 @@ private:
     // Scripting, accessibility and the browsers' controls; absent for other ops.
     std::optional<std::string> browserRequest(const std::string& op, const nlohmann::json& id,
                                               const nlohmann::json& request, RequestContext& context);
+    std::optional<std::string> publishedAccessibility(const nlohmann::json& id, const nlohmann::json& request,
+                                                      const RequestContext& context);
     void requireOwnWindow(const nlohmann::json& request, const RequestContext& context) const;
 
     nlohmann::json screenshot(const nlohmann::json& request);

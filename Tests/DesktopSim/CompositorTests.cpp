@@ -77,7 +77,7 @@ TEST_F(CompositorTest, WindowsStackByLevelAndOrderOverTheWallpaper) {
     EXPECT_FALSE(near(back, front));          // each app its own colour
     EXPECT_TRUE(near(overlap, front));        // the later window covers the earlier
     EXPECT_TRUE(near(at(170, 140), Color::rgb(1, 0, 0)));  // the floating panel above both, from its pixels
-    EXPECT_TRUE(near(at(200, 23), Color::hex(0xECECEC)));  // title bars, drawn by the desktop
+    EXPECT_TRUE(near(at(200, 30), Color::hex(0xECECEC)));  // title bars, drawn by the desktop
     EXPECT_TRUE(near(at(250, 74), Color::hex(0xECECEC)));
     EXPECT_DOUBLE_EQ(at(395, 295).opacity, 1);             // wallpaper: opaque everywhere
     EXPECT_EQ(picture->size(), (graphics::Size{400, 300}));
@@ -165,7 +165,7 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
     RequestHandler handler{model};
     RequestContext caller{self, 1, false};
     auto ask = [&](const nlohmann::json& request) { return nlohmann::json::parse(handler.handle(request, caller)); };
-    auto created = ask({{"op", "createWindow"}, {"newWindow", desktop::NewWindow{Rect{10, 10, 20, 10}, 3, 1.0, true, ""}}});
+    auto created = ask({{"op", "createWindow"}, {"newWindow", desktop::NewWindow{Rect{10, 40, 20, 10}, 3, 1.0, true, ""}}});
     ASSERT_EQ(created["ok"], true) << created.dump();
     desktop::WindowNumber number = created["result"];
     ASSERT_EQ(ask({{"op", "setWindowOnScreen"}, {"number", number}, {"onScreen", true}})["ok"], true);
@@ -176,13 +176,13 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
     auto attached = ask({{"op", "attachWindowBuffer"}, {"number", number}, {"width", 40}, {"height", 20}, {"stride", 160}});
     ASSERT_EQ(attached["ok"], true) << attached.dump();
     EXPECT_TRUE(caller.descriptors.empty());
-    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 30), Color::rgb(0, 1, 0));
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0, 1, 0));
 
     // The owner draws again into the same memory: the next picture shows it.
     auto* pixels = static_cast<std::uint32_t*>(::mmap(nullptr, 40 * 20 * 4, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     for (int i = 0; i < 40 * 20; ++i) pixels[i] = 0xFF0000FFu;
     ::munmap(pixels, 40 * 20 * 4);
-    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 30), Color::rgb(0, 0, 1));
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0, 0, 1));
     EXPECT_EQ(ask({{"op", "windowDamage"}, {"number", number}, {"rects", {Rect{0, 0, 20, 10}}}})["ok"], true);
 
     struct Bad {
@@ -212,7 +212,7 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
         caller.descriptors.clear();
     }
     EXPECT_EQ(ask({{"op", "windowDamage"}, {"number", number}, {"rects", {Rect{0, 0, -1, 5}}}})["ok"], false);
-    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 30), Color::rgb(0, 0, 1));  // still the good buffer
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0, 0, 1));  // still the good buffer
     ::close(fd);
 }
 

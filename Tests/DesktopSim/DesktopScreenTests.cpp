@@ -4,12 +4,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Graphics/Image.h"
 
 namespace tarnhollow::desktopsim {
 namespace {
@@ -274,6 +276,57 @@ TEST_F(DesktopScreenTest, SettingsAndClipboardChangesAreAnnounced) {
     desk->setClipboardText("copied");
     EXPECT_EQ(desk->clipboardText(), "copied");
     EXPECT_EQ(only(take(), EventType::settingsChanged).at(0).identifier, "clipboard");
+}
+
+TEST_F(DesktopScreenTest, PublishedTreesAreReadAndPressedOnlyWhenTrusted) {
+    WindowNumber number = window({100, 100, 200, 100}, floating, panel);
+    const std::string tree = R"({"role": "AXGroup", "identifier": "sheet", "children": [
+        {"role": "AXButton", "identifier": "start", "label": "Start", "actions": ["AXPress"]},
+        {"role": "AXStaticText", "identifier": "caption", "value": "25 minutes"}]})";
+    ASSERT_TRUE(desk->publishAccessibility(number, tree));
+    EXPECT_FALSE(desk->publishAccessibility(number, R"({"children": 3})"));
+    EXPECT_FALSE(desk->publishAccessibility(number, "not json"));
+
+    const auto self = ::getpid();
+    auto read = desk->readAccessibility(self);
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    auto parsed = nlohmann::json::parse(*read);
+    EXPECT_EQ(parsed["windows"][0]["tree"]["children"][0]["label"], "Start");
+    ASSERT_TRUE(desk->pressAccessibility(self, "start").has_value());
+    auto presses = only(take(), EventType::accessibilityPress);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].identifier, "start");
+    EXPECT_EQ(presses[0].window, number);
+    EXPECT_FALSE(desk->pressAccessibility(self, "caption").has_value());  // no press action
+    EXPECT_FALSE(desk->pressAccessibility(self, "nothing").has_value());
+
+    ASSERT_TRUE(desk->setPermission(self, desktop::Permission::accessibility, desktop::PermissionState::denied));
+    EXPECT_EQ(desk->permission(desktop::Permission::accessibility), desktop::PermissionState::denied);
+    EXPECT_FALSE(desk->readAccessibility(self).has_value());
+    EXPECT_FALSE(desk->pressAccessibility(self, "start").has_value());
+    EXPECT_EQ(only(take(), EventType::permissionsChanged).size(), 1u);
+}
+
+TEST_F(DesktopScreenTest, WindowPicturesNeedScreenRecordingAskedThroughAPrompt) {
+    WindowNumber number = window({100, 100, 400, 200}, floating, panel);
+    using desktop::PermissionState;
+    EXPECT_EQ(desk->permission(desktop::Permission::screenRecording), PermissionState::notDetermined);
+    EXPECT_FALSE(desk->windowPicture(number, 200, 200).has_value());
+    EXPECT_EQ(desk->requestPermission(desktop::Permission::screenRecording), PermissionState::notDetermined);
+    desk->requestPermission(desktop::Permission::screenRecording);  // one prompt, however often asked
+
+    EXPECT_FALSE(desk->answerPrompt(99, true).has_value());
+    ASSERT_TRUE(desk->answerPrompt(1, true).has_value());
+    EXPECT_FALSE(desk->answerPrompt(1, true).has_value());  // answered once
+    EXPECT_EQ(only(take(), EventType::permissionsChanged).size(), 1u);
+    auto png = desk->windowPicture(number, 200, 200);
+    ASSERT_TRUE(png.has_value()) << png.error().message;
+    auto picture = platform::graphics::Image::decodePNG(*png);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->pixelWidth(), 200);  // fitted: 400×200 points into 200 pixels wide
+    EXPECT_EQ(picture->pixelHeight(), 100);
+    EXPECT_FALSE(desk->windowPicture(number, 0, 10).has_value());
+    EXPECT_FALSE(desk->windowPicture(9999, 10, 10).has_value());
 }
 
 }  // namespace

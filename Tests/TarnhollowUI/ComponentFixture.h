@@ -46,6 +46,7 @@ struct Effects {
     double opacity = 1;
     double brightness = 0;
     double scale = 1;
+    double offsetY = 0;
     std::vector<v::ShadowEffect> shadows;
 };
 
@@ -69,6 +70,7 @@ inline Effects effectsOver(const v::DisplayList& list, const v::Rect& area) {
                 e.opacity *= l->opacity;
                 e.brightness += l->brightness;
                 e.scale *= l->transform.a;
+                e.offsetY += l->transform.ty;
                 if (l->shadow) e.shadows.push_back(*l->shadow);
             }
             return e;

@@ -8,7 +8,16 @@
 
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Views/Views.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Text.h"
+#include "TarnhollowUI/Components/AppChip.h"
+#include "TarnhollowUI/Components/AppIcon.h"
+#include "TarnhollowUI/Components/BrandImages.h"
 #include "TarnhollowUI/Components/BrandMark.h"
+#include "TarnhollowUI/Components/BrowserScopePill.h"
+#include "TarnhollowUI/Components/ConnectionArt.h"
+#include "TarnhollowUI/Components/EscapeDifficultySlider.h"
+#include "TarnhollowUI/Components/LetterTile.h"
 #include "TarnhollowUI/Components/Buttons.h"
 #include "TarnhollowUI/Components/LevelButton.h"
 #include "TarnhollowUI/Components/PillSegmented.h"
@@ -16,12 +25,25 @@
 #include "TarnhollowUI/Components/Switch.h"
 #include "TarnhollowUI/Components/WindowPanelHeader.h"
 #include "TarnhollowUI/Theme/Palette.h"
+#include "TarnhollowUI/Theme/Surface.h"
+#include "TarnhollowUI/Theme/WindowGlass.h"
 
 using namespace tarnhollow;
 using namespace tarnhollow::ui;
 using namespace tarnhollow::platform::views;
 
 namespace {
+
+// The window's line art over its ground, as the main window paints it.
+View WindowArtBackground(const WindowGlass& glass, bool dark) {
+    namespace gg = tarnhollow::platform::graphics;
+    auto picture = gg::render(glass.size, 2, [&](gg::Canvas& c) {
+        auto all = gg::Rect::make(0, 0, glass.size.width, glass.size.height);
+        c.fill(all, gg::Color::hex(WindowArt::ground(dark)));
+        WindowArt::paint(c, glass.strokes, glass.shapes / 100.0, all);
+    });
+    return RasterImage(picture).resizable();
+}
 
 // A labelled cell of the sheet.
 struct Cell final : ComponentOf<Cell> {
@@ -102,18 +124,103 @@ struct Sheet final : ComponentOf<Sheet> {
                  Cell("Level glow", levelGlow(Shape::roundedRectangle(12).strokeBorder(p.hairline, 0.5), core::ExitMode::typing)
                                         .frame({.width = 150, .height = 70}), 150)}),
         };
-        return VStack(HorizontalAlignment::leading, 26.0, ViewList(std::move(rows)))
-            .padding(32)
+        auto level = state<core::ExitMode>(core::ExitMode::breaks);
+        std::vector<core::AllowedApp> apps{{"com.example.safari", "Safari"}, {"com.example.mail", "Mail"},
+                                           {"com.example.notes", "Notes"}, {"com.example.figma", "Figma"},
+                                           {"com.example.music", "Music"}, {"com.example.xcode", "Xcode"}};
+        AppPickerGrid grid;
+        grid.apps = apps;
+        grid.selected = {"com.example.safari", "com.example.notes"};
+        grid.columns = 6;
+        grid.scope = [](const core::AllowedApp& a) { return a.name == "Safari" ? std::string("2 tabs") : std::string(); };
+        grid.disabled = [](const core::AllowedApp& a) { return a.name == "Music"; };
+        grid.firstMatch = "com.example.figma";
+        grid.select = [](const core::AllowedApp&) {};
+        BrowserScopePill open;
+        open.browser = {"com.example.safari", "Safari", "Safari"};
+        open.whole = false;
+        open.expanded = true;
+        open.onWhole = [](bool) {};
+        open.edit = [] {};
+        open.remove = [] {};
+        BrowserScopePill whole = open;
+        whole.browser = {"com.example.chrome", "Chrome", "Google Chrome"};
+        whole.whole = true;
+        whole.expanded = false;
+        whole.remove = nullptr;
+        std::vector<View> icons, mascots;
+        for (const auto& [style, picture] : BrandImages::icons())
+            icons.push_back(View(RasterImage(picture).resizable()).frame({.width = 40, .height = 40}));
+        for (const auto& [style, picture] : BrandImages::mascots())
+            mascots.push_back(View(RasterImage(picture).resizable()).frame({.width = 48, .height = 48}));
+        auto glass = WindowGlass::make({1180, 1240}, 35);
+        rows.push_back(row({Cell("Escape difficulty", EscapeDifficultySlider(level.binding(), core::ExitMode::easy), 380),
+                            Cell("App chips", VStack(HorizontalAlignment::leading, 10.0,
+                                                     {HStack(VerticalAlignment::center, 8.0,
+                                                             {AppChip(apps[0], false, [] {}, [] {}), AppChip(apps[1], false, [] {})}),
+                                                      HStack(VerticalAlignment::center, 8.0,
+                                                             {AppChip(apps[2], true), AppChip(apps[3], true, [] {})})}), 260),
+                            Cell("Browser scope pills", VStack(HorizontalAlignment::leading, 10.0, {open, whole}), 340)}));
+        rows.push_back(row({Cell("App picker grid", grid, 520),
+                            Cell("Connection art", VStack(HorizontalAlignment::leading, 12.0,
+                                                          {ConnectionArt(ConnectionArt::State::asking, AppIcon("com.example.safari", 56)),
+                                                           ConnectionArt(ConnectionArt::State::connected, AppIcon("com.example.safari", 56))}), 260),
+                            Cell("Letter tiles and thumbnails", VStack(HorizontalAlignment::leading, 12.0,
+                                 {HStack(VerticalAlignment::center, 8.0,
+                                         {LetterTile(LetterTile::letterFor("News", "news.example.org"), tintFor("news.example.org"), 28, 7),
+                                          LetterTile(LetterTile::letterFor("Docs", "docs.example.com"), tintFor("docs.example.com"), 28, 7),
+                                          LetterTile(LetterTile::letterFor("Wiki", "wiki.example.net"), tintFor("wiki.example.net"), 28, 7)}),
+                                  HStack(VerticalAlignment::center, 16.0,
+                                         {RowThumbnail(RowThumbnail::Web{tintFor("news.example.org")}, "com.example.safari", 64, 40, std::nullopt),
+                                          RowThumbnail(RowThumbnail::App{"com.example.notes"}, std::nullopt, 64, 40, std::nullopt)})}), 220)}));
+        rows.push_back(row({Cell("Surfaces: glass, pearl, menu, card", HStack(VerticalAlignment::center, 14.0,
+                                 {surface(Text("Glass").padding(18), SurfaceStyle::glass, 16),
+                                  surface(Text("Pearl").padding(18), SurfaceStyle::pearl, 16),
+                                  surface(Text("Menu").padding(18), SurfaceStyle::menu, 12),
+                                  surface(Text("Card").padding(18), SurfaceStyle::card, 16)}), 420),
+                            Cell("Brand icons and mascots", VStack(HorizontalAlignment::leading, 8.0,
+                                 {HStack(VerticalAlignment::center, 6.0, ViewList(icons)),
+                                  HStack(VerticalAlignment::center, 6.0, ViewList(mascots))}), 330)}));
+        View content = VStack(HorizontalAlignment::leading, 26.0, ViewList(std::move(rows)))
+                           .padding(28)
+                           .frame({.maxWidth = infinity, .alignment = Alignment::topLeading()});
+        // The sheet is one frosted pane over the window art.
+        return paneGlass(content, PaneTint::dense, 22)
+            .padding(24)
             .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
-            .background(Shape::rectangle().fill(LinearGradient{stopsOf({p.paneTop(), p.paneBottom()}), UnitPoint::top(), UnitPoint::bottom()}));
+            .background(WindowArtBackground(glass, p.dark))
+            .coordinateSpace(WindowGlass::space)
+            .environment<WindowGlassKey>(glass);
     }
 };
+
+namespace g = tarnhollow::platform::graphics;
+
+// Icons of the sample apps: a tinted tile with the app's initial.
+std::optional<g::Image> sampleIcon(const std::string& bundleID, int pixels) {
+    std::string name = bundleID.substr(bundleID.rfind('.') + 1);
+    Color tint = tintFor(name);
+    double s = pixels;
+    return g::render({s, s}, 1, [&](g::Canvas& c) {
+        auto tile = g::Rect::make(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
+        auto shape = g::Path::roundedRect(tile, tile.width() * 0.225, g::CornerStyle::continuous);
+        g::Color top{tint.r * 0.75 + 0.25, tint.g * 0.75 + 0.25, tint.b * 0.75 + 0.25, 1};
+        g::Color bottom{tint.r * 0.85, tint.g * 0.85, tint.b * 0.85, 1};
+        c.fill(shape, g::LinearGradient::in(tile, g::Gradient{{{top, 0}, {bottom, 1}}}, {0.5, 0}, {0.5, 1}));
+        g::TextStyle style;
+        style.font = g::Font::system(s * 0.46, g::Weight::bold);
+        style.color = g::Color::white();
+        auto layout = g::TextLayout::make(g::AttributedText(std::string(1, static_cast<char>(std::toupper(name[0])))), style);
+        c.drawText(layout, {(s - layout.size().width) / 2, (s - layout.size().height) / 2});
+    });
+}
 
 bool render(const std::string& folder, const std::string& name, const std::string& title, bool dark, bool contrast) {
     EnvironmentValues env;
     env.colorScheme = dark ? ColorScheme::dark : ColorScheme::light;
     env.increaseContrast = contrast;
-    ViewDriver d(themed(Sheet(title)), {1180, 760}, env);
+    env.set<FreezeGlassKey>(true);
+    ViewDriver d(themed(Sheet(title)), {1180, 1240}, env);
     d.settle();
     std::string path = folder + "/" + name;
     if (!d.writePNG(path)) {
@@ -128,6 +235,7 @@ bool render(const std::string& folder, const std::string& name, const std::strin
 
 int main(int argc, char** argv) {
     std::string folder = argc > 1 ? argv[1] : ".";
+    IconCache::setIconSource(sampleIcon);
     bool ok = render(folder, "components-light.png", "Components, light", false, false);
     ok = render(folder, "components-dark.png", "Components, dark", true, false) && ok;
     ok = render(folder, "components-contrast.png", "Components, increased contrast", false, true) && ok;

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "DemoScene.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/Task.h"
+#include "TarnhollowEngine/Guard/LiveBrowsers.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
 
@@ -35,6 +37,7 @@ struct OwnerOptions {
     std::optional<double> dieAfter;
     bool dryRun = false;
     bool events = false;
+    bool browser = false;
 };
 
 std::optional<double> seconds(const std::string& text) {
@@ -66,6 +69,8 @@ std::optional<OwnerOptions> parse(const std::vector<std::string>& arguments) {
             options.dryRun = true;
         } else if (word == "--events") {
             options.events = true;
+        } else if (word == "--browser") {
+            options.browser = true;
         } else {
             return std::nullopt;
         }
@@ -196,13 +201,98 @@ void scheduleEvents(std::vector<dispatch::SourceHandle>& timers, const std::shar
     }
 }
 
+
+// ---- The browser target ------------------------------------------------------------
+
+// The person at Safari: one request to the simulated browser.
+std::optional<nlohmann::json> atSafari(desktop::Desktop& desk, desktop::Pid pid, nlohmann::json request) {
+    request["op"] = "browser";
+    request["pid"] = pid;
+    auto answer = desk.automate(request.dump(), 5);
+    if (!answer) return std::nullopt;
+    return nlohmann::json::parse(*answer, nullptr, false);
+}
+
+nlohmann::json safariState(desktop::Desktop& desk, desktop::Pid pid) {
+    auto answer = desk.automate(nlohmann::json{{"op", "browserState"}, {"pid", pid}}.dump(), 5);
+    return answer ? nlohmann::json::parse(*answer, nullptr, false) : nlohmann::json::object();
+}
+
+// Safari running with one window of the user's own; the session holds a
+// window of two sites (the guard opens it).
+std::optional<engine::EngineTarget> safariTarget(desktop::Desktop& desk, std::uint64_t& ownWindow) {
+    auto launched = desk.launch(safariApp, desktop::OpenOptions{.activates = false});
+    if (!launched) return std::nullopt;
+    auto own = atSafari(desk, launched->pid, {{"do", "open"}, {"url", "https://mail.example.net/inbox"}, {"newWindow", true}});
+    if (!own || !own->contains("window")) return std::nullopt;
+    ownWindow = (*own)["window"].get<std::uint64_t>();
+    const engine::BrowserApp safari{safariApp, "Safari", "Safari", engine::BrowserFamily::safari};
+    engine::BrowserLock lock{safari, launched->pid, std::to_string(ownWindow),
+                             {{"1", 1, "https://docs.example.com/guide", "https://docs.example.com/", "Guide"},
+                              {"2", 2, "https://notes.example.org/today", "https://notes.example.org/", "Today"}}};
+    return engine::EngineTarget::browserTab(std::move(lock));
+}
+
+// The browser demo's events, once per cycle: a session tab wanders off to
+// another site, then a new Safari window opens.
+void scheduleBrowserEvents(std::vector<dispatch::SourceHandle>& timers, const std::shared_ptr<SessionEngine>& engine,
+                           const std::shared_ptr<desktop::Desktop>& desk, std::uint64_t ownWindow, double total) {
+    auto* later = &timers;
+    const auto pid = running(*desk, safariApp);
+    if (!pid) return;
+    const auto sessionWindow = [desk, pid = *pid, ownWindow]() -> std::optional<nlohmann::json> {
+        const auto state = safariState(*desk, pid);
+        for (const auto& window : state.value("windows", nlohmann::json::array())) {
+            if (window["id"] != ownWindow && window["tabs"].size() == 2) return window;
+        }
+        return std::nullopt;
+    };
+    const std::vector<std::pair<double, std::function<void()>>> cycle{
+        {6, [desk, later, pid = *pid, sessionWindow] {
+             auto window = sessionWindow();
+             if (!window) return;
+             sayLine("demo", "the session's first tab wanders off to https://video.example.com/watch");
+             atSafari(*desk, pid, {{"do", "navigate"}, {"window", (*window)["id"]}, {"tab", (*window)["tabs"][0]["id"]},
+                                   {"url", "https://video.example.com/watch"}});
+             later->push_back(RunLoop::main().after(1.5, [sessionWindow] {
+                 if (auto now = sessionWindow()) {
+                     sayLine("browser", "the first tab shows " + (*now)["tabs"][0]["url"].get<std::string>());
+                 }
+             }));
+         }},
+        {12, [desk, later, pid = *pid] {
+             sayLine("demo", "a new Safari window opens on https://shop.example.com/");
+             auto opened = atSafari(*desk, pid, {{"do", "open"}, {"url", "https://shop.example.com/"}, {"newWindow", true}});
+             if (!opened || !opened->contains("window")) return;
+             const auto id = (*opened)["window"];
+             later->push_back(RunLoop::main().after(1.5, [desk, pid, id] {
+                 const auto state = safariState(*desk, pid);
+                 for (const auto& window : state.value("windows", nlohmann::json::array())) {
+                     if (window["id"] == id) {
+                         sayLine("browser", window["minimized"] == true ? "the new window is minimized"
+                                                                         : "the new window is still open");
+                     }
+                 }
+             }));
+         }},
+    };
+    for (double start = 0; start < total; start += eventCycle) {
+        for (const auto& [at, act] : cycle) {
+            if (start + at >= total - 1) break;
+            timers.push_back(RunLoop::main().after(start + at, [engine, act = act] {
+                if (!engine->ended()) act();
+            }));
+        }
+    }
+}
+
 }  // namespace
 
 int runOwner(const std::vector<std::string>& arguments) {
     auto options = parse(arguments);
     if (!options) {
         say("usage: tarnhollow-engine-demo owner --watcher EXE [--target BUNDLE-ID] [--relaunch BUNDLE] "
-            "[--seconds S] [--die-after S] [--dry-run] [--events]\n");
+            "[--seconds S] [--die-after S] [--dry-run] [--events] [--browser]\n");
         return 2;
     }
     RunLoop& loop = RunLoop::main();
@@ -233,8 +323,20 @@ int runOwner(const std::vector<std::string>& arguments) {
     // The engine's watcher: a link of its own to the built `tarnhollow` (the
     // process-wide link would start this demo program as the watcher).
     auto watcher = std::make_shared<engine::OwnWatcherLink>(options->watcher);
-    auto config = engine::EngineConfig::withTarget(engine::EngineTarget::app(options->target), {}, options->dryRun,
-                                                   std::nullopt, options->relaunch);
+    // The real browser guard and drivers, as the app has them.
+    engine::useLiveBrowsers(desk);
+    auto target = engine::EngineTarget::app(options->target);
+    std::uint64_t ownWindow = 0;
+    if (options->browser) {
+        auto safari = safariTarget(*desk, ownWindow);
+        if (!safari) {
+            sayLine("demo", "Safari didn't start on the simulated desktop");
+            return 1;
+        }
+        target = std::move(*safari);
+    }
+    auto config = engine::EngineConfig::withTarget(std::move(target), {}, options->dryRun, std::nullopt,
+                                                   options->browser ? std::nullopt : options->relaunch);
     engine::SessionEnvironment environment{.desktop = desk, .watcher = watcher};
     auto prepared = dispatch::blockOn(SessionEngine::prepare(std::move(config), nullptr, std::move(environment)));
     if (!prepared) {
@@ -271,7 +373,11 @@ int runOwner(const std::vector<std::string>& arguments) {
             ::kill(::getpid(), SIGKILL);
         }));
     }
-    if (options->events) scheduleEvents(timers, engine, desk, options->seconds);
+    if (options->events && options->browser) {
+        scheduleBrowserEvents(timers, engine, desk, ownWindow, options->seconds);
+    } else if (options->events) {
+        scheduleEvents(timers, engine, desk, options->seconds);
+    }
 
     loop.run();
     for (auto& timer : timers) timer.cancel();

@@ -14,8 +14,11 @@
 //   - with --die-after S it SIGKILLs itself S seconds in, leaving the desktop
 //     to the watcher.
 //
+//   - with --browser the target is a Safari window held to two sites, and
+//     the events are a session tab wandering off and a new Safari window.
+//
 //   tarnhollow-engine-demo owner --watcher EXE [--target BUNDLE-ID] [--relaunch BUNDLE]
-//                                [--seconds S] [--die-after S] [--dry-run] [--events]
+//                                [--seconds S] [--die-after S] [--dry-run] [--events] [--browser]
 
 #include <string>
 #include <vector>

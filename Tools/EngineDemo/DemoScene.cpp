@@ -36,6 +36,7 @@ std::string scenario(const std::string& appBundle) {
         app(musicApp, "Music", json::array({window(80, 560, 900, 420, "Music")})),
         app(calendarApp, "Calendar", json::array({window(2300, 200, 1200, 760, "Calendar")})),
         app(chatApp, "Chat", json::array({window(600, 300, 700, 500, "Chat")})),
+        app(safariApp, "Safari", json::array()),
         app(helperApp, "Clipboard Helper", json::array({window(1300, 80, 320, 480, "Clipboard", 3)}), "accessory"),
         {{"bundleID", tarnhollowApp}, {"name", "Tarnhollow"}, {"bundlePath", appBundle}, {"policy", "accessory"}},
     });

@@ -1,7 +1,7 @@
 // tarnhollow-engine-demo: a focus session on the simulated desktop, run by
 // the session engine, for watching what the engine does.
 //
-//   tarnhollow-engine-demo [--minutes M] [--seconds S] [--die-after S] [--dry-run]
+//   tarnhollow-engine-demo [--minutes M] [--seconds S] [--die-after S] [--dry-run] [--browser]
 //                          [--desktop EXE] [--tarnhollow EXE]
 //   tarnhollow-engine-demo owner …   (the session's process; see DemoOwner.h)
 //
@@ -13,7 +13,9 @@
 // deadline (2 minutes unless told otherwise). With --die-after S the owner
 // kills itself with SIGKILL S seconds in; this process then shows the watcher
 // putting the desktop back and reopening the app, and what the next launch
-// finds: nothing left to do.
+// finds: nothing left to do. With --browser the session's target is a
+// Safari window held to two sites instead of Notes: a tab that wanders off is
+// sent back, and a new Safari window is minimized.
 
 #include <chrono>
 #include <csignal>
@@ -55,6 +57,7 @@ struct DemoOptions {
     double seconds = 0;
     std::optional<double> dieAfter;
     bool dryRun = false;
+    bool browser = false;
     std::string desktopExe;
     std::string tarnhollowExe;
     std::string self;
@@ -74,6 +77,9 @@ std::optional<DemoOptions> parse(const std::vector<std::string>& arguments) {
     const fs::path root = fs::path(options.self).parent_path().parent_path().parent_path();
     options.desktopExe = (root / "Sources/DesktopSim/tarnhollow-desktop").string();
     options.tarnhollowExe = (root / "Sources/TarnhollowApp/tarnhollow").string();
+    // Safari's scripts run under the script-runner stand-in of the same tree
+    // (the owner and the watcher inherit it).
+    ::setenv("TARNHOLLOW_OSASCRIPT", (root / "Tools/OSAScript/osascript").c_str(), 0);
     std::optional<double> minutes;
     std::optional<double> seconds;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -90,6 +96,8 @@ std::optional<DemoOptions> parse(const std::vector<std::string>& arguments) {
             if (!options.dieAfter) return std::nullopt;
         } else if (word == "--dry-run") {
             options.dryRun = true;
+        } else if (word == "--browser") {
+            options.browser = true;
         } else if (word == "--desktop" && hasValue) {
             options.desktopExe = arguments[++i];
         } else if (word == "--tarnhollow" && hasValue) {
@@ -263,6 +271,7 @@ void Demo::startOwner() {
         arguments.push_back(fmt::format("{}", *options_.dieAfter));
     }
     if (options_.dryRun) arguments.push_back("--dry-run");
+    if (options_.browser) arguments.push_back("--browser");
     auto owner = sys::spawnProcess({.path = options_.self,
                                     .arguments = arguments,
                                     .output = sys::Stdio::inherit,
@@ -382,8 +391,8 @@ int main(int argc, char** argv) {
     if (!words.empty() && words.front() == "owner") return runOwner({words.begin() + 1, words.end()});
     auto options = parse(words);
     if (!options) {
-        say("usage: tarnhollow-engine-demo [--minutes M] [--seconds S] [--die-after S] [--dry-run] [--desktop EXE] "
-            "[--tarnhollow EXE]\n");
+        say("usage: tarnhollow-engine-demo [--minutes M] [--seconds S] [--die-after S] [--dry-run] [--browser] "
+            "[--desktop EXE] [--tarnhollow EXE]\n");
         return 2;
     }
     return Demo(std::move(*options)).run();

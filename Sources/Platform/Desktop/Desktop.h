@@ -247,6 +247,36 @@ public:
     virtual bool setClipboardText(const std::string& text) = 0;
 };
 
+// Accessibility across processes: an app publishes the trees of its own
+// windows (JSON elements: "role", "identifier", "label", "value", "frame",
+// "actions" such as "AXPress", "children"); a process trusted for
+// Accessibility reads another's and presses its elements, which reaches the
+// owner as an `accessibilityPress` event.
+class AppAccessibility {
+public:
+    virtual ~AppAccessibility() = default;
+    // Replaces the window's tree; an empty text withdraws it. Refused for a
+    // window of another process or a tree that is not well formed.
+    virtual bool publishAccessibility(WindowNumber window, const std::string& tree) = 0;
+    // {"pid": P, "windows": [{"window": N, "frame": …, "tree": …}]}.
+    virtual std::expected<std::string, DesktopError> readAccessibility(Pid pid) = 0;
+    virtual std::expected<void, DesktopError> pressAccessibility(Pid pid, const std::string& identifier) = 0;
+};
+
+// The privacy permissions of the calling process. Asking for one not yet
+// determined shows the system's prompt; the answer comes later, with a
+// `permissionsChanged` event.
+class Privacy {
+public:
+    virtual ~Privacy() = default;
+    virtual PermissionState permission(Permission kind) = 0;
+    virtual PermissionState requestPermission(Permission kind) = 0;
+    // A window's picture as it looks on screen, as PNG bytes no larger than
+    // the given pixels (kept in proportion); refused without Screen Recording.
+    virtual std::expected<std::vector<std::uint8_t>, DesktopError> windowPicture(WindowNumber window, int maxWidth,
+                                                                                 int maxHeight) = 0;
+};
+
 // Apple events, accessibility and posted key events, carried by the desktop to
 // the app they address (the simulated browsers). A request is a JSON text
 // (DesktopSim/BrowserModel.h describes them); the answer is the result's JSON
@@ -289,6 +319,10 @@ public:
     virtual std::optional<OpenMenu> openMenu() = 0;
     virtual std::expected<void, DesktopError> chooseMenuItem(const std::string& identifierOrTitle) = 0;
     virtual bool changeSettings(const DesktopSettings& settings) = 0;
+    // Privacy: a process's permission set outright (Accessibility trust
+    // included), and the system's prompts waiting for an answer.
+    virtual bool setPermission(Pid pid, Permission kind, PermissionState state) = 0;
+    virtual std::expected<void, DesktopError> answerPrompt(std::uint64_t prompt, bool allow) = 0;
     virtual void switchSpace() = 0;
     virtual void sleepSystem() = 0;
     virtual void wakeSystem() = 0;
@@ -306,6 +340,8 @@ class Desktop : public Workspace,
                 public MenuBar,
                 public AppInput,
                 public SystemSettings,
+                public AppAccessibility,
+                public Privacy,
                 public Automation,
                 public SimulationControl {
 public:

@@ -585,6 +585,42 @@ public:
         return get<bool>({{"op", "windowDamage"}, {"number", number}, {"rects", rects}});
     }
 
+    // Accessibility and privacy.
+    bool publishAccessibility(WindowNumber window, const std::string& tree) override {
+        json parsed = nullptr;
+        if (!tree.empty()) {
+            parsed = foundation::json::parse(tree).value_or(json());
+            if (parsed.is_null()) return false;
+        }
+        return get<bool>({{"op", "publishAccessibility"}, {"number", window}, {"tree", parsed}});
+    }
+    std::expected<std::string, DesktopError> readAccessibility(Pid pid) override {
+        auto result = call({{"op", "readAccessibility"}, {"pid", pid}});
+        if (!result) return std::unexpected(DesktopError{result.error()});
+        return result->dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    std::expected<void, DesktopError> pressAccessibility(Pid pid, const std::string& identifier) override {
+        auto result = call({{"op", "pressAccessibility"}, {"pid", pid}, {"identifier", identifier}});
+        if (!result) return std::unexpected(DesktopError{result.error()});
+        return {};
+    }
+    PermissionState permission(Permission kind) override {
+        auto text = get<std::string>({{"op", "permission"}, {"permission", toText(kind)}});
+        return permissionStateFromText(text).value_or(PermissionState::notDetermined);
+    }
+    PermissionState requestPermission(Permission kind) override {
+        auto text = get<std::string>({{"op", "requestPermission"}, {"permission", toText(kind)}});
+        return permissionStateFromText(text).value_or(PermissionState::notDetermined);
+    }
+    std::expected<std::vector<std::uint8_t>, DesktopError> windowPicture(WindowNumber window, int maxWidth,
+                                                                         int maxHeight) override {
+        auto result = call({{"op", "windowPicture"}, {"number", window}, {"maxWidth", maxWidth}, {"maxHeight", maxHeight}});
+        if (!result) return std::unexpected(DesktopError{result.error()});
+        auto bytes = protocol::decodeBase64(result->value("png", std::string()));
+        if (!bytes) return std::unexpected(DesktopError{"unreadable picture"});
+        return std::move(*bytes);
+    }
+
     // Menu bar, input, settings.
     std::optional<WindowNumber> addStatusItem(double width) override {
         return get<std::optional<WindowNumber>>({{"op", "addStatusItem"}, {"width", width}});
@@ -688,6 +724,14 @@ public:
     }
     bool changeSettings(const DesktopSettings& settings) override {
         return get<bool>({{"op", "changeSettings"}, {"settings", settings}});
+    }
+    bool setPermission(Pid pid, Permission kind, PermissionState state) override {
+        return get<bool>({{"op", "setPermission"}, {"pid", pid}, {"permission", toText(kind)}, {"state", toText(state)}});
+    }
+    std::expected<void, DesktopError> answerPrompt(std::uint64_t prompt, bool allow) override {
+        auto result = call({{"op", "answerPrompt"}, {"prompt", prompt}, {"allow", allow}});
+        if (!result) return std::unexpected(DesktopError{result.error()});
+        return {};
     }
     void switchSpace() override { call({{"op", "switchSpace"}}); }
     void sleepSystem() override { call({{"op", "sleepSystem"}}); }

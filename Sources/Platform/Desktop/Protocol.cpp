@@ -286,4 +286,52 @@ std::vector<WindowInfo> decodeWindows(const json& rows) {
     return windows ? std::move(*windows) : std::vector<WindowInfo>{};
 }
 
+namespace {
+constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
+
+std::string encodeBase64(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t chunk = std::uint32_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) chunk |= std::uint32_t(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) chunk |= bytes[i + 2];
+        out += base64Alphabet[(chunk >> 18) & 63];
+        out += base64Alphabet[(chunk >> 12) & 63];
+        out += i + 1 < bytes.size() ? base64Alphabet[(chunk >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? base64Alphabet[chunk & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        int padding = (text[i + 3] == '=') + (text[i + 2] == '=');
+        if (padding > 0 && i + 4 != text.size()) return std::nullopt;
+        std::uint32_t chunk = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = text[i + std::size_t(k)];
+            int v = (c == '=' && k >= 4 - padding) ? 0 : value(c);
+            if (v < 0) return std::nullopt;
+            chunk = (chunk << 6) | std::uint32_t(v);
+        }
+        out.push_back(std::uint8_t(chunk >> 16));
+        if (padding < 2) out.push_back(std::uint8_t(chunk >> 8));
+        if (padding < 1) out.push_back(std::uint8_t(chunk));
+    }
+    return out;
+}
+
 }  // namespace tarnhollow::platform::desktop::protocol

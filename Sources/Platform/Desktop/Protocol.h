@@ -55,6 +55,10 @@ std::expected<nlohmann::json, std::string> readAnswer(std::string_view line);
 std::expected<std::vector<WindowInfo>, std::string> readWindowListAnswer(std::string_view line);
 std::expected<WindowsAndDisplays, std::string> readWindowsAndDisplaysAnswer(std::string_view line);
 
+// Bytes carried in a JSON text (pictures): standard base64 with padding.
+std::string encodeBase64(const std::vector<std::uint8_t>& bytes);
+std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text);
+
 // The rows of a window list already parsed into a document.
 std::vector<WindowInfo> decodeWindows(const nlohmann::json& rows);
 

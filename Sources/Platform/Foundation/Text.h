@@ -41,6 +41,8 @@ bool isASCIIDigit(std::string_view character);
 
 // Unicode lower-case mapping in the root locale (locale-neutral).
 std::string lowercased(std::string_view text);
+// Unicode upper-case mapping in the root locale ("ß" becomes "SS").
+std::string uppercased(std::string_view text);
 
 // Canonically equivalent texts (NFC-equal) compare equal.
 bool canonicallyEqual(std::string_view a, std::string_view b);

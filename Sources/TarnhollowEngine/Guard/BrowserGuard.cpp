@@ -199,6 +199,9 @@ void BrowserGuard::forgetIDs() {
         relaunched_ = true;
         break;
     case BrowserFamily::firefox:
+        for (auto& lock : firefox_.locks) lock.forgetIDs();
+        for (auto& whole : firefox_.whole) whole.id.clear();
+        break;
     case BrowserFamily::safari:
         break;
     }
@@ -226,7 +229,7 @@ bool BrowserGuard::allowNew(EngineMoment at) const {
 std::optional<std::pair<std::string, std::string>> BrowserGuard::takeShow() {
     const auto show = std::exchange(pendingShow_, std::nullopt);
     if (!show) return std::nullopt;
-    const auto& locks = chrome_.locks;
+    const auto& locks = browser_.family == BrowserFamily::firefox ? firefox_.locks : chrome_.locks;
     if (show->lockIndex >= locks.size() || show->pageIndex >= locks[show->lockIndex].tabs.size()) return std::nullopt;
     return std::pair{locks[show->lockIndex].window, locks[show->lockIndex].tabs[show->pageIndex].id};
 }
@@ -255,8 +258,7 @@ void BrowserGuard::tick() {
         startSafariPass();
         break;
     case BrowserFamily::firefox:
-        // Firefox is not supervised by this guard; nothing to read.
-        finishPass();
+        startFirefoxPass();
         break;
     }
 }
@@ -361,8 +363,24 @@ BrowserGuard::Task<bool> BrowserGuard::refreshBaseline(Pid pid) {
         }
         break;
     }
-    case BrowserFamily::firefox:
+    case BrowserFamily::firefox: {
+        auto queuedFirefox = [pid]() -> std::expected<FirefoxSnapshot, std::string> {
+            auto read = browserDrivers().readFirefox(pid);
+            if (!read) return std::unexpected(read.error().detail);
+            return *read;
+        };
+        auto read = co_await onQueue<std::expected<FirefoxSnapshot, std::string>>(queuedFirefox);
+        if (!read) {
+            error = read.error();
+        } else {
+            std::set<std::string> still;
+            for (const auto& window : read->windows) {
+                if (firefox_.startMinimized.contains(window.id)) still.insert(window.id);
+            }
+            firefox_.startMinimized = std::move(still);
+        }
         break;
+    }
     }
     if (error) {
         baselineStale_ = true;
@@ -436,8 +454,26 @@ BrowserGuard::Task<bool> BrowserGuard::restoreMinimized() {
         }
         break;
     }
-    case BrowserFamily::firefox:
+    case BrowserFamily::firefox: {
+        auto queuedRestore = [pid, keep = firefox_.startMinimized]() -> std::expected<std::int64_t, std::string> {
+            auto read = browserDrivers().readFirefox(pid);
+            if (!read) return std::unexpected(read.error().detail);
+            const auto actions = firefoxRestoreActions(*read, keep);
+            if (actions.empty()) return 0;
+            auto driver = browserDrivers().firefox(pid);
+            if (!driver) return std::unexpected("can't address Firefox pid " + std::to_string(pid));
+            if (auto applied = driver->apply(actions); !applied) return std::unexpected(applied.error());
+            return static_cast<std::int64_t>(actions.size());
+        };
+        auto restored = co_await onQueue<std::expected<std::int64_t, std::string>>(queuedRestore);
+        if (!restored) {
+            log("couldn't restore " + browser_.name + " windows: " + restored.error());
+            failed = true;
+        } else if (*restored > 0) {
+            log(fmt::format("restored {} of your {} window(s)", *restored, browser_.name));
+        }
         break;
+    }
     }
     restorePending_ = failed && processExists(pid);
     co_return !restorePending_;
@@ -463,6 +499,10 @@ BrowserGuard::Task<void> BrowserGuard::abandon() {
                                   window = safariWindow_, runScript = hooks_.runScript] {
         if (family == BrowserFamily::chromium && front) {
             if (auto* driver = box->driver(pid)) (void)driver->select(front->first, front->second);
+        } else if (family == BrowserFamily::firefox && front) {
+            if (auto driver = browserDrivers().firefox(pid)) {
+                (void)driver->apply({FirefoxAction{FirefoxAction::Select{front->first, front->second}}});
+            }
         } else if (family == BrowserFamily::safari && !window.empty()) {
             (void)runScript(BrowserScripts::safariCloseWindow, {std::to_string(pid), window}, 5.0);
         }
@@ -503,7 +543,7 @@ std::vector<GuardTabWindow> BrowserGuard::tabWindows() const {
         windows.push_back(std::move(window));
         return windows;
     }
-    for (const auto& lock : chrome_.locks) {
+    for (const auto& lock : browser_.family == BrowserFamily::firefox ? firefox_.locks : chrome_.locks) {
         GuardTabWindow window{.front = -1};
         for (std::size_t i = 0; i < lock.tabs.size(); ++i) {
             const auto& tab = lock.tabs[i];

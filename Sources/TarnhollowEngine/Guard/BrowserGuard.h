@@ -87,6 +87,7 @@ public:
         bool denied = false;
     };
     using ChromePassResult = std::expected<ChromeSessionPlan, PassFailure>;
+    using FirefoxPassResult = std::expected<FirefoxSessionPlan, PassFailure>;
 
     static std::shared_ptr<BrowserGuard> make(BrowserApp browser, bool dryRun, std::optional<Pid> fixedPID,
                                               GuardHooks hooks = {});
@@ -124,6 +125,7 @@ public:
 
     // ---- Read by tests ----
     const ChromeSession& chrome() const { return chrome_; }
+    const FirefoxSession& firefox() const { return firefox_; }
     const std::vector<SafariPage>& safariPages() const { return safariPages_; }
     const std::string& safariWindow() const { return safariWindow_; }
     const std::vector<std::string>& safariWhole() const { return safariWhole_; }
@@ -142,6 +144,9 @@ public:
     static ChromePassResult chromePass(ChromeDriverBox& box, Pid pid, ChromeSession state, bool allowNew, bool dryRun,
                                        std::optional<std::pair<std::string, std::string>> show, bool titles,
                                        EngineMoment now);
+    // One Firefox pass on the queue, through the registered Firefox drivers.
+    static FirefoxPassResult firefoxPass(Pid pid, FirefoxSession state, bool allowNew, bool dryRun,
+                                         std::optional<std::pair<std::string, std::string>> show, EngineMoment now);
     // Keeps only what the driver really did of a plan's send-backs.
     static void keepResetsDone(ChromeSessionPlan& plan, const std::set<std::string>& done);
 
@@ -168,6 +173,8 @@ private:
     // Passes and their handlers.
     void startChromePass();
     void startSafariPass();
+    void startFirefoxPass();
+    void handleFirefox(FirefoxPassResult result);
     void handleChrome(ChromePassResult result);
     void handleSafari(ScriptResult result, Pid pid);
     void handleSafariWhole(const SafariReply& reply, Pid pid);
@@ -202,6 +209,7 @@ private:
     // Preparation.
     Task<std::optional<std::string>> prepareChrome(std::vector<BrowserLock> locks);
     Task<std::optional<std::string>> prepareSafariLocks(std::vector<BrowserLock> locks);
+    Task<std::optional<std::string>> prepareFirefox(std::vector<BrowserLock> locks);
     Task<std::optional<std::string>> prepareSafari(Pid pid, std::vector<SafariPage> pages,
                                                    std::optional<SafariReply::Baseline> before);
     void rebaseSafari(const SafariReply::Baseline& baseline, bool first);
@@ -228,6 +236,7 @@ private:
     SiteRedirects siteRedirects_;
     ChromeSession chrome_;
     std::set<std::string> chromeEverMinimized_;
+    FirefoxSession firefox_;
     std::string safariWindow_;
     std::vector<std::string> safariWhole_;
     std::vector<std::string> safariSeen_;

@@ -92,10 +92,79 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepare(std::vector
     case BrowserFamily::safari:
         co_return co_await prepareSafariLocks(std::move(locks));
     case BrowserFamily::firefox:
-        break;
+        co_return co_await prepareFirefox(std::move(locks));
     }
+    co_return std::nullopt;
+}
+
+BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareFirefox(std::vector<BrowserLock> locks) {
+    struct Failure {
+        std::string error;
+        bool accessibilityRefused = false;
+    };
+    using Read = std::optional<FirefoxSnapshot>;  // none: the choice is gone
+    std::optional<std::pair<std::string, std::string>> first;
+    for (const auto& lock : locks) {
+        if (!lock.pages.empty()) {
+            first = std::pair{lock.windowID, lock.pages.front().tabID};
+            break;
+        }
+    }
+    const Pid pid = *pinnedPID_;
+    auto queuedRead = [pid, locks, first, dry = dryRun_]() -> std::expected<Read, Failure> {
+        const auto drivers = browserDrivers();
+        auto read = drivers.readFirefox(pid);
+        if (!read) return std::unexpected(Failure{read.error().detail, read.error().kind == FirefoxReadError::Kind::notAllowed});
+        std::set<std::string> windows, tabs;
+        for (const auto& window : read->windows) {
+            windows.insert(window.id);
+            for (const auto& tab : window.tabs) tabs.insert(tab.id);
+        }
+        for (const auto& lock : locks) {
+            if (lock.pages.empty() && !windows.contains(lock.windowID)) return Read{};
+            for (const auto& page : lock.pages) {
+                if (!tabs.contains(page.tabID)) return Read{};
+            }
+        }
+        if (!dry && first) {
+            auto driver = drivers.firefox(pid);
+            if (!driver) return std::unexpected(Failure{"can't address Firefox pid " + std::to_string(pid)});
+            if (auto pressed = driver->apply({FirefoxAction{FirefoxAction::Select{first->first, first->second}}}); !pressed) {
+                return std::unexpected(Failure{pressed.error()});
+            }
+        }
+        return Read{std::move(*read)};
+    };
+    auto read = co_await onQueue<std::expected<Read, Failure>>(queuedRead);
     prepared_ = true;
-    co_return "Tarnhollow can\u2019t supervise " + browser_.name + " here, so it won\u2019t lock your Mac.";
+    if (!read) {
+        co_return "Can\u2019t control " + browser_.name + ": " + read.error().error +
+            hint(read.error().error, read.error().accessibilityRefused);
+    }
+    if (!*read) co_return closed(locks);
+    const FirefoxSnapshot& snapshot = **read;
+    FirefoxSession session;
+    for (const auto& window : snapshot.windows) {
+        if (first && window.id == first->first && window.selected) frontBefore_ = std::pair{window.id, *window.selected};
+        if (window.minimized) session.startMinimized.insert(window.id);
+    }
+    for (const auto& lock : locks) {
+        if (lock.pages.empty()) {
+            std::string fallback;
+            for (const auto& window : snapshot.windows) {
+                if (window.id == lock.windowID) fallback = window.url;
+            }
+            session.whole.push_back({lock.windowID, fallback});
+            continue;
+        }
+        TabLockState state{.window = lock.windowID, .front = lock.pages.front().tabID};
+        for (const auto& page : lock.pages) {
+            state.tabs.push_back({.id = page.tabID, .prefix = page.prefix, .fallback = page.url, .title = page.title});
+        }
+        session.locks.push_back(std::move(state));
+    }
+    firefox_ = std::move(session);
+    co_return std::nullopt;
 }
 
 BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareChrome(std::vector<BrowserLock> locks) {
@@ -492,7 +561,6 @@ void BrowserGuard::launchUserCopy(bool activate) {
 BrowserGuardFactory liveBrowserGuards(std::shared_ptr<platform::desktop::Desktop> desktop) {
     return [desktop](const BrowserApp& browser, bool dryRun, std::optional<Pid> fixedPID)
                -> std::shared_ptr<BrowserGuardPort> {
-        if (browser.family == BrowserFamily::firefox) return nullptr;
         return BrowserGuard::make(browser, dryRun, fixedPID, GuardHooks{.desktop = desktop});
     };
 }

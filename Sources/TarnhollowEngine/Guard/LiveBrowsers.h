@@ -1,8 +1,7 @@
 #pragma once
 // Puts the real browser machinery in place for this process: the Chrome
-// driver (for guards and for recovery, also in the watcher) and the browser
-// guard as the session engine's default. Firefox stays unreachable here:
-// its driver registers itself when it is present.
+// driver and the Firefox reader and driver (for guards and for recovery,
+// also in the watcher) and the browser guard as the session engine's default.
 
 #include <memory>
 

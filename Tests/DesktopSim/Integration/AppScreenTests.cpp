@@ -180,6 +180,42 @@ TEST_F(AppScreen, PanelOverOtherAppsIsDrawnClickedAndItsMenuChosen) {
     EXPECT_EQ(chosen->identifier, "menu-quit");
 }
 
+TEST_F(AppScreen, AnotherProcessReadsAndPressesTheTreeOnlyWhenTrusted) {
+    auto panel = app->createWindow({.bounds = {300, 200, 400, 300}});
+    ASSERT_TRUE(panel.has_value());
+    ASSERT_TRUE(app->publishAccessibility(*panel, R"({"role": "AXGroup", "identifier": "sheet", "children": [
+        {"role": "AXButton", "identifier": "start", "label": "Start", "actions": ["AXPress"]}]})"));
+    const std::string pid = std::to_string(::getpid());
+
+    // The control tool is a child of this process, so the same app for trust.
+    ASSERT_EQ(ctl({"trust", pid, "off"}).status, 0);
+    auto refused = ctl({"ax", pid});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.output, HasSubstr("-25211"));
+    EXPECT_EQ(ctl({"ax-press", pid, "start"}).status, 1);
+
+    ASSERT_EQ(ctl({"trust", pid, "on"}).status, 0);
+    auto tree = ctl({"ax", pid});
+    EXPECT_EQ(tree.status, 0);
+    EXPECT_THAT(tree.output, HasSubstr("\"label\": \"Start\""));
+    clear();
+    ASSERT_EQ(ctl({"ax-press", pid, "start"}).status, 0);
+    auto pressed = next(EventType::accessibilityPress);
+    ASSERT_TRUE(pressed.has_value());
+    EXPECT_EQ(pressed->identifier, "start");
+    EXPECT_EQ(pressed->window, *panel);
+    EXPECT_THAT(ctl({"ax-press", pid, "missing"}).output, HasSubstr("no element"));
+
+    // Screen Recording: asked, prompted, answered by the person.
+    EXPECT_FALSE(app->windowPicture(*panel, 100, 100).has_value());
+    EXPECT_EQ(app->requestPermission(desktop::Permission::screenRecording), desktop::PermissionState::notDetermined);
+    auto prompts = ctl({"prompts"});
+    EXPECT_THAT(prompts.output, HasSubstr("screenRecording"));
+    ASSERT_EQ(ctl({"answer", "1", "allow"}).status, 0);
+    EXPECT_TRUE(next(EventType::permissionsChanged).has_value());
+    EXPECT_TRUE(app->windowPicture(*panel, 100, 100).has_value());
+}
+
 TEST_F(AppScreen, BadRequestsAreRefusedAndTheDesktopServesOn) {
     auto panel = app->createWindow({.bounds = {10, 10, 100, 100}});
     ASSERT_TRUE(panel.has_value());

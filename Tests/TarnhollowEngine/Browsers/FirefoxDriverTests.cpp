@@ -182,6 +182,8 @@ TEST_F(FirefoxDriverTest, NewWindowRules) {
 }
 
 TEST_F(FirefoxDriverTest, CloseClosesTheOtherTabsThenTheWindow) {
+    // Firefox asks before it closes a window of several tabs.
+    knobs({{"confirmClose", true}});
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(driver->openTab(front().id, "https://more.example/").has_value());
     ASSERT_EQ(read().windows[0].tabs.size(), 5u);
     ASSERT_TRUE(driver->close(front().id).has_value());

@@ -64,6 +64,31 @@ public:
     bool changeSettings(const platform::desktop::DesktopSettings& settings) override {
         return inner_->changeSettings(settings);
     }
+    bool publishAccessibility(WindowNumber window, const std::string& tree) override {
+        return inner_->publishAccessibility(window, tree);
+    }
+    std::expected<std::string, platform::desktop::DesktopError> readAccessibility(Pid pid) override {
+        return inner_->readAccessibility(pid);
+    }
+    std::expected<void, platform::desktop::DesktopError> pressAccessibility(Pid pid, const std::string& id) override {
+        return inner_->pressAccessibility(pid, id);
+    }
+    platform::desktop::PermissionState permission(platform::desktop::Permission kind) override {
+        return inner_->permission(kind);
+    }
+    platform::desktop::PermissionState requestPermission(platform::desktop::Permission kind) override {
+        return inner_->requestPermission(kind);
+    }
+    std::expected<std::vector<std::uint8_t>, platform::desktop::DesktopError> windowPicture(WindowNumber window, int maxWidth,
+                                                                                            int maxHeight) override {
+        return inner_->windowPicture(window, maxWidth, maxHeight);
+    }
+    bool setPermission(Pid pid, platform::desktop::Permission kind, platform::desktop::PermissionState state) override {
+        return inner_->setPermission(pid, kind, state);
+    }
+    std::expected<void, platform::desktop::DesktopError> answerPrompt(std::uint64_t prompt, bool allow) override {
+        return inner_->answerPrompt(prompt, allow);
+    }
     std::expected<std::string, platform::desktop::DesktopError> automate(const std::string& request,
                                                                          double timeout) override {
         return inner_->automate(request, timeout);

@@ -11,6 +11,7 @@
 
 #include "EngineScene.h"
 #include "Support/ProcessHelpers.h"
+#include "TarnhollowEngine/Browsers/BrowserDrivers.h"
 #include "TarnhollowEngine/Foundation/OSAScript.h"
 #include "TarnhollowEngine/Guard/LiveBrowsers.h"
 
@@ -22,12 +23,14 @@ using ::testing::HasSubstr;
 
 const BrowserApp chrome{"com.google.Chrome", "Google Chrome", "Google Chrome", BrowserFamily::chromium};
 const BrowserApp safari{"com.apple.Safari", "Safari", "Safari", BrowserFamily::safari};
+const BrowserApp firefox{"org.mozilla.firefox", "Firefox", "Firefox", BrowserFamily::firefox};
 
 SceneOptions withBrowsers() {
     SceneOptions options;
     options.moreInstalled = json::array(
         {{{"bundleID", chrome.bundleID}, {"name", chrome.name}, {"bundlePath", "/Applications/Google Chrome.app"}},
-         {{"bundleID", safari.bundleID}, {"name", safari.name}, {"bundlePath", "/Applications/Safari.app"}}});
+         {{"bundleID", safari.bundleID}, {"name", safari.name}, {"bundlePath", "/Applications/Safari.app"}},
+         {{"bundleID", firefox.bundleID}, {"name", firefox.name}, {"bundlePath", "/Applications/Firefox.app"}}});
     return options;
 }
 
@@ -150,6 +153,28 @@ TEST_F(BrowserSession, StartPagesOpenAndLockANewWindow) {
     EXPECT_EQ((*opened)["tabs"][0]["url"], "https://docs.example.com/a");
     EXPECT_EQ((*opened)["tabs"][1]["url"], "https://news.example.org/today");
     EXPECT_EQ(scene.logLines("session window " + std::to_string((*opened)["id"].get<std::uint64_t>())).size(), 2U);
+}
+
+TEST_F(BrowserSession, AFirefoxTabSentBackIsCountedAndOtherWindowsMinimized) {
+    const json docs = browser(firefox, {{"do", "open"}, {"url", "https://docs.example.com/a"}, {"newWindow", true}});
+    const json mail = browser(firefox, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
+    const Pid pid = scene.pidOf(firefox.bundleID);
+    const auto read = browserDrivers().readFirefox(pid);
+    ASSERT_TRUE(read.has_value()) << read.error().detail;
+    const auto shown = std::find_if(read->windows.begin(), read->windows.end(),
+                                    [](const FirefoxSnapshot::Window& w) { return w.url == "https://docs.example.com/a"; });
+    ASSERT_NE(shown, read->windows.end());
+    BrowserLock lock{firefox, pid, shown->id,
+                     {{*shown->selected, 1, "https://docs.example.com/a", "https://docs.example.com/", "Docs"}}};
+    ASSERT_EQ(start(EngineTarget::browserTab(lock)), std::nullopt);
+
+    EXPECT_TRUE(eventually([&] { return window(firefox, mail["window"])["minimized"] == true; }, 10));
+    browser(firefox, {{"do", "navigate"}, {"window", docs["window"]}, {"tab", docs["tab"]}, {"url", "https://away.example.org/"}});
+    EXPECT_TRUE(eventually(
+        [&] { return window(firefox, docs["window"])["tabs"][0]["url"] == "https://docs.example.com/a"; }, 15));
+    EXPECT_TRUE(eventually([&] { return scene.engine->stats().pagesSentBack >= 1; }, 5));
+    EXPECT_EQ(scene.end().pagesSentBack, 1);
+    EXPECT_EQ(window(firefox, mail["window"])["minimized"], false);
 }
 
 }  // namespace

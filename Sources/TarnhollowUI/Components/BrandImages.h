@@ -1,0 +1,56 @@
+// The brand pictures the interface shows (an icon and a mascot per app icon
+// style, the sign-in mark), loaded once from the interface's resource folder
+// "Tarnhollow_TarnhollowUI.bundle", and the applier that puts the chosen
+// app icon on the running app once per change of the preference.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "Platform/Graphics/Image.h"
+#include "TarnhollowCore/Domain/Preferences.h"
+
+namespace tarnhollow::ui {
+
+struct BrandImages {
+    using Picture = platform::graphics::Image;
+    static constexpr const char* bundleName = "Tarnhollow_TarnhollowUI.bundle";
+
+    // Where the resource folder is looked for, in order (the app's resource
+    // folder, then the folder beside the interface code, then the app's own
+    // folder). Set once by the app before the first read; by default the
+    // folders around the executable and the source tree's copy.
+    static void setSearchFolders(std::vector<std::filesystem::path> folders);
+    // The resource folder; the process stops naming the bundle when no
+    // search folder holds it.
+    static const std::filesystem::path& bundle();
+
+    static const std::map<core::AppIconStyle, Picture>& icons();
+    static const std::map<core::AppIconStyle, Picture>& mascots();
+    static const std::optional<Picture>& googleG();
+
+    // The app icon picture for a style: none for frost (the bundle's own
+    // icon), else "AppIcon-<Style>.png" in `appResources`, else the small icon.
+    static std::optional<Picture> applicationIcon(core::AppIconStyle style, const std::filesystem::path& appResources);
+    // The pictures of one folder ("Icons" or "Mascots"), missing ones skipped.
+    static std::map<core::AppIconStyle, Picture> load(const std::filesystem::path& bundle, const std::string& folder);
+};
+
+class AppIconApplier {
+public:
+    using Icon = std::function<std::optional<BrandImages::Picture>(core::AppIconStyle)>;
+    using Set = std::function<void(const std::optional<BrandImages::Picture>&)>;
+    AppIconApplier(Icon icon, Set set) : icon_(std::move(icon)), set_(std::move(set)) {}
+    // Puts the style's icon on the app, unless it is the one applied last.
+    void apply(core::AppIconStyle style);
+
+private:
+    std::optional<core::AppIconStyle> applied_;
+    Icon icon_;
+    Set set_;
+};
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,46 @@
+#include "TarnhollowUI/Components/ConnectionArt.h"
+
+#include "Platform/Views/Views.h"
+#include "TarnhollowUI/Components/BrandMark.h"
+#include "TarnhollowUI/Theme/Motion.h"
+#include "TarnhollowUI/Theme/Palette.h"
+
+namespace tarnhollow::ui {
+
+using namespace platform::views;
+
+View ConnectionArt::body() const {
+    auto phase = Component::state<double>(0);  // `state` names the request's state here
+    const auto& p = environment().get<PaletteKey>();
+    Color color = state == State::connected ? p.ok : state == State::refused ? p.warn : p.sub;
+    const char* symbol = state == State::connected ? "checkmark" : state == State::refused ? "xmark" : "arrow.right";
+    auto line = Shape::custom([](const Rect& r, const std::vector<double>&) {
+        PathData d;
+        d.moveTo({r.x, r.midY()});
+        d.lineTo({r.maxX(), r.midY()});
+        return d;
+    });
+    StrokeStyle dots{.lineWidth = 2, .lineCap = LineCap::round, .lineJoin = LineJoin::miter, .miterLimit = 10,
+                     .dash = {0.1, 7}, .dashPhase = *phase};
+    View badge = Symbol(symbol)
+                     .font(Font::system(13, FontWeight::bold))
+                     .foreground(color)
+                     .padding(6)
+                     .background(Shape::circle().fill(p.dark ? Color::black(0.35) : Color::white()))
+                     .overlay(Shape::circle().strokeBorder(color.opacity(0.35), 0.5));
+    auto current = state;
+    auto animate = [phase, current] {
+        withoutAnimation([&] { phase.set(0); });
+        if (current == State::asking && !Motion::reduce())
+            withAnimation(Animation::linear(0.9).repeatForever(false), [&] { phase.set(-14); });
+    };
+    return HStack(VerticalAlignment::center, 10.0,
+                  {WrenletMark(56), ZStack({line.stroke(color, dots).frame({.width = 64, .height = 2}), badge}),
+                   trailing.frame({.width = 56, .height = 56})})
+        .animation(Motion::move(0.35), static_cast<int>(state))
+        .onAppear(animate)
+        .onChange(static_cast<int>(state), std::function<void(const int&, const int&)>([animate](const int&, const int&) { animate(); }))
+        .accessibilityHidden();
+}
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,54 @@
+// Small pictures that stand for a target where no app icon fits: the letter
+// tile of a web page or tab, the row thumbnail (the window's captured
+// picture, or a drawn placeholder, with an optional app badge) and the
+// screenshot that fills its space cropped from the top.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "Platform/Graphics/Image.h"
+#include "Platform/Views/View.h"
+#include "TarnhollowUI/Theme/Palette.h"
+
+namespace tarnhollow::ui {
+
+struct LetterTile final : platform::views::ComponentOf<LetterTile> {
+    LetterTile(std::string letter, Color color, double size, double radius, std::optional<double> fontSize = std::nullopt)
+        : letter(std::move(letter)), color(color), size(size), radius(radius), fontSize(fontSize) {}
+    std::string letter;
+    Color color;
+    double size, radius;
+    std::optional<double> fontSize;
+    // The host's first character upper-cased, else the title's; a bullet
+    // when both are empty.
+    static std::string letterFor(const std::string& title, const std::string& host);
+    platform::views::View body() const override;
+};
+
+struct Screenshot final : platform::views::ComponentOf<Screenshot> {
+    explicit Screenshot(platform::graphics::Image image) : image(std::move(image)) {}
+    platform::graphics::Image image;
+    platform::views::View body() const override;
+};
+
+struct RowThumbnail final : platform::views::ComponentOf<RowThumbnail> {
+    struct Web {
+        Color color;
+    };
+    struct App {
+        std::string bundleID;
+    };
+    using Kind = std::variant<Web, App>;
+    RowThumbnail(Kind kind, std::optional<std::string> badgeBundleID, double width, double height,
+                 std::optional<platform::graphics::Image> image)
+        : kind(std::move(kind)), badgeBundleID(std::move(badgeBundleID)), width(width), height(height), image(std::move(image)) {}
+    Kind kind;
+    std::optional<std::string> badgeBundleID;
+    double width, height;
+    std::optional<platform::graphics::Image> image;
+    platform::views::View body() const override;
+};
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "TarnhollowUI/Components/BrandImages.h"
+
+using namespace tarnhollow;
+using namespace tarnhollow::ui;
+using core::AppIconStyle;
+
+namespace {
+
+TEST(BrandImages, LoadsEveryStyleAndSkipsMissingPictures) {
+    EXPECT_EQ(BrandImages::icons().size(), 6u);
+    EXPECT_EQ(BrandImages::mascots().size(), 6u);
+    EXPECT_TRUE(BrandImages::googleG());
+    // A folder without the teal mascot holds five.
+    auto dir = std::filesystem::temp_directory_path() / ("brand-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Branding" / "Mascots");
+    for (auto style : core::allAppIconStyles)
+        if (style != AppIconStyle::teal)
+            std::filesystem::copy_file(BrandImages::bundle() / "Branding" / "Mascots" / (std::string(core::rawValue(style)) + ".png"),
+                                       dir / "Branding" / "Mascots" / (std::string(core::rawValue(style)) + ".png"));
+    auto some = BrandImages::load(dir, "Mascots");
+    EXPECT_EQ(some.size(), 5u);
+    EXPECT_FALSE(some.contains(AppIconStyle::teal));
+    // The application icon: none for frost, the named picture, else the small icon.
+    EXPECT_FALSE(BrandImages::applicationIcon(AppIconStyle::frost, dir));
+    auto fallback = BrandImages::applicationIcon(AppIconStyle::strawberry, dir);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->cairoSurface(), BrandImages::icons().at(AppIconStyle::strawberry).cairoSurface());
+    auto named = BrandImages::applicationIcon(AppIconStyle::strawberry, BrandImages::bundle().parent_path() / "AppIcons");
+    ASSERT_TRUE(named);
+    EXPECT_GT(named->pixelWidth(), fallback->pixelWidth());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(BrandImages, ApplierSetsOnlyOnAChangeOfStyle) {
+    std::vector<std::string> set;
+    AppIconApplier applier([](AppIconStyle s) -> std::optional<BrandImages::Picture> {
+                               if (s == AppIconStyle::frost) return std::nullopt;
+                               return BrandImages::Picture::create(1, 1);
+                           },
+                           [&](const std::optional<BrandImages::Picture>& p) { set.push_back(p ? "picture" : "none"); });
+    applier.apply(AppIconStyle::frost);
+    applier.apply(AppIconStyle::teal);
+    applier.apply(AppIconStyle::teal);
+    applier.apply(AppIconStyle::lavender);
+    applier.apply(AppIconStyle::frost);
+    EXPECT_EQ(set, (std::vector<std::string>{"none", "picture", "picture", "none"}));
+}
+
+}  // namespace
