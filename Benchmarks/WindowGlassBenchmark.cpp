@@ -1,7 +1,7 @@
 // The main window's frosted panes for a 1200 × 800 window at 2×: the
 // blurred art under a sidebar and two page panels rendered from scratch (as
 // after a resize ends, the cache missing), laid out and painted; and one
-// pane's render alone.
+// pane's render alone; and the panes with their art already cached.
 //
 //   build/release/Benchmarks/WindowGlassBenchmark
 
@@ -40,6 +40,18 @@ void WindowGlassFromScratch(benchmark::State& state) {
     }
 }
 BENCHMARK(WindowGlassFromScratch)->Unit(benchmark::kMillisecond);
+
+// The same with the blurred art already cached: what laying out and painting
+// the panes (their tints, shadows and edges) costs on its own.
+void WindowGlassCachedArt(benchmark::State& state) {
+    BackdropCache::clear();
+    for (auto _ : state) {
+        ViewHost host(themed(window()), {1200, 800}, 2);
+        host.render();
+        benchmark::DoNotOptimize(host.image().data());
+    }
+}
+BENCHMARK(WindowGlassCachedArt)->Unit(benchmark::kMillisecond);
 
 void BackdropRenderOnePane(benchmark::State& state) {
     auto glass = WindowGlass::make({1200, 800}, 35);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include <cairo.h>
@@ -150,8 +151,21 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     // no layer of its own.
     bool layered = alpha < 1;
     if (layered) canvas.beginLayer({.opacity = alpha, .bounds = frame.insetBy(-shadowMargin, -shadowMargin)});
-    canvas.drawImage(shadowFor(frame.size, canvas.scale()), frame.insetBy(-shadowMargin, -shadowMargin),
-                     graphics::Interpolation::none);
+    // The shadow around the window, drawn as four strips: its middle lies
+    // under the window's opaque body and would only be painted over.
+    const graphics::Image& shadow = shadowFor(frame.size, canvas.scale());
+    const double m = shadowMargin, r = cornerRadius, w = frame.width(), h = frame.height(), k = canvas.scale();
+    const graphics::Rect strips[] = {
+        graphics::Rect::make(0, 0, w + 2 * m, m + r),              // top, with its corners
+        graphics::Rect::make(0, m + h - r, w + 2 * m, m + r),      // bottom
+        graphics::Rect::make(0, m + r, m + r, h - 2 * r),          // left
+        graphics::Rect::make(m + w - r, m + r, m + r, h - 2 * r),  // right
+    };
+    for (const graphics::Rect& strip : strips) {
+        if (strip.isEmpty()) continue;
+        canvas.drawImage(shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
+                         graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width() * k, strip.height() * k));
+    }
     canvas.fill(outline, appColor(*app->bundleID));
     canvas.save();
     canvas.clip(outline);
@@ -206,10 +220,22 @@ void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const
     graphics::Image patch = graphics::Image::create(frame.size, reduced);
     if (patch.isEmpty()) return;
     {
+        // Read through a view of just the pixels under the frame: handing
+        // cairo the whole picture it is drawing into would have it copy all
+        // of it first.
+        graphics::Image& target = canvas.target();
+        int x0 = std::clamp(int(std::floor(origin.x * scale)), 0, target.pixelWidth());
+        int y0 = std::clamp(int(std::floor(origin.y * scale)), 0, target.pixelHeight());
+        int x1 = std::clamp(int(std::ceil((origin.x + frame.width()) * scale)), 0, target.pixelWidth());
+        int y1 = std::clamp(int(std::ceil((origin.y + frame.height()) * scale)), 0, target.pixelHeight());
+        if (x1 <= x0 || y1 <= y0) return;
+        std::uint8_t* pixels = target.data() + std::size_t(y0) * std::size_t(target.stride()) + std::size_t(x0) * 4;
+        graphics::Image view = graphics::Image::wrap(pixels, x1 - x0, y1 - y0, target.stride(), scale);
         Canvas below(patch);
-        below.drawImage(canvas.target(), graphics::Rect::make(0, 0, frame.width(), frame.height()),
-                        graphics::Interpolation::low,
-                        graphics::Rect::make(origin.x * scale, origin.y * scale, frame.width() * scale, frame.height() * scale));
+        below.drawImage(view,
+                        graphics::Rect::make(x0 / scale - origin.x, y0 / scale - origin.y, (x1 - x0) / scale,
+                                             (y1 - y0) / scale),
+                        graphics::Interpolation::low);
     }
     graphics::blur(patch, 24 * reduced, graphics::EdgeMode::clamp);
     canvas.save();
@@ -313,10 +339,24 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
         return std::unexpected(desktop::DesktopError{"display " + std::to_string(id) + " is too large to picture"});
     }
     prune();
-    graphics::Image image = graphics::Image::create({area.width(), area.height()}, scale);
+    // Each display keeps its picture and its wallpaper between compositions:
+    // a fresh picture of this size costs more in page faults than composing
+    // it, and the wallpaper is copied in rather than painted again.
+    Frame& kept = frames_[id];
+    if (kept.target.isEmpty() || kept.target.scale() != scale || kept.area != area) {
+        kept.target = graphics::Image::create({area.width(), area.height()}, scale);
+        kept.wallpaper = graphics::render({area.width(), area.height()}, scale, [&](Canvas& c) {
+            c.translate(-area.minX(), -area.minY());
+            drawWallpaper(c, area);
+        });
+        kept.area = area;
+    }
+    std::memcpy(kept.target.data(), kept.wallpaper.data(),
+                std::size_t(kept.target.stride()) * std::size_t(kept.target.pixelHeight()));
+    cairo_surface_mark_dirty(kept.target.cairoSurface());
+    graphics::Image image = kept.target;
     Canvas canvas(image);
     canvas.translate(-area.minX(), -area.minY());
-    drawWallpaper(canvas, area);
     canvas.clip(area);
     std::vector<desktop::WindowInfo> windows = model_.windows({true, false});
     // The list runs front to back. Walking it so, a coarse grid records what

@@ -40,6 +40,8 @@ public:
     // Forgets the content of windows the model no longer has.
     void prune();
 
+    // The picture is the display's own, drawn over at its next composition:
+    // copy it to keep it longer.
     std::expected<graphics::Image, desktop::DesktopError> composeDisplay(desktop::DisplayID display,
                                                                          double scale = defaultScale);
     // One window alone, as it looks on screen (without what lies under it).
@@ -65,7 +67,14 @@ private:
     // than the window by `shadowMargin` on every side.
     const graphics::Image& shadowFor(graphics::Size size, double scale);
 
+    struct Frame {
+        graphics::Image target;
+        graphics::Image wallpaper;
+        graphics::Rect area;
+    };
+
     const DesktopModel& model_;
+    std::map<desktop::DisplayID, Frame> frames_;
     std::map<desktop::WindowNumber, graphics::Image> contents_;
     std::map<std::tuple<double, double, double>, graphics::Image> shadows_;
     // Laid-out captions by text, room, size, weight and colour.

@@ -469,6 +469,7 @@ bool DesktopModel::setDisplays(std::vector<desktop::Display> displays) {
         }
     }
     displays_ = std::move(displays);
+    layOutStatusItems();
     return true;
 }
 
@@ -484,6 +485,7 @@ std::optional<desktop::Display> DesktopModel::addDisplay(std::optional<desktop::
         return std::nullopt;
     }
     displays_.push_back(desktop::Display{id, frame});
+    layOutStatusItems();
     notify(NotificationKind::screenParametersChanged);
     return displays_.back();
 }
@@ -492,6 +494,7 @@ bool DesktopModel::removeDisplay(desktop::DisplayID id) {
     if (std::erase_if(displays_, [id](const desktop::Display& display) { return display.id == id; }) == 0) {
         return false;
     }
+    layOutStatusItems();
     notify(NotificationKind::screenParametersChanged);
     return true;
 }
@@ -502,6 +505,7 @@ bool DesktopModel::moveDisplay(desktop::DisplayID id, const desktop::Rect& bound
         return false;
     }
     found->bounds = bounds;
+    layOutStatusItems();
     notify(NotificationKind::screenParametersChanged);
     return true;
 }

@@ -528,7 +528,12 @@ std::expected<std::vector<std::uint8_t>, desktop::DesktopError> InProcessDesktop
 
 std::expected<graphics::Image, desktop::DesktopError> InProcessDesktop::composeDisplay(desktop::DisplayID display,
                                                                                       double scale) {
-    return locked([&](DesktopModel&) { return state_->compositor.composeDisplay(display, scale); });
+    // A copy: the compositor draws over its own picture next time.
+    return locked([&](DesktopModel&) -> std::expected<graphics::Image, desktop::DesktopError> {
+        auto picture = state_->compositor.composeDisplay(display, scale);
+        if (!picture) return std::unexpected(picture.error());
+        return picture->copy();
+    });
 }
 
 std::expected<graphics::Image, desktop::DesktopError> InProcessDesktop::captureWindow(desktop::WindowNumber number,

@@ -213,6 +213,9 @@ TEST_F(DesktopScreenTest, StatusItemsLineUpRightToLeftAndOpenMenus) {
     EXPECT_TRUE(desk->setStatusItemWidth(*first, 40));
     EXPECT_EQ(frameOf(*second).x, 1920 - 12 - 40 - 8 - 50);
     EXPECT_FALSE(desk->setFrame(*first, {0, 0, 10, 10}));  // the desktop places status items
+    ASSERT_TRUE(desk->moveDisplay(1, {0, 0, 1440, 900}));  // and moves them with the primary display's edge
+    EXPECT_EQ(frameOf(*first), (desktop::Rect{1440 - 12 - 40, 0, 40, 24}));
+    ASSERT_TRUE(desk->moveDisplay(1, {0, 0, 1920, 1080}));
 
     desk->input({.kind = Kind::click, .at = {1920 - 12 - 20, 10}});
     auto clicks = only(take(), EventType::leftMouseDown);

@@ -221,8 +221,18 @@ TEST(AppFlowSchedule, OwnCentreHostsTheWeekModelAndServesToday) {
     f.flow->showOnSchedule(std::nullopt);
     ASSERT_TRUE(f.flow->scheduleHost());
     EXPECT_TRUE(f.flow->scheduleHost()->isShown());
+    EXPECT_FALSE(f.flow->handle(KeyPress::escape, false, KeyWindow::main));  // no editor open
+    // A new draft opens the editor; escapes step back through it until it
+    // is done, each one consumed.
     f.flow->reserveAnApp();
-    EXPECT_FALSE(f.flow->scheduleHost()->escape());  // no editor open
+    settle();
+    int consumed = 0;
+    while (consumed < 8 && f.flow->handle(KeyPress::escape, false, KeyWindow::main)) {
+        ++consumed;
+        settle();
+    }
+    EXPECT_GE(consumed, 1);
+    EXPECT_LT(consumed, 8);
     f.flow->closeWindow();
     EXPECT_FALSE(f.flow->scheduleHost());
 

@@ -26,4 +26,11 @@ public:
     Nanos now() const override;
 };
 
+// CLOCK_BOOTTIME: like the uptime clock, but it keeps counting while the
+// machine sleeps. Run loops never time with it; `sleepCounting` reads it.
+class BootClock final : public Clock {
+public:
+    Nanos now() const override;
+};
+
 }  // namespace tarnhollow::platform::dispatch

@@ -408,6 +408,11 @@ void RunLoop::drain() { impl_->turn(0); }
 
 Nanos RunLoop::now() const { return impl_->now(); }
 
+bool RunLoop::hasManualClock() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->manualClock;
+}
+
 bool RunLoop::isCurrentThread() const { return impl_->owner == std::this_thread::get_id(); }
 
 void RunLoop::setClock(std::shared_ptr<const Clock> clock) {

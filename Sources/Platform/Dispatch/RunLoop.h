@@ -97,6 +97,8 @@ public:
 
     // This loop's clock reading.
     Nanos now() const;
+    // A clock other than the real one is in place (tests).
+    bool hasManualClock() const;
     bool isCurrentThread() const;
 
     // Replaces the clock (tests). While a clock other than the real one is in

@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/Task.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tarnhollow::platform::dispatch {
@@ -58,6 +59,26 @@ void SleepAwaiter::await_suspend(std::coroutine_handle<> handle) {
             state->handle.resume();
         });
     });
+}
+
+namespace {
+
+Nanos countingNow() {
+    RunLoop& loop = RunLoop::main();
+    if (loop.hasManualClock()) return loop.now();
+    return BootClock().now();
+}
+
+}  // namespace
+
+Task<bool> sleepCounting(double seconds, CancellationToken token) {
+    const Nanos deadline = countingNow() + secondsToNanos(seconds);
+    for (;;) {
+        const Nanos left = deadline - countingNow();
+        if (left <= 0) co_return true;
+        const double slice = std::min(nanosToSeconds(left), 1.0);
+        if (!co_await sleepFor(slice, token)) co_return false;
+    }
 }
 
 }  // namespace tarnhollow::platform::dispatch

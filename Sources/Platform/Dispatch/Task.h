@@ -236,6 +236,13 @@ private:
 };
 inline SleepAwaiter sleepFor(double seconds, CancellationToken token = {}) { return {seconds, std::move(token)}; }
 
+// Sleeps `seconds` of time that keeps counting while the machine sleeps
+// (CLOCK_BOOTTIME), resuming on the main loop. The loop's own timers stop
+// during a sleep, so this wakes at least once a second to notice time spent
+// asleep: after a long sleep it ends within a second of waking. On a manual
+// clock the loop's clock is the measure. Yields false when cancelled.
+Task<bool> sleepCounting(double seconds, CancellationToken token = {});
+
 // ---- Continuations -------------------------------------------------------
 
 namespace detail {

@@ -1,7 +1,7 @@
 #include "TarnhollowCore/Flow/AppFlow.h"
 
 #include "TarnhollowCore/Domain/Copy/CopyPermissions.h"
-#include "TarnhollowCore/Flow/ScheduleModel.h"
+#include "TarnhollowCore/Flow/ScheduleHost.h"
 
 namespace tarnhollow::core {
 
@@ -61,31 +61,48 @@ private:
     std::shared_ptr<TelemetryCenter> center_;
 };
 
-// The schedule page over the real schedule model. The reservation editor
-// beside it joins here once it exists; until then escape has nothing to
-// close and there is no pending edit to commit.
-class ModelSchedule final : public FlowSchedule {
+// The schedule page over the schedule host: the week model and the
+// reservation editor the host opens beside it.
+class HostSchedule final : public FlowSchedule {
 public:
-    explicit ModelSchedule(std::shared_ptr<ReservationCenter> center) : center_(std::move(center)), model_(*center_) {
-        model_.isShown = false;
+    HostSchedule(std::shared_ptr<ReservationCenter> center, const ScheduleSources& sources)
+        : center_(std::move(center)),
+          model_(std::make_shared<ScheduleModel>(*center_)),
+          host_(std::make_shared<ScheduleHost>(model_, editorSource(*center_, sources), sources.editorOpened)) {
+        model_->isShown = false;
     }
-    bool isShown() const override { return model_.isShown; }
-    void setShown(bool shown) override { model_.isShown = shown; }
-    void refresh() override { model_.refresh(); }
-    void flush() override {}
+    bool isShown() const override { return model_->isShown; }
+    void setShown(bool shown) override { model_->isShown = shown; }
+    void refresh() override { model_->refresh(); }
+    void flush() override { host_->flush(); }
     void show(const std::optional<platform::foundation::UUID>& reservation) override {
-        model_.stopDragging();
-        if (model_.draft()) model_.setDraft(std::nullopt);
-        model_.setNewDraft(std::nullopt);
-        model_.setWeekOffset(0);
-        model_.setSelected(reservation);
+        model_->stopDragging();
+        if (model_->draft()) model_->setDraft(std::nullopt);
+        model_->setNewDraft(std::nullopt);
+        model_->setWeekOffset(0);
+        model_->setSelected(reservation);
     }
-    void reserveAnApp() override { model_.reserveAnApp(); }
-    bool escape() override { return false; }
+    void reserveAnApp() override { model_->reserveAnApp(); }
+    bool escape() override {
+        const auto& editor = host_->editor();
+        if (!editor || editor->isClosed()) return false;
+        if (editor->appPickerOpen()) {
+            editor->pickerEscape();
+        } else if (!editor->allowPicker().escape()) {
+            editor->done();
+        }
+        return true;
+    }
 
 private:
+    static ReservationEditorModel::Source editorSource(ReservationCenter& center, const ScheduleSources& s) {
+        return {&center, s.openApps, s.installedApps, s.installedVersion, s.openTabs, s.openWindows,
+                s.resolvePage, s.allowTabs, s.alwaysAllowed, s.allowableApps, s.editAlways};
+    }
+
     std::shared_ptr<ReservationCenter> center_;
-    ScheduleModel model_;
+    std::shared_ptr<ScheduleModel> model_;
+    std::shared_ptr<ScheduleHost> host_;
 };
 
 }  // namespace
@@ -146,9 +163,9 @@ AppFlow::AppFlow(Services services, Note note, Neighbours neighbours)
     }
     if (!neighbours_.schedule && reservationCenter_) {
         std::weak_ptr<ReservationCenter> center = reservationCenter_;
-        neighbours_.schedule = [center](const ScheduleSources&) -> std::shared_ptr<FlowSchedule> {
+        neighbours_.schedule = [center](const ScheduleSources& sources) -> std::shared_ptr<FlowSchedule> {
             auto held = center.lock();
-            return held ? std::make_shared<ModelSchedule>(std::move(held)) : nullptr;
+            return held ? std::make_shared<HostSchedule>(std::move(held), sources) : nullptr;
         };
     }
     account_ = neighbours_.account;

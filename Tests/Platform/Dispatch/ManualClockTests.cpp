@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,28 @@ TEST(TaskSleep, AlreadyCancelledTokenDoesNotSuspend) {
     bool slept = true;
     EXPECT_EQ(blockOn(sleepThenAnswer(15, cancel.token(), &slept)), 42);
     EXPECT_FALSE(slept);
+}
+
+TEST(TaskSleep, CountingSleepEndsOnTimeAndWhenCancelled) {
+    ManualClock clock;
+    auto wrapper = [](double seconds, CancellationToken token, std::optional<bool>* result) -> Task<void> {
+        auto sleeping = sleepCounting(seconds, std::move(token));
+        *result = co_await std::move(sleeping);
+    };
+    std::optional<bool> slept;
+    wrapper(6, {}, &slept).detach();
+    clock.advance(5.9);
+    EXPECT_FALSE(slept.has_value());
+    clock.advance(0.2);
+    EXPECT_EQ(slept, true);
+
+    CancellationSource cancel;
+    std::optional<bool> cancelled;
+    wrapper(6, cancel.token(), &cancelled).detach();
+    clock.advance(2.5);
+    cancel.cancel();
+    clock.settle();
+    EXPECT_EQ(cancelled, false);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // closed, a refused permission, and start pages.
 
 #include <cstdlib>
+#include <sys/wait.h>
+
+#include "Platform/System/Spawn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +17,8 @@
 #include "TarnhollowEngine/Browsers/BrowserDrivers.h"
 #include "TarnhollowEngine/Foundation/OSAScript.h"
 #include "TarnhollowEngine/Guard/LiveBrowsers.h"
+
+extern char** environ;
 
 namespace tarnhollow::engine::enginetest {
 namespace {
@@ -175,6 +180,65 @@ TEST_F(BrowserSession, AFirefoxTabSentBackIsCountedAndOtherWindowsMinimized) {
     EXPECT_TRUE(eventually([&] { return scene.engine->stats().pagesSentBack >= 1; }, 5));
     EXPECT_EQ(scene.end().pagesSentBack, 1);
     EXPECT_EQ(window(firefox, mail["window"])["minimized"], false);
+}
+
+TEST_F(BrowserSession, ABreakGivesBackWhatTheGuardMinimizedOnly) {
+    const json docs = browser(chrome, {{"do", "open"}, {"url", "https://docs.example.com/a"}, {"newWindow", true}});
+    const json mail = browser(chrome, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
+    const json old = browser(chrome, {{"do", "open"}, {"url", "https://old.example.net/"}, {"newWindow", true}});
+    browser(chrome, {{"do", "minimize"}, {"window", old["window"]}});
+    BrowserLock lock{chrome, scene.pidOf(chrome.bundleID), std::to_string(docs["window"].get<std::uint64_t>()),
+                     {{std::to_string(docs["tab"].get<std::uint64_t>()), 1, "https://docs.example.com/a",
+                       "https://docs.example.com/", "Docs"}}};
+    ASSERT_EQ(start(EngineTarget::browserTab(lock)), std::nullopt);
+    ASSERT_TRUE(eventually([&] { return window(chrome, mail["window"])["minimized"] == true; }, 10));
+
+    platform::dispatch::blockOn(scene.engine->pause());
+    EXPECT_EQ(window(chrome, mail["window"])["minimized"], false);
+    EXPECT_EQ(window(chrome, old["window"])["minimized"], true);
+    platform::dispatch::blockOn(scene.engine->resume());
+    EXPECT_TRUE(eventually([&] { return window(chrome, mail["window"])["minimized"] == true; }, 10));
+}
+
+// The environment of a child owner: this one's, pointed at the scene.
+std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::string& logPath) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with("TARNHOLLOW_")) result.emplace_back(*entry);
+    }
+    result.push_back(std::string(desktop::desktopSocketVariable) + "=" + scene.served.socketPath());
+    result.push_back("TARNHOLLOW_RECOVERY_DIR=" + scene.recoveryDir);
+    result.push_back("TARNHOLLOW_LOG=" + logPath);
+    result.push_back("TARNHOLLOW_OSASCRIPT=" + tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string());
+    return result;
+}
+
+TEST_F(BrowserSession, ASigkilledSessionsSafariWindowsArePutBackByTheWatcher) {
+    auto owner = platform::system::spawnProcess(
+        {.path = tarnhollow::testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo").string(),
+         .arguments = {"owner", "--watcher", tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string(),
+                       "--browser", "--seconds", "60", "--die-after", "6"},
+         .environment = ownerEnvironment(scene, (scene.temp / "owner.log").string()),
+         .output = platform::system::Stdio::null,
+         .error = platform::system::Stdio::inherit});
+    ASSERT_TRUE(owner) << owner.error();
+    // The demo starts a Safari copy of its own: count over every copy.
+    const auto minimizedWindows = [&] {
+        int count = 0;
+        for (const auto& app : scene.desk->runningApps()) {
+            if (app.bundleID != safari.bundleID || app.terminated) continue;
+            auto answer = scene.desk->automate(json{{"op", "browserState"}, {"pid", app.pid}}.dump(), 5);
+            if (!answer) continue;
+            const json all = json::parse(*answer);
+            for (const auto& w : all["windows"]) count += w["minimized"] == true ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_TRUE(eventually([&] { return minimizedWindows() == 1; }, 10));  // the user's own window
+    int status = 0;
+    ASSERT_TRUE(eventually([&] { return ::waitpid(owner->pid, &status, WNOHANG) == owner->pid; }, 15));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(eventually([&] { return minimizedWindows() == 0; }, 15));
 }
 
 }  // namespace
