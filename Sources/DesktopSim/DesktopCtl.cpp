@@ -281,6 +281,8 @@ const std::map<std::string, Verb>& verbs() {
           printNothing}},
         {"sleep", {[](const auto&) { return json{{"op", "sleepSystem"}}; }, printNothing}},
         {"wake", {[](const auto&) { return json{{"op", "wakeSystem"}}; }, printNothing}},
+        {"lock", {[](const auto&) { return json{{"op", "setScreenLocked"}, {"locked", true}}; }, printNothing}},
+        {"unlock", {[](const auto&) { return json{{"op", "setScreenLocked"}, {"locked", false}}; }, printNothing}},
         {"space", {[](const auto&) { return json{{"op", "switchSpace"}}; }, printNothing}},
         {"add-display",
          {[](const auto& w) {

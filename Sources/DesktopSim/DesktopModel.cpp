@@ -601,6 +601,12 @@ void DesktopModel::wakeSystem() {
     notify(NotificationKind::screensDidWake);
 }
 
+void DesktopModel::setScreenLocked(bool locked) {
+    if (locked == screenLocked_) return;
+    screenLocked_ = locked;
+    notify(locked ? NotificationKind::screenLocked : NotificationKind::screenUnlocked);
+}
+
 // Timers --------------------------------------------------------------------
 
 std::optional<double> DesktopModel::nextTimer() const {

@@ -211,6 +211,9 @@ public:
     void switchSpace();
     void sleepSystem();
     void wakeSystem();
+    // Notifies only when the state changes.
+    void setScreenLocked(bool locked);
+    bool screenLocked() const { return screenLocked_; }
 
     // Timed behaviour.
     std::optional<double> nextTimer() const;
@@ -289,6 +292,7 @@ private:
     std::uint64_t nextStamp_ = 1;
     std::vector<desktop::Display> displays_;
     bool displayAsleep_ = false;
+    bool screenLocked_ = false;
     std::map<desktop::InputKind, double> lastEvent_;
     std::vector<HotKeyHold> hotKeys_;
     std::uint64_t nextHotKey_ = 1;

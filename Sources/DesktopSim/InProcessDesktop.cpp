@@ -663,6 +663,10 @@ void InProcessDesktop::wakeSystem() {
     locked([](DesktopModel& model) { model.wakeSystem(); });
 }
 
+void InProcessDesktop::setScreenLocked(bool screenLocked) {
+    locked([screenLocked](DesktopModel& model) { model.setScreenLocked(screenLocked); });
+}
+
 std::string InProcessDesktop::dump() {
     return locked([](DesktopModel& model) { return model.dump(); });
 }

@@ -143,6 +143,7 @@ public:
     void switchSpace() override;
     void sleepSystem() override;
     void wakeSystem() override;
+    void setScreenLocked(bool locked) override;
     std::string dump() override;
 
 private:

@@ -370,6 +370,10 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
         model_.wakeSystem();
         return true;
     }
+    if (op == "setScreenLocked") {
+        model_.setScreenLocked(request.at("locked").get<bool>());
+        return true;
+    }
     if (op == "dump") return model_.dump();
     if (op == "screenshot") return screenshot(request);
     if (op == "attachWindowBuffer") return attachWindowBuffer(request, context);

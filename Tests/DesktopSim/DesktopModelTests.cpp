@@ -462,9 +462,14 @@ TEST_F(DesktopModelTest, SleepAndWakeReachTheMainDisplayAndTheSubscribers) {
     model.wakeSystem();
     model.switchSpace();
     EXPECT_FALSE(model.mainDisplayAsleep());
+    // Locking twice tells once.
+    model.setScreenLocked(true);
+    model.setScreenLocked(true);
+    model.setScreenLocked(false);
     EXPECT_THAT(kinds(), ElementsAre(NotificationKind::screensDidWake, NotificationKind::willSleep,
                                      NotificationKind::didWake, NotificationKind::screensDidWake,
-                                     NotificationKind::activeSpaceChanged));
+                                     NotificationKind::activeSpaceChanged, NotificationKind::screenLocked,
+                                     NotificationKind::screenUnlocked));
 }
 
 TEST_F(DesktopModelTest, OwnWindowsAreCreatedOrderedOutAndListedAtTheirLevels) {

@@ -326,6 +326,8 @@ public:
     virtual void switchSpace() = 0;
     virtual void sleepSystem() = 0;
     virtual void wakeSystem() = 0;
+    // The user locks or unlocks the screen (told only on a change).
+    virtual void setScreenLocked(bool locked) = 0;
     // A readable picture: apps, windows front to back, displays, hot keys.
     virtual std::string dump() = 0;
 };

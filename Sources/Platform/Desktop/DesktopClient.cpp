@@ -736,6 +736,7 @@ public:
     void switchSpace() override { call({{"op", "switchSpace"}}); }
     void sleepSystem() override { call({{"op", "sleepSystem"}}); }
     void wakeSystem() override { call({{"op", "wakeSystem"}}); }
+    void setScreenLocked(bool locked) override { call({{"op", "setScreenLocked"}, {"locked", locked}}); }
     std::string dump() override { return get<std::string>({{"op", "dump"}}); }
 
 private:

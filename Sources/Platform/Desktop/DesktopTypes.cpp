@@ -63,7 +63,7 @@ constexpr std::array<std::pair<InputKind, std::string_view>, 8> inputKindNames{{
     {InputKind::otherMouseDown, "otherMouseDown"},
 }};
 
-constexpr std::array<std::pair<NotificationKind, std::string_view>, 10> notificationNames{{
+constexpr std::array<std::pair<NotificationKind, std::string_view>, 12> notificationNames{{
     {NotificationKind::appLaunched, "appLaunched"},
     {NotificationKind::appActivated, "appActivated"},
     {NotificationKind::appHidden, "appHidden"},
@@ -74,6 +74,8 @@ constexpr std::array<std::pair<NotificationKind, std::string_view>, 10> notifica
     {NotificationKind::didWake, "didWake"},
     {NotificationKind::screensDidWake, "screensDidWake"},
     {NotificationKind::screenParametersChanged, "screenParametersChanged"},
+    {NotificationKind::screenLocked, "screenLocked"},
+    {NotificationKind::screenUnlocked, "screenUnlocked"},
 }};
 
 template <typename T>

@@ -115,6 +115,8 @@ enum class NotificationKind {
     didWake,
     screensDidWake,
     screenParametersChanged,
+    screenLocked,
+    screenUnlocked,
 };
 std::string_view toText(NotificationKind kind);
 std::optional<NotificationKind> notificationKindFromText(std::string_view text);

@@ -98,6 +98,8 @@ void SessionEngine::onNotification(const desktop::Notification& notification) {
         case desktop::NotificationKind::appHidden:
         case desktop::NotificationKind::willSleep:
         case desktop::NotificationKind::screensDidWake:
+        case desktop::NotificationKind::screenLocked:
+        case desktop::NotificationKind::screenUnlocked:
             break;
     }
 }

@@ -165,6 +165,7 @@ public:
     void switchSpace() override { inner_->switchSpace(); }
     void sleepSystem() override { inner_->sleepSystem(); }
     void wakeSystem() override { inner_->wakeSystem(); }
+    void setScreenLocked(bool locked) override { inner_->setScreenLocked(locked); }
     std::string dump() override { return inner_->dump(); }
 
 protected:

@@ -1,0 +1,232 @@
+// The browser permissions (automation and Accessibility, as the desktop keeps
+// them) and the preflight's one issue, a browser running twice.
+
+#include <set>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "DesktopSim/InProcessDesktop.h"
+#include "Platform/Dispatch/ManualClock.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Dispatch/Task.h"
+#include "TarnhollowApp/LivePermissions.h"
+#include "TarnhollowApp/LivePreflight.h"
+#include "TarnhollowEngine/Foundation/EngineTypes.h"
+
+namespace tarnhollow::app {
+namespace {
+
+namespace desktop = platform::desktop;
+namespace dispatch = platform::dispatch;
+using core::BrowserAccess;
+using core::BrowserRef;
+using core::PlanTarget;
+using nlohmann::json;
+using ::testing::ElementsAre;
+
+const BrowserRef chrome{"com.google.Chrome", "Chrome", "Google Chrome"};
+const BrowserRef safari{"com.apple.Safari", "Safari", "Safari"};
+const BrowserRef firefox{"org.mozilla.firefox", "Firefox", "Firefox"};
+const BrowserRef nightly{"org.mozilla.nightly", "Firefox Nightly", "Firefox Nightly"};
+
+class BrowserDesktopTest : public ::testing::Test {
+protected:
+    void install(const BrowserRef& browser, double quitDelay = 0) {
+        desktop::InstalledApp app;
+        app.bundleID = browser.bundleID;
+        app.name = browser.fullName;
+        app.bundlePath = "/Applications/" + browser.fullName + ".app";
+        app.windows = {desktop::NewWindow{}};
+        app.behaviour.quitDelay = quitDelay;
+        ASSERT_TRUE(desk->install(app));
+    }
+    desktop::Pid launch(const BrowserRef& browser, std::vector<std::string> arguments = {}) {
+        auto app = desk->launch(browser.bundleID, desktop::OpenOptions{true, std::move(arguments)});
+        EXPECT_TRUE(app.has_value());
+        return app ? app->pid : 0;
+    }
+    void permissions(const json& description) {
+        ASSERT_TRUE(desk->automate(json{{"op", "browserPermissions"}, {"permissions", description}}.dump(), 5));
+    }
+    template <class T>
+    T run(dispatch::Task<T> task) {
+        std::optional<T> result;
+        bool done = false;
+        dispatch::detail::storeResult(std::move(task), &result, &done).detach();
+        for (int step = 0; step < 2000 && !done; ++step) {
+            clock.settle();
+            if (!done) clock.advance(0.05);
+        }
+        EXPECT_TRUE(done);
+        return result.value_or(T{});
+    }
+
+    dispatch::ManualClock clock;
+    std::shared_ptr<desktopsim::InProcessDesktop> desk = desktopsim::makeInProcessDesktop();
+};
+
+// ---- Permissions ----------------------------------------------------------------
+
+class LivePermissionsTest : public BrowserDesktopTest {
+protected:
+    LivePermissionsTest() { LivePermissions::forgetAskingForTests(); }
+    ~LivePermissionsTest() override { LivePermissions::forgetAskingForTests(); }
+
+    LivePermissions adapter{LivePermissions::Options{desk, [](std::function<void()> work) { work(); },
+                                                     [this](const std::string& line) { lines.push_back(line); }}};
+    std::vector<std::string> lines;
+};
+
+TEST(LivePermissionsRules, AutomationAnswersAsTheCoreReadsThem) {
+    for (const auto& [status, access] : std::vector<std::pair<int, BrowserAccess>>{
+             {0, BrowserAccess::granted},
+             {-1743, BrowserAccess::denied},
+             {-1744, BrowserAccess::notDetermined},
+             {-600, BrowserAccess::notDetermined},
+             {-1712, BrowserAccess::notDetermined}}) {
+        EXPECT_EQ(LivePermissions::fromAutomationStatus(status), access) << status;
+    }
+}
+
+TEST_F(LivePermissionsTest, AutomationIsReadWithoutAskingThenAskedOnce) {
+    for (const char* answer : {"granted", "denied"}) {
+        SCOPED_TRACE(answer);
+        desk = desktopsim::makeInProcessDesktop();
+        LivePermissions fresh(LivePermissions::Options{desk, [](std::function<void()> work) { work(); }, nullptr});
+        install(chrome);
+        launch(chrome);
+        permissions({{"automation", {{"default", "notDetermined"}, {"promptAnswer", answer}}}});
+        EXPECT_EQ(fresh.access(chrome), BrowserAccess::notDetermined);
+        const auto expected = std::string(answer) == "granted" ? BrowserAccess::granted : BrowserAccess::denied;
+        EXPECT_EQ(run(fresh.request(chrome)), expected);
+        EXPECT_EQ(fresh.access(chrome), expected);
+    }
+}
+
+TEST_F(LivePermissionsTest, ABrowserNotRunningIsOpenedInTheBackgroundFirst) {
+    install(safari);
+    permissions({{"automation", {{"default", "notDetermined"}, {"promptAnswer", "granted"}}}});
+    EXPECT_EQ(adapter.access(safari), BrowserAccess::notDetermined);
+    EXPECT_EQ(run(adapter.request(safari)), BrowserAccess::granted);
+    const auto apps = desk->runningApps();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].bundleID, safari.bundleID);
+    EXPECT_FALSE(apps[0].active) << "opened without being brought forward";
+}
+
+TEST_F(LivePermissionsTest, FirefoxNeverAskedThenRefusedAfterAMinuteOfWaiting) {
+    permissions({{"accessibility", {{"default", false}}}});
+    EXPECT_EQ(adapter.access(firefox), BrowserAccess::notDetermined);
+    const double start = clock.nowSeconds();
+    EXPECT_EQ(run(adapter.request(firefox)), BrowserAccess::denied);
+    EXPECT_GE(clock.nowSeconds() - start, 60.0);
+    EXPECT_EQ(adapter.access(firefox), BrowserAccess::denied);
+    EXPECT_EQ(adapter.access(nightly), BrowserAccess::denied);
+}
+
+TEST_F(LivePermissionsTest, AccessibilityGrantedWhileWaitingIsSeenAtTheNextLook) {
+    permissions({{"accessibility", {{"default", false}}}});
+    auto asking = adapter.request(firefox);
+    std::optional<BrowserAccess> answer;
+    bool done = false;
+    dispatch::detail::storeResult(std::move(asking), &answer, &done).detach();
+    clock.advance(10);
+    EXPECT_FALSE(done);
+    permissions({{"accessibility", {{"default", true}}}});
+    clock.advance(0.5);
+    clock.settle();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(answer, BrowserAccess::granted);
+    EXPECT_EQ(adapter.access(firefox), BrowserAccess::granted);
+}
+
+TEST_F(LivePermissionsTest, InstalledBrowsersInTableOrderFirefoxIncluded) {
+    EXPECT_TRUE(adapter.installedBrowsers().empty());
+    install(nightly);
+    install(safari);
+    install(chrome);
+    const auto found = adapter.installedBrowsers();
+    std::vector<std::string> ids;
+    for (const auto& browser : found) ids.push_back(browser.bundleID);
+    EXPECT_THAT(ids, ElementsAre("com.google.Chrome", "com.apple.Safari", "org.mozilla.nightly"));
+    EXPECT_EQ(found[0], chrome);
+}
+
+TEST_F(LivePermissionsTest, SettingsNameThePermissionToGrant) {
+    adapter.openSettings(nightly);
+    adapter.openSettings(chrome);
+    EXPECT_THAT(lines, ElementsAre("permissions: allow Accessibility (x-apple.systempreferences:com.apple.preference."
+                                   "security?Privacy_Accessibility)",
+                                   "permissions: allow Automation of Chrome (x-apple.systempreferences:com.apple."
+                                   "preference.security?Privacy_Automation)"));
+}
+
+// ---- Preflight --------------------------------------------------------------------
+
+class LivePreflightTest : public BrowserDesktopTest {
+protected:
+    static core::WindowItem windowOf(const BrowserRef& browser, std::int32_t pid, std::string id) {
+        return core::WindowItem{browser, pid, std::move(id), 1, false, 1, {}};
+    }
+    static core::SessionPlan planOf(std::vector<PlanTarget> targets) {
+        return core::SessionPlan(std::move(targets), 25, core::ExitMode::easy, {}, core::BackdropChoice{}, {});
+    }
+    // Copies started for automation, as their launch arguments would say.
+    std::set<std::int32_t> automated;
+    LivePreflight preflight{desk, [this](std::int32_t pid) { return automated.contains(pid); }};
+};
+
+TEST_F(LivePreflightTest, ABrowserRunningTwiceIsAnIssueOnlyForAnUnchosenCopy) {
+    install(chrome);
+    install(safari);
+    const auto a = launch(chrome);
+    const auto b = launch(chrome);
+    automated.insert(launch(safari));
+    const auto s = launch(safari);
+    struct Case {
+        const char* what;
+        std::vector<PlanTarget> targets;
+        std::vector<core::PreflightIssue> issues;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"whole browser and saved pages don't count",
+              {PlanTarget::browserWhole(chrome), PlanTarget::browserPages(chrome, {})},
+              {}},
+             {"two windows of one copy while another runs",
+              {PlanTarget::browserWindow(windowOf(chrome, a, "1")), PlanTarget::browserTabs(windowOf(chrome, a, "2"), {})},
+              {core::PreflightIssue::runningTwice(chrome, b)}},
+             {"a window of each copy", {PlanTarget::browserWindow(windowOf(chrome, a, "1")),
+                                        PlanTarget::browserWindow(windowOf(chrome, b, "3"))},
+              {}},
+             {"an automation copy is not the user's", {PlanTarget::browserWindow(windowOf(safari, s, "1"))}, {}},
+         }) {
+        EXPECT_EQ(preflight.issues(planOf(c.targets)), c.issues) << c.what;
+    }
+}
+
+TEST_F(LivePreflightTest, ResolvingQuitsTheOtherCopyAndWaitsAtMostFiveSeconds) {
+    struct Case {
+        double quitDelay;
+        bool resolved;
+        double waitedAtMost;
+    };
+    for (const auto& c : std::vector<Case>{{1, true, 1.5}, {30, false, 5.1}}) {
+        SCOPED_TRACE(c.quitDelay);
+        desk = desktopsim::makeInProcessDesktop();
+        preflight = LivePreflight(desk, [](std::int32_t) { return false; });
+        install(chrome, c.quitDelay);
+        launch(chrome);
+        const auto other = launch(chrome);
+        const double start = clock.nowSeconds();
+        EXPECT_EQ(run(preflight.resolve(core::PreflightIssue::runningTwice(chrome, other))), c.resolved);
+        EXPECT_LE(clock.nowSeconds() - start, c.waitedAtMost);
+        EXPECT_GE(clock.nowSeconds() - start, c.resolved ? 1.0 : 5.0);
+    }
+    // A copy that is already gone is resolved at once.
+    EXPECT_TRUE(run(preflight.resolve(core::PreflightIssue::runningTwice(chrome, 999999))));
+}
+
+}  // namespace
+}  // namespace tarnhollow::app
