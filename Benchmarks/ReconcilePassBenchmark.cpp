@@ -1,11 +1,12 @@
 // The session engine runs its reconcile pass four times a second on the main
 // thread. This measures one full pass (the running apps read afresh) on a
-// busy desktop: 50 running apps with 300 windows on 2 displays. 40 of the apps
-// are hidden by the session, 9 are accessory apps that can't be hidden (each
-// shows one floating panel, masked where it shows), one is the target. The pass
-// runs on the in-process desktop (the engine's own cost) and over the
-// simulated desktop's socket (as the app runs it); a light pass (cached apps)
-// is measured beside the full one.
+// busy desktop: 10, 50, 200 or 400 running apps with six windows each on 2
+// displays. Nine apps are accessory apps that can't be hidden (each shows one
+// floating panel, masked where it shows), one is the target, the session hides
+// the rest. The pass runs on the in-process desktop (the engine's own cost)
+// and over the simulated desktop's socket (as the app runs it); a light pass
+// (cached apps) with the tick's idle check is measured beside the full one.
+// `desktopCallsPerPass` counts the round trips.
 //
 //   build/release/Benchmarks/ReconcilePassBenchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -27,6 +28,7 @@
 #include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
+#include "TarnhollowEngine/Session/UserActivity.h"
 
 namespace {
 
@@ -35,14 +37,14 @@ namespace desktopsim = tarnhollow::desktopsim;
 namespace engine = tarnhollow::engine;
 using tarnhollow::platform::dispatch::blockOn;
 
-constexpr int appCount = 50;
 constexpr int accessoryCount = 9;
 constexpr int windowsPerApp = 6;
 const std::string target = "com.example.app0";
 
 // App 0 is the target; apps 1–9 are accessory apps; the rest are ordinary.
-// Windows alternate between the two displays.
-desktopsim::Scenario busyDesktop() {
+// Windows alternate between the two displays, in a cascade that starts over
+// every 50 apps.
+desktopsim::Scenario busyDesktop(int appCount) {
     desktopsim::Scenario scenario;
     scenario.displays = {desktop::Display{1, desktop::Rect{0, 0, 1920, 1080}},
                          desktop::Display{2, desktop::Rect{1920, 0, 1920, 1080}}};
@@ -54,7 +56,8 @@ desktopsim::Scenario busyDesktop() {
         if (i >= 1 && i <= accessoryCount) app.policy = desktop::ActivationPolicy::accessory;
         const bool accessory = app.policy == desktop::ActivationPolicy::accessory;
         for (int w = 0; w < windowsPerApp; ++w) {
-            const double x = (i + w) % 2 == 0 || i == 0 ? 40.0 + 12 * i : 1960.0 + 12 * i;
+            const double step = 12.0 * (i % 50);
+            const double x = (i + w) % 2 == 0 || i == 0 ? 40.0 + step : 1960.0 + step;
             if (accessory) {
                 // A floating panel on screen; its other windows are closed
                 // (off screen), as with most menu-bar helpers.
@@ -96,6 +99,13 @@ public:
     std::vector<desktop::RunningApp> runningApps() override { return ++calls, inner_->runningApps(); }
     std::optional<desktop::RunningApp> app(Pid pid) override { return ++calls, inner_->app(pid); }
     std::optional<desktop::RunningApp> frontmostApp() override { return ++calls, inner_->frontmostApp(); }
+    desktop::RunningAppsAndFront runningAppsAndFront() override { return ++calls, inner_->runningAppsAndFront(); }
+    desktop::WindowsAndDisplays windowsAndDisplays(const desktop::WindowListOptions& options) override {
+        return ++calls, inner_->windowsAndDisplays(options);
+    }
+    std::vector<double> secondsSinceLastEvents(const std::vector<desktop::InputKind>& kinds) override {
+        return ++calls, inner_->secondsSinceLastEvents(kinds);
+    }
     bool hide(Pid pid) override { return ++calls, inner_->hide(pid); }
     bool unhide(Pid pid) override { return ++calls, inner_->unhide(pid); }
     bool activate(Pid pid) override { return ++calls, inner_->activate(pid); }
@@ -143,23 +153,29 @@ private:
 // One started session on a busy desktop, after its first pass.
 class Scene {
 public:
-    explicit Scene(bool overSocket) {
+    Scene(bool overSocket, int appCount) {
         QuietOutput quiet;
         if (overSocket) {
-            std::ofstream(folder_ / "scenario.json") << toJSON(busyDesktop()).dump();
+            std::ofstream(folder_ / "scenario.json") << toJSON(busyDesktop(appCount)).dump();
             auto started = desktopsim::DesktopProcess::start(desktopsim::DesktopProcessOptions{
                 .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
                 .socketPath = folder_ / "desktop" / "desktop.sock",
                 .scenario = folder_ / "scenario.json",
-                .readyTimeout = 30.0});
-            if (!started) return;
+                .readyTimeout = 180.0});  // 400 apps start 400 processes
+            if (!started) {
+                error_ = "the desktop didn't start: " + started.error().message;
+                return;
+            }
             server_ = std::move(*started);
             desk_ = desktop::makeDesktopClient(desktop::DesktopClientOptions{
                 .socketPath = server_->socketPath().string(), .poster = [](std::function<void()>) {}});
         } else {
             auto desk = desktopsim::makeInProcessDesktop(
                 desktopsim::InProcessOptions{.poster = [](std::function<void()>) {}});
-            if (!desk->load(busyDesktop())) return;
+            if (auto loaded = desk->load(busyDesktop(appCount)); !loaded) {
+                error_ = "the desktop didn't load: " + loaded.error().message;
+                return;
+            }
             desk_ = desk;
         }
         counter_ = std::make_shared<CallCounter>(desk_);
@@ -169,7 +185,10 @@ public:
                                                .watcher = std::make_shared<NoWatcher>(),
                                                .hotKeys = desk_};
         auto prepared = blockOn(engine::SessionEngine::prepare(std::move(config), nullptr, environment));
-        if (!prepared) return;
+        if (!prepared) {
+            error_ = "the session didn't start: " + prepared.error().message;
+            return;
+        }
         engine_ = *prepared;
         engine_->start();  // the first pass hides the 40 ordinary apps
         engine_->runPass(true);
@@ -183,6 +202,8 @@ public:
     engine::SessionEngine* engine() const { return engine_.get(); }
     std::size_t windowsOnScreen() const { return desk_ ? desk_->windowList().size() : 0; }
     std::int64_t desktopCalls() const { return counter_->calls; }
+    const std::string& error() const { return error_; }
+    double idleSeconds() const { return engine::UserActivity::idleSeconds(*counter_); }
 
 private:
     tarnhollow::testing::TempDir folder_;
@@ -190,28 +211,33 @@ private:
     std::shared_ptr<desktop::Desktop> desk_;
     std::shared_ptr<CallCounter> counter_;
     std::shared_ptr<engine::SessionEngine> engine_;
+    std::string error_;
 };
 
 // Scenes live across the benchmark's runs and end after all of them.
-std::map<bool, std::unique_ptr<Scene>>& scenes() {
-    static std::map<bool, std::unique_ptr<Scene>> all;
+std::map<std::pair<bool, int>, std::unique_ptr<Scene>>& scenes() {
+    static std::map<std::pair<bool, int>, std::unique_ptr<Scene>> all;
     return all;
 }
 
-Scene& scene(bool overSocket) {
-    auto& slot = scenes()[overSocket];
-    if (!slot) slot = std::make_unique<Scene>(overSocket);
+Scene& scene(bool overSocket, int appCount) {
+    auto& slot = scenes()[{overSocket, appCount}];
+    if (!slot) slot = std::make_unique<Scene>(overSocket, appCount);
     return *slot;
 }
 
+// A light pass is measured with the idle check of the tick that runs it.
 void pass(benchmark::State& state, bool overSocket, bool full) {
-    Scene& current = scene(overSocket);
+    Scene& current = scene(overSocket, static_cast<int>(state.range(0)));
     if (current.engine() == nullptr) {
-        state.SkipWithError("the session didn't start");
+        state.SkipWithError(current.error().c_str());
         return;
     }
     const std::int64_t callsBefore = current.desktopCalls();
-    for (auto _ : state) current.engine()->runPass(full);
+    for (auto _ : state) {
+        if (!full) benchmark::DoNotOptimize(current.idleSeconds());
+        current.engine()->runPass(full);
+    }
     state.counters["desktopCallsPerPass"] = static_cast<double>(current.desktopCalls() - callsBefore) /
                                             static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["windowsOnScreen"] = static_cast<double>(current.windowsOnScreen());
@@ -224,10 +250,10 @@ void LightPassOverSocket(benchmark::State& state) { pass(state, true, false); }
 
 }  // namespace
 
-BENCHMARK(FullPassInProcess)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LightPassInProcess)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FullPassOverSocket)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LightPassOverSocket)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullPassInProcess)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LightPassInProcess)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullPassOverSocket)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LightPassOverSocket)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     // The engine's log of a benchmark run goes to a private file.

@@ -100,6 +100,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::launch(
         record.reopenWindow = newWindows.front();
     }
     apps_.push_back(record);
+    live_[apps_.back().app.pid] = &apps_.back();
     if (!app->behaviour.noWindow) {
         for (const auto& newWindow : newWindows) {
             createWindow(*pid, newWindow);
@@ -157,6 +158,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
     host_.watch(pid);
     record.app.startTime = host_.startTime(pid);
     apps_.push_back(record);
+    live_[apps_.back().app.pid] = &apps_.back();
     notify(NotificationKind::appLaunched, live(pid));
     return snapshot(*live(pid));
 }
@@ -325,6 +327,7 @@ void DesktopModel::markTerminated(Pid pid) {
     record->app.terminated = true;
     record->app.hidden = false;
     record->terminatedAt = clock_();
+    live_.erase(pid);
     closeWindowsOf(pid);
     std::erase_if(hotKeys_, [pid](const HotKeyHold& hold) { return hold.owner == pid; });
     std::erase(activation_, pid);
@@ -636,12 +639,8 @@ DesktopModel::AppRecord* DesktopModel::live(Pid pid) {
 }
 
 const DesktopModel::AppRecord* DesktopModel::live(Pid pid) const {
-    for (const auto& record : apps_) {
-        if (record.app.pid == pid && !record.app.terminated) {
-            return &record;
-        }
-    }
-    return nullptr;
+    auto found = live_.find(pid);
+    return found == live_.end() ? nullptr : found->second;
 }
 
 // The record a listing shows for a process id: the live one, else the most

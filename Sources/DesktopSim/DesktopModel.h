@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DesktopSim/BrowserModel.h"
@@ -280,7 +282,9 @@ private:
     Clock clock_;
     ModelSink sink_;
     std::vector<desktop::InstalledApp> installed_;
-    std::vector<AppRecord> apps_;            // launch order
+    std::list<AppRecord> apps_;  // launch order; records stay where they are
+    // The live record of each running process, for lookups by process id.
+    std::unordered_map<desktop::Pid, AppRecord*> live_;
     std::vector<desktop::Pid> activation_;  // most recently active first
     std::optional<desktop::Pid> front_;
     std::map<desktop::WindowNumber, Window> windows_;

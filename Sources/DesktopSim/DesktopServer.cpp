@@ -112,6 +112,8 @@ struct DesktopServer::Impl {
         bool skippingLongLine = false;
         bool closing = false;  // the peer has finished sending; close once its answers are out
         bool dropped = false;  // close now
+        // What epoll watches the socket for; changed only when that changes.
+        std::uint32_t watching = EPOLLIN | EPOLLRDHUP;
     };
 
     ServerOptions options;
@@ -409,11 +411,16 @@ struct DesktopServer::Impl {
             connection.output.erase(0, static_cast<std::size_t>(n));
         }
         // A peer that has finished sending is only waited on for writing.
+        const std::uint32_t wanted = (connection.closing ? 0u : static_cast<std::uint32_t>(EPOLLIN | EPOLLRDHUP)) |
+                                     (connection.output.empty() ? 0u : static_cast<std::uint32_t>(EPOLLOUT));
+        if (wanted == connection.watching) {
+            return;
+        }
         epoll_event event{};
-        event.events = (connection.closing ? 0u : static_cast<std::uint32_t>(EPOLLIN | EPOLLRDHUP)) |
-                       (connection.output.empty() ? 0u : static_cast<std::uint32_t>(EPOLLOUT));
+        event.events = wanted;
         event.data.fd = connection.fd;
         ::epoll_ctl(epollFD, EPOLL_CTL_MOD, connection.fd, &event);
+        connection.watching = wanted;
     }
 
     void flushAll() {

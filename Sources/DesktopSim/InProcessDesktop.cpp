@@ -234,6 +234,10 @@ std::vector<desktop::RunningApp> InProcessDesktop::runningApps() {
     return locked([](DesktopModel& model) { return model.runningApps(); });
 }
 
+desktop::RunningAppsAndFront InProcessDesktop::runningAppsAndFront() {
+    return locked([](DesktopModel& model) { return desktop::RunningAppsAndFront{model.runningApps(), model.frontmost()}; });
+}
+
 std::optional<desktop::RunningApp> InProcessDesktop::app(Pid pid) {
     return locked([&](DesktopModel& model) { return model.app(pid); });
 }
@@ -306,6 +310,10 @@ bool InProcessDesktop::windowExists(desktop::WindowNumber number) {
     return number != 0 && locked([&](DesktopModel& model) { return model.windowExists(number); });
 }
 
+desktop::WindowsAndDisplays InProcessDesktop::windowsAndDisplays(const desktop::WindowListOptions& options) {
+    return locked([&](DesktopModel& model) { return desktop::WindowsAndDisplays{model.windows(options), model.displays()}; });
+}
+
 std::vector<desktop::Display> InProcessDesktop::displays() {
     return locked([](DesktopModel& model) { return model.displays(); });
 }
@@ -316,6 +324,15 @@ bool InProcessDesktop::mainDisplayAsleep() {
 
 double InProcessDesktop::secondsSinceLastEvent(desktop::InputKind kind) {
     return locked([&](DesktopModel& model) { return model.idleSeconds(kind); });
+}
+
+std::vector<double> InProcessDesktop::secondsSinceLastEvents(const std::vector<desktop::InputKind>& kinds) {
+    return locked([&](DesktopModel& model) {
+        std::vector<double> seconds;
+        seconds.reserve(kinds.size());
+        for (auto kind : kinds) seconds.push_back(model.idleSeconds(kind));
+        return seconds;
+    });
 }
 
 desktop::HotKeyRegistration InProcessDesktop::registerHotKey(const desktop::HotKeyChord& chord,

@@ -42,6 +42,7 @@ public:
 
     // Workspace.
     std::vector<desktop::RunningApp> runningApps() override;
+    desktop::RunningAppsAndFront runningAppsAndFront() override;
     std::optional<desktop::RunningApp> app(desktop::Pid pid) override;
     std::optional<desktop::RunningApp> frontmostApp() override;
     bool hide(desktop::Pid pid) override;
@@ -60,9 +61,11 @@ public:
     std::vector<desktop::WindowInfo> windowList(const desktop::WindowListOptions& options) override;
     using desktop::Desktop::windowList;
     bool windowExists(desktop::WindowNumber number) override;
+    desktop::WindowsAndDisplays windowsAndDisplays(const desktop::WindowListOptions& options) override;
     std::vector<desktop::Display> displays() override;
     bool mainDisplayAsleep() override;
     double secondsSinceLastEvent(desktop::InputKind kind) override;
+    std::vector<double> secondsSinceLastEvents(const std::vector<desktop::InputKind>& kinds) override;
     desktop::HotKeyRegistration registerHotKey(const desktop::HotKeyChord& chord, const std::string& name,
                                                std::function<void()> onPress) override;
     bool isAppleSigned(desktop::Pid pid) override;

@@ -36,13 +36,15 @@ json expectedJSON(const std::expected<T, E>& value) {
     return json(*value);
 }
 
-desktop::InputKind inputKind(const json& request) {
-    auto kind = desktop::inputKindFromText(request.at("kind").get<std::string>());
+desktop::InputKind inputKindNamed(const json& name) {
+    auto kind = desktop::inputKindFromText(name.get<std::string>());
     if (!kind) {
-        throw BadRequest("unknown input kind " + request.at("kind").dump());
+        throw BadRequest("unknown input kind " + name.dump());
     }
     return *kind;
 }
+
+desktop::InputKind inputKind(const json& request) { return inputKindNamed(request.at("kind")); }
 
 desktop::ActivationPolicy policy(const json& request) {
     auto value = desktop::activationPolicyFromText(request.at("policy").get<std::string>());
@@ -92,6 +94,10 @@ std::string RequestHandler::handle(const json& request, RequestContext& context)
         if (*op == "windowList") {
             desktop::WindowListOptions options{request.value("onScreenOnly", true),
                                                request.value("excludeDesktopElements", true)};
+            if (request.value("withDisplays", false)) {
+                const auto displays = model_.displays();
+                return protocol::windowListAnswerLine(id, model_.windows(options), &displays);
+            }
             return protocol::windowListAnswerLine(id, model_.windows(options));
         }
         if (*op == "ax") {
@@ -123,6 +129,9 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     if (op == "runningApps") return json(model_.runningApps());
     if (op == "app") return optionalJSON(model_.app(pid(request)));
     if (op == "frontmostApp") return optionalJSON(model_.frontmost());
+    if (op == "runningAppsAndFront") {
+        return json{{"apps", model_.runningApps()}, {"front", optionalJSON(model_.frontmost())}};
+    }
     if (op == "hide") return model_.hide(pid(request));
     if (op == "unhide") return model_.unhide(pid(request));
     if (op == "activate") return model_.activate(pid(request), request.value("force", false));
@@ -152,6 +161,13 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     if (op == "displays") return json(model_.displays());
     if (op == "mainDisplayAsleep") return model_.mainDisplayAsleep();
     if (op == "secondsSinceLastEvent") return model_.idleSeconds(inputKind(request));
+    if (op == "secondsSinceLastEvents") {
+        json seconds = json::array();
+        const json& kinds = request.at("kinds");
+        if (!kinds.is_array()) throw BadRequest("\"kinds\" must be a list");
+        for (const auto& kind : kinds) seconds.push_back(model_.idleSeconds(inputKindNamed(kind)));
+        return seconds;
+    }
     if (op == "isAppleSigned") return model_.isAppleSigned(pid(request));
 
     // Hot keys.

@@ -90,6 +90,8 @@ public:
     // does not know (it may still exist as a process that is not an app).
     virtual std::optional<RunningApp> app(Pid pid) = 0;
     virtual std::optional<RunningApp> frontmostApp() = 0;
+    // Both at once: one round trip where the desktop is another process.
+    virtual RunningAppsAndFront runningAppsAndFront() { return {runningApps(), frontmostApp()}; }
 
     // Requests; each answers whether it was accepted, and the app's state is
     // seen by a later query.
@@ -146,6 +148,13 @@ class InputIdle {
 public:
     virtual ~InputIdle() = default;
     virtual double secondsSinceLastEvent(InputKind kind) = 0;
+    // The same for several kinds in one question, in the order asked.
+    virtual std::vector<double> secondsSinceLastEvents(const std::vector<InputKind>& kinds) {
+        std::vector<double> seconds;
+        seconds.reserve(kinds.size());
+        for (InputKind kind : kinds) seconds.push_back(secondsSinceLastEvent(kind));
+        return seconds;
+    }
 };
 
 class HotKeys {
@@ -339,6 +348,10 @@ class Desktop : public Workspace,
                 public SimulationControl {
 public:
     using WindowServer::windowList;
+    // Both at once: one round trip where the desktop is another process.
+    virtual WindowsAndDisplays windowsAndDisplays(const WindowListOptions& options) {
+        return {windowList(options), displays()};
+    }
 };
 
 // Picking the implementation.

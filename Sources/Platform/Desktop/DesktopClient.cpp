@@ -1,5 +1,6 @@
 #include "Platform/Desktop/DesktopClient.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -309,6 +311,101 @@ private:
     std::atomic<std::uint64_t> nextID_{1};
 };
 
+// A connection the calling thread reads itself: the request goes out and the
+// same thread waits for its answer, with no hand-over from a reader thread
+// (two thread switches a call). One call at a time uses it. It never
+// subscribes and holds no hot key, so only answers arrive on it; an answer to
+// an earlier call that stopped waiting is passed over by its id.
+class DirectConnection {
+public:
+    explicit DirectConnection(int fd) : fd_(fd) {}
+    ~DirectConnection() { ::close(fd_); }
+    DirectConnection(const DirectConnection&) = delete;
+    DirectConnection& operator=(const DirectConnection&) = delete;
+
+    bool broken() const { return broken_; }
+
+    std::expected<std::string, std::string> call(json request, double timeout) {
+        const std::uint64_t id = nextID_++;
+        request["id"] = id;
+        if (!write(request.dump() + "\n")) {
+            broken_ = true;
+            return std::unexpected(std::string("couldn't send the request"));
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+        for (;;) {
+            for (std::size_t end; (end = buffer_.find('\n', scanned_)) != std::string::npos;) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                scanned_ = 0;
+                if (protocol::answerID(line) == id) {
+                    return line;
+                }
+            }
+            scanned_ = buffer_.size();
+            if (buffer_.size() > protocol::maxLineBytes) {
+                broken_ = true;  // a server that sends endless lines is not one we can follow
+                return std::unexpected(std::string("connection closed"));
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return std::unexpected(std::string("no answer in time"));
+            }
+            pollfd watch{fd_, POLLIN, 0};
+            const int ready = ::poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+            if (ready <= 0) {
+                continue;  // interrupted, or the time is up: the deadline decides
+            }
+            char chunk[65536];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            if (n <= 0) {
+                broken_ = true;
+                return std::unexpected(std::string("connection closed"));
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    bool write(const std::string& line) {
+        std::size_t sent = 0;
+        while (sent < line.size()) {
+            ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int fd_;
+    std::string buffer_;
+    std::size_t scanned_ = 0;
+    bool broken_ = false;
+    std::uint64_t nextID_ = 1;
+};
+
+// Requests that tie something to the connection they arrive on (its
+// notifications, its hot keys, the process's registration, descriptors passed
+// beside the request) go over the connection that has the reader thread.
+bool boundToConnection(const json& request) {
+    const auto op = request.find("op");
+    if (op == request.end() || !op->is_string()) {
+        return true;
+    }
+    const auto& name = op->get_ref<const std::string&>();
+    return name == "subscribe" || name == "unsubscribe" || name == "registerHotKey" || name == "unregisterHotKey" ||
+           name == "registerSelf" || name == "attachWindowBuffer" || name == "subscribeEvents" ||
+           name == "unsubscribeEvents";
+}
+
 int connectTo(const std::string& path) {
     sockaddr_un address{};
     if (path.empty() || path.size() >= sizeof address.sun_path) {
@@ -337,6 +434,17 @@ public:
     std::vector<RunningApp> runningApps() override { return get<std::vector<RunningApp>>({{"op", "runningApps"}}); }
     std::optional<RunningApp> app(Pid pid) override { return get<std::optional<RunningApp>>({{"op", "app"}, {"pid", pid}}); }
     std::optional<RunningApp> frontmostApp() override { return get<std::optional<RunningApp>>({{"op", "frontmostApp"}}); }
+    RunningAppsAndFront runningAppsAndFront() override {
+        auto result = call({{"op", "runningAppsAndFront"}});
+        if (!result || !result->is_object()) {
+            return {};
+        }
+        try {
+            return {result->value("apps", std::vector<RunningApp>{}), read<std::optional<RunningApp>>(result->value("front", json()))};
+        } catch (const json::exception&) {
+            return {};
+        }
+    }
     bool hide(Pid pid) override { return get<bool>({{"op", "hide"}, {"pid", pid}}); }
     bool unhide(Pid pid) override { return get<bool>({{"op", "unhide"}, {"pid", pid}}); }
     bool activate(Pid pid) override { return get<bool>({{"op", "activate"}, {"pid", pid}}); }
@@ -390,6 +498,17 @@ public:
         return windows ? std::move(*windows) : std::vector<WindowInfo>{};
     }
     using Desktop::windowList;
+    WindowsAndDisplays windowsAndDisplays(const WindowListOptions& options) override {
+        auto line = exchange({{"op", "windowList"},
+                              {"onScreenOnly", options.onScreenOnly},
+                              {"excludeDesktopElements", options.excludeDesktopElements},
+                              {"withDisplays", true}});
+        if (!line) {
+            return {};
+        }
+        auto both = protocol::readWindowsAndDisplaysAnswer(*line);
+        return both ? std::move(*both) : WindowsAndDisplays{};
+    }
     bool windowExists(WindowNumber number) override {
         return number != 0 && get<bool>({{"op", "windowExists"}, {"number", number}});
     }
@@ -397,6 +516,14 @@ public:
     bool mainDisplayAsleep() override { return get<bool>({{"op", "mainDisplayAsleep"}}); }
     double secondsSinceLastEvent(InputKind kind) override {
         return get<double>({{"op", "secondsSinceLastEvent"}, {"kind", toText(kind)}});
+    }
+    std::vector<double> secondsSinceLastEvents(const std::vector<InputKind>& kinds) override {
+        json names = json::array();
+        for (InputKind kind : kinds) names.push_back(toText(kind));
+        auto seconds = get<std::vector<double>>({{"op", "secondsSinceLastEvents"}, {"kinds", std::move(names)}});
+        // An unreachable desktop answers as an empty one: no input, ever.
+        if (seconds.size() != kinds.size()) seconds.assign(kinds.size(), 0.0);
+        return seconds;
     }
     HotKeyRegistration registerHotKey(const HotKeyChord& chord, const std::string& name,
                                       std::function<void()> onPress) override {
@@ -638,8 +765,27 @@ private:
         return connection_;
     }
 
+    // A call made while no other is waiting is answered on the direct
+    // connection; calls made meanwhile from other threads share the reader
+    // thread's connection, as do requests that pass a descriptor.
     std::expected<std::string, std::string> exchange(json request, std::optional<double> timeout = std::nullopt,
                                                      int descriptor = -1) {
+        if (descriptor < 0 && !boundToConnection(request)) {
+            std::unique_lock direct(directMutex_, std::try_to_lock);
+            if (direct.owns_lock()) {
+                if (direct_ && direct_->broken()) {
+                    direct_.reset();
+                }
+                if (!direct_) {
+                    if (int fd = connectTo(options_.socketPath); fd >= 0) {
+                        direct_ = std::make_unique<DirectConnection>(fd);
+                    }
+                }
+                if (direct_) {
+                    return direct_->call(std::move(request), timeout.value_or(options_.timeout));
+                }
+            }
+        }
         auto live = connection();
         if (!live) {
             return std::unexpected(std::string("the simulated desktop is not reachable"));
@@ -706,6 +852,8 @@ private:
     std::mutex mutex_;
     std::shared_ptr<Connection> connection_;
     std::optional<SelfRegistration> self_;
+    std::mutex directMutex_;
+    std::unique_ptr<DirectConnection> direct_;
 };
 
 }  // namespace

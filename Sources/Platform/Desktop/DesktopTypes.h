@@ -222,4 +222,16 @@ void from_json(const nlohmann::json& j, OpenOptions& value);
 void to_json(nlohmann::json& j, const SelfRegistration& value);
 void from_json(const nlohmann::json& j, SelfRegistration& value);
 
+// The running apps with the one in front, read together.
+struct RunningAppsAndFront {
+    std::vector<RunningApp> apps;
+    std::optional<RunningApp> front;
+};
+
+// The window list with the displays it lies on, read together.
+struct WindowsAndDisplays {
+    std::vector<WindowInfo> windows;
+    std::vector<Display> displays;
+};
+
 }  // namespace tarnhollow::platform::desktop

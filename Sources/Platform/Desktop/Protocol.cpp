@@ -60,6 +60,7 @@ void appendString(fmt::memory_buffer& out, std::string_view text) {
 class WindowListReader final : public nlohmann::json_sax<json> {
 public:
     std::vector<WindowInfo> windows;
+    std::vector<Display> displays;
     std::optional<bool> ok;
     std::string error;
 
@@ -107,8 +108,11 @@ public:
         }
         if (depth_ == 2 && key_ == "result") {
             inResult_ = true;
-        } else if (depth_ == 3 && inResult_) {
+        } else if (depth_ == 2 && key_ == "displays") {
+            inDisplays_ = true;
+        } else if (depth_ == 3 && (inResult_ || inDisplays_)) {
             row_ = WindowInfo{};
+            display_ = Display{};
             field_ = 0;
         }
         return true;
@@ -116,8 +120,11 @@ public:
     bool end_array() override {
         if (depth_ == 3 && inResult_ && field_ >= 10) {
             windows.push_back(std::move(row_));
+        } else if (depth_ == 3 && inDisplays_ && field_ >= 5) {
+            displays.push_back(display_);
         } else if (depth_ == 2) {
             inResult_ = false;
+            inDisplays_ = false;
         }
         --depth_;
         return true;
@@ -128,6 +135,18 @@ private:
     bool inRow() const { return inResult_ && depth_ == 3; }
 
     bool number(double value, std::int64_t whole) {
+        if (inDisplays_ && depth_ == 3) {
+            switch (field_) {
+                case 0: display_.id = static_cast<DisplayID>(whole); break;
+                case 1: display_.bounds.x = value; break;
+                case 2: display_.bounds.y = value; break;
+                case 3: display_.bounds.width = value; break;
+                case 4: display_.bounds.height = value; break;
+                default: break;
+            }
+            ++field_;
+            return true;
+        }
         if (!inRow()) {
             return true;
         }
@@ -149,8 +168,10 @@ private:
     int depth_ = 0;
     std::string key_;
     bool inResult_ = false;
+    bool inDisplays_ = false;
     int field_ = 0;
     WindowInfo row_;
+    Display display_;
 };
 
 }  // namespace
@@ -163,7 +184,8 @@ std::string failureLine(const json& id, const std::string& message) {
     return "{\"id\":" + dumpText(id) + ",\"ok\":false,\"error\":" + dumpText(message) + "}";
 }
 
-std::string windowListAnswerLine(const json& id, const std::vector<WindowInfo>& windows) {
+std::string windowListAnswerLine(const json& id, const std::vector<WindowInfo>& windows,
+                                 const std::vector<Display>* displays) {
     fmt::memory_buffer line;
     auto out = std::back_inserter(line);
     fmt::format_to(out, "{{\"id\":{},\"ok\":true,\"result\":[", dumpText(id));
@@ -186,7 +208,24 @@ std::string windowListAnswerLine(const json& id, const std::vector<WindowInfo>& 
         appendString(line, window.title);
         line.push_back(']');
     }
-    fmt::format_to(out, "]}}");
+    line.push_back(']');
+    if (displays != nullptr) {
+        appendText(line, ",\"displays\":[");
+        bool firstDisplay = true;
+        for (const auto& display : *displays) {
+            if (!firstDisplay) line.push_back(',');
+            firstDisplay = false;
+            line.push_back('[');
+            appendInteger(line, static_cast<std::int64_t>(display.id));
+            for (double value : {display.bounds.x, display.bounds.y, display.bounds.width, display.bounds.height}) {
+                line.push_back(',');
+                appendNumber(line, value);
+            }
+            line.push_back(']');
+        }
+        line.push_back(']');
+    }
+    line.push_back('}');
     return fmt::to_string(line);
 }
 
@@ -229,6 +268,17 @@ std::expected<std::vector<WindowInfo>, std::string> readWindowListAnswer(std::st
         return std::unexpected(reader.error.empty() ? std::string("request refused") : reader.error);
     }
     return std::move(reader.windows);
+}
+
+std::expected<WindowsAndDisplays, std::string> readWindowsAndDisplaysAnswer(std::string_view line) {
+    WindowListReader reader;
+    if (!json::sax_parse(line, &reader) || !reader.ok) {
+        return std::unexpected(std::string("unreadable answer"));
+    }
+    if (!*reader.ok) {
+        return std::unexpected(reader.error.empty() ? std::string("request refused") : reader.error);
+    }
+    return WindowsAndDisplays{std::move(reader.windows), std::move(reader.displays)};
 }
 
 std::vector<WindowInfo> decodeWindows(const json& rows) {

@@ -41,7 +41,10 @@ inline constexpr const char* desktopEvent = "desktop";
 // Answer lines, without their line feed.
 std::string answerLine(const nlohmann::json& id, const nlohmann::json& result);
 std::string failureLine(const nlohmann::json& id, const std::string& message);
-std::string windowListAnswerLine(const nlohmann::json& id, const std::vector<WindowInfo>& windows);
+// With `displays`, the line also carries them, as rows [id, x, y, width, height]
+// under "displays", for a window list asked for with its displays.
+std::string windowListAnswerLine(const nlohmann::json& id, const std::vector<WindowInfo>& windows,
+                                 const std::vector<Display>* displays = nullptr);
 
 // The numeric id an answer line starts with; absent for events and for lines
 // in any other shape.
@@ -50,6 +53,7 @@ std::optional<std::uint64_t> answerID(std::string_view line);
 // An answer's result, or its error text (also for an unreadable line).
 std::expected<nlohmann::json, std::string> readAnswer(std::string_view line);
 std::expected<std::vector<WindowInfo>, std::string> readWindowListAnswer(std::string_view line);
+std::expected<WindowsAndDisplays, std::string> readWindowsAndDisplaysAnswer(std::string_view line);
 
 // Bytes carried in a JSON text (pictures): standard base64 with padding.
 std::string encodeBase64(const std::vector<std::uint8_t>& bytes);

@@ -55,10 +55,12 @@ const AppFact* AppFacts::sameProcess(const desktop::RunningApp& app) {
     return nullptr;
 }
 
-std::vector<AppFact> AppFacts::refresh() {
+std::vector<AppFact> AppFacts::refresh() { return refresh(workspace_->runningApps()); }
+
+std::vector<AppFact> AppFacts::refresh(const std::vector<desktop::RunningApp>& apps) {
     std::vector<AppFact> facts;
     std::map<std::int32_t, AppFact> next;
-    for (const auto& app : workspace_->runningApps()) {
+    for (const auto& app : apps) {
         AppFact fact;
         if (const AppFact* known = sameProcess(app)) {
             fact = *known;

@@ -55,6 +55,8 @@ public:
     // The facts of every running app, in the workspace's order; replaces the
     // cache (facts and verdicts of processes that have gone are dropped).
     std::vector<AppFact> refresh();
+    // The same from the running apps just read.
+    std::vector<AppFact> refresh(const std::vector<platform::desktop::RunningApp>& apps);
     // The fact of one app: the cached one when its process is known,
     // otherwise a new one, stored.
     AppFact fact(const platform::desktop::RunningApp& app);

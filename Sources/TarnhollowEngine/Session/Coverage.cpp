@@ -35,14 +35,16 @@ std::int64_t backdropLevel() {
     return level;
 }
 
-std::vector<Display> currentDisplays(desktop::Displays& source) {
+std::vector<Display> displaysFrom(const std::vector<desktop::Display>& screens) {
     std::vector<Display> result;
-    for (const auto& display : source.displays()) {
+    for (const auto& display : screens) {
         if (display.id == 0) continue;  // a screen without a display number
         result.push_back(Display{display.id, display.bounds});
     }
     return result;
 }
+
+std::vector<Display> currentDisplays(desktop::Displays& source) { return displaysFrom(source.displays()); }
 
 std::set<DisplayID> uncoveredDisplays(const std::vector<ScreenWindow>& windows, const std::vector<Display>& displays,
                                       const std::function<bool(Pid)>& allowed) {
@@ -115,10 +117,13 @@ BackdropManager::Entry BackdropManager::makeEntry(DisplayID id) {
 }
 
 void BackdropManager::sync(const std::vector<Coverage::Display>& displays, const std::set<DisplayID>& uncovered,
-                           const std::vector<Rect>& targetFrames) {
+                           const std::vector<Rect>& targetFrames, const PassView& view) {
     // The screens as the desktop reports them now; `displays` may be a moment
     // older and only serves the content's geometry.
-    const auto screens = Coverage::currentDisplays(*desktop_);
+    const auto screens = view.screens != nullptr ? *view.screens : Coverage::currentDisplays(*desktop_);
+    const auto visible = [&](WindowNumber window) {
+        return view.shown != nullptr ? view.shown->contains(window) : desktop_->isVisible(window);
+    };
     const std::optional<DisplayID> primary =
         screens.empty() ? std::nullopt : std::optional<DisplayID>(screens.front().id);
 
@@ -141,7 +146,7 @@ void BackdropManager::sync(const std::vector<Coverage::Display>& displays, const
         if (entry.level != level && desktop_->setLevel(entry.window, level)) {
             entry.level = level;
         }
-        if (!desktop_->isVisible(entry.window)) {
+        if (!visible(entry.window)) {
             desktop_->orderFront(entry.window);
         }
 

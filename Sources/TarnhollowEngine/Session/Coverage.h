@@ -41,6 +41,8 @@ std::int64_t backdropLevel();
 
 // The displays now attached, primary first.
 std::vector<Display> currentDisplays(platform::desktop::Displays& source);
+// The same from displays already read (those without a number left out).
+std::vector<Display> displaysFrom(const std::vector<platform::desktop::Display>& screens);
 // Ids of the displays showing a substantial window (at least 50 by 50, alpha
 // above 0, layer 0 or more) of a process for which `allowed` is true.
 std::set<DisplayID> uncoveredDisplays(const std::vector<ScreenWindow>& windows, const std::vector<Display>& displays,
@@ -62,11 +64,23 @@ public:
     BackdropManager(const BackdropManager&) = delete;
     BackdropManager& operator=(const BackdropManager&) = delete;
 
+    // What the pass already read, so a sync asks the desktop nothing again:
+    // the displays now attached, and every window on screen. Either left
+    // null is asked for.
+    struct PassView {
+        const std::vector<Coverage::Display>* screens = nullptr;
+        const std::set<WindowNumber>* shown = nullptr;
+    };
+
     // Makes the backdrops match the desktop's displays: `displays` is this
     // pass's Coverage::currentDisplays(), `uncovered` the uncovered ids,
     // `targetFrames` the target's window frames in global coordinates.
     void sync(const std::vector<Coverage::Display>& displays, const std::set<DisplayID>& uncovered,
-              const std::vector<Rect>& targetFrames);
+              const std::vector<Rect>& targetFrames, const PassView& view);
+    void sync(const std::vector<Coverage::Display>& displays, const std::set<DisplayID>& uncovered,
+              const std::vector<Rect>& targetFrames) {
+        sync(displays, uncovered, targetFrames, PassView{});
+    }
     // Removes every backdrop; the message is kept for when they return.
     void tearDown();
 

@@ -116,7 +116,11 @@ MaskManager::~MaskManager() {
     }
 }
 
-void MaskManager::sync(const std::vector<Masking::Mask>& masks, const std::function<std::string(Pid)>& name) {
+void MaskManager::sync(const std::vector<Masking::Mask>& masks, const std::function<std::string(Pid)>& name,
+                       const std::set<WindowNumber>* shown) {
+    const auto visible = [&](WindowNumber window) {
+        return shown != nullptr ? shown->contains(window) : desktop_->isVisible(window);
+    };
     // Panels are reused by position; a new one is made only when the pool is
     // short, already at the first mask's place and level.
     while (panels_.size() < masks.size()) {
@@ -131,16 +135,16 @@ void MaskManager::sync(const std::vector<Masking::Mask>& masks, const std::funct
     }
 
     // Frames given to the desktop are in global coordinates, as the masks are.
-    const std::size_t shown = std::min(masks.size(), panels_.size());
-    for (std::size_t i = 0; i < shown; ++i) {
+    const std::size_t used = std::min(masks.size(), panels_.size());
+    for (std::size_t i = 0; i < used; ++i) {
         Panel& panel = panels_[i];
         const auto& mask = masks[i];
         if (panel.frame != mask.rect && desktop_->setFrame(panel.window, mask.rect)) panel.frame = mask.rect;
         if (panel.level != mask.level && desktop_->setLevel(panel.window, mask.level)) panel.level = mask.level;
-        if (!desktop_->isVisible(panel.window)) desktop_->orderFront(panel.window);
+        if (!visible(panel.window)) desktop_->orderFront(panel.window);
     }
-    for (std::size_t i = shown; i < panels_.size(); ++i) {
-        if (desktop_->isVisible(panels_[i].window)) desktop_->orderOut(panels_[i].window);
+    for (std::size_t i = used; i < panels_.size(); ++i) {
+        if (visible(panels_[i].window)) desktop_->orderOut(panels_[i].window);
     }
 
     std::set<Pid> owners;

@@ -69,7 +69,10 @@ public:
     MaskManager& operator=(const MaskManager&) = delete;
 
     // Shows exactly these masks; `name` describes a process for the log.
-    void sync(const std::vector<Masking::Mask>& masks, const std::function<std::string(Pid)>& name);
+    // `shown`, when given, is every window the pass's list showed on screen,
+    // so the pool's visibility is not asked again.
+    void sync(const std::vector<Masking::Mask>& masks, const std::function<std::string(Pid)>& name,
+              const std::set<WindowNumber>* shown = nullptr);
     // Removes every mask window.
     void tearDown();
 

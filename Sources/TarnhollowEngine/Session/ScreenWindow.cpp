@@ -96,15 +96,24 @@ bool claims(const Claimant& claimant, const ScreenWindow& window) {
 
 // ---- Reading the window server --------------------------------------------------
 
-std::vector<ScreenWindow> ScreenWindow::current(desktop::WindowServer& server) {
+desktop::WindowListOptions ScreenWindow::listOptions() {
     desktop::WindowListOptions options;
     options.onScreenOnly = true;
     options.excludeDesktopElements = true;
+    return options;
+}
+
+std::vector<ScreenWindow> ScreenWindow::fromList(const std::vector<desktop::WindowInfo>& list) {
     std::vector<ScreenWindow> windows;
-    for (const auto& info : server.windowList(options)) {
+    windows.reserve(list.size());
+    for (const auto& info : list) {
         windows.push_back(ScreenWindow{info.pid, info.level, info.bounds, info.alpha, info.number, false});
     }
     return windows;
+}
+
+std::vector<ScreenWindow> ScreenWindow::current(desktop::WindowServer& server) {
+    return fromList(server.windowList(listOptions()));
 }
 
 bool ScreenWindow::exists(desktop::WindowServer& server, WindowNumber number) {

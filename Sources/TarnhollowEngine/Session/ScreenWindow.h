@@ -56,6 +56,9 @@ struct ScreenWindow {
 
     // The on-screen windows, front-most first (desktop elements left out).
     static std::vector<ScreenWindow> current(platform::desktop::WindowServer& server);
+    // The list options current() reads with, and its rows as screen windows.
+    static platform::desktop::WindowListOptions listOptions();
+    static std::vector<ScreenWindow> fromList(const std::vector<platform::desktop::WindowInfo>& list);
     // Whether the window server still knows the window, on screen or not.
     static bool exists(platform::desktop::WindowServer& server, WindowNumber number);
     // Numbers of the strip windows of `pid` attached above or below `rect`.

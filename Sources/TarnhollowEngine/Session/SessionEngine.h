@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Platform/Desktop/Desktop.h"
+#include "TarnhollowEngine/Session/PassReads.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/Task.h"
 #include "TarnhollowEngine/Foundation/AppFacts.h"
@@ -218,6 +219,8 @@ private:
         std::vector<ScreenWindow> windows;
         std::map<Pid, std::vector<SessionMatch>> matches;
         std::vector<Coverage::Display> displays;
+        // Every window the list showed on screen, this app's own included.
+        std::set<WindowNumber> shown;
     };
     // Where the pass lets windows show: the displays it leaves uncovered, and
     // the front target's own window frames (none without a front target).
@@ -314,7 +317,8 @@ private:
     // Keeps visibleSince and shows masks over windows that must
     // not be seen (none in a dry run).
     void blackOutUnhideable(const std::vector<ScreenWindow>& windows, const std::vector<Coverage::Display>& displays,
-                            const std::set<DisplayID>& uncovered, const std::map<Pid, AppFact>& byPID);
+                            const std::set<DisplayID>& uncovered, const std::map<Pid, AppFact>& byPID,
+                            const std::set<WindowNumber>& shown);
     // How a process's exposed windows are masked.
     Masking::Kind kind(Pid pid, const std::map<Pid, AppFact>& byPID);
 
@@ -330,6 +334,8 @@ private:
     std::map<std::string, std::string> names_;
     bool targetUsesSystemPiP_ = false;
     AppFacts facts_;
+    // The running apps and the front app as the current pass read them.
+    PassReads reads_;
     Pid myPID_ = 0;
     std::optional<platform::dispatch::SourceHandle> timer_;
     std::shared_ptr<HotKey> hotKey_;

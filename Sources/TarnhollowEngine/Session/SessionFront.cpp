@@ -28,14 +28,14 @@ BrowserGuardPort* pinningGuard(const std::vector<std::shared_ptr<BrowserGuardPor
 }  // namespace
 
 void SessionEngine::traceFrontmost() {
-    auto front = desktop().frontmostApp();
+    auto front = reads_.front();
     if (!front || front->pid == front_.lastFrontPID) return;
     front_.lastFrontPID = front->pid;
     log("front \u2192 " + describe(*front));
 }
 
 void SessionEngine::bringToFront(const RunningApp& target) {
-    auto front = desktop().frontmostApp();
+    auto front = reads_.front();
     if (!front) return;
     const std::string targetName = name(target.bundleID);
 
@@ -61,6 +61,7 @@ void SessionEngine::bringToFront(const RunningApp& target) {
     if (!request) return;
 
     desktop().activate(target.pid);
+    reads_.changed(target.pid);
     log("bringing " + targetName + " back (front was " + describe(*front) + ")");
     if (*request == ActivationPacing::Request::gentle) return;
 
@@ -70,10 +71,12 @@ void SessionEngine::bringToFront(const RunningApp& target) {
         log("activation was ignored; asking " + targetName + " pid " + std::to_string(target.pid) +
             " to come forward");
         guard->activatePinned();
+        reads_.changed(target.pid);
         return;
     }
     log("activation was ignored; asking LaunchServices to bring " + targetName + " forward");
     (void)desktop().openApplication(*target.bundlePath, platform::desktop::OpenOptions{.activates = true});
+    reads_.changed(target.pid);
 }
 
 void SessionEngine::restoreIfOffScreen(const RunningApp& target) {
@@ -84,13 +87,14 @@ void SessionEngine::restoreIfOffScreen(const RunningApp& target) {
     if (secondsBetween(*front_.targetOffScreenSince, moment) < 2.0) return;
     if (secondsBetween(front_.lastRestore, moment) < 5.0) return;
     // Only while the target is in front and still shows nothing.
-    auto front = desktop().frontmostApp();
+    auto front = reads_.front();
     if (!front || front->pid != target.pid) return;
     if (!target.bundlePath) return;
 
     front_.lastRestore = moment;
     log(name(target.bundleID) + " has no window on screen; asking it to show one");
     (void)desktop().openApplication(*target.bundlePath, platform::desktop::OpenOptions{.activates = true});
+    reads_.changed(target.pid);
 }
 
 void SessionEngine::relaunchApp(const std::string& bundleID, bool activate) {
@@ -119,6 +123,7 @@ void SessionEngine::relaunchApp(const std::string& bundleID, bool activate) {
         if (!config_.dryRun) {
             (void)desktop().openApplication(installed->bundlePath,
                                             platform::desktop::OpenOptions{.activates = activate});
+            reads_.frontMayHaveChanged();
         }
     }
     front_.quitWaits[bundleID] = wait;

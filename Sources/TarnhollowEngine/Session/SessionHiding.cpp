@@ -22,10 +22,10 @@ using platform::desktop::RunningApp;
 
 long long wholeTowardZero(double value) { return static_cast<long long>(std::trunc(value)); }
 
-// The app as the workspace sees it now. A light pass works from cached facts,
-// and whether an app is hidden changes between re-reads.
-RunningApp currentApp(platform::desktop::Desktop& desktop, const AppFact& fact) {
-    if (auto app = desktop.app(fact.pid)) return *app;
+// The app as the workspace sees it in this pass. A light pass works from
+// cached facts, and whether an app is hidden changes between re-reads.
+RunningApp currentApp(PassReads& reads, const AppFact& fact) {
+    if (auto app = reads.app(fact.pid)) return *app;
     return fact.app;
 }
 
@@ -44,7 +44,7 @@ std::vector<AppFact> SessionEngine::hideApps(const std::vector<AppFact>& candida
         RunningApp app = fact.app;
         bool hidden = false;
         if ((fact.regular && !fact.essential) || isLive) {
-            app = currentApp(desktop(), fact);
+            app = currentApp(reads_, fact);
             hidden = app.hidden;
         }
         if (isLive && hidden) foundHidden.push_back(fact);
@@ -125,6 +125,7 @@ void SessionEngine::hide(const RunningApp& app, double minInterval, bool recordi
 
     hiding_.lastAttempt[pid] = moment;
     desktop().hide(pid);
+    reads_.changed(pid);
     if (recording) {
         // Without recording (a stray window of an app the session did not
         // hide) the app is not taken over and is not shown at the end.
@@ -156,7 +157,7 @@ void SessionEngine::hideStrayWindows(const std::vector<ScreenWindow>& windows, c
         if (fact.bundleID && config_.allowed.contains(*fact.bundleID)) continue;
 
         examined.insert(window.pid);
-        const RunningApp app = currentApp(desktop(), fact);
+        const RunningApp app = currentApp(reads_, fact);
         if (!app.hidden) continue;
 
         logOnce(fmt::format("{} says it's hidden but still has a window on screen at {},{} {}\u00D7{}", describe(app),

@@ -42,7 +42,8 @@ Masking::Kind SessionEngine::kind(Pid pid, const std::map<Pid, AppFact>& byPID) 
 
 void SessionEngine::blackOutUnhideable(const std::vector<ScreenWindow>& windows,
                                        const std::vector<Coverage::Display>& displays,
-                                       const std::set<DisplayID>& uncovered, const std::map<Pid, AppFact>& byPID) {
+                                       const std::set<DisplayID>& uncovered, const std::map<Pid, AppFact>& byPID,
+                                       const std::set<WindowNumber>& shown) {
     const EngineMoment moment = now();
     std::vector<Coverage::Display> open;
     std::vector<Coverage::Display> covered;
@@ -78,7 +79,7 @@ void SessionEngine::blackOutUnhideable(const std::vector<ScreenWindow>& windows,
     cover_.masks.sync(masks, [&](Pid pid) {
         auto found = byPID.find(pid);
         return found == byPID.end() ? "pid " + std::to_string(pid) : describe(found->second.app);
-    });
+    }, &shown);
 }
 
 }  // namespace tarnhollow::engine

@@ -107,6 +107,8 @@ void SessionEngine::onNotification(const desktop::Notification& notification) {
 // ---- The tick ----------------------------------------------------------------------
 
 void SessionEngine::tick() {
+    // During a break no pass runs, so nothing needs the user's idle time.
+    if (!started_ || paused_ || ended_) return;
     const EngineMoment moment = now();
     // While the user is away the passes run at most once a second.
     if (userIdleSeconds() > idleThreshold && secondsBetween(lastTick_, moment) < idleTickInterval) return;
@@ -119,6 +121,7 @@ void SessionEngine::tick() {
 void SessionEngine::reconcile(bool full) {
     if (!started_ || paused_ || ended_) return;
     const std::uint64_t startedAt = platform::system::uptimeNanos();
+    reads_.begin(desktop());
 
     for (const auto& guard : browsers_) guard->refreshPin(full);
     const PassScene scene = readScene();
@@ -131,7 +134,7 @@ void SessionEngine::reconcile(bool full) {
     PassCover cover = coverDisplays(scene, choice.front.has_value());
     const auto foundHidden = hideApps(candidates, choice.live, scene.windows, scene.displays, cover.uncovered);
     hideStrayWindows(scene.windows, cover.uncovered, scene.displays, byPID);
-    blackOutUnhideable(scene.windows, scene.displays, cover.uncovered, byPID);
+    blackOutUnhideable(scene.windows, scene.displays, cover.uncovered, byPID, scene.shown);
     traceFrontmost();
     setGuardsMayActivate(choice.front);
     tickGuards();
@@ -142,6 +145,7 @@ void SessionEngine::reconcile(bool full) {
     publish(EngineStatus{problem.problem, problem.problemApp, std::move(cover.targetFrames), tabWindows(scene.matches)});
     reportSendBacks();
     (void)saveRecovery();
+    reads_.end();
     notePassTime(startedAt, full);
 }
 
@@ -149,10 +153,12 @@ void SessionEngine::reconcile(bool full) {
 
 SessionEngine::PassScene SessionEngine::readScene() {
     PassScene scene;
-    scene.windows = ScreenWindow::current(desktop());
+    auto both = desktop().windowsAndDisplays(ScreenWindow::listOptions());
+    scene.windows = ScreenWindow::fromList(both.windows);
+    for (const auto& window : scene.windows) scene.shown.insert(window.number);
     scene.matches = bindSessionWindows(scene.windows);
     scene.windows = ScreenWindow::markingForeign(scene.windows, scene.matches);
-    scene.displays = Coverage::currentDisplays(desktop());
+    scene.displays = Coverage::displaysFrom(both.displays);
     return scene;
 }
 
@@ -192,7 +198,9 @@ bool SessionEngine::needsFreshFacts(const std::vector<ScreenWindow>& windows) co
 std::vector<AppFact> SessionEngine::passCandidates(bool full, const std::vector<ScreenWindow>& windows) {
     std::vector<AppFact> candidates;
     if (full || needsFreshFacts(windows)) {
-        for (auto& fact : facts_.refresh()) {
+        auto read = desktop().runningAppsAndFront();
+        reads_.took(read);
+        for (auto& fact : facts_.refresh(read.apps)) {
             if (fact.pid != myPID_) candidates.push_back(std::move(fact));
         }
         lastFullPass_ = now();
@@ -243,13 +251,18 @@ SessionEngine::PassCover SessionEngine::coverDisplays(const PassScene& scene, bo
             }
         }
     }
-    if (!config_.dryRun) cover_.backdrops.sync(scene.displays, cover.uncovered, cover.targetFrames);
+    if (!config_.dryRun) {
+        cover_.backdrops.sync(scene.displays, cover.uncovered, cover.targetFrames,
+                              BackdropManager::PassView{&scene.displays, &scene.shown});
+    }
     return cover;
 }
 
 void SessionEngine::tickGuards() {
     if (!record_.writable && !config_.dryRun) return;
     for (const auto& guard : browsers_) guard->tick();
+    // A guard may have brought its browser forward.
+    if (!browsers_.empty()) reads_.frontMayHaveChanged();
 }
 
 void SessionEngine::holdFront(const std::optional<AppFact>& front) {

@@ -21,7 +21,7 @@ SessionEngine::TargetChoice SessionEngine::chooseTargets(const std::vector<AppFa
     }
 
     std::optional<Pid> frontPID;
-    if (auto front = desktop().frontmostApp()) frontPID = front->pid;
+    if (auto front = reads_.front()) frontPID = front->pid;
     auto withPID = [&](std::optional<Pid> pid) -> std::optional<AppFact> {
         if (!pid) return std::nullopt;
         auto found = std::ranges::find(choice.live, *pid, &AppFact::pid);
@@ -41,7 +41,10 @@ SessionEngine::TargetChoice SessionEngine::chooseTargets(const std::vector<AppFa
 
     if (choice.front && front_.first) {
         front_.first = false;
-        if (frontPID != choice.front->pid && !config_.dryRun) desktop().activate(choice.front->pid);
+        if (frontPID != choice.front->pid && !config_.dryRun) {
+            desktop().activate(choice.front->pid);
+            reads_.changed(choice.front->pid);
+        }
     }
     if (choice.front && frontPID == choice.front->pid) front_.lastTarget = choice.front->pid;
     return choice;
@@ -72,6 +75,7 @@ void SessionEngine::unhideFoundHidden(const std::vector<AppFact>& foundHidden) {
             logOnce("[dry run] would unhide " + name(fact.bundleID));
         } else {
             desktop().unhide(fact.pid);
+            reads_.changed(fact.pid);
         }
     }
 }

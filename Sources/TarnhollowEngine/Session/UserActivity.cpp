@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace tarnhollow::engine::UserActivity {
 
@@ -16,10 +17,13 @@ constexpr std::array anyInput{InputKind::mouseMoved,   InputKind::leftMouseDown,
 constexpr std::array deliberateInput{InputKind::leftMouseDown, InputKind::rightMouseDown, InputKind::otherMouseDown,
                                      InputKind::keyDown, InputKind::scrollWheel};
 
+// One question for all the kinds: over a socket each question is a round trip.
 template <std::size_t N>
 double smallest(platform::desktop::InputIdle& source, const std::array<InputKind, N>& kinds) {
     double least = std::numeric_limits<double>::infinity();
-    for (InputKind kind : kinds) least = std::min(least, source.secondsSinceLastEvent(kind));
+    for (double seconds : source.secondsSinceLastEvents(std::vector<InputKind>(kinds.begin(), kinds.end()))) {
+        least = std::min(least, seconds);
+    }
     return least;
 }
 

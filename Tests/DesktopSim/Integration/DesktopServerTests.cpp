@@ -330,6 +330,35 @@ TEST_F(ServedDesktop, BadInputGetsErrorAnswersAndNeverStopsTheServer) {
     EXPECT_EQ(client->displays().size(), 2u);
 }
 
+// The questions a pass asks together travel as one request each and answer
+// exactly what the single questions answer.
+TEST_F(ServedDesktop, BatchedQuestionsAnswerAsTheSingleOnesDo) {
+    const auto both = client->windowsAndDisplays(desktop::WindowListOptions{});
+    EXPECT_EQ(both.windows, client->windowList());
+    EXPECT_EQ(both.displays, client->displays());
+    ASSERT_EQ(both.displays.size(), 2u);
+    EXPECT_EQ(both.displays[1].bounds, (desktop::Rect{1920, 0, 1440, 900}));
+
+    const auto appsAndFront = client->runningAppsAndFront();
+    EXPECT_EQ(appsAndFront.apps, client->runningApps());
+    ASSERT_TRUE(appsAndFront.front.has_value());
+    EXPECT_EQ(appsAndFront.front->bundleID, "com.example.notes");
+
+    client->setIdle(desktop::InputKind::keyDown, 7.0);
+    client->setIdle(desktop::InputKind::mouseMoved, 30.0);
+    const std::vector kinds{desktop::InputKind::mouseMoved, desktop::InputKind::keyDown};
+    const auto seconds = client->secondsSinceLastEvents(kinds);
+    ASSERT_EQ(seconds.size(), 2u);
+    EXPECT_NEAR(seconds[0], client->secondsSinceLastEvent(desktop::InputKind::mouseMoved), 0.5);
+    EXPECT_NEAR(seconds[1], 7.0, 0.5);
+
+    // A list with a kind the desktop does not know is refused as a whole.
+    const auto refused = converse(socket, R"({"id": 9, "op": "secondsSinceLastEvents", "kinds": ["keyDown", "sneeze"]})"
+                                          "\n");
+    EXPECT_THAT(refused, HasSubstr("unknown input kind"));
+    EXPECT_THAT(refused, HasSubstr(R"("ok":false)"));
+}
+
 TEST_F(ServedDesktop, PeersOfAnotherUserAreRefused) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "needs root to act as another user";
