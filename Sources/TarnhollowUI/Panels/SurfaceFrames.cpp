@@ -78,7 +78,8 @@ TourPointing pointTour(const SurfaceLayout::Input& input, const std::optional<Re
         if (sheetAnchor) {
             SurfaceLayout::Input plain = input;
             plain.tourAnchor.reset();
-            if (const auto& sheet = SurfaceLayout(plain)[SurfaceID::sheet].placement) {
+            const SurfaceLayout layout(plain);  // the placement below refers into it
+            if (const auto& sheet = layout[SurfaceID::sheet].placement) {
                 const double left = sheet->edge == SurfaceEdge::left ? sheet->x : sheet->x - sheetWidth;
                 pointed = Rect::make(left + sheetAnchor->minX(), sheet->top - sheetAnchor->maxY(),
                                      sheetAnchor->width(), sheetAnchor->height());
