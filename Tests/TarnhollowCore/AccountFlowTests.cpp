@@ -116,13 +116,17 @@ class AccountFlowTest : public ::testing::Test {
 protected:
     void SetUp() override { make(); }
     void TearDown() override {
-        // No suspended port call outlives the test.
-        service->signIns.giveAll(std::unexpected(AccountError::cancelled()));
-        service->linkSends.giveAll(std::unexpected(AccountError::cancelled()));
-        service->linkWaits.giveAll(std::unexpected(AccountError::cancelled()));
-        service->refreshes.giveAll(std::unexpected(AccountError::offline()));
-        service->deletions.giveAll(std::unexpected(AccountError::offline()));
-        settle();
+        // No suspended port call outlives the test. An answer may start
+        // another call (a sign-in given up starts a refresh), so answer until
+        // nothing waits.
+        for (int round = 0; round < 4; ++round) {
+            service->signIns.giveAll(std::unexpected(AccountError::cancelled()));
+            service->linkSends.giveAll(std::unexpected(AccountError::cancelled()));
+            service->linkWaits.giveAll(std::unexpected(AccountError::cancelled()));
+            service->refreshes.giveAll(std::unexpected(AccountError::offline()));
+            service->deletions.giveAll(std::unexpected(AccountError::offline()));
+            settle();
+        }
     }
     void make(std::optional<Account> kept = std::nullopt) {
         service = std::make_shared<FakeAccount>();
