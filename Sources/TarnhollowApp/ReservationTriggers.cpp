@@ -80,9 +80,9 @@ double LinuxSystemChanges::secondsToMidnight(foundation::Date now, const foundat
 bool LinuxSystemChanges::armClock() {
     // A wall-clock deadline far away that the kernel cancels, waking the
     // descriptor, whenever the clock is set.
-    itimerspec spec{};
-    spec.it_value.tv_sec = std::time(nullptr) + 10L * 365 * 24 * 3600;
-    return ::timerfd_settime(clockFD_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+    itimerspec farDeadline{};
+    farDeadline.it_value.tv_sec = std::time(nullptr) + 10L * 365 * 24 * 3600;
+    return ::timerfd_settime(clockFD_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &farDeadline, nullptr) == 0;
 }
 
 void LinuxSystemChanges::start(Handler handler) {
