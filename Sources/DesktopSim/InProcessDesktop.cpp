@@ -137,12 +137,7 @@ struct InProcessDesktop::State : std::enable_shared_from_this<State> {
             if (!state) {
                 return;
             }
-            std::vector<std::function<void(const desktop::DesktopEvent&)>> handlers;
-            {
-                std::lock_guard lock(state->handlersMutex);
-                for (const auto& [id, handler] : state->eventHandlers) handlers.push_back(handler);
-            }
-            for (const auto& handler : handlers) handler(event);
+            state->events.deliver(event);
         });
     }
 
@@ -182,7 +177,7 @@ struct InProcessDesktop::State : std::enable_shared_from_this<State> {
     std::map<std::uint64_t, std::function<void(const desktop::Notification&)>> subscribers;
     std::uint64_t nextSubscriber = 1;
     std::map<std::uint64_t, std::function<void()>> hotKeyHandlers;
-    std::map<std::uint64_t, std::function<void(const desktop::DesktopEvent&)>> eventHandlers;
+    desktop::EventMonitors events;
 
     dispatch::RunLoop* loop;
     dispatch::SourceHandle exitSource;
@@ -454,17 +449,16 @@ bool InProcessDesktop::closeMenu(std::uint64_t menu) {
 }
 
 desktop::Subscription InProcessDesktop::subscribeEvents(std::function<void(const desktop::DesktopEvent&)> handler) {
-    std::uint64_t id = 0;
-    {
-        std::lock_guard lock(state_->handlersMutex);
-        id = state_->nextSubscriber++;
-        state_->eventHandlers[id] = std::move(handler);
-    }
+    auto id = state_->events.addHandler(std::move(handler));
     return desktop::Subscription([weak = std::weak_ptr(state_), id] {
-        if (auto state = weak.lock()) {
-            std::lock_guard lock(state->handlersMutex);
-            state->eventHandlers.erase(id);
-        }
+        if (auto state = weak.lock()) state->events.remove(id);
+    });
+}
+
+desktop::Subscription InProcessDesktop::addLocalMonitor(desktop::EventMask mask, desktop::LocalMonitor monitor) {
+    auto id = state_->events.addMonitor(mask, std::move(monitor));
+    return desktop::Subscription([weak = std::weak_ptr(state_), id] {
+        if (auto state = weak.lock()) state->events.remove(id);
     });
 }
 

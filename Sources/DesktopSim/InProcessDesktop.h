@@ -93,6 +93,7 @@ public:
                                                                   const desktop::Rect& under) override;
     bool closeMenu(std::uint64_t menu) override;
     desktop::Subscription subscribeEvents(std::function<void(const desktop::DesktopEvent&)> handler) override;
+    desktop::Subscription addLocalMonitor(desktop::EventMask mask, desktop::LocalMonitor monitor) override;
     desktop::Point mouseLocation() override;
     std::uint64_t modifierFlags() override;
     desktop::DesktopSettings settings() override;

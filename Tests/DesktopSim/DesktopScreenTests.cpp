@@ -134,6 +134,36 @@ TEST_F(DesktopScreenTest, ClickLandsInTheTopWindowInItsOwnCoordinates) {
     }
 }
 
+TEST_F(DesktopScreenTest, LocalMonitorsSeeOwnInputFirstAndMayConsumeIt) {
+    ASSERT_TRUE(desk->launch("com.example.notes", {}).has_value());
+    WindowNumber number = window({300, 300, 200, 200}, floating, panel);
+    take();
+    std::vector<DesktopEvent> monitored;
+    auto monitor = desk->addLocalMonitor(desktop::eventMask(EventType::leftMouseDown) | desktop::eventMask(EventType::keyDown),
+                                         [&](const DesktopEvent& event) -> std::optional<DesktopEvent> {
+                                             monitored.push_back(event);
+                                             if (event.type == EventType::keyDown) return event;
+                                             return std::nullopt;
+                                         });
+    desk->input({.kind = Kind::click, .at = {310, 320}});
+    desk->input({.kind = Kind::key, .keyCode = 53});
+    desk->input({.kind = Kind::click, .at = {150, 150}});  // in another app's window
+    auto all = take();
+    ASSERT_EQ(monitored.size(), 2u);
+    EXPECT_EQ(monitored[0].window, number);
+    EXPECT_EQ(monitored[0].location, (Point{10, 20}));
+    EXPECT_EQ(monitored[1].type, EventType::keyDown);
+    auto downs = only(all, EventType::leftMouseDown);
+    ASSERT_EQ(downs.size(), 1u);  // the click in the panel was consumed
+    EXPECT_TRUE(downs[0].inOtherApp);
+    EXPECT_EQ(only(all, EventType::keyDown).size(), 1u);
+    EXPECT_EQ(only(all, EventType::leftMouseUp).size(), 1u);
+
+    monitor.cancel();
+    desk->input({.kind = Kind::click, .at = {310, 320}});
+    EXPECT_EQ(only(take(), EventType::leftMouseDown).size(), 1u);
+}
+
 TEST_F(DesktopScreenTest, ClicksInOtherAppsReachGlobalMonitorsOnly) {
     auto notes = desk->launch("com.example.notes", {});
     ASSERT_TRUE(notes.has_value());

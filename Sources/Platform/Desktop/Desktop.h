@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Platform/Desktop/DesktopTypes.h"
+#include "Platform/Desktop/EventMonitors.h"
 #include "Platform/Desktop/PixelBuffer.h"
 #include "Platform/Desktop/ScreenTypes.h"
 
@@ -234,6 +235,10 @@ class AppInput {
 public:
     virtual ~AppInput() = default;
     virtual Subscription subscribeEvents(std::function<void(const DesktopEvent&)> handler) = 0;
+    // A local monitor (EventMonitors.h): sees the app's own key, pointer and
+    // scroll events of the kinds in `mask` before any subscriber, and may
+    // change or consume them. Ends when the subscription does.
+    virtual Subscription addLocalMonitor(EventMask mask, LocalMonitor monitor) = 0;
     virtual Point mouseLocation() = 0;
     virtual std::uint64_t modifierFlags() = 0;
 };

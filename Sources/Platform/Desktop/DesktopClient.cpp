@@ -60,22 +60,7 @@ public:
         hotKeys_.erase(registration);
     }
 
-    std::uint64_t addEventHandler(std::function<void(const DesktopEvent&)> handler) {
-        std::lock_guard lock(mutex_);
-        auto id = nextSubscriber_++;
-        eventHandlers_[id] = std::move(handler);
-        return id;
-    }
-
-    void removeEventHandler(std::uint64_t id) {
-        std::lock_guard lock(mutex_);
-        eventHandlers_.erase(id);
-    }
-
-    bool hasEventHandlers() {
-        std::lock_guard lock(mutex_);
-        return !eventHandlers_.empty();
-    }
+    EventMonitors& events() { return events_; }
 
     // On the reader thread: hands the event to the poster.
     void route(const json& event) {
@@ -118,14 +103,7 @@ private:
         }
     }
 
-    void deliverEvent(const DesktopEvent& event) {
-        std::vector<std::function<void(const DesktopEvent&)>> handlers;
-        {
-            std::lock_guard lock(mutex_);
-            for (const auto& [id, handler] : eventHandlers_) handlers.push_back(handler);
-        }
-        for (const auto& handler : handlers) handler(event);
-    }
+    void deliverEvent(const DesktopEvent& event) { events_.deliver(event); }
 
     void deliverPress(std::uint64_t registration) {
         std::function<void()> handler;
@@ -147,7 +125,7 @@ private:
     std::map<std::uint64_t, std::function<void(const Notification&)>> subscribers_;
     std::uint64_t nextSubscriber_ = 1;
     std::map<std::uint64_t, std::function<void()>> hotKeys_;
-    std::map<std::uint64_t, std::function<void(const DesktopEvent&)>> eventHandlers_;
+    EventMonitors events_;
 };
 
 // One connected socket and the thread that reads it.
@@ -633,16 +611,10 @@ public:
     }
     bool closeMenu(std::uint64_t menu) override { return get<bool>({{"op", "closeMenu"}, {"menu", menu}}); }
     Subscription subscribeEvents(std::function<void(const DesktopEvent&)> handler) override {
-        bool first = !router_->hasEventHandlers();
-        auto id = router_->addEventHandler(std::move(handler));
-        if (first) {
-            call({{"op", "subscribeEvents"}});
-        }
-        return Subscription([router = std::weak_ptr(router_), id] {
-            if (auto live = router.lock()) {
-                live->removeEventHandler(id);
-            }
-        });
+        return listen([&](EventMonitors& events) { return events.addHandler(std::move(handler)); });
+    }
+    Subscription addLocalMonitor(EventMask mask, LocalMonitor monitor) override {
+        return listen([&](EventMonitors& events) { return events.addMonitor(mask, std::move(monitor)); });
     }
     Point mouseLocation() override { return get<Point>({{"op", "mouseLocation"}}); }
     std::uint64_t modifierFlags() override { return get<std::uint64_t>({{"op", "modifierFlags"}}); }
@@ -740,6 +712,22 @@ public:
     std::string dump() override { return get<std::string>({{"op", "dump"}}); }
 
 private:
+    // Adds a monitor or subscriber; the first of them asks the desktop for
+    // the app's events.
+    template <typename Add>
+    Subscription listen(Add add) {
+        bool first = router_->events().empty();
+        auto id = add(router_->events());
+        if (first) {
+            call({{"op", "subscribeEvents"}});
+        }
+        return Subscription([router = std::weak_ptr(router_), id] {
+            if (auto live = router.lock()) {
+                live->events().remove(id);
+            }
+        });
+    }
+
     // The live connection, made (again) when there is none or it broke. A new
     // connection takes over the subscription and the self-registration.
     std::shared_ptr<Connection> connection() {
@@ -759,7 +747,7 @@ private:
         if (router_->hasSubscribers()) {
             (void)connection_->call({{"op", "subscribe"}}, options_.timeout);
         }
-        if (router_->hasEventHandlers()) {
+        if (!router_->events().empty()) {
             (void)connection_->call({{"op", "subscribeEvents"}}, options_.timeout);
         }
         return connection_;

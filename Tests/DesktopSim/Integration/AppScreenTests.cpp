@@ -180,6 +180,41 @@ TEST_F(AppScreen, PanelOverOtherAppsIsDrawnClickedAndItsMenuChosen) {
     EXPECT_EQ(chosen->identifier, "menu-quit");
 }
 
+TEST_F(AppScreen, LocalMonitorsFilterEventsBeforeSubscribers) {
+    auto panel = app->createWindow({.bounds = {300, 200, 400, 300}, .level = desktop::levelForKey(desktop::LevelKey::floating)});
+    ASSERT_TRUE(panel.has_value());
+    ASSERT_TRUE(app->setStyle(*panel, {.kind = desktop::WindowKind::panel, .nonActivating = true}));
+    ASSERT_TRUE(app->orderFront(*panel));
+
+    // A client with a monitor and no subscriber still asks for the events.
+    std::mutex seenMutex;
+    std::condition_variable seenArrived;
+    std::vector<DesktopEvent> seen;
+    auto watcher = desktop::makeDesktopClient({.socketPath = server->socketPath().string(),
+                                               .poster = [](std::function<void()> work) { work(); }});
+    auto watching = watcher->addLocalMonitor(desktop::eventMask(EventType::leftMouseDown), [&](const DesktopEvent& event) {
+        std::lock_guard lock(seenMutex);
+        seen.push_back(event);
+        seenArrived.notify_all();
+        return std::optional(event);
+    });
+    // The app's own monitor consumes mouse-downs: its subscriber sees the up only.
+    auto consuming = app->addLocalMonitor(desktop::eventMask(EventType::leftMouseDown),
+                                          [](const DesktopEvent&) -> std::optional<DesktopEvent> { return std::nullopt; });
+    clear();
+    ASSERT_EQ(ctl({"click", "350", "260"}).status, 0);
+    {
+        std::unique_lock lock(seenMutex);
+        ASSERT_TRUE(seenArrived.wait_for(lock, std::chrono::seconds(10), [&] { return !seen.empty(); }));
+        EXPECT_EQ(seen[0].location, (desktop::Point{50, 60}));
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] {
+        return std::ranges::find(events, EventType::leftMouseUp, &DesktopEvent::type) != events.end();
+    }));
+    EXPECT_EQ(std::ranges::find(events, EventType::leftMouseDown, &DesktopEvent::type), events.end());
+}
+
 TEST_F(AppScreen, AnotherProcessReadsAndPressesTheTreeOnlyWhenTrusted) {
     auto panel = app->createWindow({.bounds = {300, 200, 400, 300}});
     ASSERT_TRUE(panel.has_value());

@@ -49,6 +49,10 @@ public:
         std::function<void(const platform::desktop::DesktopEvent&)> handler) override {
         return inner_->subscribeEvents(std::move(handler));
     }
+    platform::desktop::Subscription addLocalMonitor(platform::desktop::EventMask mask,
+                                                    platform::desktop::LocalMonitor monitor) override {
+        return inner_->addLocalMonitor(mask, std::move(monitor));
+    }
     platform::desktop::Point mouseLocation() override { return inner_->mouseLocation(); }
     std::uint64_t modifierFlags() override { return inner_->modifierFlags(); }
     platform::desktop::DesktopSettings settings() override { return inner_->settings(); }
