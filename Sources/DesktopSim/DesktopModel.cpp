@@ -329,6 +329,7 @@ void DesktopModel::markTerminated(Pid pid) {
     record->terminatedAt = clock_();
     live_.erase(pid);
     closeWindowsOf(pid);
+    mainMenus_.erase(pid);
     std::erase_if(hotKeys_, [pid](const HotKeyHold& hold) { return hold.owner == pid; });
     std::erase(activation_, pid);
     notify(NotificationKind::appTerminated, record);
@@ -374,7 +375,7 @@ std::optional<WindowNumber> DesktopModel::createWindow(Pid owner, const desktop:
     }
     WindowNumber number = nextWindow_++;
     windows_[number] = Window{number,       owner,      newWindow.level,   newWindow.bounds, newWindow.alpha,
-                              newWindow.onScreen, newWindow.title, nextStamp_++, {}};
+                              newWindow.onScreen, newWindow.title, nextStamp_++, {}, space_};
     return number;
 }
 
@@ -420,6 +421,7 @@ bool DesktopModel::orderFront(WindowNumber number) {
     }
     found->shown = true;
     found->stamp = nextStamp_++;
+    found->space = space_;  // ordered in on the space the person is on
     return true;
 }
 
@@ -588,7 +590,13 @@ std::vector<HotKeyHold> DesktopModel::hotKeys() const { return hotKeys_; }
 
 // The system ----------------------------------------------------------------
 
-void DesktopModel::switchSpace() { notify(NotificationKind::activeSpaceChanged); }
+void DesktopModel::switchSpace() {
+    space_ = space_ % spaceCount + 1;
+    if (hovered_) {
+        if (const auto* left = window(*hovered_); left == nullptr || !onScreen(*left)) hovered_.reset();
+    }
+    notify(NotificationKind::activeSpaceChanged);
+}
 
 void DesktopModel::sleepSystem() {
     notify(NotificationKind::willSleep);
@@ -668,8 +676,14 @@ const DesktopModel::Window* DesktopModel::window(WindowNumber number) const {
     return found == windows_.end() ? nullptr : &found->second;
 }
 
+bool DesktopModel::onActiveSpace(const Window& window) const {
+    using desktop::WindowKind;
+    return window.space == space_ || window.style.joinsAllSpaces || window.style.kind == WindowKind::statusItem ||
+           window.style.kind == WindowKind::menu || window.level <= desktop::levelForKey(desktop::LevelKey::desktop);
+}
+
 bool DesktopModel::onScreen(const Window& window) const {
-    if (!window.shown) {
+    if (!window.shown || !onActiveSpace(window)) {
         return false;
     }
     const auto* owner = live(window.pid);

@@ -136,6 +136,11 @@ public:
     std::expected<std::uint64_t, desktop::DesktopError> popUpMenu(desktop::Pid owner, const desktop::Menu& menu,
                                                                   const desktop::Rect& under);
     bool closeMenu(desktop::Pid caller, std::uint64_t menu);
+    // An app's main menu, for its key equivalents; an empty one removes it.
+    std::expected<std::uint64_t, desktop::DesktopError> setMainMenu(desktop::Pid owner, const desktop::Menu& menu);
+    // The item whose key equivalent a key press with these modifiers is.
+    static std::optional<int> keyEquivalentItem(const desktop::Menu& menu, std::uint16_t keyCode,
+                                                std::uint64_t modifiers);
     std::optional<desktop::OpenMenu> openMenu() const;
     // Chooses an item of the open menu by identifier, or by title when no
     // identifier matches; the choice goes back to the menu's owner.
@@ -243,6 +248,7 @@ private:
         std::string title;
         std::uint64_t stamp = 0;  // raise order within a level; larger is further front
         desktop::WindowStyle style;
+        int space = 1;  // the space it was last shown on
     };
     struct MenuState {
         desktop::OpenMenu open;
@@ -255,6 +261,8 @@ private:
     Window* window(desktop::WindowNumber number);
     const Window* window(desktop::WindowNumber number) const;
     bool onScreen(const Window& window) const;
+    // Shown on the active space: its own, or every space.
+    bool onActiveSpace(const Window& window) const;
     std::vector<const Window*> zOrdered() const;
     desktop::RunningApp snapshot(const AppRecord& record) const;
     void notify(desktop::NotificationKind kind, const AppRecord* record = nullptr);
@@ -288,6 +296,10 @@ private:
     std::vector<desktop::Pid> activation_;  // most recently active first
     std::optional<desktop::Pid> front_;
     std::map<desktop::WindowNumber, Window> windows_;
+    // Spaces: the person switches between two; a window lives on the one it
+    // was shown on unless it joins all of them.
+    static constexpr int spaceCount = 2;
+    int space_ = 1;
     desktop::WindowNumber nextWindow_ = 1;
     std::uint64_t nextStamp_ = 1;
     std::vector<desktop::Display> displays_;
@@ -308,6 +320,11 @@ private:
     std::vector<desktop::WindowNumber> statusItems_;  // rightmost first
     std::optional<MenuState> menu_;
     std::uint64_t nextMenu_ = 1;
+    struct MainMenu {
+        std::uint64_t id = 0;
+        desktop::Menu menu;
+    };
+    std::map<desktop::Pid, MainMenu> mainMenus_;
     desktop::DesktopSettings settings_;
     std::optional<std::string> clipboard_;
     std::map<desktop::WindowNumber, nlohmann::json> accessibility_;  // published trees by window

@@ -217,6 +217,26 @@ void DesktopModel::deliverKey(std::uint16_t keyCode, std::uint64_t modifiers, co
     lastEvent_[desktop::InputKind::keyDown] = clock_();
     if (menu_ && menuKey(keyCode)) return;
     auto key = keyWindow();
+    // The main menu of the app the keyboard belongs to takes its key
+    // equivalents before the window sees them.
+    const std::optional<Pid> keyboardOwner = key ? std::optional(window(*key)->pid) : front_;
+    if (characters.empty() && keyboardOwner) {
+        if (auto found = mainMenus_.find(*keyboardOwner); found != mainMenus_.end()) {
+            if (auto index = keyEquivalentItem(found->second.menu, keyCode, modifiers)) {
+                DesktopEvent event;
+                event.type = EventType::menuChosen;
+                event.menu = found->second.id;
+                event.window = key.value_or(0);
+                event.modifiers = modifiers;
+                event.keyCode = keyCode;
+                event.screenLocation = pointer_;
+                event.itemIndex = index;
+                event.identifier = found->second.menu.items[std::size_t(*index)].identifier;
+                emit(*keyboardOwner, 0, event);
+                return;
+            }
+        }
+    }
     if (!key) return;
     const auto* target = window(*key);
     const std::uint64_t saved = modifiers_;
@@ -401,6 +421,41 @@ std::expected<std::uint64_t, DesktopError> DesktopModel::popUpMenu(Pid owner, co
     std::uint64_t id = nextMenu_++;
     menu_ = MenuState{desktop::OpenMenu{id, owner, *number, menu, std::nullopt}, frame};
     return id;
+}
+
+std::expected<std::uint64_t, DesktopError> DesktopModel::setMainMenu(Pid owner, const desktop::Menu& menu) {
+    if (menu.items.size() > 200) return std::unexpected(DesktopError{"a menu holds at most 200 items"});
+    if (menu.items.empty()) {
+        mainMenus_.erase(owner);
+        return 0;
+    }
+    auto& entry = mainMenus_[owner];
+    if (entry.id == 0) entry.id = nextMenu_++;
+    entry.menu = menu;
+    return entry.id;
+}
+
+// An item's equivalent is one character typed without Shift, or an upper-case
+// letter, which asks for Shift; its modifiers are Command unless it names
+// others.
+std::optional<int> DesktopModel::keyEquivalentItem(const desktop::Menu& menu, std::uint16_t keyCode,
+                                                   std::uint64_t modifiers) {
+    using namespace desktop::modifierFlag;
+    constexpr std::uint64_t considered = shift | control | option | command;
+    const std::string typed = desktop::charactersForKey(keyCode, false);
+    if (typed.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+        const auto& item = menu.items[i];
+        if (item.separator || !item.enabled || item.keyEquivalent.empty()) continue;
+        std::string equivalent = item.keyEquivalent;
+        std::uint64_t required = item.keyModifiers != 0 ? item.keyModifiers & considered : command;
+        if (equivalent.size() == 1 && equivalent[0] >= 'A' && equivalent[0] <= 'Z') {
+            equivalent[0] = char(equivalent[0] - 'A' + 'a');
+            required |= shift;
+        }
+        if (equivalent == typed && (modifiers & considered) == required) return int(i);
+    }
+    return std::nullopt;
 }
 
 bool DesktopModel::closeMenu(Pid caller, std::uint64_t menu) {

@@ -448,6 +448,10 @@ bool InProcessDesktop::closeMenu(std::uint64_t menu) {
     return locked([&](DesktopModel& model) { return model.closeMenu(state_->self, menu); });
 }
 
+std::expected<std::uint64_t, desktop::DesktopError> InProcessDesktop::setMainMenu(const desktop::Menu& menu) {
+    return locked([&](DesktopModel& model) { return model.setMainMenu(state_->self, menu); });
+}
+
 desktop::Subscription InProcessDesktop::subscribeEvents(std::function<void(const desktop::DesktopEvent&)> handler) {
     auto id = state_->events.addHandler(std::move(handler));
     return desktop::Subscription([weak = std::weak_ptr(state_), id] {

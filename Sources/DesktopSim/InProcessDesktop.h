@@ -92,6 +92,7 @@ public:
     std::expected<std::uint64_t, desktop::DesktopError> popUpMenu(const desktop::Menu& menu,
                                                                   const desktop::Rect& under) override;
     bool closeMenu(std::uint64_t menu) override;
+    std::expected<std::uint64_t, desktop::DesktopError> setMainMenu(const desktop::Menu& menu) override;
     desktop::Subscription subscribeEvents(std::function<void(const desktop::DesktopEvent&)> handler) override;
     desktop::Subscription addLocalMonitor(desktop::EventMask mask, desktop::LocalMonitor monitor) override;
     desktop::Point mouseLocation() override;

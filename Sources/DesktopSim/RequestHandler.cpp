@@ -279,6 +279,7 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
                                              request.at("under").get<desktop::Rect>()));
     }
     if (op == "closeMenu") return model_.closeMenu(context.pid, request.at("menu").get<std::uint64_t>());
+    if (op == "setMainMenu") return expectedJSON(model_.setMainMenu(context.pid, request.at("menu").get<desktop::Menu>()));
     if (op == "subscribeEvents") {
         context.events = true;
         return true;

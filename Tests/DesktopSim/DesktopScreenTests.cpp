@@ -297,6 +297,77 @@ TEST_F(DesktopScreenTest, StatusItemsLineUpRightToLeftAndOpenMenus) {
     EXPECT_FALSE(desk->popUpMenu({}, frameOf(*first)).has_value());
 }
 
+TEST_F(DesktopScreenTest, MainMenuKeyEquivalentsChooseItemsWhileClosed) {
+    using namespace desktop::modifierFlag;
+    WindowNumber number = window({300, 300, 200, 200}, floating, panel);
+    ASSERT_TRUE(desk->makeKey(number));
+    desktop::Menu menu{{{.title = "Settings…", .identifier = "settings", .keyEquivalent = ","},
+                        {.separator = true},
+                        {.title = "Close", .identifier = "close", .keyEquivalent = "w", .enabled = false},
+                        {.title = "Redo", .identifier = "redo", .keyEquivalent = "Z"},
+                        {.title = "Hide Others", .identifier = "hide-others", .keyEquivalent = "h",
+                         .keyModifiers = command | option}}};
+    auto id = desk->setMainMenu(menu);
+    ASSERT_TRUE(id.has_value());
+    take();
+    struct Case {
+        std::uint16_t key;
+        std::uint64_t modifiers;
+        const char* chosen;  // empty: the key reaches the window
+    };
+    const Case cases[] = {
+        {43, command, "settings"},       {43, 0, ""},                   // no Command, no equivalent
+        {13, command, ""},               {6, command | shift, "redo"},  // disabled; upper case asks for Shift
+        {6, command, ""},                {4, command | option, "hide-others"},
+        {4, command, ""},                {43, command | capsLock, "settings"},  // Caps Lock does not count
+    };
+    for (const auto& c : cases) {
+        desk->input({.kind = Kind::key, .keyCode = c.key, .modifiers = c.modifiers});
+        auto all = take();
+        auto chosen = only(all, EventType::menuChosen);
+        if (*c.chosen == 0) {
+            EXPECT_TRUE(chosen.empty()) << c.key;
+            EXPECT_EQ(only(all, EventType::keyDown).size(), 1u) << c.key;
+            continue;
+        }
+        ASSERT_EQ(chosen.size(), 1u) << c.key;
+        EXPECT_EQ(chosen[0].identifier, c.chosen);
+        EXPECT_EQ(chosen[0].menu, *id);
+        EXPECT_TRUE(only(all, EventType::keyDown).empty()) << c.key;
+    }
+    ASSERT_TRUE(desk->setMainMenu({}).has_value());
+    desk->input({.kind = Kind::key, .keyCode = 43, .modifiers = command});
+    EXPECT_EQ(only(take(), EventType::keyDown).size(), 1u);
+}
+
+TEST_F(DesktopScreenTest, SpaceSwitchKeepsOnlyWindowsOnAllSpaces) {
+    ASSERT_TRUE(desk->launch("com.example.notes", {}).has_value());
+    WindowNumber everywhere = window({300, 300, 200, 200}, floating, WindowStyle{.kind = WindowKind::panel, .joinsAllSpaces = true});
+    WindowNumber here = window({600, 300, 200, 200}, floating, panel);
+    auto item = desk->addStatusItem(30);
+    ASSERT_TRUE(item.has_value());
+    auto shown = [&] {
+        std::vector<WindowNumber> numbers;
+        for (const auto& info : desk->windowList()) numbers.push_back(info.number);
+        return numbers;
+    };
+    const WindowNumber notes = desk->windowList().back().number;
+    EXPECT_THAT(shown(), ::testing::IsSupersetOf({everywhere, here, *item, notes}));
+
+    desk->switchSpace();
+    EXPECT_THAT(shown(), ::testing::UnorderedElementsAre(everywhere, *item));
+    EXPECT_FALSE(desk->isVisible(here));
+    desk->input({.kind = Kind::click, .at = {610, 310}});  // nothing there on this space
+    take();
+    EXPECT_FALSE(desk->keyWindow().has_value());
+
+    // Ordered in again, a window comes to the space the person is on.
+    ASSERT_TRUE(desk->orderFront(here));
+    desk->switchSpace();
+    EXPECT_THAT(shown(), ::testing::IsSupersetOf({everywhere, *item, notes}));
+    EXPECT_THAT(shown(), ::testing::Not(::testing::Contains(here)));
+}
+
 TEST_F(DesktopScreenTest, SettingsAndClipboardChangesAreAnnounced) {
     EXPECT_EQ(desk->settings(), desktop::DesktopSettings{});
     desktop::DesktopSettings dark{.appearance = desktop::Appearance::dark, .reduceMotion = true};

@@ -225,6 +225,12 @@ public:
     // menu's id. One menu is open at a time: a new one closes the old.
     virtual std::expected<std::uint64_t, DesktopError> popUpMenu(const Menu& menu, const Rect& under) = 0;
     virtual bool closeMenu(std::uint64_t menu) = 0;
+    // The app's main menu, never shown but for its key equivalents: while
+    // one of the app's windows is key (or the app is frontmost without a key
+    // window), a key press with an enabled item's equivalent and modifiers
+    // chooses the item instead of reaching the window, and comes back as a
+    // `menuChosen` event with this menu's id. An empty menu removes it.
+    virtual std::expected<std::uint64_t, DesktopError> setMainMenu(const Menu& menu) = 0;
 };
 
 // Events for the app: pointer, keys and scrolling in its own windows (in

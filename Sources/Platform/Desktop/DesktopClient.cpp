@@ -610,6 +610,9 @@ public:
         return getOrError<std::uint64_t>({{"op", "popUpMenu"}, {"menu", menu}, {"under", under}});
     }
     bool closeMenu(std::uint64_t menu) override { return get<bool>({{"op", "closeMenu"}, {"menu", menu}}); }
+    std::expected<std::uint64_t, DesktopError> setMainMenu(const Menu& menu) override {
+        return getOrError<std::uint64_t>({{"op", "setMainMenu"}, {"menu", menu}});
+    }
     Subscription subscribeEvents(std::function<void(const DesktopEvent&)> handler) override {
         return listen([&](EventMonitors& events) { return events.addHandler(std::move(handler)); });
     }

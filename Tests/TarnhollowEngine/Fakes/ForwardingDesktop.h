@@ -45,6 +45,10 @@ public:
         return inner_->popUpMenu(menu, under);
     }
     bool closeMenu(std::uint64_t menu) override { return inner_->closeMenu(menu); }
+    std::expected<std::uint64_t, platform::desktop::DesktopError> setMainMenu(
+        const platform::desktop::Menu& menu) override {
+        return inner_->setMainMenu(menu);
+    }
     platform::desktop::Subscription subscribeEvents(
         std::function<void(const platform::desktop::DesktopEvent&)> handler) override {
         return inner_->subscribeEvents(std::move(handler));
