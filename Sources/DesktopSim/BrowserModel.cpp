@@ -643,6 +643,11 @@ std::string BrowserModel::controllerOf(desktop::Pid pid) {
     return controller;
 }
 
+Permission BrowserModel::automationRecord(const std::string& controller, const std::string& target) const {
+    auto found = automation_.find({controller, target});
+    return found != automation_.end() ? found->second : automationDefault_;
+}
+
 int BrowserModel::automationPermission(desktop::Pid caller, const std::string& bundleID, bool ask) {
     bool running = std::ranges::any_of(desktop_.runningApps(), [&](const desktop::RunningApp& app) {
         return !app.terminated && app.bundleID == bundleID;

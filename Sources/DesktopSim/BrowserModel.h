@@ -160,6 +160,8 @@ public:
     // Whether `caller` may send Apple events to the app with this bundle identifier:
     // 0, -1743, -1744 or -600; asking settles an undetermined permission.
     int automationPermission(desktop::Pid caller, const std::string& bundleID, bool ask);
+    // The record itself, running or not: what the controller may do to the target.
+    Permission automationRecord(const std::string& controller, const std::string& target) const;
     // Accessibility: element attributes, settable attributes, actions, key events.
     AutomationAnswer accessibility(desktop::Pid caller, const nlohmann::json& request);
     bool accessibilityTrusted(desktop::Pid caller);

@@ -419,7 +419,7 @@ const std::map<std::string, Verb>& verbs() {
                            if (result.is_string()) out << result.get<std::string>() << '\n';
                            return !result.is_boolean() || result.get<bool>();
                        }}},
-        // Privacy: trust PID on|off; permission PID KIND STATE; prompts; answer ID allow|deny
+        // Privacy: trust PID on|off; permission PID KIND STATE [TARGET]; prompts; answer ID allow|deny
         {"trust", {[](const auto& w) {
                        const auto& state = argument(w, 2, "on or off");
                        if (state != "on" && state != "off") throw UsageError{"trust takes on or off"};
@@ -430,6 +430,12 @@ const std::map<std::string, Verb>& verbs() {
                    },
                    printNothing}},
         {"permission", {[](const auto& w) {
+                            if (argument(w, 2, "permission") == "automation") {
+                                return json{{"op", "setAutomationAccess"},
+                                            {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
+                                            {"state", argument(w, 3, "state")},
+                                            {"target", argument(w, 4, "target bundle identifier")}};
+                            }
                             return json{{"op", "setPermission"},
                                         {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
                                         {"permission", argument(w, 2, "permission")},

@@ -169,11 +169,17 @@ public:
     // process and permission), which the person answers later.
     desktop::PermissionState requestPermission(desktop::Pid pid, desktop::Permission kind);
     bool setPermission(desktop::Pid pid, desktop::Permission kind, desktop::PermissionState state);
+    // Automation of the app with the target bundle identifier: the record the
+    // simulated browsers check, asked and prompted for like the others.
+    desktop::PermissionState automationPermission(desktop::Pid pid, const std::string& target);
+    desktop::PermissionState requestAutomationPermission(desktop::Pid pid, const std::string& target);
+    bool setAutomationPermission(desktop::Pid pid, const std::string& target, desktop::PermissionState state);
     struct Prompt {
         std::uint64_t id = 0;
         desktop::Pid pid = 0;
         std::string controller;
         desktop::Permission permission = desktop::Permission::screenRecording;
+        std::string target;  // the app an Automation prompt is about
     };
     std::vector<Prompt> prompts() const { return prompts_; }
     std::expected<void, desktop::DesktopError> answerPrompt(std::uint64_t id, bool allow);

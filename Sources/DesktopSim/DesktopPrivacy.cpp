@@ -149,11 +149,62 @@ bool DesktopModel::setPermission(Pid pid, desktop::Permission kind, PermissionSt
     return true;
 }
 
+namespace {
+
+PermissionState stateOf(Permission permission) {
+    switch (permission) {
+        case Permission::granted: return PermissionState::granted;
+        case Permission::denied: return PermissionState::denied;
+        case Permission::notDetermined: return PermissionState::notDetermined;
+    }
+    return PermissionState::notDetermined;
+}
+
+}  // namespace
+
+PermissionState DesktopModel::automationPermission(Pid pid, const std::string& target) {
+    return stateOf(browsers().automationRecord(browsers().controllerOf(pid), target));
+}
+
+PermissionState DesktopModel::requestAutomationPermission(Pid pid, const std::string& target) {
+    PermissionState state = automationPermission(pid, target);
+    if (state != PermissionState::notDetermined || target.empty()) return state;
+    const std::string controller = browsers().controllerOf(pid);
+    bool asked = std::ranges::any_of(prompts_, [&](const Prompt& p) {
+        return p.controller == controller && p.permission == desktop::Permission::automation && p.target == target;
+    });
+    if (!asked) prompts_.push_back(Prompt{nextPrompt_++, pid, controller, desktop::Permission::automation, target});
+    return state;
+}
+
+bool DesktopModel::setAutomationPermission(Pid pid, const std::string& target, PermissionState state) {
+    if (target.empty()) return false;
+    const std::string controller = browsers().controllerOf(pid);
+    if (browsers().configure(json{{"automation", {{"grants", json::array({{{"controller", controller},
+                                                                            {"target", target},
+                                                                            {"state", toText(state)}}})}}}})) {
+        return false;
+    }
+    std::erase_if(prompts_, [&](const Prompt& p) {
+        return p.controller == controller && p.permission == desktop::Permission::automation && p.target == target;
+    });
+    desktop::DesktopEvent event;
+    event.type = desktop::EventType::permissionsChanged;
+    event.identifier = std::string(toText(desktop::Permission::automation));
+    emit(pid, 0, event);
+    return true;
+}
+
 std::expected<void, DesktopError> DesktopModel::answerPrompt(std::uint64_t id, bool allow) {
     auto found = std::ranges::find(prompts_, id, &Prompt::id);
     if (found == prompts_.end()) return std::unexpected(DesktopError{"no prompt " + std::to_string(id)});
     Prompt prompt = *found;
-    setPermission(prompt.pid, prompt.permission, allow ? PermissionState::granted : PermissionState::denied);
+    const PermissionState answer = allow ? PermissionState::granted : PermissionState::denied;
+    if (prompt.permission == desktop::Permission::automation) {
+        setAutomationPermission(prompt.pid, prompt.target, answer);
+    } else {
+        setPermission(prompt.pid, prompt.permission, answer);
+    }
     return {};
 }
 

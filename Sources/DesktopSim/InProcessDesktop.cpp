@@ -514,6 +514,14 @@ desktop::PermissionState InProcessDesktop::requestPermission(desktop::Permission
     return locked([&](DesktopModel& model) { return model.requestPermission(state_->self, kind); });
 }
 
+desktop::PermissionState InProcessDesktop::automationPermission(const std::string& target) {
+    return locked([&](DesktopModel& model) { return model.automationPermission(state_->self, target); });
+}
+
+desktop::PermissionState InProcessDesktop::requestAutomationPermission(const std::string& target) {
+    return locked([&](DesktopModel& model) { return model.requestAutomationPermission(state_->self, target); });
+}
+
 std::expected<std::vector<std::uint8_t>, desktop::DesktopError> InProcessDesktop::windowPicture(
     desktop::WindowNumber window, int maxWidth, int maxHeight) {
     return locked([&](DesktopModel& model) -> std::expected<std::vector<std::uint8_t>, desktop::DesktopError> {
@@ -643,6 +651,10 @@ bool InProcessDesktop::changeSettings(const desktop::DesktopSettings& settings) 
 
 bool InProcessDesktop::setPermission(Pid pid, desktop::Permission kind, desktop::PermissionState state) {
     return locked([&](DesktopModel& model) { return model.setPermission(pid, kind, state); });
+}
+
+bool InProcessDesktop::setAutomationPermission(Pid pid, const std::string& target, desktop::PermissionState state) {
+    return locked([&](DesktopModel& model) { return model.setAutomationPermission(pid, target, state); });
 }
 
 std::expected<void, desktop::DesktopError> InProcessDesktop::answerPrompt(std::uint64_t prompt, bool allow) {

@@ -107,6 +107,8 @@ public:
     std::expected<void, desktop::DesktopError> pressAccessibility(desktop::Pid pid, const std::string& identifier) override;
     desktop::PermissionState permission(desktop::Permission kind) override;
     desktop::PermissionState requestPermission(desktop::Permission kind) override;
+    desktop::PermissionState automationPermission(const std::string& target) override;
+    desktop::PermissionState requestAutomationPermission(const std::string& target) override;
     std::expected<std::vector<std::uint8_t>, desktop::DesktopError> windowPicture(desktop::WindowNumber window,
                                                                                   int maxWidth, int maxHeight) override;
 
@@ -141,6 +143,7 @@ public:
     std::expected<void, desktop::DesktopError> chooseMenuItem(const std::string& identifierOrTitle) override;
     bool changeSettings(const desktop::DesktopSettings& settings) override;
     bool setPermission(desktop::Pid pid, desktop::Permission kind, desktop::PermissionState state) override;
+    bool setAutomationPermission(desktop::Pid pid, const std::string& target, desktop::PermissionState state) override;
     std::expected<void, desktop::DesktopError> answerPrompt(std::uint64_t prompt, bool allow) override;
     void switchSpace() override;
     void sleepSystem() override;

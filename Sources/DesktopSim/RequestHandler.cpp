@@ -240,6 +240,17 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     if (op == "requestPermission") {
         return std::string(toText(model_.requestPermission(context.pid, permission(request))));
     }
+    if (op == "automationAccess") {
+        return std::string(toText(model_.automationPermission(context.pid, request.at("target").get<std::string>())));
+    }
+    if (op == "requestAutomationAccess") {
+        return std::string(toText(model_.requestAutomationPermission(context.pid, request.at("target").get<std::string>())));
+    }
+    if (op == "setAutomationAccess") {
+        auto state = desktop::permissionStateFromText(request.at("state").get<std::string>());
+        if (!state) throw BadRequest("unknown permission state " + request.at("state").dump());
+        return model_.setAutomationPermission(pid(request), request.at("target").get<std::string>(), *state);
+    }
     if (op == "setPermission") {
         auto state = desktop::permissionStateFromText(request.at("state").get<std::string>());
         if (!state) throw BadRequest("unknown permission state " + request.at("state").dump());
@@ -250,6 +261,7 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
         for (const auto& prompt : model_.prompts()) {
             prompts.push_back({{"id", prompt.id}, {"pid", prompt.pid}, {"controller", prompt.controller},
                                {"permission", toText(prompt.permission)}});
+            if (!prompt.target.empty()) prompts.back()["target"] = prompt.target;
         }
         return prompts;
     }

@@ -18,6 +18,7 @@ namespace {
 
 using desktop::DesktopEvent;
 using desktop::EventType;
+using desktop::Pid;
 using desktop::Point;
 using desktop::SyntheticInput;
 using desktop::WindowKind;
@@ -431,6 +432,33 @@ TEST_F(DesktopScreenTest, WindowPicturesNeedScreenRecordingAskedThroughAPrompt) 
     EXPECT_EQ(picture->pixelHeight(), 100);
     EXPECT_FALSE(desk->windowPicture(number, 0, 10).has_value());
     EXPECT_FALSE(desk->windowPicture(9999, 10, 10).has_value());
+}
+
+TEST_F(DesktopScreenTest, AutomationIsAskedPerTargetAndSharedWithTheBrowsers) {
+    using desktop::PermissionState;
+    ASSERT_TRUE(desk->launch("com.example.notes", {}).has_value());
+    const Pid self = ::getpid();
+    ASSERT_TRUE(desk->setAutomationPermission(self, "com.example.notes", PermissionState::notDetermined));
+    ASSERT_TRUE(desk->setAutomationPermission(self, "com.example.mail", PermissionState::granted));
+    EXPECT_FALSE(desk->setAutomationPermission(self, "", PermissionState::granted));
+    take();
+
+    EXPECT_EQ(desk->automationPermission("com.example.notes"), PermissionState::notDetermined);
+    EXPECT_EQ(desk->requestAutomationPermission("com.example.notes"), PermissionState::notDetermined);
+    EXPECT_EQ(desk->requestAutomationPermission("com.example.notes"), PermissionState::notDetermined);  // one prompt
+    EXPECT_EQ(desk->requestAutomationPermission("com.example.mail"), PermissionState::granted);  // no prompt
+    ASSERT_TRUE(desk->answerPrompt(1, false).has_value());
+    EXPECT_FALSE(desk->answerPrompt(2, true).has_value());
+    auto changed = only(take(), EventType::permissionsChanged);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].identifier, "automation");
+    EXPECT_EQ(desk->automationPermission("com.example.notes"), PermissionState::denied);
+    EXPECT_EQ(desk->automationPermission("com.example.mail"), PermissionState::granted);
+
+    // The Apple-event check of a running target reads the same record.
+    auto status = desk->automate(R"({"op": "automationPermission", "bundleID": "com.example.notes", "ask": false})", 1);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_THAT(*status, ::testing::HasSubstr("-1743"));
 }
 
 }  // namespace

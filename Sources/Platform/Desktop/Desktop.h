@@ -282,6 +282,11 @@ public:
     virtual ~Privacy() = default;
     virtual PermissionState permission(Permission kind) = 0;
     virtual PermissionState requestPermission(Permission kind) = 0;
+    // Automation of another app (sending it Apple events), per target bundle
+    // identifier; asking for one not yet determined shows the system's prompt
+    // as above.
+    virtual PermissionState automationPermission(const std::string& target) = 0;
+    virtual PermissionState requestAutomationPermission(const std::string& target) = 0;
     // A window's picture as it looks on screen, as PNG bytes no larger than
     // the given pixels (kept in proportion); refused without Screen Recording.
     virtual std::expected<std::vector<std::uint8_t>, DesktopError> windowPicture(WindowNumber window, int maxWidth,
@@ -333,6 +338,7 @@ public:
     // Privacy: a process's permission set outright (Accessibility trust
     // included), and the system's prompts waiting for an answer.
     virtual bool setPermission(Pid pid, Permission kind, PermissionState state) = 0;
+    virtual bool setAutomationPermission(Pid pid, const std::string& target, PermissionState state) = 0;
     virtual std::expected<void, DesktopError> answerPrompt(std::uint64_t prompt, bool allow) = 0;
     virtual void switchSpace() = 0;
     virtual void sleepSystem() = 0;

@@ -590,6 +590,14 @@ public:
         auto text = get<std::string>({{"op", "requestPermission"}, {"permission", toText(kind)}});
         return permissionStateFromText(text).value_or(PermissionState::notDetermined);
     }
+    PermissionState automationPermission(const std::string& target) override {
+        auto text = get<std::string>({{"op", "automationAccess"}, {"target", target}});
+        return permissionStateFromText(text).value_or(PermissionState::notDetermined);
+    }
+    PermissionState requestAutomationPermission(const std::string& target) override {
+        auto text = get<std::string>({{"op", "requestAutomationAccess"}, {"target", target}});
+        return permissionStateFromText(text).value_or(PermissionState::notDetermined);
+    }
     std::expected<std::vector<std::uint8_t>, DesktopError> windowPicture(WindowNumber window, int maxWidth,
                                                                          int maxHeight) override {
         auto result = call({{"op", "windowPicture"}, {"number", window}, {"maxWidth", maxWidth}, {"maxHeight", maxHeight}});
@@ -702,6 +710,9 @@ public:
     }
     bool setPermission(Pid pid, Permission kind, PermissionState state) override {
         return get<bool>({{"op", "setPermission"}, {"pid", pid}, {"permission", toText(kind)}, {"state", toText(state)}});
+    }
+    bool setAutomationPermission(Pid pid, const std::string& target, PermissionState state) override {
+        return get<bool>({{"op", "setAutomationAccess"}, {"pid", pid}, {"target", target}, {"state", toText(state)}});
     }
     std::expected<void, DesktopError> answerPrompt(std::uint64_t prompt, bool allow) override {
         auto result = call({{"op", "answerPrompt"}, {"prompt", prompt}, {"allow", allow}});

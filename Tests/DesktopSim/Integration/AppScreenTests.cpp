@@ -249,6 +249,14 @@ TEST_F(AppScreen, AnotherProcessReadsAndPressesTheTreeOnlyWhenTrusted) {
     ASSERT_EQ(ctl({"answer", "1", "allow"}).status, 0);
     EXPECT_TRUE(next(EventType::permissionsChanged).has_value());
     EXPECT_TRUE(app->windowPicture(*panel, 100, 100).has_value());
+
+    // Automation of another app, the same way.
+    ASSERT_EQ(ctl({"permission", pid, "automation", "notDetermined", "com.example.mail"}).status, 0);
+    EXPECT_EQ(app->requestAutomationPermission("com.example.mail"), desktop::PermissionState::notDetermined);
+    EXPECT_THAT(ctl({"prompts"}).output, HasSubstr("\"target\": \"com.example.mail\""));
+    ASSERT_EQ(ctl({"answer", "2", "allow"}).status, 0);
+    EXPECT_TRUE(next(EventType::permissionsChanged).has_value());
+    EXPECT_EQ(app->automationPermission("com.example.mail"), desktop::PermissionState::granted);
 }
 
 TEST_F(AppScreen, BadRequestsAreRefusedAndTheDesktopServesOn) {

@@ -87,12 +87,21 @@ public:
     platform::desktop::PermissionState requestPermission(platform::desktop::Permission kind) override {
         return inner_->requestPermission(kind);
     }
+    platform::desktop::PermissionState automationPermission(const std::string& target) override {
+        return inner_->automationPermission(target);
+    }
+    platform::desktop::PermissionState requestAutomationPermission(const std::string& target) override {
+        return inner_->requestAutomationPermission(target);
+    }
     std::expected<std::vector<std::uint8_t>, platform::desktop::DesktopError> windowPicture(WindowNumber window, int maxWidth,
                                                                                             int maxHeight) override {
         return inner_->windowPicture(window, maxWidth, maxHeight);
     }
     bool setPermission(Pid pid, platform::desktop::Permission kind, platform::desktop::PermissionState state) override {
         return inner_->setPermission(pid, kind, state);
+    }
+    bool setAutomationPermission(Pid pid, const std::string& target, platform::desktop::PermissionState state) override {
+        return inner_->setAutomationPermission(pid, target, state);
     }
     std::expected<void, platform::desktop::DesktopError> answerPrompt(std::uint64_t prompt, bool allow) override {
         return inner_->answerPrompt(prompt, allow);
