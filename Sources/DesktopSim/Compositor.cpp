@@ -146,7 +146,6 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     }
 
     std::string name = app->name.value_or(app->bundleID.value_or("App"));
-    Path outline = Path::roundedRect(frame, cornerRadius, graphics::CornerStyle::circular);
     // A translucent window is composited as one picture; an opaque one needs
     // no layer of its own.
     bool layered = alpha < 1;
@@ -166,12 +165,9 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
         canvas.drawImage(shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
                          graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width() * k, strip.height() * k));
     }
-    canvas.fill(outline, appColor(*app->bundleID));
-    canvas.save();
-    canvas.clip(outline);
+    const Color body = appColor(*app->bundleID);
+    drawFrameOf(canvas, frame, body);
     graphics::Rect bar = graphics::Rect::make(frame.minX(), frame.minY(), frame.width(), titleBarHeight);
-    canvas.fill(bar, Color::hex(0xECECEC));
-    canvas.fill(graphics::Rect::make(frame.minX(), bar.maxY() - 0.5, frame.width(), 0.5), Color::black(0.15));
     const Color buttons[] = {Color::hex(0xFF5F57), Color::hex(0xFEBC2E), Color::hex(0x28C840)};
     for (int i = 0; i < 3; ++i) {
         canvas.fill(Path::circle(graphics::Rect::make(frame.minX() + 12 + i * 20, bar.midY() - 6, 12, 12)), buttons[i]);
@@ -183,9 +179,62 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     std::string caption = window.title.empty() ? name : name + " — " + window.title;
     const graphics::TextLayout& title = text(caption, style, std::max(0.0, frame.width() - 2 * 80));
     canvas.drawText(title, {bar.midX() - title.size().width / 2, bar.midY() - title.size().height / 2});
-    canvas.restore();
-    canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
     if (layered) canvas.endLayer();
+}
+
+// A simulated window's rounded body, title bar and outline, drawn from a small
+// picture of them made once per colour and scale: its corners and edges are
+// copied (edges stretched along their length, which changes nothing, as they
+// are alike all along) and the middle is one solid fill. Filling, clipping
+// and stroking the whole rounded outline cost the window's whole area in
+// antialiased coverage; this costs its edges.
+void Compositor::drawFrameOf(Canvas& canvas, const graphics::Rect& frame, const Color& body) {
+    const double r = cornerRadius, top = titleBarHeight, k = canvas.scale();
+    if (frame.width() < 2 * r + 2 || frame.height() < top + r + 2) {
+        // Too small to slice: the whole outline, as it is.
+        Path outline = Path::roundedRect(frame, r, graphics::CornerStyle::circular);
+        canvas.fill(outline, body);
+        canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
+        return;
+    }
+    const graphics::Image& t = frameTemplate(body, k);
+    const double tw = t.pixelWidth() / k, th = t.pixelHeight() / k;  // the template's size in points
+    const double x = frame.minX(), y = frame.minY(), w = frame.width(), h = frame.height();
+    const double cols[] = {0, r, tw - r, tw};           // template columns: left, middle, right
+    const double rows[] = {0, top, th - r, th};         // template rows: title bar, middle, bottom
+    const double xs[] = {x, x + r, x + w - r, x + w};    // where they go
+    const double ys[] = {y, y + top, y + h - r, y + h};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            graphics::Rect to = graphics::Rect::make(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]);
+            if (to.isEmpty()) continue;
+            if (row == 1 && col == 1) {
+                canvas.fill(to, body);  // the solid middle
+                continue;
+            }
+            graphics::Rect from = graphics::Rect::make(cols[col] * k, rows[row] * k, (cols[col + 1] - cols[col]) * k,
+                                                       (rows[row + 1] - rows[row]) * k);
+            canvas.drawImage(t, to, graphics::Interpolation::none, from);
+        }
+    }
+}
+
+const graphics::Image& Compositor::frameTemplate(const Color& body, double scale) {
+    auto key = std::make_tuple(body.red, body.green, body.blue, scale);
+    if (auto found = frameTemplates_.find(key); found != frameTemplates_.end()) return found->second;
+    if (frameTemplates_.size() >= 64) frameTemplates_.clear();
+    const double r = cornerRadius;
+    graphics::Rect frame = graphics::Rect::make(0, 0, 2 * r + 4, titleBarHeight + r + 4);
+    graphics::Image image = graphics::render(frame.size, scale, [&](Canvas& canvas) {
+        Path outline = Path::roundedRect(frame, r, graphics::CornerStyle::circular);
+        canvas.fill(outline, body);
+        canvas.fill(Path::roundedRect(graphics::Rect::make(0, 0, frame.width(), titleBarHeight),
+                                      graphics::CornerRadii{r, 0, 0, r}, graphics::CornerStyle::circular),
+                    Color::hex(0xECECEC));
+        canvas.fill(graphics::Rect::make(0, titleBarHeight - 0.5, frame.width(), 0.5), Color::black(0.15));
+        canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
+    });
+    return frameTemplates_.emplace(key, std::move(image)).first->second;
 }
 
 const graphics::TextLayout& Compositor::text(const std::string& caption, const graphics::TextStyle& style, double room) {
@@ -351,20 +400,20 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
         });
         kept.area = area;
     }
-    std::memcpy(kept.target.data(), kept.wallpaper.data(),
-                std::size_t(kept.target.stride()) * std::size_t(kept.target.pixelHeight()));
-    cairo_surface_mark_dirty(kept.target.cairoSurface());
     graphics::Image image = kept.target;
     Canvas canvas(image);
     canvas.translate(-area.minX(), -area.minY());
     canvas.clip(area);
     std::vector<desktop::WindowInfo> windows = model_.windows({true, false});
     // The list runs front to back. Walking it so, a coarse grid records what
-    // opaque windows already hide; a window whose whole picture (shadow
-    // included) lies under them is never painted.
+    // opaque windows already hide: a window is painted only in the cells
+    // still open when its turn comes, and not at all when its whole picture
+    // (shadow included) lies under others. Cells are whole pixels at whole
+    // scales, so those clips cost nothing to apply.
     constexpr double cell = 16;
-    int columns = int(std::ceil(area.width() / cell)), rows = int(std::ceil(area.height() / cell));
+    const int columns = int(std::ceil(area.width() / cell)), rows = int(std::ceil(area.height() / cell));
     std::vector<bool> hidden(std::size_t(columns) * std::size_t(rows), false);
+    auto isHidden = [&](int c, int r) { return hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)]; };
     auto cells = [&](const graphics::Rect& r, bool inside) {
         // Cells touching r, or (inside) only those wholly within it.
         double x0 = (r.minX() - area.minX()) / cell, x1 = (r.maxX() - area.minX()) / cell;
@@ -375,18 +424,50 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
         int r1 = std::min(rows, int(inside ? std::floor(y1) : std::ceil(y1)));
         return std::array<int, 4>{c0, c1, r0, r1};
     };
-    std::vector<const desktop::WindowInfo*> painted;
+    // The open cells of a block as runs along each row, in points.
+    auto openRuns = [&](int c0, int c1, int r0, int r1) {
+        std::vector<graphics::Rect> runs;
+        for (int r = r0; r < r1; ++r) {
+            for (int c = c0; c < c1;) {
+                if (isHidden(c, r)) {
+                    ++c;
+                    continue;
+                }
+                int end = c;
+                while (end < c1 && !isHidden(end, r)) ++end;
+                graphics::Rect run = graphics::Rect::make(area.minX() + c * cell, area.minY() + r * cell,
+                                                          (end - c) * cell, cell);
+                // Rows of the same columns merge into one rectangle.
+                if (!runs.empty() && runs.back().minX() == run.minX() && runs.back().width() == run.width() &&
+                    runs.back().maxY() == run.minY()) {
+                    runs.back() = graphics::Rect::make(run.minX(), runs.back().minY(), run.width(),
+                                                       runs.back().height() + cell);
+                } else {
+                    runs.push_back(run);
+                }
+                c = end;
+            }
+        }
+        return runs;
+    };
+    struct Painted {
+        const desktop::WindowInfo* window;
+        std::optional<std::vector<graphics::Rect>> clip;  // none: wholly open
+    };
+    std::vector<Painted> painted;
     for (const desktop::WindowInfo& window : windows) {
         graphics::Rect frame = toGraphics(window.bounds);
         graphics::Rect reach = frame.insetBy(-shadowMargin, -shadowMargin);
         if (!reach.intersects(area)) continue;
         auto [c0, c1, r0, r1] = cells(reach, false);
-        bool covered = true;
-        for (int r = r0; r < r1 && covered; ++r) {
-            for (int c = c0; c < c1 && covered; ++c) covered = hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)];
+        int open = 0;
+        for (int r = r0; r < r1; ++r) {
+            for (int c = c0; c < c1; ++c) open += isHidden(c, r) ? 0 : 1;
         }
-        if (covered) continue;
-        painted.push_back(&window);
+        if (open == 0) continue;
+        Painted entry{&window, std::nullopt};
+        if (open < (c1 - c0) * (r1 - r0)) entry.clip = openRuns(c0, c1, r0, r1);
+        painted.push_back(std::move(entry));
         // Opaque: a simulated app's window or a black backdrop at full alpha
         // (given pixels may be translucent). Rounded corners are left out.
         auto style = model_.style(window.number).value_or(desktop::WindowStyle{});
@@ -394,10 +475,34 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
                       style.kind == desktop::WindowKind::window &&
                       (contents_.contains(window.number) ? style.opaque : true);
         if (!opaque) continue;
+        if (!skipsHidden_) continue;
         auto [o0, o1, p0, p1] = cells(frame.insetBy(cornerRadius, cornerRadius), true);
         for (int r = p0; r < p1; ++r) {
             for (int c = o0; c < o1; ++c) hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)] = true;
         }
+    }
+    // The wallpaper is copied in where no opaque window hides it.
+    {
+        const int stride = kept.target.stride(), height = kept.target.pixelHeight(), width = kept.target.pixelWidth();
+        const double px = scale * cell;
+        for (int r = 0; r < rows; ++r) {
+            const int y0 = std::min(height, int(std::lround(r * px))), y1 = std::min(height, int(std::lround((r + 1) * px)));
+            for (int c = 0; c < columns;) {
+                if (isHidden(c, r)) {
+                    ++c;
+                    continue;
+                }
+                int end = c;
+                while (end < columns && !isHidden(end, r)) ++end;
+                const int x0 = std::min(width, int(std::lround(c * px))), x1 = std::min(width, int(std::lround(end * px)));
+                for (int y = y0; y < y1; ++y) {
+                    const std::size_t offset = std::size_t(y) * std::size_t(stride) + std::size_t(x0) * 4;
+                    std::memcpy(kept.target.data() + offset, kept.wallpaper.data() + offset, std::size_t(x1 - x0) * 4);
+                }
+                c = end;
+            }
+        }
+        cairo_surface_mark_dirty(kept.target.cairoSurface());
     }
     // The menu bar sits at the main-menu level of the primary display, over
     // ordinary windows and under status items, menus and panels above it.
@@ -405,11 +510,18 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
     const desktop::Level menuBarLevel = desktop::levelForKey(desktop::LevelKey::mainMenu);
     bool barDrawn = !primary;
     for (auto it = painted.rbegin(); it != painted.rend(); ++it) {
-        if (!barDrawn && (*it)->level >= menuBarLevel) {
+        if (!barDrawn && it->window->level >= menuBarLevel) {
             drawMenuBar(canvas, display->bounds);
             barDrawn = true;
         }
-        drawWindow(canvas, **it);
+        if (it->clip) {
+            canvas.save();
+            Path open;
+            for (const graphics::Rect& run : *it->clip) open.addRect(run);
+            canvas.clip(open, graphics::FillRule::nonZero, false);
+        }
+        drawWindow(canvas, *it->window);
+        if (it->clip) canvas.restore();
     }
     if (!barDrawn) drawMenuBar(canvas, display->bounds);
     return image;

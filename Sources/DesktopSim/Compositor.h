@@ -33,6 +33,11 @@ public:
 
     explicit Compositor(const DesktopModel& model) : model_(model) {}
 
+    // Whether composition leaves out what opaque windows hide (the default);
+    // without, every window is painted whole, which draws the same picture
+    // more slowly.
+    void setSkipsHidden(bool skips) { skipsHidden_ = skips; }
+
     // A window's pixels, as its owner drew them: its frame's size at a whole
     // scale (1 to 4). Refused for an unknown window or any other size.
     std::expected<void, desktop::DesktopError> setContent(desktop::WindowNumber number, graphics::Image content);
@@ -66,6 +71,8 @@ private:
     // picture of the shadow alone (the window's own area cut out), larger
     // than the window by `shadowMargin` on every side.
     const graphics::Image& shadowFor(graphics::Size size, double scale);
+    void drawFrameOf(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Color& body);
+    const graphics::Image& frameTemplate(const graphics::Color& body, double scale);
 
     struct Frame {
         graphics::Image target;
@@ -74,9 +81,11 @@ private:
     };
 
     const DesktopModel& model_;
+    bool skipsHidden_ = true;
     std::map<desktop::DisplayID, Frame> frames_;
     std::map<desktop::WindowNumber, graphics::Image> contents_;
     std::map<std::tuple<double, double, double>, graphics::Image> shadows_;
+    std::map<std::tuple<double, double, double, double>, graphics::Image> frameTemplates_;
     // Laid-out captions by text, room, size, weight and colour.
     std::map<std::tuple<std::string, double, double, int, double, double, double, double>, graphics::TextLayout> titles_;
 };

@@ -88,6 +88,43 @@ TEST_F(CompositorTest, WindowsStackByLevelAndOrderOverTheWallpaper) {
     EXPECT_EQ(second->pixelWidth(), 200);
 }
 
+TEST_F(CompositorTest, LeavingOutHiddenPartsChangesNoPixel) {
+    // Overlapping apps' windows, a backdrop, a translucent one and a panel;
+    // then some move, close and leave the screen between compositions.
+    for (int i = 0; i < 6; ++i) {
+        model.install(simulatedApp("app" + std::to_string(i), Rect{10.0 + 37 * i, 12.0 + 21 * i, 180, 140}));
+        ASSERT_TRUE(model.launch("com.example.app" + std::to_string(i), {}));
+    }
+    desktop::WindowNumber cover = ownWindow(Rect{200, 150, 150, 100}, desktop::LevelKey::normal);
+    desktop::WindowNumber panel = ownWindow(Rect{60, 40, 90, 90});
+    ASSERT_TRUE(compositor.setContent(panel, solid(180, 180, Color::rgb(0, 0.5, 1, 0.5))));
+    auto windows = model.windows({true, false});
+    const desktop::WindowNumber faded = windows[3].number, moved = windows[4].number;
+    ASSERT_TRUE(model.setAlpha(faded, 0.6));
+
+    Compositor whole{model};
+    whole.setSkipsHidden(false);
+    ASSERT_TRUE(whole.setContent(panel, solid(180, 180, Color::rgb(0, 0.5, 1, 0.5))));
+    // The kept picture is remade when the scale changes: the scale-1 check
+    // comes first, and the changes are then composed over a kept 2× picture.
+    auto same = [&](const char* when, std::initializer_list<double> scales = {2.0}) {
+        for (double scale : scales) {
+            auto kept = compositor.composeDisplay(1, scale);
+            auto reference = whole.composeDisplay(1, scale);
+            ASSERT_TRUE(kept && reference);
+            const std::size_t bytes = std::size_t(kept->stride()) * std::size_t(kept->pixelHeight());
+            ASSERT_EQ(bytes, std::size_t(reference->stride()) * std::size_t(reference->pixelHeight()));
+            EXPECT_EQ(std::memcmp(kept->data(), reference->data(), bytes), 0) << when << " at " << scale;
+        }
+    };
+    same("first", {1.0, 2.0});
+    ASSERT_TRUE(model.setFrame(moved, Rect{250, 5, 140, 120}));
+    ASSERT_TRUE(model.orderOut(cover));
+    same("after moving one and ordering out another");
+    ASSERT_TRUE(model.closeWindow(windows[1].number));
+    same("after closing one");
+}
+
 TEST_F(CompositorTest, OwnWindowsShowTheirPixelsOrBlack) {
     desktop::WindowNumber cover = ownWindow(Rect{0, 0, 100, 100}, desktop::LevelKey::normal);
     auto picture = compositor.composeDisplay(1, 1);
