@@ -70,6 +70,7 @@ std::expected<void, desktop::DesktopError> Compositor::setContent(desktop::Windo
         if (content.pixelWidth() == int(std::lround(found->bounds.width * scale)) &&
             content.pixelHeight() == int(std::lround(found->bounds.height * scale))) {
             contents_[number] = content.withScale(scale);
+            ownShadows_.erase(number);
             return {};
         }
     }
@@ -82,6 +83,7 @@ bool Compositor::hasContent(desktop::WindowNumber number) const { return content
 
 void Compositor::prune() {
     std::erase_if(contents_, [&](const auto& entry) { return !model_.windowExists(entry.first); });
+    std::erase_if(ownShadows_, [&](const auto& entry) { return !contents_.contains(entry.first); });
 }
 
 const graphics::Image& Compositor::shadowFor(graphics::Size size, double scale) {
@@ -117,13 +119,17 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
         return;
     }
     auto content = contents_.find(window.number);
-    if (windowStyle.material != desktop::Material::none) {
-        // Panels round their material's corners; the app's pixels draw the rest.
-        Path shape = windowStyle.kind == desktop::WindowKind::panel
-                         ? Path::roundedRect(frame, 14, graphics::CornerStyle::continuous)
-                         : Path::rect(frame);
-        drawMaterial(canvas, frame, shape, windowStyle.material, alpha);
+    // Panels round their material's corners; the app's pixels draw the rest.
+    const Path shape = windowStyle.kind == desktop::WindowKind::panel
+                           ? Path::roundedRect(frame, 14, graphics::CornerStyle::continuous)
+                           : Path::rect(frame);
+    const bool hasMaterial = windowStyle.material != desktop::Material::none;
+    if (content != contents_.end() && windowStyle.hasShadow) {
+        const graphics::Image& shadow = ownShadowFor(window, content->second, hasMaterial ? &shape : nullptr, canvas.scale());
+        canvas.drawImage(shadow, frame.insetBy(-shadowMargin, -shadowMargin), graphics::Interpolation::none,
+                         std::nullopt, alpha);
     }
+    if (hasMaterial) drawMaterial(canvas, frame, shape, windowStyle.material, alpha);
     if (content != contents_.end()) {
         canvas.drawImage(content->second, frame, graphics::Interpolation::medium, std::nullopt, alpha);
         return;
@@ -235,6 +241,42 @@ const graphics::Image& Compositor::frameTemplate(const Color& body, double scale
         canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
     });
     return frameTemplates_.emplace(key, std::move(image)).first->second;
+}
+
+const graphics::Image& Compositor::ownShadowFor(const desktop::WindowInfo& window, const graphics::Image& content,
+                                                const Path* materialShape, double scale) {
+    const double w = window.bounds.width, h = window.bounds.height;
+    auto& kept = ownShadows_[window.number];
+    if (!kept.image.isEmpty() && kept.width == w && kept.height == h && kept.scale == scale) return kept.image;
+    const graphics::Rect body = graphics::Rect::make(shadowMargin, shadowMargin, w, h);
+    // What casts it: the window's pixels and its material's shape, moved
+    // into the shadow picture's own coordinates.
+    auto caster = [&](Canvas& c) {
+        if (materialShape != nullptr) {
+            c.save();
+            c.translate(shadowMargin - window.bounds.x, shadowMargin - window.bounds.y);
+            c.fill(*materialShape, Color::black());
+            c.restore();
+        }
+        c.drawImage(content, body, graphics::Interpolation::medium);
+    };
+    kept.image = graphics::render({w + 2 * shadowMargin, h + 2 * shadowMargin}, scale, [&](Canvas& c) {
+        c.beginLayer({.shadow = graphics::Shadow{Color::black(0.35), shadowRadius, {0, shadowDrop}}});
+        caster(c);
+        c.beginLayer({.blendMode = graphics::BlendMode::sourceAtop});  // a black silhouette of it
+        c.fill(graphics::Rect::make(0, 0, w + 2 * shadowMargin, h + 2 * shadowMargin), Color::black());
+        c.endLayer();
+        c.endLayer();
+        // Nothing of it under the window itself: translucent pixels show
+        // what lies below them, not their own shadow.
+        c.beginLayer({.blendMode = graphics::BlendMode::destinationOut});
+        caster(c);
+        c.endLayer();
+    });
+    kept.width = w;
+    kept.height = h;
+    kept.scale = scale;
+    return kept.image;
 }
 
 const graphics::TextLayout& Compositor::text(const std::string& caption, const graphics::TextStyle& style, double room) {

@@ -72,6 +72,12 @@ private:
     // than the window by `shadowMargin` on every side.
     const graphics::Image& shadowFor(graphics::Size size, double scale);
     void drawFrameOf(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Color& body);
+    // The drop shadow of an own window that asks for one, cast by its pixels
+    // (and its material's shape), made when first needed and kept until the
+    // window gets another buffer or size, as the platform keeps a window's
+    // shadow until it is told to compute it again.
+    const graphics::Image& ownShadowFor(const desktop::WindowInfo& window, const graphics::Image& content,
+                                        const graphics::Path* materialShape, double scale);
     const graphics::Image& frameTemplate(const graphics::Color& body, double scale);
 
     struct Frame {
@@ -86,6 +92,11 @@ private:
     std::map<desktop::WindowNumber, graphics::Image> contents_;
     std::map<std::tuple<double, double, double>, graphics::Image> shadows_;
     std::map<std::tuple<double, double, double, double>, graphics::Image> frameTemplates_;
+    struct OwnShadow {
+        double width = 0, height = 0, scale = 0;
+        graphics::Image image;
+    };
+    std::map<desktop::WindowNumber, OwnShadow> ownShadows_;
     // Laid-out captions by text, room, size, weight and colour.
     std::map<std::tuple<std::string, double, double, int, double, double, double, double>, graphics::TextLayout> titles_;
 };

@@ -125,6 +125,25 @@ TEST_F(CompositorTest, LeavingOutHiddenPartsChangesNoPixel) {
     same("after closing one");
 }
 
+TEST_F(CompositorTest, OwnPanelsCastAShadowOnlyWhenAsked) {
+    desktop::WindowNumber panel = ownWindow(Rect{100, 100, 100, 80});
+    ASSERT_TRUE(compositor.setContent(panel, solid(100, 80, Color::white())));  // at 1×
+    auto at = [&](int y) { return compositor.composeDisplay(1, 1)->pixel(150, y); };
+    auto darker = [](Color a, Color b) { return a.red + a.green + a.blue < b.red + b.green + b.blue - 0.1; };
+    const Color bare190 = at(190), bare210 = at(210);  // under its bottom edge, and further down
+    ASSERT_TRUE(model.setStyle(panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel, .hasShadow = true}));
+    const Color shaded = at(190);
+    EXPECT_TRUE(darker(shaded, bare190));
+    EXPECT_EQ(at(140), Color::white());  // none of it over the window itself
+    EXPECT_EQ(at(190), shaded);
+
+    // A new size casts a new one.
+    ASSERT_TRUE(model.setFrame(panel, Rect{100, 100, 100, 100}));
+    ASSERT_TRUE(compositor.setContent(panel, solid(100, 100, Color::white())));
+    EXPECT_EQ(at(190), Color::white());
+    EXPECT_TRUE(darker(at(210), bare210));
+}
+
 TEST_F(CompositorTest, OwnWindowsShowTheirPixelsOrBlack) {
     desktop::WindowNumber cover = ownWindow(Rect{0, 0, 100, 100}, desktop::LevelKey::normal);
     auto picture = compositor.composeDisplay(1, 1);
