@@ -411,6 +411,8 @@ public:
     bool canOpenFromMenu() const;
     bool openSettingsFromMenu();
     void checkForUpdatesFromMenu();
+    // An update service exists (the menu offers a check).
+    bool updatesAvailable() const { return updatePort().hasService(); }
     // The sheet's settings button.
     void openSettings();
 
