@@ -115,3 +115,50 @@ TEST_F(SurfaceControllerTest, AfterTearDownChangesMoveNoSurface) {
 
 }  // namespace
 }  // namespace tarnhollow::ui::testing
+
+namespace tarnhollow::ui::testing {
+namespace {
+
+namespace v = platform::views;
+
+// A sheet that is one focused text field.
+class SurfaceKeysOnDesktopTest : public InterfaceTest {
+protected:
+    SurfaceKeysOnDesktopTest() {
+        f.make();
+        status = std::make_shared<StatusItemController>(f.flow, desk, events);
+        SurfaceViews views;
+        views[SurfaceID::sheet] = [text = text] {
+            return v::TextField(v::Binding<std::string>([text] { return text->get(); },
+                                                        [text](std::string value) { text->set(std::move(value)); }),
+                                {.focused = v::Binding<bool>::constant(true)})
+                .frame({.width = 300, .height = 40});
+        };
+        surfaces = SurfaceController::make(f.flow, status, desk, events, views);
+        f.openSheet();
+        settle();
+        f.clock.advance(1);
+    }
+    ~SurfaceKeysOnDesktopTest() override { surfaces->tearDown(); }
+    void press(std::uint16_t keyCode, std::uint64_t modifiers) {
+        ASSERT_TRUE(desk->input({.kind = Click::Kind::key, .keyCode = keyCode, .modifiers = modifiers}).has_value());
+        settle();
+    }
+    std::shared_ptr<platform::foundation::ObservedValue<std::string>> text =
+        std::make_shared<platform::foundation::ObservedValue<std::string>>();
+    std::shared_ptr<StatusItemController> status;
+    std::shared_ptr<SurfaceController> surfaces;
+};
+
+TEST_F(SurfaceKeysOnDesktopTest, PasteWorksWithCapsLockButNotWithOption) {
+    namespace flag = desktop::modifierFlag;
+    ASSERT_EQ(desk->keyWindow(), surfaces->window(SurfaceID::sheet).panel().number());
+    desk->setClipboardText("notes");
+    press(9, flag::command | flag::option);  // Command-Option-V: no paste
+    EXPECT_EQ(text->peek(), "");
+    press(9, flag::command | flag::capsLock);
+    EXPECT_EQ(text->peek(), "notes");
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui::testing

@@ -296,6 +296,13 @@ void SurfacePanel::sendEvent(const desktop::DesktopEvent& event) {
         case EventType::scrollWheel: router.scroll(at, {event.deltaX, event.deltaY}, event.precise); break;
         case EventType::keyDown: {
             const auto press = keyPress(event);
+            // The edit shortcuts are the app's key monitor's to run (it
+            // decides which modifiers allow them); the view never runs one
+            // on its own.
+            if ((event.modifiers & desktop::modifierFlag::command) && press.key == views::Key::character &&
+                std::string_view("vcxaz").find(press.characters) != std::string_view::npos && press.characters.size() == 1) {
+                break;
+            }
             const bool chord = (event.modifiers & (desktop::modifierFlag::command | desktop::modifierFlag::control)) != 0;
             if (!router.key(press) && !chord && press.key == views::Key::character && !event.characters.empty()) {
                 router.typeText(event.characters);
@@ -326,6 +333,12 @@ std::shared_ptr<SurfaceWindow> SurfaceWindow::make(std::shared_ptr<desktop::Desk
     }
     window->host_ = std::make_unique<views::ViewHost>(themed(std::move(view)), views::Size{0, 0}, 2, environment);
     window->panel_->setContent(window->host_.get());
+    if (desktop) {
+        // The edit commands of the hosted text fields use the desktop's clipboard.
+        auto& router = window->host_->events();
+        router.clipboardRead = [desktop] { return desktop->clipboardText().value_or(std::string()); };
+        router.clipboardWrite = [desktop](const std::string& text) { desktop->setClipboardText(text); };
+    }
     std::weak_ptr<SurfaceWindow> weak = window;
     window->host_->onDamage = [weak](const std::vector<views::Rect>& damage) {
         if (auto self = weak.lock()) self->panel_->present(damage);
