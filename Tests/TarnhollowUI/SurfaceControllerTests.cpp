@@ -3,6 +3,7 @@
 // for clicks in other apps and for keys, and tearing down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <unistd.h>
 
 #include "InterfaceFixture.h"
@@ -158,6 +159,52 @@ TEST_F(SurfaceKeysOnDesktopTest, PasteWorksWithCapsLockButNotWithOption) {
     EXPECT_EQ(text->peek(), "");
     press(9, flag::command | flag::capsLock);
     EXPECT_EQ(text->peek(), "notes");
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui::testing
+
+namespace tarnhollow::ui::testing {
+namespace {
+
+TEST_F(SurfaceControllerTest, TheEndCardOpensUnderThePointerAndStaysForItsSummons) {
+    ASSERT_TRUE(desk->addDisplay(desktop::Rect{1920, 0, 1440, 900}).has_value());
+    f.runSession(25, core::ExitMode::typing);
+    auto move = [&](double x, double y) {
+        ASSERT_TRUE(desk->input({.kind = Click::Kind::move, .at = {x, y}}).has_value());
+        settle();
+    };
+    auto cardCentreX = [&] { return surfaces->window(SurfaceID::confirm).panel().frame().midX(); };
+    auto cardLines = [&] {
+        return std::ranges::count_if(f.logLines, [](const std::string& line) {
+            return line.rfind("end card on screen at ", 0) == 0;
+        });
+    };
+
+    move(2500, 400);  // on the second display
+    flow().menuEnd();
+    settle();
+    f.clock.advance(1);
+    ASSERT_TRUE(surfaces->window(SurfaceID::confirm).visible());
+    EXPECT_EQ(cardCentreX(), 1920 + 720);
+    EXPECT_EQ(desk->keyWindow(), surfaces->window(SurfaceID::confirm).panel().number());
+
+    move(500, 400);  // back on the first: the card stays while this summons lasts
+    flow().typed("a");
+    settle();
+    f.clock.advance(1);
+    EXPECT_EQ(cardCentreX(), 1920 + 720);
+    EXPECT_EQ(cardLines(), 1);
+
+    flow().keepFocusing();
+    settle();
+    f.clock.advance(1);
+    EXPECT_FALSE(surfaces->window(SurfaceID::confirm).visible());
+    flow().menuEnd();
+    settle();
+    f.clock.advance(1);
+    EXPECT_EQ(cardCentreX(), 960);
+    EXPECT_EQ(cardLines(), 2);
 }
 
 }  // namespace
