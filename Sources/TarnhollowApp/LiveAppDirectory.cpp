@@ -7,7 +7,7 @@
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/Task.h"
-#include "Platform/Foundation/Text.h"
+#include "Platform/Foundation/NameOrder.h"
 #include "Platform/System/Folders.h"
 #include "TarnhollowApp/Bundle.h"
 #include "TarnhollowEngine/Foundation/Log.h"

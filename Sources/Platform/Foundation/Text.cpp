@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Text.h"
+#include "Platform/Foundation/NameOrder.h"
 
 #include <map>
 #include <memory>

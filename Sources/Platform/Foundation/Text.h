@@ -65,11 +65,6 @@ bool localizedCaseInsensitiveContains(std::string_view haystack, std::string_vie
 std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view b,
                                             std::optional<std::string> locale = std::nullopt);
 
-// The locale's alphabetical order ignoring case ("apple" and "Apple" are
-// equivalent; "banana" comes after both).
-std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::string_view b,
-                                                   std::optional<std::string> locale = std::nullopt);
-
 // Byte range in `haystack` of the first match of `needle` ignoring case and
 // diacritics ("é" matches "E"); absent when none or when `needle` is empty.
 struct Range {
