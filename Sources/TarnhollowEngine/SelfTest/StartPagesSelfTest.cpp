@@ -299,7 +299,9 @@ nlohmann::json localTestSite(int port) {
              {{"from", base.numeric + "/away"}, {"to", base.named + "/elsewhere"}, {"after", 0.3}},
              {{"from", base.numeric + "/account"}, {"to", base.numeric + "/sign-in"}, {"after", 0.3}, {"once", true}},
              {{"from", base.numeric + "/sign-in"}, {"to", base.numeric + "/account"}, {"after", 0.5}},
-             {{"from", base.numeric + "/hop"}, {"to", base.numeric + "/moved-1"}, {"after", 0.3}},
+             // Never stays: each page it moves to moves on again.
+             {{"from", base.numeric + "/hop"}, {"to", base.numeric + "/moved-a"}, {"after", 0.3}, {"numbered", true}},
+             {{"from", base.numeric + "/moved-*"}, {"to", base.numeric + "/moved-b"}, {"after", 0.3}, {"numbered", true}},
          })},
         {"titles", {{base.numeric + "/account", signedInTitle}, {base.numeric + "/sign-in", "Sign in"}}}};
 }
