@@ -11,7 +11,6 @@
 #include "TarnhollowApp/LiveTelemetry.h"
 #include "TarnhollowApp/PreferencesFile.h"
 #include "TarnhollowCore/Services/Scheduler.h"
-#include "TarnhollowEngine/Browsers/BrowserCatalog.h"
 #include "TarnhollowEngine/Browsers/FirefoxDriver.h"
 #include "TarnhollowEngine/Browsers/FirefoxReader.h"
 #include "TarnhollowEngine/Foundation/AppInstances.h"
@@ -25,27 +24,6 @@ EngineLauncher::AddressReader LiveServices::firefoxAddressReader() {
         auto read = engine::firefox_tabs::addresses(pid, windowID, tabIDs, engine::FirefoxRegistry::shared(), access);
         if (!read) return std::unexpected(read.error().description);
         return std::move(*read);
-    };
-}
-
-LiveCatalog::WindowsReader LiveServices::browserWindowsReader() {
-    return [](const engine::BrowserApp& browser, std::int32_t pid,
-              double timeout) -> std::expected<std::vector<core::WindowItem>, LiveCatalog::ReadFailure> {
-        auto read = engine::BrowserCatalog::windows(browser, pid, timeout);
-        if (!read) return std::unexpected(LiveCatalog::ReadFailure{read.error().description, read.error().notAllowed});
-        std::vector<core::WindowItem> windows;
-        for (const auto& window : *read) {
-            core::WindowItem item;
-            item.windowID = window.id;
-            item.index = window.index;
-            item.incognito = window.incognito;
-            item.activeTabIndex = window.activeTabIndex;
-            for (const auto& tab : window.tabs) {
-                item.tabs.push_back(core::TabItem{tab.id, tab.index, tab.title, tab.url, tab.addressHidden});
-            }
-            windows.push_back(std::move(item));
-        }
-        return windows;
     };
 }
 
@@ -68,7 +46,7 @@ LiveServices LiveServices::make(const Bundle& bundle, Options options) {
     auto updates = LiveUpdates::make(bundle, std::move(updateOptions));
 
     LiveCatalog::Options catalogOptions;
-    catalogOptions.readWindows = browserWindowsReader();
+    // Browsers' windows: the engine's browser catalogue, the catalogue's default.
     catalogOptions.readAddresses = firefoxAddressReader();
     auto catalog = std::make_shared<LiveCatalog>(std::move(catalogOptions));
     auto permissions = std::make_shared<LivePermissions>();

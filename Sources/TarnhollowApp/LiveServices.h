@@ -43,10 +43,6 @@ struct LiveServices {
     // The engine's reading of Firefox tab addresses (showing each tab in
     // turn through Accessibility); blocks its thread.
     static EngineLauncher::AddressReader firefoxAddressReader();
-    // The engine's browser catalogue (Safari by script, the Chromium family
-    // through its scripting bridge, Firefox through Accessibility) as the
-    // catalogue's reader of a browser's windows; blocks its thread.
-    static LiveCatalog::WindowsReader browserWindowsReader();
 };
 
 }  // namespace tarnhollow::app

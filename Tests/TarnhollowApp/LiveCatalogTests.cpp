@@ -11,8 +11,6 @@
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Dispatch/Task.h"
 #include "TarnhollowApp/LiveCatalog.h"
-#include "TarnhollowApp/LiveServices.h"
-#include "TarnhollowEngine/Browsers/BrowserDrivers.h"
 
 namespace tarnhollow::app {
 namespace {
@@ -199,57 +197,6 @@ TEST(LiveCatalogListing, EngineCatalogueBecomesTheCataloguesWindows) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().description, "not allowed (-1743)");
     EXPECT_TRUE(refused.error().notAllowed);
-}
-
-}  // namespace
-}  // namespace tarnhollow::app
-
-namespace tarnhollow::app {
-namespace {
-
-// A Chrome that answers one reading, or refuses automation.
-class ScriptedChrome final : public engine::ChromeDriving {
-public:
-    explicit ScriptedChrome(std::expected<engine::ChromeSnapshot, engine::ChromeDriverError> answer)
-        : answer_(std::move(answer)) {}
-    std::expected<engine::ChromeSnapshot, engine::ChromeDriverError> snapshot(
-        const std::function<bool(const std::string&)>&, bool) override {
-        return answer_;
-    }
-    std::expected<std::optional<engine::OpenedTab>, engine::ChromeDriverError> apply(
-        const std::vector<engine::ChromeAction>&) override {
-        return std::nullopt;
-    }
-
-private:
-    std::expected<engine::ChromeSnapshot, engine::ChromeDriverError> answer_;
-};
-
-TEST(LiveServicesReaders, TheEngineCatalogueGivesWindowsWithTabsOrADenial) {
-    const engine::BrowserApp chrome{"com.google.Chrome", "Chrome", "Google Chrome", engine::BrowserFamily::chromium};
-    const auto previous = engine::browserDrivers();
-    std::expected<engine::ChromeSnapshot, engine::ChromeDriverError> answer = engine::ChromeSnapshot{
-        {{"10", false, 2, false, {{"1", "https://a.example/", "A"}, {"2", "https://b.example/", "B"}}, {}},
-         {"11", true, 1, true, {}, {}},
-         {"12", true, 1, true, {{"3", "https://c.example/", "C"}}, {}}}};
-    engine::BrowserDrivers drivers;
-    drivers.chrome = [&answer](engine::Pid, double) { return std::make_unique<ScriptedChrome>(answer); };
-    engine::setBrowserDrivers(drivers);
-
-    auto read = LiveServices::browserWindowsReader()(chrome, 42, 3);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(*read, (std::vector<WindowItem>{
-                         {{}, 0, "10", 1, false, 2,
-                          {TabItem{"1", 1, "A", "https://a.example/", false}, TabItem{"2", 2, "B", "https://b.example/", false}}},
-                         {{}, 0, "12", 3, true, 1, {TabItem{"3", 1, "C", "https://c.example/", false}}}}))
-        << "browser and process are the catalogue's to fill in";
-
-    answer = std::unexpected(engine::ChromeDriverError{engine::ChromeDriverError::Kind::failure, "not allowed (-1743)"});
-    auto refused = LiveServices::browserWindowsReader()(chrome, 42, 3);
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_TRUE(refused.error().notAllowed);
-    EXPECT_EQ(refused.error().description, "not allowed (-1743)");
-    engine::setBrowserDrivers(previous);
 }
 
 }  // namespace
