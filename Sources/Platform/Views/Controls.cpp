@@ -573,6 +573,52 @@ View LazyVGrid(std::vector<GridItem> columns, std::optional<double> rowSpacing, 
     return View(n);
 }
 
+namespace {
+
+struct ThatFitsNode final : Node {
+    std::optional<Axis> axis;  // absent: both
+    std::vector<View> children;
+    const std::vector<View>* declaredChildren() const override { return &children; }
+
+    bool fits(Element& child, ProposedSize p) const {
+        bool h = !axis || *axis == Axis::horizontal, v = !axis || *axis == Axis::vertical;
+        ProposedSize ideal{h ? std::nullopt : p.width, v ? std::nullopt : p.height};
+        Size s = child.measure(ideal);
+        constexpr double slack = 0.001;
+        return (!h || !p.width || s.width <= *p.width + slack) && (!v || !p.height || s.height <= *p.height + slack);
+    }
+    std::size_t choose(Element& e, ProposedSize p) const {
+        for (std::size_t i = 0; i + 1 < e.children.size(); ++i)
+            if (fits(*e.children[i], p)) return i;
+        return e.children.empty() ? 0 : e.children.size() - 1;
+    }
+    Size sizeThatFits(Element& e, ProposedSize p) const override {
+        if (e.children.empty()) return {};
+        return e.children[choose(e, p)]->measure(p);
+    }
+    void placeChildren(Element& e) const override {
+        if (e.children.empty()) return;
+        auto p = ProposedSize::of(e.frame.size());
+        std::size_t chosen = choose(e, p);
+        for (std::size_t i = 0; i < e.children.size(); ++i) e.children[i]->inactive = i != chosen;
+        auto& c = *e.children[chosen];
+        Size s = c.measure(p);
+        c.place({e.frame.x + (e.frame.width - s.width) / 2, e.frame.y + (e.frame.height - s.height) / 2, s.width, s.height});
+    }
+};
+
+View thatFits(std::optional<Axis> axis, ViewList alternatives) {
+    auto n = std::make_shared<ThatFitsNode>();
+    n->axis = axis;
+    n->children = alternatives.views();
+    return View(n);
+}
+
+}  // namespace
+
+View ViewThatFits(ViewList alternatives) { return thatFits(std::nullopt, std::move(alternatives)); }
+View ViewThatFits(Axis axis, ViewList alternatives) { return thatFits(axis, std::move(alternatives)); }
+
 View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children) {
     auto n = std::make_shared<CustomLayoutNode>();
     n->layout = std::move(layout);
@@ -690,6 +736,51 @@ View TimelineView::body() const {
         *handle = dispatch::RunLoop::main().every(interval_, 0, [time, now] { time.set(now()); });
     }
     return content_(*time).onDisappear([handle] { handle->cancel(); });
+}
+
+namespace {
+struct KeyframePlay {
+    std::int64_t trigger = 0;
+    std::optional<double> start;
+    double from = 0;  // where the running play began
+    double shown = 0;
+    bool played = false;
+    dispatch::SourceHandle timer;
+};
+}  // namespace
+
+View KeyframeAnimator::body() const {
+    auto now = [] { return dispatch::nanosToSeconds(dispatch::RunLoop::main().now()); };
+    auto frame = state<double>(0);
+    auto play = state<std::shared_ptr<KeyframePlay>>(nullptr);
+    (void)*frame;  // each frame of a play evaluates the body again
+    auto p = play.get();
+    if (!p) {
+        p = std::make_shared<KeyframePlay>();
+        p->trigger = trigger_;
+        foundation::withoutTracking([&] { play.set(p); });
+    }
+    if (p->trigger != trigger_) {
+        p->trigger = trigger_;
+        // A play starts from the value shown now, so a restart does not jump.
+        p->from = p->start ? p->shown : initial_;
+        p->start = now();
+        p->played = true;
+        if (!p->timer.active()) p->timer = dispatch::RunLoop::main().every(1.0 / 60, 0, [frame, now] { frame.set(now()); });
+    }
+    double value = initial_;
+    if (p->start) {
+        double t = now() - *p->start;
+        value = track_.value(p->from, t);
+        if (track_.finished(p->from, t)) {
+            p->start.reset();
+            p->timer.cancel();
+        }
+    } else if (p->played && !track_.steps().empty()) {
+        value = track_.steps().back().target;
+    }
+    p->shown = value;
+    return content_(value).onDisappear([p] { p->timer.cancel(); });
 }
 
 Color materialTint(Material material, ColorScheme scheme) {

@@ -133,6 +133,14 @@ struct GridItem {
 View LazyVGrid(std::vector<GridItem> columns, std::optional<double> rowSpacing, ViewList children,
                Alignment cellAlignment = Alignment::center());
 
+// --- Alternatives ---
+
+// Shows the first of `alternatives` whose ideal size fits the space offered
+// along `axes` (both when absent), else the last. The others stay in the tree
+// only to be measured: they are not drawn, hit or described.
+View ViewThatFits(ViewList alternatives);
+View ViewThatFits(Axis axis, ViewList alternatives);
+
 // --- Custom layouts ---
 
 class LayoutSubview {
@@ -222,6 +230,23 @@ public:
 private:
     double interval_;
     bool paused_;
+    std::function<View(double)> content_;
+};
+
+// Plays `track` from its start each time `trigger` changes (not when it
+// first appears); a change while it plays starts it again. `content` draws
+// with the track's value now, `initial` while nothing plays. Frames come from
+// the main loop's clock.
+class KeyframeAnimator final : public ComponentOf<KeyframeAnimator> {
+public:
+    KeyframeAnimator(std::int64_t trigger, double initial, KeyframeTrack track, std::function<View(double)> content)
+        : trigger_(trigger), initial_(initial), track_(std::move(track)), content_(std::move(content)) {}
+    View body() const override;
+
+private:
+    std::int64_t trigger_;
+    double initial_;
+    KeyframeTrack track_;
     std::function<View(double)> content_;
 };
 

@@ -42,7 +42,7 @@ std::vector<Element*> drawingOrder(Element& e) {
 }
 
 bool hit(Element& e, Point p, std::vector<Element*>& path) {
-    if (e.removing) return false;
+    if (e.removing || e.inactive) return false;
     const auto* h = handlersOf(e);
     if (h && h->hitTesting && !*h->hitTesting) return false;
     if (clipsContent(e) && !e.presentedFrame.contains(p)) return false;
@@ -231,7 +231,7 @@ void EventRouter::syncFocus() {
     Element* wanted = nullptr;
     bool focusedStillWanted = false;
     graph_.root().visit([&](Element& e) {
-        if (e.removing) return false;
+        if (e.removing || e.inactive) return false;
         if (auto* h = handlersOf(e); h && h->focusBinding) {
             bool want = h->focusBinding.get();
             if (want && !wanted && &e != focused_) wanted = &e;
@@ -273,7 +273,7 @@ bool EventRouter::key(const KeyPress& press) {
     // Keyboard shortcuts of the views on screen.
     Element* shortcut = nullptr;
     graph_.root().visit([&](Element& e) {
-        if (e.removing || shortcut) return false;
+        if (e.removing || e.inactive || shortcut) return false;
         if (auto* h = handlersOf(e); h && h->shortcut && h->shortcut->key == press.key &&
                                      h->shortcut->modifiers == press.modifiers &&
                                      (press.key != Key::character || h->shortcut->characters == press.characters))

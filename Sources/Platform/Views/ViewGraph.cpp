@@ -170,7 +170,7 @@ void ViewGraph::layout() {
     root_->place({0, 0, size_.width, size_.height});
     // Appearance: every shown element that was not shown before.
     root_->visit([this](Element& e) {
-        if (e.removing) return false;
+        if (e.removing || e.inactive) return false;
         if (!e.appeared) {
             e.appeared = true;
             if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onAppear) queueHook(hook->onAppear);
@@ -210,7 +210,7 @@ void ViewGraph::collectRemoved() {
 Element* ViewGraph::findByIdentifier(const std::string& identifier) {
     Element* found = nullptr;
     root_->visit([&](Element& e) {
-        if (found || e.removing) return false;
+        if (found || e.removing || e.inactive) return false;
         if (auto* a = dynamic_cast<const AccessibilityModifierNode*>(e.node.get());
             a && a->facts.identifier && *a->facts.identifier == identifier)
             found = &e;
