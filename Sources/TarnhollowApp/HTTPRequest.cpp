@@ -60,9 +60,11 @@ std::expected<HTTPAnswer, std::string> send(const HTTPRequest& request) {
     }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, request.timeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.stallSeconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
+    if (request.stallSeconds > 0) {
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.stallSeconds);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
+    }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect);

@@ -1,8 +1,9 @@
-// One HTTP request with libcurl, of any method, for the app's own JSON
-// services (the account server, an identity provider's token endpoint): no
-// cookies, no cache, no redirects followed, http and https only, a whole-
-// request time-out and a shorter limit on waiting for data. Blocking: call
-// it off the main thread.
+// One HTTP request with libcurl, of any method, for the app's own services
+// (the account server, an identity provider's token endpoint, feedback,
+// usage counts): no cookies, no cache, no redirects followed, http and https
+// only, a whole-request time-out and an optional shorter limit on waiting
+// for data. Every request of those services goes through `send`. Blocking:
+// call it off the main thread.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "TarnhollowApp/HTTPPost.h"
-
 namespace tarnhollow::app {
+
+struct HTTPAnswer {
+    long status = 0;
+    std::string body;
+};
 
 struct HTTPRequest {
     std::string method = "GET";
@@ -23,8 +27,10 @@ struct HTTPRequest {
     // None sends no body at all.
     std::optional<std::vector<std::uint8_t>> body;
     long timeoutSeconds = 60;
-    // The longest wait for data while the request runs.
+    // The longest wait for data (and for the connection) while the request
+    // runs; 0 leaves only the whole-request time-out.
     long stallSeconds = 20;
+    // The answer's body is read up to this many bytes.
     std::size_t answerLimit = 1024 * 1024;
 };
 

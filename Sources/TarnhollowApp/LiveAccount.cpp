@@ -7,6 +7,7 @@
 #include "Platform/Foundation/URLComponents.h"
 #include "Platform/System/Spawn.h"
 #include "TarnhollowApp/FileKeychain.h"
+#include "TarnhollowApp/HTTPPost.h"
 #include "TarnhollowApp/HTTPRequest.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 

@@ -33,7 +33,7 @@
 #include "Platform/Dispatch/Task.h"
 #include "Platform/Foundation/UUID.h"
 #include "TarnhollowApp/Bundle.h"
-#include "TarnhollowApp/HTTPPost.h"
+#include "TarnhollowApp/HTTPRequest.h"
 #include "TarnhollowApp/LiveAccountWeb.h"
 #include "TarnhollowCore/Services/KeychainStore.h"
 #include "TarnhollowCore/Services/OptionalServices.h"

@@ -1,4 +1,5 @@
 #include "TarnhollowCore/Observable.h"
+#include "Platform/Dispatch/MainThread.h"
 
 #include <algorithm>
 
@@ -28,6 +29,7 @@ void Observation::cancel() {
 }
 
 Observation Observable::observe(Observer observer) {
+    platform::dispatch::requireMainThread();
     auto entry = std::make_shared<Observation::Entry>();
     entry->observer = std::move(observer);
     observers_.push_back(entry);
@@ -35,6 +37,7 @@ Observation Observable::observe(Observer observer) {
 }
 
 void Observable::notify(std::string_view name) {
+    platform::dispatch::requireMainThread();
     ++changeCount_;
     platform::foundation::reportChange(this, name);
     std::erase_if(observers_, [](const auto& entry) { return !entry->active; });

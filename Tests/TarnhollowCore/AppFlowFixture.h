@@ -336,6 +336,12 @@ public:
         calls.push_back("open");
         open_ = true;
     }
+    void openForm(AccountOrigin) override {
+        calls.push_back("openForm");
+        open_ = true;
+    }
+    void setOrigin(AccountOrigin) override { calls.push_back("origin"); }
+    void refresh() override { calls.push_back("refresh"); }
     void close() override {
         calls.push_back("close");
         shut();
@@ -345,6 +351,7 @@ public:
         shut();
     }
     void setClosed(std::function<void()> closed) override { closed_ = std::move(closed); }
+    void setRecord(std::function<void(const TelemetryEvent&)> record) override { this->record = std::move(record); }
     void shut() {
         if (!open_) return;
         open_ = false;
@@ -353,6 +360,7 @@ public:
     }
     bool waiting = false;
     std::vector<std::string> calls;
+    std::function<void(const TelemetryEvent&)> record;
 
 private:
     bool open_ = false;
@@ -363,13 +371,19 @@ class FakeAccountService final : public AccountService {
 public:
     std::vector<IdentityProvider> providers() const override { return offered; }
     bool offersEmailLink() const override { return emailLink; }
-    std::optional<Account> stored() override { return std::nullopt; }
-    Task<std::expected<Account, AccountError>> signIn(IdentityProvider) override { co_return refused(); }
+    std::optional<Account> stored() override { return kept; }
+    Task<std::expected<Account, AccountError>> signIn(IdentityProvider) override {
+        calls.push_back("signIn");
+        co_return std::unexpected(AccountError::offline());
+    }
     Task<std::expected<SignInLink, AccountError>> sendSignInLink(std::string) override { co_return refused(); }
     Task<std::expected<Account, AccountError>> awaitSignInLink(SignInLink, dispatch::CancellationToken) override {
         co_return refused();
     }
-    Task<std::expected<std::optional<Account>, AccountError>> refresh() override { co_return refused(); }
+    Task<std::expected<std::optional<Account>, AccountError>> refresh() override {
+        calls.push_back("refresh");
+        co_return refused();
+    }
     Task<std::expected<Account, AccountError>> link(IdentityProvider) override { co_return refused(); }
     Task<std::expected<SignInLink, AccountError>> changeEmail(std::string) override { co_return refused(); }
     Task<std::expected<SignInLink, AccountError>> addEmail(std::string) override { co_return refused(); }
@@ -379,6 +393,8 @@ public:
     void openPrivacy() override {}
     std::vector<IdentityProvider> offered;
     bool emailLink = false;
+    std::optional<Account> kept;
+    std::vector<std::string> calls;
 
 private:
     static std::unexpected<AccountError> refused() { return std::unexpected(AccountError{}); }

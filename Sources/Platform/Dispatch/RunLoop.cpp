@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Dispatch/MainThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,6 +7,8 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -279,6 +282,17 @@ RunLoop& RunLoop::main() {
 }
 
 bool RunLoop::isMainThread() { return gMainThread.load() == std::this_thread::get_id(); }
+
+bool onMainThreadOrNone() {
+    auto owner = gMainThread.load();
+    return owner == std::thread::id{} || owner == std::this_thread::get_id();
+}
+
+void mainThreadViolation(std::source_location where) {
+    std::fprintf(stderr, "%s:%u: %s called off the main thread\n", where.file_name(),
+                 static_cast<unsigned>(where.line()), where.function_name());
+    std::abort();
+}
 
 RunLoop::RunLoop(std::shared_ptr<const Clock> clock) : impl_(std::make_unique<Impl>()) {
     impl_->clock = clock ? std::move(clock) : std::make_shared<UptimeClock>();

@@ -16,7 +16,9 @@ using platform::foundation::DateFormatter;
 constexpr double largestClockSeconds = 9.0e15;
 
 WallClock::Format defaultDayFormat(const Calendar& calendar) {
-    return [calendar](Date date) { return DateFormatter::fromTemplate("dMMM", calendar).string(date); };
+    // One formatter per clock: making the ICU formatter is far dearer than
+    // using it, and it remakes itself when the user's settings change.
+    return [formatter = DateFormatter::fromTemplate("dMMM", calendar)](Date date) { return formatter.string(date); };
 }
 
 }  // namespace
@@ -75,15 +77,14 @@ WallClock::WallClock(Calendar calendar, Format day, Format format)
       fullDayFormatter_(std::make_shared<const DateFormatter>(DateFormatter::fromTemplate("dMMMy", calendar_))) {}
 
 const WallClock& WallClock::system() {
-    static const WallClock clock(Calendar::current(), [](Date date) {
-        return DateFormatter::shortTime(Calendar::current()).string(date);
-    });
+    static const WallClock clock(Calendar::current(), [formatter = DateFormatter::shortTime(Calendar::current())](
+                                                           Date date) { return formatter.string(date); });
     return clock;
 }
 
 WallClock WallClock::fixed(const std::string& locale, const std::string& timeZone) {
     auto calendar = Calendar::gregorian(locale, timeZone);
-    return WallClock(calendar, [calendar](Date date) { return DateFormatter::shortTime(calendar).string(date); });
+    return WallClock(calendar, [formatter = DateFormatter::shortTime(calendar)](Date date) { return formatter.string(date); });
 }
 
 std::string WallClock::string(Date date) const { return format_(date); }

@@ -69,6 +69,10 @@ void AccountFlow::openAccountForm(AccountPanel::Origin origin) {
     refreshAccount();
 }
 
+void AccountFlow::setOrigin(AccountPanel::Origin origin) {
+    editPanel([origin](Panel& panel) { panel.origin = origin; });
+}
+
 void AccountFlow::accountBack() {
     if (!service_ || !accountPanel_) return;
     switch (accountPanel_->stage.kind) {

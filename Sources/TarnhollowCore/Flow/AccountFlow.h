@@ -52,7 +52,7 @@ public:
             friend bool operator==(const Stage&, const Stage&) = default;
         };
         // Where the panel was opened from.
-        enum class Origin { settings };
+        using Origin = AccountOrigin;
         // What the e-mail step of the pick stage is for.
         enum class Purpose { signIn, change, add };
 
@@ -105,6 +105,8 @@ public:
 
     // Opens the panel on `signedIn` or `pick` and refreshes the account.
     void openAccountForm(AccountPanel::Origin origin);
+    // Writes the origin of an open panel.
+    void setOrigin(AccountPanel::Origin origin);
     // The panel's back action.
     void accountBack();
     void signIn(IdentityProvider provider);
@@ -181,11 +183,17 @@ public:
         return panel && panel->stage.kind == AccountFlow::Stage::Kind::waiting;
     }
     void open() override {
-        if (!isOpen()) flow_->openAccountForm(AccountFlow::AccountPanel::Origin::settings);
+        if (!isOpen()) flow_->openAccountForm(AccountOrigin::settings);
     }
+    void openForm(AccountOrigin origin) override { flow_->openAccountForm(origin); }
+    void setOrigin(AccountOrigin origin) override { flow_->setOrigin(origin); }
+    void refresh() override { flow_->refreshAccount(); }
     void close() override { flow_->closeAccount(); }
     void back() override { flow_->accountBack(); }
     void setClosed(std::function<void()> closed) override { flow_->setPanelClosed(std::move(closed)); }
+    void setRecord(std::function<void(const TelemetryEvent&)> record) override {
+        flow_->setRecord(std::move(record));
+    }
 
     const std::shared_ptr<AccountFlow>& flow() const { return flow_; }
 

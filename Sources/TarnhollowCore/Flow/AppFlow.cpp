@@ -204,6 +204,10 @@ void AppFlow::startUp() {
         account_->setClosed([weak] {
             if (auto flow = weak.lock()) flow->formClosed(WindowPage::account);
         });
+        // A failed sign-in is counted with the flow's other usage events.
+        account_->setRecord([weak](const TelemetryEvent& event) {
+            if (auto flow = weak.lock()) flow->neighbours_.usage->record(event);
+        });
     }
     reservationPort().evaluate();
 }

@@ -224,6 +224,8 @@ public:
     void closeWindow();
     void showWindow();
     void openWindowFromSheet();
+    // Counts the launch, opens the main window on today unless the login
+    // item launched the app, and refreshes the account 10 s later.
     void appLaunched(bool atLogin, std::int64_t launchMs);
     bool feedbackAvailable() const;
     bool accountAvailable() const;
@@ -231,6 +233,12 @@ public:
     bool feedbackOverSheet() const;
     bool accountOverSheet() const;
     void accountBack();
+    // The settings page's account row: the account page of an open, idle
+    // main window, else the panel over the start sheet. Nothing while a
+    // tour runs, a feedback form is open or no account is offered.
+    void openAccount(AccountOrigin origin);
+    // Refreshes the signed-in account in the background.
+    void refreshAccount();
 
     // ---- Schedule page ----------------------------------------------------
 

@@ -129,6 +129,9 @@ struct ScheduleSources {
 // Makes the schedule page's host over the sources.
 using ScheduleHostMaker = std::function<std::shared_ptr<FlowSchedule>(ScheduleSources)>;
 
+// Where an account panel was opened from.
+enum class AccountOrigin { settings };
+
 // The flow's side of the account panel, which lives beside the flow.
 class FlowAccount {
 public:
@@ -138,6 +141,15 @@ public:
     virtual bool isWaiting() const = 0;
     // Opens a panel from the settings when none is open.
     virtual void open() = 0;
+    // Opens a fresh panel, replacing an open one, and refreshes the account.
+    virtual void openForm(AccountOrigin origin) = 0;
+    // Changes where an open panel counts as opened from.
+    virtual void setOrigin(AccountOrigin origin) = 0;
+    // Refreshes the signed-in account in the background; nothing when
+    // signed out or while a refresh runs.
+    virtual void refresh() = 0;
+    // Hears each usage-count event of the panel (failed sign-ins).
+    virtual void setRecord(std::function<void(const TelemetryEvent&)> record) = 0;
     // Abandons a sign-in under way and closes the panel.
     virtual void close() = 0;
     // The panel's back step, which may close it.

@@ -14,6 +14,8 @@ namespace dispatch = platform::dispatch;
 namespace {
 // What the editor's tab reading answers once the flow is gone.
 constexpr std::string_view flowClosing = "Tarnhollow is closing.";
+// Seconds after launch at which the kept account is refreshed.
+constexpr double launchRefreshDelay = 10;
 }  // namespace
 
 // ---- The window ----------------------------------------------------------------
@@ -78,6 +80,12 @@ void AppFlow::openWindowFromSheet() {
 void AppFlow::appLaunched(bool atLogin, std::int64_t launchMs) {
     countEvent(TelemetryEvent::AppLaunched{atLogin, launchMs});
     if (!atLogin) openWindow(WindowPage::today);
+    // Once the launch has settled, the kept account is checked against the
+    // server (a session ended elsewhere signs out here).
+    std::weak_ptr<AppFlow> weak = weak_from_this();
+    services_.scheduler->after(launchRefreshDelay, [weak] {
+        if (auto flow = weak.lock()) flow->refreshAccount();
+    });
 }
 
 bool AppFlow::feedbackAvailable() const { return services_.feedback != nullptr; }
@@ -97,6 +105,24 @@ bool AppFlow::accountOverSheet() const { return account_ && account_->isOpen() &
 
 void AppFlow::formClosed(WindowPage page) {
     if (window_->page_ == page) window_->set(window_->page_, window_->returnPage_, "page");
+}
+
+void AppFlow::openAccount(AccountOrigin origin) {
+    const bool canShow = phase_ == Phase::sheet || window_->isOpen_;
+    if (!canShow || tour_ || feedback_ || !accountAvailable() || !account_) return;
+    if (fullScreenPreview_) set(fullScreenPreview_, std::optional<std::int64_t>(), "fullScreenPreview");
+    if (sheet_->panelOpen()) sheet_->setPanelOpen(false);
+    sheet_->dropPanelHover();
+    if (window_->isOpen_ && phase_ == Phase::idle) {
+        openWindow(WindowPage::account);
+        if (account_->isOpen()) account_->setOrigin(origin);
+        return;
+    }
+    account_->openForm(origin);
+}
+
+void AppFlow::refreshAccount() {
+    if (account_) account_->refresh();
 }
 
 void AppFlow::closeAccount() {

@@ -1,4 +1,5 @@
 #include "TarnhollowEngine/Foundation/AppFacts.h"
+#include "Platform/Dispatch/MainThread.h"
 
 #include "Platform/Dispatch/Queue.h"
 #include "TarnhollowEngine/Foundation/AppleSignature.h"
@@ -58,6 +59,7 @@ const AppFact* AppFacts::sameProcess(const desktop::RunningApp& app) {
 std::vector<AppFact> AppFacts::refresh() { return refresh(workspace_->runningApps()); }
 
 std::vector<AppFact> AppFacts::refresh(const std::vector<desktop::RunningApp>& apps) {
+    platform::dispatch::requireMainThread();
     std::vector<AppFact> facts;
     std::map<std::int32_t, AppFact> next;
     for (const auto& app : apps) {

@@ -1,4 +1,5 @@
 #include "TarnhollowEngine/Foundation/HotKey.h"
+#include "Platform/Dispatch/MainThread.h"
 
 #include <fmt/format.h>
 
@@ -70,6 +71,7 @@ std::shared_ptr<HotKey> HotKey::reserve(std::shared_ptr<desktop::HotKeys> keys) 
 }
 
 void HotKey::invalidate() {
+    platform::dispatch::requireMainThread();
     action = nullptr;
     release();
 }

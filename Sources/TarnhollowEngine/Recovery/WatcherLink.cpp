@@ -1,4 +1,5 @@
 #include "TarnhollowEngine/Recovery/WatcherLink.h"
+#include "Platform/Dispatch/MainThread.h"
 
 #include <cerrno>
 #include <csignal>
@@ -57,6 +58,7 @@ WatcherLink::~WatcherLink() {
 }
 
 bool WatcherLink::ensureRunning() {
+    platform::dispatch::requireMainThread();
     if (!watching_) {
         deadline_ = {};
         watching_ = true;
@@ -71,6 +73,7 @@ bool WatcherLink::ensureRunning() {
 }
 
 void WatcherLink::stop() {
+    platform::dispatch::requireMainThread();
     timer_.cancel();
     watching_ = false;
     deadline_ = {};
@@ -78,6 +81,7 @@ void WatcherLink::stop() {
 }
 
 void WatcherLink::setDeadline(platform::system::MonotonicInstant deadline) {
+    platform::dispatch::requireMainThread();
     deadline_ = deadline;
     beat();
 }

@@ -1,4 +1,5 @@
 #include "TarnhollowEngine/Session/Coverage.h"
+#include "Platform/Dispatch/MainThread.h"
 
 #include <algorithm>
 #include <iterator>
@@ -118,6 +119,7 @@ BackdropManager::Entry BackdropManager::makeEntry(DisplayID id) {
 
 void BackdropManager::sync(const std::vector<Coverage::Display>& displays, const std::set<DisplayID>& uncovered,
                            const std::vector<Rect>& targetFrames, const PassView& view) {
+    platform::dispatch::requireMainThread();
     // The screens as the desktop reports them now; `displays` may be a moment
     // older and only serves the content's geometry.
     const auto screens = view.screens != nullptr ? *view.screens : Coverage::currentDisplays(*desktop_);
@@ -205,6 +207,7 @@ void BackdropManager::placeLabel(const std::vector<Coverage::Display>& displays)
 }
 
 void BackdropManager::tearDown() {
+    platform::dispatch::requireMainThread();
     for (const auto& [id, entry] : entries_) {
         desktop_->orderOut(entry.window);
         desktop_->closeWindow(entry.window);
@@ -215,6 +218,7 @@ void BackdropManager::tearDown() {
 }
 
 void BackdropManager::setMessage(std::optional<std::string> message) {
+    platform::dispatch::requireMainThread();
     if (message == message_) return;
     message_ = std::move(message);
     if (message_) log("screen message: " + *message_);

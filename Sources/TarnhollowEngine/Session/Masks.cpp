@@ -1,4 +1,5 @@
 #include "TarnhollowEngine/Session/Masks.h"
+#include "Platform/Dispatch/MainThread.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -118,6 +119,7 @@ MaskManager::~MaskManager() {
 
 void MaskManager::sync(const std::vector<Masking::Mask>& masks, const std::function<std::string(Pid)>& name,
                        const std::set<WindowNumber>* shown) {
+    platform::dispatch::requireMainThread();
     const auto visible = [&](WindowNumber window) {
         return shown != nullptr ? shown->contains(window) : desktop_->isVisible(window);
     };
@@ -162,6 +164,7 @@ void MaskManager::sync(const std::vector<Masking::Mask>& masks, const std::funct
 }
 
 void MaskManager::tearDown() {
+    platform::dispatch::requireMainThread();
     for (const auto& panel : panels_) {
         desktop_->orderOut(panel.window);
         desktop_->closeWindow(panel.window);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Dispatch/Task.h"
+#include "Platform/Dispatch/MainThread.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
 
@@ -88,6 +89,7 @@ dispatch::Task<std::vector<RecoveryRecord::HiddenApp>> SessionEngine::confirmUnh
 }
 
 dispatch::Task<void> SessionEngine::pause() {
+    platform::dispatch::requireMainThread();
     auto self = shared_from_this();
     if (!started_ || ended_ || paused_) co_return;
     paused_ = true;
@@ -104,6 +106,7 @@ dispatch::Task<void> SessionEngine::pause() {
 }
 
 dispatch::Task<void> SessionEngine::resume() {
+    platform::dispatch::requireMainThread();
     auto self = shared_from_this();
     if (!started_ || ended_ || !paused_) co_return;
     for (const auto& guard : browsers_) {
@@ -124,6 +127,7 @@ dispatch::Task<void> SessionEngine::resume() {
 }
 
 dispatch::Task<SessionStats> SessionEngine::end(std::string reason) {
+    platform::dispatch::requireMainThread();
     auto self = shared_from_this();
     if (ended_) co_return stats();
     ended_ = true;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Platform/System/Clocks.h"
+#include "Platform/Dispatch/MainThread.h"
 #include "Platform/System/ProcessFacts.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
@@ -31,6 +32,7 @@ constexpr double slowPassLogInterval = 60.0;
 // ---- Starting ----------------------------------------------------------------------
 
 void SessionEngine::start() {
+    platform::dispatch::requireMainThread();
     if (started_ || ended_) return;
     started_ = true;
     log("session started: " + targetName_ + (config_.dryRun ? " (DRY RUN)" : ""));
@@ -119,6 +121,7 @@ void SessionEngine::tick() {
 // ---- The pass ------------------------------------------------------------------------
 
 void SessionEngine::reconcile(bool full) {
+    platform::dispatch::requireMainThread();
     if (!started_ || paused_ || ended_) return;
     const std::uint64_t startedAt = platform::system::uptimeNanos();
     reads_.begin(desktop());

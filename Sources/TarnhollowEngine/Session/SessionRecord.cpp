@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Platform/System/Clocks.h"
+#include "Platform/Dispatch/MainThread.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
@@ -76,6 +77,7 @@ bool SessionEngine::recordWentMissing() {
 }
 
 void SessionEngine::setDeadline(double secondsFromNow) {
+    platform::dispatch::requireMainThread();
     if (config_.dryRun || ended_) return;
     if (!std::isfinite(secondsFromNow) || secondsFromNow < 0) return;
     const double seconds = std::min(secondsFromNow, longestDeadline);

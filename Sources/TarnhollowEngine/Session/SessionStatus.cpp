@@ -3,6 +3,7 @@
 // and the session's counts; and the one request an island may make.
 
 #include "TarnhollowEngine/Foundation/Log.h"
+#include "Platform/Dispatch/MainThread.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
 
 namespace tarnhollow::engine {
@@ -92,6 +93,7 @@ std::vector<SessionTabWindow> SessionEngine::tabWindows(const std::map<Pid, std:
 }
 
 void SessionEngine::showTab(const std::string& windowID, std::int64_t page) {
+    platform::dispatch::requireMainThread();
     if (!started_ || paused_ || ended_) return;
     if (page < 0) return;
     for (std::size_t g = 0; g < browsers_.size(); ++g) {

@@ -19,6 +19,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/Task.h"
 #include "Support/TempDir.h"
+#include "TarnhollowApp/AccountServices.h"
 #include "TarnhollowApp/FileKeychain.h"
 #include "TarnhollowApp/HTTPRequest.h"
 #include "TarnhollowApp/LiveAccount.h"
@@ -204,11 +205,14 @@ protected:
         server.on("POST /v1/auth/sign-out", 204, "");
     }
 
-    std::shared_ptr<LiveAccount> client(json extra = json::object()) {
+    json info(json extra = json::object()) {
         json info{{"TNServerURL", server.url("/")}, {"TNGoogleClientID", googleID},
                   {"TNAppleServicesID", "io.velmorra.web"}, {"TNAppleWebReturn", "https://velmorra.io/return"},
                   {"TNSiteURL", "https://velmorra.io/help"}, {"CFBundleShortVersionString", "2.1"}};
         info.update(extra);
+        return info;
+    }
+    LiveAccount::Options options(const json& info) {
         LiveAccount::Options options = LiveAccount::appOptions(Bundle({}, info));
         options.keychain = keychain;
         options.noteOnce = [this](const std::string& line) { logged.push_back(line); };
@@ -217,7 +221,11 @@ protected:
         options.endpoints.googleAuthorize = server.url("/google/auth");
         options.endpoints.googleToken = server.url("/google/token");
         options.webTimeoutSeconds = 20;
-        return LiveAccount::make(*AccountConfig::make(Bundle({}, info)), options);
+        return options;
+    }
+    std::shared_ptr<LiveAccount> client(json extra = json::object()) {
+        const json given = info(std::move(extra));
+        return LiveAccount::make(*AccountConfig::make(Bundle({}, given)), options(given));
     }
 
     template <class T>
@@ -401,6 +409,33 @@ TEST_F(AccountServerTest, RefreshUpdatesOrEndsTheSession) {
     EXPECT_FALSE(account->stored());
     EXPECT_FALSE(kept());
     EXPECT_EQ(logged.back(), "account: the session ended on the server");
+}
+
+TEST_F(AccountServerTest, ServicesMakeTheClientBehindThePanelPort) {
+    signInWithGoogle(client());  // kept in the keychain for the next start
+    json renamed = serverAccount("acct-1", {"google"});
+    renamed["name"] = "Mara Q.";
+    server.on("GET /v1/account", 200, renamed.dump());
+
+    auto made = AccountServices::make(Bundle({}, info()), options(info()));
+    ASSERT_TRUE(made.client);
+    ASSERT_TRUE(made.model->account());  // the kept session, read at start-up
+    EXPECT_EQ(made.model->account()->name, "Mara Quill");
+    EXPECT_EQ(made.model->signInProviders(), (std::vector<IdentityProvider>{IdentityProvider::apple,
+                                                                             IdentityProvider::google}));
+    made.port->refresh();
+    waitFor([&] { return !made.model->refreshing(); });
+    EXPECT_EQ(made.model->account()->name, "Mara Q.");
+    EXPECT_EQ(server.seen("/v1/account").at(0).header("Authorization"), "Bearer tok-1");
+
+    // An account server the app may not talk to: no account features, and
+    // the panel never opens.
+    auto none = AccountServices::make(Bundle({}, info({{"TNServerURL", "http://example.org/"}})),
+                                      options(info()));
+    EXPECT_FALSE(none.client);
+    EXPECT_FALSE(none.model->accountAvailable());
+    none.port->open();
+    EXPECT_FALSE(none.port->isOpen());
 }
 
 TEST_F(AccountServerTest, SignOutForgetsBeforeTellingTheServer) {
