@@ -47,7 +47,9 @@ json scenario(const std::string& bundleID, const std::string& name) {
             {"running", json::array({{{"bundleID", bundleID}, {"browser", {{"windows", windows}}}}})}};
 }
 
-void GuardPass(benchmark::State& state, engine::BrowserApp app) {
+// With `readOnly`, one Firefox read (the reader alone, through the guard's
+// registered reader) instead of a whole pass.
+void GuardPass(benchmark::State& state, engine::BrowserApp app, bool readOnly = false) {
     (void)dispatch::RunLoop::main();  // this thread is the main one, before any other thread posts
     tarnhollow::testing::TempDir folder;
     std::ofstream(folder / "scenario.json") << scenario(app.bundleID, app.name).dump();
@@ -95,6 +97,14 @@ void GuardPass(benchmark::State& state, engine::BrowserApp app) {
         state.SkipWithError("no browser to read");
         return;
     }
+    if (readOnly) {
+        for (auto _ : state) {
+            auto read = engine::browserDrivers().readFirefox(pid);
+            if (!read || read->windows.size() != windowCount) state.SkipWithError("the read failed");
+            benchmark::DoNotOptimize(read);
+        }
+        return;
+    }
     auto guard = engine::BrowserGuard::make(app, false, std::nullopt,
                                             engine::GuardHooks{.desktop = client, .idleSeconds = [] { return 0.0; }});
     engine::BrowserLock lock{app, pid, window, {{tab, 1, page(0, 0), page(0, 0), "Page 0"}}};
@@ -123,9 +133,14 @@ void FirefoxGuardPass(benchmark::State& state) {
     GuardPass(state, {"org.mozilla.firefox", "Firefox", "Firefox", engine::BrowserFamily::firefox});
 }
 
+void FirefoxRead(benchmark::State& state) {
+    GuardPass(state, {"org.mozilla.firefox", "Firefox", "Firefox", engine::BrowserFamily::firefox}, true);
+}
+
 }  // namespace
 
 BENCHMARK(ChromeGuardPass)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(SafariGuardPass)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(FirefoxGuardPass)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(FirefoxRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,12 +1,15 @@
 // The main window's frosted panes for a 1200 × 800 window at 2×: the
 // blurred art under a sidebar and two page panels rendered from scratch (as
 // after a resize ends, the cache missing), laid out and painted; and one
-// pane's render alone; and the panes with their art already cached.
+// pane's render alone; and the panes with their art and shadows already
+// cached. Then a pane's shadow alone: blurred afresh, and drawn cast by the
+// layer's alpha against cast by its shape from the shadow cache.
 //
 //   build/release/Benchmarks/WindowGlassBenchmark
 
 #include <benchmark/benchmark.h>
 
+#include "Platform/Graphics/ShadowCache.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowUI/Theme/Palette.h"
 #include "TarnhollowUI/Theme/WindowGlass.h"
@@ -45,11 +48,16 @@ BENCHMARK(WindowGlassFromScratch)->Unit(benchmark::kMillisecond);
 // the panes (their tints, shadows and edges) costs on its own.
 void WindowGlassCachedArt(benchmark::State& state) {
     BackdropCache::clear();
+    g::ShadowCache::shared().clear();
+    ViewHost(themed(window()), {1200, 800}, 2).render();  // fills the caches
     for (auto _ : state) {
         ViewHost host(themed(window()), {1200, 800}, 2);
         host.render();
         benchmark::DoNotOptimize(host.image().data());
     }
+    auto stats = g::ShadowCache::shared().stats();
+    state.counters["shadowBlurs"] = double(stats.renders);
+    state.counters["shadowHits"] = double(stats.hits);
 }
 BENCHMARK(WindowGlassCachedArt)->Unit(benchmark::kMillisecond);
 
@@ -59,6 +67,36 @@ void BackdropRenderOnePane(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(b.render());
 }
 BENCHMARK(BackdropRenderOnePane)->Unit(benchmark::kMillisecond);
+
+// One pane's shadow blurred afresh (what a resize costs) and taken from the
+// cache (what every other frame costs).
+void PaneShadowBlurred(benchmark::State& state) {
+    auto pane = g::Path::roundedRect(g::Rect::make(552, 88, 1808, 840), 40);
+    for (auto _ : state) {
+        g::ShadowCache::shared().clear();
+        benchmark::DoNotOptimize(g::ShadowCache::shared().shadow(pane, g::Color::black(0.13), 28));
+    }
+}
+BENCHMARK(PaneShadowBlurred)->Unit(benchmark::kMillisecond);
+
+// A pane-sized card with the sidebar's shadow on a 1200 × 800 canvas at 2×:
+// cast by the layer's alpha (blurred on every draw) or by its shape (cached).
+void PaneShadowDrawn(benchmark::State& state, bool byShape) {
+    g::ShadowCache::shared().clear();
+    auto pane = g::Path::roundedRect(g::Rect::make(276, 44, 904, 420), 20);
+    g::Image target = g::Image::create({1200, 800}, 2);
+    for (auto _ : state) {
+        g::Canvas c(target);
+        g::Shadow shadow{g::Color::black(0.18), 35, {0, 30}};
+        if (byShape) shadow.caster = pane;
+        c.beginLayer({.bounds = pane.bounds(), .shadow = shadow});
+        c.fill(pane, g::Color::white());
+        c.endLayer();
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+BENCHMARK_CAPTURE(PaneShadowDrawn, castByAlpha, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaneShadowDrawn, castByShape, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1095,6 +1095,21 @@ AutomationAnswer BrowserModel::accessibility(desktop::Pid caller, const json& re
             countRead(*found);
             return answer;
         }
+        if (request.contains("getMany")) {
+            // Several attributes of several elements: one row per element,
+            // one {"value"} or {"error"} per attribute, each counted as a read.
+            json rows = json::array();
+            for (const auto& element : request.at("elements")) {
+                json row = json::array();
+                for (const auto& attribute : request["getMany"]) {
+                    auto answer = axAttribute(*found, element.get<std::string>(), attribute.get<std::string>());
+                    countRead(*found);
+                    row.push_back(answer.error == 0 ? json{{"value", answer.value}} : json{{"error", answer.error}});
+                }
+                rows.push_back(std::move(row));
+            }
+            return AutomationAnswer::ok(std::move(rows));
+        }
         if (request.contains("set")) return axSet(*found, name, request["set"].get<std::string>(), request.value("value", json(nullptr)));
         if (request.contains("perform")) return axPerform(*found, name, request["perform"].get<std::string>());
         if (request.contains("tree")) {

@@ -1,12 +1,17 @@
 // Renders the interface's components on one sheet per appearance (light,
-// dark, increased contrast) to PNG files.
+// dark, increased contrast) to PNG files; with --reduce-transparency the
+// light and dark sheets with solid fills in place of glass; with
+// --reduce-motion a hovered chip and a slider caught a tenth of a second into
+// a change, with full and with reduced motion side by side.
 //
-//   tarnhollow-component-gallery [OUTPUT-FOLDER]
+//   tarnhollow-component-gallery [--reduce-transparency] [--reduce-motion] [OUTPUT-FOLDER]
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Platform/Foundation/Observation.h"
+#include "Platform/Views/DisplayOptions.h"
 #include "Platform/Views/Views.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Text.h"
@@ -215,10 +220,13 @@ std::optional<g::Image> sampleIcon(const std::string& bundleID, int pixels) {
     });
 }
 
-bool render(const std::string& folder, const std::string& name, const std::string& title, bool dark, bool contrast) {
+bool render(const std::string& folder, const std::string& name, const std::string& title, bool dark, bool contrast,
+            bool reduceTransparency = false) {
+    ScopedDisplayOptions options(false, reduceTransparency, contrast);
     EnvironmentValues env;
     env.colorScheme = dark ? ColorScheme::dark : ColorScheme::light;
     env.increaseContrast = contrast;
+    env.reduceTransparency = reduceTransparency;
     env.set<FreezeGlassKey>(true);
     ViewDriver d(themed(Sheet(title)), {1180, 1240}, env);
     d.settle();
@@ -231,13 +239,89 @@ bool render(const std::string& folder, const std::string& name, const std::strin
     return true;
 }
 
+// What moves: a chip lifted by the pointer, the difficulty slider sent from
+// breaks to impossible, the connection art's marching dashes.
+struct MotionScene final : ComponentOf<MotionScene> {
+    MotionScene(std::string title, platform::foundation::ObservedValue<core::ExitMode>* level)
+        : title(std::move(title)), level(level) {}
+    std::string title;
+    platform::foundation::ObservedValue<core::ExitMode>* level;
+    View body() const override {
+        const auto& p = environment().get<PaletteKey>();
+        auto* l = level;
+        Binding<core::ExitMode> binding([l] { return l->get(); }, [l](core::ExitMode m) { l->set(m); });
+        return VStack(HorizontalAlignment::leading, 18.0,
+                      {WindowSectionLabel(title),
+                       HStack(VerticalAlignment::center, 8.0,
+                              {View(AppChip({"com.example.safari", "Safari"}, false)).accessibilityIdentifier("hovered-chip"),
+                               AppChip({"com.example.notes", "Notes"}, false)}),
+                       EscapeDifficultySlider(binding, core::ExitMode::easy),
+                       ConnectionArt(ConnectionArt::State::asking, AppIcon("com.example.safari", 56))})
+            .padding(24)
+            .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
+            .background(Shape::rectangle().fill(p.cardTop));
+    }
+};
+
+g::Image motionFrame(bool reduced) {
+    ScopedDisplayOptions options(reduced, false, false);
+    platform::foundation::ObservedValue<core::ExitMode> level(core::ExitMode::breaks);
+    EnvironmentValues env;
+    env.reduceMotion = reduced;
+    env.set<FreezeGlassKey>(true);
+    ViewDriver d(themed(MotionScene(reduced ? "Reduced motion, 0.1 s in" : "Full motion, 0.1 s in", &level)), {430, 310},
+                 env);
+    d.settle();
+    d.hover("hovered-chip");
+    level.set(core::ExitMode::impossible);
+    d.step(0.1);
+    return d.host().image().copy();
+}
+
+bool renderMotion(const std::string& folder) {
+    g::Image full = motionFrame(false), reduced = motionFrame(true);
+    g::Image both = g::render({860, 310}, 2, [&](g::Canvas& c) {
+        c.drawImage(full, g::Rect::make(0, 0, 430, 310));
+        c.drawImage(reduced, g::Rect::make(430, 0, 430, 310));
+        c.fill(g::Rect::make(429.5, 0, 1, 310), g::Color::black(0.12));
+    });
+    std::string path = folder + "/components-motion.png";
+    if (!both.writePNG(path)) {
+        std::fprintf(stderr, "could not write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string folder = argc > 1 ? argv[1] : ".";
+    std::string folder = ".";
+    bool reduceTransparency = false, reduceMotion = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--reduce-transparency") == 0) {
+            reduceTransparency = true;
+        } else if (std::strcmp(argv[i], "--reduce-motion") == 0) {
+            reduceMotion = true;
+        } else if (argv[i][0] == '-') {
+            std::fprintf(stderr, "usage: %s [--reduce-transparency] [--reduce-motion] [OUTPUT-FOLDER]\n", argv[0]);
+            return 2;
+        } else {
+            folder = argv[i];
+        }
+    }
     IconCache::setIconSource(sampleIcon);
-    bool ok = render(folder, "components-light.png", "Components, light", false, false);
-    ok = render(folder, "components-dark.png", "Components, dark", true, false) && ok;
-    ok = render(folder, "components-contrast.png", "Components, increased contrast", false, true) && ok;
+    bool ok = true;
+    if (reduceTransparency) {
+        ok = render(folder, "components-solid-light.png", "Components, reduced transparency", false, false, true) && ok;
+        ok = render(folder, "components-solid-dark.png", "Components, reduced transparency, dark", true, false, true) && ok;
+    }
+    if (reduceMotion) ok = renderMotion(folder) && ok;
+    if (!reduceTransparency && !reduceMotion) {
+        ok = render(folder, "components-light.png", "Components, light", false, false) && ok;
+        ok = render(folder, "components-dark.png", "Components, dark", true, false) && ok;
+        ok = render(folder, "components-contrast.png", "Components, increased contrast", false, true) && ok;
+    }
     return ok ? 0 : 1;
 }

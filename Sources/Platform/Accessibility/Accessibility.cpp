@@ -48,6 +48,32 @@ int AXElement::performAction(const std::string& action) const {
     return answer ? axError::success : answer.error();
 }
 
+std::expected<AXElement::AttributeRows, int> AXElement::copyAttributeValues(const std::vector<AXElement>& elements,
+                                                                            const std::vector<std::string>& attributes) {
+    if (elements.empty()) return AttributeRows{};
+    json names = json::array();
+    for (const auto& element : elements) names.push_back(element.name_);
+    const AXElement& first = elements.front();
+    auto answer = exchange(first.desktop_, json{{"pid", first.pid_}, {"elements", names}, {"getMany", attributes}},
+                           first.timeout_);
+    if (!answer) return std::unexpected(answer.error());
+    if (!answer->is_array() || answer->size() != elements.size()) return std::unexpected(axError::failure);
+    AttributeRows rows;
+    for (const auto& row : *answer) {
+        std::vector<std::expected<json, int>> cells;
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            const json cell = row.is_array() && i < row.size() ? row[i] : json(nullptr);
+            if (cell.is_object() && cell.contains("value")) {
+                cells.emplace_back(cell["value"]);
+            } else {
+                cells.emplace_back(std::unexpected(cell.is_object() ? cell.value("error", axError::failure) : axError::failure));
+            }
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
 std::expected<json, int> AXElement::tree() const { return send(json{{"tree", true}}); }
 
 void AXElement::setMessagingTimeout(double seconds) { timeout_ = seconds; }

@@ -49,6 +49,12 @@ public:
     std::expected<nlohmann::json, int> copyAttribute(const std::string& attribute) const;
     int setAttribute(const std::string& attribute, const nlohmann::json& value) const;
     int performAction(const std::string& action) const;
+    // Several attributes of several elements of one process in one request:
+    // one row per element, one value or AXError per attribute, in order. The
+    // request's own failure (untrusted, no answer) is the error.
+    using AttributeRows = std::vector<std::vector<std::expected<nlohmann::json, int>>>;
+    static std::expected<AttributeRows, int> copyAttributeValues(const std::vector<AXElement>& elements,
+                                                                 const std::vector<std::string>& attributes);
     // The whole tree below the element, as the desktop's dump shows it.
     std::expected<nlohmann::json, int> tree() const;
     // How long a request to this element may wait, in seconds (6 by default).

@@ -7,6 +7,7 @@
 
 #include "Platform/Graphics/CairoSupport.h"
 #include "Platform/Graphics/Effects.h"
+#include "Platform/Graphics/ShadowCache.h"
 #include "Platform/Graphics/Text.h"
 
 namespace tarnhollow::platform::graphics {
@@ -131,7 +132,32 @@ struct Canvas::Impl {
     }
 
     void applyEffects(cairo_pattern_t* content, const LayerEffects& fx);
+    bool castShadow(Image& group, const Shadow& shadow, double pixelsPerPoint);
 };
+
+// Under the group's content (destination-over), the cached shadow of the
+// caster, moved by the offset, which turns with the canvas as the drawing
+// does. False when the cache keeps no such shadow (the alpha casts it then).
+bool Canvas::Impl::castShadow(Image& group, const Shadow& shadow, double k) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double dx = shadow.offset.x, dy = shadow.offset.y;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    Path inPixels = shadow.caster->transformed(detail::fromCairo(m).then(AffineTransform::translation(dx, dy)));
+    auto placed = ShadowCache::shared().shadow(inPixels, shadow.color, shadow.radius / 2 * k);
+    if (!placed) return false;
+    // The group keeps its device offset, so plain coordinates on it are the
+    // device pixels the caster was placed in.
+    cairo_t* g = cairo_create(group.cairoSurface());
+    cairo_set_operator(g, CAIRO_OPERATOR_DEST_OVER);
+    cairo_translate(g, placed->x, placed->y);
+    cairo_scale(g, placed->factor, placed->factor);
+    cairo_set_source_surface(g, placed->image.cairoSurface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(g), placed->factor == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_paint(g);
+    cairo_destroy(g);
+    return true;
+}
 
 void Canvas::Impl::applyEffects(cairo_pattern_t* content, const LayerEffects& fx) {
     bool needsPixels = fx.blurRadius > 0 || fx.brightness != 0 || fx.saturation != 1 || fx.shadow;
@@ -176,6 +202,7 @@ void Canvas::Impl::applyEffects(cairo_pattern_t* content, const LayerEffects& fx
         }
     }
 
+    if (fx.shadow && fx.shadow->caster && fx.shadow->color.opacity > 0 && castShadow(pixels, *fx.shadow, k)) return;
     std::optional<PixelRect> shape = fx.shadow && fx.shadow->color.opacity > 0 ? alphaBounds(pixels) : std::nullopt;
     if (shape) {
         double sigma = fx.shadow->radius / 2 * k;

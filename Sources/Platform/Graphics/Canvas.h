@@ -28,6 +28,11 @@ struct Shadow {
     Color color = Color::black(0.33);
     double radius = 0;  // twice the standard deviation of the Gaussian
     Point offset;
+    // The shape casting it, in the coordinates the layer began in (filled by
+    // the non-zero rule). Without one, the layer's alpha casts the shadow and
+    // it is blurred afresh each time; with one it is taken from the shared
+    // ShadowCache, blurred once while the shape, radius and colour stay.
+    std::optional<Path> caster;
     friend bool operator==(const Shadow&, const Shadow&) = default;
 };
 

@@ -33,6 +33,7 @@ struct ShadowEffect {
     Color color = Color::black(0.33);
     double radius = 0;
     double x = 0, y = 0;
+    std::optional<PathData> caster;  // in global points; else the layer's alpha casts it
     friend bool operator==(const ShadowEffect&, const ShadowEffect&) = default;
 };
 

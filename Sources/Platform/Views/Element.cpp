@@ -197,6 +197,12 @@ void Element::reconcile(const std::vector<View>& declared) {
     }
 
     bool animated = transaction && transaction->animated() && !graph.mounting();
+    // A transition with an animation of its own runs even when the change
+    // that inserts or removes its view is not animated.
+    auto ownAnimation = [&](const Element& e) {
+        const Transition* t = e.transitionOf();
+        return t && t->ownAnimation() && !graph.mounting();
+    };
     std::vector<std::unique_ptr<Element>> next;
     std::vector<Element*> reused;
     std::size_t slot = 0;
@@ -223,11 +229,11 @@ void Element::reconcile(const std::vector<View>& declared) {
             auto* raw = e.get();
             next.push_back(std::move(e));
             raw->node->update(*raw, graph);
-            if (raw->inserted && animated && !raw->isEmpty()) {
+            if (raw->inserted && (animated || ownAnimation(*raw)) && !raw->isEmpty()) {
                 const Transition* t = raw->transitionOf();
                 static const Transition fade = Transition::opacity();
                 raw->activeTransition = std::make_shared<Transition>(t ? *t : fade);
-                Transaction tx = *transaction;
+                Transaction tx = transaction.value_or(Transaction{});
                 if (raw->activeTransition->ownAnimation()) tx.animation = raw->activeTransition->ownAnimation();
                 raw->channels[channelTransition] = Channel{{1}, {0}, *tx.animation, graph.now(), true};
             }
@@ -240,13 +246,13 @@ void Element::reconcile(const std::vector<View>& declared) {
         auto& c = children[i];
         if (!c) continue;
         bool leaving = old.end() != std::find_if(old.begin(), old.end(), [&](auto& kv) { return kv.second == c.get(); });
-        if (c->removing || (leaving && animated && !c->isEmpty())) {
+        if (c->removing || (leaving && (animated || ownAnimation(*c)) && !c->isEmpty())) {
             if (!c->removing) {
                 c->removing = true;
                 const Transition* t = c->transitionOf();
                 static const Transition fade = Transition::opacity();
                 c->activeTransition = std::make_shared<Transition>(t ? *t : fade);
-                Transaction tx = *transaction;
+                Transaction tx = transaction.value_or(Transaction{});
                 if (c->activeTransition->ownAnimation()) tx.animation = c->activeTransition->ownAnimation();
                 double from = 0;
                 if (auto f = c->channels.find(channelTransition); f != c->channels.end() && f->second.running) {

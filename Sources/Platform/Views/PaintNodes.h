@@ -27,7 +27,7 @@ struct EffectNode final : PassThroughNode {
     std::vector<double> values;  // the animatable numbers of the effect
     UnitPoint anchor;
     bool flag = false;           // blur: opaque; clip: antialiased
-    std::optional<Shape> shape;  // clip
+    std::optional<Shape> shape;  // clip; shadow: the caster
     std::optional<LinearGradient> gradient;  // mask
     void update(Element& e, ViewGraph& g) const override;
     void paint(Element& e, Painter& painter) const override;

@@ -394,6 +394,7 @@ void EffectNode::paint(Element& e, Painter& painter) const {
             break;
         case Kind::shadow:
             l.shadow = ShadowEffect{Color(v[0], v[1], v[2], v[3]), v[4], v[5], v[6]};
+            if (shape) l.shadow->caster = shape->path(r);
             break;
         case Kind::clip:
             l.clip = shape->path(r);
@@ -431,6 +432,12 @@ View View::rotationEffect(double r, UnitPoint a) const { return effect(*this, Ef
 View View::blur(double radius, bool opaque) const { return effect(*this, EffectNode::Kind::blur, {radius}, {}, opaque); }
 View View::shadow(RGBA c, double radius, double x, double y) const {
     return effect(*this, EffectNode::Kind::shadow, {c.r, c.g, c.b, c.a, radius, x, y});
+}
+View View::shadow(RGBA c, double radius, double x, double y, const Shape& caster) const {
+    auto n = std::make_shared<EffectNode>(*this, EffectNode::Kind::shadow);
+    n->values = {c.r, c.g, c.b, c.a, radius, x, y};
+    n->shape = caster;
+    return View(n);
 }
 View View::clipShape(const Shape& shape, bool antialiased) const {
     auto n = std::make_shared<EffectNode>(*this, EffectNode::Kind::clip);

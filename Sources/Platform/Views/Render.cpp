@@ -205,8 +205,10 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                     else if (l.blurOpaque) fx.bounds = toRect(op.bounds);
                     fx.brightness = l.brightness;
                     fx.saturation = l.saturation;
-                    if (l.shadow)
+                    if (l.shadow) {
                         fx.shadow = g::Shadow{toColor(l.shadow->color), l.shadow->radius, {l.shadow->x, l.shadow->y}};
+                        if (l.shadow->caster) fx.shadow->caster = toPath(*l.shadow->caster);
+                    }
                     canvas.beginLayer(fx);
                     p.layer = true;
                     p.mask = l.maskPaint;

@@ -225,6 +225,10 @@ public:
     View rotationEffect(double radians, UnitPoint anchor = UnitPoint::center()) const;
     View blur(double radius, bool opaque = false) const;
     View shadow(RGBA color, double radius, double x = 0, double y = 0) const;
+    // The shadow `caster` (laid out in the view's frame) casts, in place of
+    // the one cast by what the view draws: for views that fill the shape
+    // opaquely. Blurred once and kept while the shape, radius and colour stay.
+    View shadow(RGBA color, double radius, double x, double y, const Shape& caster) const;
     View clipShape(const Shape& shape, bool antialiased = true) const;
     View clipped(bool antialiased = true) const;
     // Masks the view by a gradient's alpha over its bounds.

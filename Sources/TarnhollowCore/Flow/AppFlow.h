@@ -175,29 +175,29 @@ public:
 
     // ---- State ------------------------------------------------------------
 
-    Phase phase() const { return phase_; }
-    Page page() const { return page_; }
-    const std::optional<std::int64_t>& fullScreenPreview() const { return fullScreenPreview_; }
+    Phase phase() const { return read(phase_, "phase"); }
+    Page page() const { return read(page_, "page"); }
+    const std::optional<std::int64_t>& fullScreenPreview() const { return read(fullScreenPreview_, "fullScreenPreview"); }
     // The preferences in force (a copy of the saved record).
-    Preferences preferences() const { return chosen_; }
-    bool hasFinishedASession() const { return chosen_.hasFinishedASession; }
-    const std::optional<Permission>& permission() const { return permission_; }
-    const std::optional<Preflight>& preflight() const { return preflight_; }
-    const std::optional<Active>& active() const { return active_; }
-    const std::optional<SessionSummary>& summary() const { return summary_; }
-    bool summaryDetailsOpen() const { return summaryDetailsOpen_; }
-    bool menuOpen() const { return menuOpen_; }
-    std::int64_t confirmSummons() const { return confirmSummons_; }
-    Date now() const { return now_; }
-    bool settingsRevealsUpdates() const { return settingsRevealsUpdates_; }
-    const std::optional<Tour>& tour() const { return tour_; }
+    Preferences preferences() const { return read(chosen_, "chosen"); }
+    bool hasFinishedASession() const { return read(chosen_, "chosen").hasFinishedASession; }
+    const std::optional<Permission>& permission() const { return read(permission_, "permission"); }
+    const std::optional<Preflight>& preflight() const { return read(preflight_, "preflight"); }
+    const std::optional<Active>& active() const { return read(active_, "active"); }
+    const std::optional<SessionSummary>& summary() const { return read(summary_, "summary"); }
+    bool summaryDetailsOpen() const { return read(summaryDetailsOpen_, "summaryDetailsOpen"); }
+    bool menuOpen() const { return read(menuOpen_, "menuOpen"); }
+    std::int64_t confirmSummons() const { return read(confirmSummons_, "confirmSummons"); }
+    Date now() const { return read(now_, "now"); }
+    bool settingsRevealsUpdates() const { return read(settingsRevealsUpdates_, "settingsRevealsUpdates"); }
+    const std::optional<Tour>& tour() const { return read(tour_, "tour"); }
     WindowState& window() const { return *window_; }
-    const std::optional<FeedbackSheet>& feedback() const { return feedback_; }
-    const std::optional<PreviewsSetup>& previewsSetup() const { return previewsSetup_; }
-    const TourPermissions& tourPermissions() const { return tourPermissions_; }
-    bool consentCardOwed() const { return consentCardOwed_; }
-    const DiagnosticsExport& diagnosticsExport() const { return diagnosticsExport_; }
-    const std::shared_ptr<FlowSchedule>& scheduleHost() const { return scheduleHost_; }
+    const std::optional<FeedbackSheet>& feedback() const { return read(feedback_, "feedback"); }
+    const std::optional<PreviewsSetup>& previewsSetup() const { return read(previewsSetup_, "previewsSetup"); }
+    const TourPermissions& tourPermissions() const { return read(tourPermissions_, "tourPermissions"); }
+    bool consentCardOwed() const { return read(consentCardOwed_, "consentCardOwed"); }
+    const DiagnosticsExport& diagnosticsExport() const { return read(diagnosticsExport_, "diagnosticsExport"); }
+    const std::shared_ptr<FlowSchedule>& scheduleHost() const { return read(scheduleHost_, "scheduleHost"); }
 
     StartSheetModel& sheet() const { return *sheet_; }
     SessionScreen& screen() const { return *screen_; }
@@ -411,6 +411,8 @@ public:
     bool canOpenFromMenu() const;
     bool openSettingsFromMenu();
     void checkForUpdatesFromMenu();
+    // An update service exists (the menu offers a check).
+    bool updatesAvailable() const { return updatePort().hasService(); }
     // The sheet's settings button.
     void openSettings();
 
@@ -428,9 +430,13 @@ public:
 
     // ---- Focus-now page ------------------------------------------------------
 
-    const std::map<std::string, std::vector<SavedPage>>& focusNowPages() const { return focusNowPages_; }
-    const std::vector<std::string>& focusNowPickOrder() const { return focusNowPickOrder_; }
-    bool focusNowPrepared() const { return focusNowPrepared_; }
+    const std::map<std::string, std::vector<SavedPage>>& focusNowPages() const {
+        return read(focusNowPages_, "focusNowPages");
+    }
+    const std::vector<std::string>& focusNowPickOrder() const {
+        return read(focusNowPickOrder_, "focusNowPickOrder");
+    }
+    bool focusNowPrepared() const { return read(focusNowPrepared_, "focusNowPrepared"); }
     std::int64_t focusNowMinutes() const;
     const std::vector<AllowedApp>& focusNowApps() const { return sheet_->appChoices(); }
     std::set<std::string> focusNowSelected() const;

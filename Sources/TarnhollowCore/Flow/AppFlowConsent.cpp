@@ -6,7 +6,7 @@
 
 namespace tarnhollow::core {
 
-bool AppFlow::consentCardShown() const { return consentCardOwed_ && !tour_; }
+bool AppFlow::consentCardShown() const { return consentCardOwed() && !tour(); }
 
 void AppFlow::offerConsentIfNeeded() {
     if (neighbours_.usage->asked() || consentCardOwed_ || tour_ || !chosen_.tourSeen) return;
@@ -40,8 +40,8 @@ void AppFlow::recoveryRan(std::int64_t restored, std::int64_t failed) {
 }
 
 bool AppFlow::isQuiet() const {
-    return phase_ == Phase::idle && !(launching_ && !launching_->isDone()) && !tour_ && !feedback_ &&
-           !(account_ && account_->isOpen()) && !previewsSetup_ && !fullScreenPreview_;
+    return phase() == Phase::idle && !(launching_ && !launching_->isDone()) && !tour() && !feedback() &&
+           !(account_ && account_->isOpen()) && !previewsSetup() && !fullScreenPreview();
 }
 
 bool AppFlow::updateMayQuitNow() const { return isQuiet() && updatePort().windowLetsQuit(); }

@@ -9,7 +9,7 @@ namespace {
 std::int64_t wholeSeconds(double seconds) { return seconds > 0 ? static_cast<std::int64_t>(seconds) : 0; }
 }  // namespace
 
-bool AppFlow::previewsOn() const { return chosen_.realPreviews && services_.previews->isAllowed(); }
+bool AppFlow::previewsOn() const { return preferences().realPreviews && services_.previews->isAllowed(); }
 
 void AppFlow::openPreviewsSetup() {
     if (phase_ != Phase::sheet) return;

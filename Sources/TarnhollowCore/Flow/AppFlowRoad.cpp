@@ -230,8 +230,8 @@ std::string AppFlow::wheelEndsAtText() const {
 }
 
 std::string AppFlow::endsAtSessionText() const {
-    if (!active_) return {};
-    return services_.wallClock.string(services_.scheduler->wallNow() + active_->clock.remaining(now_));
+    if (!active()) return {};
+    return services_.wallClock.string(services_.scheduler->wallNow() + active()->clock.remaining(now()));
 }
 
 // ---- Launch and begin -----------------------------------------------------

@@ -98,8 +98,8 @@ void AppFlow::refreshScreen() {
 }
 
 bool AppFlow::safetyExitOpen() const {
-    return active_ && phase_ == Phase::session && active_->problemSince &&
-           now_ - *active_->problemSince >= active_->safetyExitAfter;
+    return active() && phase() == Phase::session && active()->problemSince &&
+           now() - *active()->problemSince >= active()->safetyExitAfter;
 }
 
 bool AppFlow::mayEndAtAll() const {
@@ -181,7 +181,7 @@ void AppFlow::menuEnd() {
     refreshScreen();
 }
 
-bool AppFlow::confirming() const { return phase_ == Phase::session && active_ && active_->exit.confirming(); }
+bool AppFlow::confirming() const { return phase() == Phase::session && active() && active()->exit.confirming(); }
 
 void AppFlow::keepFocusing() {
     if (!active_ || !active_->exit.confirming()) return;

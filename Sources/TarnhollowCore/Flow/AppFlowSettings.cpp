@@ -153,8 +153,8 @@ void AppFlow::previewStep(std::int64_t step) {
 }
 
 std::optional<BackdropKind> AppFlow::previewKind() const {
-    if (!fullScreenPreview_) return std::nullopt;
-    return allBackdropKinds[static_cast<std::size_t>(*fullScreenPreview_)];
+    if (!fullScreenPreview()) return std::nullopt;
+    return allBackdropKinds[static_cast<std::size_t>(*fullScreenPreview())];
 }
 
 void AppFlow::usePreviewed() {

@@ -13,18 +13,18 @@ namespace dispatch = platform::dispatch;
 
 StatusIcon AppFlow::statusIcon() const {
     const bool pressed =
-        menuOpen_ || phase_ == Phase::sheet || phase_ == Phase::permission || phase_ == Phase::preflight;
-    if (tour_ == Tour::demo) return StatusIcon::session(tourDemoFraction, TimeText::clock(tourDemoRemaining), false);
-    if (!active_) {
+        menuOpen() || phase() == Phase::sheet || phase() == Phase::permission || phase() == Phase::preflight;
+    if (tour() == Tour::demo) return StatusIcon::session(tourDemoFraction, TimeText::clock(tourDemoRemaining), false);
+    if (!active()) {
         if (auto badge = reservationPort().badge()) return StatusIcon::reserved(*badge, pressed);
         return StatusIcon::idle(pressed);
     }
-    if (phase_ == Phase::onBreak && active_->breakEndsAt) {
-        return StatusIcon::onBreak(TimeText::breakClock(*active_->breakEndsAt - now_));
+    if (phase() == Phase::onBreak && active()->breakEndsAt) {
+        return StatusIcon::onBreak(TimeText::breakClock(*active()->breakEndsAt - now()));
     }
-    std::string text = TimeText::clock(active_->clock.remaining(now_));
-    if (active_->problem && active_->problem->isPersistent()) return StatusIcon::attention(std::move(text), pressed);
-    return StatusIcon::session(active_->clock.fraction(now_), std::move(text), pressed);
+    std::string text = TimeText::clock(active()->clock.remaining(now()));
+    if (active()->problem && active()->problem->isPersistent()) return StatusIcon::attention(std::move(text), pressed);
+    return StatusIcon::session(active()->clock.fraction(now()), std::move(text), pressed);
 }
 
 void AppFlow::statusItemClicked() {
@@ -57,7 +57,7 @@ void AppFlow::statusItemClicked() {
 }
 
 bool AppFlow::canOpenFromMenu() const {
-    return !tour_ && (phase_ == Phase::idle || phase_ == Phase::summary || phase_ == Phase::sheet);
+    return !tour() && (phase() == Phase::idle || phase() == Phase::summary || phase() == Phase::sheet);
 }
 
 bool AppFlow::sheetFromMenu() {

@@ -97,9 +97,9 @@ bool AppFlow::accountAvailable() const {
     return service->offersEmailLink();
 }
 
-bool AppFlow::formIsInWindow() const { return window_->isOpen_ && isFormPage(window_->page_); }
+bool AppFlow::formIsInWindow() const { return window_->isOpen() && isFormPage(window_->page()); }
 
-bool AppFlow::feedbackOverSheet() const { return feedback_ && !formIsInWindow(); }
+bool AppFlow::feedbackOverSheet() const { return feedback() && !formIsInWindow(); }
 
 bool AppFlow::accountOverSheet() const { return account_ && account_->isOpen() && !formIsInWindow(); }
 

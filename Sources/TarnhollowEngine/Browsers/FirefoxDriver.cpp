@@ -55,6 +55,15 @@ auto guarded(Body&& body) -> std::expected<decltype(body()), FirefoxDriverError>
     }
 }
 
+// The element with the DOM identifier below the window. The walk fetches
+// each level at once; what it fetched is gone when it returns, so the found
+// element's later reads ask Firefox again.
+FirefoxNodePtr findIn(const LiveFirefoxNode& window, const std::string& identifier) {
+    const auto batch = LiveFirefoxNode::makeBatch();
+    auto found = firefox_reader::findID(std::make_shared<LiveFirefoxNode>(window.element(), batch), identifier, searchLevels);
+    return found;
+}
+
 const FirefoxSnapshot::Window* windowIn(const FirefoxSnapshot& snapshot, const std::string& id) {
     auto found = std::ranges::find_if(snapshot.windows, [&](const auto& w) { return w.id == id; });
     return found == snapshot.windows.end() ? nullptr : &*found;
@@ -184,8 +193,7 @@ FirefoxDriver::Result<bool> FirefoxDriver::navigate(const std::string& window, c
     return guarded([&] {
         const LiveFirefoxNode node = must(element(window));
         if (!must(canType(node, window, raise))) return false;
-        const auto found = std::dynamic_pointer_cast<const LiveFirefoxNode>(
-            firefox_reader::findID(std::make_shared<LiveFirefoxNode>(node), "urlbar-input", searchLevels));
+        const auto found = std::dynamic_pointer_cast<const LiveFirefoxNode>(findIn(node, "urlbar-input"));
         if (!found) fail("Firefox's address field wasn't found");
         const auto& field = found->element();
         (void)field.setAttribute("AXFocused", true);
@@ -203,8 +211,7 @@ FirefoxDriver::Result<bool> FirefoxDriver::navigate(const std::string& window, c
 FirefoxDriver::Result<FirefoxStarting::Opened> FirefoxDriver::openTab(const std::string& window, const std::string& url) {
     return guarded([&] {
         const LiveFirefoxNode node = must(element(window));
-        const auto button = std::dynamic_pointer_cast<const LiveFirefoxNode>(
-            firefox_reader::findID(std::make_shared<LiveFirefoxNode>(node), "tabs-newtab-button", searchLevels));
+        const auto button = std::dynamic_pointer_cast<const LiveFirefoxNode>(findIn(node, "tabs-newtab-button"));
         if (!button) fail("Firefox's new tab button wasn't found");
         std::set<std::string> before;
         const auto current = must(read());

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <thread>
 
 #include <fmt/format.h>
@@ -32,6 +33,17 @@ constexpr double firstReadPause = 0.2;
 
 bool processGone(Pid pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 
+// What the walks below read of every node they visit, asked for a whole
+// level (or a window's tab strip) at once.
+const std::vector<std::string> walkAttributes{"AXDOMIdentifier", "AXRole", "AXChildren"};
+const std::vector<std::string> tabAttributes{"AXSubrole", "AXTitle", "AXValue"};
+const std::vector<std::string> windowAttributes{"AXSubrole", "AXTitle",          "AXMinimized", "AXPosition",
+                                                "AXSize",    "AXDOMIdentifier", "AXRole",      "AXChildren"};
+
+void prefetch(const std::vector<FirefoxNodePtr>& nodes, const std::vector<std::string>& attributes) {
+    if (!nodes.empty()) nodes.front()->prefetch(nodes, attributes);
+}
+
 struct Landmarks {
     FirefoxNodePtr tabs;
     FirefoxNodePtr panels;
@@ -45,6 +57,7 @@ Landmarks parts(const FirefoxNodePtr& window) {
     Landmarks found;
     std::vector<FirefoxNodePtr> level{window};
     for (int depth = 0; depth <= landmarkLevels && !level.empty(); ++depth) {
+        prefetch(level, walkAttributes);
         std::vector<FirefoxNodePtr> next;
         for (const auto& node : level) {
             const auto identifier = node->string("AXDOMIdentifier");
@@ -71,7 +84,9 @@ Landmarks parts(const FirefoxNodePtr& window) {
 // to Firefox).
 void tabsBelow(const FirefoxNodePtr& node, int depth, std::vector<FirefoxNodePtr>& out) {
     if (depth <= 0) return;
-    for (auto& child : node->children()) {
+    auto children = node->children();
+    prefetch(children, tabAttributes);
+    for (auto& child : children) {
         if (child->string("AXSubrole") == tabButton) {
             out.push_back(std::move(child));
         } else {
@@ -83,6 +98,7 @@ void tabsBelow(const FirefoxNodePtr& node, int depth, std::vector<FirefoxNodePtr
 FirefoxNodePtr find(const FirefoxNodePtr& start, const std::string& attribute, const std::string& wanted, int depth) {
     std::vector<FirefoxNodePtr> level{start};
     for (int number = 0;; ++number) {
+        prefetch(level, {attribute, "AXRole", "AXChildren"});
         for (const auto& node : level) {
             if (node->string(attribute) == wanted) return node;
         }
@@ -103,7 +119,9 @@ std::string textOr(const FirefoxNode& node, const std::string& attribute) {
 bool isPrivate(const Landmarks& marks, const std::string& title) {
     if (title.ends_with("Private Browsing")) return true;
     if (!marks.nav) return false;
-    for (const auto& child : marks.nav->children()) {
+    const auto children = marks.nav->children();
+    prefetch(children, {"AXDOMIdentifier"});
+    for (const auto& child : children) {
         if (child->string("AXDOMIdentifier") == "reset-pbm-toolbar-button") return true;
     }
     return false;
@@ -121,14 +139,58 @@ void FirefoxAccess::wait(double seconds) const {
 
 // Live nodes --------------------------------------------------------------------
 
+struct LiveFirefoxNode::Batch {
+    std::mutex lock;
+    std::map<std::pair<std::string, std::string>, std::expected<json, int>> values;  // (element, attribute)
+};
+
+std::shared_ptr<LiveFirefoxNode::Batch> LiveFirefoxNode::makeBatch() { return std::make_shared<Batch>(); }
+
+std::expected<json, int> LiveFirefoxNode::read(const std::string& attribute) const {
+    if (auto batch = batch_.lock()) {
+        std::lock_guard guard(batch->lock);
+        if (auto found = batch->values.find({element_.name(), attribute}); found != batch->values.end()) {
+            return found->second;
+        }
+    }
+    return element_.copyAttribute(attribute);
+}
+
+void LiveFirefoxNode::prefetch(const std::vector<FirefoxNodePtr>& nodes, const std::vector<std::string>& attributes) const {
+    auto batch = batch_.lock();
+    if (!batch || attributes.empty()) return;
+    std::vector<ax::AXElement> wanted;
+    {
+        std::lock_guard guard(batch->lock);
+        std::set<std::string> names;
+        for (const auto& node : nodes) {
+            const auto* live = dynamic_cast<const LiveFirefoxNode*>(node.get());
+            if (live == nullptr || live->batch_.lock() != batch || live->element_.pid() != element_.pid()) continue;
+            const std::string& name = live->element_.name();
+            const bool known = std::ranges::all_of(
+                attributes, [&](const std::string& attribute) { return batch->values.contains({name, attribute}); });
+            if (!known && names.insert(name).second) wanted.push_back(live->element_);
+        }
+    }
+    if (wanted.empty()) return;
+    auto rows = ax::AXElement::copyAttributeValues(wanted, attributes);
+    if (!rows) return;  // each read then asks on its own
+    std::lock_guard guard(batch->lock);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        for (std::size_t k = 0; k < attributes.size(); ++k) {
+            batch->values.insert_or_assign({wanted[i].name(), attributes[k]}, (*rows)[i][k]);
+        }
+    }
+}
+
 std::optional<std::string> LiveFirefoxNode::string(const std::string& attribute) const {
-    auto value = element_.copyAttribute(attribute);
+    auto value = read(attribute);
     if (!value || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
 }
 
 std::optional<std::int64_t> LiveFirefoxNode::number(const std::string& attribute) const {
-    auto value = element_.copyAttribute(attribute);
+    auto value = read(attribute);
     if (!value) return std::nullopt;
     if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
     if (value->is_number_integer()) return value->get<std::int64_t>();
@@ -138,9 +200,9 @@ std::optional<std::int64_t> LiveFirefoxNode::number(const std::string& attribute
 
 std::vector<FirefoxNodePtr> LiveFirefoxNode::children() const {
     std::vector<FirefoxNodePtr> out;
-    auto value = element_.copyAttribute("AXChildren");
+    auto value = read("AXChildren");
     if (!value) return out;
-    for (auto& child : element_.elements(*value)) out.push_back(std::make_shared<LiveFirefoxNode>(std::move(child)));
+    for (auto& child : element_.elements(*value)) out.push_back(std::make_shared<LiveFirefoxNode>(std::move(child), batch_));
     return out;
 }
 
@@ -151,11 +213,11 @@ std::optional<Rect> LiveFirefoxNode::frame() const {
         if (found == object.end() || !found->is_number()) return std::nullopt;
         return found->get<double>();
     };
-    auto position = element_.copyAttribute("AXPosition");
+    auto position = read("AXPosition");
     if (!position) return std::nullopt;
     auto x = number(*position, "x"), y = number(*position, "y");
     if (!x || !y) return std::nullopt;
-    auto size = element_.copyAttribute("AXSize");
+    auto size = read("AXSize");
     if (!size) return std::nullopt;
     auto width = number(*size, "width"), height = number(*size, "height");
     if (!width || !height) return std::nullopt;
@@ -168,7 +230,8 @@ bool LiveFirefoxNode::same(const FirefoxNode& other) const {
 }
 
 std::expected<std::vector<FirefoxNodePtr>, FirefoxReadError> LiveFirefoxNode::windows(Pid pid, double timeout,
-                                                                                      const FirefoxAccess& access) {
+                                                                                      const FirefoxAccess& access,
+                                                                                      std::weak_ptr<Batch> batch) {
     auto app = ax::AXElement::application(pid, access.desktop);
     app.setMessagingTimeout(timeout);
     auto list = app.copyAttribute("AXWindows");
@@ -180,7 +243,7 @@ std::expected<std::vector<FirefoxNodePtr>, FirefoxReadError> LiveFirefoxNode::wi
                                                 fmt::format("Firefox didn't answer (AXError {})", list.error())});
     }
     std::vector<FirefoxNodePtr> out;
-    for (auto& window : app.elements(*list)) out.push_back(std::make_shared<LiveFirefoxNode>(std::move(window)));
+    for (auto& window : app.elements(*list)) out.push_back(std::make_shared<LiveFirefoxNode>(std::move(window), batch));
     return out;
 }
 
@@ -276,6 +339,7 @@ std::expected<FirefoxSnapshot, FirefoxReadError> snapshot(const std::vector<Fire
     bool standardSeen = false;
     FirefoxSnapshot result;
     std::vector<FirefoxNodePtr> kept;
+    prefetch(windows, windowAttributes);
     for (const auto& node : windows) {
         const bool standard = node->string("AXSubrole") == "AXStandardWindow";
         standardSeen = standardSeen || standard;
@@ -336,7 +400,8 @@ std::expected<FirefoxSnapshot, FirefoxReadError> live(Pid pid, FirefoxRegistry& 
     const bool first = registry.wake(pid);
     if (first) LiveFirefoxNode::askForAccessibility(pid, access);
     for (int attempt = 0;; ++attempt) {
-        auto windows = LiveFirefoxNode::windows(pid, windowListTimeout, access);
+        const auto batch = LiveFirefoxNode::makeBatch();
+        auto windows = LiveFirefoxNode::windows(pid, windowListTimeout, access, batch);
         auto result = windows ? snapshot(*windows, registry, pid) : std::unexpected(windows.error());
         const bool notYet = result ? result->windows.empty() : result.error().kind == FirefoxReadError::Kind::unrecognized;
         if (!first || !notYet || attempt >= firstReadRetries) return result;

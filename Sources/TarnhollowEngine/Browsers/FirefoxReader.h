@@ -43,6 +43,13 @@ public:
     virtual std::optional<Rect> frame() const = 0;
     // Whether the other node stands for the same element, whichever read it came from.
     virtual bool same(const FirefoxNode& other) const = 0;
+    // A hint that these attributes of these nodes (this one among them) are
+    // about to be read; a node that can fetch them together does so.
+    virtual void prefetch(const std::vector<std::shared_ptr<const FirefoxNode>>& nodes,
+                          const std::vector<std::string>& attributes) const {
+        (void)nodes;
+        (void)attributes;
+    }
 };
 using FirefoxNodePtr = std::shared_ptr<const FirefoxNode>;
 
@@ -56,25 +63,41 @@ struct FirefoxAccess {
 };
 
 // An element of a live Firefox, through the Accessibility stand-in.
+//
+// Every attribute read is a request to Firefox, so one read fetches what it
+// will need of many elements at once (prefetch) into a batch that lives as
+// long as that read: nodes of the read answer from it, and once the read is
+// over every node reads Firefox afresh again.
 class LiveFirefoxNode final : public FirefoxNode {
 public:
-    explicit LiveFirefoxNode(platform::accessibility::AXElement element) : element_(std::move(element)) {}
+    // Values fetched during one read, by element and attribute.
+    struct Batch;
+
+    explicit LiveFirefoxNode(platform::accessibility::AXElement element, std::weak_ptr<Batch> batch = {})
+        : element_(std::move(element)), batch_(std::move(batch)) {}
 
     std::optional<std::string> string(const std::string& attribute) const override;
     std::optional<std::int64_t> number(const std::string& attribute) const override;
     std::vector<FirefoxNodePtr> children() const override;
     std::optional<Rect> frame() const override;
     bool same(const FirefoxNode& other) const override;
+    void prefetch(const std::vector<FirefoxNodePtr>& nodes, const std::vector<std::string>& attributes) const override;
     const platform::accessibility::AXElement& element() const { return element_; }
 
-    // The process's window nodes, with the given messaging time-out (seconds).
+    // The process's window nodes, with the given messaging time-out (seconds),
+    // reading into `batch` while it lives.
     static std::expected<std::vector<FirefoxNodePtr>, FirefoxReadError> windows(Pid pid, double timeout,
-                                                                                 const FirefoxAccess& access);
+                                                                                 const FirefoxAccess& access,
+                                                                                 std::weak_ptr<Batch> batch = {});
+    static std::shared_ptr<Batch> makeBatch();
     // Switches the process's accessibility tree on.
     static void askForAccessibility(Pid pid, const FirefoxAccess& access);
 
 private:
+    std::expected<nlohmann::json, int> read(const std::string& attribute) const;
+
     platform::accessibility::AXElement element_;
+    std::weak_ptr<Batch> batch_;
 };
 
 // The ids of the Firefox elements this process has seen. Ids are "ff" and a

@@ -4,14 +4,15 @@
 #include "TarnhollowEngine/Guard/BrowserGuard.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
+#include <chrono>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/Task.h"
+#include "TarnhollowEngine/Browsers/BrowserProcesses.h"
 #include "TarnhollowEngine/Browsers/BrowserScripts.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
@@ -23,11 +24,6 @@ namespace dispatch = platform::dispatch;
 using dispatch::secondsToNanos;
 
 namespace {
-
-bool processExists(Pid pid) {
-    if (pid <= 0) return false;
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
 
 std::string jsonArray(const std::vector<std::string>& items) {
     try {
@@ -69,15 +65,7 @@ BrowserGuard::BrowserGuard(BrowserApp browser, bool dryRun, std::optional<Pid> f
     auto desktop = hooks_.desktop;
     if (!hooks_.runningCopies) {
         hooks_.runningCopies = [desktop, bundleID = browser_.bundleID] {
-            std::vector<Pid> pids;
-            if (!desktop) return pids;
-            for (const auto& app : desktop->runningApps()) {
-                if (app.bundleID == bundleID && app.policy == platform::desktop::ActivationPolicy::regular &&
-                    !app.terminated) {
-                    pids.push_back(app.pid);
-                }
-            }
-            return pids;
+            return desktop ? BrowserProcesses::runningCopies(*desktop, bundleID) : std::vector<Pid>{};
         };
     }
     if (!hooks_.safari) {
@@ -118,7 +106,17 @@ BrowserGuard::BrowserGuard(BrowserApp browser, bool dryRun, std::optional<Pid> f
             return result;
         };
     }
-    if (!hooks_.isAutomation) hooks_.isAutomation = [](Pid pid) { return Processes::isAutomationBrowser(pid); };
+    if (!hooks_.isAutomation) hooks_.isAutomation = [](Pid pid) { return BrowserProcesses::isAutomation(pid); };
+    if (!hooks_.firefoxStart) {
+        hooks_.firefoxStart = [desktop](Pid pid) -> std::unique_ptr<FirefoxStarting> {
+            return std::make_unique<FirefoxDriver>(
+                pid, FirefoxRegistry::shared(), FirefoxAccess{desktop ? desktop : platform::desktop::sharedDesktop(), {}});
+        };
+    }
+    if (!hooks_.pause) {
+        hooks_.pause = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+    }
+    if (!hooks_.queueNow) hooks_.queueNow = [] { return dispatch::RunLoop::main().now(); };
     if (!hooks_.idleSeconds) {
         hooks_.idleSeconds = [desktop] { return desktop ? UserActivity::idleSeconds(*desktop) : 0.0; };
     }
@@ -159,7 +157,7 @@ void BrowserGuard::pin(Pid pid) {
 // The pinned pid still names the browser copy that was pinned: a reused pid
 // (another program, or a later start) does not.
 bool BrowserGuard::pinnedStillOurs() const {
-    if (!pinnedPID_ || !processExists(*pinnedPID_)) return false;
+    if (!pinnedPID_ || !BrowserProcesses::isAlive(*pinnedPID_)) return false;
     if (!hooks_.desktop) return true;
     const auto app = hooks_.desktop->app(*pinnedPID_);
     if (!app) return true;
@@ -475,7 +473,7 @@ BrowserGuard::Task<bool> BrowserGuard::restoreMinimized() {
         break;
     }
     }
-    restorePending_ = failed && processExists(pid);
+    restorePending_ = failed && BrowserProcesses::isAlive(pid);
     co_return !restorePending_;
 }
 
@@ -800,8 +798,8 @@ std::string BrowserGuard::hint(const std::string& error, bool accessibilityRefus
     return "";
 }
 
-std::string BrowserGuard::cantControl(const std::string& error) const {
-    return "Can't control " + browser_.name + ": " + error + hint(error);
+std::string BrowserGuard::cantControl(const std::string& error, bool accessibilityRefused) const {
+    return "Can't control " + browser_.name + ": " + error + hint(error, accessibilityRefused);
 }
 
 }  // namespace tarnhollow::engine

@@ -13,7 +13,8 @@
 // guard's fields. At most one pass is in flight; idle() waits for it.
 //
 // Safari is driven through its scripts (a long-lived script worker and a few
-// one-shot runs), the Chromium family through the registered Chrome driver.
+// one-shot runs), the Chromium family through the registered Chrome driver,
+// Firefox through the registered Firefox reader and driver.
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "TarnhollowEngine/Browsers/BrowserDrivers.h"
 #include "TarnhollowEngine/Browsers/BrowserGuardPort.h"
 #include "TarnhollowEngine/Browsers/ChromePlan.h"
+#include "TarnhollowEngine/Browsers/FirefoxDriver.h"
 #include "TarnhollowEngine/Browsers/FirefoxPlan.h"
 #include "TarnhollowEngine/Browsers/Safety.h"
 #include "TarnhollowEngine/Browsers/SafariReply.h"
@@ -74,6 +76,15 @@ struct GuardHooks {
     // Seconds since any input, and since the last click, key or scroll.
     std::function<double()> idleSeconds;
     std::function<double()> inputIdle;
+    // A Firefox driver for the start-page work (on the guard's queue); null
+    // when none can be made.
+    std::function<std::unique_ptr<FirefoxStarting>(Pid pid)> firefoxStart;
+    // The pause between readings while a freshly started browser restores
+    // its windows (on the guard's queue).
+    std::function<void(double seconds)> pause;
+    // The engine clock as work on the guard's queue reads it while it waits
+    // (start pages settling); the main loop's clock by default.
+    std::function<EngineMoment()> queueNow;
 };
 
 class BrowserGuard final : public BrowserGuardPort, public std::enable_shared_from_this<BrowserGuard> {
@@ -215,8 +226,9 @@ private:
     void rebaseSafari(const SafariReply::Baseline& baseline, bool first);
     Task<std::optional<std::string>> frontChrome(std::vector<StartPage> pages, bool wait);
     Task<std::optional<std::string>> frontSafari(std::vector<StartPage> pages, bool wait);
+    Task<std::optional<std::string>> frontFirefox(std::vector<StartPage> pages, bool wait);
     Task<void> closeStartWindow(std::string window);
-    std::string cantControl(const std::string& error) const;
+    std::string cantControl(const std::string& error, bool accessibilityRefused = false) const;
 
     const BrowserApp browser_;
     const bool dryRun_;

@@ -3,17 +3,16 @@
 // browser under its breaker.
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <ctime>
-#include <thread>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "TarnhollowEngine/Browsers/BrowserProcesses.h"
 #include "TarnhollowEngine/Browsers/BrowserScripts.h"
+#include "TarnhollowEngine/Browsers/FirefoxEnforcement.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
 #include "TarnhollowEngine/Guard/BrowserGuard.h"
@@ -24,8 +23,6 @@ namespace dispatch = platform::dispatch;
 using dispatch::secondsToNanos;
 
 namespace {
-
-bool processExists(Pid pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 const std::string automationAdvice =
     "\nAllow it in System Settings \u2192 Privacy & Security \u2192 Automation (under the app you ran Tarnhollow "
@@ -74,7 +71,7 @@ bool choiceIsThere(const std::vector<BrowserLock>& locks, const ChromeSnapshot& 
 
 BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepare(std::vector<BrowserLock> locks) {
     const Pid pid = locks.empty() ? 0 : locks.front().pid;
-    if (!processExists(pid)) co_return browser_.name + " isn\u2019t running any more.";
+    if (!BrowserProcesses::isAlive(pid)) co_return browser_.name + " isn\u2019t running any more.";
     pin(pid);
     const std::size_t n = browser_.family == BrowserFamily::safari ? 1 : locks.size();
     newWindowBreaker_ = RateBreaker(5.0 / static_cast<double>(n), static_cast<std::int64_t>(5 * n));
@@ -373,9 +370,9 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareFront(std::v
     case BrowserFamily::safari:
         co_return co_await frontSafari(std::move(pages), wait);
     case BrowserFamily::firefox:
-        break;
+        co_return co_await frontFirefox(std::move(pages), wait);
     }
-    co_return "Tarnhollow can\u2019t supervise " + browser_.name + " here, so it won\u2019t lock your Mac.";
+    co_return std::nullopt;
 }
 
 BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontChrome(std::vector<StartPage> pages, bool wait) {
@@ -395,7 +392,7 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontChrome(std::ve
         for (const auto& page : pages) addresses.push_back(page.url);
         log("[dry run] would open " + quotedList(addresses) + " in a new Chrome window");
     }
-    auto queued5 = [pid, pages, wait, dry = dryRun_]() -> std::expected<Started, Failed> {
+    auto queued5 = [pid, pages, wait, dry = dryRun_, pause = hooks_.pause]() -> std::expected<Started, Failed> {
             auto made = browserDrivers().chrome ? browserDrivers().chrome(pid, 300.0) : nullptr;
             if (!made) return std::unexpected(Failed{"can't address Chrome pid " + std::to_string(pid), {}});
             auto& driver = *made;
@@ -403,7 +400,7 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontChrome(std::ve
             if (wait) {
                 auto previous = driver.snapshot(none, false);
                 for (int i = 0; i < 10; ++i) {
-                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    pause(1.0);
                     auto next = driver.snapshot(none, false);
                     const bool settled = previous && next && !next->windows.empty() &&
                                          previous->windows.size() == next->windows.size();
@@ -480,14 +477,14 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontSafari(std::ve
     const Pid pid = *pinnedPID_;
     std::optional<SafariReply::Baseline> baseline;
     if (wait) {
-        auto queued6 = [runScript = hooks_.runScript, pid] {
+        auto queued6 = [runScript = hooks_.runScript, pause = hooks_.pause, pid] {
             const auto readOnce = [&]() -> std::optional<SafariReply::Baseline> {
                 const auto read = runScript(BrowserScripts::safariBaseline, {std::to_string(pid), ""}, 2.0);
                 return read.ok ? SafariReply::Baseline::parse(read.output) : std::nullopt;
             };
             auto previous = readOnce();
             for (int i = 0; i < 10; ++i) {
-                std::this_thread::sleep_for(std::chrono::seconds(1));
+                pause(1.0);
                 auto next = readOnce();
                 const bool settled = previous && next && !next->windows.empty() &&
                                      previous->windows.size() == next->windows.size();
@@ -519,9 +516,137 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontSafari(std::ve
     co_return co_await prepareSafari(pid, std::move(safari), baseline);
 }
 
+BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontFirefox(std::vector<StartPage> pages, bool wait) {
+    struct Started {
+        FirefoxSnapshot reading;
+        std::string window;
+        bool opened = false;
+        std::vector<TabLockState::Opened> tabs;
+    };
+    struct Failed {
+        FirefoxDriverError error;
+        std::optional<std::string> openedWindow;  // closed before the failure is reported
+    };
+    const Pid pid = *pinnedPID_;
+    if (dryRun_ && !pages.empty()) {
+        std::vector<std::string> addresses;
+        for (const auto& page : pages) addresses.push_back(page.url);
+        log("[dry run] would open " + quotedList(addresses) + " in a new Firefox window");
+    }
+    auto queued = [start = hooks_.firefoxStart, pause = hooks_.pause, pid, pages, wait,
+                   dry = dryRun_]() -> std::expected<Started, Failed> {
+        const auto plain = [](FirefoxDriverError error) { return std::unexpected(Failed{std::move(error), {}}); };
+        auto driver = start(pid);
+        if (!driver) return plain({"can't address Firefox pid " + std::to_string(pid), {}});
+        std::optional<FirefoxSnapshot> reading;
+        if (wait) {
+            // Windows a fresh Firefox restores keep appearing for a while:
+            // read until two successful readings agree on a count that isn't 0.
+            std::optional<FirefoxSnapshot> previous;
+            bool lastFailed = false;
+            if (auto first = driver->read()) previous = std::move(*first);
+            for (int i = 0; i < 10; ++i) {
+                pause(1.0);
+                auto next = driver->read();
+                lastFailed = !next;
+                if (!next) continue;
+                const bool settled = !next->windows.empty() && previous && previous->windows.size() == next->windows.size();
+                previous = std::move(*next);
+                if (settled) break;
+            }
+            if (!lastFailed) reading = std::move(previous);
+        }
+        if (!reading) {
+            auto read = driver->read();
+            if (!read) return plain(read.error());
+            reading = std::move(*read);
+        }
+        if (pages.empty() || dry) {
+            const auto front = std::find_if(reading->windows.begin(), reading->windows.end(), [](const auto& w) {
+                return !w.minimized && !w.isPrivate && !w.url.empty();
+            });
+            if (front == reading->windows.end() || !front->selected) {
+                return plain({"Firefox has no page in front. Open the page first.", {}});
+            }
+            Started result{*reading, front->id, false, {{*front->selected, front->url}}};
+            return result;
+        }
+        auto window = driver->openWindow(pages.front().url);
+        if (!window) return plain(window.error());
+        Started result{std::move(*reading), window->first, true, {{window->second, pages.front().url}}};
+        for (std::size_t i = 1; i < pages.size(); ++i) {
+            auto tab = driver->openTab(window->first, pages[i].url);
+            if (!tab) return std::unexpected(Failed{tab.error(), window->first});
+            result.tabs.push_back({tab->second, pages[i].url});
+        }
+        return result;
+    };
+    auto started = co_await onQueue<std::expected<Started, Failed>>(queued);
+    if (!started) {
+        if (started.error().openedWindow) co_await closeStartWindow(*started.error().openedWindow);
+        const auto& error = started.error().error;
+        co_return cantControl(error.description, error.read == FirefoxReadError::Kind::notAllowed);
+    }
+    std::set<std::string> startMinimized;
+    for (const auto& window : started->reading.windows) {
+        if (window.minimized) startMinimized.insert(window.id);
+    }
+    auto lock = TabLockState::starting(started->window, started->tabs, dryRun_ ? std::vector<StartPage>{} : pages, now());
+    if (!lock) {
+        if (started->opened) co_await closeStartWindow(started->window);
+        co_return "The start page " + lock.error().url + " doesn't begin with the prefix " + lock.error().prefix + ".";
+    }
+    if (started->opened) {
+        // Start pages may redirect as they load: let them settle before the
+        // first pass judges them, then show the lock's front tab.
+        using Settled = std::expected<std::pair<TabLockState, std::vector<LockedTab>>, FirefoxDriverError>;
+        auto settle = [start = hooks_.firefoxStart, pause = hooks_.pause, clock = hooks_.queueNow, pid,
+                       lock = *lock]() -> Settled {
+            auto driver = start(pid);
+            if (!driver) return std::unexpected(FirefoxDriverError{"can't address Firefox pid " + std::to_string(pid), {}});
+            TabLockState settled = lock;
+            std::optional<FirefoxDriverError> failure;
+            const auto read = [&](const std::string& tab) -> std::expected<std::optional<std::string>, std::string> {
+                auto shown = driver->shownAddress(tab, settled.window);
+                if (!shown) {
+                    failure = shown.error();
+                    return std::unexpected(shown.error().description);
+                }
+                return *shown;
+            };
+            auto changed = firefox_enforcement::settleLandings(settled, read, clock, pause);
+            if (!changed) return std::unexpected(failure.value_or(FirefoxDriverError{changed.error(), {}}));
+            if (auto pressed = driver->press(settled.front); !pressed) return std::unexpected(pressed.error());
+            return std::pair{std::move(settled), std::move(*changed)};
+        };
+        auto settled = co_await onQueue<Settled>(settle);
+        if (!settled) {
+            co_await closeStartWindow(started->window);
+            co_return cantControl(settled.error().description, settled.error().read == FirefoxReadError::Kind::notAllowed);
+        }
+        noteLanded(settled->second);
+        *lock = std::move(settled->first);
+    }
+    FirefoxSession session;
+    session.locks.push_back(*lock);
+    session.startMinimized = std::move(startMinimized);
+    firefox_ = std::move(session);
+    openedWindow_ = started->opened ? std::optional(started->window) : std::nullopt;
+    prepared_ = true;
+    for (const auto& tab : firefox_.locks.front().tabs) {
+        log("session window " + started->window + ", tab " + tab.id + ": " + tab.fallback);
+    }
+    co_return std::nullopt;
+}
+
 BrowserGuard::Task<void> BrowserGuard::closeStartWindow(std::string window) {
     if (!pinnedPID_) co_return;
-    auto queued8 = [family = browser_.family, box = drivers_, pid = *pinnedPID_, window] {
+    auto queued8 = [family = browser_.family, box = drivers_, firefoxStart = hooks_.firefoxStart, pid = *pinnedPID_,
+                    window] {
+        if (family == BrowserFamily::firefox) {
+            auto driver = firefoxStart(pid);
+            return driver && driver->close(window).has_value();
+        }
         if (family != BrowserFamily::chromium) return false;
         auto* driver = box->driver(pid);
         return driver && driver->closeWindow(window).has_value();

@@ -22,9 +22,14 @@ View ConnectionArt::body() const {
     });
     StrokeStyle dots{.lineWidth = 2, .lineCap = LineCap::round, .lineJoin = LineJoin::miter, .miterLimit = 10,
                      .dash = {0.1, 7}, .dashPhase = *phase};
-    View badge = Symbol(symbol)
+    // A new symbol replaces the old one: the old shrinks and fades out while
+    // the new grows in from half size, both at the badge's centre.
+    View glyph = Symbol(symbol)
                      .font(Font::system(13, FontWeight::bold))
                      .foreground(color)
+                     .transition(Transition::scale(0.5).combined(Transition::opacity()))
+                     .id(std::string(symbol));
+    View badge = ZStack({glyph})
                      .padding(6)
                      .background(Shape::circle().fill(p.dark ? Color::black(0.35) : Color::white()))
                      .overlay(Shape::circle().strokeBorder(color.opacity(0.35), 0.5));

@@ -210,9 +210,11 @@ struct PaneGlass final : ComponentOf<PaneGlass> {
                                                                     UnitPoint::top(), UnitPoint::bottom()})});
         }
         bool dense = tint == PaneTint::dense;
+        // Cast by the shape the ground fills opaquely, so the wide blur is
+        // done once and kept while the pane keeps its size.
         ground = ground.clipShape(shape)
                      .compositingGroup()
-                     .shadow(Palette::shadowInk().opacity(dense ? 0.18 : 0.13), dense ? 35 : 28, 0, dense ? 30 : 24);
+                     .shadow(Palette::shadowInk().opacity(dense ? 0.18 : 0.13), dense ? 35 : 28, 0, dense ? 30 : 24, shape);
         double r = radius;
         View light = Shape::custom([r](const Rect& rect, const std::vector<double>&) {
                          auto path = topEdgeLight(g::Rect::make(rect.x, rect.y, rect.width, rect.height), r);

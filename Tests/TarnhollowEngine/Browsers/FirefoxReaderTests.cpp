@@ -267,6 +267,29 @@ TEST_F(FirefoxLiveReadTest, ReadsTheTreeWithStableIds) {
     EXPECT_TRUE(pauses.empty());
 }
 
+TEST_F(FirefoxLiveReadTest, BatchedValuesLastOnlyAsLongAsTheirRead) {
+    start(twoWindows);
+    const auto first = read();
+    // A node the registry keeps from that read reads Firefox afresh later.
+    const auto window = registry.node(first.windows[1].id);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->number("AXMinimized"), 1);
+    person({{"do", "minimize"}, {"window", state()["windows"][1]["id"]}, {"restore", true}});
+    EXPECT_EQ(window->number("AXMinimized"), 0);
+    EXPECT_FALSE(read().windows[1].minimized);
+
+    // One request answers every cell, a failing cell with its own error.
+    const auto& live = dynamic_cast<const LiveFirefoxNode&>(*window).element();
+    const auto gone = live.element(nlohmann::json{{"element", "w:999999"}});
+    ASSERT_TRUE(gone);
+    const auto rows = platform::accessibility::AXElement::copyAttributeValues({live, *gone}, {"AXMinimized", "AXNothing"});
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0][0], nlohmann::json(false));
+    EXPECT_EQ((*rows)[0][1].error(), platform::accessibility::axError::attributeUnsupported);
+    EXPECT_EQ((*rows)[1][0].error(), platform::accessibility::axError::invalidElement);
+}
+
 TEST_F(FirefoxLiveReadTest, FirstReadWaitsForTheTree) {
     start(twoWindows, {{"treeDelay", 0.5}});
     EXPECT_EQ(read().windows.size(), 2u);

@@ -1,10 +1,13 @@
 // A Safari guard over scripted replies: preparation opens one session window,
 // and each pass reply is booked, counted, logged and acted on.
 
+#include <algorithm>
 #include <deque>
+#include <tuple>
 #include <mutex>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -225,6 +228,91 @@ TEST_F(SafariGuardTest, StopRestoresAllButTheStartMinimized) {
     EXPECT_EQ(safari.calls.back().first, "safariRestore");
     EXPECT_EQ(safari.calls.back().second, (std::vector<std::string>{std::to_string(::getpid()), "6"}));
     EXPECT_EQ(guard->recoveryInfo(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarnhollow::engine
+
+namespace tarnhollow::engine {
+namespace {
+
+// Safari's one-shot runs and worker calls as a hung or garbling Safari
+// answers them, with the limits they were given.
+struct UnrulySafari {
+    std::mutex mutex;
+    std::vector<std::tuple<std::string, std::vector<std::string>, double>> runs;
+    int baselines = 0;
+    ScriptResult open{true, "not the opener's reply", ""};
+    bool hung = false;
+
+    ScriptResult record(const std::string& what, const std::vector<std::string>& arguments, double timeout) {
+        std::lock_guard lock(mutex);
+        runs.emplace_back(what, arguments, timeout);
+        if (hung) return {false, "", fmt::format("timed out after {:.1f} s", timeout)};
+        if (what == "safariBaseline" || what == BrowserScripts::safariBaseline) {
+            // The opener's window shows up from the third reading on.
+            return {true, ++baselines < 3 ? R"({"windows": [{"id": "5", "minimized": false}]})"
+                                          : R"({"windows": [{"id": "5", "minimized": false}, {"id": "31", "minimized": false}]})",
+                    ""};
+        }
+        if (what == "safariOpen") return open;
+        return {true, "ok", ""};
+    }
+    GuardHooks hooks() {
+        return GuardHooks{
+            .runningCopies = [] { return std::vector<Pid>{::getpid()}; },
+            .safari = [this](const std::string& f, const std::vector<std::string>& a, double t) { return record(f, a, t); },
+            .runScript = [this](const std::string& s, const std::vector<std::string>& a, double t) { return record(s, a, t); },
+            .isAutomation = [](Pid) { return false; },
+            .idleSeconds = [] { return 0.0; },
+            .inputIdle = [] { return 100.0; },
+            .pause = [](double) {},
+        };
+    }
+    std::vector<double> limitsOf(const std::string& what) {
+        std::vector<double> limits;
+        for (const auto& [run, arguments, timeout] : runs) {
+            if (run == what) limits.push_back(timeout);
+        }
+        return limits;
+    }
+};
+
+class UnrulySafariTest : public ::testing::Test {
+protected:
+    platform::dispatch::ManualClock clock;
+    UnrulySafari safari;
+    const std::string name = testing::uniqueMarker("Safari");
+    BrowserApp app{"com.apple.Safari", name, "Safari", BrowserFamily::safari};
+    std::shared_ptr<BrowserGuard> guard = BrowserGuard::make(app, false, std::nullopt, safari.hooks());
+};
+
+TEST_F(UnrulySafariTest, AnOpenerReplyThatCantBeReadClosesItsWindow) {
+    BrowserLock lock{app, ::getpid(), "5", {{"1", 1, "https://a.com/", "https://a.com/", ""}}};
+    const auto result = finish(clock, guard->prepare({lock}));
+    EXPECT_EQ(result, "Can\u2019t open the page in Safari: (22 bytes; not logged: it holds your tab addresses)");
+    const auto closed = std::find_if(safari.runs.begin(), safari.runs.end(),
+                                     [](const auto& run) { return std::get<0>(run) == BrowserScripts::safariCloseWindow; });
+    ASSERT_NE(closed, safari.runs.end());
+    EXPECT_EQ(std::get<1>(*closed), (std::vector<std::string>{std::to_string(::getpid()), "31"}));
+    EXPECT_EQ(guard->safariWindow(), "");
+}
+
+TEST_F(UnrulySafariTest, HungRunsAreHeldToTenSeconds) {
+    safari.hung = true;
+    BrowserLock lock{app, ::getpid(), "5", {{"1", 1, "https://a.com/", "https://a.com/", ""}}};
+    EXPECT_EQ(finish(clock, guard->prepare({lock})), "Can\u2019t control Safari: timed out after 10.0 s");
+    EXPECT_EQ(safari.limitsOf(BrowserScripts::safariBaseline), std::vector<double>{10.0});
+
+    auto front = BrowserGuard::make(app, false, std::nullopt, safari.hooks());
+    EXPECT_EQ(finish(clock, front->prepareFront({})), "Can't control Safari: timed out after 10.0 s");
+    EXPECT_EQ(safari.limitsOf(BrowserScripts::safariFrontPage), std::vector<double>{10.0});
+
+    safari.hung = false;
+    safari.open = {false, "", "timed out after 10.0 s"};
+    auto opening = BrowserGuard::make(app, false, std::nullopt, safari.hooks());
+    EXPECT_EQ(finish(clock, opening->prepare({lock})), "Can\u2019t open the page in Safari: timed out after 10.0 s");
+    EXPECT_EQ(safari.limitsOf("safariOpen"), std::vector<double>{10.0});
 }
 
 }  // namespace

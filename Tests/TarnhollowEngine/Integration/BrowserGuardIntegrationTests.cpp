@@ -41,6 +41,7 @@ SceneOptions withBrowsers() {
 
 class BrowserSession : public ::testing::Test {
 protected:
+    explicit BrowserSession(SceneOptions options = withBrowsers()) : scene(std::move(options)) {}
     void SetUp() override {
         ASSERT_TRUE(scene.ready());
         useLiveBrowsers(scene.desk);
@@ -81,7 +82,16 @@ protected:
         return std::nullopt;
     }
 
-    EngineScene scene{withBrowsers()};
+    std::vector<json> windowsWith(const BrowserApp& app, std::size_t tabs) {
+        std::vector<json> found;
+        const json all = state(app);
+        for (const auto& w : all["windows"]) {
+            if (w["tabs"].size() == tabs) found.push_back(w);
+        }
+        return found;
+    }
+
+    EngineScene scene;
 };
 
 TEST_F(BrowserSession, AChromeTabSentBackIsCountedAndOtherWindowsMinimized) {
@@ -160,6 +170,42 @@ TEST_F(BrowserSession, StartPagesOpenAndLockANewWindow) {
     EXPECT_EQ(scene.logLines("session window " + std::to_string((*opened)["id"].get<std::uint64_t>())).size(), 2U);
 }
 
+TEST_F(BrowserSession, SafariStartPagesOpenAndLockANewWindow) {
+    const json own = browser(safari, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
+    const std::vector<StartPage> pages = {StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
+                                          StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
+    ASSERT_EQ(start(EngineTarget::browserFront(safari, pages)), std::nullopt);
+    const auto opened = windowsWith(safari, 2);
+    ASSERT_EQ(opened.size(), 1U) << state(safari).dump();
+    EXPECT_EQ(opened[0]["tabs"][0]["url"], "https://docs.example.com/a");
+    EXPECT_EQ(opened[0]["tabs"][1]["url"], "https://news.example.org/today");
+    EXPECT_EQ(scene.logLines("session window " + std::to_string(opened[0]["id"].get<std::uint64_t>())).size(), 1U);
+    EXPECT_TRUE(eventually([&] { return window(safari, own["window"])["minimized"] == true; }, 10));
+    scene.end();
+    EXPECT_EQ(window(safari, own["window"])["minimized"], false);
+}
+
+TEST_F(BrowserSession, FirefoxStartPagesOpenAndLockANewWindow) {
+    const json own = browser(firefox, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
+    const std::vector<StartPage> pages = {StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
+                                          StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
+    ASSERT_EQ(start(EngineTarget::browserFront(firefox, pages)), std::nullopt);
+    const auto opened = windowsWith(firefox, 2);
+    ASSERT_EQ(opened.size(), 1U) << state(firefox).dump();
+    EXPECT_EQ(opened[0]["tabs"][0]["url"], "https://docs.example.com/a");
+    EXPECT_EQ(opened[0]["tabs"][1]["url"], "https://news.example.org/today");
+    EXPECT_EQ(scene.logLines("session window ff").size(), 2U);
+    EXPECT_TRUE(eventually([&] { return window(firefox, own["window"])["minimized"] == true; }, 10));
+
+    // The tab in front wanders off its site and is sent back to its page.
+    browser(firefox, {{"do", "navigate"}, {"window", opened[0]["id"]}, {"tab", opened[0]["tabs"][0]["id"]},
+                      {"url", "https://away.example.org/"}});
+    EXPECT_TRUE(eventually([&] { return scene.engine->stats().pagesSentBack >= 1; }, 15));
+    EXPECT_EQ(windowsWith(firefox, 2).at(0)["tabs"][0]["url"], "https://docs.example.com/a");
+    scene.end();
+    EXPECT_EQ(window(firefox, own["window"])["minimized"], false);
+}
+
 TEST_F(BrowserSession, AFirefoxTabSentBackIsCountedAndOtherWindowsMinimized) {
     const json docs = browser(firefox, {{"do", "open"}, {"url", "https://docs.example.com/a"}, {"newWindow", true}});
     const json mail = browser(firefox, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
@@ -198,6 +244,49 @@ TEST_F(BrowserSession, ABreakGivesBackWhatTheGuardMinimizedOnly) {
     EXPECT_EQ(window(chrome, old["window"])["minimized"], true);
     platform::dispatch::blockOn(scene.engine->resume());
     EXPECT_TRUE(eventually([&] { return window(chrome, mail["window"])["minimized"] == true; }, 10));
+}
+
+// Chrome opens one window when it starts, as a browser restoring its last
+// window does.
+SceneOptions withChromeWindowAtLaunch() {
+    SceneOptions options = withBrowsers();
+    options.moreInstalled[0]["windows"] =
+        json::array({{{"bounds", {{"x", 100}, {"y", 100}, {"width", 900}, {"height", 700}}}}});
+    return options;
+}
+
+class LaunchedBrowserSession : public BrowserSession {
+protected:
+    LaunchedBrowserSession() : BrowserSession(withChromeWindowAtLaunch()) {}
+};
+
+TEST_F(LaunchedBrowserSession, ABrowserNotRunningIsLaunchedAndPinned) {
+    const Pid quit = scene.pidOf(chrome.bundleID);
+    ASSERT_TRUE(scene.desk->forceTerminate(quit));
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto app = scene.desk->app(quit);
+            return !app || app->terminated;
+        },
+        5));
+    ASSERT_EQ(start(EngineTarget::browserFront(chrome, {StartPage::withScope("https://docs.example.com/a",
+                                                                              StartPage::Scope::site)})),
+              std::nullopt);
+    EXPECT_EQ(scene.logLines("launching Google Chrome (1/3)").size(), 1U);
+    Pid launched = 0;
+    for (const auto& app : scene.desk->runningApps()) {
+        if (app.bundleID == chrome.bundleID && !app.terminated) launched = app.pid;
+    }
+    ASSERT_NE(launched, 0);
+    EXPECT_NE(launched, quit);
+    EXPECT_EQ(scene.logLines("supervising Google Chrome pid " + std::to_string(launched)).size(), 1U);
+    EXPECT_EQ(scene.logLines("Google Chrome has just started").size(), 1U);
+    // The window it restored is the user's; the start page has one of its own.
+    auto answer = scene.desk->automate(json{{"op", "browserState"}, {"pid", launched}}.dump(), 5);
+    ASSERT_TRUE(answer);
+    const json all = json::parse(*answer);
+    ASSERT_EQ(all["windows"].size(), 2U);
+    EXPECT_EQ(scene.end().reopens, 1);
 }
 
 // The environment of a child owner: this one's, pointed at the scene.

@@ -1,0 +1,163 @@
+#include "Platform/Graphics/ShadowCache.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "Platform/Graphics/CairoSupport.h"
+#include "Platform/Graphics/Effects.h"
+
+namespace tarnhollow::platform::graphics {
+
+namespace {
+
+// Beyond this many reduced pixels a shadow is not worth keeping (a caster
+// far larger than any window); the caller casts it the slow way.
+constexpr std::size_t largestKept = std::size_t(4) << 20;
+
+void mix(std::size_t& h, double v) {
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v);  // -0 and 0 alike
+    h ^= std::size_t(bits) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+}
+
+std::size_t hashOf(const Path& shape, const Color& color, double sigma) {
+    std::size_t h = 0;
+    for (const auto& e : shape.elements()) {
+        mix(h, double(e.verb));
+        for (const auto& p : e.points) {
+            mix(h, p.x);
+            mix(h, p.y);
+        }
+    }
+    for (double v : {color.red, color.green, color.blue, color.opacity, sigma}) mix(h, v);
+    return h;
+}
+
+}  // namespace
+
+ShadowCache::ShadowCache(std::size_t byteLimit) : limit_(byteLimit) {}
+
+ShadowCache& ShadowCache::shared() {
+    static ShadowCache cache;
+    return cache;
+}
+
+std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const Color& color, double sigma) {
+    if (caster.isEmpty() || !(color.opacity > 0) || !(sigma >= 0) || !std::isfinite(sigma)) return std::nullopt;
+    Rect b = caster.bounds();
+    if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) ||
+        !std::isfinite(b.maxY()) || b.width() > 1e6 || b.height() > 1e6)
+        return std::nullopt;
+
+    // Placed on whole pixels, with room for the blur to fade out.
+    int reach = int(std::ceil(3 * sigma)) + 1;
+    int x0 = int(std::floor(b.minX())) - reach, y0 = int(std::floor(b.minY())) - reach;
+    int w = int(std::ceil(b.maxX())) + reach - x0, h = int(std::ceil(b.maxY())) + reach - y0;
+    // Wide shadows are blurred small: the blur removes the detail the
+    // reduction loses (the same factor the layer shadows use).
+    int factor = std::clamp(int(sigma / 3), 1, 8);
+    int sw = (w + factor - 1) / factor, sh = (h + factor - 1) / factor;
+    if (std::size_t(sw) * std::size_t(sh) > largestKept) return std::nullopt;
+
+    Path shape = caster.transformed(AffineTransform::translation(-x0, -y0));
+    std::size_t hash = hashOf(shape, color, sigma);
+    auto placedAt = [&](Placed p) {
+        p.x += x0;
+        p.y += y0;
+        return p;
+    };
+    {
+        std::lock_guard lock(mutex_);
+        auto [from, to] = index_.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            Entry& e = *it->second;
+            if (e.sigma == sigma && e.color == color && e.shape == shape) {
+                ++hits_;
+                lru_.splice(lru_.begin(), lru_, it->second);
+                return placedAt(e.placed);
+            }
+        }
+    }
+
+    // Blurred outside the lock: other canvases go on meanwhile.
+    Image small = Image::create(sw, sh);
+    cairo_t* cr = cairo_create(small.cairoSurface());
+    cairo_scale(cr, 1.0 / factor, 1.0 / factor);
+    detail::appendPath(cr, shape);
+    detail::setSourceColor(cr, color);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(small.cairoSurface());
+    blur(small, sigma / factor, EdgeMode::transparent);
+    Placed placed{small, 0, 0, factor};
+    // Kept at full size where that is affordable: drawing it is then a
+    // plain copy, where a scaled one filters every pixel on every frame.
+    if (factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept) {
+        Image full = Image::create(w, h);
+        cairo_t* up = cairo_create(full.cairoSurface());
+        cairo_scale(up, factor, factor);
+        cairo_set_source_surface(up, small.cairoSurface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(up), CAIRO_FILTER_BILINEAR);
+        cairo_paint(up);
+        cairo_destroy(up);
+        cairo_surface_flush(full.cairoSurface());
+        placed = Placed{full, 0, 0, 1};
+    }
+    std::size_t bytes = std::size_t(placed.image.stride()) * std::size_t(placed.image.pixelHeight());
+
+    std::lock_guard lock(mutex_);
+    ++renders_;
+    auto [from, to] = index_.equal_range(hash);
+    bool present = std::any_of(from, to, [&](const auto& kv) {
+        const Entry& e = *kv.second;
+        return e.sigma == sigma && e.color == color && e.shape == shape;
+    });
+    if (!present && bytes <= limit_) {
+        lru_.push_front(Entry{hash, std::move(shape), color, sigma, placed, bytes});
+        index_.emplace(hash, lru_.begin());
+        bytes_ += bytes;
+        trimLocked();
+    }
+    return placedAt(placed);
+}
+
+void ShadowCache::trimLocked() {
+    while (bytes_ > limit_ && !lru_.empty()) {
+        auto last = std::prev(lru_.end());
+        auto [from, to] = index_.equal_range(last->hash);
+        for (auto it = from; it != to; ++it) {
+            if (it->second == last) {
+                index_.erase(it);
+                break;
+            }
+        }
+        bytes_ -= last->bytes;
+        lru_.erase(last);
+    }
+}
+
+ShadowCache::Stats ShadowCache::stats() const {
+    std::lock_guard lock(mutex_);
+    return {renders_, hits_, lru_.size(), bytes_};
+}
+
+void ShadowCache::clear() {
+    std::lock_guard lock(mutex_);
+    lru_.clear();
+    index_.clear();
+    bytes_ = 0;
+    renders_ = 0;
+    hits_ = 0;
+}
+
+void ShadowCache::setByteLimit(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    limit_ = bytes;
+    trimLocked();
+}
+
+}  // namespace tarnhollow::platform::graphics

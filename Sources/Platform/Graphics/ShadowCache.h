@@ -1,0 +1,80 @@
+#pragma once
+// Shadows cast by a known shape, blurred once and kept. A wide Gaussian
+// shadow under a large pane costs far more than the pane itself, and a window
+// redraws its panes on every frame of an animation or a scroll while their
+// shapes stay put: keyed by the shape in pixels (relative to whole-pixel
+// placement, so moving it by whole pixels reuses it), the deviation and the
+// colour, an unchanged shadow is blurred once. Entries are dropped least
+// recently used first past a byte limit. Safe to use from several threads.
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/Path.h"
+
+namespace tarnhollow::platform::graphics {
+
+class ShadowCache {
+public:
+    // A blurred shadow, `factor` times smaller than it shows: draw `image`
+    // scaled up by the factor with its top-left pixel at (x, y), in the
+    // pixels the caster's path was given in.
+    struct Placed {
+        Image image;
+        int x = 0;
+        int y = 0;
+        int factor = 1;
+    };
+    struct Stats {
+        std::size_t renders = 0;  // shadows blurred (cache misses)
+        std::size_t hits = 0;
+        std::size_t entries = 0;
+        std::size_t bytes = 0;
+    };
+
+    explicit ShadowCache(std::size_t byteLimit = 48u << 20);
+    ShadowCache(const ShadowCache&) = delete;
+    ShadowCache& operator=(const ShadowCache&) = delete;
+
+    // The one canvases use.
+    static ShadowCache& shared();
+
+    // The shadow of `caster` (in pixels) filled with `color` and blurred by a
+    // Gaussian of deviation `sigma` pixels. Nothing for an empty or
+    // unbounded caster, a clear colour, or a shadow too large to keep.
+    std::optional<Placed> shadow(const Path& caster, const Color& color, double sigma);
+
+    Stats stats() const;
+    void clear();
+    // Drops entries at once if the cache holds more than the new limit.
+    void setByteLimit(std::size_t bytes);
+
+private:
+    struct Entry {
+        std::size_t hash;
+        Path shape;  // relative to the placement
+        Color color;
+        double sigma;
+        Placed placed;  // x, y relative to the shape's placement
+        std::size_t bytes;
+    };
+    using List = std::list<Entry>;
+
+    void trimLocked();
+
+    mutable std::mutex mutex_;
+    std::size_t limit_;
+    std::size_t bytes_ = 0;
+    std::size_t renders_ = 0;
+    std::size_t hits_ = 0;
+    List lru_;  // most recently used first
+    std::unordered_multimap<std::size_t, List::iterator> index_;
+};
+
+}  // namespace tarnhollow::platform::graphics

@@ -1,0 +1,115 @@
+#include "TarnhollowApp/DesktopDisplay.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Text.h"
+#include "TarnhollowUI/Components/LetterTile.h"
+#include "TarnhollowUI/Theme/Palette.h"
+
+namespace tarnhollow::app {
+
+namespace desktop = platform::desktop;
+namespace views = platform::views;
+namespace g = platform::graphics;
+
+void applyDisplaySettings(const desktop::DesktopSettings& settings, views::DisplayOptions& options) {
+    options.setReduceMotion(settings.reduceMotion);
+    options.setReduceTransparency(settings.reduceTransparency);
+    options.setIncreaseContrast(settings.increaseContrast);
+}
+
+views::EnvironmentValues environmentFor(const desktop::DesktopSettings& settings, views::EnvironmentValues base) {
+    base.colorScheme = settings.appearance == desktop::Appearance::dark ? views::ColorScheme::dark : views::ColorScheme::light;
+    base.reduceMotion = settings.reduceMotion;
+    base.reduceTransparency = settings.reduceTransparency;
+    base.increaseContrast = settings.increaseContrast;
+    return base;
+}
+
+DisplaySettingsFollower::DisplaySettingsFollower(std::shared_ptr<desktop::Desktop> desk, Changed changed,
+                                                 views::DisplayOptions& options)
+    : current_(std::make_shared<desktop::DesktopSettings>(desk->settings())) {
+    applyDisplaySettings(*current_, options);
+    if (changed) changed(*current_);
+    std::weak_ptr<desktop::Desktop> weak = desk;
+    auto current = current_;
+    auto* opts = &options;
+    subscription_ = desk->subscribeEvents([weak, current, opts, changed](const desktop::DesktopEvent& event) {
+        if (event.type != desktop::EventType::settingsChanged) return;
+        auto d = weak.lock();
+        if (!d) return;
+        desktop::DesktopSettings now = d->settings();
+        if (now == *current) return;  // the clipboard, or nothing new
+        *current = now;
+        applyDisplaySettings(now, *opts);
+        if (changed) changed(now);
+    });
+}
+
+namespace {
+
+// What is left of `area` once `cover` is taken away, as up to four strips.
+std::vector<desktop::Rect> subtract(const desktop::Rect& area, const desktop::Rect& cover) {
+    double x0 = std::max(area.minX(), cover.minX()), x1 = std::min(area.maxX(), cover.maxX());
+    double y0 = std::max(area.minY(), cover.minY()), y1 = std::min(area.maxY(), cover.maxY());
+    if (x0 >= x1 || y0 >= y1) return {area};
+    std::vector<desktop::Rect> out;
+    auto keep = [&](double x, double y, double w, double h) {
+        if (w > 0 && h > 0) out.push_back({x, y, w, h});
+    };
+    keep(area.minX(), area.minY(), area.width, y0 - area.minY());           // above
+    keep(area.minX(), y1, area.width, area.maxY() - y1);                    // below
+    keep(area.minX(), y0, x0 - area.minX(), y1 - y0);                       // left
+    keep(x1, y0, area.maxX() - x1, y1 - y0);                                // right
+    return out;
+}
+
+}  // namespace
+
+bool windowShows(desktop::Desktop& desk, desktop::WindowNumber window) {
+    if (window == 0 || !desk.isVisible(window)) return false;
+    auto list = desk.windowList(desktop::WindowListOptions{.onScreenOnly = true, .excludeDesktopElements = true});
+    auto own = std::ranges::find(list, window, &desktop::WindowInfo::number);
+    if (own == list.end()) return false;
+    // Windows before it in the list lie in front of it.
+    std::vector<desktop::Rect> uncovered{own->bounds};
+    for (auto it = list.begin(); it != own && !uncovered.empty(); ++it) {
+        if (it->alpha <= 0) continue;  // a clear window hides nothing
+        std::vector<desktop::Rect> next;
+        for (const auto& part : uncovered) {
+            auto rest = subtract(part, it->bounds);
+            next.insert(next.end(), rest.begin(), rest.end());
+        }
+        uncovered = std::move(next);
+    }
+    return !uncovered.empty();
+}
+
+ui::IconCache::Loader desktopIconSource(std::weak_ptr<desktop::Desktop> weak) {
+    return [weak](const std::string& bundleID, int pixels) -> std::optional<g::Image> {
+        auto desk = weak.lock();
+        if (!desk || pixels <= 0) return std::nullopt;
+        auto app = desk->installedApp(bundleID);
+        if (!app) return std::nullopt;
+        std::string name = app->name.empty() ? bundleID.substr(bundleID.rfind('.') + 1) : app->name;
+        if (name.empty()) return std::nullopt;
+        ui::Color tint = ui::tintFor(name);
+        double s = pixels;
+        return g::render({s, s}, 1, [&](g::Canvas& c) {
+            auto tile = g::Rect::make(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
+            auto shape = g::Path::roundedRect(tile, tile.width() * 0.225, g::CornerStyle::continuous);
+            g::Color top{tint.r * 0.75 + 0.25, tint.g * 0.75 + 0.25, tint.b * 0.75 + 0.25, 1};
+            g::Color bottom{tint.r * 0.85, tint.g * 0.85, tint.b * 0.85, 1};
+            c.fill(shape, g::LinearGradient::in(tile, g::Gradient{{{top, 0}, {bottom, 1}}}, {0.5, 0}, {0.5, 1}));
+            g::TextStyle style;
+            style.font = g::Font::system(s * 0.46, g::Weight::bold);
+            style.color = g::Color::white();
+            auto layout = g::TextLayout::make(g::AttributedText(ui::LetterTile::letterFor(name, "")), style);
+            c.drawText(layout, {(s - layout.size().width) / 2, (s - layout.size().height) / 2});
+        });
+    };
+}
+
+}  // namespace tarnhollow::app

@@ -1,0 +1,28 @@
+#include "TarnhollowUI/Panels/TarnhollowInterface.h"
+
+#include "TarnhollowUI/Panels/AppIconLoop.h"
+
+namespace tarnhollow::ui {
+
+TarnhollowInterface::TarnhollowInterface(std::shared_ptr<core::AppFlow> flow,
+                                         std::shared_ptr<platform::desktop::Desktop> desktop, Options options) {
+    events_ = std::make_shared<AppEvents>(desktop.get());
+    status_ = std::make_shared<StatusItemController>(flow, desktop, events_, std::move(options.commands));
+    surfaces_ = SurfaceController::make(flow, status_, desktop, events_, std::move(options.views));
+    auto applier = options.iconApplier ? options.iconApplier
+                                       : std::make_shared<AppIconApplier>([](core::AppIconStyle) { return std::nullopt; },
+                                                                          [](const auto&) {});
+    iconLoop_ = startAppIconLoop(std::weak_ptr<core::AppFlow>(flow), std::move(applier));
+}
+
+TarnhollowInterface::~TarnhollowInterface() { tearDown(); }
+
+void TarnhollowInterface::tearDown() {
+    if (iconLoop_) {
+        iconLoop_->stop();
+        iconLoop_.reset();
+    }
+    surfaces_->tearDown();
+}
+
+}  // namespace tarnhollow::ui

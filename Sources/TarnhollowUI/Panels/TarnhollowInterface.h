@@ -1,0 +1,54 @@
+// The one object through which the app shell creates, reaches and ends the
+// whole interface: the menu-bar item, the floating surfaces with their
+// layout loop and event monitors, and the loop that keeps the app's icon on
+// the chosen style. Created once after the flow; `tearDown()` at quit.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "Platform/Desktop/Desktop.h"
+#include "TarnhollowCore/Flow/AppFlow.h"
+#include "TarnhollowUI/Components/BrandImages.h"
+#include "TarnhollowUI/Panels/AppEvents.h"
+#include "TarnhollowUI/Panels/ObservationLoop.h"
+#include "TarnhollowUI/Panels/StatusItem.h"
+#include "TarnhollowUI/Panels/SurfaceController.h"
+
+namespace tarnhollow::ui {
+
+class TarnhollowInterface {
+public:
+    struct Options {
+        StatusCommands commands;
+        SurfaceViews views;
+        // Applies the chosen app icon; the default puts nothing anywhere.
+        std::shared_ptr<AppIconApplier> iconApplier;
+    };
+
+    TarnhollowInterface(std::shared_ptr<core::AppFlow> flow, std::shared_ptr<platform::desktop::Desktop> desktop,
+                        Options options = {});
+    ~TarnhollowInterface();
+    TarnhollowInterface(const TarnhollowInterface&) = delete;
+    TarnhollowInterface& operator=(const TarnhollowInterface&) = delete;
+
+    SurfaceController& surfaces() { return *surfaces_; }
+    StatusItemController& status() { return *status_; }
+    AppEvents& events() { return *events_; }
+    // The menu-bar item's frame (global, y up); none while it has no window.
+    std::optional<Rect> statusItemFrame() const { return status_->anchor(); }
+    bool statusItemVisible() const { return status_->visible(); }
+    bool iconLoopRunning() const { return iconLoop_ != nullptr; }
+
+    // Stops and dismantles everything the interface started.
+    void tearDown();
+
+private:
+    std::shared_ptr<AppEvents> events_;
+    std::shared_ptr<StatusItemController> status_;
+    std::shared_ptr<SurfaceController> surfaces_;
+    std::shared_ptr<ObservationLoop> iconLoop_;
+};
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,104 @@
+#include "Platform/Graphics/ShadowCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Platform/Graphics/Canvas.h"
+
+namespace tarnhollow::platform::graphics {
+namespace {
+
+// An opaque rounded card with a wide, offset shadow; cast by the card's alpha
+// or by its shape.
+Image card(Point origin, bool byShape, double radius = 16, Color color = Color::rgb(0.1, 0.1, 0.3, 0.4)) {
+    Path shape = Path::roundedRect(Rect::make(origin.x, origin.y, 60, 40), 10);
+    return render({140, 120}, 2, [&](Canvas& c) {
+        Shadow s{color, radius, {0, 8}};
+        if (byShape) s.caster = shape;
+        c.beginLayer({.shadow = s});
+        c.fill(shape, Color::white());
+        c.endLayer();
+    });
+}
+
+TEST(ShadowCache, CastByShapeLooksLikeCastByAlpha) {
+    ShadowCache::shared().clear();
+    Image alpha = card({40, 30}, false), shaped = card({40, 30}, true);
+    // Below, beside and at the corner of the card, where only shadow lies,
+    // and on the card, which stays on top.
+    for (auto [x, y] : {std::pair{140, 160}, {140, 150}, {60, 100}, {210, 170}, {140, 200}, {140, 100}}) {
+        Color a = alpha.pixel(x, y), b = shaped.pixel(x, y);
+        EXPECT_NEAR(a.opacity, b.opacity, 0.02) << x << "," << y;
+        EXPECT_NEAR(a.blue, b.blue, 0.03) << x << "," << y;
+    }
+    EXPECT_GT(shaped.pixel(140, 170).opacity, 0.05);  // there is a shadow to compare
+    EXPECT_EQ(shaped.pixel(140, 100), Color::white());
+}
+
+TEST(ShadowCache, UnchangedShadowIsBlurredOnce) {
+    ShadowCache& cache = ShadowCache::shared();
+    cache.clear();
+    Image first = card({40, 30}, true);
+    card({40, 30}, true);
+    EXPECT_EQ(cache.stats().renders, 1u);
+    EXPECT_EQ(cache.stats().hits, 1u);
+
+    // Moved by whole pixels (half points at 2×): the same blur, drawn there.
+    Image moved = card({40.5, 31}, true);
+    EXPECT_EQ(cache.stats().renders, 1u);
+    EXPECT_EQ(moved.argb(141, 172), first.argb(140, 170));
+
+    // Anything that changes the picture blurs anew.
+    struct Case {
+        const char* name;
+        Point origin;
+        double radius;
+        Color color;
+    };
+    Color ink = Color::rgb(0.1, 0.1, 0.3, 0.4);
+    for (auto c : {Case{"subpixel move", {40.25, 30}, 16, ink}, Case{"radius", {40, 30}, 12, ink},
+                   Case{"colour", {40, 30}, 16, Color::rgb(0.1, 0.1, 0.3, 0.5)}}) {
+        std::size_t before = cache.stats().renders;
+        card(c.origin, true, c.radius, c.color);
+        EXPECT_EQ(cache.stats().renders, before + 1) << c.name;
+    }
+}
+
+TEST(ShadowCache, DropsLeastRecentlyUsedPastItsLimit) {
+    ShadowCache cache;
+    auto box = [](double w) { return Path::rect(Rect::make(0, 0, w, 20)); };
+    Color ink = Color::black(0.5);
+    auto a = cache.shadow(box(40), ink, 4);
+    ASSERT_TRUE(a);
+    std::size_t one = std::size_t(a->image.stride()) * std::size_t(a->image.pixelHeight());
+    cache.setByteLimit(one * 2 + one / 2);  // room for two of about this size
+    cache.shadow(box(41), ink, 4);
+    cache.shadow(box(40), ink, 4);  // used again: now the newest
+    cache.shadow(box(42), ink, 4);  // pushes out the 41
+    EXPECT_EQ(cache.stats().entries, 2u);
+    EXPECT_LE(cache.stats().bytes, one * 2 + one / 2);
+    std::size_t renders = cache.stats().renders;
+    cache.shadow(box(40), ink, 4);
+    EXPECT_EQ(cache.stats().renders, renders);
+    cache.shadow(box(41), ink, 4);
+    EXPECT_EQ(cache.stats().renders, renders + 1);
+}
+
+TEST(ShadowCache, DeclinesWhatItCannotKeep) {
+    ShadowCache cache;
+    EXPECT_FALSE(cache.shadow(Path(), Color::black(0.5), 4));
+    EXPECT_FALSE(cache.shadow(Path::rect(Rect::make(0, 0, 10, 10)), Color::clear(), 4));
+    EXPECT_FALSE(cache.shadow(Path::rect(Rect::make(0, 0, 100000, 100000)), Color::black(0.5), 4));
+    EXPECT_FALSE(cache.shadow(Path::rect(Rect::make(0, 0, 10, 10)), Color::black(0.5), std::nan("")));
+    // A caster too large to keep still casts its shadow, from the layer's alpha.
+    Image image = render({40, 40}, 1, [](Canvas& c) {
+        c.beginLayer({.shadow = Shadow{Color::black(0.5), 4, {0, 0}, Path::rect(Rect::make(-1e7, 10, 2e7, 10))}});
+        c.fill(Rect::make(0, 10, 40, 10), Color::white());
+        c.endLayer();
+    });
+    EXPECT_GT(image.pixel(20, 22).opacity, 0.05);
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::graphics

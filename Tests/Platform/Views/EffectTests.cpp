@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/Observation.h"
+#include "ViewsFixture.h"
+
+namespace tarnhollow::platform::views {
+namespace {
+
+using testing::Mounted;
+
+TEST(Effects, ShadowCasterIsTheShapeInTheViewsFrame) {
+    Shape card = Shape::roundedRectangle(8);
+    Mounted m(View(Shape::rectangle().fill(Color(1, 1, 1, 1)))
+                  .frame({.width = 60, .height = 30})
+                  .shadow(RGBA{0, 0, 0, 0.3}, 10, 0, 4, card)
+                  .padding(20));
+    auto list = m.paint();
+    const DrawOp* layer = nullptr;
+    for (const auto& op : list.ops)
+        if (op.kind == DrawOp::Kind::pushLayer && op.layer.shadow) layer = &op;
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->layer.shadow->caster);
+    // Centred in the 200 × 100 host, inside the padding.
+    EXPECT_EQ(*layer->layer.shadow->caster, card.path(Rect{70, 35, 60, 30}));
+    EXPECT_EQ(layer->layer.shadow->radius, 10);
+
+    // Without a caster the layer's own alpha casts it, as before.
+    Mounted plain(View(Shape::rectangle().fill(Color(1, 1, 1, 1))).frame({.width = 60, .height = 30}).shadow(RGBA{0, 0, 0, 0.3}, 10, 0, 4));
+    for (const auto& op : plain.paint().ops)
+        if (op.kind == DrawOp::Kind::pushLayer && op.layer.shadow) {
+            EXPECT_FALSE(op.layer.shadow->caster);
+        }
+}
+
+struct Badge final : Component {
+    Badge(foundation::ObservedValue<bool>* on, Transition t) : on(on), t(std::move(t)) {}
+    foundation::ObservedValue<bool>* on;
+    Transition t;
+    View body() const override {
+        return VStack({on->get() ? View(Shape::rectangle().fill(Color(1, 0, 0, 1)).transition(t)) : View(EmptyView())});
+    }
+};
+
+TEST(Effects, TransitionWithItsOwnAnimationRunsInAPlainChange) {
+    // Inserted and removed by a change made without an animation: only a
+    // transition that carries its own animation fades.
+    for (bool own : {true, false}) {
+        foundation::ObservedValue<bool> on(false);
+        Transition fade = own ? Transition::opacity().animation(Animation::linear(0.2)) : Transition::opacity();
+        Mounted m(View(Badge(&on, fade)).frame({.width = 20, .height = 20}));
+        auto opacity = [&]() -> std::optional<double> {
+            double o = 1;
+            for (const auto& op : m.paint().ops) {
+                if (op.kind == DrawOp::Kind::pushLayer) o = op.layer.opacity;
+                if (op.kind == DrawOp::Kind::fill) return o;
+            }
+            return std::nullopt;
+        };
+        for (bool value : {true, false}) {
+            on.set(value);
+            m.settle();
+            m.step(0.1);
+            if (own) {
+                ASSERT_TRUE(opacity()) << value;
+                EXPECT_GT(*opacity(), 0.1);
+                EXPECT_LT(*opacity(), 0.9);
+            } else {
+                EXPECT_EQ(opacity(), value ? std::optional(1.0) : std::nullopt);
+            }
+            m.step(0.3);
+            EXPECT_EQ(opacity(), value ? std::optional(1.0) : std::nullopt);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::views

@@ -1,0 +1,218 @@
+// Surfaces on the simulated desktop: anchored growth, the entrance glide on
+// the manual clock, fades that order out only when nothing showed the
+// surface since, keyboard without activation, and refused frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+
+#include "PanelDesktopFixture.h"
+
+namespace tarnhollow::ui::testing {
+namespace {
+
+using Box = platform::foundation::ObservedValue<v::Size>;
+
+class SurfaceWindowTest : public PanelDesktopTest {
+protected:
+    std::shared_ptr<SurfaceWindow> make(v::Size size, bool fillsScreen = false) {
+        box = std::make_shared<Box>(size);
+        auto window = SurfaceWindow::make(desk, events, SizedBox(box), fillsScreen);
+        settle();
+        return window;
+    }
+    std::shared_ptr<Box> box;
+};
+
+TEST_F(SurfaceWindowTest, GrowingViewKeepsTheAnchoredTopAndSide) {
+    struct Case {
+        SurfaceEdge edge;
+        double left300, left500;  // the left edge before and after growing
+    };
+    for (const auto& c : {Case{SurfaceEdge::right, 900, 700}, Case{SurfaceEdge::left, 1200, 1200}}) {
+        auto window = make({300, 300});
+        window->place({900, 1200, c.edge});
+        window->show(false);
+        advance(1);
+        EXPECT_EQ(window->panel().frame(), Rect::make(c.left300, 600, 300, 300));
+        box->set({500, 500});
+        settle();
+        EXPECT_EQ(window->panel().frame(), Rect::make(c.left500, 400, 500, 500));
+        EXPECT_EQ(desktopFrame(window->panel().number()), window->panel().frame());
+    }
+}
+
+TEST_F(SurfaceWindowTest, EntranceGlidesAt120StepsAndTakesTheKeyboardQuietly) {
+    auto window = make({200, 100});
+    window->place({900, 1000, SurfaceEdge::right});
+    window->show(true);
+    const auto number = window->panel().number();
+    // It starts 14 pt below its place, transparent, and key without the app
+    // becoming active.
+    EXPECT_EQ(window->panel().frame(), Rect::make(800, 786, 200, 100));
+    EXPECT_EQ(window->panel().alpha(), 0);
+    EXPECT_EQ(desk->keyWindow(), number);
+    auto front = desk->frontmostApp();
+    EXPECT_TRUE(!front || front->pid != ::getpid());
+    EXPECT_TRUE(info(number)->onScreen);
+
+    int steps = 0;
+    double lastY = 786;
+    while (window->glideRunning() && steps < 100) {
+        advance(SurfaceWindow::stepInterval);
+        ++steps;
+        const double y = window->panel().frame().origin.y;
+        EXPECT_GE(y, lastY);
+        if (window->glideRunning()) {
+            const double t = steps * SurfaceWindow::stepInterval / 0.42;
+            EXPECT_NEAR(y, 786 + 14 * SurfaceWindow::ease(t), 1e-6) << "step " << steps;
+        }
+        lastY = y;
+    }
+    EXPECT_EQ(steps, 51);  // 0.42 s at 120 steps a second, then the landing
+    EXPECT_EQ(window->panel().frame(), Rect::make(800, 800, 200, 100));
+    EXPECT_FALSE(window->panel().gliding);
+    advance(0.1);
+    EXPECT_EQ(window->panel().alpha(), 1);
+    EXPECT_EQ(info(number)->alpha, 1);
+}
+
+TEST_F(SurfaceWindowTest, FadeOutOrdersOutOnlyWhenNotShownAgain) {
+    auto window = make({200, 100});
+    window->place({900, 1000, SurfaceEdge::right});
+    window->show(false);
+    advance(1);
+    const auto number = window->panel().number();
+
+    window->hide();
+    advance(0.1);
+    EXPECT_GT(window->panel().alpha(), 0);
+    EXPECT_LT(window->panel().alpha(), 1);
+    EXPECT_TRUE(info(number)->onScreen);
+    advance(0.2);
+    EXPECT_FALSE(info(number)->onScreen);
+
+    // Shown again while the fade-out runs: it stays in and fades back.
+    window->show(false);
+    advance(1);
+    window->hide();
+    advance(0.1);
+    window->show(false);
+    advance(1);
+    EXPECT_TRUE(info(number)->onScreen);
+    EXPECT_EQ(window->panel().alpha(), 1);
+    EXPECT_TRUE(window->visible());
+}
+
+TEST_F(SurfaceWindowTest, ShowingAVisibleSurfaceOnlyAddsTheKeyboard) {
+    auto window = make({200, 100});
+    window->place({900, 1000, SurfaceEdge::right});
+    window->show(false);
+    advance(1);
+    EXPECT_NE(desk->keyWindow(), window->panel().number());
+    const auto generation = window->generation();
+    window->show(true);
+    EXPECT_EQ(desk->keyWindow(), window->panel().number());
+    EXPECT_EQ(window->generation(), generation);  // no new entrance
+    EXPECT_FALSE(window->glideRunning());
+    window->show(false);
+    EXPECT_EQ(desk->keyWindow(), window->panel().number());
+}
+
+TEST_F(SurfaceWindowTest, PlacementChangesJumpOrGlideAndRepeatsDoNothing) {
+    auto window = make({200, 100});
+    window->place({900, 1000, SurfaceEdge::right});
+    window->show(false);
+    advance(1);
+    window->place({800, 1000, SurfaceEdge::right});
+    EXPECT_EQ(window->panel().frame().origin.y, 700);  // jumps at once
+
+    window->animatesMoves = true;
+    window->place({700, 1000, SurfaceEdge::right});
+    EXPECT_TRUE(window->glideRunning());
+    advance(0.3);
+    EXPECT_GT(window->panel().frame().origin.y, 600);
+    EXPECT_LT(window->panel().frame().origin.y, 700);
+    advance(0.31);
+    EXPECT_FALSE(window->glideRunning());
+    EXPECT_EQ(window->panel().frame().origin.y, 600);  // 0.6 s whatever the duration
+
+    const auto generation = window->generation();
+    window->place({700, 1000, SurfaceEdge::right});
+    EXPECT_EQ(window->generation(), generation);
+    EXPECT_FALSE(window->glideRunning());
+
+    // Hidden: the anchors wait for the next show, which lands exactly there.
+    window->hide();
+    advance(1);
+    window->place({500, 400, SurfaceEdge::left});
+    EXPECT_EQ(window->panel().frame().origin.y, 600);
+    window->show(false);
+    advance(1);
+    EXPECT_EQ(window->panel().frame(), Rect::make(400, 400, 200, 100));
+}
+
+TEST_F(SurfaceWindowTest, RefusedFramesAndPlacementsAreLoggedAndIgnored) {
+    auto window = make({200, 100});
+    window->place({900, 1000, SurfaceEdge::right});
+    window->show(false);
+    advance(1);
+    const Rect kept = window->panel().frame();
+    auto& panel = window->panel();
+    panel.anchorTop.reset();
+    panel.anchorX.reset();
+
+    for (const Rect& bad : {Rect::make(0, 0, 20000, 10), Rect::make(2'000'000, 0, 10, 10),
+                            Rect::make(0, 0, -1, 10), Rect::make(double(NAN), 0, 10, 10)}) {
+        panel.setFrame(bad);
+        EXPECT_EQ(panel.frame(), kept);
+        EXPECT_EQ(desktopFrame(panel.number()), kept);
+    }
+    EXPECT_TRUE(lineLogged("skipped an invalid panel frame (0, 0, 20000, 10) (setFrame (0, 0, 20000, 10); frame"));
+    panel.setFrame(Rect::make(0, 0, 16384, 10));  // taken (the hosted view then sizes it back)
+    EXPECT_FALSE(lineLogged("skipped an invalid panel frame (0, 0, 16384"));
+    EXPECT_EQ(panel.frame().origin, (Point{0, 0}));
+
+    for (double wild : {double(INFINITY), double(NAN), 1'000'000.0}) {
+        window->place({wild, 10, SurfaceEdge::left});
+        EXPECT_FALSE(panel.anchorTop.has_value());
+    }
+    EXPECT_TRUE(lineLogged("ignored an invalid placement (top inf"));
+}
+
+TEST_F(SurfaceWindowTest, FittedSizeIsClampedAndFiniteAndFullScreenUsesTheScreen) {
+    auto window = make({20000, 300});
+    settle();
+    EXPECT_EQ(window->fittedSize(), (Size{16000, 300}));
+    box->set({double(INFINITY), double(NAN)});
+    settle();
+    EXPECT_EQ(window->fittedSize(), (Size{0, 0}));
+
+    auto screen = make({10, 10}, true);
+    screen->screenSize = {1920, 1080};
+    EXPECT_EQ(screen->fittedSize(), (Size{1920, 1080}));
+}
+
+TEST_F(SurfaceWindowTest, FirstClickMakesAKeyboardPanelKey) {
+    for (bool takes : {true, false}) {
+        auto window = make({200, 100});
+        window->panel().setTakesKeyboard(takes);
+        window->place({900, 1000, SurfaceEdge::right});
+        window->show(false);
+        advance(1);
+        // The panel's top-left is at (800, 1080 - 900) on the desktop.
+        ASSERT_TRUE(desk->input({.kind = desktop::SyntheticInput::Kind::click, .at = {850, 200}}).has_value());
+        settle();
+        EXPECT_EQ(desk->keyWindow() == window->panel().number(), takes);
+    }
+}
+
+TEST(SurfaceEase, FollowsTheGlideCurve) {
+    EXPECT_NEAR(SurfaceWindow::ease(0), 0, 1e-6);
+    EXPECT_NEAR(SurfaceWindow::ease(1), 1, 1e-9);
+    EXPECT_NEAR(SurfaceWindow::ease(0.25), 0.73, 0.01);
+    EXPECT_NEAR(SurfaceWindow::ease(0.5), 0.94, 0.01);
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui::testing
