@@ -276,6 +276,7 @@ void paintElement(Element& e, Painter& painter) {
     }
     e.node->paint(e, painter);
     if (layered) painter.popLayer();
+    if (!e.parent) paintPresentations(e, painter);
 }
 
 void Node::paint(Element& e, Painter& painter) const {

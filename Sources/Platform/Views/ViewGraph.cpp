@@ -131,6 +131,7 @@ void ViewGraph::forget(Element& element) {
     if (onForget) onForget(element);
     dirty_.erase(&element);
     std::erase(lazy_, &element);
+    std::erase(presentations_, &element);
     for (auto& [key, m] : matched_)
         if (m.owner == &element) m.owner = nullptr;
 }
@@ -166,6 +167,7 @@ void ViewGraph::layout() {
     ++layoutPass_;
     spaces_.clear();
     spaces_["global"] = {};
+    presentations_.clear();
     root_->measure(ProposedSize::of(size_));
     root_->place({0, 0, size_.width, size_.height});
     // Appearance: every shown element that was not shown before.

@@ -238,3 +238,16 @@ TEST(Layout, ViewThatFitsShowsTheFirstAlternativeWhoseIdealWidthFits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Layout, ASpacerTakesOnlyWhatTheOthersLeave) {
+    // A 100-point text and a 10-point box in 150 with two spacings of 8:
+    // the text keeps one line and the spacer gets the 24 points left.
+    Mounted m(HStack({T("aaaaaaaaa bbbbbbbbbb", "t"), Spacer(), Box(10, 10, "b")}).frame({.width = 150}), {200, 100});
+    EXPECT_EQ(m.frame("t").height, 12);
+    EXPECT_EQ(m.frame("t").width, 100);
+    EXPECT_EQ(m.frame("b").x, 25 + 100 + 8 + 24 + 8);
+}
+
+}  // namespace
