@@ -11,7 +11,7 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Platform/System/Folders.h"
-#include "TarnhollowApp/PrivateFile.h"
+#include "Platform/System/PrivateFile.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
@@ -19,6 +19,8 @@ namespace tarnhollow::app {
 using core::KeychainData;
 using core::KeychainStatus;
 using nlohmann::json;
+using platform::system::readWholeFile;
+using platform::system::writePrivateFile;
 
 struct FileKeychain::Item {
     std::string service;

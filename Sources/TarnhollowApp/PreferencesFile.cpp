@@ -10,10 +10,14 @@
 #include <fmt/format.h>
 
 #include "Platform/System/Folders.h"
-#include "TarnhollowApp/PrivateFile.h"
+#include "Platform/System/PrivateFile.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
+
+using platform::system::ReadFailure;
+using platform::system::readWholeFile;
+using platform::system::writePrivateFile;
 
 namespace {
 

@@ -27,6 +27,21 @@ using nlohmann::json;
 
 namespace {
 
+// Sends every byte of `bytes`; false when the peer is gone or the socket fails.
+bool sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The handlers of one kind of event, under their ids.
+template <typename Event>
+using Handlers = std::map<std::uint64_t, std::function<void(const Event&)>>;
+
 // Routes events to the client's handlers through the poster. Kept apart from
 // the client, so that the socket's reader thread never owns the client.
 class EventRouter : public std::enable_shared_from_this<EventRouter> {
@@ -34,21 +49,10 @@ public:
     explicit EventRouter(Poster poster) : poster_(std::move(poster)) {}
 
     std::uint64_t addSubscriber(std::function<void(const Notification&)> handler) {
-        std::lock_guard lock(mutex_);
-        auto id = nextSubscriber_++;
-        subscribers_[id] = std::move(handler);
-        return id;
+        return add(subscribers_, std::move(handler));
     }
-
-    void removeSubscriber(std::uint64_t id) {
-        std::lock_guard lock(mutex_);
-        subscribers_.erase(id);
-    }
-
-    bool hasSubscribers() {
-        std::lock_guard lock(mutex_);
-        return !subscribers_.empty();
-    }
+    void removeSubscriber(std::uint64_t id) { remove(subscribers_, id); }
+    bool hasSubscribers() { return hasAny(subscribers_); }
 
     void setHotKeyHandler(std::uint64_t registration, std::function<void()> handler) {
         std::lock_guard lock(mutex_);
@@ -61,21 +65,10 @@ public:
     }
 
     std::uint64_t addEventHandler(std::function<void(const DesktopEvent&)> handler) {
-        std::lock_guard lock(mutex_);
-        auto id = nextSubscriber_++;
-        eventHandlers_[id] = std::move(handler);
-        return id;
+        return add(eventHandlers_, std::move(handler));
     }
-
-    void removeEventHandler(std::uint64_t id) {
-        std::lock_guard lock(mutex_);
-        eventHandlers_.erase(id);
-    }
-
-    bool hasEventHandlers() {
-        std::lock_guard lock(mutex_);
-        return !eventHandlers_.empty();
-    }
+    void removeEventHandler(std::uint64_t id) { remove(eventHandlers_, id); }
+    bool hasEventHandlers() { return hasAny(eventHandlers_); }
 
     // On the reader thread: hands the event to the poster.
     void route(const json& event) {
@@ -87,7 +80,7 @@ public:
             } catch (const json::exception&) {
                 return;
             }
-            poster_([self = shared_from_this(), desktopEvent] { self->deliverEvent(desktopEvent); });
+            poster_([self = shared_from_this(), desktopEvent] { self->deliver(self->eventHandlers_, desktopEvent); });
             return;
         }
         if (kind == protocol::notificationEvent) {
@@ -97,7 +90,7 @@ public:
             } catch (const json::exception&) {
                 return;
             }
-            poster_([self = shared_from_this(), notification] { self->deliver(notification); });
+            poster_([self = shared_from_this(), notification] { self->deliver(self->subscribers_, notification); });
         } else if (kind == protocol::hotKeyEvent) {
             auto registration = event.value("registration", std::uint64_t{0});
             poster_([self = shared_from_this(), registration] { self->deliverPress(registration); });
@@ -105,24 +98,34 @@ public:
     }
 
 private:
-    void deliver(const Notification& notification) {
-        std::vector<std::function<void(const Notification&)>> handlers;
-        {
-            std::lock_guard lock(mutex_);
-            for (const auto& [id, handler] : subscribers_) {
-                handlers.push_back(handler);
-            }
-        }
-        for (const auto& handler : handlers) {
-            handler(notification);
-        }
+    template <typename Event>
+    std::uint64_t add(Handlers<Event>& table, std::function<void(const Event&)> handler) {
+        std::lock_guard lock(mutex_);
+        auto id = nextSubscriber_++;
+        table[id] = std::move(handler);
+        return id;
     }
 
-    void deliverEvent(const DesktopEvent& event) {
-        std::vector<std::function<void(const DesktopEvent&)>> handlers;
+    template <typename Event>
+    void remove(Handlers<Event>& table, std::uint64_t id) {
+        std::lock_guard lock(mutex_);
+        table.erase(id);
+    }
+
+    template <typename Event>
+    bool hasAny(const Handlers<Event>& table) {
+        std::lock_guard lock(mutex_);
+        return !table.empty();
+    }
+
+    template <typename Event>
+    // Calls a copy taken under the lock, so that a handler may add or remove
+    // handlers.
+    void deliver(const Handlers<Event>& table, const Event& event) {
+        std::vector<std::function<void(const Event&)>> handlers;
         {
             std::lock_guard lock(mutex_);
-            for (const auto& [id, handler] : eventHandlers_) handlers.push_back(handler);
+            for (const auto& [id, handler] : table) handlers.push_back(handler);
         }
         for (const auto& handler : handlers) handler(event);
     }
@@ -144,10 +147,10 @@ private:
 
     Poster poster_;
     std::mutex mutex_;
-    std::map<std::uint64_t, std::function<void(const Notification&)>> subscribers_;
+    Handlers<Notification> subscribers_;
     std::uint64_t nextSubscriber_ = 1;
     std::map<std::uint64_t, std::function<void()>> hotKeys_;
-    std::map<std::uint64_t, std::function<void(const DesktopEvent&)>> eventHandlers_;
+    Handlers<DesktopEvent> eventHandlers_;
 };
 
 // One connected socket and the thread that reads it.
@@ -226,17 +229,7 @@ private:
             if (n <= 0) return false;
             sent = static_cast<std::size_t>(n);
         }
-        while (sent < line.size()) {
-            ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            sent += static_cast<std::size_t>(n);
-        }
-        return true;
+        return sendAll(fd_, std::string_view(line).substr(sent));
     }
 
     void read() {
@@ -370,20 +363,7 @@ public:
     }
 
 private:
-    bool write(const std::string& line) {
-        std::size_t sent = 0;
-        while (sent < line.size()) {
-            ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            sent += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
+    bool write(const std::string& line) { return sendAll(fd_, line); }
 
     int fd_;
     std::string buffer_;

@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Platform/System/Folders.h"
+#include "Platform/System/PrivateFile.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
@@ -256,39 +257,6 @@ std::expected<RecoveryRecord, DecodeFailure> decode(std::string_view text) {
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-std::expected<void, std::string> replaceAtomically(const std::string& target, std::string_view bytes) {
-    std::string temporary = target + ".XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return std::unexpected(fmt::format("{}: {}", target, std::strerror(errno)));
-    if (!writeAll(fd, bytes)) {
-        int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return std::unexpected(fmt::format("{}: {}", target, std::strerror(error)));
-    }
-    // mkostemp already made it 0600; a failure here doesn't undo the write.
-    (void)::fchmod(fd, 0600);
-    ::close(fd);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        return std::unexpected(fmt::format("{}: {}", target, std::strerror(error)));
-    }
-    return {};
-}
-
 // Reads a record file that this user alone controls; nothing when it is
 // missing, can't be opened, or isn't private (logged once).
 std::optional<std::string> readPrivateFile(const std::string& file) {
@@ -323,7 +291,7 @@ std::optional<std::string> readPrivateFile(const std::string& file) {
 bool write(const RecoveryRecord& record, const std::string& folder) {
     std::string target = path(record.ownerPID, folder);
     auto written = platform::system::ensurePrivateFolder(std::filesystem::path(target).parent_path());
-    if (written) written = replaceAtomically(target, encode(record));
+    if (written) written = platform::system::replacePrivateFile(target, encode(record));
     if (!written) {
         logOnce("couldn't write the recovery record: " + written.error());
         return false;

@@ -39,7 +39,8 @@ views::View surfaceView(SurfaceID id, const std::shared_ptr<core::AppFlow>& flow
     switch (id) {
         case SurfaceID::feedback: return FeedbackHost(flow, std::move(content));
         case SurfaceID::account: return AccountHost(flow, std::move(content));
-        case SurfaceID::hover: return HoverPreviewHost(flow, std::move(content));
+        case SurfaceID::hover:
+            return HoverPreviewHost(flow, [content = std::move(content)](const HoverPreview&) { return content(); });
         default: return content();
     }
 }
@@ -48,12 +49,33 @@ views::View FeedbackHost::body() const { return flow->feedbackOverSheet() ? cont
 
 views::View AccountHost::body() const { return flow->accountOverSheet() ? content() : views::EmptyView(); }
 
+HoverPreview hoverPreview(const core::TargetRow& row, const std::optional<core::TabItem>& tab, bool hasTarget,
+                          bool previewsOn, const core::Thumbnails::Image& cached) {
+    // Only a window's front tab has a live picture; other kinds of row have
+    // no front tab at all.
+    bool front = !tab;
+    if (tab) {
+        const auto window = row.window();
+        const auto active = window ? window->activeTab() : std::nullopt;
+        front = active && active->id == tab->id;
+    }
+    HoverPreview preview{row, tab, nullptr, std::nullopt, row.id() + "/" + (tab ? tab->id : std::string())};
+    if (hasTarget && !previewsOn) {
+        preview.hint = HoverPreview::Hint::previewsOff;
+    } else if (hasTarget && !front) {
+        preview.hint = HoverPreview::Hint::frontOnly;
+    }
+    if (front) preview.image = cached;
+    return preview;
+}
+
 views::View HoverPreviewHost::body() const {
-    // A new row or tab makes a new card (its own entrance, fresh state).
     const auto row = flow->sheet().hoveredRow();
     if (!row) return views::EmptyView();
-    const auto tab = flow->sheet().hoveredTab();
-    return content().id(row->id() + "/" + (tab ? tab->id : std::string()));
+    const auto preview = hoverPreview(*row, flow->sheet().hoveredTab(), core::Thumbnails::target(*row).has_value(),
+                                      flow->previewsOn(), flow->thumbnails().image(row->id()));
+    // A new row or tab makes a new card (its own entrance, fresh state).
+    return card(preview).id(preview.identity);
 }
 
 }  // namespace tarnhollow::ui

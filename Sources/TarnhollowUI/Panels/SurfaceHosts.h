@@ -12,6 +12,7 @@
 
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/Flow/AppFlow.h"
+#include "TarnhollowCore/Flow/Previews.h"
 #include "TarnhollowUI/Panels/SurfaceLayout.h"
 
 namespace tarnhollow::ui {
@@ -47,12 +48,30 @@ struct AccountHost final : platform::views::ComponentOf<AccountHost> {
     platform::views::View body() const override;
 };
 
+// What the hover preview card is given for a hovered row (and tab).
+struct HoverPreview {
+    enum class Hint { previewsOff, frontOnly };
+    core::TargetRow row;
+    std::optional<core::TabItem> tab;
+    core::Thumbnails::Image image;  // the row's cached picture, for its front tab only
+    std::optional<Hint> hint;
+    // Row id, "/", tab id (nothing after the slash without a tab): a new
+    // row or tab makes a new card.
+    std::string identity;
+};
+
+// `hasTarget`: the row has something that can be previewed at all.
+HoverPreview hoverPreview(const core::TargetRow& row, const std::optional<core::TabItem>& tab, bool hasTarget,
+                          bool previewsOn, const core::Thumbnails::Image& cached);
+
+using HoverCardMaker = std::function<platform::views::View(const HoverPreview&)>;
+
 // The preview card of the hovered start-sheet row; nothing without one.
 struct HoverPreviewHost final : platform::views::ComponentOf<HoverPreviewHost> {
-    HoverPreviewHost(std::shared_ptr<core::AppFlow> flow, SurfaceViewMaker content)
-        : flow(std::move(flow)), content(std::move(content)) {}
+    HoverPreviewHost(std::shared_ptr<core::AppFlow> flow, HoverCardMaker card)
+        : flow(std::move(flow)), card(std::move(card)) {}
     std::shared_ptr<core::AppFlow> flow;
-    SurfaceViewMaker content;
+    HoverCardMaker card;
     platform::views::View body() const override;
 };
 

@@ -1,4 +1,4 @@
-#include "TarnhollowApp/PrivateFile.h"
+#include "Platform/System/PrivateFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,11 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include "Platform/System/Folders.h"
 
-namespace tarnhollow::app {
+namespace tarnhollow::platform::system {
 
 namespace {
 
@@ -27,14 +25,18 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 std::unexpected<std::string> failure(const std::filesystem::path& file, int error) {
-    return std::unexpected(fmt::format("{}: {}", file.string(), std::strerror(error)));
+    return std::unexpected(file.string() + ": " + std::strerror(error));
 }
 
 }  // namespace
 
 std::expected<void, std::string> writePrivateFile(const std::filesystem::path& file, std::string_view bytes) {
-    std::filesystem::path folder = file.parent_path();
-    if (auto made = platform::system::makeFolders(folder); !made) return std::unexpected(made.error());
+    if (auto made = makeFolders(file.parent_path()); !made) return std::unexpected(made.error());
+    return replacePrivateFile(file, bytes);
+}
+
+std::expected<void, std::string> replacePrivateFile(const std::filesystem::path& file, std::string_view bytes) {
+    const std::filesystem::path folder = file.parent_path();
     std::string temporary = file.string() + ".XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return failure(file, errno);
@@ -85,4 +87,4 @@ std::expected<std::string, ReadFailure> readWholeFile(const std::filesystem::pat
     return content;
 }
 
-}  // namespace tarnhollow::app
+}  // namespace tarnhollow::platform::system
