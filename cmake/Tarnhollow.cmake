@@ -62,6 +62,9 @@ function(tarnhollow_tests)
     add_executable(${ARG_NAME}IntegrationTests ${integration})
     target_link_libraries(${ARG_NAME}IntegrationTests PRIVATE ${ARG_LINK} TestSupport GTest::gmock GTest::gtest_main)
     tarnhollow_compile_options(${ARG_NAME}IntegrationTests)
-    gtest_discover_tests(${ARG_NAME}IntegrationTests PROPERTIES LABELS integration DISCOVERY_TIMEOUT 60)
+    # Integration tests drive real processes (the served desktop, browsers'
+    # script runs); on a loaded machine the longest take well over a minute.
+    gtest_discover_tests(${ARG_NAME}IntegrationTests PROPERTIES LABELS integration TIMEOUT 300
+      DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -222,6 +222,7 @@ BrowserWindow& BrowserModel::openWindow(Browser& browser, const std::string& url
     window.number = desktop_.createWindow(browser.pid, newWindow).value_or(0);
     browser.ownNumbers.insert(window.number);
     window.privateWindow = privateWindow;
+    window.fullScreen = browser.knobs.fullScreenWindows;
     browser.windows.insert(browser.windows.begin(), std::move(window));
     BrowserWindow& made = browser.windows.front();
     openTab(browser, made, url, true);
@@ -254,16 +255,18 @@ void BrowserModel::navigate(Browser& browser, BrowserTab& tab, const std::string
     tab.url = url;
     tab.title = titleFor(browser, url);
     tab.redirectTo.reset();
-    for (const auto& redirect : browser.knobs.redirects) {
+    for (auto& redirect : browser.knobs.redirects) {
         bool matches = redirect.from.ends_with('*')
                            ? url.starts_with(std::string_view(redirect.from).substr(0, redirect.from.size() - 1))
                            : url == redirect.from;
-        if (!matches || redirect.to == url) continue;
+        if (!matches || redirect.to == url || (redirect.once && redirect.used)) continue;
+        redirect.used = true;
+        const std::string to = redirect.numbered ? redirect.to + std::to_string(++redirect.moves) : redirect.to;
         if (redirect.after <= 0) {
-            navigate(browser, tab, redirect.to);
+            navigate(browser, tab, to);
             return;
         }
-        tab.redirectTo = redirect.to;
+        tab.redirectTo = to;
         tab.redirectAt = clock_() + redirect.after;
         return;
     }
@@ -590,11 +593,13 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
             b.knobs.treeDelay = knobs.value("treeDelay", b.knobs.treeDelay);
             b.knobs.pageTakesFocus = knobs.value("pageTakesFocus", b.knobs.pageTakesFocus);
             b.knobs.confirmClose = knobs.value("confirmClose", b.knobs.confirmClose);
+            b.knobs.fullScreenWindows = knobs.value("fullScreenWindows", b.knobs.fullScreenWindows);
             if (auto redirects = knobs.find("redirects"); redirects != knobs.end()) {
                 b.knobs.redirects.clear();
                 for (const auto& entry : *redirects) {
                     b.knobs.redirects.push_back(Redirect{entry.at("from").get<std::string>(),
-                                                         entry.at("to").get<std::string>(), entry.value("after", 0.0)});
+                                                         entry.at("to").get<std::string>(), entry.value("after", 0.0),
+                                                         entry.value("once", false), entry.value("numbered", false)});
                 }
             }
             const json titles = knobs.value("titles", json::object());

@@ -17,9 +17,10 @@
 //
 // Behaviours for tests: a delay before a new window appears, a new-window
 // request that opens two, redirects (an address that lands elsewhere after a
-// while), hooks that change the browser after a given number of reads (races),
-// a hung browser that answers no request, full-screen windows that refuse to
-// minimize, a Chrome that refuses addresses set by script, a Firefox whose
+// while, every time or only the first time it loads, to the same address or a
+// new one each time), hooks that change the browser after a given number of reads (races),
+// a hung browser that answers no request, full-screen windows (seeded, or
+// every new one) that refuse to minimize, a Chrome that refuses addresses set by script, a Firefox whose
 // accessibility tree comes late or whose page takes the focus back from the
 // address field or that asks before closing a window of several tabs, Firefox
 // dialog and pop-up windows, per-caller permissions and
@@ -108,6 +109,10 @@ struct Redirect {
     std::string from;  // an address, or a prefix when it ends with "*"
     std::string to;
     double after = 0;
+    bool once = false;      // moves a page on only the first time it loads (a sign-in trip)
+    bool numbered = false;  // `to` gets the count of its moves appended: a new address each time
+    bool used = false;
+    std::int64_t moves = 0;
 };
 
 // Test behaviours of one browser.
@@ -119,6 +124,7 @@ struct BrowserKnobs {
     double treeDelay = 0;        // Firefox lists no windows until this long after its tree is switched on
     bool pageTakesFocus = false; // Firefox's page takes the focus back from the address field
     bool confirmClose = false;   // closing a window of several tabs asks first (a dialog window)
+    bool fullScreenWindows = false;  // windows opened from now on are full screen (refuse to minimize)
     std::vector<Redirect> redirects;
     std::map<std::string, std::string> titles;  // page titles by address
 };

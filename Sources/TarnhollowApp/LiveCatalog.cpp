@@ -53,11 +53,35 @@ LiveCatalog::LiveCatalog(Options options) : options_(std::move(options)) {
         options_.access = [permissions = std::make_shared<LivePermissions>(LivePermissions::Options{options_.desktop})](
                               const std::string& bundleID) { return permissions->access(bundleID); };
     }
+    if (!options_.readWindows) options_.readWindows = readBrowserWindows;
     if (!options_.isAutomation) options_.isAutomation = [](std::int32_t pid) { return engine::Processes::isAutomationBrowser(pid); };
     if (!options_.offload) {
         options_.offload = [](std::function<void()> work) { dispatch::globalPool().async(std::move(work)); };
     }
     if (!options_.log) options_.log = [](const std::string& line) { engine::log(line); };
+}
+
+LiveCatalog::WindowsRead LiveCatalog::listed(
+    const std::expected<std::vector<engine::BrowserWindowInfo>, engine::BrowserCatalogError>& read) {
+    if (!read) return std::unexpected(ReadFailure{read.error().description, read.error().notAllowed});
+    std::vector<core::WindowItem> items;
+    for (const auto& window : *read) {
+        core::WindowItem item;
+        item.windowID = window.id;
+        item.index = window.index;
+        item.incognito = window.incognito;
+        item.activeTabIndex = window.activeTabIndex;
+        for (const auto& tab : window.tabs) {
+            item.tabs.push_back(core::TabItem{tab.id, tab.index, tab.title, tab.url, tab.addressHidden});
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+LiveCatalog::WindowsRead LiveCatalog::readBrowserWindows(const engine::BrowserApp& browser, std::int32_t pid,
+                                                         double timeout) {
+    return listed(engine::BrowserCatalog::windows(browser, pid, timeout));
 }
 
 LiveCatalog::Windows LiveCatalog::digest(const std::vector<desktop::WindowInfo>& onScreen,

@@ -25,6 +25,7 @@
 #include "Platform/Desktop/Desktop.h"
 #include "TarnhollowApp/EngineLauncher.h"
 #include "TarnhollowCore/Services/Services.h"
+#include "TarnhollowEngine/Browsers/BrowserCatalog.h"
 #include "TarnhollowEngine/Foundation/EngineTypes.h"
 
 namespace tarnhollow::app {
@@ -38,12 +39,13 @@ public:
     // Lists a browser's windows with their tabs (the catalogue fills in the
     // browser and process of each window). Blocks its thread, at most
     // `timeout` seconds.
-    using WindowsReader = std::function<std::expected<std::vector<core::WindowItem>, ReadFailure>(
-        const engine::BrowserApp& browser, std::int32_t pid, double timeout)>;
+    using WindowsRead = std::expected<std::vector<core::WindowItem>, ReadFailure>;
+    using WindowsReader =
+        std::function<WindowsRead(const engine::BrowserApp& browser, std::int32_t pid, double timeout)>;
 
     struct Options {
         std::shared_ptr<platform::desktop::Desktop> desktop;  // the shared desktop when empty
-        WindowsReader readWindows;                            // without one, granted browsers are unreadable
+        WindowsReader readWindows;                            // the engine's browser catalogue when empty
         EngineLauncher::AddressReader readAddresses;          // Firefox's hidden tab addresses
         std::function<core::BrowserAccess(const std::string& bundleID)> access;  // LivePermissions when empty
         std::function<bool(std::int32_t pid)> isAutomation;   // by the process's launch arguments when empty
@@ -57,6 +59,11 @@ public:
     core::Task<core::Catalog> load() override;
     core::Task<std::expected<core::SavedPage, core::LaunchError>> resolvePage(core::WindowItem window,
                                                                                core::TabItem tab) override;
+
+    // The engine's browser catalogue, read and put in the catalogue's terms.
+    static WindowsRead readBrowserWindows(const engine::BrowserApp& browser, std::int32_t pid, double timeout);
+    static WindowsRead listed(
+        const std::expected<std::vector<engine::BrowserWindowInfo>, engine::BrowserCatalogError>& read);
 
     // Never listed: the system's own shell apps.
     static const std::set<std::string>& excluded();

@@ -141,7 +141,8 @@ TEST_F(BrowserModelTest, NewWindowsCanComeLateOrTwoAtOnce) {
 TEST_F(BrowserModelTest, RedirectsLandElsewhereAfterTheirDelay) {
     person({{"do", "knobs"},
             {"knobs", {{"redirects", json::array({{{"from", "https://short.example/*"}, {"to", "https://long.example/landed"}, {"after", 1.0}},
-                                                  {{"from", "https://hop.example/"}, {"to", "https://hop.example/1"}}})}}}});
+                                                  {{"from", "https://hop.example/"}, {"to", "https://hop.example/1"}},
+                                                  {{"from", "https://new.example/"}, {"to", "https://new.example/p"}, {"numbered", true}}})}}}});
     json front = state(chrome)["windows"][0];
     person({{"do", "navigate"}, {"window", front["id"]}, {"tab", front["tabs"][0]["id"]}, {"url", "https://short.example/x"}});
     EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "https://short.example/x");
@@ -151,6 +152,35 @@ TEST_F(BrowserModelTest, RedirectsLandElsewhereAfterTheirDelay) {
     EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "https://long.example/landed");
     person({{"do", "navigate"}, {"window", front["id"]}, {"tab", front["tabs"][1]["id"]}, {"url", "https://hop.example/"}});
     EXPECT_EQ(state(chrome)["windows"][0]["tabs"][1]["url"], "https://hop.example/1");
+    for (const char* landed : {"https://new.example/p1", "https://new.example/p2"}) {
+        person({{"do", "navigate"}, {"window", front["id"]}, {"tab", front["tabs"][1]["id"]}, {"url", "https://new.example/"}});
+        EXPECT_EQ(state(chrome)["windows"][0]["tabs"][1]["url"], landed);
+    }
+}
+
+TEST_F(BrowserModelTest, AOnceRedirectMovesOnlyTheFirstLoadOn) {
+    // A sign-in trip: the account page goes to sign in once and comes back to stay.
+    person({{"do", "knobs"},
+            {"knobs", {{"redirects", json::array({{{"from", "http://127.0.0.1:9/account"}, {"to", "http://127.0.0.1:9/sign-in"}, {"once", true}},
+                                                  {{"from", "http://127.0.0.1:9/sign-in"}, {"to", "http://127.0.0.1:9/account"}, {"after", 0.5}}})}}}});
+    json front = state(chrome)["windows"][0];
+    const auto go = [&] {
+        person({{"do", "navigate"}, {"window", front["id"]}, {"tab", front["tabs"][0]["id"]}, {"url", "http://127.0.0.1:9/account"}});
+    };
+    go();
+    EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "http://127.0.0.1:9/sign-in");
+    advance(0.5);
+    EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "http://127.0.0.1:9/account");
+    go();
+    EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "http://127.0.0.1:9/account");
+}
+
+TEST_F(BrowserModelTest, NewWindowsCanAllBeFullScreen) {
+    person({{"do", "knobs"}, {"knobs", {{"fullScreenWindows", true}}}});
+    auto made = person({{"do", "open"}, {"url", "https://late.example/"}, {"newWindow", true}});
+    auto refused = browsers().person(json{{"do", "minimize"}, {"pid", chrome}, {"window", made["window"]}});
+    EXPECT_FALSE(refused.has_value());
+    EXPECT_TRUE(state(chrome)["windows"][0]["fullScreen"].get<bool>());
 }
 
 TEST_F(BrowserModelTest, AHookActsAfterItsReads) {

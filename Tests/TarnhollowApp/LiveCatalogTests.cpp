@@ -184,5 +184,20 @@ TEST_F(LiveCatalogTest, ATabsSavedPageOrWhyItCannotBeKept) {
     }
 }
 
+TEST(LiveCatalogListing, EngineCatalogueBecomesTheCataloguesWindows) {
+    engine::BrowserWindowInfo window{"w7", 2, true, true, 2,
+                                     {{"a", 1, "Home", "https://example.org/", false}, {"b", 2, "", "", true}}};
+    const auto read = LiveCatalog::listed(std::vector<engine::BrowserWindowInfo>{window});
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ((*read)[0], (WindowItem{{}, 0, "w7", 2, true, 2,
+                                      {TabItem{"a", 1, "Home", "https://example.org/", false}, TabItem{"b", 2, "", "", true}}}));
+
+    const auto refused = LiveCatalog::listed(std::unexpected(engine::BrowserCatalogError{"not allowed (-1743)", true}));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().description, "not allowed (-1743)");
+    EXPECT_TRUE(refused.error().notAllowed);
+}
+
 }  // namespace
 }  // namespace tarnhollow::app

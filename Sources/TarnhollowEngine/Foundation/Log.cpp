@@ -1,5 +1,6 @@
 #include "TarnhollowEngine/Foundation/Log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -281,6 +282,7 @@ LogState& state() {
 }
 
 constexpr int maxPendingStdout = 500;
+std::atomic<int> terminalCopy{STDOUT_FILENO};
 constexpr std::size_t maxSeenMessages = 5000;
 
 std::timespec now() {
@@ -312,15 +314,18 @@ void emit(std::string message, const std::timespec& time) {
     }
     ::syslog(LOG_NOTICE, "[engine] %s", message.c_str());
 
-    if (s.pendingStdout >= maxPendingStdout) return;
+    const int copyTo = terminalCopy.load();
+    if (copyTo < 0 || s.pendingStdout >= maxPendingStdout) return;
     ++s.pendingStdout;
-    s.stdoutQueue.async([line] {
-        [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, line->data(), line->size());
+    s.stdoutQueue.async([line, copyTo] {
+        [[maybe_unused]] const ssize_t ignored = ::write(copyTo, line->data(), line->size());
         state().logQueue.async([] { --state().pendingStdout; });
     });
 }
 
 }  // namespace
+
+void setLogTerminalCopy(int fd) { terminalCopy.store(fd); }
 
 void log(std::string message) {
     const std::timespec time = now();

@@ -32,6 +32,10 @@ void logOnce(std::string message);
 // Waits until the lines logged before the call are written: at most 1.0 s for
 // the file and the system log, then at most 0.5 s for standard output.
 void flushLog();
+// Where each line's copy for the terminal goes: standard output unless a
+// tool whose standard output is its result moves it (to standard error), or
+// -1 for no copy.
+void setLogTerminalCopy(int fd);
 
 // The per-build folder name: "Tarnhollow" for the release identifier (or
 // none), "Tarnhollow (<identifier>)" for builds with an identifier of their
