@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "ViewWatch.h"
 
 namespace tarnhollow::core {
 namespace {
@@ -202,6 +203,24 @@ TEST(AllowedAppsPicker, QueryKeepsThirtyCharactersAndObserversHearRealChangesOnl
     EXPECT_TRUE(picker.matches().empty());
     EXPECT_TRUE(picker.chips().empty());
     EXPECT_FALSE(picker.removeLast());
+}
+
+TEST(AllowedAppsPicker, AViewReadingThePickerSeesEveryChangeItTells) {
+    Fixture f({app("Safari"), app("Notes"), app("Numbers")});
+    testing::ViewWatch watch(f.picker, [&] {
+        (void)f.picker.query();
+        (void)f.picker.highlightedIndex();
+        (void)f.picker.isOpen();
+        (void)f.picker.focusRequests();
+    });
+    f.picker.setOpen(true);
+    f.picker.setQuery("n");
+    f.picker.moveHighlight(1);
+    f.picker.requestFocus();
+    f.picker.escape();
+    EXPECT_EQ(watch.told, (std::vector<std::string>{"isOpen", "query", "highlighted", "focusRequests", "query",
+                                                    "highlighted", "isOpen"}));
+    EXPECT_TRUE(watch.unread.empty()) << ::testing::PrintToString(watch.unread);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "ViewWatch.h"
 
 namespace tarnhollow::core {
 namespace {
@@ -127,6 +128,17 @@ TEST_F(CacheTest, AResultArrivingAfterTheCacheIsGoneIsDropped) {
     port.answer(0, catalogOf("Notes"));
     settle();  // nothing to keep it in, and nothing crashes
     EXPECT_EQ(port.loads, 1);
+}
+
+TEST_F(CacheTest, AViewReadingTheCacheSeesEveryChangeItTells) {
+    testing::ViewWatch watch(*cache, [&] {
+        (void)cache->current();
+        (void)cache->version();
+    });
+    cache->keep(catalogOf("Notes"));
+    cache->keep(catalogOf("Mail"));
+    EXPECT_EQ(watch.reruns, 4);
+    EXPECT_TRUE(watch.unread.empty()) << ::testing::PrintToString(watch.unread);
 }
 
 }  // namespace

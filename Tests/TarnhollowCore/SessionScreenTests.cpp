@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "ViewWatch.h"
 
 namespace tarnhollow::core {
 namespace {
@@ -81,6 +82,24 @@ TEST(SessionScreen, StartsWithTheDemonstrationAndTellsOnlyRealChanges) {
     screen.setActive(true);
     screen.setActive(true);
     EXPECT_EQ(told, (std::vector<std::string>{"props", "message", "active"}));
+}
+
+TEST(SessionScreen, AViewReadingTheScreenSeesEveryChangeItTells) {
+    SessionScreen screen;
+    testing::ViewWatch watch(screen, [&] {
+        (void)screen.props();
+        (void)screen.message();
+        (void)screen.targetHidden();
+        (void)screen.active();
+    });
+    auto props = screen.props();
+    props.time = "1:00";
+    screen.setProps(props);
+    screen.setMessage("Chrome is not responding.");
+    screen.setTargetHidden(true);
+    screen.setActive(true);
+    EXPECT_EQ(watch.reruns, 4);
+    EXPECT_TRUE(watch.unread.empty()) << ::testing::PrintToString(watch.unread);
 }
 
 }  // namespace

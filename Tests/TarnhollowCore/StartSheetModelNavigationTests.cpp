@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "StartSheetFixtures.h"
+#include "ViewWatch.h"
 
 namespace tarnhollow::testing::sheet {
 namespace {
@@ -317,6 +318,53 @@ TEST(StartSheetPage, SwitchingPagesResetsTheTransientState) {
     EXPECT_FALSE(f.model.menu());
     EXPECT_FALSE(f.model.hover());
     EXPECT_FALSE(f.model.error());
+}
+
+TEST(StartSheetReads, AViewReadingTheSheetSeesEveryChangeItTells) {
+    SheetFixture f;
+    core::testing::ViewWatch watch(f.model, [&] {
+        // What the sheet's views read, through plain and derived getters.
+        (void)f.model.visibleRows();
+        (void)f.model.isPicked(notes);
+        (void)f.model.appChoices();
+        (void)f.model.openApps();
+        (void)f.model.loaded();
+        (void)f.model.tab();
+        (void)f.model.cursorRow();
+        (void)f.model.keyboardCursor();
+        (void)f.model.hover();
+        (void)f.model.panelOpen();
+        (void)f.model.filteredTabs();
+        (void)f.model.minutes();
+        (void)f.model.exitMode();
+        (void)f.model.menu();
+        (void)f.model.menuHighlight();
+        (void)f.model.customWheelOpen();
+        (void)f.model.wheelMinutes();
+        (void)f.model.error();
+        (void)f.model.tasks();
+        (void)f.model.taskDraft();
+    });
+    f.model.togglePick(notes);
+    f.model.moveCursor(1);
+    f.model.hoverEntered(mail);
+    f.clock.advance(showDelay);
+    f.model.openPanel(w7);
+    f.model.setTabFilter("t");
+    f.model.setAppFilter("a");
+    f.model.setTab(Tab::scheduled);
+    f.model.setDurationIndex(3);
+    f.model.setExitMode(core::ExitMode::typing);
+    f.model.toggleMenu(StartSheetModel::Menu::duration);
+    f.model.highlightMenuItem(2);
+    f.model.toggleCustomWheel();
+    f.model.setWheel(1, 5);
+    f.model.setError("Pick something first.");
+    f.model.setTaskDraft("Write");
+    f.model.addTask();
+    EXPECT_GE(watch.told.size(), 15u);
+    EXPECT_TRUE(watch.unread.empty()) << ::testing::PrintToString(watch.unread);
+    EXPECT_EQ(watch.reruns, static_cast<int>(watch.told.size()));
 }
 
 }  // namespace

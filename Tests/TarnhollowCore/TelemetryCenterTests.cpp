@@ -7,9 +7,11 @@
 
 #include "TarnhollowCore/Flow/TelemetryCenter.h"
 #include "CoreTestDoubles.h"
+#include "ViewWatch.h"
 
 using namespace tarnhollow::core;
 using tarnhollow::core::testing::FakeTelemetryService;
+using tarnhollow::core::testing::ViewWatch;
 using tarnhollow::platform::foundation::Date;
 using tarnhollow::platform::foundation::UUID;
 
@@ -175,6 +177,19 @@ TEST_F(TelemetryCenterTest, CountsNewReportsOnceOldestFirst) {
     auto unseen = make(TelemetryPreferences{true, true, UUID::random(), seen, std::nullopt});
     unseen->count(reader);
     EXPECT_EQ(reads, 1);
+}
+
+TEST_F(TelemetryCenterTest, AViewReadingTheCentreSeesEveryChangeItTells) {
+    auto center = make(TelemetryPreferences{true, true, UUID::random(), now, std::nullopt});
+    ViewWatch watch(*center, [&] {
+        (void)center->isOn();
+        (void)center->deletedID();
+    });
+    service->draftOpens = true;
+    EXPECT_TRUE(center->deleteMyData());
+    center->set(false, ConsentFrom::settings);
+    EXPECT_GE(watch.told.size(), 2u);
+    EXPECT_TRUE(watch.unread.empty()) << ::testing::PrintToString(watch.unread);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "TarnhollowCore/Flow/UpdateCenter.h"
 #include "CoreTestDoubles.h"
+#include "ViewWatch.h"
 
 using namespace tarnhollow::core;
 using namespace tarnhollow::core::testing;
@@ -342,6 +343,39 @@ TEST_F(UpdateCenterTest, FailuresReachTheWindowOrTheCard) {
     EXPECT_EQ(center->card()->line, "Couldn’t update · you’re offline");
     center->retry();
     EXPECT_EQ(center->asked(), UpdateCenter::Asked::install());
+}
+
+TEST_F(UpdateCenterTest, AViewReadingTheCentreSeesEveryChangeItTells) {
+    make();
+    int windowReruns = 0;
+    tarnhollow::platform::foundation::ObservationTracker windowView([&] { ++windowReruns; });
+    windowView.track([&] { (void)center->window(); });
+    ViewWatch watch(*center, [&] {
+        (void)center->card();
+        (void)center->summaryOffer();
+        (void)center->showsWhatsNew();
+        (void)center->onlyWhenYouCheck();
+        (void)center->automatic();
+        (void)center->check();
+        (void)center->progress();
+        (void)center->preferences();
+        (void)center->clock();
+        (void)center->asked();
+        (void)center->whatsNewOpen();
+        (void)center->heldForQuit();
+        (void)center->pinned();
+        (void)center->lastOffer();
+        (void)center->downloadFromSettings();
+    });
+    center->setAutomatic(true);
+    center->checkNow();
+    center->update(UpdateEvent::Checking{});
+    EXPECT_EQ(windowReruns, 0);  // the window reads none of that
+    readyAfterAsking(offer("2.0"));
+    EXPECT_GT(windowReruns, 0);
+    center->relaunchWhenIQuit();
+    EXPECT_GE(watch.told.size(), 5u);
+    EXPECT_TRUE(watch.unread.empty()) << ::testing::PrintToString(watch.unread);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Renders sheets of sample views (shapes, strokes, gradients, text, effects,
-// a spring caught mid-flight, a small form in light and dark) to PNG files.
+// a spring caught mid-flight, a small form in light and dark, the pop-up
+// controls, and materials and motion as they are, under Reduce Motion and
+// under Reduce Transparency) to PNG files.
 //
 //   tarnhollow-view-gallery [OUTPUT-FOLDER]
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -228,6 +231,106 @@ struct SmallForm final : Component {
     }
 };
 
+// Motion as the interface chooses it: a spring, or a short ease without
+// bounce under Reduce Motion.
+Animation move(double response) {
+    if (DisplayOptions::shared().reduceMotion()) return Animation::easeInOut(std::min(response, 0.15));
+    return Animation::spring(response, 0.5);
+}
+
+// A marker shaken sideways by spring keyframes each time `count` changes
+// (drawn four times as far, to be seen); still under Reduce Motion.
+struct ShakeDemo final : Component {
+    explicit ShakeDemo(foundation::ObservedValue<std::int64_t>* count) : count(count) {}
+    foundation::ObservedValue<std::int64_t>* count;
+    View body() const override {
+        View marker = Shape::roundedRectangle(8).fill(accent).frame({.width = 40, .height = 28});
+        View ghost = Shape::roundedRectangle(8).stroke(accent.opacity(0.4), 1).frame({.width = 40, .height = 28});
+        if (DisplayOptions::shared().reduceMotion()) return ZStack({ghost, marker}).frame({.width = 96, .height = 64});
+        KeyframeTrack track({Keyframe::spring(-7, 0.07), Keyframe::spring(6, 0.08), Keyframe::spring(-4, 0.08),
+                             Keyframe::spring(2, 0.07), Keyframe::spring(0, 0.12)});
+        return ZStack({ghost, KeyframeAnimator(count->get(), 0, track, [marker](double x) { return marker.offset(x * 4, 0); })})
+            .frame({.width = 96, .height = 64});
+    }
+};
+
+// Stripes of colour under panes of each material.
+View materialsSheet(const View& spring, const View& shake) {
+    auto stripes = HStack(VerticalAlignment::center, 0.0,
+                          {Shape::rectangle().fill(Color::hex(0xE5484D)), Shape::rectangle().fill(Color::hex(0xF5A524)),
+                           Shape::rectangle().fill(Color::hex(0x46A758)), Shape::rectangle().fill(accent),
+                           Shape::rectangle().fill(Color::hex(0x8E4EC6))});
+    auto pane = [](Material m, const std::string& name) {
+        Color label = m == Material::hudWindow ? Color::white() : ink;
+        return ZStack({VisualEffect(m), View(Text(name).foreground(label)).font(Font::system(12, FontWeight::medium))})
+            .frame({.width = 120, .height = 56})
+            .clipShape(Shape::roundedRectangle(10));
+    };
+    auto panes = HStack(VerticalAlignment::center, 16.0,
+                        {pane(Material::regular, "regular"), pane(Material::popover, "popover"), pane(Material::menu, "menu"),
+                         pane(Material::hudWindow, "hud")})
+                     .padding(18);
+    return sheet("Materials and motion",
+                 {ZStack({stripes, panes}).frame({.width = 600, .height = 92}).clipShape(Shape::roundedRectangle(12)),
+                  row({tile(spring, "spring at 0.2 s"), tile(shake, "shake ×4 at 0.1 s")})});
+}
+
+// The pop-up controls: a menu dropped down, a popover, a date field and a
+// text field with a selection.
+struct ControlsDemo final : Component {
+    ControlsDemo(foundation::ObservedValue<std::string>* text, foundation::ObservedValue<foundation::Date>* date,
+                 foundation::ObservedValue<bool>* custom)
+        : text(text), date(date), custom(custom) {}
+    foundation::ObservedValue<std::string>* text;
+    foundation::ObservedValue<foundation::Date>* date;
+    foundation::ObservedValue<bool>* custom;
+    View body() const override {
+        auto* t = text;
+        auto* d = date;
+        auto field = [](View content) {
+            return content.padding(Edges::horizontal, 10)
+                .frame({.height = 30, .maxWidth = infinity, .alignment = Alignment::leading()})
+                .background(Shape::roundedRectangle(8).fill(Color::white()))
+                .overlay(View(Shape::roundedRectangle(8).strokeBorder(Color::black(0.12), 0.5)).allowsHitTesting(false));
+        };
+        auto check = [](bool on, const std::string& s) {
+            return HStack(VerticalAlignment::center, 6.0,
+                          {View(Symbol("checkmark")).font(Font::system(11, FontWeight::semibold)).opacity(on ? 1 : 0), Text(s)});
+        };
+        View menu = Menu(field(HStack(VerticalAlignment::center, 8.0,
+                                      {View(Symbol("repeat")).foreground(sub), View(Text("Every weekday (Mon–Fri)")).lineLimit(1), Spacer(),
+                                       View(Symbol("chevron.down")).font(Font::system(9, FontWeight::semibold)).foreground(sub)})),
+                         {Button([] {}, check(false, "Does not repeat")), Button([] {}, check(false, "Every day")),
+                          Button([] {}, check(true, "Every weekday (Mon–Fri)")), Button([] {}, check(false, "Custom…"))})
+                        .frame({.width = 240})
+                        .accessibilityIdentifier("menu");
+        auto* c = custom;
+        View popover = View(Text("Custom…").foreground(accent))
+                           .padding(6)
+                           .popover(Binding<bool>([c] { return c->get(); }, [c](bool v) { c->set(v); }), [] {
+                               return View(VStack(HorizontalAlignment::leading, 6.0,
+                                                  {View(Text("Every 2 weeks").foreground(ink)).font(Font::system(13, FontWeight::semibold)),
+                                                   View(Text("on Mon, Wed, Fri").foreground(sub)).font(Font::system(12))}))
+                                   .padding(16)
+                                   .frame({.width = 200, .alignment = Alignment::leading()});
+                           }, Edge::bottom);
+        auto calendar = foundation::Calendar::gregorian("en_US", "UTC");
+        View picker = DatePicker("End date", Binding<foundation::Date>([d] { return d->get(); }, [d](foundation::Date v) { d->set(v); }),
+                                 calendar);
+        View input = field(View(TextField(Binding<std::string>([t] { return t->get(); }, [t](std::string v) { t->set(v); }))))
+                         .frame({.width = 240})
+                         .accessibilityIdentifier("field");
+        return HStack(VerticalAlignment::top, 40.0,
+                      {VStack(HorizontalAlignment::leading, 14.0, {menu, Spacer(150)}),
+                       VStack(HorizontalAlignment::leading, 18.0, {input, picker, popover})})
+            .foreground(ink)
+            .font(Font::system(13))
+            .padding(24)
+            .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
+            .background(Shape::rectangle().fill(Color::hex(0xF4F5F8)));
+    }
+};
+
 bool write(ViewDriver& d, const std::string& path) {
     if (!d.writePNG(path)) {
         std::fprintf(stderr, "could not write %s\n", path.c_str());
@@ -257,6 +360,43 @@ int main(int argc, char** argv) {
         d.settle();
         d.step(0.2);  // caught past the target, on its first overshoot
         ok &= write(d, out + "/gallery-effects.png");
+    }
+    {
+        foundation::ObservedValue<std::string> text("Deep work on the report");
+        foundation::ObservedValue<foundation::Date> date(
+            foundation::Calendar::gregorian("en_US", "UTC").date({2026, 12, 19, 12, 0, 0}));
+        foundation::ObservedValue<bool> custom(false);
+        ViewDriver d(View(ControlsDemo(&text, &date, &custom)), {620, 300});
+        // The field's selection by keys (a click would close the menu).
+        d.click("menu");
+        d.focus("field");
+        d.key(Key::home);
+        for (int i = 0; i < 9; ++i) d.key(Key::rightArrow, modShift);
+        custom.set(true);
+        d.settle();
+        // Paint the whole window afresh for the picture.
+        d.host().setSize({621, 300});
+        d.host().setSize({620, 300});
+        d.settle();
+        ok &= write(d, out + "/gallery-controls.png");
+    }
+    struct Look {
+        const char* file;
+        bool reduceMotion, reduceTransparency;
+    };
+    for (auto look : {Look{"/gallery-materials.png", false, false}, Look{"/gallery-reduce-motion.png", true, false},
+                      Look{"/gallery-reduce-transparency.png", false, true}}) {
+        ScopedDisplayOptions options(look.reduceMotion, look.reduceTransparency, false);
+        foundation::ObservedValue<double> x(0);
+        foundation::ObservedValue<std::int64_t> shakes(0);
+        ViewDriver d(materialsSheet(View(SpringDemo(&x)), View(ShakeDemo(&shakes))), {660, 290});
+        withAnimation(move(0.5), [&] { x.set(78); });
+        d.settle();
+        d.step(0.1);
+        shakes.set(1);
+        d.settle();
+        d.step(0.1);  // the spring past its target unless motion is reduced, the shake at its left
+        ok &= write(d, out + look.file);
     }
     for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         foundation::ObservedValue<std::string> name("ada@example.org");

@@ -52,7 +52,7 @@ void collectLabels(const AccessibilityNode& n, std::vector<std::string>& out) {
 // Builds the nodes of one element chain (an element and its single-child
 // modifiers) and attaches them to `into`.
 void build(Element& e, std::vector<AccessibilityNode>& into) {
-    if (e.removing) return;
+    if (e.removing || e.inactive) return;
     // Gather the facts of the modifier chain down to the first element that
     // is not a pass-through: one accessibility node for the chain.
     AccessibilityNode n;

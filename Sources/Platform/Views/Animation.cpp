@@ -1,5 +1,6 @@
 #include "Platform/Views/Animation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -157,6 +158,89 @@ double Animation::progress(double elapsed) const {
     double within = t - runs * d;
     bool reversed = autoreverses_ && static_cast<long long>(runs) % 2 == 1;
     return reversed ? 1 - baseProgress(within) : baseProgress(within);
+}
+
+SpringMotion springMotion(double from, double velocity, double to, double response, double damping, double t) {
+    if (t <= 0) return {from, velocity};
+    double w0 = 2 * std::numbers::pi / std::max(response, 0.001);
+    double z = std::max(damping, 0.0);
+    double u0 = from - to;  // displacement from rest
+    double u = 0, du = 0;
+    if (z < 1) {
+        double wd = w0 * std::sqrt(1 - z * z);
+        double a = u0, b = (velocity + z * w0 * u0) / wd;
+        double e = std::exp(-z * w0 * t), c = std::cos(wd * t), s = std::sin(wd * t);
+        u = e * (a * c + b * s);
+        du = e * ((-z * w0 * a + wd * b) * c + (-z * w0 * b - wd * a) * s);
+    } else if (z == 1) {
+        double a = u0, b = velocity + w0 * u0;
+        double e = std::exp(-w0 * t);
+        u = (a + b * t) * e;
+        du = (b - w0 * (a + b * t)) * e;
+    } else {
+        double s = std::sqrt(z * z - 1);
+        double r1 = -w0 * (z - s), r2 = -w0 * (z + s);
+        double c2 = (velocity - r1 * u0) / (r2 - r1), c1 = u0 - c2;
+        u = c1 * std::exp(r1 * t) + c2 * std::exp(r2 * t);
+        du = r1 * c1 * std::exp(r1 * t) + r2 * c2 * std::exp(r2 * t);
+    }
+    return {to + u, du};
+}
+
+Keyframe Keyframe::spring(double target, double duration, double springDuration, double bounce) {
+    Keyframe k;
+    k.kind = Kind::spring;
+    k.target = target;
+    k.duration = std::max(0.0, duration);
+    k.response = std::max(springDuration, 0.001);
+    // A bounce below 0 stretches the damping past critical.
+    k.damping = bounce >= 0 ? 1 - std::min(bounce, 1.0) : 1 / (1 + std::max(bounce, -0.99));
+    return k;
+}
+
+Keyframe Keyframe::linear(double target, double duration) {
+    Keyframe k;
+    k.kind = Kind::linear;
+    k.target = target;
+    k.duration = std::max(0.0, duration);
+    return k;
+}
+
+double KeyframeTrack::duration() const {
+    double d = 0;
+    for (const auto& k : steps_) d += k.duration;
+    return d;
+}
+
+SpringMotion KeyframeTrack::motion(double initial, double t) const {
+    SpringMotion m{initial, 0};
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        const auto& k = steps_[i];
+        bool last = i + 1 == steps_.size();
+        double within = last ? t : std::min(t, k.duration);
+        if (k.kind == Keyframe::Kind::spring) {
+            m = springMotion(m.value, m.velocity, k.target, k.response, k.damping, within);
+        } else {
+            double f = k.duration <= 0 ? 1 : std::clamp(within / k.duration, 0.0, 1.0);
+            double v = f < 1 && k.duration > 0 ? (k.target - m.value) / k.duration : 0;
+            m = {m.value + (k.target - m.value) * f, v};
+        }
+        if (t <= k.duration) return m;
+        t -= k.duration;
+    }
+    return m;
+}
+
+double KeyframeTrack::value(double initial, double t) const {
+    if (finished(initial, t)) return steps_.empty() ? initial : steps_.back().target;
+    return motion(initial, t).value;
+}
+
+bool KeyframeTrack::finished(double initial, double t) const {
+    if (steps_.empty()) return true;
+    if (t < duration()) return false;
+    auto m = motion(initial, t);
+    return std::abs(m.value - steps_.back().target) < 0.01 && std::abs(m.velocity) < 0.1;
 }
 
 namespace {

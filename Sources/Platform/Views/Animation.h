@@ -56,6 +56,51 @@ private:
     bool autoreverses_ = false;
 };
 
+// Where a spring stands `t` seconds after it left `from` with `velocity`
+// (units per second) toward `to`; `response` and `dampingFraction` as in
+// `Animation::spring`.
+struct SpringMotion {
+    double value = 0;
+    double velocity = 0;
+};
+SpringMotion springMotion(double from, double velocity, double to, double response, double dampingFraction, double t);
+
+// One step of a keyframe track: it moves the value toward `target` for
+// `duration` seconds, then the next step takes over from where it left the
+// value (a spring step also hands on its velocity).
+struct Keyframe {
+    enum class Kind { spring, linear };
+    Kind kind = Kind::spring;
+    double target = 0;
+    double duration = 0;
+    double response = 0.5;  // spring steps
+    double damping = 1;
+
+    // A spring of the given duration (its response) and bounce: 0 settles
+    // without overshoot, up to 1 bounces more, below 0 is overdamped.
+    static Keyframe spring(double target, double duration, double springDuration = 0.5, double bounce = 0);
+    static Keyframe linear(double target, double duration);
+};
+
+// Steps played in order from an initial value. The last spring step runs on
+// past its duration until it rests at its target.
+class KeyframeTrack {
+public:
+    KeyframeTrack() = default;
+    explicit KeyframeTrack(std::vector<Keyframe> steps) : steps_(std::move(steps)) {}
+    const std::vector<Keyframe>& steps() const { return steps_; }
+    // The sum of the steps' durations.
+    double duration() const;
+    // The value `t` seconds after a play from `initial` began.
+    double value(double initial, double t) const;
+    // Past the steps and at rest: the value is the last target from now on.
+    bool finished(double initial, double t) const;
+
+private:
+    SpringMotion motion(double initial, double t) const;
+    std::vector<Keyframe> steps_;
+};
+
 // The context of a state change: which animation carries it.
 struct Transaction {
     std::optional<Animation> animation;  // none: changes show at once

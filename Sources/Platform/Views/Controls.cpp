@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Platform/Views/Accessibility.h"
+#include "Platform/Views/DisplayOptions.h"
 #include "Platform/Views/Input.h"
 #include "Platform/Views/Nodes.h"
 #include "Platform/Views/PaintNodes.h"
@@ -38,6 +39,11 @@ View Button::body() const {
     bool enabled = environment().isEnabled && static_cast<bool>(action_);
     View look = style_ ? style_->makeBody(label_, *pressed && enabled) : label_;
     InputHandlers h;
+    if (environment().get<MenuItemKey>()) {
+        // An item of a menu's list: the whole row is the button.
+        look = look.padding(EdgeInsets{3, 10, 3, 10}).frame({.maxWidth = infinity, .alignment = Alignment::leading()});
+        h.contentShape = Shape::rectangle();
+    }
     auto action = action_;
     if (enabled) h.onTap = action;
     h.onPress = [pressed](bool down) { pressed.set(down); };
@@ -183,8 +189,37 @@ View TextField::body() const {
         commit(text, from + t.size());
     };
 
+    // A click puts the caret at the character boundary nearest the pointer;
+    // dragging from there selects up to the boundary under the pointer.
+    auto* measurer = &detail::currentElement()->graph.measurer();
+    Font font = environment().font;
+    auto offsetAt = [b, measurer, font](double x) {
+        const auto& text = b->s.text;
+        std::size_t best = 0;
+        double bestDistance = std::abs(x);
+        for (std::size_t i = nextBoundary(text, 0); i > 0; i = nextBoundary(text, i)) {
+            TextRequest r;
+            r.runs.push_back({text.substr(0, i), font});
+            r.lineLimit = 1;
+            double distance = std::abs(measurer->measure(r).size.width - x);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = i;
+            }
+            if (i >= text.size()) break;
+        }
+        return best;
+    };
+
     InputHandlers h;
     h.isTextInput = true;
+    h.onDragChanged = [b, offsetAt, bump](const DragValue& v) {
+        auto& s = b->s;
+        std::size_t from = offsetAt(v.startLocation.x), to = offsetAt(v.location.x);
+        s.anchor = from == to ? std::nullopt : std::optional(from);
+        s.caret = to;
+        bump();
+    };
     h.focusable = enabled;
     h.focusBinding = opts.focused;
     h.onFocusChange = [focusedState](bool f) { focusedState.set(f); };
@@ -573,6 +608,297 @@ View LazyVGrid(std::vector<GridItem> columns, std::optional<double> rowSpacing, 
     return View(n);
 }
 
+namespace {
+
+struct ThatFitsNode final : Node {
+    std::optional<Axis> axis;  // absent: both
+    std::vector<View> children;
+    const std::vector<View>* declaredChildren() const override { return &children; }
+
+    bool fits(Element& child, ProposedSize p) const {
+        bool h = !axis || *axis == Axis::horizontal, v = !axis || *axis == Axis::vertical;
+        ProposedSize ideal{h ? std::nullopt : p.width, v ? std::nullopt : p.height};
+        Size s = child.measure(ideal);
+        constexpr double slack = 0.001;
+        return (!h || !p.width || s.width <= *p.width + slack) && (!v || !p.height || s.height <= *p.height + slack);
+    }
+    std::size_t choose(Element& e, ProposedSize p) const {
+        for (std::size_t i = 0; i + 1 < e.children.size(); ++i)
+            if (fits(*e.children[i], p)) return i;
+        return e.children.empty() ? 0 : e.children.size() - 1;
+    }
+    Size sizeThatFits(Element& e, ProposedSize p) const override {
+        if (e.children.empty()) return {};
+        return e.children[choose(e, p)]->measure(p);
+    }
+    void placeChildren(Element& e) const override {
+        if (e.children.empty()) return;
+        auto p = ProposedSize::of(e.frame.size());
+        std::size_t chosen = choose(e, p);
+        for (std::size_t i = 0; i < e.children.size(); ++i) e.children[i]->inactive = i != chosen;
+        auto& c = *e.children[chosen];
+        Size s = c.measure(p);
+        c.place({e.frame.x + (e.frame.width - s.width) / 2, e.frame.y + (e.frame.height - s.height) / 2, s.width, s.height});
+    }
+};
+
+View thatFits(std::optional<Axis> axis, ViewList alternatives) {
+    auto n = std::make_shared<ThatFitsNode>();
+    n->axis = axis;
+    n->children = alternatives.views();
+    return View(n);
+}
+
+}  // namespace
+
+View ViewThatFits(ViewList alternatives) { return thatFits(std::nullopt, std::move(alternatives)); }
+View ViewThatFits(Axis axis, ViewList alternatives) { return thatFits(axis, std::move(alternatives)); }
+
+// --- Popovers and menus ---
+
+Size PresentationNode::sizeThatFits(Element& e, ProposedSize p) const { return e.children[0]->measure(p); }
+
+std::optional<double> PresentationNode::guide(Element& e, Guide g, Size size) const {
+    return e.children[0]->guideValue(g, size);
+}
+
+namespace {
+constexpr double presentationMargin = 6;
+constexpr double arrowLength = 9;
+constexpr double arrowWidth = 18;
+}  // namespace
+
+void PresentationNode::placeChildren(Element& e) const {
+    e.children[0]->place(e.frame);
+    if (e.children.size() < 2) return;
+    auto& content = *e.children[1];
+    Size s = content.measure(ProposedSize{});
+    if (kind == Kind::menu && s.width < e.frame.width) {
+        s = content.measure({e.frame.width, std::nullopt});
+        s.width = std::max(s.width, e.frame.width);
+    }
+    Size window = e.graph.size();
+    const double m = presentationMargin;
+    double gap = kind == Kind::popover ? arrowLength + 1 : 3;
+    auto fitX = [&](double x) { return std::clamp(x, m, std::max(m, window.width - m - s.width)); };
+    auto fitY = [&](double y) { return std::clamp(y, m, std::max(m, window.height - m - s.height)); };
+    double above = e.frame.y - gap - s.height, below = e.frame.maxY() + gap;
+    double before = e.frame.x - gap - s.width, after = e.frame.maxX() + gap;
+    Rect f;
+    if (kind == Kind::menu) {
+        double y = below + s.height <= window.height - m || above < m ? below : above;
+        f = {fitX(e.frame.x), y, s.width, s.height};
+    } else if (edge == Edge::top || edge == Edge::bottom) {
+        bool up = edge == Edge::top;
+        if (up && above < m && below + s.height <= window.height - m) up = false;
+        if (!up && below + s.height > window.height - m && above >= m) up = true;
+        f = {fitX(e.frame.midX() - s.width / 2), up ? above : below, s.width, s.height};
+    } else {
+        bool left = edge == Edge::leading;
+        if (left && before < m && after + s.width <= window.width - m) left = false;
+        if (!left && after + s.width > window.width - m && before >= m) left = true;
+        f = {left ? before : after, fitY(e.frame.midY() - s.height / 2), s.width, s.height};
+    }
+    content.place(f);
+    e.graph.presentations().push_back(&e);
+}
+
+void PresentationNode::paint(Element& e, Painter& painter) const {
+    // The content is drawn over everything else, by paintPresentations.
+    paintElement(*e.children[0], painter);
+}
+
+void paintPresentations(Element& root, Painter& painter) {
+    for (Element* e : root.graph.presentations()) {
+        if (e->children.size() < 2) continue;
+        const auto& node = e->as<PresentationNode>();
+        Element& content = *e->children[1];
+        Rect f = content.frame, anchor = e->presentedFrame;
+        bool dark = e->env->colorScheme == ColorScheme::dark;
+        Color face = dark ? Color::rgb(44, 44, 50) : Color::rgb(250, 250, 252);
+        LayerEffects fx;
+        fx.shadow = ShadowEffect{Color::black(dark ? 0.5 : 0.22), 10, 0, 4};
+        painter.pushLayer(fx, f.insetBy(-arrowLength - 24, -arrowLength - 24));
+        double radius = node.kind == PresentationNode::Kind::popover ? 10 : 6;
+        painter.fill(Shape::roundedRectangle(radius).path(f), face, f);
+        if (node.kind == PresentationNode::Kind::popover) {
+            // The arrow points at the middle of the view, on the side it faces.
+            PathData arrow;
+            double w = arrowWidth / 2;
+            if (anchor.maxY() <= f.y || anchor.y >= f.maxY()) {
+                bool below = anchor.maxY() <= f.y;
+                double x = std::clamp(anchor.midX(), f.x + radius + w, f.maxX() - radius - w);
+                double base = below ? f.y + 0.5 : f.maxY() - 0.5, tip = below ? f.y - arrowLength : f.maxY() + arrowLength;
+                arrow.moveTo({x - w, base});
+                arrow.lineTo({x, tip});
+                arrow.lineTo({x + w, base});
+            } else {
+                bool right = anchor.maxX() <= f.x;
+                double y = std::clamp(anchor.midY(), f.y + radius + w, f.maxY() - radius - w);
+                double base = right ? f.x + 0.5 : f.maxX() - 0.5, tip = right ? f.x - arrowLength : f.maxX() + arrowLength;
+                arrow.moveTo({base, y - w});
+                arrow.lineTo({tip, y});
+                arrow.lineTo({base, y + w});
+            }
+            arrow.close();
+            painter.fill(arrow, face, f);
+        }
+        painter.popLayer();
+        paintElement(content, painter);
+    }
+}
+
+namespace {
+
+class PopoverPresenter final : public Component {
+public:
+    PopoverPresenter(View anchor, Binding<bool> shown, std::function<View()> content, Edge edge)
+        : anchor_(std::move(anchor)), shown_(std::move(shown)), content_(std::move(content)), edge_(edge) {}
+    View body() const override {
+        auto n = std::make_shared<PresentationNode>();
+        n->kind = PresentationNode::Kind::popover;
+        n->edge = edge_;
+        n->children = {anchor_};
+        if (shown_.get()) n->children.push_back(content_());
+        n->dismiss = [shown = shown_] { shown.set(false); };
+        return View(n);
+    }
+
+private:
+    View anchor_;
+    Binding<bool> shown_;
+    std::function<View()> content_;
+    Edge edge_;
+};
+
+// One item of a menu's list, lit while the pointer is over it.
+class MenuRow final : public Component {
+public:
+    explicit MenuRow(View item) : item_(std::move(item)) {}
+    View body() const override {
+        auto hovered = state<bool>(false);
+        bool lit = *hovered && environment().isEnabled;
+        View row = item_.environment<MenuItemKey>(true).frame({.maxWidth = infinity, .alignment = Alignment::leading()});
+        if (lit) row = row.foreground(RGBA{1, 1, 1, 1});
+        return row.background(Shape::roundedRectangle(4).fill(lit ? Color::rgb(10, 100, 230) : Color::clear()))
+            .contentShape(Shape::rectangle())
+            .onHover([hovered](bool inside) { hovered.set(inside); });
+    }
+
+private:
+    View item_;
+};
+
+class MenuControl final : public Component {
+public:
+    MenuControl(View label, std::vector<View> items) : label_(std::move(label)), items_(std::move(items)) {}
+    View body() const override {
+        auto open = state<bool>(false);
+        auto n = std::make_shared<PresentationNode>();
+        n->kind = PresentationNode::Kind::menu;
+        n->children = {View(Button([open] { open.set(!open.get()); }, label_)
+                                .buttonStyle(std::make_shared<PlainButtonStyle>()))};
+        if (*open && environment().isEnabled) {
+            std::vector<View> rows;
+            for (const auto& item : items_) rows.push_back(View(MenuRow(item)));
+            n->children.push_back(VStack({.spacing = 0, .horizontal = HorizontalAlignment::leading}, ViewList(rows))
+                                      .padding(5)
+                                      .accessibilityElement(ChildrenMode::contain)
+                                      .accessibilityAddTraits(0));
+        }
+        n->dismiss = [open] { open.set(false); };
+        return View(n);
+    }
+
+private:
+    View label_;
+    std::vector<View> items_;
+};
+
+}  // namespace
+
+View View::popover(Binding<bool> isPresented, std::function<View()> content, Edge edge) const {
+    return View(PopoverPresenter(*this, std::move(isPresented), std::move(content), edge));
+}
+
+View Menu(View label, ViewList items) { return View(MenuControl(std::move(label), items.views())); }
+
+// --- Dates ---
+
+foundation::Date DatePicker::stepped(const foundation::Calendar& calendar, foundation::Date date, int field, int by) {
+    auto c = calendar.components(date);
+    c.hour = 12, c.minute = 0, c.second = 0;
+    if (field == 1) return calendar.addingDays(calendar.date(c), by);
+    if (field == 0) c.month += by;
+    else c.year += by;
+    // Keep the day where the new month has it, else its last day.
+    int wanted = c.day;
+    c.day = 1;
+    auto first = calendar.components(calendar.date(c));
+    auto next = first;
+    next.month += 1;
+    int last = calendar.components(calendar.addingDays(calendar.date(next), -1)).day;
+    first.day = std::min(wanted, last);
+    first.hour = 12;
+    return calendar.date(first);
+}
+
+View DatePicker::body() const {
+    auto field = state<int>(1);
+    auto focused = state<bool>(false);
+    bool enabled = environment().isEnabled;
+    auto c = calendar_.components(selection_.get());
+    auto step = [selection = selection_, calendar = calendar_, field](int by) {
+        selection.set(stepped(calendar, selection.get(), field.get(), by));
+    };
+    auto segment = [&](int which, std::string text) {
+        bool lit = *focused && *field == which && enabled;
+        View v = View(Text(std::move(text))).font(Font::system(13).monospacedDigit()).padding(EdgeInsets{1, 2, 1, 2});
+        if (lit) v = v.foreground(RGBA{1, 1, 1, 1});
+        return v.background(Shape::roundedRectangle(3).fill(lit ? Color::rgb(10, 100, 230) : Color::clear()))
+            .contentShape(Shape::rectangle())
+            .onTapGesture([field, which] { field.set(which); });
+    };
+    auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    std::string shown = two(c.month) + "/" + two(c.day) + "/" + std::to_string(c.year);
+    bool dark = environment().colorScheme == ColorScheme::dark;
+    View date = HStack(VerticalAlignment::center, 0.0,
+                       {segment(0, two(c.month)), Text("/"), segment(1, two(c.day)), Text("/"),
+                        segment(2, std::to_string(c.year))})
+                    .padding(EdgeInsets{3, 5, 3, 5})
+                    .background(Shape::roundedRectangle(5).fill(dark ? Color::rgb(30, 30, 34) : Color::white()))
+                    .overlay(View(Shape::roundedRectangle(5).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5)).allowsHitTesting(false))
+                    .focusable(enabled)
+                    .focused(focused.binding())
+                    .onKeyPress([step, field](const KeyPress& k) {
+                        switch (k.key) {
+                            case Key::upArrow: step(1); return KeyResult::handled;
+                            case Key::downArrow: step(-1); return KeyResult::handled;
+                            case Key::leftArrow: field.set(std::max(0, field.get() - 1)); return KeyResult::handled;
+                            case Key::rightArrow:
+                            case Key::tab: field.set(std::min(2, field.get() + 1)); return KeyResult::handled;
+                            default: return KeyResult::ignored;
+                        }
+                    })
+                    .accessibilityElement(ChildrenMode::ignore)
+                    .accessibilityLabel(label_)
+                    .accessibilityValue(shown)
+                    .accessibilityAdjustableAction([step, enabled](bool up) {
+                        if (enabled) step(up ? 1 : -1);
+                    });
+    auto arrow = [&](const char* symbol, int by, const char* name) {
+        return View(Button([step, by] { step(by); }, View(Symbol(symbol)).font(Font::system(7, FontWeight::bold)).frame({.width = 13, .height = 9}))
+                        .buttonStyle(std::make_shared<PlainButtonStyle>()))
+            .accessibilityLabel(name);
+    };
+    View stepper = VStack(HorizontalAlignment::center, 0.0, {arrow("chevron.up", 1, "Increment"), arrow("chevron.down", -1, "Decrement")})
+                       .padding(EdgeInsets{1, 1, 1, 1})
+                       .background(Shape::roundedRectangle(4).fill(dark ? Color::rgb(30, 30, 34) : Color::white()))
+                       .overlay(View(Shape::roundedRectangle(4).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5)).allowsHitTesting(false));
+    return HStack(VerticalAlignment::center, 6.0, {Text(label_).accessibilityHidden(), date, stepper})
+        .opacity(enabled ? 1 : 0.5);
+}
+
 View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children) {
     auto n = std::make_shared<CustomLayoutNode>();
     n->layout = std::move(layout);
@@ -692,6 +1018,51 @@ View TimelineView::body() const {
     return content_(*time).onDisappear([handle] { handle->cancel(); });
 }
 
+namespace {
+struct KeyframePlay {
+    std::int64_t trigger = 0;
+    std::optional<double> start;
+    double from = 0;  // where the running play began
+    double shown = 0;
+    bool played = false;
+    dispatch::SourceHandle timer;
+};
+}  // namespace
+
+View KeyframeAnimator::body() const {
+    auto now = [] { return dispatch::nanosToSeconds(dispatch::RunLoop::main().now()); };
+    auto frame = state<double>(0);
+    auto play = state<std::shared_ptr<KeyframePlay>>(nullptr);
+    (void)*frame;  // each frame of a play evaluates the body again
+    auto p = play.get();
+    if (!p) {
+        p = std::make_shared<KeyframePlay>();
+        p->trigger = trigger_;
+        foundation::withoutTracking([&] { play.set(p); });
+    }
+    if (p->trigger != trigger_) {
+        p->trigger = trigger_;
+        // A play starts from the value shown now, so a restart does not jump.
+        p->from = p->start ? p->shown : initial_;
+        p->start = now();
+        p->played = true;
+        if (!p->timer.active()) p->timer = dispatch::RunLoop::main().every(1.0 / 60, 0, [frame, now] { frame.set(now()); });
+    }
+    double value = initial_;
+    if (p->start) {
+        double t = now() - *p->start;
+        value = track_.value(p->from, t);
+        if (track_.finished(p->from, t)) {
+            p->start.reset();
+            p->timer.cancel();
+        }
+    } else if (p->played && !track_.steps().empty()) {
+        value = track_.steps().back().target;
+    }
+    p->shown = value;
+    return content_(value).onDisappear([p] { p->timer.cancel(); });
+}
+
 Color materialTint(Material material, ColorScheme scheme) {
     bool dark = scheme == ColorScheme::dark;
     switch (material) {
@@ -706,11 +1077,15 @@ Color materialTint(Material material, ColorScheme scheme) {
 namespace {
 struct MaterialNode final : Node {
     Material material = Material::regular;
+    bool opaque = false;  // the system's Reduce Transparency
     Size sizeThatFits(Element&, ProposedSize p) const override { return p.replacingUnspecified({10, 10}); }
     void draw(Element& e, Painter& painter) const override {
         PathData d;
         d.addRect(e.presentedFrame);
-        painter.fill(d, materialTint(material, e.env->colorScheme), e.presentedFrame);
+        Color tint = materialTint(material, e.env->colorScheme);
+        // Under Reduce Transparency a material is its tint made solid.
+        if (opaque || e.env->reduceTransparency) tint.a = 1;
+        painter.fill(d, tint, e.presentedFrame);
     }
     void describe(const Element&, AccessibilityNode& n) const override { n.hidden = true; }
 };
@@ -719,6 +1094,7 @@ struct MaterialNode final : Node {
 View VisualEffect(Material material) {
     auto n = std::make_shared<MaterialNode>();
     n->material = material;
+    n->opaque = DisplayOptions::shared().reduceTransparency();
     return View(n);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/Calendar.h"
+#include "Platform/Foundation/Date.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/DisplayList.h"
 #include "Platform/Views/View.h"
@@ -99,6 +101,41 @@ private:
     TextFieldOptions options_;
 };
 
+// --- Menus ---
+
+// Set by a menu on the items of its list: a button there takes the whole row.
+struct MenuItemKey {
+    using Value = bool;
+    static Value defaultValue() { return false; }
+};
+
+// A pull-down menu: `label` is the control (drawn as it is); a click shows
+// `items` (buttons) in a list under it. Choosing an item runs it and closes
+// the list, as do a click outside and Escape. Disabled, it does not open.
+View Menu(View label, ViewList items);
+
+// --- Dates ---
+
+// A date field in the platform's default style: the label, the date as
+// month/day/year fields and a stepper. A click picks a field (the day at
+// first); Up and Down, the stepper's arrows and the adjustable action step
+// it, rolling the others over as a calendar does (the day past a month's
+// end moves into the next month; a month keeps its day where it can).
+class DatePicker final : public ComponentOf<DatePicker> {
+public:
+    DatePicker(std::string label, Binding<foundation::Date> selection,
+               foundation::Calendar calendar = foundation::Calendar::current())
+        : label_(std::move(label)), selection_(std::move(selection)), calendar_(std::move(calendar)) {}
+    View body() const override;
+    // The date with one field moved by `by` (0 month, 1 day, 2 year), at noon.
+    static foundation::Date stepped(const foundation::Calendar& calendar, foundation::Date date, int field, int by);
+
+private:
+    std::string label_;
+    Binding<foundation::Date> selection_;
+    foundation::Calendar calendar_;
+};
+
 // --- Scrolling ---
 
 enum class ScrollIndicators { automatic, visible, hidden };
@@ -132,6 +169,14 @@ struct GridItem {
 // `cellAlignment`; a row is as tall as its tallest cell.
 View LazyVGrid(std::vector<GridItem> columns, std::optional<double> rowSpacing, ViewList children,
                Alignment cellAlignment = Alignment::center());
+
+// --- Alternatives ---
+
+// Shows the first of `alternatives` whose ideal size fits the space offered
+// along `axes` (both when absent), else the last. The others stay in the tree
+// only to be measured: they are not drawn, hit or described.
+View ViewThatFits(ViewList alternatives);
+View ViewThatFits(Axis axis, ViewList alternatives);
 
 // --- Custom layouts ---
 
@@ -222,6 +267,23 @@ public:
 private:
     double interval_;
     bool paused_;
+    std::function<View(double)> content_;
+};
+
+// Plays `track` from its start each time `trigger` changes (not when it
+// first appears); a change while it plays starts it again. `content` draws
+// with the track's value now, `initial` while nothing plays. Frames come from
+// the main loop's clock.
+class KeyframeAnimator final : public ComponentOf<KeyframeAnimator> {
+public:
+    KeyframeAnimator(std::int64_t trigger, double initial, KeyframeTrack track, std::function<View(double)> content)
+        : trigger_(trigger), initial_(initial), track_(std::move(track)), content_(std::move(content)) {}
+    View body() const override;
+
+private:
+    std::int64_t trigger_;
+    double initial_;
+    KeyframeTrack track_;
     std::function<View(double)> content_;
 };
 

@@ -42,7 +42,7 @@ std::vector<Element*> drawingOrder(Element& e) {
 }
 
 bool hit(Element& e, Point p, std::vector<Element*>& path) {
-    if (e.removing) return false;
+    if (e.removing || e.inactive) return false;
     const auto* h = handlersOf(e);
     if (h && h->hitTesting && !*h->hitTesting) return false;
     if (clipsContent(e) && !e.presentedFrame.contains(p)) return false;
@@ -76,6 +76,18 @@ Point local(const Element& e, Point p) { return {p.x - e.presentedFrame.x, p.y -
 
 std::vector<Element*> hitPath(Element& root, Point point) {
     std::vector<Element*> path;
+    // What is presented lies above everything else and takes every point it
+    // covers, even where nothing of it is hit-testable.
+    auto& shown = root.graph.presentations();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        Element* presenter = *it;
+        if (presenter->children.size() < 2) continue;
+        Element* content = presenter->children[1].get();
+        if (!content->presentedFrame.contains(point)) continue;
+        for (Element* up = presenter; up; up = up->parent) path.insert(path.begin(), up);
+        if (!hit(*content, point, path)) path.push_back(content);
+        return path;
+    }
     hit(root, point, path);
     return path;
 }
@@ -86,6 +98,7 @@ void EventRouter::forget(Element& e) {
     if (pressed_ == &e) pressed_ = nullptr;
     if (dragging_ == &e) dragging_ = nullptr;
     if (focused_ == &e) focused_ = nullptr;
+    if (scrollTarget_ == &e) scrollTarget_ = nullptr;
 }
 
 void EventRouter::pointerMoved(Point p) {
@@ -135,8 +148,33 @@ void EventRouter::pointerExited() {
     tooltip_.reset();
 }
 
+bool EventRouter::dismissTopPresentation() {
+    auto& shown = graph_.presentations();
+    if (shown.empty()) return false;
+    const auto& node = shown.back()->as<PresentationNode>();
+    if (node.dismiss) node.dismiss();
+    return true;
+}
+
+void EventRouter::closeMenuHolding(Element& e) {
+    for (Element* c = &e; c->parent; c = c->parent) {
+        auto* node = dynamic_cast<const PresentationNode*>(c->parent->node.get());
+        if (!node || c->parent->children.size() < 2 || c->parent->children[1].get() != c) continue;
+        if (node->kind == PresentationNode::Kind::menu && node->dismiss) node->dismiss();
+        return;
+    }
+}
+
 void EventRouter::mouseDown(Point p, int clickCount) {
     pointer_ = p;
+    // A click outside the topmost popover or menu closes it and goes no further.
+    if (auto& shown = graph_.presentations(); !shown.empty()) {
+        Element* top = shown.back();
+        if (top->children.size() < 2 || !top->children[1]->presentedFrame.contains(p)) {
+            dismissTopPresentation();
+            return;
+        }
+    }
     auto path = hitPath(graph_.root(), p);
     // Focus goes to the focusable view clicked, or away.
     Element* focusTarget = deepest(path, [](const InputHandlers& h) { return h.focusable; });
@@ -191,21 +229,50 @@ void EventRouter::mouseUp(Point p) {
     // A click counts when released over the same view, still enabled.
     auto path = hitPath(graph_.root(), p);
     bool inside = std::find(path.begin(), path.end(), e) != path.end();
-    if (inside && e->env->isEnabled && h->onTap) h->onTap();
+    if (inside && e->env->isEnabled && h->onTap) {
+        h->onTap();
+        closeMenuHolding(*e);
+    }
 }
 
 void EventRouter::scroll(Point p, Point delta, bool precise) {
-    auto path = hitPath(graph_.root(), p);
-    Point d = precise ? delta : Point{delta.x * 10, delta.y * 10};
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        if (auto* h = handlersOf(**it); h && h->onScroll) {
-            h->onScroll(d, precise);
-            return;
-        }
-        if ((*it)->node->isScrollContainer()) {
-            (*it)->node->scrollBy(**it, d);
-            return;
-        }
+    ScrollEvent event;
+    event.delta = delta;
+    event.precise = precise;
+    scroll(p, event);
+}
+
+namespace {
+
+bool takesScroll(const Element& e) {
+    auto* h = handlersOf(e);
+    return (h && (h->onScroll || h->onScrollWheel)) || e.node->isScrollContainer();
+}
+
+}  // namespace
+
+void EventRouter::scroll(Point p, const ScrollEvent& event) {
+    bool starts = event.phase == ScrollPhase::began || event.phase == ScrollPhase::mayBegin ||
+                  (event.phase == ScrollPhase::none && event.momentumPhase == ScrollPhase::none);
+    Element* target = starts ? nullptr : scrollTarget_;
+    if (!target) {
+        auto path = hitPath(graph_.root(), p);
+        for (auto it = path.rbegin(); it != path.rend() && !target; ++it)
+            if (takesScroll(**it)) target = *it;
+    }
+    bool gesture = event.phase != ScrollPhase::none || event.momentumPhase != ScrollPhase::none;
+    bool over = event.momentumPhase == ScrollPhase::ended || event.phase == ScrollPhase::cancelled;
+    scrollTarget_ = gesture && !over ? target : nullptr;
+    if (!target) return;
+    Point d = event.precise ? event.delta : Point{event.delta.x * 10, event.delta.y * 10};
+    if (auto* h = handlersOf(*target); h && h->onScrollWheel) {
+        ScrollEvent local = event;
+        local.location = {p.x - target->presentedFrame.x, p.y - target->presentedFrame.y};
+        h->onScrollWheel(local);
+    } else if (h && h->onScroll) {
+        if (d.x != 0 || d.y != 0) h->onScroll(d, event.precise);
+    } else {
+        target->node->scrollBy(*target, d);
     }
 }
 
@@ -231,7 +298,7 @@ void EventRouter::syncFocus() {
     Element* wanted = nullptr;
     bool focusedStillWanted = false;
     graph_.root().visit([&](Element& e) {
-        if (e.removing) return false;
+        if (e.removing || e.inactive) return false;
         if (auto* h = handlersOf(e); h && h->focusBinding) {
             bool want = h->focusBinding.get();
             if (want && !wanted && &e != focused_) wanted = &e;
@@ -250,6 +317,8 @@ bool EventRouter::command(const std::string& name) {
 }
 
 bool EventRouter::key(const KeyPress& press) {
+    // Escape closes the topmost popover or menu before anything else sees it.
+    if (press.key == Key::escape && press.modifiers == modNone && dismissTopPresentation()) return true;
     // The command path first: the edit menu's key equivalents.
     if (press.key == Key::character && (press.modifiers & modCommand)) {
         static const std::pair<const char*, const char*> commands[] = {
@@ -273,7 +342,7 @@ bool EventRouter::key(const KeyPress& press) {
     // Keyboard shortcuts of the views on screen.
     Element* shortcut = nullptr;
     graph_.root().visit([&](Element& e) {
-        if (e.removing || shortcut) return false;
+        if (e.removing || e.inactive || shortcut) return false;
         if (auto* h = handlersOf(e); h && h->shortcut && h->shortcut->key == press.key &&
                                      h->shortcut->modifiers == press.modifiers &&
                                      (press.key != Key::character || h->shortcut->characters == press.characters))
@@ -321,5 +390,8 @@ View View::focused(Binding<bool> focused) const {
 }
 View View::help(std::string tooltip) const { return input(*this, {.tooltip = std::move(tooltip)}); }
 View View::onScroll(std::function<void(Point, bool)> action) const { return input(*this, {.onScroll = std::move(action)}); }
+View View::onScrollWheel(std::function<void(const ScrollEvent&)> action) const {
+    return input(*this, {.onScrollWheel = std::move(action)});
+}
 
 }  // namespace tarnhollow::platform::views

@@ -23,6 +23,7 @@ struct InputHandlers {
     std::function<void(const DragValue&)> onDragChanged, onDragEnded;
     std::function<KeyResult(const KeyPress&)> onKeyPress;
     std::function<void(Point, bool)> onScroll;
+    std::function<void(const ScrollEvent&)> onScrollWheel;
     // Text editing: keys and the command path (paste, copy, cut, selectAll, undo, redo).
     std::function<bool(const KeyPress&)> editKey;
     std::function<bool(const std::string& name, EventRouter& router)> command;
@@ -59,10 +60,18 @@ public:
     void mouseUp(Point p);
     // Wheel: notched deltas are lines (×10 points), precise ones points.
     void scroll(Point p, Point delta, bool precise);
+    // A wheel event with its phases. A gesture that begins over a view keeps
+    // going to it (momentum included) until it ends, wherever the pointer is.
+    void scroll(Point p, const ScrollEvent& event);
     // Returns whether a view handled the key.
     bool key(const KeyPress& press);
     bool command(const std::string& name);
     void typeText(const std::string& text);
+
+    // Closes the topmost popover or menu; false when none shows.
+    bool dismissTopPresentation();
+    // Closes the menu whose list holds `element` (a chosen item).
+    void closeMenuHolding(Element& element);
 
     void focus(Element* element);
     Element* focused() const { return focused_; }
@@ -82,6 +91,7 @@ private:
     Element* dragging_ = nullptr;
     Point dragStart_;
     Element* focused_ = nullptr;
+    Element* scrollTarget_ = nullptr;  // the view a running gesture latched onto
     std::optional<std::string> tooltip_;
     Point pointer_;
 };

@@ -126,6 +126,9 @@ public:
 
     // Insertion and removal.
     bool removing = false;
+    // Kept in the tree to be measured only (an alternative a view that fits
+    // did not choose): not drawn, hit, described or appeared.
+    bool inactive = false;
     bool inserted = false;     // appeared in an update after the first
     std::shared_ptr<const Transition> activeTransition;
     bool appeared = false;

@@ -99,7 +99,18 @@ std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSi
                 double avail = remaining - reserve;
                 double used = 0;
                 for (std::size_t k = g; k < end; ++k) {
-                    double share = std::max(0.0, avail / static_cast<double>(end - k));
+                    // Spacers take only what the others leave (beyond their
+                    // minimum lengths), so a text beside one keeps its width.
+                    std::size_t others = 0;
+                    double spacerMinimum = 0;
+                    for (std::size_t j = k; j < end; ++j) {
+                        if (!kids[infos[j].index]->isSpacer()) ++others;
+                        else if (j != k) spacerMinimum += infos[j].min;
+                    }
+                    bool spacer = kids[infos[k].index]->isSpacer();
+                    double share = spacer || others == 0
+                                       ? std::max(0.0, avail / static_cast<double>(end - k))
+                                       : std::max(0.0, (avail - spacerMinimum) / static_cast<double>(others));
                     auto s = kids[infos[k].index]->measure(prop(share));
                     sizes[infos[k].index] = s;
                     avail -= along(s);

@@ -242,6 +242,25 @@ struct MatchedGeometryNode final : PassThroughNode {
     void placeChildren(Element& e) const override;
 };
 
+// A view with something shown over the window from its bounds: a popover or
+// a menu's list. children[0] is the view, which alone decides the size;
+// children[1], while shown, the content, placed by the view's edge and drawn
+// and hit above everything else of the window.
+struct PresentationNode final : Node {
+    enum class Kind { popover, menu };
+    Kind kind = Kind::popover;
+    Edge edge = Edge::top;  // popovers: the side of the view they open on
+    std::vector<View> children;
+    std::function<void()> dismiss;  // a click outside or Escape
+    const std::vector<View>* declaredChildren() const override { return &children; }
+    Size sizeThatFits(Element& e, ProposedSize p) const override;
+    void placeChildren(Element& e) const override;
+    std::optional<double> guide(Element& e, Guide g, Size size) const override;
+    void paint(Element& e, Painter& painter) const override;
+};
+// Draws the shown presentations of a tree (after the rest of it).
+void paintPresentations(Element& root, Painter& painter);
+
 // The accessibility facts a view adds to its element.
 struct AccessibilityFacts {
     std::optional<std::string> identifier, label, value, hint;

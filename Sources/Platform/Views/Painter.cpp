@@ -251,6 +251,7 @@ Transform rotateAbout(double radians, Point anchor) {
 }  // namespace
 
 void paintElement(Element& e, Painter& painter) {
+    if (e.inactive) return;
     Point origin = e.parent ? e.parent->presentedFrame.origin() : Point{};
     auto rel = e.current(channelFrame);
     if (rel.size() == 4) e.presentedFrame = {origin.x + rel[0], origin.y + rel[1], rel[2], rel[3]};
@@ -275,6 +276,7 @@ void paintElement(Element& e, Painter& painter) {
     }
     e.node->paint(e, painter);
     if (layered) painter.popLayer();
+    if (!e.parent) paintPresentations(e, painter);
 }
 
 void Node::paint(Element& e, Painter& painter) const {

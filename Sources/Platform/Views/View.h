@@ -127,6 +127,20 @@ struct KeyPress {
 
 enum class KeyResult { handled, ignored };
 
+// Where a scroll-wheel event stands in its gesture. Notched wheels send
+// events without phases; trackpads send a gesture (began, changed …, ended
+// or cancelled) and, after a flick, momentum events with their own phases.
+enum class ScrollPhase { none, mayBegin, began, changed, ended, cancelled };
+
+struct ScrollEvent {
+    Point delta;            // points when precise, else lines of the wheel
+    bool precise = false;
+    ScrollPhase phase = ScrollPhase::none;
+    ScrollPhase momentumPhase = ScrollPhase::none;
+    Point location;         // in the receiving view's coordinates
+    bool isMomentum() const { return momentumPhase != ScrollPhase::none; }
+};
+
 struct DragValue {
     Point startLocation;
     Point location;
@@ -259,7 +273,14 @@ public:
     View focusable(bool focusable = true) const;
     View focused(Binding<bool> focused) const;
     View help(std::string tooltip) const;
+    // Shows `content` in a popover attached to this view's bounds on `edge`
+    // (flipped when the window has no room there) while `isPresented`; a
+    // click outside it or Escape sets `isPresented` to false.
+    View popover(Binding<bool> isPresented, std::function<View()> content, Edge edge = Edge::top) const;
     View onScroll(std::function<void(Point delta, bool precise)> action) const;
+    // Every wheel event with its phases; a gesture's events, its momentum
+    // included, all come to the view it began over.
+    View onScrollWheel(std::function<void(const ScrollEvent&)> action) const;
 
     // Life cycle.
     View onAppear(std::function<void()> action) const;

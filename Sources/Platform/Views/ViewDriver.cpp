@@ -1,5 +1,6 @@
 #include "Platform/Views/ViewDriver.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace tarnhollow::platform::views {
@@ -73,6 +74,7 @@ void ViewDriver::click(const std::string& identifier) { click(centre(frame(ident
 void ViewDriver::press(const std::string& identifier) {
     auto n = element(identifier);
     if (n.defaultAction) n.defaultAction();
+    if (auto* e = host_->graph().findByIdentifier(identifier)) host_->events().closeMenuHolding(*e);
     settle();
 }
 
@@ -115,6 +117,32 @@ bool ViewDriver::command(const std::string& name) {
 void ViewDriver::scroll(Point at, Point delta, bool precise) {
     host_->events().scroll(at, delta, precise);
     settle();
+}
+
+void ViewDriver::scroll(Point at, const ScrollEvent& event) {
+    host_->events().scroll(at, event);
+    settle();
+}
+
+void ViewDriver::scrollGesture(Point at, const std::vector<Point>& deltas, bool momentum) {
+    constexpr double frame = 1.0 / 60;
+    constexpr double decay = 0.9;
+    auto send = [&](Point d, ScrollPhase phase, ScrollPhase momentumPhase) {
+        scroll(at, ScrollEvent{d, true, phase, momentumPhase, {}});
+        step(frame);
+    };
+    for (std::size_t i = 0; i < deltas.size(); ++i)
+        send(deltas[i], i == 0 ? ScrollPhase::began : ScrollPhase::changed, ScrollPhase::none);
+    send({}, ScrollPhase::ended, ScrollPhase::none);
+    if (!momentum || deltas.empty()) return;
+    Point v = deltas.back();
+    bool first = true;
+    while (std::hypot(v.x, v.y) >= 0.5) {
+        v = {v.x * decay, v.y * decay};
+        send(v, ScrollPhase::none, first ? ScrollPhase::began : ScrollPhase::changed);
+        first = false;
+    }
+    send({}, ScrollPhase::none, ScrollPhase::ended);
 }
 
 bool ViewDriver::writePNG(const std::string& path) {

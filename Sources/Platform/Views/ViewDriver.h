@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Views/Accessibility.h"
@@ -46,6 +47,13 @@ public:
     bool key(Key key, unsigned modifiers = modNone);
     bool command(const std::string& name);
     void scroll(Point at, Point delta, bool precise = true);
+    void scroll(Point at, const ScrollEvent& event);
+    // A trackpad gesture: the fingers move by `deltas`, one event a frame
+    // (began, changed …), then lift (ended). A flick (`momentum`) then goes
+    // on by itself as the platform does: momentum events a frame apart,
+    // starting from the last delta and slowing by a constant factor until
+    // under half a point, then a momentum end.
+    void scrollGesture(Point at, const std::vector<Point>& deltas, bool momentum = true);
 
     void setClipboard(std::string text) { clipboard_ = std::move(text); }
     const std::string& clipboard() const { return clipboard_; }

@@ -131,6 +131,7 @@ void ViewGraph::forget(Element& element) {
     if (onForget) onForget(element);
     dirty_.erase(&element);
     std::erase(lazy_, &element);
+    std::erase(presentations_, &element);
     for (auto& [key, m] : matched_)
         if (m.owner == &element) m.owner = nullptr;
 }
@@ -166,11 +167,12 @@ void ViewGraph::layout() {
     ++layoutPass_;
     spaces_.clear();
     spaces_["global"] = {};
+    presentations_.clear();
     root_->measure(ProposedSize::of(size_));
     root_->place({0, 0, size_.width, size_.height});
     // Appearance: every shown element that was not shown before.
     root_->visit([this](Element& e) {
-        if (e.removing) return false;
+        if (e.removing || e.inactive) return false;
         if (!e.appeared) {
             e.appeared = true;
             if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onAppear) queueHook(hook->onAppear);
@@ -210,7 +212,7 @@ void ViewGraph::collectRemoved() {
 Element* ViewGraph::findByIdentifier(const std::string& identifier) {
     Element* found = nullptr;
     root_->visit([&](Element& e) {
-        if (found || e.removing) return false;
+        if (found || e.removing || e.inactive) return false;
         if (auto* a = dynamic_cast<const AccessibilityModifierNode*>(e.node.get());
             a && a->facts.identifier && *a->facts.identifier == identifier)
             found = &e;

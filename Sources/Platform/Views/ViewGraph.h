@@ -72,6 +72,8 @@ public:
     // The rectangle a lazy container may show (global), set by scroll views.
     std::optional<Rect> visibleRect;
     std::vector<Element*>& lazyContainers() { return lazy_; }
+    // The popovers and menus shown now, the topmost last (set by layout).
+    std::vector<Element*>& presentations() { return presentations_; }
 
 private:
     void post();
@@ -86,6 +88,7 @@ private:
     std::map<std::string, Point> spaces_;
     std::map<std::string, Matched> matched_;
     std::vector<Element*> lazy_;
+    std::vector<Element*> presentations_;
     Transaction updateTransaction_;
     Transaction pendingTransaction_;
     std::uint64_t evaluations_ = 0;

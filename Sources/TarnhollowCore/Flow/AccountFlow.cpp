@@ -52,7 +52,7 @@ bool AccountFlow::accountEmailReady() const {
 }
 
 bool AccountFlow::onPickAndIdle() const {
-    return accountPanel_ && accountPanel_->stage.kind == Stage::Kind::pick && !accountPanel_->sendingEmail;
+    return accountPanel() && accountPanel()->stage.kind == Stage::Kind::pick && !accountPanel()->sendingEmail;
 }
 
 // ---- The panel ----------------------------------------------------------------

@@ -26,7 +26,7 @@ std::string AllowedAppsPicker::placeholder() const {
     return std::string(chips().empty() ? Copy::searchAppsToAllow : Copy::addAnotherApp);
 }
 
-std::string AllowedAppsPicker::trimmedQuery() const { return text::trimmingSpacesAndTabs(query_); }
+std::string AllowedAppsPicker::trimmedQuery() const { return text::trimmingSpacesAndTabs(query()); }
 
 const std::vector<AllowedApp>& AllowedAppsPicker::installedApps(std::int64_t version) const {
     if (!installed_ || installed_->version != version) {
@@ -66,11 +66,11 @@ const std::vector<AllowedAppsPicker::Match>& AllowedAppsPicker::matches() const 
 
 std::int64_t AllowedAppsPicker::highlightedIndex() const {
     const auto count = static_cast<std::int64_t>(matches().size());
-    return std::min(highlighted_, std::max<std::int64_t>(count - 1, 0));
+    return std::min(highlighted(), std::max<std::int64_t>(count - 1, 0));
 }
 
 std::optional<std::string> AllowedAppsPicker::emptyText() const {
-    if (!isOpen_ || !matches().empty()) return std::nullopt;
+    if (!isOpen() || !matches().empty()) return std::nullopt;
     const auto trimmed = trimmedQuery();
     if (trimmed.empty()) return std::string(Copy::everyAppAllowed);
     return Copy::noAppsMatch(trimmed);

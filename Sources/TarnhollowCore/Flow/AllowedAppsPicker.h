@@ -61,10 +61,10 @@ public:
 
     AllowedAppsPicker() = default;
 
-    const std::string& query() const { return query_; }
-    std::int64_t highlighted() const { return highlighted_; }
-    bool isOpen() const { return isOpen_; }
-    std::int64_t focusRequests() const { return focusRequests_; }
+    const std::string& query() const { return read(query_, "query"); }
+    std::int64_t highlighted() const { return read(highlighted_, "highlighted"); }
+    bool isOpen() const { return read(isOpen_, "isOpen"); }
+    std::int64_t focusRequests() const { return read(focusRequests_, "focusRequests"); }
 
     // The owner may replace the wiring at any time; the caches follow by key.
     void setSource(std::optional<Source> source) { source_ = std::move(source); }

@@ -34,10 +34,11 @@ public:
     ~CatalogCache() override;
 
     // The last catalogue kept; none before the first `keep`.
-    const std::optional<Catalog>& current() const { return current_; }
+    const std::optional<Catalog>& current() const { return read(current_, "current"); }
     // How many catalogues have been kept; changes on every `keep`.
-    std::int64_t version() const { return version_; }
-    const std::optional<Date>& readAt() const { return readAt_; }
+    std::int64_t version() const { return read(version_, "version"); }
+    // Set with every keep, so it changes with the version.
+    const std::optional<Date>& readAt() const { return read(readAt_, "version"); }
     bool refreshing() const { return refreshing_; }
 
     void keep(Catalog catalog);

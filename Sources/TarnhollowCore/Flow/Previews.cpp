@@ -12,8 +12,8 @@ Thumbnails::Thumbnails() : life_(std::make_shared<Life>(Life{this})) {}
 Thumbnails::~Thumbnails() { cancelWork(); }
 
 Thumbnails::Image Thumbnails::image(const std::string& rowID) const {
-    const auto found = images_.find(rowID);
-    return found == images_.end() ? nullptr : found->second;
+    const auto found = images().find(rowID);
+    return found == images().end() ? nullptr : found->second;
 }
 
 std::optional<PreviewTarget> Thumbnails::target(const TargetRow& row) {

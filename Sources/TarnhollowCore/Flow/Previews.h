@@ -36,7 +36,7 @@ public:
     Thumbnails();
     ~Thumbnails() override;
 
-    const std::map<std::string, Image>& images() const { return images_; }
+    const std::map<std::string, Image>& images() const { return read(images_, "images"); }
     // The picture of a row, if one was captured.
     Image image(const std::string& rowID) const;
     // Whether a row can have a live picture at all, and of which window.

@@ -76,7 +76,7 @@ void ReservationCenter::setList(std::vector<Reservation> list) { set(list_, std:
 std::optional<Reservation> ReservationCenter::next() const {
     const Reservation* first = nullptr;
     Date firstStart;
-    for (const Reservation& reservation : list_) {
+    for (const Reservation& reservation : list()) {
         const Date start = reservation.occurrence(calendar()).start;
         if (!first || start < firstStart) {
             first = &reservation;
@@ -88,7 +88,7 @@ std::optional<Reservation> ReservationCenter::next() const {
 }
 
 bool ReservationCenter::isFrozen(const Reservation& reservation) const {
-    return ReservationRules::isFrozen(reservation, now_, calendar());
+    return ReservationRules::isFrozen(reservation, now(), calendar());
 }
 
 std::optional<ReservationCenter::UUID> ReservationCenter::runningID() const {
@@ -98,7 +98,7 @@ std::optional<ReservationCenter::UUID> ReservationCenter::runningID() const {
 }
 
 bool ReservationCenter::canSkip(const Reservation& reservation) const {
-    return ReservationRules::canSkip(reservation, settings_, now_, calendar());
+    return ReservationRules::canSkip(reservation, settings(), now(), calendar());
 }
 
 void ReservationCenter::setAllowSkip(bool allow) {

@@ -198,7 +198,7 @@ public:
 
     // Texts for the interface.
     std::optional<std::string> badge() const;
-    ReservationText text() const { return ReservationText(wallClock_, now_); }
+    ReservationText text() const { return ReservationText(wallClock_, now()); }
     std::vector<Reservation> all() const;
     std::vector<Reservation> glance() const;
     std::int64_t glanceMore() const;

@@ -32,11 +32,11 @@ std::optional<ReservationCenter::HeadsUp> ReservationCenter::card(const Reservat
         case ReservationMoment::Case::busy:
             if (stage != ReservationStage::headsUp) return std::nullopt;
             return made(HeadsUp::Kind::countdown(),
-                        ReservationRules::canSnooze(next, settings_, list_, calendar()));
+                        ReservationRules::canSnooze(next, settings(), list(), calendar()));
         case ReservationMoment::Case::open:
             if (stage == ReservationStage::headsUp) {
                 return made(HeadsUp::Kind::countdown(),
-                            ReservationRules::canSnooze(next, settings_, list_, calendar()));
+                            ReservationRules::canSnooze(next, settings(), list(), calendar()));
             }
             if (stage != ReservationStage::due || wasAnswered) return std::nullopt;
             return made(HeadsUp::Kind::sheetOpen());
@@ -131,10 +131,10 @@ std::optional<std::string> ReservationCenter::badge() const {
     auto upcoming = next();
     if (!upcoming) return std::nullopt;
     const Occurrence occurrence = upcoming->occurrence(calendar());
-    switch (ReservationRules::stage(occurrence, now_, settings_.headsUpLead)) {
+    switch (ReservationRules::stage(occurrence, now(), settings().headsUpLead)) {
         case ReservationStage::soon: return upcoming->app.name + " at " + wallClock_.string(occurrence.start);
         case ReservationStage::headsUp:
-            return upcoming->app.name + " " + TimeText::clock(occurrence.start - now_);
+            return upcoming->app.name + " " + TimeText::clock(occurrence.start - now());
         case ReservationStage::later:
         case ReservationStage::due:
         case ReservationStage::missed: break;
@@ -142,7 +142,7 @@ std::optional<std::string> ReservationCenter::badge() const {
     return std::nullopt;
 }
 
-std::vector<Reservation> ReservationCenter::all() const { return ReservationRules::upcoming(list_, calendar()); }
+std::vector<Reservation> ReservationCenter::all() const { return ReservationRules::upcoming(list(), calendar()); }
 
 std::vector<Reservation> ReservationCenter::glance() const {
     auto ordered = all();
@@ -153,7 +153,7 @@ std::vector<Reservation> ReservationCenter::glance() const {
 }
 
 std::int64_t ReservationCenter::glanceMore() const {
-    return std::max<std::int64_t>(0, static_cast<std::int64_t>(list_.size()) - ReservationRules::glanceLimit);
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(list().size()) - ReservationRules::glanceLimit);
 }
 
 }  // namespace tarnhollow::core

@@ -80,7 +80,7 @@ void ReservationCenter::schedule(const Occurrence& occurrence) {
 }
 
 bool ReservationCenter::appsCheckIsStale() const {
-    return !appsCheckedAt_ || now_ - *appsCheckedAt_ >= appsCheckInterval || now_ < *appsCheckedAt_;
+    return !appsCheckedAt_ || now() - *appsCheckedAt_ >= appsCheckInterval || now() < *appsCheckedAt_;
 }
 
 void ReservationCenter::checkInstalled() {

@@ -232,7 +232,7 @@ void ScheduleModel::dropDraft() {
 
 std::optional<ScheduleBlock> ScheduleModel::firstBlock(const std::optional<std::string>& id) const {
     if (!id) return std::nullopt;
-    for (const ScheduleBlock& block : week_.blocks) {
+    for (const ScheduleBlock& block : week().blocks) {
         if (block.id == *id) return block;
     }
     return std::nullopt;

@@ -109,7 +109,7 @@ void ScheduleModel::beginDrag(const DragStart& start) {
 
 std::optional<std::pair<ScheduleBlock, Reservation>> ScheduleModel::editable(const std::string& blockID) const {
     auto block = firstBlock(blockID);
-    if (!block || block->state != ScheduleBlock::State::upcoming || past_.contains(blockID) || !block->reservation) {
+    if (!block || block->state != ScheduleBlock::State::upcoming || past().contains(blockID) || !block->reservation) {
         return std::nullopt;
     }
     if (center_.isRunning(*block->reservation)) return std::nullopt;

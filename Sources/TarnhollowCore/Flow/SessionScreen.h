@@ -58,13 +58,13 @@ class SessionScreen final : public Observable {
 public:
     SessionScreen() = default;
 
-    const BackdropProps& props() const { return props_; }
+    const BackdropProps& props() const { return read(props_, "props"); }
     // A line about the session's current problem.
-    const std::optional<std::string>& message() const { return message_; }
+    const std::optional<std::string>& message() const { return read(message_, "message"); }
     // A problem is being reported now.
-    bool targetHidden() const { return targetHidden_; }
+    bool targetHidden() const { return read(targetHidden_, "targetHidden"); }
     // The session's timer runs (not on a break, not ended).
-    bool active() const { return active_; }
+    bool active() const { return read(active_, "active"); }
 
     void setProps(BackdropProps props) { set(props_, std::move(props), "props"); }
     void setMessage(std::optional<std::string> message) { set(message_, std::move(message), "message"); }

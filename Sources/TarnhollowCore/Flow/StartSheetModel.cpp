@@ -68,12 +68,12 @@ StartSheetModel::StartSheetModel(std::shared_ptr<Scheduler> scheduler)
 StartSheetModel::~StartSheetModel() = default;
 
 const TargetRow* StartSheetModel::findRow(std::string_view rowID) const {
-    const auto found = std::ranges::find_if(rows_, [&](const TargetRow& row) { return row.id() == rowID; });
-    return found == rows_.end() ? nullptr : &*found;
+    const auto found = std::ranges::find_if(rows(), [&](const TargetRow& row) { return row.id() == rowID; });
+    return found == rows().end() ? nullptr : &*found;
 }
 
 const TargetRow* StartSheetModel::findCursorRow() const {
-    return cursorRowID_ ? findRow(*cursorRowID_) : nullptr;
+    return cursorRowID() ? findRow(*cursorRowID()) : nullptr;
 }
 
 std::optional<TargetRow> StartSheetModel::cursorRow() const {
@@ -205,7 +205,7 @@ void StartSheetModel::setRows(std::vector<TargetRow> rows) {
 }
 
 StartSheetModel::Picks StartSheetModel::applying(const PickChange& change) const {
-    Picks picks = picks_;
+    Picks picks = this->picks();
     if (const auto* row = std::get_if<PickChange::Row>(&change.value)) {
         if (!findRow(row->id)) return picks;
         if (picks.erase(row->id) == 0) picks.emplace(row->id, Pick::whole());
@@ -218,32 +218,32 @@ StartSheetModel::Picks StartSheetModel::applying(const PickChange& change) const
         if (!window) return picks;
         const auto item = window->window.tab(tab->id);
         if (!item) return picks;
-        const auto current = picks.find(*cursorRowID_);
+        const auto current = picks.find(*cursorRowID());
         auto ids = current == picks.end() ? std::set<std::string>{} : current->second.tabIDs();
         if (ids.erase(tab->id) == 0) {
             if (!item->isLockable()) return picks;
             ids.insert(tab->id);
         }
-        picks.insert_or_assign(*cursorRowID_, pickOf(std::move(ids)));
+        picks.insert_or_assign(*cursorRowID(), pickOf(std::move(ids)));
         return picks;
     }
 
     const auto& whole = std::get<PickChange::Whole>(change.value);
     if (!cursor || asApp(*cursor)) return picks;
     if (whole.on) {
-        picks.insert_or_assign(*cursorRowID_, Pick::whole());
+        picks.insert_or_assign(*cursorRowID(), Pick::whole());
         return picks;
     }
     const auto* window = asWindow(*cursor);
     if (!window) return picks;
     std::set<std::string> ids;
-    if (const auto remembered = rememberedTabs_.find(*cursorRowID_); remembered != rememberedTabs_.end()) {
+    if (const auto remembered = rememberedTabs_.find(*cursorRowID()); remembered != rememberedTabs_.end()) {
         ids = lockableAmong(window->window, remembered->second);
     }
     if (ids.empty()) {
         if (const auto tab = defaultTab(window->window)) ids.insert(tab->id);
     }
-    picks.insert_or_assign(*cursorRowID_, pickOf(std::move(ids)));
+    picks.insert_or_assign(*cursorRowID(), pickOf(std::move(ids)));
     return picks;
 }
 
@@ -305,22 +305,22 @@ void StartSheetModel::clearPicks() {
 }
 
 bool StartSheetModel::isChosen(const std::string& tabID) const {
-    if (!cursorRowID_) return false;
-    const auto pick = picks_.find(*cursorRowID_);
-    return pick != picks_.end() && pick->second.tabIDs().contains(tabID);
+    if (!cursorRowID()) return false;
+    const auto pick = picks().find(*cursorRowID());
+    return pick != picks().end() && pick->second.tabIDs().contains(tabID);
 }
 
 std::vector<TargetRow> StartSheetModel::pickedRows() const {
     std::vector<TargetRow> picked;
-    std::ranges::copy_if(rows_, std::back_inserter(picked), [&](const TargetRow& row) { return isPicked(row.id()); });
+    std::ranges::copy_if(rows(), std::back_inserter(picked), [&](const TargetRow& row) { return isPicked(row.id()); });
     return picked;
 }
 
 std::vector<TabItem> StartSheetModel::pickedTabs(const TargetRow& row) const {
     const auto* window = asWindow(row);
     if (!window) return {};
-    const auto pick = picks_.find(row.id());
-    if (pick == picks_.end() || pick->second.tabIDs().empty()) return {};
+    const auto pick = picks().find(row.id());
+    if (pick == picks().end() || pick->second.tabIDs().empty()) return {};
     std::vector<TabItem> tabs;
     std::ranges::copy_if(window->window.tabs, std::back_inserter(tabs),
                          [&](const TabItem& tab) { return pick->second.tabIDs().contains(tab.id); });
@@ -333,9 +333,9 @@ std::vector<TabItem> StartSheetModel::chosenTabs() const {
 }
 
 bool StartSheetModel::cursorWhole() const {
-    if (!cursorRowID_) return false;
-    const auto pick = picks_.find(*cursorRowID_);
-    return pick != picks_.end() && pick->second.isWhole();
+    if (!cursorRowID()) return false;
+    const auto pick = picks().find(*cursorRowID());
+    return pick != picks().end() && pick->second.isWhole();
 }
 
 bool StartSheetModel::tabsLocked() const {

@@ -132,11 +132,11 @@ public:
     // A fresh row list: picks, cursor and hover are kept where they apply.
     void setRows(std::vector<TargetRow> rows);
 
-    const std::vector<TargetRow>& rows() const { return rows_; }
-    const std::vector<AllowedApp>& appChoices() const { return appChoices_; }
-    const std::vector<AllowedApp>& openApps() const { return openApps_; }
-    bool loaded() const { return loaded_; }
-    const Picks& picks() const { return picks_; }
+    const std::vector<TargetRow>& rows() const { return read(rows_, "rows"); }
+    const std::vector<AllowedApp>& appChoices() const { return read(appChoices_, "appChoices"); }
+    const std::vector<AllowedApp>& openApps() const { return read(openApps_, "openApps"); }
+    bool loaded() const { return read(loaded_, "loaded"); }
+    const Picks& picks() const { return read(picks_, "picks"); }
 
     // The picks as they would be after the edit; stores nothing.
     Picks applying(const PickChange& change) const;
@@ -151,12 +151,12 @@ public:
     void removeTab(const std::string& tabID, const std::string& rowID);
     void clearPicks();
 
-    bool isPicked(const std::string& rowID) const { return picks_.contains(rowID); }
+    bool isPicked(const std::string& rowID) const { return picks().contains(rowID); }
     bool isChosen(const std::string& tabID) const;
     std::vector<TargetRow> pickedRows() const;
     std::vector<TabItem> pickedTabs(const TargetRow& row) const;
     std::vector<TabItem> chosenTabs() const;
-    bool hasPicks() const { return !picks_.empty(); }
+    bool hasPicks() const { return !picks().empty(); }
     bool cursorWhole() const;
     bool tabsLocked() const;
     bool tabsUnreadable() const;
@@ -180,21 +180,21 @@ public:
     bool canStart(Scope scope) const;
     std::string startLabel() const;
     std::string startSubline() const;
-    std::vector<PlanTarget> targets(Scope scope) const { return targets(picks_, scope); }
+    std::vector<PlanTarget> targets(Scope scope) const { return targets(picks(), scope); }
     std::vector<PlanTarget> targets(const Picks& picks, Scope scope) const;
 
     // ---- Page, cursor, hover, panel and filters --------------------------
 
-    Tab tab() const { return tab_; }
+    Tab tab() const { return read(tab_, "tab"); }
     void setTab(Tab tab);
 
-    const std::optional<std::string>& cursorRowID() const { return cursorRowID_; }
+    const std::optional<std::string>& cursorRowID() const { return read(cursorRowID_, "cursorRowID"); }
     std::optional<TargetRow> cursorRow() const;
-    bool keyboardCursor() const { return keyboardCursor_; }
+    bool keyboardCursor() const { return read(keyboardCursor_, "keyboardCursor"); }
     void moveCursor(int step);
     bool isLit(const std::string& rowID, const std::optional<std::string>& hovered) const;
 
-    const std::optional<Hover>& hover() const { return hover_; }
+    const std::optional<Hover>& hover() const { return read(hover_, "hover"); }
     void hoverEntered(const std::string& rowID);
     void hoverLeft();
     void panelHoverEntered(std::optional<std::string> tabID);
@@ -202,7 +202,7 @@ public:
     std::optional<TargetRow> hoveredRow() const;
     std::optional<TabItem> hoveredTab() const;
 
-    bool panelOpen() const { return panelOpen_; }
+    bool panelOpen() const { return read(panelOpen_, "panelOpen"); }
     void setPanelOpen(bool open) { set(panelOpen_, open, "panelOpen"); }
     void openPanel(const std::string& rowID);
     void openPanel();
@@ -210,11 +210,11 @@ public:
     void togglePanel(const std::string& rowID);
     bool isPanelRow(const std::string& rowID) const;
 
-    const std::string& appFilter() const { return appFilter_; }
+    const std::string& appFilter() const { return read(appFilter_, "appFilter"); }
     // A change moves the cursor to the first visible row when it hid it.
     void setAppFilter(std::string filter);
     std::vector<TargetRow> visibleRows() const;
-    const std::string& tabFilter() const { return tabFilter_; }
+    const std::string& tabFilter() const { return read(tabFilter_, "tabFilter"); }
     void setTabFilter(std::string filter) { set(tabFilter_, std::move(filter), "tabFilter"); }
     std::vector<TabItem> filteredTabs() const;
 
@@ -225,34 +225,34 @@ public:
 
     // The chosen length, or none when the custom text is no valid length.
     std::optional<std::int64_t> minutes() const;
-    std::int64_t durationIndex() const { return durationIndex_; }
+    std::int64_t durationIndex() const { return read(durationIndex_, "durationIndex"); }
     // 0, 1, 2 for the presets, 3 for the custom length; others are ignored.
     void setDurationIndex(std::int64_t index);
-    const std::string& customText() const { return customText_; }
-    ExitMode exitMode() const { return exitMode_; }
+    const std::string& customText() const { return read(customText_, "customText"); }
+    ExitMode exitMode() const { return read(exitMode_, "exitMode"); }
     void setExitMode(ExitMode mode) { set(exitMode_, mode, "exitMode"); }
 
-    const std::optional<Menu>& menu() const { return menu_; }
+    const std::optional<Menu>& menu() const { return read(menu_, "menu"); }
     void toggleMenu(Menu menu);
     void closeMenu();
-    const std::optional<int>& menuHighlight() const { return menuHighlight_; }
+    const std::optional<int>& menuHighlight() const { return read(menuHighlight_, "menuHighlight"); }
     void highlightMenuItem(std::optional<int> item);
     void moveMenuHighlight(int step);
     int chosenMenuItem(Menu menu) const;
     std::optional<ExitMode> explainedMode() const;
 
-    bool customWheelOpen() const { return customWheelOpen_; }
+    bool customWheelOpen() const { return read(customWheelOpen_, "customWheelOpen"); }
     void toggleCustomWheel();
-    std::int64_t wheelMinutes() const { return wheelMinutes_; }
+    std::int64_t wheelMinutes() const { return read(wheelMinutes_, "wheelMinutes"); }
     void setWheel(std::int64_t hours, std::int64_t minutes);
     void stepWheel(bool up);
     void confirmWheel();
 
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const { return read(error_, "error"); }
     void setError(std::optional<std::string> message) { set(error_, std::move(message), "error"); }
 
-    const SessionTaskList& tasks() const { return tasks_; }
-    const std::string& taskDraft() const { return taskDraft_; }
+    const SessionTaskList& tasks() const { return read(tasks_, "tasks"); }
+    const std::string& taskDraft() const { return read(taskDraft_, "taskDraft"); }
     void setTaskDraft(std::string_view text);
     void addTask();
     void toggleTask(std::ptrdiff_t index);

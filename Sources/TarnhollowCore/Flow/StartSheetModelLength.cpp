@@ -39,8 +39,8 @@ void StartSheetModel::prepare(const Preferences& preferences) {
 // ---- Length -------------------------------------------------------------------
 
 std::optional<std::int64_t> StartSheetModel::minutes() const {
-    if (durationIndex_ == customIndex) return Duration::minutes(customText_);
-    return Duration::presets[static_cast<std::size_t>(durationIndex_)];
+    if (durationIndex() == customIndex) return Duration::minutes(customText());
+    return Duration::presets[static_cast<std::size_t>(durationIndex())];
 }
 
 void StartSheetModel::setDurationIndex(std::int64_t index) {
@@ -110,14 +110,14 @@ void StartSheetModel::moveMenuHighlight(int step) {
 }
 
 int StartSheetModel::chosenMenuItem(Menu menu) const {
-    if (menu == Menu::duration) return static_cast<int>(durationIndex_);
-    const auto position = std::ranges::find(allExitModes, exitMode_) - allExitModes.begin();
+    if (menu == Menu::duration) return static_cast<int>(durationIndex());
+    const auto position = std::ranges::find(allExitModes, exitMode()) - allExitModes.begin();
     return static_cast<int>(position);
 }
 
 std::optional<ExitMode> StartSheetModel::explainedMode() const {
-    if (menu_ != Menu::difficulty || !menuHighlight_) return std::nullopt;
-    return allExitModes[static_cast<std::size_t>(*menuHighlight_)];
+    if (menu() != Menu::difficulty || !menuHighlight()) return std::nullopt;
+    return allExitModes[static_cast<std::size_t>(*menuHighlight())];
 }
 
 // ---- Tasks ------------------------------------------------------------------------

@@ -51,7 +51,7 @@ void StartSheetModel::moveCursor(int step) {
 }
 
 bool StartSheetModel::isLit(const std::string& rowID, const std::optional<std::string>& hovered) const {
-    const auto& compared = keyboardCursor_ ? cursorRowID_ : hovered;
+    const auto& compared = keyboardCursor() ? cursorRowID() : hovered;
     return compared && *compared == rowID;
 }
 
@@ -127,17 +127,17 @@ void StartSheetModel::dropPanelHover() {
 }
 
 std::optional<TargetRow> StartSheetModel::hoveredRow() const {
-    if (!hover_ || !hover_->visible) return std::nullopt;
-    if (hover_->inPanel && !(panelOpen_ && cursorRowID_ == hover_->rowID)) return std::nullopt;
-    const auto* row = findRow(hover_->rowID);
+    if (!hover() || !hover()->visible) return std::nullopt;
+    if (hover()->inPanel && !(panelOpen() && cursorRowID() == hover()->rowID)) return std::nullopt;
+    const auto* row = findRow(hover()->rowID);
     return row ? std::optional<TargetRow>(*row) : std::nullopt;
 }
 
 std::optional<TabItem> StartSheetModel::hoveredTab() const {
-    if (!hover_ || !hover_->visible || !hover_->tabID) return std::nullopt;
+    if (!hover() || !hover()->visible || !hover()->tabID) return std::nullopt;
     const auto row = hoveredRow();
     const auto* window = row ? asWindow(*row) : nullptr;
-    return window ? window->window.tab(*hover_->tabID) : std::nullopt;
+    return window ? window->window.tab(*hover()->tabID) : std::nullopt;
 }
 
 // ---- Tab panel ---------------------------------------------------------------
@@ -175,7 +175,7 @@ void StartSheetModel::togglePanel(const std::string& rowID) {
     }
 }
 
-bool StartSheetModel::isPanelRow(const std::string& rowID) const { return panelOpen_ && cursorRowID_ == rowID; }
+bool StartSheetModel::isPanelRow(const std::string& rowID) const { return panelOpen() && cursorRowID() == rowID; }
 
 // ---- Filters -----------------------------------------------------------------
 
@@ -196,10 +196,10 @@ void StartSheetModel::appFilterChanged() {
 }
 
 std::vector<TargetRow> StartSheetModel::visibleRows() const {
-    const auto filter = normalizedFilter(appFilter_);
-    if (filter.empty()) return rows_;
+    const auto filter = normalizedFilter(appFilter());
+    if (filter.empty()) return rows();
     std::vector<TargetRow> visible;
-    for (const auto& row : rows_) {
+    for (const auto& row : rows()) {
         if (containsFilter(row.name() + " " + row.meta() + " " + row.subtitle(), filter)) visible.push_back(row);
     }
     return visible;
@@ -209,7 +209,7 @@ std::vector<TabItem> StartSheetModel::filteredTabs() const {
     const auto* row = findCursorRow();
     const auto* window = row ? asWindow(*row) : nullptr;
     if (!window) return {};
-    const auto filter = normalizedFilter(tabFilter_);
+    const auto filter = normalizedFilter(tabFilter());
     if (filter.empty()) return window->window.tabs;
     std::vector<TabItem> tabs;
     for (const auto& tab : window->window.tabs) {

@@ -19,7 +19,7 @@ using sheetrows::asBrowser;
 using sheetrows::asWindow;
 
 std::int64_t StartSheetModel::tabCountOfPicks() const {
-    return std::accumulate(picks_.begin(), picks_.end(), std::int64_t{0}, [](std::int64_t sum, const auto& entry) {
+    return std::accumulate(picks().begin(), picks().end(), std::int64_t{0}, [](std::int64_t sum, const auto& entry) {
         return sum + static_cast<std::int64_t>(entry.second.tabIDs().size());
     });
 }
@@ -60,15 +60,15 @@ std::string StartSheetModel::subtitle(const TargetRow& row) const {
 
 std::string StartSheetModel::panelSummary() const {
     const auto* row = findCursorRow();
-    const auto pick = row ? picks_.find(row->id()) : picks_.end();
-    if (pick == picks_.end()) return std::string(Copy::keepingNothing);
+    const auto pick = row ? picks().find(row->id()) : picks().end();
+    if (pick == picks().end()) return std::string(Copy::keepingNothing);
     if (!pick->second.tabIDs().empty()) {
         return Copy::keepingTabs(static_cast<std::int64_t>(pick->second.tabIDs().size()));
     }
     return std::string(asWindow(*row) ? Copy::keepingWholeWindow : Copy::keepingWholeApp);
 }
 
-bool StartSheetModel::canStart(Scope) const { return minutes().has_value() && !picks_.empty(); }
+bool StartSheetModel::canStart(Scope) const { return minutes().has_value() && !picks().empty(); }
 
 std::string StartSheetModel::startLabel() const {
     const auto length = minutes();
@@ -89,14 +89,14 @@ std::string StartSheetModel::startSubline() const {
         line += distinctNames[i];
     }
     if (const auto tabs = tabCountOfPicks(); tabs >= 1) line += fmt::format(" · {}", Copy::tabs(tabs));
-    line += fmt::format(" · {}", label(exitMode_));
+    line += fmt::format(" · {}", label(exitMode()));
     return line;
 }
 
 std::vector<PlanTarget> StartSheetModel::targets(const Picks& picks, Scope scope) const {
     std::vector<PlanTarget> targets;
     std::unordered_set<std::string> wholeBrowsers;
-    for (const auto& row : rows_) {
+    for (const auto& row : rows()) {
         const auto pick = picks.find(row.id());
         if (pick == picks.end()) continue;
         if (const auto* app = asApp(row)) {

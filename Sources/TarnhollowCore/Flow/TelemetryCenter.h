@@ -56,15 +56,15 @@ public:
     // How a changed record is persisted; does nothing until set.
     Save save = [](const TelemetryPreferences&) {};
 
-    const TelemetryPreferences& preferences() const { return preferences_; }
-    bool isOn() const { return preferences_.on; }
-    bool asked() const { return preferences_.asked; }
-    const std::optional<platform::foundation::UUID>& installID() const { return preferences_.installID; }
+    const TelemetryPreferences& preferences() const { return read(preferences_, "preferences"); }
+    bool isOn() const { return preferences().on; }
+    bool asked() const { return preferences().asked; }
+    const std::optional<platform::foundation::UUID>& installID() const { return preferences().installID; }
     // A service is present and configured; consent plays no part.
     bool canSend() const;
     // The identifier of the last deletion request since start-up, until
     // counts are turned off.
-    const std::optional<platform::foundation::UUID>& deletedID() const { return deletedID_; }
+    const std::optional<platform::foundation::UUID>& deletedID() const { return read(deletedID_, "deletedID"); }
 
     // Fills in the first launch when missing.
     void begin();

@@ -136,17 +136,17 @@ public:
     void setHost(std::weak_ptr<UpdateHost> host) { host_ = std::move(host); }
 
     // Observed state.
-    bool automatic() const { return automatic_; }
-    const Check& check() const { return check_; }
-    const Progress& progress() const { return progress_; }
-    const UpdatePreferences& preferences() const { return preferences_; }
-    platform::foundation::Date clock() const { return clock_; }
-    const std::optional<Asked>& asked() const { return asked_; }
-    bool whatsNewOpen() const { return whatsNewOpen_; }
-    const std::optional<std::string>& heldForQuit() const { return heldForQuit_; }
-    const std::optional<std::string>& pinned() const { return pinned_; }
-    const std::optional<UpdateOffer>& lastOffer() const { return lastOffer_; }
-    bool downloadFromSettings() const { return downloadFromSettings_; }
+    bool automatic() const { return read(automatic_, "automatic"); }
+    const Check& check() const { return read(check_, "check"); }
+    const Progress& progress() const { return read(progress_, "progress"); }
+    const UpdatePreferences& preferences() const { return read(preferences_, "preferences"); }
+    platform::foundation::Date clock() const { return read(clock_, "clock"); }
+    const std::optional<Asked>& asked() const { return read(asked_, "asked"); }
+    bool whatsNewOpen() const { return read(whatsNewOpen_, "whatsNewOpen"); }
+    const std::optional<std::string>& heldForQuit() const { return read(heldForQuit_, "heldForQuit"); }
+    const std::optional<std::string>& pinned() const { return read(pinned_, "pinned"); }
+    const std::optional<UpdateOffer>& lastOffer() const { return read(lastOffer_, "lastOffer"); }
+    bool downloadFromSettings() const { return read(downloadFromSettings_, "downloadFromSettings"); }
 
     bool available() const { return service_ != nullptr; }
     std::string currentVersion() const;

@@ -19,55 +19,55 @@ const UpdateOffer& emptyOffer() {
 }  // namespace
 
 std::optional<UpdateOffer> UpdateCenter::attention(bool inSummary) const {
-    if (!service_ || progress_.kind != Progress::Kind::none || asked_ || !preferences_.offer) return std::nullopt;
-    const UpdateOffer& offer = *preferences_.offer;
+    if (!service_ || progress().kind != Progress::Kind::none || asked() || !preferences().offer) return std::nullopt;
+    const UpdateOffer& offer = *preferences().offer;
     if (offer.version == service_->currentVersion()) return std::nullopt;
-    if (automatic_ && pinned_ != offer.version) return std::nullopt;
-    if (preferences_.reminder && preferences_.reminder->version == offer.version) {
-        const auto& when = preferences_.reminder->when;
+    if (automatic() && pinned() != offer.version) return std::nullopt;
+    if (preferences().reminder && preferences().reminder->version == offer.version) {
+        const auto& when = preferences().reminder->when;
         if (when.kind == UpdateReminder::When::Kind::afterNextSession) {
             return inSummary ? std::optional(offer) : std::nullopt;
         }
-        return clock_ >= when.moment ? std::optional(offer) : std::nullopt;
+        return clock() >= when.moment ? std::optional(offer) : std::nullopt;
     }
-    if (offer.important || pinned_ == offer.version) return offer;
-    if (!preferences_.notify || preferences_.skipped == offer.version) return std::nullopt;
+    if (offer.important || pinned() == offer.version) return offer;
+    if (!preferences().notify || preferences().skipped == offer.version) return std::nullopt;
     return offer;
 }
 
 std::optional<UpdateCenter::Window> UpdateCenter::window() const {
     auto h = host();
     if (!service_ || !h || h->updateMoment() != UpdateMoment::quiet) return std::nullopt;
-    if (whatsNewOpen_ && preferences_.whatsNew) {
+    if (whatsNewOpen() && preferences().whatsNew) {
         Window shown{Window::Kind::whatsNew};
-        shown.news = *preferences_.whatsNew;
+        shown.news = *preferences().whatsNew;
         return shown;
     }
-    const UpdateOffer& fallback = lastOffer_ ? *lastOffer_ : emptyOffer();
-    if (!asked_) {
+    const UpdateOffer& fallback = lastOffer() ? *lastOffer() : emptyOffer();
+    if (!asked()) {
         auto offer = attention(false);
         if (!offer) return std::nullopt;
         return Window{offer->important ? Window::Kind::important : Window::Kind::available, *offer};
     }
-    switch (asked_->kind) {
+    switch (asked()->kind) {
         case Asked::Kind::relaunching:
             return Window{Window::Kind::relaunching,
-                          progress_.kind == Progress::Kind::none ? fallback : progress_.offer};
+                          progress().kind == Progress::Kind::none ? fallback : progress().offer};
         case Asked::Kind::install:
-            if (progress_.kind == Progress::Kind::downloading) {
-                return Window{Window::Kind::installing, progress_.offer, progress_.fraction};
+            if (progress().kind == Progress::Kind::downloading) {
+                return Window{Window::Kind::installing, progress().offer, progress().fraction};
             }
-            if (progress_.kind == Progress::Kind::ready) return Window{Window::Kind::ready, progress_.offer};
+            if (progress().kind == Progress::Kind::ready) return Window{Window::Kind::ready, progress().offer};
             return Window{Window::Kind::installing, fallback};
         case Asked::Kind::failed: break;
     }
     Window failed{Window::Kind::failed};
-    failed.failure = asked_->failure;
+    failed.failure = asked()->failure;
     return failed;
 }
 
 bool UpdateCenter::showsWhatsNew() const {
-    return preferences_.whatsNew && service_ && preferences_.whatsNew->version == service_->currentVersion();
+    return preferences().whatsNew && service_ && preferences().whatsNew->version == service_->currentVersion();
 }
 
 std::optional<UpdateOffer> UpdateCenter::summaryOffer() const {
@@ -76,7 +76,7 @@ std::optional<UpdateOffer> UpdateCenter::summaryOffer() const {
     return attention(true);
 }
 
-bool UpdateCenter::onlyWhenYouCheck() const { return service_ && !automatic_ && !preferences_.notify; }
+bool UpdateCenter::onlyWhenYouCheck() const { return service_ && !automatic() && !preferences().notify; }
 
 std::vector<UpdateLater> UpdateCenter::laterChoices(const UpdateOffer& offer) const {
     if (offer.important) return {UpdateLater::tonight};
@@ -157,42 +157,42 @@ std::optional<UpdateCard> UpdateCenter::card() const {
     using Tone = UpdateCard::Tone;
     using Control = UpdateCard::Control;
 
-    if (progress_.kind == Progress::Kind::downloading) {
-        return set(Copy::downloading(progress_.offer.version, automatic_ && !asked_), Tone::accent, Control::none,
-                   progress_.fraction);
+    if (progress().kind == Progress::Kind::downloading) {
+        return set(Copy::downloading(progress().offer.version, automatic() && !asked()), Tone::accent, Control::none,
+                   progress().fraction);
     }
-    if (progress_.kind == Progress::Kind::ready) {
-        const std::string& version = progress_.offer.version;
-        if (!automatic_ || heldForQuit_ == version) {
+    if (progress().kind == Progress::Kind::ready) {
+        const std::string& version = progress().offer.version;
+        if (!automatic() || heldForQuit() == version) {
             return set(Copy::installsWhenYouQuit(version), Tone::plain, Control::relaunch);
         }
         return set(Copy::installsWhenIdle(version), Tone::plain, Control::relaunch);
     }
-    switch (check_.kind) {
+    switch (check().kind) {
         case Check::Kind::failed:
-            return set(Copy::couldnt(check_.failure, check_.updating), Tone::warn, Control::retry);
-        case Check::Kind::elsewhere: return set(Copy::onTheWebsite(check_.version), Tone::accent, Control::website);
+            return set(Copy::couldnt(check().failure, check().updating), Tone::warn, Control::retry);
+        case Check::Kind::elsewhere: return set(Copy::onTheWebsite(check().version), Tone::accent, Control::website);
         case Check::Kind::checking:
             return set(std::string(Copy::checkingForUpdates), Tone::plain, Control::spinner);
         case Check::Kind::upToDate: return set(std::string(Copy::upToDateJustNow), Tone::ok, Control::checkNow);
         case Check::Kind::idle: break;
     }
-    if (preferences_.offer && preferences_.offer->version != running) {
-        const UpdateOffer& offer = *preferences_.offer;
-        if (preferences_.reminder && preferences_.reminder->version == offer.version) {
-            return set(Copy::updateReminder(offer.version, reminderText(preferences_.reminder->when)),
+    if (preferences().offer && preferences().offer->version != running) {
+        const UpdateOffer& offer = *preferences().offer;
+        if (preferences().reminder && preferences().reminder->version == offer.version) {
+            return set(Copy::updateReminder(offer.version, reminderText(preferences().reminder->when)),
                        Tone::accent, Control::update);
         }
-        if (preferences_.skipped == offer.version && !offer.important) {
+        if (preferences().skipped == offer.version && !offer.important) {
             return set(Copy::updateSkipped(offer.version), Tone::accent, Control::update);
         }
         return set(Copy::updateAvailable(offer.version), Tone::accent, Control::update);
     }
-    if (automatic_) {
-        if (!preferences_.lastUpdated) {
+    if (automatic()) {
+        if (!preferences().lastUpdated) {
             return set(std::string(Copy::updatesAutomatic()), Tone::plain, Control::checkNow);
         }
-        return set(Copy::updatesAutomatic(dayText(*preferences_.lastUpdated)), Tone::plain, Control::checkNow);
+        return set(Copy::updatesAutomatic(dayText(*preferences().lastUpdated)), Tone::plain, Control::checkNow);
     }
     auto lastCheck = service_->lastCheck();
     if (!lastCheck) return set(std::string(Copy::notCheckedYet), Tone::plain, Control::checkNow);

@@ -200,3 +200,65 @@ TEST(Animation, MatchedGeometrySlidesOneHighlightBetweenRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shake track: each step springs toward its target (0.5-s spring, no
+// bounce) from where the step before left the value.
+KeyframeTrack shakeTrack() {
+    return KeyframeTrack({Keyframe::spring(-7, 0.07), Keyframe::spring(6, 0.08), Keyframe::spring(-4, 0.08),
+                          Keyframe::spring(2, 0.07), Keyframe::spring(0, 0.12)});
+}
+
+struct Shaken final : Component {
+    explicit Shaken(foundation::ObservedValue<std::int64_t>* count) : count(count) {}
+    foundation::ObservedValue<std::int64_t>* count;
+    View body() const override {
+        return KeyframeAnimator(count->get(), 0, shakeTrack(), [](double x) {
+            return View(Shape::rectangle().fill().frame({.width = 10, .height = 10}).accessibilityIdentifier("m")).offset(x, 0);
+        });
+    }
+};
+
+}  // namespace
+
+TEST(Animation, SpringKeyframesChainTheirStepsAndRestAtTheLastTarget) {
+    // Each step starts where the previous one left the value, with its velocity.
+    auto track = shakeTrack();
+    auto first = springMotion(0, 0, -7, 0.5, 1, 0.07);
+    auto second = springMotion(first.value, first.velocity, 6, 0.5, 1, 0.01);
+    EXPECT_NEAR(track.value(0, 0.07), first.value, 1e-9);
+    EXPECT_NEAR(track.value(0, 0.08), second.value, 1e-9);
+    EXPECT_LT(track.value(0, 0.07), -0.5) << "moves left first";
+    EXPECT_GT(track.value(0, 0.15), track.value(0, 0.07)) << "then right";
+    EXPECT_DOUBLE_EQ(track.duration(), 0.42);
+    EXPECT_FALSE(track.finished(0, 0.3));
+    EXPECT_TRUE(track.finished(0, 3));
+    EXPECT_EQ(track.value(0, 3), 0);
+    // An underdamped spring from rest crosses its target; one with a start
+    // velocity moves that way first.
+    EXPECT_GT(springMotion(0, 0, 1, 0.5, 0.3, 0.3).value, 1);
+    EXPECT_GT(springMotion(0, 50, 0, 0.5, 1, 0.02).value, 0);
+
+    foundation::ObservedValue<std::int64_t> count(0);
+    Mounted m{Shaken(&count)};
+    double rest = m.frame("m").x;
+    EXPECT_EQ(m.presented("m").x, rest) << "nothing plays at the first appearance";
+    count.set(1);
+    m.settle();
+    std::vector<double> xs;
+    for (int i = 0; i < 9; ++i) {
+        m.step(1.0 / 60);
+        xs.push_back(m.presented("m").x - rest);
+    }
+    EXPECT_NEAR(xs[3], track.value(0, 4.0 / 60), 1e-6) << "drawn values follow the track on the clock";
+    // A second change 0.15 s in plays the track again from its first step.
+    count.set(2);
+    m.settle();
+    m.step(1.0 / 60);
+    EXPECT_NEAR(m.presented("m").x - rest, track.value(xs.back(), 1.0 / 60), 1.5);
+    EXPECT_LT(m.presented("m").x - rest, xs.back()) << "heads left again";
+    m.step(2);
+    EXPECT_EQ(m.presented("m").x, rest);
+    EXPECT_FALSE(m.graph->animating());
+}

@@ -191,3 +191,241 @@ TEST(Interaction, HostRepaintsOnlyTheHoveredRowAndIdlesWhenNothingChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interaction, AScrollGestureAndItsMomentumStayWithTheViewItBeganOver) {
+    std::vector<ScrollEvent> seen;
+    auto catcher = View(Shape::rectangle().fill())
+                       .frame({.width = 100, .height = 100})
+                       .onScrollWheel([&](const ScrollEvent& e) { seen.push_back(e); });
+    std::vector<View> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(Text("row " + std::to_string(i)).frame({.height = 20}).accessibilityIdentifier("c" + std::to_string(i)));
+    auto list = ScrollView(VStack(HorizontalAlignment::center, 0.0, ViewList(rows))).frame({.width = 100, .height = 100});
+    ViewDriver d(HStack(VerticalAlignment::center, 0.0, {catcher, list.accessibilityIdentifier("list")}), {200, 100});
+
+    d.scrollGesture({50, 50}, {{0, -4}, {0, -8}});
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ(seen[0].phase, ScrollPhase::began);
+    EXPECT_EQ(seen[1].phase, ScrollPhase::changed);
+    EXPECT_EQ(seen[2].phase, ScrollPhase::ended);
+    EXPECT_EQ(seen[3].momentumPhase, ScrollPhase::began);
+    EXPECT_EQ(seen.back().momentumPhase, ScrollPhase::ended);
+    for (std::size_t i = 4; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].momentumPhase, ScrollPhase::changed);
+        EXPECT_GT(seen[i].delta.y, seen[i - 1].delta.y) << "momentum slows down";
+    }
+    EXPECT_EQ(seen[1].location, (Point{50, 50}));
+
+    // A gesture that began over the catcher keeps going to it over the list.
+    seen.clear();
+    d.scroll({50, 50}, ScrollEvent{{0, -3}, true, ScrollPhase::began, ScrollPhase::none, {}});
+    d.scroll({150, 50}, ScrollEvent{{0, -3}, true, ScrollPhase::changed, ScrollPhase::none, {}});
+    d.scroll({150, 50}, ScrollEvent{{}, true, ScrollPhase::cancelled, ScrollPhase::none, {}});
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].location, (Point{150, 50})) << "in the catcher's coordinates, outside it";
+    EXPECT_EQ(d.frame("c0").y, 0) << "the list did not move";
+    // After the cancel, a notched wheel over the list scrolls the list.
+    d.scroll({150, 50}, {0, -1}, false);
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(d.frame("c0").y, -10);
+}
+
+TEST(Interaction, AFlickedScrollViewCoastsAfterTheFingersLiftAndStopsAtItsEnd) {
+    std::vector<View> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(Text("row " + std::to_string(i)).frame({.height = 20}).accessibilityIdentifier("r" + std::to_string(i)));
+    auto list = [&] { return ScrollView(VStack(HorizontalAlignment::center, 0.0, ViewList(rows))).frame({.height = 100}); };
+    ViewDriver lifted(list(), {100, 100});
+    lifted.scrollGesture({50, 50}, {{0, -10}, {0, -10}}, false);
+    EXPECT_EQ(lifted.frame("r0").y, -20);
+    ViewDriver flicked(list(), {100, 100});
+    flicked.scrollGesture({50, 50}, {{0, -10}, {0, -10}});
+    // Momentum from 10 points a frame slowing by 0.9 covers about 90 more.
+    EXPECT_LT(flicked.frame("r0").y, -100);
+    ViewDriver far(list(), {100, 100});
+    far.scrollGesture({50, 50}, {{0, -300}, {0, -300}});
+    EXPECT_EQ(far.frame("r39").y, 80) << "the content's end rests at the bottom";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Interaction, AClickPlacesTheCaretAndADragSelects) {
+    foundation::ObservedValue<std::string> name("hello world");
+    Binding<std::string> binding([&] { return name.get(); }, [&](std::string v) { name.set(std::move(v)); });
+    ViewDriver d(View(TextField(binding)).font(Font::system(10)).frame({.width = 150}).accessibilityIdentifier("name"),
+                 {200, 40});
+    d.host().graph().setMeasurer(std::make_shared<FixedAdvanceMeasurer>());  // 5 points a character
+    d.host().graph().setNeedsLayout();
+    d.settle();
+    Point origin = d.frame("name").origin();
+    d.click(origin + Point{12, 6});  // nearer the second boundary (10) than the third (15)
+    d.type("X");
+    EXPECT_EQ(name.peek(), "heXllo world");
+    d.click(origin + Point{145, 6});  // past the end of the text: the caret goes to the end
+    d.type("!");
+    EXPECT_EQ(name.peek(), "heXllo world!");
+
+    d.mouseDown(origin + Point{1, 6});
+    d.host().events().mouseDragged(origin + Point{29, 6});
+    d.mouseUp(origin + Point{29, 6});
+    d.command("copy");
+    EXPECT_EQ(d.clipboard(), "heXllo");
+    d.type("Hi");
+    EXPECT_EQ(name.peek(), "Hi world!");
+}
+
+}  // namespace
+
+namespace {
+
+// A field with a repeat menu and a popover it opens on "Custom…", as the
+// reservation editor has them.
+struct RepeatField final : Component {
+    RepeatField(std::vector<std::string>* chosen, foundation::ObservedValue<bool>* editable)
+        : chosen(chosen), editable(editable) {}
+    std::vector<std::string>* chosen;
+    foundation::ObservedValue<bool>* editable;
+    View body() const override {
+        auto customOpen = state<bool>(false);
+        auto* log = chosen;
+        auto item = [log, customOpen](const std::string& name) {
+            return View(Button(name, [log, name, customOpen] {
+                       log->push_back(name);
+                       if (name == "Custom") customOpen.set(true);
+                   }))
+                .accessibilityIdentifier("item-" + name);
+        };
+        auto menu = Menu(Text("Does not repeat").frame({.width = 120, .height = 20}), {item("Daily"), item("Custom")})
+                        .disabled(!editable->get())
+                        .popover(customOpen.binding(),
+                                 [] { return View(Text("Every week")).padding(16).frame({.width = 160}).accessibilityIdentifier("panel"); })
+                        .accessibilityIdentifier("repeat");
+        return VStack({menu, Button("Below", [log] { log->push_back("below"); }).accessibilityIdentifier("below")})
+            .frame({.width = 300, .height = 300, .alignment = Alignment::top()});
+    }
+};
+
+TEST(Interaction, AMenuOpensUnderItsLabelRunsTheChosenItemAndCloses) {
+    std::vector<std::string> chosen;
+    foundation::ObservedValue<bool> editable(true);
+    ViewDriver d(RepeatField(&chosen, &editable), {300, 300});
+    EXPECT_FALSE(d.exists("item-Daily"));
+    d.click("repeat");
+    ASSERT_TRUE(d.exists("item-Daily"));
+    Rect label = d.frame("repeat"), item = d.frame("item-Daily");
+    EXPECT_GE(item.y, label.maxY()) << "the list hangs under the label";
+    d.click("item-Daily");
+    EXPECT_EQ(chosen, std::vector<std::string>{"Daily"});
+    EXPECT_FALSE(d.exists("item-Daily")) << "choosing closes the list";
+
+    // A click outside closes the list, and only that; Escape too.
+    d.click("repeat");
+    d.click(Point{290, 290});
+    EXPECT_FALSE(d.exists("item-Daily"));
+    EXPECT_EQ(chosen.size(), 1u);
+    d.click("repeat");
+    EXPECT_TRUE(d.key(Key::escape));
+    EXPECT_FALSE(d.exists("item-Daily"));
+
+    // The list covers what lies under it: a click there goes to the item.
+    d.click("repeat");
+    Rect daily = d.frame("item-Daily"), below = d.frame("below");
+    ASSERT_TRUE(daily.intersects(below));
+    d.click(Point{std::max(daily.x, below.x) + 1, std::max(daily.y, below.y) + 1});
+    EXPECT_EQ(chosen.back(), "Daily");
+
+    editable.set(false);
+    d.settle();
+    d.click("repeat");
+    EXPECT_FALSE(d.exists("item-Daily")) << "a disabled menu does not open";
+}
+
+TEST(Interaction, APopoverShowsOverTheWindowUntilAClickOutsideOrEscape) {
+    std::vector<std::string> chosen;
+    foundation::ObservedValue<bool> editable(true);
+    ViewDriver d(RepeatField(&chosen, &editable), {300, 300});
+    d.click("repeat");
+    d.click("item-Custom");
+    ASSERT_TRUE(d.exists("panel"));
+    Rect field = d.frame("repeat"), panel = d.frame("panel");
+    // No room above the field at the window's top: it opens below instead.
+    EXPECT_GT(panel.y, field.maxY());
+    EXPECT_NEAR(panel.midX(), field.midX(), 0.5);
+    // It is drawn after (over) everything else.
+    auto ops = d.host().displayList().ops;
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.back().kind, DrawOp::Kind::text);
+    d.click(panel.origin() + Point{2, 2});  // inside: stays
+    EXPECT_TRUE(d.exists("panel"));
+    d.click(Point{5, 290});
+    EXPECT_FALSE(d.exists("panel"));
+    d.click("repeat");
+    d.click("item-Custom");
+    EXPECT_TRUE(d.key(Key::escape));
+    EXPECT_FALSE(d.exists("panel"));
+    EXPECT_FALSE(d.key(Key::escape)) << "nothing left to close";
+}
+
+TEST(Interaction, ADatePickerStepsItsFieldsAsACalendarDoes) {
+    auto calendar = foundation::Calendar::gregorian("en_US", "Europe/Berlin");
+    auto at = [&](int y, int m, int day) { return calendar.date({y, m, day, 12, 0, 0}); };
+    struct Step {
+        int field, by;
+        foundation::Date from, to;
+    };
+    for (auto s : {Step{1, 1, at(2026, 1, 31), at(2026, 2, 1)}, Step{0, 1, at(2026, 1, 31), at(2026, 2, 28)},
+                   Step{2, 1, at(2024, 2, 29), at(2025, 2, 28)}, Step{0, -1, at(2026, 1, 15), at(2025, 12, 15)},
+                   Step{1, -1, at(2026, 3, 1), at(2026, 2, 28)}})
+        EXPECT_EQ(DatePicker::stepped(calendar, s.from, s.field, s.by), s.to) << s.field << " " << s.by;
+
+    foundation::ObservedValue<foundation::Date> end(at(2026, 12, 19));
+    foundation::ObservedValue<bool> enabled(true);
+    struct Form final : Component {
+        Form(foundation::ObservedValue<foundation::Date>* end, foundation::ObservedValue<bool>* enabled,
+             foundation::Calendar calendar)
+            : end(end), enabled(enabled), calendar(std::move(calendar)) {}
+        foundation::ObservedValue<foundation::Date>* end;
+        foundation::ObservedValue<bool>* enabled;
+        foundation::Calendar calendar;
+        View body() const override {
+            auto* e = end;
+            return View(DatePicker("End date", Binding<foundation::Date>([e] { return e->get(); }, [e](foundation::Date d) { e->set(d); }),
+                                   calendar))
+                .disabled(!enabled->get())
+                .accessibilityIdentifier("end");
+        }
+    };
+    ViewDriver d(Form(&end, &enabled, calendar), {300, 60});
+    auto tree = d.dump();
+    EXPECT_NE(tree.find("End date"), std::string::npos);
+    EXPECT_NE(tree.find("12/19/2026"), std::string::npos);
+    // The adjustable action steps the day; a click on the month picks the
+    // month, whose arrow keys then step it.
+    auto field = d.tree();
+    std::function<const AccessibilityNode*(const AccessibilityNode&)> adjustable = [&](const AccessibilityNode& n) -> const AccessibilityNode* {
+        if (n.adjust) return &n;
+        for (const auto& c : n.childNodes)
+            if (auto* f = adjustable(c)) return f;
+        return nullptr;
+    };
+    auto* node = adjustable(field);
+    ASSERT_NE(node, nullptr);
+    node->adjust(true);
+    d.settle();
+    EXPECT_EQ(end.peek(), at(2026, 12, 20));
+    Rect r = node->frame;
+    d.click(Point{r.x + 12, r.midY()});  // the month field
+    EXPECT_TRUE(d.key(Key::upArrow));
+    EXPECT_EQ(end.peek(), at(2027, 1, 20));
+    enabled.set(false);
+    d.settle();
+    d.click(Point{r.x + 12, r.midY()});
+    d.key(Key::upArrow);
+    EXPECT_EQ(end.peek(), at(2027, 1, 20)) << "disabled, it changes nothing";
+}
+
+}  // namespace

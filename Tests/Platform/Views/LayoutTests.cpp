@@ -205,3 +205,49 @@ TEST(Layout, TextsInAStackThatFitsKeepOneLineWithRealFonts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Layout, ViewThatFitsShowsTheFirstAlternativeWhoseIdealWidthFits) {
+    // A row of two 40-point texts is 88 wide; the column is 40.
+    auto choices = [] {
+        return ViewThatFits(Axis::horizontal, {HStack({T("aaaaaaaa", "row-a"), T("bbbbbbbb", "row-b")}),
+                                               VStack({T("aaaaaaaa", "col-a"), T("bbbbbbbb", "col-b")})});
+    };
+    struct Width {
+        double width;
+        const char* shown;
+        const char* hidden;
+    };
+    for (auto c : {Width{200, "row-a", "col-a"}, Width{88, "row-a", "col-a"}, Width{87, "col-a", "row-a"},
+                   Width{20, "col-a", "row-a"}}) {
+        Mounted m(choices().frame({.width = c.width}), {200, 100});
+        EXPECT_NE(m.graph->findByIdentifier(c.shown), nullptr) << c.width;
+        EXPECT_EQ(m.graph->findByIdentifier(c.hidden), nullptr) << c.width;
+        auto list = m.paint();
+        std::size_t texts = 0;
+        for (const auto& op : list.ops) texts += op.kind == DrawOp::Kind::text;
+        EXPECT_EQ(texts, 2u) << "only the chosen alternative draws, at " << c.width;
+    }
+    // Only the fitted axis counts: a tall row still fits a short height.
+    Mounted tall(choices().frame({.width = 200, .height = 5}), {200, 100});
+    EXPECT_NE(tall.graph->findByIdentifier("row-a"), nullptr);
+    // The chosen alternative takes the stack's place; the row here sits centred.
+    Mounted row(choices(), {200, 100});
+    EXPECT_EQ(row.frame("row-a"), (Rect{56, 44, 40, 12}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Layout, ASpacerTakesOnlyWhatTheOthersLeave) {
+    // A 100-point text and a 10-point box in 150 with two spacings of 8:
+    // the text keeps one line and the spacer gets the 24 points left.
+    Mounted m(HStack({T("aaaaaaaaa bbbbbbbbbb", "t"), Spacer(), Box(10, 10, "b")}).frame({.width = 150}), {200, 100});
+    EXPECT_EQ(m.frame("t").height, 12);
+    EXPECT_EQ(m.frame("t").width, 100);
+    EXPECT_EQ(m.frame("b").x, 25 + 100 + 8 + 24 + 8);
+}
+
+}  // namespace
