@@ -252,6 +252,18 @@ const std::map<std::string, Verb>& verbs() {
         {"unhide", {[](const auto& w) { return pidRequest("unhide", w); }, printNothing}},
         {"activate", {[](const auto& w) { return pidRequest("activate", w); }, printNothing}},
         {"apps", {[](const auto&) { return json{{"op", "runningApps"}}; }, printPretty}},
+        {"installed", {[](const auto&) { return json{{"op", "installedApps"}}; }, printPretty}},
+        // Installs an app the desktop can then launch, with one window.
+        {"install",
+         {[](const auto& w) {
+              desktop::InstalledApp app;
+              app.bundleID = argument(w, 1, "bundle identifier");
+              app.name = argument(w, 2, "name");
+              app.bundlePath = argument(w, 3, "bundle path");
+              app.windows = {desktop::NewWindow{}};
+              return json{{"op", "install"}, {"app", app}};
+          },
+          printNothing}},
         {"windows",
          {[](const auto&) { return json{{"op", "windowList"}, {"onScreenOnly", false}, {"excludeDesktopElements", false}}; },
           printWindows}},

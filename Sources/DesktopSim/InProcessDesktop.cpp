@@ -271,6 +271,10 @@ std::optional<desktop::InstalledApp> InProcessDesktop::installedApp(const std::s
     return locked([&](DesktopModel& model) { return model.installed(bundleID); });
 }
 
+std::vector<desktop::InstalledApp> InProcessDesktop::installedApps() {
+    return locked([&](DesktopModel& model) { return model.installedApps(); });
+}
+
 std::expected<desktop::RunningApp, desktop::DesktopError> InProcessDesktop::openApplication(
     const std::string& bundlePath, const desktop::OpenOptions& options) {
     return locked([&](DesktopModel& model) { return model.open(bundlePath, options); });

@@ -51,6 +51,7 @@ public:
     bool terminate(desktop::Pid pid) override;
     bool forceTerminate(desktop::Pid pid) override;
     std::optional<desktop::InstalledApp> installedApp(const std::string& bundleID) override;
+    std::vector<desktop::InstalledApp> installedApps() override;
     std::expected<desktop::RunningApp, desktop::DesktopError> openApplication(const std::string& bundlePath,
                                                                               const desktop::OpenOptions& options) override;
     std::expected<desktop::RunningApp, desktop::DesktopError> registerSelf(const desktop::SelfRegistration& self) override;

@@ -138,6 +138,7 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     if (op == "terminate") return model_.terminate(pid(request));
     if (op == "forceTerminate") return model_.forceTerminate(pid(request));
     if (op == "installedApp") return optionalJSON(model_.installed(request.at("bundleID").get<std::string>()));
+    if (op == "installedApps") return model_.installedApps();
     if (op == "openApplication") {
         return expectedJSON(model_.open(request.at("bundlePath").get<std::string>(),
                                         request.value("options", json::object()).get<desktop::OpenOptions>()));

@@ -219,9 +219,10 @@ core::Task<std::optional<core::WindowImage>> LivePreviews::capture(core::Preview
                 done.resume(std::move(*decoded));
             });
         });
+    auto logOnce = options_.logOnce;  // the adapter is not touched after the wait
     Result result = co_await capturing;  // back on the main thread
     if (!result) {
-        options_.logOnce("couldn't capture a preview: " + result.error());
+        logOnce("couldn't capture a preview: " + result.error());
         co_return std::nullopt;
     }
     co_return std::move(*result);

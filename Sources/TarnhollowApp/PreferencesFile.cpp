@@ -131,7 +131,7 @@ std::optional<std::string> AutostartLoginItem::entryText(const std::filesystem::
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tarnhollow\n"
-           "Exec=" + *exec + "\n"
+           "Exec=" + *exec + " " + launchMark + "\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
 

@@ -51,6 +51,10 @@ class AutostartLoginItem final : public core::LoginItemService {
 public:
     AutostartLoginItem(std::filesystem::path executable, std::filesystem::path entry, LogLine note = {});
 
+    // The argument the entry opens the app with, which tells a launch at
+    // login from one by the user.
+    static constexpr const char* launchMark = "--launched-at-login";
+
     // <config root>/autostart/io.velmorra.tarnhollow.desktop.
     static std::filesystem::path defaultEntry();
 
@@ -59,7 +63,7 @@ public:
     // none for a path no entry can hold (a control character or not
     // absolute).
     static std::optional<std::string> execValue(const std::filesystem::path& executable);
-    // The whole entry file.
+    // The whole entry file; its Exec line carries the launch mark.
     static std::optional<std::string> entryText(const std::filesystem::path& executable);
 
     bool isEnabled() const override;

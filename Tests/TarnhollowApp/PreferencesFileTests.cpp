@@ -150,7 +150,7 @@ TEST(AutostartLoginItem, EnableWritesEntryAndDisableRemovesIt) {
     EXPECT_TRUE(item.setEnabled(true));
     std::string text = contentOf(entry);
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\n")) << text;
-    EXPECT_NE(text.find("\nExec=\"/opt/Tarnhollow/tarnhollow\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=\"/opt/Tarnhollow/tarnhollow\" --launched-at-login\n"), std::string::npos) << text;
 
     // Switched off by the desktop's own settings.
     put(entry, text + "Hidden=true\n");

@@ -106,6 +106,10 @@ public:
     // The installed app with this bundle identifier (its location and display
     // name), absent when the system knows none.
     virtual std::optional<InstalledApp> installedApp(const std::string& bundleID) = 0;
+    // Every installed app the system knows, each with its location and
+    // display name, in no particular order. None by default, for fakes that
+    // know no installed apps.
+    virtual std::vector<InstalledApp> installedApps() { return {}; }
     // Opens the app at a bundle location: launches it when it does not run;
     // otherwise, with `activates`, brings it forward (even when it ignores a
     // gentle activation) and has it show a window when none is on screen.

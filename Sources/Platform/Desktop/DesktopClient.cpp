@@ -433,6 +433,9 @@ public:
     std::optional<InstalledApp> installedApp(const std::string& bundleID) override {
         return get<std::optional<InstalledApp>>({{"op", "installedApp"}, {"bundleID", bundleID}});
     }
+    std::vector<InstalledApp> installedApps() override {
+        return get<std::vector<InstalledApp>>({{"op", "installedApps"}});
+    }
     std::expected<RunningApp, DesktopError> openApplication(const std::string& bundlePath,
                                                             const OpenOptions& options) override {
         return getOrError<RunningApp>({{"op", "openApplication"}, {"bundlePath", bundlePath}, {"options", options}});

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Text.h"
+#include "Platform/Foundation/NameOrder.h"
 
 #include <map>
 #include <memory>
@@ -245,6 +246,20 @@ std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view
     if (bytes < 0) return std::weak_ordering::less;
     if (bytes > 0) return std::weak_ordering::greater;
     return std::weak_ordering::equivalent;
+}
+
+std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::string_view b,
+                                                   std::optional<std::string> locale) {
+    auto* folding = collator(localeFor(locale), icu::Collator::SECONDARY, false);
+    if (folding == nullptr) {
+        const auto order = lowercased(a) <=> lowercased(b);
+        return order < 0 ? std::weak_ordering::less : order > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    auto result = folding->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                       icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    if (U_FAILURE(status) || result == UCOL_EQUAL) return std::weak_ordering::equivalent;
+    return result == UCOL_LESS ? std::weak_ordering::less : std::weak_ordering::greater;
 }
 
 std::string currentLocale() { return icu::Locale::getDefault().getName(); }

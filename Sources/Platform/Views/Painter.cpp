@@ -127,6 +127,28 @@ std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& af
         if (!matchedA[i]) add(a[i].reach);
     for (std::size_t i = 0; i < b.size(); ++i)
         if (!matchedB[i]) add(b[i].reach);
+    // A blur or a shadow cast from a layer's pixels depends on all of the
+    // layer: repainting a part of it would blur or cast from that part alone,
+    // with edges where the repaint is cut. Such a layer is repainted whole
+    // wherever a change touches its reach (a shadow cast from a known shape
+    // does not need it).
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& op : after.ops) {
+            if (op.kind != DrawOp::Kind::pushLayer) continue;
+            const auto& l = op.layer;
+            if (!(l.blur > 0) && !(l.shadow && !l.shadow->caster)) continue;
+            const double s = spread(l);
+            const Rect whole = op.bounds.insetBy(-s, -s);
+            for (auto& d : damage) {
+                if (!d.intersects(whole)) continue;
+                const Rect widened = d.unionWith(whole);
+                if (widened == d) continue;
+                d = widened;
+                grew = true;
+            }
+        }
+    }
     // Merge what overlaps after growing.
     for (bool merged = true; merged;) {
         merged = false;

@@ -422,5 +422,19 @@ TEST_F(ServedDesktop, OpenByBundlePathLaunchesAQuitAppAndRefusesAnUnknownPath) {
     EXPECT_EQ(unknown.status, 1);
 }
 
+TEST_F(ServedDesktop, InstalledAppsAreListedAndCanBeAddedByTheTool) {
+    ASSERT_EQ(ctl({"install", "com.example.maps", "Maps", "/Applications/Maps.app"}).status, 0);
+    auto listed = ctl({"installed"});
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    std::vector<std::string> tool;
+    for (const auto& app : json::parse(listed.output)) tool.push_back(app["bundleID"]);
+    std::vector<std::string> seen;
+    for (const auto& app : client->installedApps()) seen.push_back(app.bundleID + " " + app.bundlePath);
+    EXPECT_THAT(tool, ::testing::UnorderedElementsAre("com.example.notes", "com.example.browser", "com.example.clock",
+                                                      "com.example.maps"));
+    EXPECT_THAT(seen, ::testing::Contains("com.example.maps /Applications/Maps.app"));
+    EXPECT_EQ(ctl({"launch", "com.example.maps"}).status, 0) << "an installed app can be launched";
+}
+
 }  // namespace
 }  // namespace tarnhollow::desktopsim

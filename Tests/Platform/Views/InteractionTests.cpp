@@ -190,6 +190,40 @@ TEST(Interaction, HostRepaintsOnlyTheHoveredRowAndIdlesWhenNothingChanges) {
     EXPECT_EQ(damage[0], d.frame("row2"));
 }
 
+TEST(Interaction, AChangeUnderAShadowCastFromPixelsRepaintsTheWholeLayer) {
+    // The shadow is cast from the card's pixels: repainting only the hovered
+    // row would cast it from that row alone and cut it at the row's edges.
+    struct Card final : Component {
+        View body() const override {
+            std::vector<int> ids{0, 1, 2};
+            return View(VStack(HorizontalAlignment::center, 0.0, ForEach(ids, [](int i) { return i; }, [](int i) {
+                                   return View(Row(i));
+                               })))
+                .shadow(Color::black(0.4), 4, 0, 2)
+                .accessibilityIdentifier("card");
+        }
+        struct Row final : Component {
+            explicit Row(int i) : i(i) {}
+            int i;
+            View body() const override {
+                auto hover = state<bool>(false);
+                return View(Shape::rectangle().fill(Color::black(*hover ? 0.5 : 0.2)))
+                    .frame({.width = 100, .height = 20})
+                    .onHover([hover](bool inside) { hover.set(inside); })
+                    .accessibilityIdentifier("row" + std::to_string(i));
+            }
+        };
+    };
+    ViewDriver d(Card{}, {200, 120});
+    std::vector<Rect> damage;
+    d.host().onDamage = [&](const std::vector<Rect>& r) { damage = r; };
+    d.hover("row1");
+    ASSERT_EQ(damage.size(), 1u);
+    const Rect card = d.frame("card");
+    EXPECT_TRUE(damage[0].intersection(card) == card) << "the whole card is repainted";
+    EXPECT_GT(damage[0].maxY(), card.maxY() + 2) << "and the shadow below it";
+}
+
 }  // namespace
 
 namespace {

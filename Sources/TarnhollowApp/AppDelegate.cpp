@@ -1,0 +1,207 @@
+#include "TarnhollowApp/AppDelegate.h"
+
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "TarnhollowApp/CrashReports.h"
+#include "TarnhollowApp/LoginLaunchProbe.h"
+#include "TarnhollowApp/UpdateRehearsal.h"
+#include "TarnhollowUI/Panels/SurfaceWindow.h"
+#include "TarnhollowEngine/Foundation/AppInstances.h"
+#include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
+
+namespace tarnhollow::app {
+
+namespace dispatch = platform::dispatch;
+using core::AppFlow;
+
+namespace {
+
+std::int64_t monotonicNanos() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
+std::string AppDelegate::phaseName(AppFlow::Phase phase) {
+    switch (phase) {
+        case AppFlow::Phase::idle: return "idle";
+        case AppFlow::Phase::sheet: return "sheet";
+        case AppFlow::Phase::permission: return "permission";
+        case AppFlow::Phase::preflight: return "preflight";
+        case AppFlow::Phase::starting: return "starting";
+        case AppFlow::Phase::session: return "session";
+        case AppFlow::Phase::onBreak: return "onBreak";
+        case AppFlow::Phase::ending: return "ending";
+        case AppFlow::Phase::summary: return "summary";
+    }
+    return "unknown";
+}
+
+AppDelegate::QuitDecision AppDelegate::quitPolicy(const QuitRequest& request) {
+    if (request.quitting || !request.launched) return {Reply::terminateNow, false, {}};
+    QuitDecision decision{Reply::terminateLater, false, {}};
+    const std::string label = request.fromAnotherProcess ? "another process" : "Tarnhollow";
+    decision.lines.push_back("asked to quit by " + request.sender.value_or(label));
+    const std::string sender = request.sender.value_or("");
+    // The update framework quits the app to install; never in the middle of
+    // something.
+    if (sender.starts_with("org.sparkle-project.") && !request.updateMayQuitNow) {
+        decision.lines.push_back("updates: quit refused: Tarnhollow isn't quiet (phase " + request.phase + ")");
+        decision.reply = Reply::cancel;
+        return decision;
+    }
+    // Quitting from the system's settings (to apply a permission) or while
+    // the previews setup waits for a grant reopens the app.
+    decision.reopen = engine::AppInstances::isReopenRequest(request.sender) || request.previewsWaiting;
+    return decision;
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::make(Options options) {
+    return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(options)));
+}
+
+AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {
+    if (!options_.bundle) options_.bundle = &Bundle::main();
+    if (!options_.makeServices) options_.makeServices = LiveServices::make;
+}
+
+void AppDelegate::didFinishLaunching() {
+    const Bundle& bundle = *options_.bundle;
+    engine::log("──────── Tarnhollow " + bundle.string("CFBundleShortVersionString").value_or("") + " started");
+    engine::Recovery::recoverStaleAtLaunch();
+
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    LiveServices made = options_.makeServices(bundle, LiveServices::Options{.terminate = [weak] {
+        if (auto self = weak.lock()) self->requestQuit();
+    }});
+    launcher_ = made.launcher;
+    updates_ = made.updates;
+    accountModel_ = made.account.model;
+    accountPort_ = made.account.port;
+
+    auto scheduler = made.services.scheduler;
+    AppFlow::Neighbours neighbours;
+    neighbours.account = accountPort_;
+    flow_ = AppFlow::create(std::move(made.services), [](const std::string& line) { engine::log(line); },
+                            std::move(neighbours));
+    if (updates_) updates_->start();
+    if (flow_->updates()) {
+        if (auto rehearsal = UpdateRehearsal::start(bundle, flow_->updates(), *scheduler)) {
+            rehearsal_ = std::move(rehearsal);
+        }
+    }
+
+    // The interface root; its floating panels follow the display that shows
+    // most of the session's largest target window.
+    auto desktop = platform::desktop::sharedDesktop();
+    // The views follow the desktop's display settings, and app icons come
+    // from its installed apps.
+    displaySettings_ = std::make_unique<DisplaySettingsFollower>(desktop);
+    ui::IconCache::setIconSource(desktopIconSource(desktop));
+    ui::TarnhollowInterface::Options looks;
+    looks.commands.quit = [weak] {
+        if (auto self = weak.lock()) self->requestQuit();
+    };
+    looks.commands.about = [] { engine::log("about: Tarnhollow " + Bundle::main().string("CFBundleShortVersionString").value_or("")); };
+    interface_ = std::make_shared<ui::TarnhollowInterface>(flow_, desktop, std::move(looks));
+    std::weak_ptr<EngineLauncher> weakLauncher = launcher_;
+    std::weak_ptr<platform::desktop::Desktop> weakDesktop = desktop;
+    interface_->surfaces().targetScreen = [weakLauncher, weakDesktop]() -> std::optional<ui::Rect> {
+        auto launcher = weakLauncher.lock();
+        auto desk = weakDesktop.lock();
+        if (!launcher || !desk) return std::nullopt;
+        auto screen = launcher->targetScreen();
+        if (!screen) return std::nullopt;
+        return ui::fromDesktopFrame(screen->bounds, ui::primaryDisplayHeight(*desk));
+    };
+
+    reservationTriggers_ = std::make_unique<ReservationTriggers>(flowSignals(flow_));
+    const bool atLogin = LoginLaunchProbe::isAtLogin(options_.markedAsLoginItem);
+    const std::int64_t launchMs = (monotonicNanos() - options_.launchBegan) / 1'000'000;
+    flow_->appLaunched(atLogin, launchMs);
+    flow_->countCrashReports([](platform::foundation::Date after) { return CrashReportFolder::reports(after); });
+
+    std::weak_ptr<AppFlow> weakFlow = flow_;
+    [](std::weak_ptr<AppFlow> flow) -> dispatch::Task<void> {
+        auto finishing = engine::Recovery::launchRecoveryFinished();
+        auto counts = co_await std::move(finishing);
+        if (!counts || counts->restored + counts->failed <= 0) co_return;
+        if (auto alive = flow.lock()) alive->recoveryRan(counts->restored, counts->failed);
+    }(weakFlow).detach();
+
+    auto& loop = dispatch::RunLoop::main();
+    std::weak_ptr<ui::TarnhollowInterface> weakInterface = interface_;
+    timers_.push_back(loop.after(1, [weakFlow, weakInterface] {
+        auto root = weakInterface.lock();
+        if (!root) return;
+        const auto frame = root->statusItemFrame();
+        engine::log(std::string("menu-bar icon: visible ") + (root->statusItemVisible() ? "true" : "false") +
+                    ", frame " +
+                    (frame ? fmt::format("{{{{{:g}, {:g}}}, {{{:g}, {:g}}}}}", frame->origin.x, frame->origin.y, frame->width(),
+                                         frame->height())
+                           : std::string("none")));
+        if (auto flow = weakFlow.lock()) flow->startTourIfNeeded();
+    }));
+    timers_.push_back(loop.after(10, [weakFlow] {
+        if (auto flow = weakFlow.lock()) flow->refreshAccount();
+    }));
+}
+
+void AppDelegate::reopen() {
+    if (flow_) flow_->showWindow();
+}
+
+void AppDelegate::requestQuit(std::optional<std::string> sender, bool fromAnotherProcess) {
+    QuitRequest request;
+    request.quitting = quitting_;
+    request.launched = static_cast<bool>(flow_);
+    request.sender = std::move(sender);
+    request.fromAnotherProcess = fromAnotherProcess || request.sender.has_value();
+    if (flow_) {
+        request.updateMayQuitNow = flow_->updateMayQuitNow();
+        request.phase = phaseName(flow_->phase());
+        request.previewsWaiting = flow_->previewsSetup() == AppFlow::PreviewsSetup::waiting;
+    }
+    const QuitDecision decision = quitPolicy(request);
+    for (const auto& line : decision.lines) engine::log(line);
+    switch (decision.reply) {
+        case Reply::cancel: return;
+        case Reply::terminateNow:
+            // A quit under way finishes on its own; a second request changes nothing.
+            if (!quitting_) terminate();
+            return;
+        case Reply::terminateLater: break;
+    }
+    quitting_ = true;
+    if (decision.reopen) engine::AppInstances::reopenAfterQuit(options_.bundle->path().string());
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    [](std::weak_ptr<AppDelegate> delegate, std::shared_ptr<AppFlow> flow) -> dispatch::Task<void> {
+        auto shuttingDown = flow->shutdown();
+        co_await std::move(shuttingDown);
+        if (auto self = delegate.lock()) self->terminate();
+    }(weak, flow_).detach();
+}
+
+void AppDelegate::terminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    willTerminate();
+    if (options_.stopRunning) options_.stopRunning();
+}
+
+void AppDelegate::willTerminate() {
+    if (reservationTriggers_) reservationTriggers_->tearDown();
+    if (interface_) interface_->tearDown();
+    displaySettings_.reset();
+    for (auto& timer : timers_) timer.cancel();
+    if (rehearsal_) rehearsal_->cancel();
+    engine::log("Tarnhollow quit");
+    engine::flushLog();
+}
+
+}  // namespace tarnhollow::app

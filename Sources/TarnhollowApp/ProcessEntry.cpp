@@ -1,0 +1,33 @@
+#include "TarnhollowApp/ProcessEntry.h"
+
+#include <algorithm>
+
+#include "TarnhollowApp/PreferencesFile.h"
+
+namespace tarnhollow::app {
+
+std::vector<platform::desktop::Pid> ProcessEntry::otherCopies(
+    const std::vector<platform::desktop::RunningApp>& running, const std::string& bundleID,
+    platform::desktop::Pid self, const std::function<bool(platform::desktop::Pid)>& isWatcher) {
+    std::vector<platform::desktop::Pid> others;
+    for (const auto& app : running) {
+        if (app.bundleID != bundleID || app.pid == self || app.terminated) continue;
+        // A watcher is this executable started to watch a session: never a copy.
+        if (isWatcher(app.pid)) continue;
+        others.push_back(app.pid);
+    }
+    return others;
+}
+
+bool ProcessEntry::isRefusedLocation(const std::string& bundlePath,
+                                     const std::function<bool(const std::string&)>& writable) {
+    if (!bundlePath.ends_with(".app")) return false;
+    if (bundlePath.find("/AppTranslocation/") != std::string::npos) return true;
+    return bundlePath.starts_with("/Volumes/") && !writable(bundlePath);
+}
+
+bool ProcessEntry::markedAsLoginItem(const std::vector<std::string>& arguments) {
+    return std::ranges::find(arguments, std::string(AutostartLoginItem::launchMark)) != arguments.end();
+}
+
+}  // namespace tarnhollow::app

@@ -1,0 +1,100 @@
+// The rules around the app's own life: other copies at launch, refused
+// locations, the login item's mark and who may make the app quit.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "TarnhollowApp/AppDelegate.h"
+#include "TarnhollowApp/ProcessEntry.h"
+
+namespace tarnhollow::app {
+namespace {
+
+namespace desktop = platform::desktop;
+using Reply = AppDelegate::Reply;
+using ::testing::ElementsAre;
+
+TEST(ProcessEntry, OnlyLiveCopiesThatAreNotWatchersCount) {
+    auto app = [](desktop::Pid pid, std::optional<std::string> bundleID, bool terminated = false) {
+        desktop::RunningApp running;
+        running.pid = pid;
+        running.bundleID = std::move(bundleID);
+        running.terminated = terminated;
+        return running;
+    };
+    const std::vector<desktop::RunningApp> running{app(10, "io.velmorra.tarnhollow"), app(11, "io.velmorra.tarnhollow"),
+                                                   app(12, "io.velmorra.tarnhollow", true), app(13, "com.example.x"),
+                                                   app(14, "io.velmorra.tarnhollow")};
+    const auto others = ProcessEntry::otherCopies(running, "io.velmorra.tarnhollow", 10,
+                                                  [](desktop::Pid pid) { return pid == 14; });
+    EXPECT_THAT(others, ElementsAre(11));
+}
+
+TEST(ProcessEntry, ReadOnlyVolumesAndTranslocatedCopiesAreRefused) {
+    struct Case {
+        const char* path;
+        bool writable;
+        bool refused;
+    };
+    for (const Case& c : {Case{"/Volumes/Tarnhollow/Tarnhollow.app", false, true},
+                          Case{"/Volumes/External/Tarnhollow.app", true, false},
+                          Case{"/private/var/folders/AppTranslocation/X/d/Tarnhollow.app", true, true},
+                          Case{"/Applications/Tarnhollow.app", false, false},
+                          Case{"/Volumes/Tarnhollow/tarnhollow", false, false}}) {
+        int asked = 0;
+        const bool refused = ProcessEntry::isRefusedLocation(c.path, [&](const std::string&) {
+            ++asked;
+            return c.writable;
+        });
+        EXPECT_EQ(refused, c.refused) << c.path;
+        EXPECT_LE(asked, std::string(c.path).starts_with("/Volumes/") ? 1 : 0) << c.path;
+    }
+}
+
+TEST(ProcessEntry, TheLoginItemsMarkIsItsOwnArgument) {
+    EXPECT_TRUE(ProcessEntry::markedAsLoginItem({"/opt/tarnhollow", "--launched-at-login"}));
+    EXPECT_FALSE(ProcessEntry::markedAsLoginItem({"/opt/tarnhollow"}));
+    EXPECT_FALSE(ProcessEntry::markedAsLoginItem({"/opt/tarnhollow", "--launched-at-login=no"}));
+}
+
+TEST(QuitPolicy, WhoAskedDecidesWhetherAndHowTheAppQuits) {
+    using Request = AppDelegate::QuitRequest;
+    using Decision = AppDelegate::QuitDecision;
+    const Request running{.launched = true, .phase = "idle"};
+    auto with = [&](auto change) {
+        Request request = running;
+        change(request);
+        return request;
+    };
+    struct Case {
+        const char* what;
+        Request request;
+        Decision decision;
+    };
+    const Case cases[] = {
+        {"own menu, signal or flow", running, {Reply::terminateLater, false, {"asked to quit by Tarnhollow"}}},
+        {"before launching finished", with([](Request& r) { r.launched = false; }), {Reply::terminateNow, false, {}}},
+        {"a quit under way", with([](Request& r) { r.quitting = true; }), {Reply::terminateNow, false, {}}},
+        {"a process without identifier", with([](Request& r) { r.fromAnotherProcess = true; }),
+         {Reply::terminateLater, false, {"asked to quit by another process"}}},
+        {"the updater during a session",
+         with([](Request& r) {
+             r.sender = "org.sparkle-project.Sparkle.Autoupdate";
+             r.updateMayQuitNow = false;
+             r.phase = "session";
+         }),
+         {Reply::cancel, false,
+          {"asked to quit by org.sparkle-project.Sparkle.Autoupdate",
+           "updates: quit refused: Tarnhollow isn't quiet (phase session)"}}},
+        {"the updater while quiet", with([](Request& r) { r.sender = "org.sparkle-project.Sparkle.Autoupdate"; }),
+         {Reply::terminateLater, false, {"asked to quit by org.sparkle-project.Sparkle.Autoupdate"}}},
+        {"the system's settings", with([](Request& r) { r.sender = "com.apple.systempreferences"; }),
+         {Reply::terminateLater, true, {"asked to quit by com.apple.systempreferences"}}},
+        {"the previews setup waiting", with([](Request& r) { r.previewsWaiting = true; }),
+         {Reply::terminateLater, true, {"asked to quit by Tarnhollow"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AppDelegate::quitPolicy(c.request), c.decision) << c.what;
+}
+
+}  // namespace
+}  // namespace tarnhollow::app

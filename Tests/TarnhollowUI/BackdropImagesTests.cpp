@@ -1,0 +1,89 @@
+// The kept copies of the user's own backdrop picture: fresh names, pictures
+// only, and pruning that touches nothing but older copies.
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Platform/Graphics/Image.h"
+#include "Support/TempDir.h"
+#include "TarnhollowUI/Backdrops/BackdropImages.h"
+
+namespace tarnhollow::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::UnorderedElementsAre;
+
+class BackdropImagesTest : public ::testing::Test {
+protected:
+    fs::path picture(const std::string& name) {
+        const fs::path file = temp / name;
+        auto image = platform::graphics::Image::create(4, 3);
+        EXPECT_TRUE(image.writePNG(file.string()));
+        return file;
+    }
+    fs::path text(const std::string& name, const std::string& contents) {
+        const fs::path file = temp / name;
+        std::ofstream(file) << contents;
+        return file;
+    }
+    std::vector<std::string> stored() const {
+        std::vector<std::string> names;
+        if (!fs::exists(folder)) return names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    testing::TempDir temp;
+    fs::path folder = temp / "support/Tarnhollow";
+};
+
+TEST_F(BackdropImagesTest, CopiesGetFreshNamesWithTheLowerCasedExtension) {
+    const auto source = picture("Photo.PNG");
+    auto first = BackdropImages::importCopy(source, folder);
+    auto second = BackdropImages::importCopy(source, folder);
+    ASSERT_TRUE(first && second) << "the folder and its parents are created";
+    EXPECT_NE(*first, *second);
+    EXPECT_TRUE(std::regex_match(fs::path(*first).filename().string(), std::regex("backdrop-[0-9A-F]{8}\\.png")))
+        << *first;
+    EXPECT_EQ(fs::path(*first).parent_path(), folder);
+
+    auto bare = BackdropImages::importCopy(picture("scan"), folder);
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->ends_with(".png"));
+}
+
+TEST_F(BackdropImagesTest, WhatIsNotAReadablePictureLeavesNothingBehind) {
+    auto whole = picture("whole.png");
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (const auto& source : {text("notes.txt", "hello"), text("empty.png", ""),
+                               text("cut.png", bytes.substr(0, bytes.size() / 2))}) {
+        auto copy = BackdropImages::importCopy(source, folder);
+        ASSERT_FALSE(copy) << source;
+        EXPECT_EQ(copy.error().message, source.filename().string() + " isn't a picture Tarnhollow can read");
+    }
+    EXPECT_TRUE(stored().empty());
+    EXPECT_FALSE(BackdropImages::importCopy(temp / "missing.png", folder)) << "a missing source";
+}
+
+TEST_F(BackdropImagesTest, KeepOnlyPrunesOlderCopiesAndNothingElse) {
+    const auto source = picture("a.png");
+    auto older = BackdropImages::importCopy(source, folder);
+    auto current = BackdropImages::importCopy(source, folder);
+    ASSERT_TRUE(older && current);
+    std::ofstream(folder / "notes.txt") << "mine";
+
+    BackdropImages::keepOnly(*current, folder);
+    EXPECT_THAT(stored(), UnorderedElementsAre(fs::path(*current).filename().string(), "notes.txt"));
+    BackdropImages::keepOnly("/elsewhere/nothing.png", folder);
+    EXPECT_THAT(stored(), UnorderedElementsAre("notes.txt"));
+    BackdropImages::keepOnly(*current, temp / "absent");  // nothing to list, nothing happens
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui
