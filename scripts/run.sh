@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Tarnhollow and runs the engine demo: a focus session on the simulated
-# desktop (the app shell is not built yet). Arguments go to the demo:
+# desktop (the app's screens are not built yet). Arguments go to the demo:
 # --minutes M, --seconds S, --die-after S, --dry-run.
 set -euo pipefail
 cd "$(dirname "$0")/.."

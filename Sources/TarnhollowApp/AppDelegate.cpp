@@ -2,9 +2,12 @@
 
 #include <ctime>
 
+#include <fmt/format.h>
+
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/LoginLaunchProbe.h"
 #include "TarnhollowApp/UpdateRehearsal.h"
+#include "TarnhollowUI/Panels/SurfaceWindow.h"
 #include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
@@ -93,6 +96,30 @@ void AppDelegate::didFinishLaunching() {
         }
     }
 
+    // The interface root; its floating panels follow the display that shows
+    // most of the session's largest target window.
+    auto desktop = platform::desktop::sharedDesktop();
+    // The views follow the desktop's display settings, and app icons come
+    // from its installed apps.
+    displaySettings_ = std::make_unique<DisplaySettingsFollower>(desktop);
+    ui::IconCache::setIconSource(desktopIconSource(desktop));
+    ui::TarnhollowInterface::Options looks;
+    looks.commands.quit = [weak] {
+        if (auto self = weak.lock()) self->requestQuit();
+    };
+    looks.commands.about = [] { engine::log("about: Tarnhollow " + Bundle::main().string("CFBundleShortVersionString").value_or("")); };
+    interface_ = std::make_shared<ui::TarnhollowInterface>(flow_, desktop, std::move(looks));
+    std::weak_ptr<EngineLauncher> weakLauncher = launcher_;
+    std::weak_ptr<platform::desktop::Desktop> weakDesktop = desktop;
+    interface_->surfaces().targetScreen = [weakLauncher, weakDesktop]() -> std::optional<ui::Rect> {
+        auto launcher = weakLauncher.lock();
+        auto desk = weakDesktop.lock();
+        if (!launcher || !desk) return std::nullopt;
+        auto screen = launcher->targetScreen();
+        if (!screen) return std::nullopt;
+        return ui::fromDesktopFrame(screen->bounds, ui::primaryDisplayHeight(*desk));
+    };
+
     reservationTriggers_ = std::make_unique<ReservationTriggers>(flowSignals(flow_));
     const bool atLogin = LoginLaunchProbe::isAtLogin(options_.markedAsLoginItem);
     const std::int64_t launchMs = (monotonicNanos() - options_.launchBegan) / 1'000'000;
@@ -108,9 +135,16 @@ void AppDelegate::didFinishLaunching() {
     }(weakFlow).detach();
 
     auto& loop = dispatch::RunLoop::main();
-    // Without an interface root there is no menu-bar icon to report; the tour
-    // still starts when due.
-    timers_.push_back(loop.after(1, [weakFlow] {
+    std::weak_ptr<ui::TarnhollowInterface> weakInterface = interface_;
+    timers_.push_back(loop.after(1, [weakFlow, weakInterface] {
+        auto root = weakInterface.lock();
+        if (!root) return;
+        const auto frame = root->statusItemFrame();
+        engine::log(std::string("menu-bar icon: visible ") + (root->statusItemVisible() ? "true" : "false") +
+                    ", frame " +
+                    (frame ? fmt::format("{{{{{:g}, {:g}}}, {{{:g}, {:g}}}}}", frame->origin.x, frame->origin.y, frame->width(),
+                                         frame->height())
+                           : std::string("none")));
         if (auto flow = weakFlow.lock()) flow->startTourIfNeeded();
     }));
     timers_.push_back(loop.after(10, [weakFlow] {
@@ -162,6 +196,8 @@ void AppDelegate::terminate() {
 
 void AppDelegate::willTerminate() {
     if (reservationTriggers_) reservationTriggers_->tearDown();
+    if (interface_) interface_->tearDown();
+    displaySettings_.reset();
     for (auto& timer : timers_) timer.cancel();
     if (rehearsal_) rehearsal_->cancel();
     engine::log("Tarnhollow quit");

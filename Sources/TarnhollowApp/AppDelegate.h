@@ -20,9 +20,11 @@
 
 #include "Platform/Dispatch/RunLoop.h"
 #include "TarnhollowApp/Bundle.h"
+#include "TarnhollowApp/DesktopDisplay.h"
 #include "TarnhollowApp/LiveServices.h"
 #include "TarnhollowApp/ReservationTriggers.h"
 #include "TarnhollowCore/Flow/AppFlow.h"
+#include "TarnhollowUI/Panels/TarnhollowInterface.h"
 
 namespace tarnhollow::app {
 
@@ -78,6 +80,7 @@ public:
     bool quitting() const { return quitting_; }
     const std::shared_ptr<core::AppFlow>& flow() const { return flow_; }
     const std::shared_ptr<EngineLauncher>& launcher() const { return launcher_; }
+    const std::shared_ptr<ui::TarnhollowInterface>& interface() const { return interface_; }
 
 private:
     explicit AppDelegate(Options options);
@@ -89,6 +92,8 @@ private:
     std::shared_ptr<LiveUpdates> updates_;
     std::shared_ptr<core::AccountPanelPort> accountPort_;
     std::shared_ptr<core::AccountFlow> accountModel_;
+    std::unique_ptr<DisplaySettingsFollower> displaySettings_;
+    std::shared_ptr<ui::TarnhollowInterface> interface_;
     std::unique_ptr<ReservationTriggers> reservationTriggers_;
     std::vector<platform::dispatch::SourceHandle> timers_;
     std::shared_ptr<core::Cancellable> rehearsal_;

@@ -210,7 +210,7 @@ void LiveUpdates::showUpdaterError(const updater::Error& error, std::function<vo
         if (acknowledge) acknowledge();
         return;
     }
-    const core::UpdateFailure failure = core::updateFailure(coreError(error));
+    const core::UpdateFailure failure = core::updateFailure(error);
     engine::log("updates: " + std::string(stage_ == Stage::checking ? "checking" : "updating") + " failed: " +
                 error.description + " (" + std::to_string(error.code) + ", " +
                 std::string(core::rawValue(failure)) + ")");
@@ -342,18 +342,12 @@ void LiveUpdates::didAbort(const updater::Error& error) {
     if (!immediateInstall_ && !downloadingByItself_) return;
     immediateInstall_ = nullptr;
     downloadingByItself_ = false;
-    send(UpdateEvent::Failed{core::updateFailure(coreError(error))});
+    send(UpdateEvent::Failed{core::updateFailure(error)});
 }
 
 void LiveUpdates::willRelaunch() {
     engine::log("updates: relaunching on the new version");
     engine::flushLog();
-}
-
-core::UpdateError LiveUpdates::coreError(const updater::Error& error) {
-    core::UpdateError converted{error.domain, error.code, error.description, nullptr};
-    if (error.underlying) converted.underlying = std::make_shared<const core::UpdateError>(coreError(*error.underlying));
-    return converted;
 }
 
 bool LiveUpdates::isSessionDeferral(const updater::Error& error) {

@@ -96,8 +96,6 @@ public:
     void didAbort(const platform::updater::Error& error) override;
     void willRelaunch() override;
 
-    // The updater's error as the core reads it.
-    static core::UpdateError coreError(const platform::updater::Error& error);
     // Whether the error (or one beneath it) is a session's hold on an update.
     static bool isSessionDeferral(const platform::updater::Error& error);
 

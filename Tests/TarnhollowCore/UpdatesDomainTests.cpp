@@ -79,13 +79,13 @@ TEST(UpdateFailureMapping, FollowsTheErrorChainInItsOrder) {
         UpdateFailure expected;
     };
     // Ten errors; the only offline code sits in the ninth.
-    UpdateError deep = net(UpdateError::notConnected).withUnderlying(upd(1));
-    for (int i = 0; i < 8; ++i) deep = upd(1).withUnderlying(deep);
+    UpdateError deep = net(UpdateError::notConnected).causedBy(upd(1));
+    for (int i = 0; i < 8; ++i) deep = upd(1).causedBy(deep);
     const std::vector<Case> cases{
-        {"network first", upd(UpdateError::runningFromDiskImage).withUnderlying(net(UpdateError::notConnected)),
+        {"network first", upd(UpdateError::runningFromDiskImage).causedBy(net(UpdateError::notConnected)),
          UpdateFailure::offline},
         {"location before security",
-         upd(UpdateError::signatureFailed).withUnderlying(upd(UpdateError::runningTranslocated)),
+         upd(UpdateError::signatureFailed).causedBy(upd(UpdateError::runningTranslocated)),
          UpdateFailure::location},
         {"timed out", net(UpdateError::timedOut), UpdateFailure::offline},
         {"bad response", net(UpdateError::badServerResponse), UpdateFailure::other},

@@ -47,7 +47,6 @@ struct LayerEffects {
     std::optional<ShadowEffect> shadow;
     std::optional<PathData> clip;   // in global points, before the transform
     bool clipAntialiased = true;
-    std::optional<PathData> maskPath;  // a gradient mask drawn over the layer's bounds
     std::optional<Paint> maskPaint;
     Rect maskRect;
     bool group = false;             // composited as one group

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/UpdateError.h"
+
 namespace tarnhollow::core {
 
 // Why a check for updates or an update failed. The raw value of each case is
@@ -26,47 +28,8 @@ std::string_view rawValue(UpdateFailure failure);
 // Exactly one of the four names, letter case included; anything else is none.
 std::optional<UpdateFailure> updateFailureFromRawValue(std::string_view raw);
 
-// An error as the update engine reports it: a domain, a code, a description
-// and the error that caused it, if any.
-struct UpdateError {
-    // The network layer's errors (codes below) and the update engine's own.
-    static constexpr std::string_view networkDomain = "tarnhollow.network";
-    static constexpr std::string_view updaterDomain = "tarnhollow.updater";
-
-    // Network codes that mean the network could not be reached.
-    enum NetworkCode : std::int64_t {
-        timedOut = -1001,
-        cannotFindHost = -1003,
-        cannotConnectToHost = -1004,
-        connectionLost = -1005,
-        dnsLookupFailed = -1006,
-        notConnected = -1009,
-        roamingOff = -1018,
-        dataNotAllowed = -1020,
-        badServerResponse = -1011,
-    };
-    // Update engine codes.
-    enum UpdaterCode : std::int64_t {
-        insufficientSigning = 2,
-        noUpdate = 1001,
-        runningFromDiskImage = 1003,
-        runningTranslocated = 1005,
-        signatureFailed = 3001,
-        validationFailed = 3002,
-        noWritePermission = 4012,
-    };
-
-    std::string domain;
-    std::int64_t code = 0;
-    std::string description;
-    std::shared_ptr<const UpdateError> underlying;
-
-    UpdateError withUnderlying(UpdateError cause) const {
-        UpdateError copy = *this;
-        copy.underlying = std::make_shared<const UpdateError>(std::move(cause));
-        return copy;
-    }
-};
+// An error as the update engine reports it (domain, code, description, cause).
+using UpdateError = platform::foundation::UpdateError;
 
 // The failure an error stands for. The error and at most seven underlying
 // errors are looked at: any unreachable-network error makes it `offline`;
