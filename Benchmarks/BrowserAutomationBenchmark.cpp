@@ -7,13 +7,14 @@
 //   ids, four bulk window keys, ids again, then per window tab ids, addresses,
 //   titles, ids again and the active tab.
 //
-//   build/release/Benchmarks/BrowserAutomationBenchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   build/release/Benchmarks/BrowserAutomationBenchmark --benchmark_repetitions=5
+//   --benchmark_report_aggregates_only=true
 
 #include <fstream>
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "DesktopSim/DesktopProcess.h"
 #include "Platform/Desktop/DesktopClient.h"
@@ -42,8 +43,11 @@ json scenario() {
         windows.push_back({{"tabs", tabs}, {"current", 1 + w % tabsPerWindow}});
     }
     return {{"installed",
-             json::array({{{"bundleID", "com.google.Chrome"}, {"name", "Google Chrome"}, {"bundlePath", "/Applications/Google Chrome.app"}},
-                          {{"bundleID", "com.apple.Safari"}, {"name", "Safari"}, {"bundlePath", "/Applications/Safari.app"}}})},
+             json::array(
+                 {{{"bundleID", "com.google.Chrome"},
+                   {"name", "Google Chrome"},
+                   {"bundlePath", "/Applications/Google Chrome.app"}},
+                  {{"bundleID", "com.apple.Safari"}, {"name", "Safari"}, {"bundlePath", "/Applications/Safari.app"}}})},
             {"running", json::array({{{"bundleID", "com.google.Chrome"}, {"browser", {{"windows", windows}}}},
                                      {{"bundleID", "com.apple.Safari"}}})}};
 }
@@ -90,7 +94,9 @@ void OsascriptCallRoundTrip(benchmark::State& state) {
     const int calls = 2000;
     const std::string script =
         "function run(argv) { var app = Application(Number(argv[0])); app.windows.id(); "
-        "var start = process_hrtime(); for (var i = 0; i < " + std::to_string(calls) + "; i++) app.windows.id(); "
+        "var start = process_hrtime(); for (var i = 0; i < " +
+        std::to_string(calls) +
+        "; i++) app.windows.id(); "
         "return String(process_hrtime() - start); }";
     const std::string text = "var process_hrtime = function () { return Date.now() / 1000; };\n" + script;
     ::setenv("TARNHOLLOW_DESKTOP", server.socket().c_str(), 1);
@@ -117,8 +123,9 @@ void OsascriptCallRoundTrip(benchmark::State& state) {
 
 void BulkReadTwentyWindowsOfThirtyTabs(benchmark::State& state) {
     Server server;
-    auto app = server.client() ? scripting::SBApplication::forProcess(server.pidOf("com.google.Chrome"), server.client())
-                               : nullptr;
+    auto app = server.client()
+                   ? scripting::SBApplication::forProcess(server.pidOf("com.google.Chrome"), server.client())
+                   : nullptr;
     if (!app) {
         state.SkipWithError("no Chrome to read");
         return;

@@ -37,9 +37,11 @@ std::string page(int t) { return "https://site" + std::to_string(t) + ".example/
 json scenario(const std::string& bundleID, const std::string& name, int current) {
     json tabs = json::array();
     for (int t = 0; t < tabCount; ++t) tabs.push_back({{"url", page(t)}, {"title", "Page " + std::to_string(t)}});
-    return {{"installed", json::array({{{"bundleID", bundleID}, {"name", name}, {"bundlePath", "/Applications/" + name + ".app"}}})},
-            {"running", json::array({{{"bundleID", bundleID},
-                                      {"browser", {{"windows", json::array({{{"tabs", tabs}, {"current", current}}})}}}}})}};
+    return {{"installed",
+             json::array({{{"bundleID", bundleID}, {"name", name}, {"bundlePath", "/Applications/" + name + ".app"}}})},
+            {"running",
+             json::array({{{"bundleID", bundleID},
+                           {"browser", {{"windows", json::array({{{"tabs", tabs}, {"current", current}}})}}}}})}};
 }
 
 void ChromeReadPlanApply(benchmark::State& state) {
@@ -54,8 +56,8 @@ void ChromeReadPlanApply(benchmark::State& state) {
         state.SkipWithError("the simulated desktop did not start");
         return;
     }
-    auto client = desktop::makeDesktopClient(
-        desktop::DesktopClientOptions{.socketPath = (*started)->socketPath().string(), .poster = [](std::function<void()>) {}});
+    auto client = desktop::makeDesktopClient(desktop::DesktopClientOptions{
+        .socketPath = (*started)->socketPath().string(), .poster = [](std::function<void()>) {}});
     desktop::Pid pid = 0;
     for (const auto& app : client->runningApps()) {
         if (app.bundleID == "com.google.Chrome") pid = app.pid;
@@ -77,8 +79,12 @@ void ChromeReadPlanApply(benchmark::State& state) {
     std::size_t actions = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        client->automate(json{{"op", "browser"}, {"pid", pid}, {"do", "navigate"}, {"window", std::stoll(window.id)},
-                              {"tab", std::stoll(wandering)}, {"url", "https://elsewhere.example/"}}
+        client->automate(json{{"op", "browser"},
+                              {"pid", pid},
+                              {"do", "navigate"},
+                              {"window", std::stoll(window.id)},
+                              {"tab", std::stoll(wandering)},
+                              {"url", "https://elsewhere.example/"}}
                              .dump(),
                          5);
         state.ResumeTiming();
@@ -109,8 +115,8 @@ void FirefoxReadPlanApply(benchmark::State& state) {
         state.SkipWithError("the simulated desktop did not start");
         return;
     }
-    auto client = desktop::makeDesktopClient(
-        desktop::DesktopClientOptions{.socketPath = (*started)->socketPath().string(), .poster = [](std::function<void()>) {}});
+    auto client = desktop::makeDesktopClient(desktop::DesktopClientOptions{
+        .socketPath = (*started)->socketPath().string(), .poster = [](std::function<void()>) {}});
     desktop::Pid pid = 0;
     for (const auto& app : client->runningApps()) {
         if (app.bundleID == "org.mozilla.firefox") pid = app.pid;
@@ -128,9 +134,14 @@ void FirefoxReadPlanApply(benchmark::State& state) {
     for (int t : {0, 1}) lock.tabs.push_back({.id = window.tabs[t].id, .prefix = page(t), .fallback = page(t)});
     session.locks.push_back(lock);
     // The simulator's own ids of the window and the wandering tab, for the person.
-    const json seeded = json::parse(client->automate(json{{"op", "browserState"}, {"pid", pid}}.dump(), 5).value_or("{}"));
-    const json wanderer{{"op", "browser"}, {"pid", pid}, {"do", "navigate"}, {"window", seeded["windows"][0]["id"]},
-                        {"tab", seeded["windows"][0]["tabs"][1]["id"]}, {"url", "https://elsewhere.example/"}};
+    const json seeded =
+        json::parse(client->automate(json{{"op", "browserState"}, {"pid", pid}}.dump(), 5).value_or("{}"));
+    const json wanderer{{"op", "browser"},
+                        {"pid", pid},
+                        {"do", "navigate"},
+                        {"window", seeded["windows"][0]["id"]},
+                        {"tab", seeded["windows"][0]["tabs"][1]["id"]},
+                        {"url", "https://elsewhere.example/"}};
     std::size_t actions = 0;
     std::int64_t sentBack = 0;
     for (auto _ : state) {
@@ -169,8 +180,9 @@ engine::ChromeSnapshot chromeSnapshot() {
 
 void ChromePlanOnly(benchmark::State& state) {
     const auto snapshot = chromeSnapshot();
-    engine::TabLockState lock{.window = "w0", .tabs = {{.id = "t0-0", .prefix = page(0), .fallback = page(0)},
-                                                       {.id = "t0-1", .prefix = page(1), .fallback = page(1)}},
+    engine::TabLockState lock{.window = "w0",
+                              .tabs = {{.id = "t0-0", .prefix = page(0), .fallback = page(0)},
+                                       {.id = "t0-1", .prefix = page(1), .fallback = page(1)}},
                               .front = "t0-0"};
     engine::ChromeSession session(lock);
     session.adoptBaseline(snapshot);
@@ -188,8 +200,9 @@ void FirefoxPlanOnly(benchmark::State& state) {
         snapshot.windows.push_back(std::move(window));
     }
     engine::FirefoxSession session;
-    session.locks.push_back({.window = "ff0", .tabs = {{.id = "ff0-0", .prefix = page(0), .fallback = page(0)},
-                                                       {.id = "ff0-1", .prefix = page(1), .fallback = page(1)}},
+    session.locks.push_back({.window = "ff0",
+                             .tabs = {{.id = "ff0-0", .prefix = page(0), .fallback = page(0)},
+                                      {.id = "ff0-1", .prefix = page(1), .fallback = page(1)}},
                              .front = "ff0-0"});
     for (auto _ : state) benchmark::DoNotOptimize(engine::firefox_enforcement::plan(snapshot, session, true, 0));
 }

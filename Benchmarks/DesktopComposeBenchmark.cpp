@@ -26,8 +26,8 @@ void TwoDisplaysWith300WindowsAt2x(benchmark::State& state) {
     double now = 1;
     PlaceholderHost host;
     DesktopModel model{host, [&] { return now; }, ModelSink{}};
-    model.setDisplays({desktop::Display{1, desktop::Rect{0, 0, 1440, 900}},
-                       desktop::Display{2, desktop::Rect{1440, 0, 1440, 900}}});
+    model.setDisplays(
+        {desktop::Display{1, desktop::Rect{0, 0, 1440, 900}}, desktop::Display{2, desktop::Rect{1440, 0, 1440, 900}}});
     for (int app = 0; app < 10; ++app) {
         desktop::InstalledApp installed;
         installed.bundleID = "com.example.app" + std::to_string(app);
@@ -45,8 +45,10 @@ void TwoDisplaysWith300WindowsAt2x(benchmark::State& state) {
         }
     }
     model.registerProcess(::getpid(), desktop::SelfRegistration{.bundleID = "io.example.self", .name = "Self"});
-    auto panel = model.createWindow(::getpid(), desktop::NewWindow{desktop::Rect{600, 200, 430, 700}, 3, 1.0, true, ""});
-    model.setStyle(*panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel, .nonActivating = true,
+    auto panel =
+        model.createWindow(::getpid(), desktop::NewWindow{desktop::Rect{600, 200, 430, 700}, 3, 1.0, true, ""});
+    model.setStyle(*panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel,
+                                                .nonActivating = true,
                                                 .material = desktop::Material::hudWindow});
     Compositor compositor{model};
     graphics::Image pixels = graphics::render({430, 700}, 2, [](graphics::Canvas& c) {
@@ -79,8 +81,8 @@ void PanelUpdateThroughTheSocket(benchmark::State& state) {
         state.SkipWithError(server.error().message.c_str());
         return;
     }
-    auto app = desktop::makeDesktopClient({.socketPath = (*server)->socketPath().string(),
-                                           .poster = [](std::function<void()>) {}});
+    auto app = desktop::makeDesktopClient(
+        {.socketPath = (*server)->socketPath().string(), .poster = [](std::function<void()>) {}});
     auto panel = app->createWindow({.bounds = {100, 100, 860, 1400}, .level = 3});
     auto buffer = desktop::PixelBuffer::make(1720, 2800);
     if (!panel || !buffer || !app->attachPixels(*panel, *buffer)) {

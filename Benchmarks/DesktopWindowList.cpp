@@ -31,8 +31,8 @@ tarnhollow::desktopsim::Scenario busyDesktop() {
         app.name = "App " + std::to_string(i);
         app.bundlePath = "/Applications/App" + std::to_string(i) + ".app";
         for (int w = 0; w < windowsPerApp; ++w) {
-            app.windows.push_back(desktop::NewWindow{desktop::Rect{10.0 * i, 8.0 * w, 800, 600}, w == 5 ? 3 : 0,
-                                                      1.0, w != 4, "Window " + std::to_string(w)});
+            app.windows.push_back(desktop::NewWindow{desktop::Rect{10.0 * i, 8.0 * w, 800, 600}, w == 5 ? 3 : 0, 1.0,
+                                                     w != 4, "Window " + std::to_string(w)});
         }
         scenario.installed.push_back(app);
         scenario.running.push_back(tarnhollow::desktopsim::ScenarioRunning{app.bundleID});
@@ -71,8 +71,8 @@ private:
 
 void WindowListOverSocket(benchmark::State& state) {
     Server server;
-    auto client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = server.socket(),
-                                                                           .poster = [](std::function<void()>) {}});
+    auto client = desktop::makeDesktopClient(
+        desktop::DesktopClientOptions{.socketPath = server.socket(), .poster = [](std::function<void()>) {}});
     std::size_t count = 0;
     for (auto _ : state) {
         auto windows = client->windowList();

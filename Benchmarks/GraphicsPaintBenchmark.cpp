@@ -42,8 +42,8 @@ void paintForm(Canvas& c) {
     double y = 30;
     c.drawText(TextLayout::make("What will you focus on?", textStyle(22, Weight::bold, ink), 380.0), {30, y});
     y += 34;
-    c.drawText(TextLayout::make("Everything else stays hidden until the session ends.", textStyle(13, Weight::regular, sub),
-                                380.0),
+    c.drawText(TextLayout::make("Everything else stays hidden until the session ends.",
+                                textStyle(13, Weight::regular, sub), 380.0),
                {30, y});
     y += 30;
 
@@ -64,7 +64,8 @@ void paintForm(Canvas& c) {
             if (picked) c.strokeInside(Path::roundedRect(tile, 12), accent, {.lineWidth = 1.5});
             Rect icon = Rect::make(tile.midX() - 15, tile.minY() + 10, 30, 30);
             c.fill(Path::roundedRect(icon, 7),
-                   LinearGradient{Gradient::evenly({Color::hex(0x7DB7F5), Color::hex(0x3B6FEA)}), icon.origin,
+                   LinearGradient{Gradient::evenly({Color::hex(0x7DB7F5), Color::hex(0x3B6FEA)}),
+                                  icon.origin,
                                   {icon.minX(), icon.maxY()}});
             TextStyle name = textStyle(11, Weight::medium, ink);
             name.lineLimit = 1;
@@ -89,7 +90,8 @@ void paintForm(Canvas& c) {
     Rect track = Rect::make(30, y + 10, 380, 6);
     c.fill(Path::capsule(track),
            LinearGradient{Gradient::evenly({Color::hex(0x16693B), Color::hex(0xFFC93C), Color::hex(0xE5484D)}),
-                          track.origin, {track.maxX(), track.minY()}});
+                          track.origin,
+                          {track.maxX(), track.minY()}});
     Rect knob = Rect::make(200, y, 26, 26);
     c.save();
     c.clip(Path::circle(knob));
@@ -115,8 +117,8 @@ void paintForm(Canvas& c) {
     c.endLayer();
     TextLayout title = TextLayout::make("Start focus", textStyle(17, Weight::semibold, Color::white()));
     c.drawText(title, {button.midX() - title.size().width / 2, button.minY() + 8});
-    TextLayout subline = TextLayout::make("Until 11:45 · 3 apps, 2 tabs", textStyle(12.5, Weight::regular,
-                                                                                     Color::white(0.84)));
+    TextLayout subline =
+        TextLayout::make("Until 11:45 · 3 apps, 2 tabs", textStyle(12.5, Weight::regular, Color::white(0.84)));
     c.drawText(subline, {button.midX() - subline.size().width / 2, button.minY() + 30});
     c.restore();
 }

@@ -40,10 +40,12 @@ json scenario(const std::string& bundleID, const std::string& name) {
     json windows = json::array();
     for (int w = 0; w < windowCount; ++w) {
         json tabs = json::array();
-        for (int t = 0; t < tabCount; ++t) tabs.push_back({{"url", page(w, t)}, {"title", "Page " + std::to_string(t)}});
+        for (int t = 0; t < tabCount; ++t)
+            tabs.push_back({{"url", page(w, t)}, {"title", "Page " + std::to_string(t)}});
         windows.push_back({{"tabs", tabs}});
     }
-    return {{"installed", json::array({{{"bundleID", bundleID}, {"name", name}, {"bundlePath", "/Applications/" + name + ".app"}}})},
+    return {{"installed",
+             json::array({{{"bundleID", bundleID}, {"name", name}, {"bundlePath", "/Applications/" + name + ".app"}}})},
             {"running", json::array({{{"bundleID", bundleID}, {"browser", {{"windows", windows}}}}})}};
 }
 
@@ -66,7 +68,8 @@ void GuardPass(benchmark::State& state, engine::BrowserApp app, bool readOnly = 
     ::setenv(desktop::desktopSocketVariable, socket.c_str(), 1);
     engine::setOSAScriptTool(tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string());
     auto client = desktop::makeDesktopClient(desktop::DesktopClientOptions{
-        .socketPath = socket, .poster = [](std::function<void()> work) { dispatch::RunLoop::main().post(std::move(work)); }});
+        .socketPath = socket,
+        .poster = [](std::function<void()> work) { dispatch::RunLoop::main().post(std::move(work)); }});
     engine::useLiveBrowsers(client);
     desktop::Pid pid = 0;
     for (const auto& running : client->runningApps()) {

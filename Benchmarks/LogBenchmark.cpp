@@ -77,7 +77,8 @@ BENCHMARK(LogOnceRepeated)->Iterations(calls);
 int main(int argc, char** argv) {
     // A private log file for the run, and the log's standard-output copies
     // out of the way of the results.
-    const auto folder = tarnhollow::platform::system::temporaryRoot() / ("tarnhollow-log-benchmark-" + std::to_string(::getpid()));
+    const auto folder =
+        tarnhollow::platform::system::temporaryRoot() / ("tarnhollow-log-benchmark-" + std::to_string(::getpid()));
     if (!tarnhollow::platform::system::ensurePrivateFolder(folder)) return 1;
     ::setenv("TARNHOLLOW_LOG", (folder / "tarnhollow.log").c_str(), 1);
     std::cout.rdbuf(std::cerr.rdbuf());

@@ -62,16 +62,17 @@ desktopsim::Scenario busyDesktop(int appCount) {
                 // A floating panel on screen; its other windows are closed
                 // (off screen), as with most menu-bar helpers.
                 app.windows.push_back(desktop::NewWindow{desktop::Rect{x + 900, 40.0 * i, 300, 200}, 3, 1.0, w == 0,
-                                                          "Panel " + std::to_string(w)});
+                                                         "Panel " + std::to_string(w)});
                 continue;
             }
             app.windows.push_back(desktop::NewWindow{desktop::Rect{x, 30.0 + 9 * w, 700, 500}, 0, 1.0, true,
-                                                      "Window " + std::to_string(w)});
+                                                     "Window " + std::to_string(w)});
         }
         scenario.installed.push_back(app);
     }
     // The target starts last, so it is in front.
-    for (int i = appCount - 1; i >= 0; --i) scenario.running.push_back(desktopsim::ScenarioRunning{scenario.installed[i].bundleID});
+    for (int i = appCount - 1; i >= 0; --i)
+        scenario.running.push_back(desktopsim::ScenarioRunning{scenario.installed[i].bundleID});
     return scenario;
 }
 
@@ -121,7 +122,9 @@ public:
     }
     bool isAppleSigned(Pid pid) override { return ++calls, inner_->isAppleSigned(pid); }
     bool setFrame(WindowNumber number, const Rect& frame) override { return ++calls, inner_->setFrame(number, frame); }
-    bool setLevel(WindowNumber number, desktop::Level level) override { return ++calls, inner_->setLevel(number, level); }
+    bool setLevel(WindowNumber number, desktop::Level level) override {
+        return ++calls, inner_->setLevel(number, level);
+    }
     bool orderFront(WindowNumber number) override { return ++calls, inner_->orderFront(number); }
     bool orderOut(WindowNumber number) override { return ++calls, inner_->orderOut(number); }
     bool isVisible(WindowNumber number) override { return ++calls, inner_->isVisible(number); }
@@ -170,8 +173,8 @@ public:
             desk_ = desktop::makeDesktopClient(desktop::DesktopClientOptions{
                 .socketPath = server_->socketPath().string(), .poster = [](std::function<void()>) {}});
         } else {
-            auto desk = desktopsim::makeInProcessDesktop(
-                desktopsim::InProcessOptions{.poster = [](std::function<void()>) {}});
+            auto desk =
+                desktopsim::makeInProcessDesktop(desktopsim::InProcessOptions{.poster = [](std::function<void()>) {}});
             if (auto loaded = desk->load(busyDesktop(appCount)); !loaded) {
                 error_ = "the desktop didn't load: " + loaded.error().message;
                 return;
@@ -238,8 +241,9 @@ void pass(benchmark::State& state, bool overSocket, bool full) {
         if (!full) benchmark::DoNotOptimize(current.idleSeconds());
         current.engine()->runPass(full);
     }
-    state.counters["desktopCallsPerPass"] = static_cast<double>(current.desktopCalls() - callsBefore) /
-                                            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["desktopCallsPerPass"] =
+        static_cast<double>(current.desktopCalls() - callsBefore) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["windowsOnScreen"] = static_cast<double>(current.windowsOnScreen());
 }
 

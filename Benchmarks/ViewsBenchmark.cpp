@@ -25,14 +25,22 @@ struct Row final : Component {
     View body() const override {
         auto hover = state<bool>(false);
         return HStack(VerticalAlignment::center, 9.0,
-                      {Shape::roundedRectangle(9).fill(LinearGradient{stopsOf({accent, Color::hex(0x2747C8)})})
+                      {Shape::roundedRectangle(9)
+                           .fill(LinearGradient{stopsOf({accent, Color::hex(0x2747C8)})})
                            .frame({.width = 40, .height = 40}),
                        VStack(HorizontalAlignment::leading, 1.0,
-                              {View(Text("Window " + std::to_string(i)).font(Font::system(14, FontWeight::medium)).foreground(ink) +
+                              {View(Text("Window " + std::to_string(i))
+                                        .font(Font::system(14, FontWeight::medium))
+                                        .foreground(ink) +
                                     Text("  Incognito").font(Font::system(13)).foreground(sub)),
-                               View(Text("A tab title that goes on for a while").foreground(sub)).font(Font::system(12.5)).lineLimit(1)})
+                               View(Text("A tab title that goes on for a while").foreground(sub))
+                                   .font(Font::system(12.5))
+                                   .lineLimit(1)})
                            .frame({.maxWidth = infinity, .alignment = Alignment::leading()}),
-                       Shape::circle().strokeBorder(sub.opacity(0.45), 1.5).frame({.width = 20, .height = 20}).padding(Edges::horizontal, 4)})
+                       Shape::circle()
+                           .strokeBorder(sub.opacity(0.45), 1.5)
+                           .frame({.width = 20, .height = 20})
+                           .padding(Edges::horizontal, 4)})
             .padding(Edges::leading, 4)
             .padding(Edges::trailing, 10)
             .frame({.height = 49})
@@ -43,7 +51,8 @@ struct Row final : Component {
 };
 
 View pill(const std::string& s, bool on) {
-    return View(Text(s).foreground(on ? Color::white() : ink)).font(Font::system(13, FontWeight::medium))
+    return View(Text(s).foreground(on ? Color::white() : ink))
+        .font(Font::system(13, FontWeight::medium))
         .padding(Edges::horizontal, 12)
         .frame({.height = 30})
         .background(Shape::capsule().fill(on ? accent : Color::black(0.05)));
@@ -51,23 +60,34 @@ View pill(const std::string& s, bool on) {
 
 View startSheet() {
     std::vector<int> rows{0, 1, 2, 3, 4, 5, 6, 7};
-    return VStack(HorizontalAlignment::leading, 14.0,
-                  {HStack(VerticalAlignment::firstTextBaseline, 8.0,
-                          {View(Text("What are you focusing on?").foreground(ink)).font(Font::system(20, FontWeight::semibold)),
-                           Spacer(), View(Text("Settings").foreground(accent)).font(Font::system(13))}),
-                   HStack(VerticalAlignment::center, 6.0, {pill("Now", true), pill("Scheduled", false)}),
-                   View(Text("Search apps").foreground(sub)).font(Font::system(13)).padding(8)
-                       .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-                       .background(Shape::roundedRectangle(8).fill(Color::black(0.04))),
-                   VStack(HorizontalAlignment::center, 0.0, ForEach(rows, [](int i) { return i; }, [](int i) { return View(Row(i)); })),
-                   HStack(VerticalAlignment::center, 6.0, {pill("25 min", false), pill("50 min", true), pill("90 min", false), pill("Custom", false)}),
-                   HStack(VerticalAlignment::center, 6.0, {pill("Easy", false), pill("Breaks", true), pill("Typing", false), pill("Impossible", false)}),
-                   VStack(HorizontalAlignment::center, 2.0,
-                          {View(Text("Start focus · 50 min").foreground(Color::white())).font(Font::system(17, FontWeight::semibold)),
-                           View(Text("Keeps Safari, Notes and 2 more").foreground(Color::white(1, 0.84))).font(Font::system(12.5)).lineLimit(1)})
-                       .frame({.maxWidth = infinity, .minHeight = 52})
-                       .background(Shape::roundedRectangle(12).fill(accent))
-                       .shadow(accent.opacity(0.3), 8, 0, 6)})
+    return VStack(
+               HorizontalAlignment::leading, 14.0,
+               {HStack(VerticalAlignment::firstTextBaseline, 8.0,
+                       {View(Text("What are you focusing on?").foreground(ink))
+                            .font(Font::system(20, FontWeight::semibold)),
+                        Spacer(), View(Text("Settings").foreground(accent)).font(Font::system(13))}),
+                HStack(VerticalAlignment::center, 6.0, {pill("Now", true), pill("Scheduled", false)}),
+                View(Text("Search apps").foreground(sub))
+                    .font(Font::system(13))
+                    .padding(8)
+                    .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                    .background(Shape::roundedRectangle(8).fill(Color::black(0.04))),
+                VStack(HorizontalAlignment::center, 0.0,
+                       ForEach(
+                           rows, [](int i) { return i; }, [](int i) { return View(Row(i)); })),
+                HStack(VerticalAlignment::center, 6.0,
+                       {pill("25 min", false), pill("50 min", true), pill("90 min", false), pill("Custom", false)}),
+                HStack(VerticalAlignment::center, 6.0,
+                       {pill("Easy", false), pill("Breaks", true), pill("Typing", false), pill("Impossible", false)}),
+                VStack(HorizontalAlignment::center, 2.0,
+                       {View(Text("Start focus · 50 min").foreground(Color::white()))
+                            .font(Font::system(17, FontWeight::semibold)),
+                        View(Text("Keeps Safari, Notes and 2 more").foreground(Color::white(1, 0.84)))
+                            .font(Font::system(12.5))
+                            .lineLimit(1)})
+                    .frame({.maxWidth = infinity, .minHeight = 52})
+                    .background(Shape::roundedRectangle(12).fill(accent))
+                    .shadow(accent.opacity(0.3), 8, 0, 6)})
         .padding(20)
         .frame({.width = 440, .height = 760, .alignment = Alignment::top()})
         .background(Shape::roundedRectangle(20).fill(Color::hex(0xF4F5F8)));
@@ -100,8 +120,9 @@ void BM_HoverChange(benchmark::State& state) {
 BENCHMARK(BM_HoverChange)->Unit(benchmark::kMicrosecond);
 
 void BM_LazyListOf500Rows(benchmark::State& state) {
-    auto list = ScrollView(LazyVStack(500, [](std::size_t i) { return View(Row(int(i))); }))
-                    .frame({.width = 440, .height = 600});
+    auto list = ScrollView(LazyVStack(500, [](std::size_t i) {
+                    return View(Row(int(i)));
+                })).frame({.width = 440, .height = 600});
     ViewGraph warm(list);
     warm.setMeasurer(std::make_shared<GraphicsTextMeasurer>());
     warm.setSize({440, 600});

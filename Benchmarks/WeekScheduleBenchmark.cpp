@@ -33,7 +33,8 @@ Week hundredReservations() {
         std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", number);
         Reservation r;
         r.id = *UUID::parse(text);
-        r.app = ReservedApp{"com.example.app" + std::to_string(number % 12), "App " + std::to_string(number % 12), false};
+        r.app =
+            ReservedApp{"com.example.app" + std::to_string(number % 12), "App " + std::to_string(number % 12), false};
         if (number % 7 == 0) r.additionalApps = {ReservedApp{"com.example.notes", "Notes", false}};
         r.day = week.monday.adding(number % 7);
         r.firstDay = week.monday;
@@ -46,8 +47,8 @@ Week hundredReservations() {
             if (!r.occurs(day)) continue;
             Reservation on = r;
             on.day = day;
-            week.log.record(OccurrenceRecord::of(on, number % 2 ? OccurrenceRecord::Outcome::kept
-                                                                : OccurrenceRecord::Outcome::missed));
+            week.log.record(OccurrenceRecord::of(
+                on, number % 2 ? OccurrenceRecord::Outcome::kept : OccurrenceRecord::Outcome::missed));
         }
     }
     return week;

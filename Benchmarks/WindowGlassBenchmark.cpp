@@ -26,7 +26,8 @@ View window() {
     };
     return HStack(VerticalAlignment::top, 16.0,
                   {pane(240, 760, PaneTint::dense),
-                   VStack(HorizontalAlignment::leading, 16.0, {pane(904, 420, PaneTint::regular), pane(904, 324, PaneTint::clear)})})
+                   VStack(HorizontalAlignment::leading, 16.0,
+                          {pane(904, 420, PaneTint::regular), pane(904, 324, PaneTint::clear)})})
         .padding(20)
         .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
         .background(Shape::rectangle().fill(Color::hex(WindowArt::ground(false))))

@@ -117,14 +117,15 @@ std::optional<BrowserControlRequest> browserControl(const std::vector<std::strin
         return BrowserControlRequest{request, false};
     }
     if (verb == "browser-permissions") {
-        return BrowserControlRequest{json{{"op", "browserPermissions"}, {"permissions", document(words, 1, "permissions")}},
-                                     false};
+        return BrowserControlRequest{
+            json{{"op", "browserPermissions"}, {"permissions", document(words, 1, "permissions")}}, false};
     }
     if (verb == "browser-prompts") return BrowserControlRequest{json{{"op", "browserPrompts"}}, true};
     if (verb == "browser-key") {
         auto pid = integer(words, 1, "process id");
         auto flags = words.size() > 3 ? integer(words, 3, "flags") : 0;
-        return BrowserControlRequest{json{{"requests", keyPress(pid, integer(words, 2, "key code"), flags, "")}}, false};
+        return BrowserControlRequest{json{{"requests", keyPress(pid, integer(words, 2, "key code"), flags, "")}},
+                                     false};
     }
     if (verb == "browser-type") {
         auto pid = integer(words, 1, "process id");

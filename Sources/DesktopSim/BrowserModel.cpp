@@ -100,14 +100,10 @@ json rectJSON(const desktop::Rect& rect) {
 
 std::optional<BrowserKind> browserKind(const std::string& bundleID) {
     static const std::map<std::string, BrowserKind> table{
-        {"com.apple.Safari", BrowserKind::safari},
-        {"com.apple.SafariTechnologyPreview", BrowserKind::safari},
-        {"com.google.Chrome", BrowserKind::chromium},
-        {"com.google.Chrome.beta", BrowserKind::chromium},
-        {"com.google.Chrome.dev", BrowserKind::chromium},
-        {"com.google.Chrome.canary", BrowserKind::chromium},
-        {"org.mozilla.firefox", BrowserKind::firefox},
-        {"org.mozilla.firefoxdeveloperedition", BrowserKind::firefox},
+        {"com.apple.Safari", BrowserKind::safari},        {"com.apple.SafariTechnologyPreview", BrowserKind::safari},
+        {"com.google.Chrome", BrowserKind::chromium},     {"com.google.Chrome.beta", BrowserKind::chromium},
+        {"com.google.Chrome.dev", BrowserKind::chromium}, {"com.google.Chrome.canary", BrowserKind::chromium},
+        {"org.mozilla.firefox", BrowserKind::firefox},    {"org.mozilla.firefoxdeveloperedition", BrowserKind::firefox},
         {"org.mozilla.nightly", BrowserKind::firefox},
     };
     auto found = table.find(bundleID);
@@ -199,7 +195,8 @@ std::string BrowserModel::newTabAddress(const Browser& browser) const {
 
 std::string BrowserModel::titleFor(const Browser& browser, const std::string& url) const {
     if (auto found = browser.knobs.titles.find(url); found != browser.knobs.titles.end()) return found->second;
-    if (url.empty() || url == newTabAddress(browser)) return browser.kind == BrowserKind::safari ? "Start Page" : "New Tab";
+    if (url.empty() || url == newTabAddress(browser))
+        return browser.kind == BrowserKind::safari ? "Start Page" : "New Tab";
     return hostOf(url);
 }
 
@@ -411,7 +408,8 @@ std::optional<std::string> BrowserModel::seed(desktop::Pid pid, const json& desc
                 const json tabs = entry.value("tabs", json::array());
                 std::string first = tabs.empty() ? newTabAddress(*found) : tabs[0].value("url", std::string());
                 BrowserWindow& made = openWindow(*found, first, privateWindow);
-                for (std::size_t t = 1; t < tabs.size(); ++t) openTab(*found, made, tabs[t].value("url", std::string()), false);
+                for (std::size_t t = 1; t < tabs.size(); ++t)
+                    openTab(*found, made, tabs[t].value("url", std::string()), false);
                 for (std::size_t t = 0; t < tabs.size() && t < made.tabs.size(); ++t) {
                     if (tabs[t].contains("title")) made.tabs[t].title = tabs[t]["title"].get<std::string>();
                 }
@@ -457,7 +455,8 @@ std::optional<std::string> BrowserModel::configure(const json& description) {
             for (const auto& grant : automation->value("grants", json::array())) {
                 auto value = permissionFromText(grant.at("state").get<std::string>());
                 if (!value) return "unknown permission " + grant.at("state").dump();
-                automation_[{grant.at("controller").get<std::string>(), grant.at("target").get<std::string>()}] = *value;
+                automation_[{grant.at("controller").get<std::string>(), grant.at("target").get<std::string>()}] =
+                    *value;
             }
         }
         if (auto accessibility = description.find("accessibility"); accessibility != description.end()) {
@@ -627,7 +626,8 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
 std::string BrowserModel::controllerOf(desktop::Pid pid) {
     auto own = statOf(pid);
     // Remembered per process: the same id with another start time is another process.
-    if (auto known = controllers_.find(pid); own && known != controllers_.end() && known->second.first == own->startTicks) {
+    if (auto known = controllers_.find(pid);
+        own && known != controllers_.end() && known->second.first == own->startTicks) {
         return known->second.second;
     }
     std::string controller = "pid " + std::to_string(pid);
@@ -716,7 +716,8 @@ AutomationAnswer BrowserModel::resolve(Browser& browser, const json& ref, Target
             std::string name = property->is_string() ? property->get<std::string>() : "";
             if (target.kind == Target::window && (name == "currentTab" || name == "activeTab")) {
                 BrowserWindow* w = window(browser, target.windowID);
-                if (w == nullptr || w->tabs.empty()) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
+                if (w == nullptr || w->tabs.empty())
+                    return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
                 target = Target{Target::tab, w->id, w->current};
                 continue;
             }
@@ -735,7 +736,8 @@ AutomationAnswer BrowserModel::resolve(Browser& browser, const json& ref, Target
                 if (!index) return AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types.");
                 auto count = static_cast<std::int64_t>(browser.windows.size());
                 if (*index < 0) *index += count;
-                if (*index < 0 || *index >= count) return AutomationAnswer::fail(scriptError::badIndex, "Invalid index.");
+                if (*index < 0 || *index >= count)
+                    return AutomationAnswer::fail(scriptError::badIndex, "Invalid index.");
                 found = &browser.windows[static_cast<std::size_t>(*index)];
             } else if (step.contains("id")) {
                 auto id = idValue(step["id"]);
@@ -764,7 +766,8 @@ AutomationAnswer BrowserModel::resolve(Browser& browser, const json& ref, Target
                 if (!index) return AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types.");
                 auto count = static_cast<std::int64_t>(w->tabs.size());
                 if (*index < 0) *index += count;
-                if (*index < 0 || *index >= count) return AutomationAnswer::fail(scriptError::badIndex, "Invalid index.");
+                if (*index < 0 || *index >= count)
+                    return AutomationAnswer::fail(scriptError::badIndex, "Invalid index.");
                 target = Target{Target::tab, w->id, static_cast<std::size_t>(*index)};
                 continue;
             }
@@ -794,7 +797,8 @@ AutomationAnswer BrowserModel::get(Browser& browser, const Target& target, const
         if (property == "bounds") return rectJSON(w.bounds);
         if (property == "visible") return json(!w.minimized);
         if (property == (safari ? "miniaturized" : "minimized")) return json(w.minimized);
-        if (property == "name" || property == "title") return json(w.tabs.empty() ? std::string() : w.tabs[w.current].title);
+        if (property == "name" || property == "title")
+            return json(w.tabs.empty() ? std::string() : w.tabs[w.current].title);
         if (safari && property == "currentTab") {
             if (w.tabs.empty()) return json(nullptr);
             return refTo(browser, w, w.current);
@@ -855,7 +859,8 @@ AutomationAnswer BrowserModel::get(Browser& browser, const Target& target, const
         }
         case Target::tab: {
             BrowserWindow* w = window(browser, target.windowID);
-            if (w == nullptr || target.tabIndex >= w->tabs.size()) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
+            if (w == nullptr || target.tabIndex >= w->tabs.size())
+                return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
             value = tabValue(*w, target.tabIndex);
             break;
         }
@@ -919,10 +924,12 @@ AutomationAnswer BrowserModel::set(Browser& browser, const Target& target, const
     }
     if (target.kind == Target::tab) {
         BrowserWindow* w = window(browser, target.windowID);
-        if (w == nullptr || target.tabIndex >= w->tabs.size()) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
+        if (w == nullptr || target.tabIndex >= w->tabs.size())
+            return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
         if (property == (safari ? "url" : "URL")) {
             if (!value.is_string()) return convert();
-            if (browser.knobs.refuseAddresses) return AutomationAnswer::fail(scriptError::handlerFailed, "AppleEvent handler failed.");
+            if (browser.knobs.refuseAddresses)
+                return AutomationAnswer::fail(scriptError::handlerFailed, "AppleEvent handler failed.");
             navigate(browser, w->tabs[target.tabIndex], value.get<std::string>());
             retitle(browser, *w);
             return AutomationAnswer::ok(nullptr);
@@ -1019,7 +1026,8 @@ AutomationAnswer BrowserModel::script(desktop::Pid caller, const json& request) 
         } else if (event == "set") {
             answer = set(b, target, request.at("property").get<std::string>(), request.value("value", json(nullptr)));
         } else if (event == "make") {
-            answer = make(b, target, request.at("class").get<std::string>(), request.value("properties", json::object()));
+            answer =
+                make(b, target, request.at("class").get<std::string>(), request.value("properties", json::object()));
         } else if (event == "close") {
             if (target.kind == Target::window) {
                 closeWindow(b, target.windowID);
@@ -1094,7 +1102,8 @@ json element(const std::string& name) { return json{{"element", name}}; }
 AutomationAnswer BrowserModel::accessibility(desktop::Pid caller, const json& request) {
     try {
         auto pid = request.at("pid").get<desktop::Pid>();
-        if (!accessibilityTrusted(caller)) return AutomationAnswer::fail(axError::apiDisabled, "Accessibility is not allowed");
+        if (!accessibilityTrusted(caller))
+            return AutomationAnswer::fail(axError::apiDisabled, "Accessibility is not allowed");
         Browser* found = browser(pid);
         if (found == nullptr) return AutomationAnswer::fail(axError::cannotComplete, "no such application");
         if (found->knobs.hung) return AutomationAnswer{nullptr, 0, {}, true};
@@ -1120,7 +1129,8 @@ AutomationAnswer BrowserModel::accessibility(desktop::Pid caller, const json& re
             }
             return AutomationAnswer::ok(std::move(rows));
         }
-        if (request.contains("set")) return axSet(*found, name, request["set"].get<std::string>(), request.value("value", json(nullptr)));
+        if (request.contains("set"))
+            return axSet(*found, name, request["set"].get<std::string>(), request.value("value", json(nullptr)));
         if (request.contains("perform")) return axPerform(*found, name, request["perform"].get<std::string>());
         if (request.contains("tree")) {
             if (!parseElement(name)) return AutomationAnswer::fail(axError::invalidElement, "no such element");
@@ -1205,7 +1215,8 @@ AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& 
     };
     if (part == "dialog" && w->dialog) return dom("AXGroup", "window-modal-dialog", json::array());
     if (w->dialog) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    if (w->popup && (part == "tabs" || part == "newtab")) return AutomationAnswer::fail(axError::invalidElement, "no such element");
+    if (w->popup && (part == "tabs" || part == "newtab"))
+        return AutomationAnswer::fail(axError::invalidElement, "no such element");
     if (part == "nav") {
         json children = json::array({element(wname + ":urlbar")});
         if (w->privateWindow) children.push_back(element(wname + ":pbm"));
@@ -1219,7 +1230,8 @@ AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& 
     if (part == "pbm" && w->privateWindow) return dom("AXButton", "reset-pbm-toolbar-button", json::array());
     if (part == "tabs") {
         json children = json::array();
-        for (const auto& tab : w->tabs) children.push_back(element("t:" + std::to_string(w->id) + ":" + std::to_string(tab.id)));
+        for (const auto& tab : w->tabs)
+            children.push_back(element("t:" + std::to_string(w->id) + ":" + std::to_string(tab.id)));
         children.push_back(element(wname + ":newtab"));
         return dom("AXTabGroup", "tabbrowser-tabs", children);
     }
@@ -1259,7 +1271,8 @@ AutomationAnswer BrowserModel::axSet(Browser& browser, const std::string& name, 
     if (parsed->part.empty()) {
         if (attribute == "AXMinimized") {
             if (!value.is_boolean()) return AutomationAnswer::fail(axError::illegalArgument, "not a boolean");
-            if (!setMinimized(browser, *w, value.get<bool>())) return AutomationAnswer::fail(axError::cannotComplete, "refused");
+            if (!setMinimized(browser, *w, value.get<bool>()))
+                return AutomationAnswer::fail(axError::cannotComplete, "refused");
             return AutomationAnswer::ok(nullptr);
         }
         if (attribute == "AXMain" || attribute == "AXFocused") {
@@ -1417,7 +1430,8 @@ json BrowserModel::axTree(Browser& browser, const std::string& name, int depth) 
     auto children = axAttribute(browser, name, name == "app" ? "AXWindows" : "AXChildren");
     if (depth > 0 && children.error == 0 && !children.value.empty()) {
         json list = json::array();
-        for (const auto& child : children.value) list.push_back(axTree(browser, child["element"].get<std::string>(), depth - 1));
+        for (const auto& child : children.value)
+            list.push_back(axTree(browser, child["element"].get<std::string>(), depth - 1));
         node["children"] = list;
     }
     return node;

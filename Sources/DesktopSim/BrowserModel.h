@@ -97,7 +97,7 @@ struct BrowserWindow {
     desktop::Rect bounds;
     bool addressFocused = false;
     bool addressSelected = false;  // the field's whole text is selected
-    std::string typed;  // the address field's text while it has focus
+    std::string typed;             // the address field's text while it has focus
     // Firefox's other window kinds: a dialog window (a window-modal dialog, no
     // tabs) and a pop-up (one page, no tab strip).
     bool dialog = false;
@@ -117,13 +117,13 @@ struct Redirect {
 
 // Test behaviours of one browser.
 struct BrowserKnobs {
-    double newWindowDelay = 0;   // seconds before a requested window appears
-    bool twoNewWindows = false;  // the next new-window request opens two
-    bool hung = false;           // answers no scripting or accessibility request
-    bool refuseAddresses = false;  // a script setting a tab's address fails
-    double treeDelay = 0;        // Firefox lists no windows until this long after its tree is switched on
-    bool pageTakesFocus = false; // Firefox's page takes the focus back from the address field
-    bool confirmClose = false;   // closing a window of several tabs asks first (a dialog window)
+    double newWindowDelay = 0;       // seconds before a requested window appears
+    bool twoNewWindows = false;      // the next new-window request opens two
+    bool hung = false;               // answers no scripting or accessibility request
+    bool refuseAddresses = false;    // a script setting a tab's address fails
+    double treeDelay = 0;            // Firefox lists no windows until this long after its tree is switched on
+    bool pageTakesFocus = false;     // Firefox's page takes the focus back from the address field
+    bool confirmClose = false;       // closing a window of several tabs asks first (a dialog window)
     bool fullScreenWindows = false;  // windows opened from now on are full screen (refuse to minimize)
     std::vector<Redirect> redirects;
     std::map<std::string, std::string> titles;  // page titles by address
@@ -137,7 +137,9 @@ struct AutomationAnswer {
     std::string message;
     bool unanswered = false;
     static AutomationAnswer ok(nlohmann::json value) { return {std::move(value), 0, {}, false}; }
-    static AutomationAnswer fail(int number, std::string message) { return {nullptr, number, std::move(message), false}; }
+    static AutomationAnswer fail(int number, std::string message) {
+        return {nullptr, number, std::move(message), false};
+    }
     nlohmann::json toJSON() const;
 };
 

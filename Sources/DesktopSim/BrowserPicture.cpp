@@ -29,8 +29,7 @@ Color accent(BrowserKind kind) {
     return Color::hex(0x1F7AE0);
 }
 
-graphics::TextLayout text(const std::string& content, double size, graphics::Weight weight, Color color,
-                          double width) {
+graphics::TextLayout text(const std::string& content, double size, graphics::Weight weight, Color color, double width) {
     graphics::TextStyle style;
     style.font = graphics::Font::system(size, weight);
     style.color = color;
@@ -93,7 +92,8 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
     const std::size_t count = std::max<std::size_t>(1, picture.tabs.size());
     const double tabWidth = std::min(220.0, (width - 16) / static_cast<double>(count));
     for (std::size_t i = 0; i < picture.tabs.size(); ++i) {
-        Rect tab = Rect::make(x + 8 + tabWidth * static_cast<double>(i), stripTop + 5, tabWidth - 4, tabStripHeight - 5);
+        Rect tab =
+            Rect::make(x + 8 + tabWidth * static_cast<double>(i), stripTop + 5, tabWidth - 4, tabStripHeight - 5);
         const bool current = i == picture.current;
         if (current) {
             canvas.fill(Path::roundedRect(tab, 7), chrome);
@@ -112,7 +112,8 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
     canvas.fill(Path::capsule(field), dark ? Color::hex(0x42414D) : Color::white());
     const BrowserWindowPicture::Tab* shown =
         picture.current < picture.tabs.size() ? &picture.tabs[picture.current] : nullptr;
-    auto address = text(shown ? shown->url : std::string(), 12.5, graphics::Weight::regular, ink, field.size.width - 28);
+    auto address =
+        text(shown ? shown->url : std::string(), 12.5, graphics::Weight::regular, ink, field.size.width - 28);
     address.draw(canvas, {field.origin.x + 14, field.origin.y + (field.size.height - address.size().height) / 2});
     canvas.fill(Rect::make(x, barTop + toolbarHeight - 1, width, 1), Color::black(0.12));
 

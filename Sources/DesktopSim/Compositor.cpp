@@ -41,21 +41,22 @@ Color appColor(const std::string& key) {
     double x = 1 - std::abs(std::fmod(hue, 2) - 1);
     double r = 0, g = 0, b = 0;
     switch (int(hue)) {
-    case 0: r = 1, g = x; break;
-    case 1: r = x, g = 1; break;
-    case 2: g = 1, b = x; break;
-    case 3: g = x, b = 1; break;
-    case 4: r = x, b = 1; break;
-    default: r = 1, b = x; break;
+        case 0: r = 1, g = x; break;
+        case 1: r = x, g = 1; break;
+        case 2: g = 1, b = x; break;
+        case 3: g = x, b = 1; break;
+        case 4: r = x, b = 1; break;
+        default: r = 1, b = x; break;
     }
     // Pastel: mostly white, a little of the hue.
     return Color::rgb(0.78 + 0.2 * r, 0.78 + 0.2 * g, 0.78 + 0.2 * b);
 }
 
 void drawWallpaper(Canvas& canvas, const graphics::Rect& area) {
-    canvas.fill(area, graphics::LinearGradient{graphics::Gradient::evenly({Color::hex(0x2B4C7E), Color::hex(0x567EBB),
-                                                                           Color::hex(0xC7A7D8)}),
-                                               area.origin, {area.maxX(), area.maxY()}});
+    canvas.fill(area, graphics::LinearGradient{graphics::Gradient::evenly(
+                                                   {Color::hex(0x2B4C7E), Color::hex(0x567EBB), Color::hex(0xC7A7D8)}),
+                                               area.origin,
+                                               {area.maxX(), area.maxY()}});
 }
 
 }  // namespace
@@ -125,7 +126,8 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
                            : Path::rect(frame);
     const bool hasMaterial = windowStyle.material != desktop::Material::none;
     if (content != contents_.end() && windowStyle.hasShadow) {
-        const graphics::Image& shadow = ownShadowFor(window, content->second, hasMaterial ? &shape : nullptr, canvas.scale());
+        const graphics::Image& shadow =
+            ownShadowFor(window, content->second, hasMaterial ? &shape : nullptr, canvas.scale());
         canvas.drawImage(shadow, frame.insetBy(-shadowMargin, -shadowMargin), graphics::Interpolation::none,
                          std::nullopt, alpha);
     }
@@ -145,7 +147,8 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     }
 
     if (auto browser = browserWindowPicture(model_, window.number)) {
-        canvas.beginLayer({.opacity = alpha, .bounds = frame, .shadow = graphics::Shadow{Color::black(0.35), 24, {0, 8}}});
+        canvas.beginLayer(
+            {.opacity = alpha, .bounds = frame, .shadow = graphics::Shadow{Color::black(0.35), 24, {0, 8}}});
         drawBrowserWindow(canvas, frame, *browser);
         canvas.endLayer();
         return;
@@ -168,8 +171,9 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     };
     for (const graphics::Rect& strip : strips) {
         if (strip.isEmpty()) continue;
-        canvas.drawImage(shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
-                         graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width() * k, strip.height() * k));
+        canvas.drawImage(
+            shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
+            graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width() * k, strip.height() * k));
     }
     const Color body = appColor(*app->bundleID);
     drawFrameOf(canvas, frame, body);
@@ -206,9 +210,9 @@ void Compositor::drawFrameOf(Canvas& canvas, const graphics::Rect& frame, const 
     const graphics::Image& t = frameTemplate(body, k);
     const double tw = t.pixelWidth() / k, th = t.pixelHeight() / k;  // the template's size in points
     const double x = frame.minX(), y = frame.minY(), w = frame.width(), h = frame.height();
-    const double cols[] = {0, r, tw - r, tw};           // template columns: left, middle, right
-    const double rows[] = {0, top, th - r, th};         // template rows: title bar, middle, bottom
-    const double xs[] = {x, x + r, x + w - r, x + w};    // where they go
+    const double cols[] = {0, r, tw - r, tw};          // template columns: left, middle, right
+    const double rows[] = {0, top, th - r, th};        // template rows: title bar, middle, bottom
+    const double xs[] = {x, x + r, x + w - r, x + w};  // where they go
     const double ys[] = {y, y + top, y + h - r, y + h};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
@@ -279,9 +283,10 @@ const graphics::Image& Compositor::ownShadowFor(const desktop::WindowInfo& windo
     return kept.image;
 }
 
-const graphics::TextLayout& Compositor::text(const std::string& caption, const graphics::TextStyle& style, double room) {
-    auto key = std::make_tuple(caption, room, style.font.size, int(style.font.weight), style.color.red, style.color.green,
-                               style.color.blue, style.color.opacity);
+const graphics::TextLayout& Compositor::text(const std::string& caption, const graphics::TextStyle& style,
+                                             double room) {
+    auto key = std::make_tuple(caption, room, style.font.size, int(style.font.weight), style.color.red,
+                               style.color.green, style.color.blue, style.color.opacity);
     auto cached = titles_.find(key);
     if (cached == titles_.end()) {
         if (titles_.size() >= 1024) titles_.clear();
@@ -294,12 +299,13 @@ const graphics::TextLayout& Compositor::text(const std::string& caption, const g
 // scale (the blur removes the detail the reduction loses), then lays it back
 // inside the shape with the material's tint. Under reduce transparency the
 // tint alone, opaque.
-void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const Path& shape, desktop::Material material,
-                              double alpha) {
+void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const Path& shape,
+                              desktop::Material material, double alpha) {
     const bool dark = model_.settings().appearance == desktop::Appearance::dark;
     Color tint = dark ? Color::rgb(0.16, 0.16, 0.18, 0.62) : Color::rgb(0.97, 0.97, 0.98, 0.58);
     if (material == desktop::Material::hudWindow) tint = Color::rgb(0.1, 0.1, 0.12, 0.55);
-    if (material == desktop::Material::menu) tint = dark ? Color::rgb(0.2, 0.2, 0.22, 0.7) : Color::rgb(0.95, 0.95, 0.96, 0.7);
+    if (material == desktop::Material::menu)
+        tint = dark ? Color::rgb(0.2, 0.2, 0.22, 0.7) : Color::rgb(0.95, 0.95, 0.96, 0.7);
     if (model_.settings().reduceTransparency) {
         canvas.fill(shape, Color::rgb(tint.red, tint.green, tint.blue, alpha));
         return;
@@ -323,10 +329,10 @@ void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const
         std::uint8_t* pixels = target.data() + std::size_t(y0) * std::size_t(target.stride()) + std::size_t(x0) * 4;
         graphics::Image view = graphics::Image::wrap(pixels, x1 - x0, y1 - y0, target.stride(), scale);
         Canvas below(patch);
-        below.drawImage(view,
-                        graphics::Rect::make(x0 / scale - origin.x, y0 / scale - origin.y, (x1 - x0) / scale,
-                                             (y1 - y0) / scale),
-                        graphics::Interpolation::low);
+        below.drawImage(
+            view,
+            graphics::Rect::make(x0 / scale - origin.x, y0 / scale - origin.y, (x1 - x0) / scale, (y1 - y0) / scale),
+            graphics::Interpolation::low);
     }
     graphics::blur(patch, 24 * reduced, graphics::EdgeMode::clamp);
     canvas.save();
@@ -390,8 +396,8 @@ void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, con
     auto rows = DesktopModel::menuRows(menu.menu, frame.width());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& item = menu.menu.items[i];
-        graphics::Rect row = graphics::Rect::make(frame.minX() + rows[i].x, frame.minY() + rows[i].y, rows[i].width,
-                                                  rows[i].height);
+        graphics::Rect row =
+            graphics::Rect::make(frame.minX() + rows[i].x, frame.minY() + rows[i].y, rows[i].width, rows[i].height);
         if (item.separator) {
             canvas.fill(graphics::Rect::make(row.minX() + 8, row.midY(), row.width() - 16, 1),
                         Color::black(dark ? 0.4 : 0.1));
@@ -415,7 +421,8 @@ void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, con
             for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
             style.color = style.color.withOpacity(0.6);
             const auto& shortcut = text(keys + key, style, 80);
-            canvas.drawText(shortcut, {row.maxX() - 12 - shortcut.size().width, row.midY() - shortcut.size().height / 2});
+            canvas.drawText(shortcut,
+                            {row.maxX() - 12 - shortcut.size().width, row.midY() - shortcut.size().height / 2});
         }
     }
 }
@@ -477,13 +484,13 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
                 }
                 int end = c;
                 while (end < c1 && !isHidden(end, r)) ++end;
-                graphics::Rect run = graphics::Rect::make(area.minX() + c * cell, area.minY() + r * cell,
-                                                          (end - c) * cell, cell);
+                graphics::Rect run =
+                    graphics::Rect::make(area.minX() + c * cell, area.minY() + r * cell, (end - c) * cell, cell);
                 // Rows of the same columns merge into one rectangle.
                 if (!runs.empty() && runs.back().minX() == run.minX() && runs.back().width() == run.width() &&
                     runs.back().maxY() == run.minY()) {
-                    runs.back() = graphics::Rect::make(run.minX(), runs.back().minY(), run.width(),
-                                                       runs.back().height() + cell);
+                    runs.back() =
+                        graphics::Rect::make(run.minX(), runs.back().minY(), run.width(), runs.back().height() + cell);
                 } else {
                     runs.push_back(run);
                 }
@@ -528,7 +535,8 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
         const int stride = kept.target.stride(), height = kept.target.pixelHeight(), width = kept.target.pixelWidth();
         const double px = scale * cell;
         for (int r = 0; r < rows; ++r) {
-            const int y0 = std::min(height, int(std::lround(r * px))), y1 = std::min(height, int(std::lround((r + 1) * px)));
+            const int y0 = std::min(height, int(std::lround(r * px))),
+                      y1 = std::min(height, int(std::lround((r + 1) * px)));
             for (int c = 0; c < columns;) {
                 if (isHidden(c, r)) {
                     ++c;
@@ -536,7 +544,8 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
                 }
                 int end = c;
                 while (end < columns && !isHidden(end, r)) ++end;
-                const int x0 = std::min(width, int(std::lround(c * px))), x1 = std::min(width, int(std::lround(end * px)));
+                const int x0 = std::min(width, int(std::lround(c * px))),
+                          x1 = std::min(width, int(std::lround(end * px)));
                 for (int y = y0; y < y1; ++y) {
                     const std::size_t offset = std::size_t(y) * std::size_t(stride) + std::size_t(x0) * 4;
                     std::memcpy(kept.target.data() + offset, kept.wallpaper.data() + offset, std::size_t(x1 - x0) * 4);
@@ -590,21 +599,23 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::captureWindow(
 }
 
 std::expected<std::vector<std::uint8_t>, desktop::DesktopError> Compositor::windowPNG(desktop::WindowNumber number,
-                                                                                     int maxWidth, int maxHeight) {
+                                                                                      int maxWidth, int maxHeight) {
     if (maxWidth <= 0 || maxHeight <= 0 || maxWidth > maximumSide || maxHeight > maximumSide) {
         return std::unexpected(desktop::DesktopError{"a picture must be 1 to 16384 pixels on each side"});
     }
     std::vector<desktop::WindowInfo> all = model_.windows({false, false});
     auto window = std::ranges::find(all, number, &desktop::WindowInfo::number);
     if (window == all.end()) return std::unexpected(desktop::DesktopError{"no window " + std::to_string(number)});
-    if (window->bounds.isEmpty()) return std::unexpected(desktop::DesktopError{"window " + std::to_string(number) + " is empty"});
+    if (window->bounds.isEmpty())
+        return std::unexpected(desktop::DesktopError{"window " + std::to_string(number) + " is empty"});
     double scale = std::min({defaultScale, maxWidth / window->bounds.width, maxHeight / window->bounds.height});
     auto full = captureWindow(number, defaultScale);
     if (!full) return std::unexpected(full.error());
-    graphics::Image fitted = graphics::render({window->bounds.width, window->bounds.height}, scale, [&](Canvas& canvas) {
-        canvas.drawImage(*full, graphics::Rect::make(0, 0, window->bounds.width, window->bounds.height),
-                         graphics::Interpolation::high);
-    });
+    graphics::Image fitted =
+        graphics::render({window->bounds.width, window->bounds.height}, scale, [&](Canvas& canvas) {
+            canvas.drawImage(*full, graphics::Rect::make(0, 0, window->bounds.width, window->bounds.height),
+                             graphics::Interpolation::high);
+        });
     std::vector<std::uint8_t> bytes;
     auto write = [](void* closure, const unsigned char* data, unsigned int length) {
         auto* out = static_cast<std::vector<std::uint8_t>*>(closure);

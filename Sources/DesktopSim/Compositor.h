@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <expected>
 #include <map>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "DesktopSim/DesktopModel.h"
 #include "Platform/Graphics/Canvas.h"
@@ -56,7 +56,7 @@ public:
     // A window's picture scaled to fit within the given pixels (never
     // enlarged past the default scale), as PNG bytes.
     std::expected<std::vector<std::uint8_t>, desktop::DesktopError> windowPNG(desktop::WindowNumber number,
-                                                                            int maxWidth, int maxHeight);
+                                                                              int maxWidth, int maxHeight);
 
 private:
     void drawWindow(graphics::Canvas& canvas, const desktop::WindowInfo& window);
@@ -98,7 +98,8 @@ private:
     };
     std::map<desktop::WindowNumber, OwnShadow> ownShadows_;
     // Laid-out captions by text, room, size, weight and colour.
-    std::map<std::tuple<std::string, double, double, int, double, double, double, double>, graphics::TextLayout> titles_;
+    std::map<std::tuple<std::string, double, double, int, double, double, double, double>, graphics::TextLayout>
+        titles_;
 };
 
 }  // namespace tarnhollow::desktopsim

@@ -11,10 +11,10 @@
 #include <optional>
 #include <ostream>
 
-#include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "DesktopSim/BrowserCtl.h"
 #include "Platform/Desktop/Desktop.h"
@@ -187,8 +187,8 @@ desktop::ScrollPhase phase(const std::string& text) {
 std::uint64_t modifiers(const std::string& text) {
     if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) return number<std::uint64_t>(text);
     static const std::map<std::string, std::uint64_t> names{
-        {"command", desktop::modifierFlag::command}, {"shift", desktop::modifierFlag::shift},
-        {"option", desktop::modifierFlag::option},   {"control", desktop::modifierFlag::control},
+        {"command", desktop::modifierFlag::command},   {"shift", desktop::modifierFlag::shift},
+        {"option", desktop::modifierFlag::option},     {"control", desktop::modifierFlag::control},
         {"capslock", desktop::modifierFlag::capsLock}, {"function", desktop::modifierFlag::function}};
     std::uint64_t flags = 0;
     std::size_t start = 0;
@@ -251,8 +251,16 @@ const std::map<std::string, Verb>& verbs() {
         {"hide", {[](const auto& w) { return pidRequest("hide", w); }, printNothing}},
         {"unhide", {[](const auto& w) { return pidRequest("unhide", w); }, printNothing}},
         {"activate", {[](const auto& w) { return pidRequest("activate", w); }, printNothing}},
-        {"apps", {[](const auto&) { return json{{"op", "runningApps"}}; }, printPretty}},
-        {"installed", {[](const auto&) { return json{{"op", "installedApps"}}; }, printPretty}},
+        {"apps",
+         {[](const auto&) {
+              return json{{"op", "runningApps"}};
+          },
+          printPretty}},
+        {"installed",
+         {[](const auto&) {
+              return json{{"op", "installedApps"}};
+          },
+          printPretty}},
         // Installs an app the desktop can then launch, with one window.
         {"install",
          {[](const auto& w) {
@@ -265,14 +273,23 @@ const std::map<std::string, Verb>& verbs() {
           },
           printNothing}},
         {"windows",
-         {[](const auto&) { return json{{"op", "windowList"}, {"onScreenOnly", false}, {"excludeDesktopElements", false}}; },
+         {[](const auto&) {
+              return json{{"op", "windowList"}, {"onScreenOnly", false}, {"excludeDesktopElements", false}};
+          },
           printWindows}},
-        {"displays", {[](const auto&) { return json{{"op", "displays"}}; }, printPretty}},
-        {"dump", {[](const auto&) { return json{{"op", "dump"}}; },
-                  [](const json& result, std::ostream& out) {
-                      out << result.get<std::string>();
-                      return true;
-                  }}},
+        {"displays",
+         {[](const auto&) {
+              return json{{"op", "displays"}};
+          },
+          printPretty}},
+        {"dump",
+         {[](const auto&) {
+              return json{{"op", "dump"}};
+          },
+          [](const json& result, std::ostream& out) {
+              out << result.get<std::string>();
+              return true;
+          }}},
         {"set-idle",
          {[](const auto& w) {
               json request{{"op", "setIdle"}, {"seconds", number<double>(argument(w, 1, "seconds"))}};
@@ -291,11 +308,31 @@ const std::map<std::string, Verb>& verbs() {
               return json{{"op", "setDisplaySleep"}, {"asleep", state == "on"}};
           },
           printNothing}},
-        {"sleep", {[](const auto&) { return json{{"op", "sleepSystem"}}; }, printNothing}},
-        {"wake", {[](const auto&) { return json{{"op", "wakeSystem"}}; }, printNothing}},
-        {"lock", {[](const auto&) { return json{{"op", "setScreenLocked"}, {"locked", true}}; }, printNothing}},
-        {"unlock", {[](const auto&) { return json{{"op", "setScreenLocked"}, {"locked", false}}; }, printNothing}},
-        {"space", {[](const auto&) { return json{{"op", "switchSpace"}}; }, printNothing}},
+        {"sleep",
+         {[](const auto&) {
+              return json{{"op", "sleepSystem"}};
+          },
+          printNothing}},
+        {"wake",
+         {[](const auto&) {
+              return json{{"op", "wakeSystem"}};
+          },
+          printNothing}},
+        {"lock",
+         {[](const auto&) {
+              return json{{"op", "setScreenLocked"}, {"locked", true}};
+          },
+          printNothing}},
+        {"unlock",
+         {[](const auto&) {
+              return json{{"op", "setScreenLocked"}, {"locked", false}};
+          },
+          printNothing}},
+        {"space",
+         {[](const auto&) {
+              return json{{"op", "switchSpace"}};
+          },
+          printNothing}},
         {"add-display",
          {[](const auto& w) {
               json request{{"op", "addDisplay"}};
@@ -313,7 +350,8 @@ const std::map<std::string, Verb>& verbs() {
           }}},
         {"remove-display",
          {[](const auto& w) {
-              return json{{"op", "removeDisplay"}, {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))}};
+              return json{{"op", "removeDisplay"},
+                          {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))}};
           },
           printNothing}},
         {"move-display",
@@ -342,129 +380,144 @@ const std::map<std::string, Verb>& verbs() {
           },
           printNothing}},
         // The person at the screen.
-        {"move", {[](const auto& w) {
-                      return inputRequest({.kind = desktop::SyntheticInput::Kind::move, .at = point(w, 1)});
-                  },
-                  printNothing}},
+        {"move",
+         {[](const auto& w) { return inputRequest({.kind = desktop::SyntheticInput::Kind::move, .at = point(w, 1)}); },
+          printNothing}},
         // click X Y [--right] [--count N]
-        {"click", {[](const auto& w) {
-                       desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::click, .at = point(w, 1)};
-                       for (std::size_t i = 3; i < w.size(); ++i) {
-                           if (w[i] == "--right") {
-                               input.right = true;
-                           } else if (w[i] == "--count") {
-                               input.count = number<int>(argument(w, ++i, "count"));
-                           } else {
-                               throw UsageError{"unknown option " + w[i]};
-                           }
-                       }
-                       return inputRequest(input);
-                   },
-                   printNothing}},
-        {"drag", {[](const auto& w) {
-                      return inputRequest(
-                          {.kind = desktop::SyntheticInput::Kind::drag, .at = point(w, 1), .to = point(w, 3)});
-                  },
-                  printNothing}},
+        {"click",
+         {[](const auto& w) {
+              desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::click, .at = point(w, 1)};
+              for (std::size_t i = 3; i < w.size(); ++i) {
+                  if (w[i] == "--right") {
+                      input.right = true;
+                  } else if (w[i] == "--count") {
+                      input.count = number<int>(argument(w, ++i, "count"));
+                  } else {
+                      throw UsageError{"unknown option " + w[i]};
+                  }
+              }
+              return inputRequest(input);
+          },
+          printNothing}},
+        {"drag",
+         {[](const auto& w) {
+              return inputRequest({.kind = desktop::SyntheticInput::Kind::drag, .at = point(w, 1), .to = point(w, 3)});
+          },
+          printNothing}},
         // scroll X Y DX DY [--precise] [--phase P] [--momentum P]
-        {"scroll", {[](const auto& w) {
-                        desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::scroll, .at = point(w, 1)};
-                        input.deltaX = number<double>(argument(w, 3, "dx"));
-                        input.deltaY = number<double>(argument(w, 4, "dy"));
-                        for (std::size_t i = 5; i < w.size(); ++i) {
-                            if (w[i] == "--precise") {
-                                input.precise = true;
-                            } else if (w[i] == "--phase") {
-                                input.phase = phase(argument(w, ++i, "phase"));
-                            } else if (w[i] == "--momentum") {
-                                input.momentumPhase = phase(argument(w, ++i, "momentum phase"));
-                            } else {
-                                throw UsageError{"unknown option " + w[i]};
-                            }
-                        }
-                        return inputRequest(input);
-                    },
-                    printNothing}},
+        {"scroll",
+         {[](const auto& w) {
+              desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::scroll, .at = point(w, 1)};
+              input.deltaX = number<double>(argument(w, 3, "dx"));
+              input.deltaY = number<double>(argument(w, 4, "dy"));
+              for (std::size_t i = 5; i < w.size(); ++i) {
+                  if (w[i] == "--precise") {
+                      input.precise = true;
+                  } else if (w[i] == "--phase") {
+                      input.phase = phase(argument(w, ++i, "phase"));
+                  } else if (w[i] == "--momentum") {
+                      input.momentumPhase = phase(argument(w, ++i, "momentum phase"));
+                  } else {
+                      throw UsageError{"unknown option " + w[i]};
+                  }
+              }
+              return inputRequest(input);
+          },
+          printNothing}},
         // key KEYCODE [MODIFIERS]: modifiers as names (command+shift) or flags
-        {"key", {[](const auto& w) {
-                     desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::key};
-                     input.keyCode = number<std::uint16_t>(argument(w, 1, "key code"));
-                     if (w.size() > 2) input.modifiers = modifiers(w[2]);
-                     return inputRequest(input);
-                 },
-                 printNothing}},
-        {"type", {[](const auto& w) {
-                      return inputRequest({.kind = desktop::SyntheticInput::Kind::type, .text = argument(w, 1, "text")});
-                  },
-                  printNothing}},
+        {"key",
+         {[](const auto& w) {
+              desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::key};
+              input.keyCode = number<std::uint16_t>(argument(w, 1, "key code"));
+              if (w.size() > 2) input.modifiers = modifiers(w[2]);
+              return inputRequest(input);
+          },
+          printNothing}},
+        {"type",
+         {[](const auto& w) {
+              return inputRequest({.kind = desktop::SyntheticInput::Kind::type, .text = argument(w, 1, "text")});
+          },
+          printNothing}},
         // menu: lists the open menu; menu choose ITEM: chooses by identifier or title
-        {"menu", {[](const auto& w) {
-                      if (w.size() == 1) return json{{"op", "openMenu"}};
-                      if (w[1] != "choose") throw UsageError{"menu takes nothing or choose ITEM"};
-                      return json{{"op", "chooseMenuItem"}, {"item", argument(w, 2, "item")}};
-                  },
-                  [](const json& result, std::ostream& out) {
-                      if (result.is_boolean()) return result.get<bool>();
-                      if (result.is_null()) return false;
-                      auto open = result.get<desktop::OpenMenu>();
-                      out << "menu " << open.id << " of pid " << open.owner << " (window " << open.window << ")\n";
-                      for (std::size_t i = 0; i < open.menu.items.size(); ++i) {
-                          const auto& item = open.menu.items[i];
-                          if (item.separator) {
-                              out << "  ----\n";
-                              continue;
-                          }
-                          out << (open.highlighted == int(i) ? "> " : "  ") << item.title;
-                          if (!item.identifier.empty()) out << "  [" << item.identifier << "]";
-                          if (!item.keyEquivalent.empty()) out << "  key " << item.keyEquivalent;
-                          if (!item.enabled) out << "  (disabled)";
-                          out << '\n';
-                      }
-                      return true;
-                  },
-                  "no menu is open"}},
-        {"clipboard", {[](const auto& w) {
-                           if (w.size() > 1) return json{{"op", "setClipboardText"}, {"text", w[1]}};
-                           return json{{"op", "clipboardText"}};
-                       },
-                       [](const json& result, std::ostream& out) {
-                           if (result.is_string()) out << result.get<std::string>() << '\n';
-                           return !result.is_boolean() || result.get<bool>();
-                       }}},
+        {"menu",
+         {[](const auto& w) {
+              if (w.size() == 1) return json{{"op", "openMenu"}};
+              if (w[1] != "choose") throw UsageError{"menu takes nothing or choose ITEM"};
+              return json{{"op", "chooseMenuItem"}, {"item", argument(w, 2, "item")}};
+          },
+          [](const json& result, std::ostream& out) {
+              if (result.is_boolean()) return result.get<bool>();
+              if (result.is_null()) return false;
+              auto open = result.get<desktop::OpenMenu>();
+              out << "menu " << open.id << " of pid " << open.owner << " (window " << open.window << ")\n";
+              for (std::size_t i = 0; i < open.menu.items.size(); ++i) {
+                  const auto& item = open.menu.items[i];
+                  if (item.separator) {
+                      out << "  ----\n";
+                      continue;
+                  }
+                  out << (open.highlighted == int(i) ? "> " : "  ") << item.title;
+                  if (!item.identifier.empty()) out << "  [" << item.identifier << "]";
+                  if (!item.keyEquivalent.empty()) out << "  key " << item.keyEquivalent;
+                  if (!item.enabled) out << "  (disabled)";
+                  out << '\n';
+              }
+              return true;
+          },
+          "no menu is open"}},
+        {"clipboard",
+         {[](const auto& w) {
+              if (w.size() > 1) return json{{"op", "setClipboardText"}, {"text", w[1]}};
+              return json{{"op", "clipboardText"}};
+          },
+          [](const json& result, std::ostream& out) {
+              if (result.is_string()) out << result.get<std::string>() << '\n';
+              return !result.is_boolean() || result.get<bool>();
+          }}},
         // Privacy: trust PID on|off; permission PID KIND STATE [TARGET]; prompts; answer ID allow|deny
-        {"trust", {[](const auto& w) {
-                       const auto& state = argument(w, 2, "on or off");
-                       if (state != "on" && state != "off") throw UsageError{"trust takes on or off"};
-                       return json{{"op", "setPermission"},
-                                   {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
-                                   {"permission", "accessibility"},
-                                   {"state", state == "on" ? "granted" : "denied"}};
-                   },
-                   printNothing}},
-        {"permission", {[](const auto& w) {
-                            if (argument(w, 2, "permission") == "automation") {
-                                return json{{"op", "setAutomationAccess"},
-                                            {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
-                                            {"state", argument(w, 3, "state")},
-                                            {"target", argument(w, 4, "target bundle identifier")}};
-                            }
-                            return json{{"op", "setPermission"},
-                                        {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
-                                        {"permission", argument(w, 2, "permission")},
-                                        {"state", argument(w, 3, "state")}};
-                        },
-                        printNothing}},
-        {"prompts", {[](const auto&) { return json{{"op", "prompts"}}; }, printPretty}},
-        {"answer", {[](const auto& w) {
-                        const auto& answer = argument(w, 2, "allow or deny");
-                        if (answer != "allow" && answer != "deny") throw UsageError{"answer takes allow or deny"};
-                        return json{{"op", "answerPrompt"},
-                                    {"prompt", number<std::uint64_t>(argument(w, 1, "prompt id"))},
-                                    {"allow", answer == "allow"}};
-                    },
-                    printNothing}},
-        {"press", {[](const auto& w) { return json{{"op", "press"}, {"chord", chord(w, 1)}}; }, printValue,
-                   "nobody holds that chord"}},
+        {"trust",
+         {[](const auto& w) {
+              const auto& state = argument(w, 2, "on or off");
+              if (state != "on" && state != "off") throw UsageError{"trust takes on or off"};
+              return json{{"op", "setPermission"},
+                          {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
+                          {"permission", "accessibility"},
+                          {"state", state == "on" ? "granted" : "denied"}};
+          },
+          printNothing}},
+        {"permission",
+         {[](const auto& w) {
+              if (argument(w, 2, "permission") == "automation") {
+                  return json{{"op", "setAutomationAccess"},
+                              {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
+                              {"state", argument(w, 3, "state")},
+                              {"target", argument(w, 4, "target bundle identifier")}};
+              }
+              return json{{"op", "setPermission"},
+                          {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
+                          {"permission", argument(w, 2, "permission")},
+                          {"state", argument(w, 3, "state")}};
+          },
+          printNothing}},
+        {"prompts",
+         {[](const auto&) {
+              return json{{"op", "prompts"}};
+          },
+          printPretty}},
+        {"answer",
+         {[](const auto& w) {
+              const auto& answer = argument(w, 2, "allow or deny");
+              if (answer != "allow" && answer != "deny") throw UsageError{"answer takes allow or deny"};
+              return json{{"op", "answerPrompt"},
+                          {"prompt", number<std::uint64_t>(argument(w, 1, "prompt id"))},
+                          {"allow", answer == "allow"}};
+          },
+          printNothing}},
+        {"press",
+         {[](const auto& w) {
+              return json{{"op", "press"}, {"chord", chord(w, 1)}};
+          },
+          printValue, "nobody holds that chord"}},
         {"hold-key",
          {[](const auto& w) {
               return json{{"op", "holdHotKey"},

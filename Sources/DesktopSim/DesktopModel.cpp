@@ -115,9 +115,8 @@ std::expected<RunningApp, DesktopError> DesktopModel::launch(
 
 std::expected<RunningApp, DesktopError> DesktopModel::open(const std::string& bundlePath,
                                                            const desktop::OpenOptions& options) {
-    auto running = std::ranges::find_if(apps_, [&](const AppRecord& record) {
-        return !record.app.terminated && record.app.bundlePath == bundlePath;
-    });
+    auto running = std::ranges::find_if(
+        apps_, [&](const AppRecord& record) { return !record.app.terminated && record.app.bundlePath == bundlePath; });
     if (running != apps_.end()) {
         Pid pid = running->app.pid;
         if (options.activates) {
@@ -135,8 +134,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::open(const std::string& bu
     return launch(app->bundleID, options);
 }
 
-std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
-                                                                      const desktop::SelfRegistration& self) {
+std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid, const desktop::SelfRegistration& self) {
     if (!platform::system::processExists(pid)) {
         return std::unexpected(DesktopError{fmt::format("process {} does not exist", pid)});
     }
@@ -353,8 +351,8 @@ std::vector<desktop::WindowInfo> DesktopModel::windows(const desktop::WindowList
         if (options.onScreenOnly && !visible) {
             continue;
         }
-        result.push_back(desktop::WindowInfo{window->number, window->pid, window->level, window->bounds,
-                                             window->alpha, visible, window->title});
+        result.push_back(desktop::WindowInfo{window->number, window->pid, window->level, window->bounds, window->alpha,
+                                             visible, window->title});
     }
     return result;
 }
@@ -374,8 +372,9 @@ std::optional<WindowNumber> DesktopModel::createWindow(Pid owner, const desktop:
         return std::nullopt;  // every number has been used, or no window can have that frame
     }
     WindowNumber number = nextWindow_++;
-    windows_[number] = Window{number,       owner,      newWindow.level,   newWindow.bounds, newWindow.alpha,
-                              newWindow.onScreen, newWindow.title, nextStamp_++, {}, space_};
+    windows_[number] = Window{
+        number,       owner, newWindow.level, newWindow.bounds, newWindow.alpha, newWindow.onScreen, newWindow.title,
+        nextStamp_++, {},    space_};
     return number;
 }
 
@@ -545,8 +544,7 @@ void DesktopModel::setIdle(desktop::InputKind kind, double seconds) {
 // Hot keys ------------------------------------------------------------------
 
 DesktopModel::HotKeyResult DesktopModel::registerHotKey(Pid owner, std::uint64_t client,
-                                                        const desktop::HotKeyChord& chord,
-                                                        const std::string& name) {
+                                                        const desktop::HotKeyChord& chord, const std::string& name) {
     for (const auto& hold : hotKeys_) {
         if (hold.chord == chord && hold.owner != owner) {
             return HotKeyResult{desktop::hotKeyStatus::exists, 0};
@@ -642,9 +640,7 @@ void DesktopModel::after(double seconds, std::function<void()> action) {
 
 // Helpers -------------------------------------------------------------------
 
-DesktopModel::AppRecord* DesktopModel::live(Pid pid) {
-    return const_cast<AppRecord*>(std::as_const(*this).live(pid));
-}
+DesktopModel::AppRecord* DesktopModel::live(Pid pid) { return const_cast<AppRecord*>(std::as_const(*this).live(pid)); }
 
 const DesktopModel::AppRecord* DesktopModel::live(Pid pid) const {
     auto found = live_.find(pid);

@@ -80,8 +80,8 @@ public:
         const std::optional<std::vector<desktop::NewWindow>>& windows = std::nullopt);
     std::expected<desktop::RunningApp, desktop::DesktopError> open(const std::string& bundlePath,
                                                                    const desktop::OpenOptions& options);
-    std::expected<desktop::RunningApp, desktop::DesktopError> registerProcess(
-        desktop::Pid pid, const desktop::SelfRegistration& self);
+    std::expected<desktop::RunningApp, desktop::DesktopError> registerProcess(desktop::Pid pid,
+                                                                              const desktop::SelfRegistration& self);
     bool setPolicy(desktop::Pid pid, desktop::ActivationPolicy policy);
     std::vector<desktop::RunningApp> runningApps() const;
     std::optional<desktop::RunningApp> app(desktop::Pid pid) const;
@@ -320,8 +320,8 @@ private:
     desktop::Point pointer_;
     std::uint64_t modifiers_ = 0;
     std::optional<desktop::WindowNumber> keyWindow_;
-    std::optional<desktop::WindowNumber> hovered_;   // the window under the pointer
-    std::optional<desktop::WindowNumber> pressed_;   // the window that took the mouse-down
+    std::optional<desktop::WindowNumber> hovered_;  // the window under the pointer
+    std::optional<desktop::WindowNumber> pressed_;  // the window that took the mouse-down
     bool pressedRight_ = false;
     std::vector<desktop::WindowNumber> statusItems_;  // rightmost first
     std::optional<MenuState> menu_;

@@ -32,7 +32,8 @@ bool wellFormed(const json& element, int depth) {
         if (auto it = element.find(key); it != element.end() && !it->is_string() && !it->is_null()) return false;
     }
     if (auto actions = element.find("actions"); actions != element.end()) {
-        if (!actions->is_array() || !std::ranges::all_of(*actions, [](const json& a) { return a.is_string(); })) return false;
+        if (!actions->is_array() || !std::ranges::all_of(*actions, [](const json& a) { return a.is_string(); }))
+            return false;
     }
     if (auto children = element.find("children"); children != element.end()) {
         if (!children->is_array()) return false;
@@ -85,7 +86,8 @@ std::expected<json, DesktopError> DesktopModel::readAccessibility(Pid caller, Pi
     return json{{"pid", target}, {"windows", windows}};
 }
 
-std::expected<void, DesktopError> DesktopModel::pressAccessibility(Pid caller, Pid target, const std::string& identifier) {
+std::expected<void, DesktopError> DesktopModel::pressAccessibility(Pid caller, Pid target,
+                                                                   const std::string& identifier) {
     if (!browsers().accessibilityTrusted(caller)) {
         return std::unexpected(DesktopError{"the caller is not trusted for Accessibility"});
     }
@@ -104,7 +106,8 @@ std::expected<void, DesktopError> DesktopModel::pressAccessibility(Pid caller, P
         emit(target, 0, event);
         return {};
     }
-    return std::unexpected(DesktopError{"process " + std::to_string(target) + " has no element \"" + identifier + "\""});
+    return std::unexpected(
+        DesktopError{"process " + std::to_string(target) + " has no element \"" + identifier + "\""});
 }
 
 bool DesktopModel::setTrusted(Pid pid, bool trusted) {
@@ -129,7 +132,8 @@ PermissionState DesktopModel::requestPermission(Pid pid, desktop::Permission kin
     PermissionState state = permission(pid, kind);
     if (state != PermissionState::notDetermined) return state;
     const std::string controller = browsers().controllerOf(pid);
-    bool asked = std::ranges::any_of(prompts_, [&](const Prompt& p) { return p.controller == controller && p.permission == kind; });
+    bool asked = std::ranges::any_of(
+        prompts_, [&](const Prompt& p) { return p.controller == controller && p.permission == kind; });
     if (!asked) prompts_.push_back(Prompt{nextPrompt_++, pid, controller, kind});
     return state;
 }
@@ -180,9 +184,10 @@ PermissionState DesktopModel::requestAutomationPermission(Pid pid, const std::st
 bool DesktopModel::setAutomationPermission(Pid pid, const std::string& target, PermissionState state) {
     if (target.empty()) return false;
     const std::string controller = browsers().controllerOf(pid);
-    if (browsers().configure(json{{"automation", {{"grants", json::array({{{"controller", controller},
-                                                                            {"target", target},
-                                                                            {"state", toText(state)}}})}}}})) {
+    if (browsers().configure(
+            json{{"automation",
+                  {{"grants",
+                    json::array({{{"controller", controller}, {"target", target}, {"state", toText(state)}}})}}}})) {
         return false;
     }
     std::erase_if(prompts_, [&](const Prompt& p) {

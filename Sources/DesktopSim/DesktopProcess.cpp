@@ -47,7 +47,8 @@ std::optional<std::string> firstLine(int fd, double timeout) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<DesktopProcess>, DesktopError> DesktopProcess::start(const DesktopProcessOptions& options) {
+std::expected<std::unique_ptr<DesktopProcess>, DesktopError> DesktopProcess::start(
+    const DesktopProcessOptions& options) {
     std::vector<std::string> arguments{"serve", "--socket", options.socketPath.string()};
     if (options.scenario) {
         arguments.insert(arguments.end(), {"--scenario", options.scenario->string()});

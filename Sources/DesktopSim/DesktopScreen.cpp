@@ -28,7 +28,9 @@ constexpr int dragSteps = 8;
 // Key codes a menu listens to.
 constexpr std::uint16_t returnKey = 36, enterKey = 76, escapeKey = 53, upKey = 126, downKey = 125;
 
-bool contains(const desktop::Rect& r, Point p) { return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY(); }
+bool contains(const desktop::Rect& r, Point p) {
+    return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
+}
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -245,8 +247,7 @@ void DesktopModel::deliverKey(std::uint16_t keyCode, std::uint64_t modifiers, co
         auto event = eventFor(type, target);
         event.location = {};
         event.keyCode = keyCode;
-        event.charactersIgnoringModifiers =
-            characters.empty() ? desktop::charactersForKey(keyCode, false) : characters;
+        event.charactersIgnoringModifiers = characters.empty() ? desktop::charactersForKey(keyCode, false) : characters;
         event.characters = characters.empty()
                                ? desktop::charactersForKey(keyCode, (modifiers & desktop::modifierFlag::shift) != 0)
                                : characters;
@@ -261,65 +262,64 @@ std::expected<void, DesktopError> DesktopModel::perform(const desktop::Synthetic
         return std::unexpected(DesktopError{"input at a point that is not finite"});
     }
     switch (input.kind) {
-    case Kind::move:
-        movePointer(input.at, false);
-        return {};
-    case Kind::click: {
-        if (input.count < 1 || input.count > 3) return std::unexpected(DesktopError{"a click counts 1 to 3"});
-        movePointer(input.at, false);
-        for (int i = 1; i <= input.count; ++i) {
-            mouseDown(input.right, i);
-            mouseUp(input.right);
-        }
-        return {};
-    }
-    case Kind::drag: {
-        movePointer(input.at, false);
-        mouseDown(false, 1);
-        for (int step = 1; step <= dragSteps; ++step) {
-            double t = double(step) / dragSteps;
-            movePointer({input.at.x + (input.to.x - input.at.x) * t, input.at.y + (input.to.y - input.at.y) * t}, true);
-        }
-        mouseUp(false);
-        movePointer(input.to, false);
-        return {};
-    }
-    case Kind::scroll: {
-        movePointer(input.at, false);
-        lastEvent_[desktop::InputKind::scrollWheel] = clock_();
-        auto under = windowAt(pointer_);
-        if (!under) return {};
-        const auto* target = window(*under);
-        auto event = eventFor(EventType::scrollWheel, target);
-        event.deltaX = input.deltaX;
-        event.deltaY = input.deltaY;
-        event.precise = input.precise;
-        event.phase = input.phase;
-        event.momentumPhase = input.momentumPhase;
-        emit(target->pid, 0, event);
-        return {};
-    }
-    case Kind::key:
-        deliverKey(input.keyCode, input.modifiers & desktop::modifierFlag::deviceIndependentMask, {});
-        return {};
-    case Kind::type: {
-        // Each character as its key on the US layout; others as a key event
-        // carrying just the character.
-        const std::string& text = input.text;
-        for (std::size_t i = 0; i < text.size();) {
-            auto lead = static_cast<unsigned char>(text[i]);
-            std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            std::string character = text.substr(i, length);
-            i += length;
-            auto key = length == 1 ? desktop::keyForCharacter(character[0]) : std::nullopt;
-            if (key) {
-                deliverKey(key->first, key->second ? desktop::modifierFlag::shift : 0, {});
-            } else {
-                deliverKey(0, 0, character);
+        case Kind::move: movePointer(input.at, false); return {};
+        case Kind::click: {
+            if (input.count < 1 || input.count > 3) return std::unexpected(DesktopError{"a click counts 1 to 3"});
+            movePointer(input.at, false);
+            for (int i = 1; i <= input.count; ++i) {
+                mouseDown(input.right, i);
+                mouseUp(input.right);
             }
+            return {};
         }
-        return {};
-    }
+        case Kind::drag: {
+            movePointer(input.at, false);
+            mouseDown(false, 1);
+            for (int step = 1; step <= dragSteps; ++step) {
+                double t = double(step) / dragSteps;
+                movePointer({input.at.x + (input.to.x - input.at.x) * t, input.at.y + (input.to.y - input.at.y) * t},
+                            true);
+            }
+            mouseUp(false);
+            movePointer(input.to, false);
+            return {};
+        }
+        case Kind::scroll: {
+            movePointer(input.at, false);
+            lastEvent_[desktop::InputKind::scrollWheel] = clock_();
+            auto under = windowAt(pointer_);
+            if (!under) return {};
+            const auto* target = window(*under);
+            auto event = eventFor(EventType::scrollWheel, target);
+            event.deltaX = input.deltaX;
+            event.deltaY = input.deltaY;
+            event.precise = input.precise;
+            event.phase = input.phase;
+            event.momentumPhase = input.momentumPhase;
+            emit(target->pid, 0, event);
+            return {};
+        }
+        case Kind::key:
+            deliverKey(input.keyCode, input.modifiers & desktop::modifierFlag::deviceIndependentMask, {});
+            return {};
+        case Kind::type: {
+            // Each character as its key on the US layout; others as a key event
+            // carrying just the character.
+            const std::string& text = input.text;
+            for (std::size_t i = 0; i < text.size();) {
+                auto lead = static_cast<unsigned char>(text[i]);
+                std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+                std::string character = text.substr(i, length);
+                i += length;
+                auto key = length == 1 ? desktop::keyForCharacter(character[0]) : std::nullopt;
+                if (key) {
+                    deliverKey(key->first, key->second ? desktop::modifierFlag::shift : 0, {});
+                } else {
+                    deliverKey(0, 0, character);
+                }
+            }
+            return {};
+        }
     }
     return {};
 }
@@ -333,8 +333,8 @@ std::optional<WindowNumber> DesktopModel::addStatusItem(Pid owner, double width)
     item.bounds = {0, 0, width, menuBarHeight};
     auto number = createWindow(owner, item);
     if (!number) return std::nullopt;
-    window(*number)->style = desktop::WindowStyle{.kind = desktop::WindowKind::statusItem, .canBecomeKey = false,
-                                                  .canBecomeMain = false, .nonActivating = true};
+    window(*number)->style = desktop::WindowStyle{
+        .kind = desktop::WindowKind::statusItem, .canBecomeKey = false, .canBecomeMain = false, .nonActivating = true};
     statusItems_.push_back(*number);
     layOutStatusItems();
     return number;
@@ -407,7 +407,8 @@ std::expected<std::uint64_t, DesktopError> DesktopModel::popUpMenu(Pid owner, co
     // Kept on the display it opens on.
     for (const auto& display : displays_) {
         if (!contains(display.bounds, {under.x, under.y})) continue;
-        frame.x = std::clamp(frame.x, display.bounds.minX(), std::max(display.bounds.minX(), display.bounds.maxX() - width));
+        frame.x =
+            std::clamp(frame.x, display.bounds.minX(), std::max(display.bounds.minX(), display.bounds.maxX() - width));
         if (frame.maxY() > display.bounds.maxY()) frame.y = std::max(display.bounds.minY(), under.y - height - 1);
     }
     desktop::NewWindow shown;
@@ -415,8 +416,11 @@ std::expected<std::uint64_t, DesktopError> DesktopModel::popUpMenu(Pid owner, co
     shown.bounds = frame;
     auto number = createWindow(owner, shown);
     if (!number) return std::unexpected(DesktopError{"no window for the menu"});
-    window(*number)->style = desktop::WindowStyle{.kind = desktop::WindowKind::menu, .canBecomeKey = false,
-                                                  .canBecomeMain = false, .nonActivating = true, .hasShadow = true,
+    window(*number)->style = desktop::WindowStyle{.kind = desktop::WindowKind::menu,
+                                                  .canBecomeKey = false,
+                                                  .canBecomeMain = false,
+                                                  .nonActivating = true,
+                                                  .hasShadow = true,
                                                   .material = desktop::Material::menu};
     std::uint64_t id = nextMenu_++;
     menu_ = MenuState{desktop::OpenMenu{id, owner, *number, menu, std::nullopt}, frame};
@@ -495,7 +499,9 @@ std::expected<void, DesktopError> DesktopModel::chooseMenuItem(const std::string
         }
         return std::nullopt;
     };
-    auto index = pick([&](const desktop::MenuItem& item) { return !item.identifier.empty() && item.identifier == identifierOrTitle; });
+    auto index = pick([&](const desktop::MenuItem& item) {
+        return !item.identifier.empty() && item.identifier == identifierOrTitle;
+    });
     if (!index) index = pick([&](const desktop::MenuItem& item) { return item.title == identifierOrTitle; });
     if (!index) return std::unexpected(DesktopError{"the open menu has no item \"" + identifierOrTitle + "\""});
     if (!items[std::size_t(*index)].enabled) {

@@ -129,13 +129,13 @@ struct DesktopServer::Impl {
     bool stopping = false;
 
     explicit Impl(ServerOptions serverOptions)
-        : options(std::move(serverOptions)),
-          host(options.placeholderExecutable),
-          model(host, monotonicSeconds,
+        : options(std::move(serverOptions))
+        , host(options.placeholderExecutable)
+        , model(host, monotonicSeconds,
                 ModelSink{[this](const desktop::Notification& n) { broadcast(n); },
                           [this](const HotKeyHold& hold) { deliverPress(hold); },
-                          [this](const EventDelivery& delivery) { deliverEvent(delivery); }}),
-          handler(model) {}
+                          [this](const EventDelivery& delivery) { deliverEvent(delivery); }})
+        , handler(model) {}
 
     ~Impl() {
         for (auto& [fd, connection] : connections) {
@@ -157,7 +157,8 @@ struct DesktopServer::Impl {
     }
 
     std::expected<void, DesktopError> start() {
-        auto folder = preparePrivateFolder(options.socketPath.parent_path().empty() ? "." : options.socketPath.parent_path());
+        auto folder =
+            preparePrivateFolder(options.socketPath.parent_path().empty() ? "." : options.socketPath.parent_path());
         if (!folder) {
             return std::unexpected(folder.error());
         }

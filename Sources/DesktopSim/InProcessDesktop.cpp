@@ -23,14 +23,15 @@ namespace dispatch = platform::dispatch;
 
 struct InProcessDesktop::State : std::enable_shared_from_this<State> {
     State(InProcessOptions& options, dispatch::RunLoop* mainLoop, DesktopModel::Clock clock)
-        : host(options.placeholderExecutable),
-          model(host, std::move(clock), ModelSink{[this](const desktop::Notification& n) { queueNotification(n); },
-                                                  [this](const HotKeyHold& hold) { queuePress(hold); },
-                                                  [this](const EventDelivery& delivery) { queueEvent(delivery); }}),
-          compositor(model),
-          self(::getpid()),
-          poster(options.poster ? std::move(options.poster) : desktop::mainLoopPoster()),
-          loop(mainLoop) {}
+        : host(options.placeholderExecutable)
+        , model(host, std::move(clock),
+                ModelSink{[this](const desktop::Notification& n) { queueNotification(n); },
+                          [this](const HotKeyHold& hold) { queuePress(hold); },
+                          [this](const EventDelivery& delivery) { queueEvent(delivery); }})
+        , compositor(model)
+        , self(::getpid())
+        , poster(options.poster ? std::move(options.poster) : desktop::mainLoopPoster())
+        , loop(mainLoop) {}
 
     ~State() {
         exitSource.cancel();
@@ -230,7 +231,9 @@ std::vector<desktop::RunningApp> InProcessDesktop::runningApps() {
 }
 
 desktop::RunningAppsAndFront InProcessDesktop::runningAppsAndFront() {
-    return locked([](DesktopModel& model) { return desktop::RunningAppsAndFront{model.runningApps(), model.frontmost()}; });
+    return locked([](DesktopModel& model) {
+        return desktop::RunningAppsAndFront{model.runningApps(), model.frontmost()};
+    });
 }
 
 std::optional<desktop::RunningApp> InProcessDesktop::app(Pid pid) {
@@ -310,7 +313,9 @@ bool InProcessDesktop::windowExists(desktop::WindowNumber number) {
 }
 
 desktop::WindowsAndDisplays InProcessDesktop::windowsAndDisplays(const desktop::WindowListOptions& options) {
-    return locked([&](DesktopModel& model) { return desktop::WindowsAndDisplays{model.windows(options), model.displays()}; });
+    return locked([&](DesktopModel& model) {
+        return desktop::WindowsAndDisplays{model.windows(options), model.displays()};
+    });
 }
 
 std::vector<desktop::Display> InProcessDesktop::displays() {
@@ -334,8 +339,7 @@ std::vector<double> InProcessDesktop::secondsSinceLastEvents(const std::vector<d
     });
 }
 
-desktop::HotKeyRegistration InProcessDesktop::registerHotKey(const desktop::HotKeyChord& chord,
-                                                             const std::string& name,
+desktop::HotKeyRegistration InProcessDesktop::registerHotKey(const desktop::HotKeyChord& chord, const std::string& name,
                                                              std::function<void()> onPress) {
     auto result = locked([&](DesktopModel& model) { return model.registerHotKey(state_->self, 0, chord, name); });
     if (result.status != desktop::hotKeyStatus::ok) {
@@ -417,8 +421,8 @@ std::optional<desktop::WindowNumber> InProcessDesktop::keyWindow() {
 
 // The desktop reads the buffer's memory directly; the image holds the buffer
 // alive for as long as the compositor shows it.
-std::expected<void, desktop::DesktopError> InProcessDesktop::attachPixels(desktop::WindowNumber number,
-                                                                          std::shared_ptr<desktop::PixelBuffer> buffer) {
+std::expected<void, desktop::DesktopError> InProcessDesktop::attachPixels(
+    desktop::WindowNumber number, std::shared_ptr<desktop::PixelBuffer> buffer) {
     if (!buffer) return std::unexpected(desktop::DesktopError{"no pixel buffer"});
     if (!ownWindow(number)) return std::unexpected(desktop::DesktopError{"no own window " + std::to_string(number)});
     const auto& held = *buffer;
@@ -506,7 +510,8 @@ std::expected<std::string, desktop::DesktopError> InProcessDesktop::readAccessib
     return tree->dump();
 }
 
-std::expected<void, desktop::DesktopError> InProcessDesktop::pressAccessibility(Pid pid, const std::string& identifier) {
+std::expected<void, desktop::DesktopError> InProcessDesktop::pressAccessibility(Pid pid,
+                                                                                const std::string& identifier) {
     return locked([&](DesktopModel& model) { return model.pressAccessibility(state_->self, pid, identifier); });
 }
 
@@ -537,7 +542,7 @@ std::expected<std::vector<std::uint8_t>, desktop::DesktopError> InProcessDesktop
 }
 
 std::expected<graphics::Image, desktop::DesktopError> InProcessDesktop::composeDisplay(desktop::DisplayID display,
-                                                                                      double scale) {
+                                                                                       double scale) {
     // A copy: the compositor draws over its own picture next time.
     return locked([&](DesktopModel&) -> std::expected<graphics::Image, desktop::DesktopError> {
         auto picture = state_->compositor.composeDisplay(display, scale);

@@ -52,9 +52,10 @@ public:
     bool forceTerminate(desktop::Pid pid) override;
     std::optional<desktop::InstalledApp> installedApp(const std::string& bundleID) override;
     std::vector<desktop::InstalledApp> installedApps() override;
-    std::expected<desktop::RunningApp, desktop::DesktopError> openApplication(const std::string& bundlePath,
-                                                                              const desktop::OpenOptions& options) override;
-    std::expected<desktop::RunningApp, desktop::DesktopError> registerSelf(const desktop::SelfRegistration& self) override;
+    std::expected<desktop::RunningApp, desktop::DesktopError> openApplication(
+        const std::string& bundlePath, const desktop::OpenOptions& options) override;
+    std::expected<desktop::RunningApp, desktop::DesktopError> registerSelf(
+        const desktop::SelfRegistration& self) override;
     bool setActivationPolicy(desktop::ActivationPolicy policy) override;
     desktop::Subscription subscribe(std::function<void(const desktop::Notification&)> handler) override;
 
@@ -105,7 +106,8 @@ public:
     // Accessibility and privacy.
     bool publishAccessibility(desktop::WindowNumber window, const std::string& tree) override;
     std::expected<std::string, desktop::DesktopError> readAccessibility(desktop::Pid pid) override;
-    std::expected<void, desktop::DesktopError> pressAccessibility(desktop::Pid pid, const std::string& identifier) override;
+    std::expected<void, desktop::DesktopError> pressAccessibility(desktop::Pid pid,
+                                                                  const std::string& identifier) override;
     desktop::PermissionState permission(desktop::Permission kind) override;
     desktop::PermissionState requestPermission(desktop::Permission kind) override;
     desktop::PermissionState automationPermission(const std::string& target) override;

@@ -68,8 +68,7 @@ PlaceholderHost::~PlaceholderHost() {
     for (auto& [pid, entry] : watched_) {
         if (entry.child) {
             ::kill(pid, SIGKILL);
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         }
         ::close(entry.pidfd);
     }
@@ -117,8 +116,7 @@ std::expected<Pid, std::string> PlaceholderHost::spawn(const std::string& bundle
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
     if (got == static_cast<ssize_t>(sizeof childError)) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         return std::unexpected(std::string("couldn't start placeholder: ") + std::strerror(childError));
     }
     add(pid, true);
@@ -134,8 +132,7 @@ void PlaceholderHost::end(Pid pid, bool force) {
         return;
     }
     ::kill(pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     drop(pid);
 }
 
@@ -191,8 +188,7 @@ std::vector<Pid> PlaceholderHost::collectExited() {
                 continue;
             }
             if (it->second.child) {
-                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-                }
+                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
             }
             drop(pid);
             exited.push_back(pid);

@@ -144,8 +144,8 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
                                         request.value("options", json::object()).get<desktop::OpenOptions>()));
     }
     if (op == "registerSelf") {
-        return expectedJSON(
-            model_.registerProcess(context.pid, request.value("self", json::object()).get<desktop::SelfRegistration>()));
+        return expectedJSON(model_.registerProcess(
+            context.pid, request.value("self", json::object()).get<desktop::SelfRegistration>()));
     }
     if (op == "setActivationPolicy") return model_.setPolicy(context.pid, policy(request));
     if (op == "subscribe") {
@@ -173,8 +173,9 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
 
     // Hot keys.
     if (op == "registerHotKey") {
-        auto result = model_.registerHotKey(context.pid, context.client, request.at("chord").get<desktop::HotKeyChord>(),
-                                            request.value("name", std::string()));
+        auto result =
+            model_.registerHotKey(context.pid, context.client, request.at("chord").get<desktop::HotKeyChord>(),
+                                  request.value("name", std::string()));
         return json{{"status", result.status}, {"registration", result.id}};
     }
     if (op == "unregisterHotKey") {
@@ -233,7 +234,8 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     }
     if (op == "readAccessibility") return expectedJSON(model_.readAccessibility(context.pid, pid(request)));
     if (op == "pressAccessibility") {
-        auto pressed = model_.pressAccessibility(context.pid, pid(request), request.at("identifier").get<std::string>());
+        auto pressed =
+            model_.pressAccessibility(context.pid, pid(request), request.at("identifier").get<std::string>());
         if (!pressed) throw BadRequest(pressed.error().message);
         return true;
     }
@@ -245,7 +247,8 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
         return std::string(toText(model_.automationPermission(context.pid, request.at("target").get<std::string>())));
     }
     if (op == "requestAutomationAccess") {
-        return std::string(toText(model_.requestAutomationPermission(context.pid, request.at("target").get<std::string>())));
+        return std::string(
+            toText(model_.requestAutomationPermission(context.pid, request.at("target").get<std::string>())));
     }
     if (op == "setAutomationAccess") {
         auto state = desktop::permissionStateFromText(request.at("state").get<std::string>());
@@ -260,7 +263,9 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     if (op == "prompts") {
         json prompts = json::array();
         for (const auto& prompt : model_.prompts()) {
-            prompts.push_back({{"id", prompt.id}, {"pid", prompt.pid}, {"controller", prompt.controller},
+            prompts.push_back({{"id", prompt.id},
+                               {"pid", prompt.pid},
+                               {"controller", prompt.controller},
                                {"permission", toText(prompt.permission)}});
             if (!prompt.target.empty()) prompts.back()["target"] = prompt.target;
         }
@@ -282,7 +287,8 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     }
 
     // The menu bar, input and settings.
-    if (op == "addStatusItem") return optionalJSON(model_.addStatusItem(context.pid, request.at("width").get<double>()));
+    if (op == "addStatusItem")
+        return optionalJSON(model_.addStatusItem(context.pid, request.at("width").get<double>()));
     if (op == "setStatusItemWidth") {
         requireOwnWindow(request, context);
         return model_.setStatusItemWidth(number(request), request.at("width").get<double>());
@@ -292,7 +298,8 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
                                              request.at("under").get<desktop::Rect>()));
     }
     if (op == "closeMenu") return model_.closeMenu(context.pid, request.at("menu").get<std::uint64_t>());
-    if (op == "setMainMenu") return expectedJSON(model_.setMainMenu(context.pid, request.at("menu").get<desktop::Menu>()));
+    if (op == "setMainMenu")
+        return expectedJSON(model_.setMainMenu(context.pid, request.at("menu").get<desktop::Menu>()));
     if (op == "subscribeEvents") {
         context.events = true;
         return true;
@@ -352,7 +359,8 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     }
     if (op == "removeDisplay") return model_.removeDisplay(request.at("display").get<desktop::DisplayID>());
     if (op == "moveDisplay") {
-        return model_.moveDisplay(request.at("display").get<desktop::DisplayID>(), request.at("bounds").get<desktop::Rect>());
+        return model_.moveDisplay(request.at("display").get<desktop::DisplayID>(),
+                                  request.at("bounds").get<desktop::Rect>());
     }
     if (op == "press") return optionalJSON(model_.press(request.at("chord").get<desktop::HotKeyChord>()));
     if (op == "holdHotKey") {
@@ -360,17 +368,20 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
         if (!model_.app(holder)) {
             throw BadRequest("no running app with pid " + std::to_string(holder));
         }
-        return model_.registerHotKey(holder, 0, request.at("chord").get<desktop::HotKeyChord>(),
-                                     request.value("name", std::string()))
+        return model_
+            .registerHotKey(holder, 0, request.at("chord").get<desktop::HotKeyChord>(),
+                            request.value("name", std::string()))
             .status;
     }
     if (op == "openWindow") {
-        return optionalJSON(model_.createWindow(pid(request), request.value("newWindow", json::object()).get<desktop::NewWindow>()));
+        return optionalJSON(
+            model_.createWindow(pid(request), request.value("newWindow", json::object()).get<desktop::NewWindow>()));
     }
     if (op == "closeWindowOf") return model_.closeWindow(number(request));
     if (op == "moveWindow") return model_.setFrame(number(request), request.at("frame").get<desktop::Rect>());
     if (op == "setWindowOnScreen") {
-        return request.at("onScreen").get<bool>() ? model_.orderFront(number(request)) : model_.orderOut(number(request));
+        return request.at("onScreen").get<bool>() ? model_.orderFront(number(request))
+                                                  : model_.orderOut(number(request));
     }
     if (op == "switchSpace") {
         model_.switchSpace();
@@ -436,7 +447,8 @@ json RequestHandler::attachWindowBuffer(const json& request, RequestContext& con
     if (stride < width * 4 || stride % 4 != 0) throw BadRequest("a window buffer's stride must hold its row");
     long long bytes = stride * height;
     int seals = ::fcntl(fd.fd, F_GET_SEALS);
-    if (seals < 0 || !(seals & F_SEAL_SHRINK)) throw BadRequest("a window buffer must be a memfd sealed against shrinking");
+    if (seals < 0 || !(seals & F_SEAL_SHRINK))
+        throw BadRequest("a window buffer must be a memfd sealed against shrinking");
     struct stat info {};
     if (::fstat(fd.fd, &info) != 0 || info.st_size < bytes) throw BadRequest("a window buffer smaller than its pixels");
     void* mapped = ::mmap(nullptr, std::size_t(bytes), PROT_READ, MAP_SHARED, fd.fd, 0);
@@ -463,8 +475,8 @@ json RequestHandler::screenshot(const json& request) {
     } else {
         std::vector<desktop::Display> displays = model_.displays();
         if (displays.empty()) throw BadRequest("no display");
-        desktop::DisplayID id = request.contains("display") ? request.at("display").get<desktop::DisplayID>()
-                                                             : displays.front().id;
+        desktop::DisplayID id =
+            request.contains("display") ? request.at("display").get<desktop::DisplayID>() : displays.front().id;
         picture = compositor_.composeDisplay(id, scale);
     }
     if (!picture) throw BadRequest(picture.error().message);
@@ -482,8 +494,8 @@ std::optional<std::string> RequestHandler::publishedAccessibility(const json& id
     auto failure = [&](const std::string& message) {
         constexpr int apiDisabled = -25211, invalidElement = -25202;
         bool untrusted = !model_.browsers().accessibilityTrusted(context.pid);
-        return protocol::answerLine(id, json{{"error", {{"number", untrusted ? apiDisabled : invalidElement},
-                                                        {"message", message}}}});
+        return protocol::answerLine(
+            id, json{{"error", {{"number", untrusted ? apiDisabled : invalidElement}, {"message", message}}}});
     };
     if (request.value("perform", std::string()) == "AXPress") {
         auto pressed = model_.pressAccessibility(context.pid, target, request.at("element").get<std::string>());

@@ -19,10 +19,10 @@
 namespace tarnhollow::desktopsim {
 
 struct RequestContext {
-    desktop::Pid pid = 0;       // the calling process
-    std::uint64_t client = 0;   // the connection, for hot-key presses
-    bool subscribed = false;    // whether the connection receives notifications
-    bool events = false;        // whether it receives input and other desktop events
+    desktop::Pid pid = 0;      // the calling process
+    std::uint64_t client = 0;  // the connection, for hot-key presses
+    bool subscribed = false;   // whether the connection receives notifications
+    bool events = false;       // whether it receives input and other desktop events
     // Descriptors the peer passed (SCM_RIGHTS), oldest first, for requests
     // that take one (a window's pixel buffer). The handler owns what it takes;
     // the server closes what is left when the connection ends.

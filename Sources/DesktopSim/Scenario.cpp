@@ -71,7 +71,8 @@ std::expected<void, desktop::DesktopError> applyScenario(DesktopModel& model, co
         model.install(app);
     }
     if (!scenario.displays.empty() && !model.setDisplays(scenario.displays)) {
-        return std::unexpected(desktop::DesktopError{"bad scenario: display ids must be unique and not 0, bounds not empty"});
+        return std::unexpected(
+            desktop::DesktopError{"bad scenario: display ids must be unique and not 0, bounds not empty"});
     }
     if (scenario.permissions) {
         if (auto error = model.browsers().configure(*scenario.permissions)) {

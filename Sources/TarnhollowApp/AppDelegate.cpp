@@ -7,10 +7,10 @@
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/LoginLaunchProbe.h"
 #include "TarnhollowApp/UpdateRehearsal.h"
-#include "TarnhollowUI/Panels/SurfaceWindow.h"
 #include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowUI/Panels/SurfaceWindow.h"
 
 namespace tarnhollow::app {
 
@@ -77,8 +77,8 @@ void AppDelegate::didFinishLaunching() {
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     LiveServices made = options_.makeServices(bundle, LiveServices::Options{.terminate = [weak] {
-        if (auto self = weak.lock()) self->requestQuit();
-    }});
+                                                  if (auto self = weak.lock()) self->requestQuit();
+                                              }});
     launcher_ = made.launcher;
     updates_ = made.updates;
     accountModel_ = made.account.model;
@@ -87,8 +87,8 @@ void AppDelegate::didFinishLaunching() {
     auto scheduler = made.services.scheduler;
     AppFlow::Neighbours neighbours;
     neighbours.account = accountPort_;
-    flow_ = AppFlow::create(std::move(made.services), [](const std::string& line) { engine::log(line); },
-                            std::move(neighbours));
+    flow_ = AppFlow::create(
+        std::move(made.services), [](const std::string& line) { engine::log(line); }, std::move(neighbours));
     if (updates_) updates_->start();
     if (flow_->updates()) {
         if (auto rehearsal = UpdateRehearsal::start(bundle, flow_->updates(), *scheduler)) {
@@ -107,7 +107,9 @@ void AppDelegate::didFinishLaunching() {
     looks.commands.quit = [weak] {
         if (auto self = weak.lock()) self->requestQuit();
     };
-    looks.commands.about = [] { engine::log("about: Tarnhollow " + Bundle::main().string("CFBundleShortVersionString").value_or("")); };
+    looks.commands.about = [] {
+        engine::log("about: Tarnhollow " + Bundle::main().string("CFBundleShortVersionString").value_or(""));
+    };
     interface_ = std::make_shared<ui::TarnhollowInterface>(flow_, desktop, std::move(looks));
     std::weak_ptr<EngineLauncher> weakLauncher = launcher_;
     std::weak_ptr<platform::desktop::Desktop> weakDesktop = desktop;
@@ -132,7 +134,8 @@ void AppDelegate::didFinishLaunching() {
         auto counts = co_await std::move(finishing);
         if (!counts || counts->restored + counts->failed <= 0) co_return;
         if (auto alive = flow.lock()) alive->recoveryRan(counts->restored, counts->failed);
-    }(weakFlow).detach();
+    }(weakFlow)
+                                           .detach();
 
     auto& loop = dispatch::RunLoop::main();
     std::weak_ptr<ui::TarnhollowInterface> weakInterface = interface_;
@@ -142,8 +145,8 @@ void AppDelegate::didFinishLaunching() {
         const auto frame = root->statusItemFrame();
         engine::log(std::string("menu-bar icon: visible ") + (root->statusItemVisible() ? "true" : "false") +
                     ", frame " +
-                    (frame ? fmt::format("{{{{{:g}, {:g}}}, {{{:g}, {:g}}}}}", frame->origin.x, frame->origin.y, frame->width(),
-                                         frame->height())
+                    (frame ? fmt::format("{{{{{:g}, {:g}}}, {{{:g}, {:g}}}}}", frame->origin.x, frame->origin.y,
+                                         frame->width(), frame->height())
                            : std::string("none")));
         if (auto flow = weakFlow.lock()) flow->startTourIfNeeded();
     }));
@@ -184,7 +187,8 @@ void AppDelegate::requestQuit(std::optional<std::string> sender, bool fromAnothe
         auto shuttingDown = flow->shutdown();
         co_await std::move(shuttingDown);
         if (auto self = delegate.lock()) self->terminate();
-    }(weak, flow_).detach();
+    }(weak, flow_)
+                                                                                  .detach();
 }
 
 void AppDelegate::terminate() {

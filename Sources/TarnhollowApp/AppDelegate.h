@@ -46,20 +46,20 @@ public:
     enum class Reply { terminateNow, cancel, terminateLater };
     struct QuitDecision {
         Reply reply = Reply::terminateNow;
-        bool reopen = false;                 // open the app again after it is gone
-        std::vector<std::string> lines;      // for the log, in order
+        bool reopen = false;             // open the app again after it is gone
+        std::vector<std::string> lines;  // for the log, in order
         bool operator==(const QuitDecision&) const = default;
     };
     // The facts the quit policy reads.
     struct QuitRequest {
         bool quitting = false;
-        bool launched = false;               // the flow exists
+        bool launched = false;  // the flow exists
         // The asking process's bundle identifier, when a process asked.
         std::optional<std::string> sender;
-        bool fromAnotherProcess = false;     // a process asked (with or without an identifier)
+        bool fromAnotherProcess = false;  // a process asked (with or without an identifier)
         bool updateMayQuitNow = true;
-        std::string phase;                   // the flow's phase name
-        bool previewsWaiting = false;        // the previews setup waits for the user
+        std::string phase;             // the flow's phase name
+        bool previewsWaiting = false;  // the previews setup waits for the user
     };
     static QuitDecision quitPolicy(const QuitRequest& request);
     static std::string phaseName(core::AppFlow::Phase phase);

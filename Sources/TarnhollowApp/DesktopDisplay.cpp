@@ -21,7 +21,8 @@ void applyDisplaySettings(const desktop::DesktopSettings& settings, views::Displ
 }
 
 views::EnvironmentValues environmentFor(const desktop::DesktopSettings& settings, views::EnvironmentValues base) {
-    base.colorScheme = settings.appearance == desktop::Appearance::dark ? views::ColorScheme::dark : views::ColorScheme::light;
+    base.colorScheme =
+        settings.appearance == desktop::Appearance::dark ? views::ColorScheme::dark : views::ColorScheme::light;
     base.reduceMotion = settings.reduceMotion;
     base.reduceTransparency = settings.reduceTransparency;
     base.increaseContrast = settings.increaseContrast;
@@ -59,10 +60,10 @@ std::vector<desktop::Rect> subtract(const desktop::Rect& area, const desktop::Re
     auto keep = [&](double x, double y, double w, double h) {
         if (w > 0 && h > 0) out.push_back({x, y, w, h});
     };
-    keep(area.minX(), area.minY(), area.width, y0 - area.minY());           // above
-    keep(area.minX(), y1, area.width, area.maxY() - y1);                    // below
-    keep(area.minX(), y0, x0 - area.minX(), y1 - y0);                       // left
-    keep(x1, y0, area.maxX() - x1, y1 - y0);                                // right
+    keep(area.minX(), area.minY(), area.width, y0 - area.minY());  // above
+    keep(area.minX(), y1, area.width, area.maxY() - y1);           // below
+    keep(area.minX(), y0, x0 - area.minX(), y1 - y0);              // left
+    keep(x1, y0, area.maxX() - x1, y1 - y0);                       // right
     return out;
 }
 

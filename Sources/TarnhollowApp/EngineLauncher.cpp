@@ -115,11 +115,13 @@ std::optional<desktop::Display> EngineLauncher::screenFor(const std::vector<engi
 std::expected<std::vector<ChosenTab>, LaunchError> EngineLauncher::withAddresses(
     const std::string& browserName, std::vector<ChosenTab> tabs, const std::map<std::string, std::string>& addresses) {
     for (auto& chosen : tabs) {
-        if (auto found = addresses.find(chosen.tab.id); found != addresses.end()) chosen.tab = chosen.tab.with(found->second);
+        if (auto found = addresses.find(chosen.tab.id); found != addresses.end())
+            chosen.tab = chosen.tab.with(found->second);
     }
     for (const auto& chosen : tabs) {
         if (!core::URLText::isWeb(chosen.tab.url)) {
-            return std::unexpected(LaunchError("A " + browserName + " tab you chose has no web page. Pick your tabs again."));
+            return std::unexpected(
+                LaunchError("A " + browserName + " tab you chose has no web page. Pick your tabs again."));
         }
     }
     return tabs;
@@ -162,11 +164,11 @@ core::Task<TabsResult> EngineLauncher::readAddresses(core::WindowItem window, st
 
     // The reader drives the browser through Accessibility and blocks while it
     // does, so it runs away from the main thread.
-    auto reading = dispatch::withContinuation<ReadResult>(
-        [offload = options_.offload, reader = options_.readAddresses, pid = window.pid, windowID = window.windowID,
-         hidden](dispatch::Continuation<ReadResult> done) {
-            offload([reader, pid, windowID, hidden, done]() mutable { done.resume(reader(pid, windowID, hidden)); });
-        });
+    auto reading = dispatch::withContinuation<ReadResult>([offload = options_.offload, reader = options_.readAddresses,
+                                                           pid = window.pid, windowID = window.windowID,
+                                                           hidden](dispatch::Continuation<ReadResult> done) {
+        offload([reader, pid, windowID, hidden, done]() mutable { done.resume(reader(pid, windowID, hidden)); });
+    });
     ReadResult read = co_await reading;
     if (!read) {
         engine::log("launch: " + window.browser.name + " tab addresses unreadable: " + read.error());
@@ -219,7 +221,8 @@ core::Task<LaunchResult> EngineLauncher::launch(core::SessionPlan plan, std::sha
                                    });
     }
 
-    auto session = std::make_shared<EngineSession>(sessionEngine, std::move(lock), weak_from_this(), std::move(islands));
+    auto session =
+        std::make_shared<EngineSession>(sessionEngine, std::move(lock), weak_from_this(), std::move(islands));
     sessionEngine->setDelegate(session);
     sessionEngine->start();
     co_return std::shared_ptr<core::RunningSession>(std::move(session));

@@ -9,7 +9,10 @@ using engine::EngineProblem;
 
 EngineSession::EngineSession(std::shared_ptr<engine::SessionEngine> engine, std::shared_ptr<engine::InstanceLock> lock,
                              std::weak_ptr<EngineLauncher> launcher, std::shared_ptr<SessionIslands> islands)
-    : engine_(std::move(engine)), lock_(std::move(lock)), launcher_(std::move(launcher)), islands_(std::move(islands)) {}
+    : engine_(std::move(engine))
+    , lock_(std::move(lock))
+    , launcher_(std::move(launcher))
+    , islands_(std::move(islands)) {}
 
 std::optional<SessionProblem> EngineSession::problem(const std::optional<EngineProblem>& problem) {
     if (!problem) return std::nullopt;
@@ -120,7 +123,8 @@ std::shared_ptr<engine::BackdropContent> BackdropFactory::makeContent() {
 }
 
 void BackdropAdapter::update(const engine::BackdropDisplayState& state) {
-    host_->update(DisplayContext{state.size, state.isPrimary, state.isCovered, state.targetFrames, state.targetAnywhere});
+    host_->update(
+        DisplayContext{state.size, state.isPrimary, state.isCovered, state.targetFrames, state.targetAnywhere});
 }
 
 }  // namespace tarnhollow::app

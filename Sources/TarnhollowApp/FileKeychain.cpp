@@ -96,8 +96,10 @@ std::int32_t FileKeychain::load(Items& items) {
         return notAvailable;
     }
     std::optional<std::string> why;
-    if (!S_ISREG(info.st_mode)) why = "it isn't a plain file";
-    else why = platform::system::whyNotPrivate(info);
+    if (!S_ISREG(info.st_mode))
+        why = "it isn't a plain file";
+    else
+        why = platform::system::whyNotPrivate(info);
     if (why) {
         note_(fmt::format("keychain: unavailable because {}: {}", *why, path.string()));
         return notAvailable;
@@ -108,8 +110,7 @@ std::int32_t FileKeychain::load(Items& items) {
         return notAvailable;
     }
     auto document = platform::foundation::json::parse(*text);
-    bool readable = document && document->is_object() && document->contains("items") &&
-                    (*document)["items"].is_array();
+    bool readable = document && document->is_object() && document->contains("items") && (*document)["items"].is_array();
     if (readable) {
         for (const auto& entry : (*document)["items"]) {
             auto field = [&](const char* key) -> std::optional<std::string> {
@@ -140,8 +141,8 @@ std::int32_t FileKeychain::load(Items& items) {
 std::int32_t FileKeychain::store(const Items& items) {
     json list = json::array();
     for (const auto& item : items.list) {
-        list.push_back({{"service", item.service}, {"account", item.account}, {"label", item.label},
-                        {"data", hex(item.data)}});
+        list.push_back(
+            {{"service", item.service}, {"account", item.account}, {"label", item.label}, {"data", hex(item.data)}});
     }
     std::string text;
     try {
@@ -165,8 +166,7 @@ FileKeychain::ReadResult FileKeychain::read(const std::string& service, const st
     return {KeychainStatus::success, item->data};
 }
 
-std::int32_t FileKeychain::update(const std::string& service, const std::string& account,
-                                  const KeychainData& data) {
+std::int32_t FileKeychain::update(const std::string& service, const std::string& account, const KeychainData& data) {
     Items items;
     if (auto status = load(items); status != KeychainStatus::success) return status;
     Item* item = items.find(service, account);

@@ -52,7 +52,8 @@ json textObject(std::initializer_list<std::pair<const char*, std::string>> membe
 json appleBody(const AppleCredential& credential, const std::string& nonce) {
     json body = textObject({{"identity_token", credential.token}, {"nonce", nonce}});
     if (credential.given || credential.family) {
-        body["full_name"] = textObject({{"given", credential.given.value_or("")}, {"family", credential.family.value_or("")}});
+        body["full_name"] =
+            textObject({{"given", credential.given.value_or("")}, {"family", credential.family.value_or("")}});
     }
     return body;
 }
@@ -345,7 +346,7 @@ void LiveAccount::signOutInBackground(std::string token) {
     [](std::shared_ptr<LiveAccount> self, std::string token) -> dispatch::Task<void> {
         (void)co_await self->call("POST", "v1/auth/sign-out", std::nullopt, token);
     }(shared_from_this(), std::move(token))
-                                                              .detach();
+                                                                    .detach();
 }
 
 dispatch::Task<std::expected<SignInLink, AccountError>> LiveAccount::startLink(std::string method, std::string path,
@@ -395,7 +396,7 @@ dispatch::Task<std::expected<Account, AccountError>> LiveAccount::awaitSignInLin
     auto self = shared_from_this();
     const UUID attempt = UUID::random();
     currentSignIn_ = attempt;
-    for (std::int64_t polls = 0;; ) {
+    for (std::int64_t polls = 0;;) {
         if (Date::now() >= link.expires) {
             co_return std::unexpected(AccountError::refused("That sign-in link expired. Ask for a new one."));
         }

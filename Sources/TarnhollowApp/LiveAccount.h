@@ -153,9 +153,8 @@ public:
     void save(AccountVault::Record record);
 
     // Every request of the client: built, sent and judged here.
-    platform::dispatch::Task<CallResult> call(std::string method, std::string path,
-                                              std::optional<nlohmann::json> body, std::optional<std::string> token,
-                                              std::set<long> accepting = {});
+    platform::dispatch::Task<CallResult> call(std::string method, std::string path, std::optional<nlohmann::json> body,
+                                              std::optional<std::string> token, std::set<long> accepting = {});
     // Runs the provider's sign-in and gives the body of its identity request.
     platform::dispatch::Task<std::expected<nlohmann::json, core::AccountError>> identityBody(
         core::IdentityProvider provider);
@@ -190,8 +189,8 @@ private:
                                                                   const core::ServerAccount& account,
                                                                   core::SignInProvider via);
     Task<std::expected<core::SignInLink, core::AccountError>> startLink(std::string method, std::string path,
-                                                                       std::string email,
-                                                                       std::optional<std::string> token);
+                                                                        std::string email,
+                                                                        std::optional<std::string> token);
     std::expected<core::Account, core::AccountError> updated(const std::string& token, const std::string& body);
     void signOutInBackground(std::string token);
     void openPage(std::string_view page);

@@ -10,10 +10,10 @@
 #include <array>
 #include <chrono>
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Foundation/JSON.h"
@@ -217,7 +217,10 @@ void WebSheet::stop() {
 // ---- Google --------------------------------------------------------------
 
 GoogleSignIn::GoogleSignIn(std::string clientID, std::shared_ptr<WebSheet> sheet, ProviderEndpoints endpoints, Log log)
-    : clientID_(std::move(clientID)), sheet_(std::move(sheet)), endpoints_(std::move(endpoints)), log_(std::move(log)) {}
+    : clientID_(std::move(clientID))
+    , sheet_(std::move(sheet))
+    , endpoints_(std::move(endpoints))
+    , log_(std::move(log)) {}
 
 dispatch::Task<std::expected<std::string, AccountError>> GoogleSignIn::run(std::string hashedNonce) {
     const std::string verifier = randomString(48);
@@ -235,7 +238,7 @@ dispatch::Task<std::expected<std::string, AccountError>> GoogleSignIn::run(std::
 }
 
 dispatch::Task<std::expected<std::string, AccountError>> GoogleSignIn::token(std::string code, std::string verifier,
-                                                                              std::string redirect) {
+                                                                             std::string redirect) {
     HTTPRequest request;
     request.method = "POST";
     request.url = endpoints_.googleToken;
@@ -252,16 +255,15 @@ dispatch::Task<std::expected<std::string, AccountError>> GoogleSignIn::token(std
     co_await dispatch::resumeOnMain();
     if (!reply) co_return std::unexpected(AccountError::offline());
     auto parsed = platform::foundation::json::parse(reply->body);
-    const nlohmann::json object =
-        parsed && parsed->is_object() ? *parsed : nlohmann::json::object();
+    const nlohmann::json object = parsed && parsed->is_object() ? *parsed : nlohmann::json::object();
     auto idToken = object.find("id_token");
     if (reply->status == 200 && !object.empty() && idToken != object.end() && idToken->is_string()) {
         co_return idToken->get<std::string>();
     }
     auto error = object.find("error");
-    log_("account: Google's token endpoint said " +
-         (error != object.end() && error->is_string() ? core::GoogleWebSignIn::loggable(error->get<std::string>())
-                                                      : std::string("something unexpected")));
+    log_("account: Google's token endpoint said " + (error != object.end() && error->is_string()
+                                                         ? core::GoogleWebSignIn::loggable(error->get<std::string>())
+                                                         : std::string("something unexpected")));
     co_return std::unexpected(AccountError::refused("Signing in with Google didn\u2019t work. Try again."));
 }
 
@@ -269,8 +271,10 @@ dispatch::Task<std::expected<std::string, AccountError>> GoogleSignIn::token(std
 
 AppleWebPage::AppleWebPage(std::string servicesID, std::string returnURL, std::shared_ptr<WebSheet> sheet,
                            ProviderEndpoints endpoints)
-    : servicesID_(std::move(servicesID)), returnURL_(std::move(returnURL)), sheet_(std::move(sheet)),
-      endpoints_(std::move(endpoints)) {}
+    : servicesID_(std::move(servicesID))
+    , returnURL_(std::move(returnURL))
+    , sheet_(std::move(sheet))
+    , endpoints_(std::move(endpoints)) {}
 
 dispatch::Task<std::expected<AppleCredential, AccountError>> AppleWebPage::run(std::string hashedNonce) {
     if (!sheet_->listen("/apple")) {

@@ -143,8 +143,8 @@ core::Task<std::optional<std::string>> LiveAppDirectory::importImage(fs::path fi
     const fs::path folder = *options_.imageFolder;
     if (folder.empty()) co_return std::nullopt;
     auto copying = dispatch::withContinuation<std::optional<std::string>>(
-        [images = options_.images, log = options_.log, file, folder](
-            dispatch::Continuation<std::optional<std::string>> done) {
+        [images = options_.images, log = options_.log, file,
+         folder](dispatch::Continuation<std::optional<std::string>> done) {
             images([log, file, folder, done] {
                 auto copied = ui::BackdropImages::importCopy(file, folder);
                 if (!copied) {

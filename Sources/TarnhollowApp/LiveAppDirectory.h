@@ -35,16 +35,16 @@ public:
 
     struct Options {
         std::shared_ptr<platform::desktop::Desktop> desktop;  // the shared desktop when empty
-        Work offload;       // runs the scan away from the main thread; the shared pool when empty
-        Work images;        // the picture queue; a serial queue "tarnhollow.images" when empty
+        Work offload;  // runs the scan away from the main thread; the shared pool when empty
+        Work images;   // the picture queue; a serial queue "tarnhollow.images" when empty
         // Where results of off-thread work come back; the main run loop when empty.
         Work toMain;
-        std::optional<std::string> ownBundleID;              // the running bundle's when empty
-        std::optional<std::filesystem::path> homeFolder;      // the user's when empty
+        std::optional<std::string> ownBundleID;           // the running bundle's when empty
+        std::optional<std::filesystem::path> homeFolder;  // the user's when empty
         // Where pictures are kept; <application support>/<app folder> when
         // empty. Set to an empty path for a system that gives none.
         std::optional<std::filesystem::path> imageFolder;
-        std::function<void(const std::string&)> log;          // the app's log when empty
+        std::function<void(const std::string&)> log;  // the app's log when empty
     };
 
     LiveAppDirectory() : LiveAppDirectory(Options{}) {}

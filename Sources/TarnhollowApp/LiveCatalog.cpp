@@ -54,7 +54,8 @@ LiveCatalog::LiveCatalog(Options options) : options_(std::move(options)) {
                               const std::string& bundleID) { return permissions->access(bundleID); };
     }
     if (!options_.readWindows) options_.readWindows = readBrowserWindows;
-    if (!options_.isAutomation) options_.isAutomation = [](std::int32_t pid) { return engine::Processes::isAutomationBrowser(pid); };
+    if (!options_.isAutomation)
+        options_.isAutomation = [](std::int32_t pid) { return engine::Processes::isAutomationBrowser(pid); };
     if (!options_.offload) {
         options_.offload = [](std::function<void()> work) { dispatch::globalPool().async(std::move(work)); };
     }
@@ -122,15 +123,15 @@ core::Task<core::Catalog> LiveCatalog::load() {
     }
 
     // The window lists, read away from the main thread.
-    auto reading = dispatch::withContinuation<Windows>([desk = options_.desktop, offload = options_.offload](
-                                                           dispatch::Continuation<Windows> done) {
-        offload([desk, done]() mutable {
-            desktop::WindowListOptions visible;
-            desktop::WindowListOptions every;
-            every.onScreenOnly = false;
-            done.resume(digest(desk->windowList(visible), desk->windowList(every)));
+    auto reading = dispatch::withContinuation<Windows>(
+        [desk = options_.desktop, offload = options_.offload](dispatch::Continuation<Windows> done) {
+            offload([desk, done]() mutable {
+                desktop::WindowListOptions visible;
+                desktop::WindowListOptions every;
+                every.onScreenOnly = false;
+                done.resume(digest(desk->windowList(visible), desk->windowList(every)));
+            });
         });
-    });
     const Windows windows = co_await reading;
 
     auto position = [&](std::int32_t pid) {
@@ -159,8 +160,7 @@ core::Task<core::Catalog> LiveCatalog::load() {
         if (count < 1) continue;
         const auto title = windows.title.find(app.pid);
         catalog.apps.push_back(core::AppItem{app.bundleID, app.name, count,
-                                             title == windows.title.end() ? std::nullopt
-                                                                          : std::optional(title->second),
+                                             title == windows.title.end() ? std::nullopt : std::optional(title->second),
                                              app.pid});
     }
 
@@ -168,8 +168,8 @@ core::Task<core::Catalog> LiveCatalog::load() {
     std::vector<BrowserListing> listings;
     std::vector<std::size_t> toRead;
     for (const auto& each : browsers) {
-        listings.push_back(BrowserListing{refOf(each.browser), each.pid, options_.access(each.browser.bundleID),
-                                          each.windowCount, {}, false});
+        listings.push_back(BrowserListing{
+            refOf(each.browser), each.pid, options_.access(each.browser.bundleID), each.windowCount, {}, false});
         if (listings.back().access == BrowserAccess::granted) toRead.push_back(listings.size() - 1);
     }
     std::vector<ReadResult> reads(toRead.size(), std::unexpected(ReadFailure{"no reader for its windows", false}));
@@ -177,8 +177,8 @@ core::Task<core::Catalog> LiveCatalog::load() {
         std::vector<std::pair<engine::BrowserApp, std::int32_t>> jobs;
         for (auto index : toRead) jobs.emplace_back(browsers[index].browser, browsers[index].pid);
         auto reading = dispatch::withContinuation<std::vector<ReadResult>>(
-            [offload = options_.offload, reader = options_.readWindows, jobs](
-                dispatch::Continuation<std::vector<ReadResult>> done) {
+            [offload = options_.offload, reader = options_.readWindows,
+             jobs](dispatch::Continuation<std::vector<ReadResult>> done) {
                 struct Batch {
                     std::mutex mutex;
                     std::vector<ReadResult> results;
@@ -204,9 +204,10 @@ core::Task<core::Catalog> LiveCatalog::load() {
     for (std::size_t i = 0; i < toRead.size(); ++i) settle(listings[toRead[i]], browsers[toRead[i]].browser, reads[i]);
 
     catalog.browsers = std::move(listings);
-    std::stable_sort(catalog.browsers.begin(), catalog.browsers.end(), [](const BrowserListing& a, const BrowserListing& b) {
-        return tablePosition(a.browser.bundleID) < tablePosition(b.browser.bundleID);
-    });
+    std::stable_sort(catalog.browsers.begin(), catalog.browsers.end(),
+                     [](const BrowserListing& a, const BrowserListing& b) {
+                         return tablePosition(a.browser.bundleID) < tablePosition(b.browser.bundleID);
+                     });
     co_return catalog;
 }
 
@@ -229,7 +230,7 @@ void LiveCatalog::settle(BrowserListing& listing, const engine::BrowserApp& brow
 }
 
 core::Task<std::expected<core::SavedPage, LaunchError>> LiveCatalog::resolvePage(core::WindowItem window,
-                                                                                  core::TabItem tab) {
+                                                                                 core::TabItem tab) {
     if (!tab.addressHidden) {
         if (auto page = core::SavedPage::parse(tab.url)) co_return *page;
         co_return std::unexpected(LaunchError("This tab has no web page to keep open."));
@@ -238,11 +239,11 @@ core::Task<std::expected<core::SavedPage, LaunchError>> LiveCatalog::resolvePage
                                  "\u2019s tab. Allow Tarnhollow under Accessibility, or choose Whole app.");
     if (!options_.readAddresses) co_return std::unexpected(unreadable);
     using Addresses = std::expected<std::map<std::string, std::string>, std::string>;
-    auto reading = dispatch::withContinuation<Addresses>(
-        [offload = options_.offload, reader = options_.readAddresses, pid = window.pid, windowID = window.windowID,
-         id = tab.id](dispatch::Continuation<Addresses> done) {
-            offload([reader, pid, windowID, id, done]() mutable { done.resume(reader(pid, windowID, {id})); });
-        });
+    auto reading = dispatch::withContinuation<Addresses>([offload = options_.offload, reader = options_.readAddresses,
+                                                          pid = window.pid, windowID = window.windowID,
+                                                          id = tab.id](dispatch::Continuation<Addresses> done) {
+        offload([reader, pid, windowID, id, done]() mutable { done.resume(reader(pid, windowID, {id})); });
+    });
     const Addresses read = co_await reading;
     if (read) {
         if (auto found = read->find(tab.id); found != read->end()) {

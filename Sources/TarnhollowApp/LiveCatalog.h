@@ -48,9 +48,9 @@ public:
         WindowsReader readWindows;                            // the engine's browser catalogue when empty
         EngineLauncher::AddressReader readAddresses;          // Firefox's hidden tab addresses
         std::function<core::BrowserAccess(const std::string& bundleID)> access;  // LivePermissions when empty
-        std::function<bool(std::int32_t pid)> isAutomation;   // by the process's launch arguments when empty
-        EngineLauncher::Offload offload;                      // the shared pool when empty
-        std::function<void(const std::string&)> log;          // the app's log when empty
+        std::function<bool(std::int32_t pid)> isAutomation;  // by the process's launch arguments when empty
+        EngineLauncher::Offload offload;                     // the shared pool when empty
+        std::function<void(const std::string&)> log;         // the app's log when empty
     };
 
     LiveCatalog() : LiveCatalog(Options{}) {}
@@ -58,7 +58,7 @@ public:
 
     core::Task<core::Catalog> load() override;
     core::Task<std::expected<core::SavedPage, core::LaunchError>> resolvePage(core::WindowItem window,
-                                                                               core::TabItem tab) override;
+                                                                              core::TabItem tab) override;
 
     // The engine's browser catalogue, read and put in the catalogue's terms.
     static WindowsRead readBrowserWindows(const engine::BrowserApp& browser, std::int32_t pid, double timeout);

@@ -35,7 +35,8 @@ std::string plainDetail(const std::string& detail) {
             clean += static_cast<char>(c);
         }
     }
-    return platform::foundation::text::prefix(platform::foundation::text::trimmingWhitespace(clean), LiveFeedback::detailLimit);
+    return platform::foundation::text::prefix(platform::foundation::text::trimmingWhitespace(clean),
+                                              LiveFeedback::detailLimit);
 }
 
 std::optional<LiveFeedback::Bytes> makeDiagnostics(const std::string& appVersion) {
@@ -139,7 +140,8 @@ Task<std::expected<void, FeedbackError>> LiveFeedback::send(FeedbackDraft draft,
     co_await platform::dispatch::resumeOn(platform::dispatch::globalPool());
     std::optional<Bytes> archive;
     if (draft.includeDiagnostics && makeArchive) archive = makeArchive(known.appVersion);
-    core::MultipartForm body = form(draft, known, archive, "Tarnhollow-" + platform::foundation::UUID::random().uuidString());
+    core::MultipartForm body =
+        form(draft, known, archive, "Tarnhollow-" + platform::foundation::UUID::random().uuidString());
     std::string idempotency = key.uuidString();
     for (char& c : idempotency) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto answer = post(url,

@@ -34,7 +34,7 @@ public:
     struct Facts {
         std::string appVersion;  // "1.4 (212)"
         std::string shortVersion;
-        std::string osVersion;   // "Linux 6.1.0"
+        std::string osVersion;  // "Linux 6.1.0"
         std::string locale;
     };
 

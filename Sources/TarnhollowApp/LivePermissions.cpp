@@ -87,12 +87,12 @@ core::Task<BrowserAccess> LivePermissions::request(core::BrowserRef browser) {
         }
     }
     // The request may wait for the person to answer the prompt.
-    auto asking = dispatch::withContinuation<int>([offload = options_.offload, desktop, bundleID](
-                                                      dispatch::Continuation<int> done) {
-        offload([desktop, bundleID, done]() mutable {
-            done.resume(platform::scripting::determinePermissionToAutomate(desktop, bundleID, true));
+    auto asking = dispatch::withContinuation<int>(
+        [offload = options_.offload, desktop, bundleID](dispatch::Continuation<int> done) {
+            offload([desktop, bundleID, done]() mutable {
+                done.resume(platform::scripting::determinePermissionToAutomate(desktop, bundleID, true));
+            });
         });
-    });
     const int status = co_await asking;
     co_return fromAutomationStatus(status);
 }
@@ -101,8 +101,9 @@ void LivePermissions::openSettings(const core::BrowserRef& browser) {
     // The desktop has no settings window to open: the log says which
     // permission the person grants there.
     const bool accessibility = needsAccessibility(browser.bundleID);
-    options_.note(std::string("permissions: allow ") + (accessibility ? "Accessibility" : "Automation of " + browser.name) +
-                  " (" + (accessibility ? accessibilitySettings : automationSettings) + ")");
+    options_.note(std::string("permissions: allow ") +
+                  (accessibility ? "Accessibility" : "Automation of " + browser.name) + " (" +
+                  (accessibility ? accessibilitySettings : automationSettings) + ")");
 }
 
 std::vector<core::BrowserRef> LivePermissions::installedBrowsers() {

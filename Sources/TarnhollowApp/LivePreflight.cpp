@@ -14,7 +14,8 @@ using core::PlanTarget;
 
 LivePreflight::LivePreflight(std::shared_ptr<platform::desktop::Desktop> desktop,
                              std::function<bool(std::int32_t pid)> isAutomation)
-    : desktop_(desktop ? std::move(desktop) : platform::desktop::sharedDesktop()), isAutomation_(std::move(isAutomation)) {
+    : desktop_(desktop ? std::move(desktop) : platform::desktop::sharedDesktop())
+    , isAutomation_(std::move(isAutomation)) {
     if (!isAutomation_) isAutomation_ = [](std::int32_t pid) { return engine::Processes::isAutomationBrowser(pid); };
 }
 
@@ -51,7 +52,8 @@ std::vector<core::PreflightIssue> LivePreflight::issues(const core::SessionPlan&
         const auto copies = userCopies(window.browser.bundleID);
         if (copies.size() <= 1) continue;
         // When every copy holds a chosen window there is nothing to quit.
-        auto other = std::find_if(copies.begin(), copies.end(), [&](std::int32_t pid) { return !chosen.contains(pid); });
+        auto other =
+            std::find_if(copies.begin(), copies.end(), [&](std::int32_t pid) { return !chosen.contains(pid); });
         if (other != copies.end()) found.push_back(core::PreflightIssue::runningTwice(window.browser, *other));
     }
     return found;

@@ -50,7 +50,8 @@ bool LivePreviews::isAllowed() const {
 void LivePreviews::requestAccess() {
     // The first request shows the system's prompt; later ones change nothing,
     // so the person is sent to where the permission is switched on.
-    if (options_.desktop->requestPermission(desktop::Permission::screenRecording) != desktop::PermissionState::granted) {
+    if (options_.desktop->requestPermission(desktop::Permission::screenRecording) !=
+        desktop::PermissionState::granted) {
         openSettings();
     }
 }
@@ -121,7 +122,8 @@ LivePreviews::Pick LivePreviews::pick(const core::PreviewTarget& target, const s
         if (bundleID) {
             for (const auto& window : content.windows) {
                 const auto owner = content.bundleIDs.find(window.pid);
-                if (window.pid == target.pid || owner == content.bundleIDs.end() || owner->second != *bundleID) continue;
+                if (window.pid == target.pid || owner == content.bundleIDs.end() || owner->second != *bundleID)
+                    continue;
                 if (capturable(window)) others.push_back(window);
             }
         }
@@ -130,7 +132,8 @@ LivePreviews::Pick LivePreviews::pick(const core::PreviewTarget& target, const s
 
         const auto matches = namedCandidates.size() + namedOthers.size();
         const auto total = candidates.size() + others.size();
-        if (matches >= 2) return Pick{std::nullopt, "its front tab's title fits " + std::to_string(matches) + " windows"};
+        if (matches >= 2)
+            return Pick{std::nullopt, "its front tab's title fits " + std::to_string(matches) + " windows"};
         if (total == 0) return Pick{std::nullopt, "it has no window on this Space"};
         return Pick{std::nullopt,
                     "its front tab's title fits none of its " + std::to_string(total) + " window(s) on this Space"};
@@ -176,7 +179,8 @@ std::optional<core::WindowImage> LivePreviews::decode(const std::vector<std::uin
             auto channel = [&](int shift) -> std::uint8_t {
                 if (alpha == 0) return 0;
                 const std::uint32_t premultiplied = (word >> shift) & 0xFF;
-                return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (premultiplied * 255 + alpha / 2) / alpha));
+                return static_cast<std::uint8_t>(
+                    std::min<std::uint32_t>(255, (premultiplied * 255 + alpha / 2) / alpha));
             };
             out[0] = channel(16);
             out[1] = channel(8);
@@ -208,18 +212,18 @@ core::Task<std::optional<core::WindowImage>> LivePreviews::capture(core::Preview
     // The desktop composes the window and encodes it, then it is decoded:
     // work for another thread.
     using Result = std::expected<core::WindowImage, std::string>;
-    auto capturing = dispatch::withContinuation<Result>(
-        [offload = options_.offload, desktop = options_.desktop, number = picked.window->number,
-         size = *size](dispatch::Continuation<Result> done) {
-            offload([desktop, number, size, done]() mutable {
-                Picture png = desktop->windowPicture(number, size.first, size.second);
-                if (!png) return done.resume(std::unexpected(png.error().message));
-                auto decoded = decode(*png);
-                if (!decoded) return done.resume(std::unexpected(std::string("the picture could not be read")));
-                done.resume(std::move(*decoded));
-            });
+    auto capturing = dispatch::withContinuation<Result>([offload = options_.offload, desktop = options_.desktop,
+                                                         number = picked.window->number,
+                                                         size = *size](dispatch::Continuation<Result> done) {
+        offload([desktop, number, size, done]() mutable {
+            Picture png = desktop->windowPicture(number, size.first, size.second);
+            if (!png) return done.resume(std::unexpected(png.error().message));
+            auto decoded = decode(*png);
+            if (!decoded) return done.resume(std::unexpected(std::string("the picture could not be read")));
+            done.resume(std::move(*decoded));
         });
-    auto logOnce = options_.logOnce;  // the adapter is not touched after the wait
+    });
+    auto logOnce = options_.logOnce;     // the adapter is not touched after the wait
     Result result = co_await capturing;  // back on the main thread
     if (!result) {
         logOnce("couldn't capture a preview: " + result.error());

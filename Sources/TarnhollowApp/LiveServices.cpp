@@ -18,13 +18,15 @@
 namespace tarnhollow::app {
 
 EngineLauncher::AddressReader LiveServices::firefoxAddressReader() {
-    return [](std::int32_t pid, const std::string& windowID, const std::vector<std::string>& tabIDs)
-               -> std::expected<std::map<std::string, std::string>, std::string> {
-        engine::FirefoxAccess access{platform::desktop::sharedDesktop(), {}};
-        auto read = engine::firefox_tabs::addresses(pid, windowID, tabIDs, engine::FirefoxRegistry::shared(), access);
-        if (!read) return std::unexpected(read.error().description);
-        return std::move(*read);
-    };
+    return
+        [](std::int32_t pid, const std::string& windowID,
+           const std::vector<std::string>& tabIDs) -> std::expected<std::map<std::string, std::string>, std::string> {
+            engine::FirefoxAccess access{platform::desktop::sharedDesktop(), {}};
+            auto read =
+                engine::firefox_tabs::addresses(pid, windowID, tabIDs, engine::FirefoxRegistry::shared(), access);
+            if (!read) return std::unexpected(read.error().description);
+            return std::move(*read);
+        };
 }
 
 LiveServices LiveServices::make(const Bundle& bundle, Options options) {
@@ -57,7 +59,8 @@ LiveServices LiveServices::make(const Bundle& bundle, Options options) {
     auto store = std::make_shared<PreferencesFile>(PreferencesFile::defaultPath());
     auto apps = std::make_shared<LiveAppDirectory>();
     auto scheduler = std::make_shared<core::MainScheduler>();
-    auto previews = std::make_shared<LivePreviews>(LivePreviews::Options{.terminate = terminate, .bundlePath = bundlePath});
+    auto previews =
+        std::make_shared<LivePreviews>(LivePreviews::Options{.terminate = terminate, .bundlePath = bundlePath});
     auto diagnostics = std::make_shared<LiveDiagnostics>(bundle);
     // The account client's place: made with its panel model and port.
     AccountServices account = AccountServices::make(bundle);

@@ -71,7 +71,9 @@ void LiveTelemetry::send(const core::TelemetrySignal& signal, const UUID& instal
     });
 }
 
-void LiveTelemetry::flush() { queue_->sync([] {}); }
+void LiveTelemetry::flush() {
+    queue_->sync([] {});
+}
 
 std::string LiveTelemetry::deletionAddress(const UUID& installID) {
     return "mailto:" + std::string(core::Copy::supportEmail) +

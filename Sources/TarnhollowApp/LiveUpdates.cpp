@@ -17,9 +17,8 @@ namespace {
 
 updater::Error refusal(LiveUpdates::RefusalCode code) {
     return updater::Error{std::string(LiveUpdates::errorDomain), code,
-                          code == LiveUpdates::checkRefused
-                              ? "A session is running: no update checks until it ends."
-                              : "A session is running: the update waits until it ends.",
+                          code == LiveUpdates::checkRefused ? "A session is running: no update checks until it ends."
+                                                            : "A session is running: the update waits until it ends.",
                           nullptr};
 }
 
@@ -211,8 +210,8 @@ void LiveUpdates::showUpdaterError(const updater::Error& error, std::function<vo
         return;
     }
     const core::UpdateFailure failure = core::updateFailure(error);
-    engine::log("updates: " + std::string(stage_ == Stage::checking ? "checking" : "updating") + " failed: " +
-                error.description + " (" + std::to_string(error.code) + ", " +
+    engine::log("updates: " + std::string(stage_ == Stage::checking ? "checking" : "updating") +
+                " failed: " + error.description + " (" + std::to_string(error.code) + ", " +
                 std::string(core::rawValue(failure)) + ")");
     const Stage old = stage_;
     stage_ = Stage::idle;
@@ -286,8 +285,7 @@ std::optional<updater::Error> LiveUpdates::mayPerformCheck(updater::CheckKind ki
     return std::nullopt;
 }
 
-std::optional<updater::Error> LiveUpdates::shouldProceed(const updater::AppcastItem& item,
-                                                         updater::CheckKind kind) {
+std::optional<updater::Error> LiveUpdates::shouldProceed(const updater::AppcastItem& item, updater::CheckKind kind) {
     auto receiver = events();
     if (!receiver || receiver->mayCheckForUpdates()) return std::nullopt;
     engine::log("updates: " + item.displayVersion + " is out; not now (a session is running)");

@@ -75,9 +75,10 @@ void PreferencesFile::keepAside(const std::string& why) {
         aside = fmt::format("{}-{}", base, n);
     }
     if (error != 0) {
-        note_(fmt::format("preferences: {} is unusable because {}; starting from the defaults, and it couldn't "
-                          "be kept aside: {}",
-                          file_.string(), why, std::strerror(error)));
+        note_(
+            fmt::format("preferences: {} is unusable because {}; starting from the defaults, and it couldn't "
+                        "be kept aside: {}",
+                        file_.string(), why, std::strerror(error)));
         return;
     }
     note_(fmt::format("preferences: {} is unusable because {}; kept it as {} and started from the defaults",
@@ -115,7 +116,12 @@ std::optional<std::string> AutostartLoginItem::execValue(const std::filesystem::
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f) return std::nullopt;
         switch (c) {
-            case '"': case '`': case '$': quoted += "\\\\"; quoted += c; break;
+            case '"':
+            case '`':
+            case '$':
+                quoted += "\\\\";
+                quoted += c;
+                break;
             case '\\': quoted += "\\\\\\\\"; break;
             case '%': quoted += "%%"; break;
             default: quoted += c;
@@ -131,7 +137,9 @@ std::optional<std::string> AutostartLoginItem::entryText(const std::filesystem::
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tarnhollow\n"
-           "Exec=" + *exec + " " + launchMark + "\n"
+           "Exec=" +
+           *exec + " " + launchMark +
+           "\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
 

@@ -20,8 +20,7 @@ class PreferencesFile final : public core::PreferencesStore {
 public:
     // `now` dates a file set aside; `note` hears the log lines (the app's
     // log when not given).
-    explicit PreferencesFile(std::filesystem::path file, LogLine note = {},
-                             std::function<std::time_t()> now = {});
+    explicit PreferencesFile(std::filesystem::path file, LogLine note = {}, std::function<std::time_t()> now = {});
 
     // <config root>/<app folder>/preferences.json.
     static std::filesystem::path defaultPath();

@@ -7,8 +7,8 @@
 namespace tarnhollow::app {
 
 std::vector<platform::desktop::Pid> ProcessEntry::otherCopies(
-    const std::vector<platform::desktop::RunningApp>& running, const std::string& bundleID,
-    platform::desktop::Pid self, const std::function<bool(platform::desktop::Pid)>& isWatcher) {
+    const std::vector<platform::desktop::RunningApp>& running, const std::string& bundleID, platform::desktop::Pid self,
+    const std::function<bool(platform::desktop::Pid)>& isWatcher) {
     std::vector<platform::desktop::Pid> others;
     for (const auto& app : running) {
         if (app.bundleID != bundleID || app.pid == self || app.terminated) continue;

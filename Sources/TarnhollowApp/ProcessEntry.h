@@ -14,11 +14,12 @@
 namespace tarnhollow::app {
 
 struct ProcessEntry {
-    static std::vector<platform::desktop::Pid> otherCopies(const std::vector<platform::desktop::RunningApp>& running,
-                                                           const std::string& bundleID, platform::desktop::Pid self,
-                                                           const std::function<bool(platform::desktop::Pid)>& isWatcher);
+    static std::vector<platform::desktop::Pid> otherCopies(
+        const std::vector<platform::desktop::RunningApp>& running, const std::string& bundleID,
+        platform::desktop::Pid self, const std::function<bool(platform::desktop::Pid)>& isWatcher);
     // `writable` is asked only for a bundle under "/Volumes/".
-    static bool isRefusedLocation(const std::string& bundlePath, const std::function<bool(const std::string&)>& writable);
+    static bool isRefusedLocation(const std::string& bundlePath,
+                                  const std::function<bool(const std::string&)>& writable);
     static bool markedAsLoginItem(const std::vector<std::string>& arguments);
 
     static constexpr const char* refusalTitle = "Move Tarnhollow to Applications";

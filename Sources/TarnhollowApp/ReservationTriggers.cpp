@@ -171,9 +171,7 @@ void LinuxSystemChanges::scheduleMidnight() {
     const auto calendar = options_.calendar.value_or(foundation::Calendar::current());
     const double seconds = secondsToMidnight(options_.wallNow(), calendar);
     // A moment past midnight, so the new day has begun when the centre looks.
-    midnight_ = dispatch::RunLoop::main().after(seconds + 0.5, [this] {
-        tell(Change::day);
-    });
+    midnight_ = dispatch::RunLoop::main().after(seconds + 0.5, [this] { tell(Change::day); });
 }
 
 void LinuxSystemChanges::tell(Change change) {
@@ -193,9 +191,8 @@ ReservationTriggers::ReservationTriggers(std::shared_ptr<ReservationSignals> sig
     if (!sources_.log) sources_.log = [](const std::string& line) { engine::log(line); };
 
     hotKey_ = engine::HotKey::reserve(sources_.hotKeys);
-    subscription_ = sources_.desktop->subscribe([this](const desktop::Notification& notification) {
-        onNotification(notification);
-    });
+    subscription_ = sources_.desktop->subscribe(
+        [this](const desktop::Notification& notification) { onNotification(notification); });
     sources_.changes->start([this](Change change) { onChange(change); });
     hotKey_->action = [weak = std::weak_ptr<ReservationSignals>(signals_)] {
         if (auto signals = weak.lock()) signals->reserveAnApp();
@@ -224,14 +221,9 @@ void ReservationTriggers::onNotification(const desktop::Notification& notificati
             sources_.log("reservations: " + std::string(desktop::toText(notification.kind)));
             signals_->didWake();
             break;
-        case desktop::NotificationKind::screenLocked:
-            signals_->setScreenLocked(true);
-            break;
-        case desktop::NotificationKind::screenUnlocked:
-            signals_->setScreenLocked(false);
-            break;
-        default:
-            break;
+        case desktop::NotificationKind::screenLocked: signals_->setScreenLocked(true); break;
+        case desktop::NotificationKind::screenUnlocked: signals_->setScreenLocked(false); break;
+        default: break;
     }
 }
 

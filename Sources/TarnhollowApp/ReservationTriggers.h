@@ -105,10 +105,10 @@ private:
 class ReservationTriggers {
 public:
     struct Sources {
-        std::shared_ptr<platform::desktop::Desktop> desktop;    // the shared desktop when empty
-        std::shared_ptr<platform::desktop::HotKeys> hotKeys;    // the desktop when empty
-        std::shared_ptr<SystemChanges> changes;                 // LinuxSystemChanges when empty
-        std::function<void(const std::string&)> log;           // the app's log when empty
+        std::shared_ptr<platform::desktop::Desktop> desktop;  // the shared desktop when empty
+        std::shared_ptr<platform::desktop::HotKeys> hotKeys;  // the desktop when empty
+        std::shared_ptr<SystemChanges> changes;               // LinuxSystemChanges when empty
+        std::function<void(const std::string&)> log;          // the app's log when empty
     };
 
     // Registers everything; nothing needs starting afterwards.

@@ -53,8 +53,9 @@ public:
 // Makes the islands of one session: the screen model, the session's minutes,
 // the difficulty's name ("Easy", "Breaks", "Typing", "Impossible") and the
 // tab-picking action.
-using IslandsMaker = std::function<std::shared_ptr<SessionIslands>(
-    std::shared_ptr<core::SessionScreen> screen, std::int64_t minutes, std::string level, SessionIslands::OnShow onShow)>;
+using IslandsMaker =
+    std::function<std::shared_ptr<SessionIslands>(std::shared_ptr<core::SessionScreen> screen, std::int64_t minutes,
+                                                  std::string level, SessionIslands::OnShow onShow)>;
 
 // What a display's backdrop view is told: the display's size, whether it is
 // the primary one and covered, and where on it the target's windows are

@@ -52,8 +52,8 @@ fs::path desktopTool() {
 // finds it through the environment it inherits.
 std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> startEmbeddedDesktop() {
     if (std::getenv(desktop::desktopSocketVariable) != nullptr) return nullptr;
-    const fs::path socket = tarnhollow::platform::system::temporaryRoot() /
-                            ("desktop-" + std::to_string(::getpid())) / "desktop.sock";
+    const fs::path socket =
+        tarnhollow::platform::system::temporaryRoot() / ("desktop-" + std::to_string(::getpid())) / "desktop.sock";
     auto started = tarnhollow::desktopsim::DesktopProcess::start(
         tarnhollow::desktopsim::DesktopProcessOptions{.executable = desktopTool(), .socketPath = socket});
     if (!started) {
@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
         if (!others.empty() && !tarnhollow::engine::AppInstances::waitForOthersToQuit(others, 10, 0.1)) return 0;
     }
     const std::string bundlePath = bundle.path().string();
-    if (ProcessEntry::isRefusedLocation(bundlePath, [](const std::string& path) { return ::access(path.c_str(), W_OK) == 0; })) {
+    if (ProcessEntry::isRefusedLocation(bundlePath,
+                                        [](const std::string& path) { return ::access(path.c_str(), W_OK) == 0; })) {
         std::fprintf(stderr, "%s\n%s\n", ProcessEntry::refusalTitle, ProcessEntry::refusalText);
         return 0;
     }

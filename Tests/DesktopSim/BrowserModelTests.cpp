@@ -139,33 +139,52 @@ TEST_F(BrowserModelTest, NewWindowsCanComeLateOrTwoAtOnce) {
 }
 
 TEST_F(BrowserModelTest, RedirectsLandElsewhereAfterTheirDelay) {
-    person({{"do", "knobs"},
-            {"knobs", {{"redirects", json::array({{{"from", "https://short.example/*"}, {"to", "https://long.example/landed"}, {"after", 1.0}},
-                                                  {{"from", "https://hop.example/"}, {"to", "https://hop.example/1"}},
-                                                  {{"from", "https://new.example/"}, {"to", "https://new.example/p"}, {"numbered", true}}})}}}});
+    person(
+        {{"do", "knobs"},
+         {"knobs",
+          {{"redirects",
+            json::array({{{"from", "https://short.example/*"}, {"to", "https://long.example/landed"}, {"after", 1.0}},
+                         {{"from", "https://hop.example/"}, {"to", "https://hop.example/1"}},
+                         {{"from", "https://new.example/"}, {"to", "https://new.example/p"}, {"numbered", true}}})}}}});
     json front = state(chrome)["windows"][0];
-    person({{"do", "navigate"}, {"window", front["id"]}, {"tab", front["tabs"][0]["id"]}, {"url", "https://short.example/x"}});
+    person({{"do", "navigate"},
+            {"window", front["id"]},
+            {"tab", front["tabs"][0]["id"]},
+            {"url", "https://short.example/x"}});
     EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "https://short.example/x");
     advance(0.9);
     EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "https://short.example/x");
     advance(0.1);
     EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "https://long.example/landed");
-    person({{"do", "navigate"}, {"window", front["id"]}, {"tab", front["tabs"][1]["id"]}, {"url", "https://hop.example/"}});
+    person({{"do", "navigate"},
+            {"window", front["id"]},
+            {"tab", front["tabs"][1]["id"]},
+            {"url", "https://hop.example/"}});
     EXPECT_EQ(state(chrome)["windows"][0]["tabs"][1]["url"], "https://hop.example/1");
     for (const char* landed : {"https://new.example/p1", "https://new.example/p2"}) {
-        person({{"do", "navigate"}, {"window", front["id"]}, {"tab", front["tabs"][1]["id"]}, {"url", "https://new.example/"}});
+        person({{"do", "navigate"},
+                {"window", front["id"]},
+                {"tab", front["tabs"][1]["id"]},
+                {"url", "https://new.example/"}});
         EXPECT_EQ(state(chrome)["windows"][0]["tabs"][1]["url"], landed);
     }
 }
 
 TEST_F(BrowserModelTest, AOnceRedirectMovesOnlyTheFirstLoadOn) {
     // A sign-in trip: the account page goes to sign in once and comes back to stay.
-    person({{"do", "knobs"},
-            {"knobs", {{"redirects", json::array({{{"from", "http://127.0.0.1:9/account"}, {"to", "http://127.0.0.1:9/sign-in"}, {"once", true}},
-                                                  {{"from", "http://127.0.0.1:9/sign-in"}, {"to", "http://127.0.0.1:9/account"}, {"after", 0.5}}})}}}});
+    person(
+        {{"do", "knobs"},
+         {"knobs",
+          {{"redirects",
+            json::array(
+                {{{"from", "http://127.0.0.1:9/account"}, {"to", "http://127.0.0.1:9/sign-in"}, {"once", true}},
+                 {{"from", "http://127.0.0.1:9/sign-in"}, {"to", "http://127.0.0.1:9/account"}, {"after", 0.5}}})}}}});
     json front = state(chrome)["windows"][0];
     const auto go = [&] {
-        person({{"do", "navigate"}, {"window", front["id"]}, {"tab", front["tabs"][0]["id"]}, {"url", "http://127.0.0.1:9/account"}});
+        person({{"do", "navigate"},
+                {"window", front["id"]},
+                {"tab", front["tabs"][0]["id"]},
+                {"url", "http://127.0.0.1:9/account"}});
     };
     go();
     EXPECT_EQ(state(chrome)["windows"][0]["tabs"][0]["url"], "http://127.0.0.1:9/sign-in");
@@ -184,7 +203,9 @@ TEST_F(BrowserModelTest, NewWindowsCanAllBeFullScreen) {
 }
 
 TEST_F(BrowserModelTest, AHookActsAfterItsReads) {
-    person({{"do", "hook"}, {"after", 2}, {"action", {{"do", "open"}, {"url", "https://late.example/"}, {"newWindow", true}}}});
+    person({{"do", "hook"},
+            {"after", 2},
+            {"action", {{"do", "open"}, {"url", "https://late.example/"}, {"newWindow", true}}}});
     json read{{"event", "get"}, {"ref", json::array({{{"elements", "windows"}}})}, {"property", "id"}};
     auto first = script(read);
     auto second = script(read);
@@ -197,19 +218,26 @@ TEST_F(BrowserModelTest, VocabulariesDifferByFamilyAndErrorsCarryNumbers) {
     json windowsRef = json::array({{{"elements", "windows"}}});
     EXPECT_EQ(script({{"event", "get"}, {"ref", windowsRef}, {"property", "miniaturized"}}, safari).value,
               json::array({false}));
-    EXPECT_EQ(script({{"event", "get"}, {"ref", windowsRef}, {"property", "miniaturized"}}).error, scriptError::noSuchObject);
+    EXPECT_EQ(script({{"event", "get"}, {"ref", windowsRef}, {"property", "miniaturized"}}).error,
+              scriptError::noSuchObject);
     EXPECT_EQ(script({{"event", "get"}, {"ref", windowsRef}, {"property", "mode"}}).value,
               json::array({"normal", "normal", "normal"}));
     json tabRef = json::array({{{"elements", "windows"}, {"index", 0}}, {{"elements", "tabs"}, {"index", 5}}});
     EXPECT_EQ(script({{"event", "get"}, {"ref", tabRef}, {"property", "URL"}}).error, scriptError::badIndex);
-    EXPECT_EQ(script({{"event", "get"}, {"ref", "not a reference"}, {"property", "URL"}}).error, scriptError::cantConvert);
-    EXPECT_EQ(script({{"event", "get"}, {"ref", windowsRef}, {"property", "id"}}, 999999).error, scriptError::notRunning);
+    EXPECT_EQ(script({{"event", "get"}, {"ref", "not a reference"}, {"property", "URL"}}).error,
+              scriptError::cantConvert);
+    EXPECT_EQ(script({{"event", "get"}, {"ref", windowsRef}, {"property", "id"}}, 999999).error,
+              scriptError::notRunning);
     // A Safari tab without a page has no address.
     json safariWindow = state(safari)["windows"][0];
-    script({{"event", "make"}, {"ref", json::array({{{"elements", "windows"}, {"id", safariWindow["id"]}}, {{"elements", "tabs"}}})},
-            {"class", "tab"}}, safari);
-    auto urls = script({{"event", "get"}, {"ref", json::array({{{"elements", "windows"}, {"index", 0}}, {{"elements", "tabs"}}})},
-                        {"property", "url"}}, safari);
+    script({{"event", "make"},
+            {"ref", json::array({{{"elements", "windows"}, {"id", safariWindow["id"]}}, {{"elements", "tabs"}}})},
+            {"class", "tab"}},
+           safari);
+    auto urls = script({{"event", "get"},
+                        {"ref", json::array({{{"elements", "windows"}, {"index", 0}}, {{"elements", "tabs"}}})},
+                        {"property", "url"}},
+                       safari);
     EXPECT_EQ(urls.value, json::array({"https://s.example/", nullptr}));
 }
 
@@ -229,7 +257,8 @@ TEST_F(BrowserModelTest, FirefoxWindowKindsLateTreeAndStolenFocus) {
     };
     auto children = [&](const std::string& element) {
         std::vector<std::string> names;
-        for (const auto& child : ax({{"element", element}, {"get", "AXChildren"}}).value) names.push_back(child["element"]);
+        for (const auto& child : ax({{"element", element}, {"get", "AXChildren"}}).value)
+            names.push_back(child["element"]);
         return names;
     };
     const json windows = state(firefox)["windows"];

@@ -1,8 +1,8 @@
 // Pictures of the simulated desktop: windows composed by level and order over
 // the wallpaper, the desktop's own drawing of simulated apps, and the pixels
 // a process gives for its own windows.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -43,8 +43,10 @@ protected:
     desktop::Pid self = ::getpid();
 
     void SetUp() override {
-        ASSERT_TRUE(model.setDisplays({desktop::Display{1, Rect{0, 0, 400, 300}}, desktop::Display{2, Rect{400, 0, 200, 100}}}));
-        ASSERT_TRUE(model.registerProcess(self, desktop::SelfRegistration{.bundleID = "io.example.self", .name = "Self"}));
+        ASSERT_TRUE(model.setDisplays(
+            {desktop::Display{1, Rect{0, 0, 400, 300}}, desktop::Display{2, Rect{400, 0, 200, 100}}}));
+        ASSERT_TRUE(
+            model.registerProcess(self, desktop::SelfRegistration{.bundleID = "io.example.self", .name = "Self"}));
     }
 
     desktop::WindowNumber ownWindow(Rect frame, desktop::LevelKey level = desktop::LevelKey::floating) {
@@ -74,12 +76,12 @@ TEST_F(CompositorTest, WindowsStackByLevelAndOrderOverTheWallpaper) {
     ASSERT_EQ(picture->pixelWidth(), 800);
     auto at = [&](double x, double y) { return picture->pixel(int(x * 2), int(y * 2)); };
     Color back = at(60, 140), front = at(200, 180), overlap = at(150, 160);
-    EXPECT_FALSE(near(back, front));          // each app its own colour
-    EXPECT_TRUE(near(overlap, front));        // the later window covers the earlier
+    EXPECT_FALSE(near(back, front));                       // each app its own colour
+    EXPECT_TRUE(near(overlap, front));                     // the later window covers the earlier
     EXPECT_TRUE(near(at(170, 140), Color::rgb(1, 0, 0)));  // the floating panel above both, from its pixels
     EXPECT_TRUE(near(at(200, 30), Color::hex(0xECECEC)));  // title bars, drawn by the desktop
     EXPECT_TRUE(near(at(250, 74), Color::hex(0xECECEC)));
-    EXPECT_DOUBLE_EQ(at(395, 295).opacity, 1);             // wallpaper: opaque everywhere
+    EXPECT_DOUBLE_EQ(at(395, 295).opacity, 1);  // wallpaper: opaque everywhere
     EXPECT_EQ(picture->size(), (graphics::Size{400, 300}));
 
     // The second display shows only what lies on it.
@@ -221,7 +223,8 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
     RequestHandler handler{model};
     RequestContext caller{self, 1, false};
     auto ask = [&](const nlohmann::json& request) { return nlohmann::json::parse(handler.handle(request, caller)); };
-    auto created = ask({{"op", "createWindow"}, {"newWindow", desktop::NewWindow{Rect{10, 40, 20, 10}, 3, 1.0, true, ""}}});
+    auto created =
+        ask({{"op", "createWindow"}, {"newWindow", desktop::NewWindow{Rect{10, 40, 20, 10}, 3, 1.0, true, ""}}});
     ASSERT_EQ(created["ok"], true) << created.dump();
     desktop::WindowNumber number = created["result"];
     ASSERT_EQ(ask({{"op", "setWindowOnScreen"}, {"number", number}, {"onScreen", true}})["ok"], true);
@@ -229,7 +232,8 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
     // 2× pixels, opaque green.
     int fd = pixelBuffer(40, 20, 0xFF00FF00u, true);
     caller.descriptors.push_back(::dup(fd));  // the handler owns what it takes
-    auto attached = ask({{"op", "attachWindowBuffer"}, {"number", number}, {"width", 40}, {"height", 20}, {"stride", 160}});
+    auto attached =
+        ask({{"op", "attachWindowBuffer"}, {"number", number}, {"width", 40}, {"height", 20}, {"stride", 160}});
     ASSERT_EQ(attached["ok"], true) << attached.dump();
     EXPECT_TRUE(caller.descriptors.empty());
     EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0, 1, 0));
@@ -246,7 +250,8 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
         int fd;  // -1: none passed
         nlohmann::json request;
     };
-    nlohmann::json attach{{"op", "attachWindowBuffer"}, {"number", number}, {"width", 40}, {"height", 20}, {"stride", 160}};
+    nlohmann::json attach{
+        {"op", "attachWindowBuffer"}, {"number", number}, {"width", 40}, {"height", 20}, {"stride", 160}};
     auto with = [&](const char* key, nlohmann::json value) {
         nlohmann::json r = attach;
         r[key] = std::move(value);

@@ -20,12 +20,12 @@ using desktop::ActivationPolicy;
 using desktop::HotKeyChord;
 using desktop::InputKind;
 using desktop::LevelKey;
+using desktop::NewWindow;
 using desktop::NotificationKind;
 using desktop::Pid;
 using desktop::Rect;
 using desktop::WindowInfo;
 using desktop::WindowListOptions;
-using desktop::NewWindow;
 using ::testing::ElementsAre;
 
 desktop::InstalledApp appNamed(const std::string& id, std::vector<NewWindow> windows = {NewWindow{}},
@@ -448,9 +448,9 @@ TEST_F(DesktopModelTest, DisplaysArePluggedUnpluggedAndMovedWithNotifications) {
     auto displays = model.displays();
     ASSERT_EQ(displays.size(), 2u);
     EXPECT_EQ(displays[0].id, 4u);  // the new primary
-    EXPECT_THAT(kinds(), ElementsAre(NotificationKind::screenParametersChanged,
-                                     NotificationKind::screenParametersChanged,
-                                     NotificationKind::screenParametersChanged));
+    EXPECT_THAT(kinds(),
+                ElementsAre(NotificationKind::screenParametersChanged, NotificationKind::screenParametersChanged,
+                            NotificationKind::screenParametersChanged));
 }
 
 TEST_F(DesktopModelTest, SleepAndWakeReachTheMainDisplayAndTheSubscribers) {
@@ -466,10 +466,10 @@ TEST_F(DesktopModelTest, SleepAndWakeReachTheMainDisplayAndTheSubscribers) {
     model.setScreenLocked(true);
     model.setScreenLocked(true);
     model.setScreenLocked(false);
-    EXPECT_THAT(kinds(), ElementsAre(NotificationKind::screensDidWake, NotificationKind::willSleep,
-                                     NotificationKind::didWake, NotificationKind::screensDidWake,
-                                     NotificationKind::activeSpaceChanged, NotificationKind::screenLocked,
-                                     NotificationKind::screenUnlocked));
+    EXPECT_THAT(kinds(),
+                ElementsAre(NotificationKind::screensDidWake, NotificationKind::willSleep, NotificationKind::didWake,
+                            NotificationKind::screensDidWake, NotificationKind::activeSpaceChanged,
+                            NotificationKind::screenLocked, NotificationKind::screenUnlocked));
 }
 
 TEST_F(DesktopModelTest, OwnWindowsAreCreatedOrderedOutAndListedAtTheirLevels) {
@@ -504,8 +504,8 @@ TEST_F(DesktopModelTest, OwnWindowsAreCreatedOrderedOutAndListedAtTheirLevels) {
 }
 
 TEST_F(DesktopModelTest, DesktopElementsAreLeftOutOnRequest) {
-    model.install(appNamed("finder", {NewWindow{Rect{0, 0, 1920, 1080}, desktop::levelForKey(LevelKey::desktop), 1.0, true, ""},
-                                      at(0)}));
+    model.install(appNamed(
+        "finder", {NewWindow{Rect{0, 0, 1920, 1080}, desktop::levelForKey(LevelKey::desktop), 1.0, true, ""}, at(0)}));
     launch("finder");
     EXPECT_EQ(model.windows(WindowListOptions{true, true}).size(), 1u);
     auto all = model.windows(WindowListOptions{true, false});

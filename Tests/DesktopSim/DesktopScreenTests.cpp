@@ -4,8 +4,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Desktop/WindowLevels.h"
@@ -39,7 +39,8 @@ protected:
         notes.bundlePath = "/Applications/Notes.app";
         notes.windows = {desktop::NewWindow{{100, 100, 600, 400}}};
         desk->install(notes);
-        desk->registerSelf({.bundleID = "io.example.self", .name = "Self", .policy = desktop::ActivationPolicy::accessory});
+        desk->registerSelf(
+            {.bundleID = "io.example.self", .name = "Self", .policy = desktop::ActivationPolicy::accessory});
         subscription = desk->subscribeEvents([this](const DesktopEvent& event) { events.push_back(event); });
     }
 
@@ -124,8 +125,14 @@ TEST_F(DesktopScreenTest, ClickLandsInTheTopWindowInItsOwnCoordinates) {
 
     // A panel that ignores the mouse, and one wholly transparent, let the
     // click through to the window below.
-    for (auto change : {+[](InProcessDesktop& d, WindowNumber n) { d.setStyle(n, WindowStyle{.kind = WindowKind::panel, .nonActivating = true, .ignoresMouse = true}); },
-                        +[](InProcessDesktop& d, WindowNumber n) { d.setStyle(n, panel); d.setAlpha(n, 0); }}) {
+    for (auto change : {+[](InProcessDesktop&d, WindowNumber n) {
+                            d.setStyle(
+                                n, WindowStyle{.kind = WindowKind::panel, .nonActivating = true, .ignoresMouse = true});
+                        },
+                        +[](InProcessDesktop&d, WindowNumber n) {
+                            d.setStyle(n, panel);
+                            d.setAlpha(n, 0);
+                        }}) {
         change(*desk, above);
         desk->input({.kind = Kind::click, .at = {360, 330}});
         auto through = only(take(), EventType::leftMouseDown);
@@ -140,12 +147,13 @@ TEST_F(DesktopScreenTest, LocalMonitorsSeeOwnInputFirstAndMayConsumeIt) {
     WindowNumber number = window({300, 300, 200, 200}, floating, panel);
     take();
     std::vector<DesktopEvent> monitored;
-    auto monitor = desk->addLocalMonitor(desktop::eventMask(EventType::leftMouseDown) | desktop::eventMask(EventType::keyDown),
-                                         [&](const DesktopEvent& event) -> std::optional<DesktopEvent> {
-                                             monitored.push_back(event);
-                                             if (event.type == EventType::keyDown) return event;
-                                             return std::nullopt;
-                                         });
+    auto monitor =
+        desk->addLocalMonitor(desktop::eventMask(EventType::leftMouseDown) | desktop::eventMask(EventType::keyDown),
+                              [&](const DesktopEvent& event) -> std::optional<DesktopEvent> {
+                                  monitored.push_back(event);
+                                  if (event.type == EventType::keyDown) return event;
+                                  return std::nullopt;
+                              });
     desk->input({.kind = Kind::click, .at = {310, 320}});
     desk->input({.kind = Kind::key, .keyCode = 53});
     desk->input({.kind = Kind::click, .at = {150, 150}});  // in another app's window
@@ -219,7 +227,10 @@ TEST_F(DesktopScreenTest, DragsFollowThePressedWindowAndScrollsTheOneUnder) {
     ASSERT_EQ(only(all, EventType::leftMouseUp).size(), 1u);
     EXPECT_EQ(only(all, EventType::mouseExited).size(), 1u);
 
-    desk->input({.kind = Kind::scroll, .at = {150, 150}, .deltaY = -12.5, .precise = true,
+    desk->input({.kind = Kind::scroll,
+                 .at = {150, 150},
+                 .deltaY = -12.5,
+                 .precise = true,
                  .phase = desktop::ScrollPhase::began});
     auto scrolls = only(take(), EventType::scrollWheel);
     ASSERT_EQ(scrolls.size(), 1u);
@@ -306,7 +317,9 @@ TEST_F(DesktopScreenTest, MainMenuKeyEquivalentsChooseItemsWhileClosed) {
                         {.separator = true},
                         {.title = "Close", .identifier = "close", .keyEquivalent = "w", .enabled = false},
                         {.title = "Redo", .identifier = "redo", .keyEquivalent = "Z"},
-                        {.title = "Hide Others", .identifier = "hide-others", .keyEquivalent = "h",
+                        {.title = "Hide Others",
+                         .identifier = "hide-others",
+                         .keyEquivalent = "h",
                          .keyModifiers = command | option}}};
     auto id = desk->setMainMenu(menu);
     ASSERT_TRUE(id.has_value());
@@ -317,10 +330,10 @@ TEST_F(DesktopScreenTest, MainMenuKeyEquivalentsChooseItemsWhileClosed) {
         const char* chosen;  // empty: the key reaches the window
     };
     const Case cases[] = {
-        {43, command, "settings"},       {43, 0, ""},                   // no Command, no equivalent
-        {13, command, ""},               {6, command | shift, "redo"},  // disabled; upper case asks for Shift
-        {6, command, ""},                {4, command | option, "hide-others"},
-        {4, command, ""},                {43, command | capsLock, "settings"},  // Caps Lock does not count
+        {43, command, "settings"}, {43, 0, ""},                   // no Command, no equivalent
+        {13, command, ""},         {6, command | shift, "redo"},  // disabled; upper case asks for Shift
+        {6, command, ""},          {4, command | option, "hide-others"},
+        {4, command, ""},          {43, command | capsLock, "settings"},  // Caps Lock does not count
     };
     for (const auto& c : cases) {
         desk->input({.kind = Kind::key, .keyCode = c.key, .modifiers = c.modifiers});
@@ -343,7 +356,8 @@ TEST_F(DesktopScreenTest, MainMenuKeyEquivalentsChooseItemsWhileClosed) {
 
 TEST_F(DesktopScreenTest, SpaceSwitchKeepsOnlyWindowsOnAllSpaces) {
     ASSERT_TRUE(desk->launch("com.example.notes", {}).has_value());
-    WindowNumber everywhere = window({300, 300, 200, 200}, floating, WindowStyle{.kind = WindowKind::panel, .joinsAllSpaces = true});
+    WindowNumber everywhere =
+        window({300, 300, 200, 200}, floating, WindowStyle{.kind = WindowKind::panel, .joinsAllSpaces = true});
     WindowNumber here = window({600, 300, 200, 200}, floating, panel);
     auto item = desk->addStatusItem(30);
     ASSERT_TRUE(item.has_value());
@@ -446,7 +460,7 @@ TEST_F(DesktopScreenTest, AutomationIsAskedPerTargetAndSharedWithTheBrowsers) {
     EXPECT_EQ(desk->automationPermission("com.example.notes"), PermissionState::notDetermined);
     EXPECT_EQ(desk->requestAutomationPermission("com.example.notes"), PermissionState::notDetermined);
     EXPECT_EQ(desk->requestAutomationPermission("com.example.notes"), PermissionState::notDetermined);  // one prompt
-    EXPECT_EQ(desk->requestAutomationPermission("com.example.mail"), PermissionState::granted);  // no prompt
+    EXPECT_EQ(desk->requestAutomationPermission("com.example.mail"), PermissionState::granted);         // no prompt
     ASSERT_TRUE(desk->answerPrompt(1, false).has_value());
     EXPECT_FALSE(desk->answerPrompt(2, true).has_value());
     auto changed = only(take(), EventType::permissionsChanged);

@@ -98,7 +98,9 @@ TEST_F(RequestHandlerTest, OnlyTheOwnerMayChangeItsWindows) {
 }
 
 TEST_F(RequestHandlerTest, SelfRegistrationIsForTheCallingProcessWhateverTheRequestSays) {
-    auto joined = ask({{"id", 1}, {"op", "registerSelf"}, {"pid", 1},
+    auto joined = ask({{"id", 1},
+                       {"op", "registerSelf"},
+                       {"pid", 1},
                        {"self", {{"bundleID", "io.velmorra.tarnhollow"}, {"policy", "accessory"}}}});
     ASSERT_EQ(joined["ok"], true);
     EXPECT_EQ(joined["result"]["pid"], caller.pid);
@@ -114,7 +116,8 @@ TEST_F(RequestHandlerTest, HotKeysAreHeldByTheCallingProcess) {
     RequestContext other{caller.pid + 1, 2, false};
     auto theirs = askAs(other, {{"id", 2}, {"op", "registerHotKey"}, {"chord", chord}});
     EXPECT_EQ(theirs["result"]["status"], desktop::hotKeyStatus::exists);
-    auto release = askAs(other, {{"id", 3}, {"op", "unregisterHotKey"}, {"registration", mine["result"]["registration"]}});
+    auto release =
+        askAs(other, {{"id", 3}, {"op", "unregisterHotKey"}, {"registration", mine["result"]["registration"]}});
     EXPECT_EQ(release["result"], false);
     EXPECT_EQ(ask({{"id", 4}, {"op", "press"}, {"chord", chord}})["result"], caller.pid);
 }
@@ -127,7 +130,8 @@ TEST_F(RequestHandlerTest, SubscribingMarksTheConnection) {
 }
 
 TEST_F(RequestHandlerTest, WindowListRowsReadBackAsTheModelsWindows) {
-    model.createWindow(7, desktop::NewWindow{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes” \"q\" back\\\\slash\ttab"});
+    model.createWindow(
+        7, desktop::NewWindow{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes” \"q\" back\\\\slash\ttab"});
     model.createWindow(8, desktop::NewWindow{desktop::Rect{0, 0, 10, 10}, 0, 1.0, false, ""});
     auto line = handler.handle({{"id", 1}, {"op", "windowList"}, {"onScreenOnly", false}}, caller);
     auto windows = desktop::protocol::readWindowListAnswer(line);

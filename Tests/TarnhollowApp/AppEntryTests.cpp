@@ -25,8 +25,8 @@ TEST(ProcessEntry, OnlyLiveCopiesThatAreNotWatchersCount) {
     const std::vector<desktop::RunningApp> running{app(10, "io.velmorra.tarnhollow"), app(11, "io.velmorra.tarnhollow"),
                                                    app(12, "io.velmorra.tarnhollow", true), app(13, "com.example.x"),
                                                    app(14, "io.velmorra.tarnhollow")};
-    const auto others = ProcessEntry::otherCopies(running, "io.velmorra.tarnhollow", 10,
-                                                  [](desktop::Pid pid) { return pid == 14; });
+    const auto others =
+        ProcessEntry::otherCopies(running, "io.velmorra.tarnhollow", 10, [](desktop::Pid pid) { return pid == 14; });
     EXPECT_THAT(others, ElementsAre(11));
 }
 
@@ -36,11 +36,11 @@ TEST(ProcessEntry, ReadOnlyVolumesAndTranslocatedCopiesAreRefused) {
         bool writable;
         bool refused;
     };
-    for (const Case& c : {Case{"/Volumes/Tarnhollow/Tarnhollow.app", false, true},
-                          Case{"/Volumes/External/Tarnhollow.app", true, false},
-                          Case{"/private/var/folders/AppTranslocation/X/d/Tarnhollow.app", true, true},
-                          Case{"/Applications/Tarnhollow.app", false, false},
-                          Case{"/Volumes/Tarnhollow/tarnhollow", false, false}}) {
+    for (const Case& c :
+         {Case{"/Volumes/Tarnhollow/Tarnhollow.app", false, true},
+          Case{"/Volumes/External/Tarnhollow.app", true, false},
+          Case{"/private/var/folders/AppTranslocation/X/d/Tarnhollow.app", true, true},
+          Case{"/Applications/Tarnhollow.app", false, false}, Case{"/Volumes/Tarnhollow/tarnhollow", false, false}}) {
         int asked = 0;
         const bool refused = ProcessEntry::isRefusedLocation(c.path, [&](const std::string&) {
             ++asked;
@@ -75,7 +75,8 @@ TEST(QuitPolicy, WhoAskedDecidesWhetherAndHowTheAppQuits) {
         {"own menu, signal or flow", running, {Reply::terminateLater, false, {"asked to quit by Tarnhollow"}}},
         {"before launching finished", with([](Request& r) { r.launched = false; }), {Reply::terminateNow, false, {}}},
         {"a quit under way", with([](Request& r) { r.quitting = true; }), {Reply::terminateNow, false, {}}},
-        {"a process without identifier", with([](Request& r) { r.fromAnotherProcess = true; }),
+        {"a process without identifier",
+         with([](Request& r) { r.fromAnotherProcess = true; }),
          {Reply::terminateLater, false, {"asked to quit by another process"}}},
         {"the updater during a session",
          with([](Request& r) {
@@ -83,14 +84,18 @@ TEST(QuitPolicy, WhoAskedDecidesWhetherAndHowTheAppQuits) {
              r.updateMayQuitNow = false;
              r.phase = "session";
          }),
-         {Reply::cancel, false,
+         {Reply::cancel,
+          false,
           {"asked to quit by org.sparkle-project.Sparkle.Autoupdate",
            "updates: quit refused: Tarnhollow isn't quiet (phase session)"}}},
-        {"the updater while quiet", with([](Request& r) { r.sender = "org.sparkle-project.Sparkle.Autoupdate"; }),
+        {"the updater while quiet",
+         with([](Request& r) { r.sender = "org.sparkle-project.Sparkle.Autoupdate"; }),
          {Reply::terminateLater, false, {"asked to quit by org.sparkle-project.Sparkle.Autoupdate"}}},
-        {"the system's settings", with([](Request& r) { r.sender = "com.apple.systempreferences"; }),
+        {"the system's settings",
+         with([](Request& r) { r.sender = "com.apple.systempreferences"; }),
          {Reply::terminateLater, true, {"asked to quit by com.apple.systempreferences"}}},
-        {"the previews setup waiting", with([](Request& r) { r.previewsWaiting = true; }),
+        {"the previews setup waiting",
+         with([](Request& r) { r.previewsWaiting = true; }),
          {Reply::terminateLater, true, {"asked to quit by Tarnhollow"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(AppDelegate::quitPolicy(c.request), c.decision) << c.what;

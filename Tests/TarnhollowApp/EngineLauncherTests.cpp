@@ -42,10 +42,10 @@ TEST(EngineLauncherRules, PlanBecomesTheEngineConfigurationInPlanOrder) {
     const std::string page = "https://docs.example.org/docs/guide/setup.html#top";
     core::SessionPlan plan(
         {PlanTarget::app(core::AppItem{"com.example.Notes", "Notes", 1, std::nullopt, 300}),
-         PlanTarget::browserTabs(windowOf(chrome, 100, "7", {tab("t1", 1, page), tab("t2", 3, page)}),
-                                 {ChosenTab{tab("t1", 1, page), Scope::section}, ChosenTab{tab("t2", 3, page), Scope::page}}),
-         PlanTarget::browserWindow(windowOf(unknown, 400, "w1", {})),
-         PlanTarget::browserWhole(firefox),
+         PlanTarget::browserTabs(
+             windowOf(chrome, 100, "7", {tab("t1", 1, page), tab("t2", 3, page)}),
+             {ChosenTab{tab("t1", 1, page), Scope::section}, ChosenTab{tab("t2", 3, page), Scope::page}}),
+         PlanTarget::browserWindow(windowOf(unknown, 400, "w1", {})), PlanTarget::browserWhole(firefox),
          PlanTarget::browserPages(unknown, {SavedPage{"https://www.example.com/a/c", Scope::section}})},
         25, core::ExitMode::typing, {"com.example.Mail", "com.example.Chat"}, core::BackdropChoice{}, {});
 
@@ -54,14 +54,17 @@ TEST(EngineLauncherRules, PlanBecomesTheEngineConfigurationInPlanOrder) {
         const BrowserApp unknownApp{"com.example.Browser", "Browsy", "Browsy Deluxe", engine::BrowserFamily::chromium};
         const std::vector<EngineTarget> expected{
             EngineTarget::app("com.example.Notes"),
-            EngineTarget::browserTab(BrowserLock{
-                BrowserApp::chrome(), 100, "7",
-                {LockedPage{"t1", 1, page, "https://docs.example.org/docs/guide/", "Title 1"},
-                 LockedPage{"t2", 3, page, "https://docs.example.org/docs/guide/setup.html", "Title 3"}}}),
+            EngineTarget::browserTab(
+                BrowserLock{BrowserApp::chrome(),
+                            100,
+                            "7",
+                            {LockedPage{"t1", 1, page, "https://docs.example.org/docs/guide/", "Title 1"},
+                             LockedPage{"t2", 3, page, "https://docs.example.org/docs/guide/setup.html", "Title 3"}}}),
             EngineTarget::browserTab(BrowserLock::wholeWindow(unknownApp, 400, "w1")),
             EngineTarget::app("org.mozilla.firefox"),
-            EngineTarget::browserFront(unknownApp, {StartPage{"https://www.example.com/a/c", "https://www.example.com/a/",
-                                                              StartPage::Scope::section, "example.com/a/c"}}),
+            EngineTarget::browserFront(unknownApp,
+                                       {StartPage{"https://www.example.com/a/c", "https://www.example.com/a/",
+                                                  StartPage::Scope::section, "example.com/a/c"}}),
         };
         EXPECT_EQ(config.targets, expected);
         EXPECT_EQ(config.allowed, (std::set<std::string>{"com.example.Chat", "com.example.Mail"}));
@@ -139,7 +142,8 @@ TEST_F(EngineLaunchTest, LockHeldElsewhereRefusesAtOnceWithoutReadingTabs) {
     ASSERT_TRUE(held.has_value());
     auto result = launch(firefoxPlan());
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message, "Another Tarnhollow session is running (maybe tarnhollow in Terminal). End it first.");
+    EXPECT_EQ(result.error().message,
+              "Another Tarnhollow session is running (maybe tarnhollow in Terminal). End it first.");
     EXPECT_TRUE(reads.empty());
     EXPECT_TRUE(guards.made.empty());
 }
@@ -163,7 +167,9 @@ TEST_F(EngineLaunchTest, HiddenAddressesAreReadOnceAndLockedWithTheirScope) {
     ASSERT_EQ(guards.made[0]->preparedLocks.size(), 1u);
     EXPECT_EQ(guards.made[0]->preparedLocks[0],
               (std::vector<BrowserLock>{BrowserLock{
-                  BrowserApp::firefox(), firefoxPID, "w9",
+                  BrowserApp::firefox(),
+                  firefoxPID,
+                  "w9",
                   {LockedPage{"f1", 1, "https://read.example.org/page", "https://read.example.org/", "Title 1"},
                    LockedPage{"f2", 2, "https://example.org/b/c", "https://example.org/b/", "Title 2"}}}}));
     // The session holds the lock until it ends.
@@ -213,7 +219,8 @@ TEST_F(EngineLaunchTest, FailedReadingReleasesTheLockAndStartsNothing) {
 }
 
 TEST_F(EngineLaunchTest, EngineRefusalIsShownUnchangedAndLeavesNothing) {
-    auto result = launch(planOf({PlanTarget::app(core::AppItem{"com.example.Missing", "Missing", 1, std::nullopt, 0})}));
+    auto result =
+        launch(planOf({PlanTarget::app(core::AppItem{"com.example.Missing", "Missing", 1, std::nullopt, 0})}));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message, "Can\u2019t find the app com.example.Missing.");
     EXPECT_TRUE(lockIsFree());
@@ -222,9 +229,9 @@ TEST_F(EngineLaunchTest, EngineRefusalIsShownUnchangedAndLeavesNothing) {
 }
 
 TEST_F(EngineLaunchTest, SavedPagesOfOneBrowserReachTheEngineAsOneTarget) {
-    auto session = started(planOf({PlanTarget::browserPages(firefox, {SavedPage{"https://a.example.org/x", Scope::page}}),
-                                   notesTarget(),
-                                   PlanTarget::browserPages(firefox, {SavedPage{"https://b.example.org/", Scope::site}})}));
+    auto session = started(
+        planOf({PlanTarget::browserPages(firefox, {SavedPage{"https://a.example.org/x", Scope::page}}), notesTarget(),
+                PlanTarget::browserPages(firefox, {SavedPage{"https://b.example.org/", Scope::site}})}));
     ASSERT_TRUE(session);
     ASSERT_EQ(guards.made.size(), 1u);
     ASSERT_EQ(guards.made[0]->preparedPages.size(), 1u);

@@ -121,10 +121,10 @@ protected:
         };
         const core::TabItem first{"f1", 1, "One", "https://example.org/1", false};
         const core::TabItem second{"f2", 2, "Two", "https://example.org/2", false};
-        const core::WindowItem window{{"org.mozilla.firefox", "Firefox", "Firefox"}, firefoxPID, "w1", 1, false, 1,
-                                      {first, second}};
-        session = started(planOf({core::PlanTarget::browserTabs(
-                                     window, {core::ChosenTab{first, core::Scope::site}, core::ChosenTab{second, core::Scope::site}})},
+        const core::WindowItem window{
+            {"org.mozilla.firefox", "Firefox", "Firefox"}, firefoxPID, "w1", 1, false, 1, {first, second}};
+        session = started(planOf({core::PlanTarget::browserTabs(window, {core::ChosenTab{first, core::Scope::site},
+                                                                         core::ChosenTab{second, core::Scope::site}})},
                                  40, core::ExitMode::breaks));
         ASSERT_TRUE(session);
         ASSERT_EQ(islandsMade.size(), 1u);
@@ -147,8 +147,12 @@ protected:
 TEST_F(TabSessionTest, IslandsFollowTheGuardedWindowsOnlyWhenTheyChange) {
     pass(1);
     ASSERT_EQ(islands->updates.size(), 1u);
-    const IslandWindow expected{"org.mozilla.firefox/0", firefoxPID, IslandBrowser::firefox, std::nullopt,
-                                {{"One", "https://example.org/1"}, {"Two", "https://example.org/2"}}, 0};
+    const IslandWindow expected{"org.mozilla.firefox/0",
+                                firefoxPID,
+                                IslandBrowser::firefox,
+                                std::nullopt,
+                                {{"One", "https://example.org/1"}, {"Two", "https://example.org/2"}},
+                                0};
     EXPECT_EQ(withoutNumbers(islands->updates.back()), std::vector<IslandWindow>{expected});
 
     guard->locked[0].front = 1;
@@ -162,8 +166,8 @@ TEST_F(TabSessionTest, IslandsFollowTheGuardedWindowsOnlyWhenTheyChange) {
     // A page the guard sent back reaches the window's island.
     guard->bounced = {engine::BouncedPage{0, "https://example.org/1"}};
     pass(1);
-    EXPECT_EQ(islands->sendBacks, (std::vector<std::pair<std::string, std::string>>{
-                                      {"https://example.org/1", "org.mozilla.firefox/0"}}));
+    EXPECT_EQ(islands->sendBacks,
+              (std::vector<std::pair<std::string, std::string>>{{"https://example.org/1", "org.mozilla.firefox/0"}}));
 
     // A break takes the islands away; its end brings back the windows known
     // before, without waiting for a pass.

@@ -51,17 +51,22 @@ TEST(FeedbackForm, FilesByTheirBytesAndTheDiagnosticsCap) {
     EXPECT_NE(withPNG.find("filename=\"diagnostics.zip\"\r\nContent-Type: application/zip"), std::string::npos);
 
     draft.screenshot = std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF};
-    std::string withJPEG =
-        text(LiveFeedback::form(draft, facts, LiveFeedback::Bytes(LiveFeedback::diagnosticsLimit + 1, 'z'), "B").body());
+    std::string withJPEG = text(
+        LiveFeedback::form(draft, facts, LiveFeedback::Bytes(LiveFeedback::diagnosticsLimit + 1, 'z'), "B").body());
     EXPECT_NE(withJPEG.find("filename=\"screenshot.jpg\"\r\nContent-Type: image/jpeg"), std::string::npos);
     EXPECT_EQ(withJPEG.find("diagnostics.zip"), std::string::npos);
 }
 
 TEST(FeedbackForm, OnlyHTTPSOrLoopbackAddresses) {
     const std::vector<std::pair<const char*, bool>> cases{
-        {"http://localhost:8080/", true},   {"http://127.0.0.1/", true},      {"http://[::1]:9/", true},
-        {"HTTPS://feedback.velmorra.io/", true}, {"http://feedback.velmorra.io/", false},
-        {"https:///nohost", false},         {"ftp://127.0.0.1/", false},      {"http://localhost.evil.io/", false},
+        {"http://localhost:8080/", true},
+        {"http://127.0.0.1/", true},
+        {"http://[::1]:9/", true},
+        {"HTTPS://feedback.velmorra.io/", true},
+        {"http://feedback.velmorra.io/", false},
+        {"https:///nohost", false},
+        {"ftp://127.0.0.1/", false},
+        {"http://localhost.evil.io/", false},
     };
     for (auto [url, allowed] : cases) EXPECT_EQ(LiveFeedback::isAllowed(url), allowed) << url;
     auto feedback = LiveFeedback::make(Bundle({}, {{"TNFeedbackURL", "http://localhost:8080/base"}}));
@@ -79,11 +84,14 @@ TEST(FeedbackOutcome, EachAnswerTheServerMayGive) {
     const std::vector<Case> cases{
         {HTTPAnswer{204, ""}, {}},
         {HTTPAnswer{429, ""}, std::unexpected(FeedbackError::tooMany())},
-        {HTTPAnswer{422, R"({"detail": "Message too short"})"}, std::unexpected(FeedbackError::refused("Message too short"))},
-        {HTTPAnswer{422, R"({"detail": "line\u0000one\nline two"})"}, std::unexpected(FeedbackError::refused("line one line two"))},
+        {HTTPAnswer{422, R"({"detail": "Message too short"})"},
+         std::unexpected(FeedbackError::refused("Message too short"))},
+        {HTTPAnswer{422, R"({"detail": "line\u0000one\nline two"})"},
+         std::unexpected(FeedbackError::refused("line one line two"))},
         {HTTPAnswer{422, "{\"detail\": \"" + longDetail + "\"}"},
          std::unexpected(FeedbackError::refused(std::string(LiveFeedback::detailLimit, 'x')))},
-        {HTTPAnswer{400, "<html><body>Bad</body></html>"}, std::unexpected(FeedbackError::refused("That couldn't be sent."))},
+        {HTTPAnswer{400, "<html><body>Bad</body></html>"},
+         std::unexpected(FeedbackError::refused("That couldn't be sent."))},
         {HTTPAnswer{400, R"({"detail": 5})"}, std::unexpected(FeedbackError::refused("That couldn't be sent."))},
         {HTTPAnswer{400, std::string(100000, '[')}, std::unexpected(FeedbackError::refused("That couldn't be sent."))},
         {HTTPAnswer{422, R"({"detail": "Deep", "x": )" + std::string(65, '[') + std::string(65, ']') + "}"},

@@ -87,9 +87,13 @@ TEST_F(FileKeychainTest, UntrustedOrDamagedStoreIsUnavailableAndKept) {
     const Case cases[] = {
         {"folder open to others", [&] { ::chmod(folder.c_str(), 0777); }, [&] { ::chmod(folder.c_str(), 0700); }},
         {"file writable by group", [&] { ::chmod(file.c_str(), 0620); }, [&] { ::chmod(file.c_str(), 0600); }},
-        {"file not JSON", [&] { std::ofstream(file, std::ios::binary) << "{\"items\": [";},
+        {"file not JSON", [&] { std::ofstream(file, std::ios::binary) << "{\"items\": ["; },
          [&] { std::ofstream(file, std::ios::binary) << good; }},
-        {"item with odd data", [&] { std::ofstream(file, std::ios::binary) << R"({"items":[{"service":"svc","account":"me","label":"l","data":"abc"}]})"; },
+        {"item with odd data",
+         [&] {
+             std::ofstream(file, std::ios::binary)
+                 << R"({"items":[{"service":"svc","account":"me","label":"l","data":"abc"}]})";
+         },
          [&] { std::ofstream(file, std::ios::binary) << good; }},
     };
     for (const auto& c : cases) {

@@ -125,7 +125,8 @@ TEST_F(LiveAppDirectoryTest, AnImportedPictureIsTheOneKept) {
     }
     directory->keepOnlyImage(stored.back());
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(temp / "support" / "Tarnhollow")) left.push_back(entry.path().string());
+    for (const auto& entry : fs::directory_iterator(temp / "support" / "Tarnhollow"))
+        left.push_back(entry.path().string());
     EXPECT_THAT(left, ElementsAre(stored.back()));
 
     std::ofstream(temp / "notes.png") << "not a picture";
@@ -140,8 +141,8 @@ TEST_F(LiveAppDirectoryTest, AnImportedPictureIsTheOneKept) {
 }
 
 TEST_F(LiveAppDirectoryTest, WithoutAPictureFolderNothingIsKept) {
-    auto directory = std::make_unique<LiveAppDirectory>(LiveAppDirectory::Options{
-        .desktop = desk, .offload = [](std::function<void()>) {}, .imageFolder = fs::path()});
+    auto directory = std::make_unique<LiveAppDirectory>(
+        LiveAppDirectory::Options{.desktop = desk, .offload = [](std::function<void()>) {}, .imageFolder = fs::path()});
     std::optional<std::optional<std::string>> path;
     bool done = false;
     auto importing = directory->importImage(temp / "any.png");

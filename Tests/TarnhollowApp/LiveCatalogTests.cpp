@@ -55,13 +55,15 @@ protected:
             auto found = access.find(bundleID);
             return found == access.end() ? BrowserAccess::granted : found->second;
         };
-        options.readWindows = [this](const engine::BrowserApp& browser, std::int32_t pid,
-                                     double timeout) -> std::expected<std::vector<WindowItem>, LiveCatalog::ReadFailure> {
+        options.readWindows = [this](
+                                  const engine::BrowserApp& browser, std::int32_t pid,
+                                  double timeout) -> std::expected<std::vector<WindowItem>, LiveCatalog::ReadFailure> {
             reads.push_back(browser.name + "/" + std::to_string(pid) + "/" + std::to_string(static_cast<int>(timeout)));
             if (auto failure = failures.find(browser.bundleID); failure != failures.end()) {
                 return std::unexpected(failure->second);
             }
-            return std::vector<WindowItem>{WindowItem{{}, 0, "w1", 1, false, 1, {TabItem{"t1", 1, "Home", "https://example.org/", false}}}};
+            return std::vector<WindowItem>{
+                WindowItem{{}, 0, "w1", 1, false, 1, {TabItem{"t1", 1, "Home", "https://example.org/", false}}}};
         };
         options.readAddresses = [this](std::int32_t, const std::string&, const std::vector<std::string>&)
             -> std::expected<std::map<std::string, std::string>, std::string> { return addresses; };
@@ -129,12 +131,14 @@ TEST_F(LiveCatalogTest, BrowsersInTableOrderReadOnlyWhenAllowed) {
     ASSERT_EQ(found.browsers[0].windows.size(), 1u);
     EXPECT_EQ(found.browsers[0].windows[0].browser.name, "Chrome");
     EXPECT_EQ(found.browsers[0].windows[0].pid, chrome);
-    EXPECT_EQ(found.browsers[1], (core::BrowserListing{{"com.apple.Safari", "Safari", "Safari"}, safari,
-                                                      BrowserAccess::notDetermined, 1, {}, false}));
+    EXPECT_EQ(found.browsers[1],
+              (core::BrowserListing{
+                  {"com.apple.Safari", "Safari", "Safari"}, safari, BrowserAccess::notDetermined, 1, {}, false}));
     EXPECT_EQ(found.browsers[2].pid, firefox);
     EXPECT_EQ(found.browsers[2].windows.size(), 1u);
     // Safari, not allowed yet, is never read.
-    EXPECT_THAT(reads, ElementsAre("Firefox/" + std::to_string(firefox) + "/3", "Chrome/" + std::to_string(chrome) + "/3"));
+    EXPECT_THAT(reads,
+                ElementsAre("Firefox/" + std::to_string(firefox) + "/3", "Chrome/" + std::to_string(chrome) + "/3"));
     EXPECT_TRUE(found.apps.empty());
 }
 
@@ -157,7 +161,8 @@ TEST_F(LiveCatalogTest, ABrowserThatCannotBeReadIsUnreadableOrDenied) {
 TEST_F(LiveCatalogTest, ATabsSavedPageOrWhyItCannotBeKept) {
     const WindowItem firefox{{"org.mozilla.firefox", "Firefox", "Firefox"}, 40, "w1", 1, false, 1, {}};
     const std::string noPage = "This tab has no web page to keep open.";
-    const std::string noAccess = "Can\u2019t read Firefox\u2019s tab. Allow Tarnhollow under Accessibility, or choose Whole app.";
+    const std::string noAccess =
+        "Can\u2019t read Firefox\u2019s tab. Allow Tarnhollow under Accessibility, or choose Whole app.";
     struct Case {
         const char* what;
         TabItem tab;
@@ -168,16 +173,19 @@ TEST_F(LiveCatalogTest, ATabsSavedPageOrWhyItCannotBeKept) {
     for (const auto& c : std::vector<Case>{
              {"a web page", TabItem{"t", 1, "", "https://www.example.com/a/c", false}, none,
               *core::SavedPage::parse("https://www.example.com/a/c")},
-             {"a blank tab", TabItem{"t", 1, "", "about:blank", false}, none, std::unexpected(core::LaunchError(noPage))},
+             {"a blank tab", TabItem{"t", 1, "", "about:blank", false}, none,
+              std::unexpected(core::LaunchError(noPage))},
              {"an empty address", TabItem{"t", 1, "", "", false}, none, std::unexpected(core::LaunchError(noPage))},
-             {"hidden, read", TabItem{"t", 1, "", "", true}, std::map<std::string, std::string>{{"t", "https://example.org/x"}},
+             {"hidden, read", TabItem{"t", 1, "", "", true},
+              std::map<std::string, std::string>{{"t", "https://example.org/x"}},
               *core::SavedPage::parse("https://example.org/x")},
              {"hidden, unreadable", TabItem{"t", 1, "", "", true}, std::unexpected(std::string("no")),
               std::unexpected(core::LaunchError(noAccess))},
              {"hidden, not a web page", TabItem{"t", 1, "", "", true},
               std::map<std::string, std::string>{{"t", "about:config"}}, std::unexpected(core::LaunchError(noAccess))},
              {"hidden, another tab read", TabItem{"t", 1, "", "", true},
-              std::map<std::string, std::string>{{"u", "https://example.org/"}}, std::unexpected(core::LaunchError(noAccess))},
+              std::map<std::string, std::string>{{"u", "https://example.org/"}},
+              std::unexpected(core::LaunchError(noAccess))},
          }) {
         addresses = c.read;
         EXPECT_EQ(run(catalog().resolvePage(firefox, c.tab)), c.result) << c.what;
@@ -185,13 +193,19 @@ TEST_F(LiveCatalogTest, ATabsSavedPageOrWhyItCannotBeKept) {
 }
 
 TEST(LiveCatalogListing, EngineCatalogueBecomesTheCataloguesWindows) {
-    engine::BrowserWindowInfo window{"w7", 2, true, true, 2,
-                                     {{"a", 1, "Home", "https://example.org/", false}, {"b", 2, "", "", true}}};
+    engine::BrowserWindowInfo window{
+        "w7", 2, true, true, 2, {{"a", 1, "Home", "https://example.org/", false}, {"b", 2, "", "", true}}};
     const auto read = LiveCatalog::listed(std::vector<engine::BrowserWindowInfo>{window});
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->size(), 1u);
-    EXPECT_EQ((*read)[0], (WindowItem{{}, 0, "w7", 2, true, 2,
-                                      {TabItem{"a", 1, "Home", "https://example.org/", false}, TabItem{"b", 2, "", "", true}}}));
+    EXPECT_EQ((*read)[0],
+              (WindowItem{{},
+                          0,
+                          "w7",
+                          2,
+                          true,
+                          2,
+                          {TabItem{"a", 1, "Home", "https://example.org/", false}, TabItem{"b", 2, "", "", true}}}));
 
     const auto refused = LiveCatalog::listed(std::unexpected(engine::BrowserCatalogError{"not allowed (-1743)", true}));
     ASSERT_FALSE(refused.has_value());

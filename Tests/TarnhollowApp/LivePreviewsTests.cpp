@@ -27,15 +27,14 @@ desktop::WindowInfo window(desktop::WindowNumber number, desktop::Pid pid, std::
 }
 
 TEST(LivePreviewsRules, AWindowTitleFitsItsFrontTabExactlyOrBeforeASeparator) {
-    for (const auto& [title, fits] : std::vector<std::pair<std::string, bool>>{
-             {"Inbox", true},
-             {"Inbox - Mail", true},
-             {"Inbox \u2014 Mail", true},
-             {"Inbox (3)", false},
-             {"Inboxes", false},
-             {"inbox", false},
-             {"Inbox -Mail", false},
-             {"", false}}) {
+    for (const auto& [title, fits] : std::vector<std::pair<std::string, bool>>{{"Inbox", true},
+                                                                               {"Inbox - Mail", true},
+                                                                               {"Inbox \u2014 Mail", true},
+                                                                               {"Inbox (3)", false},
+                                                                               {"Inboxes", false},
+                                                                               {"inbox", false},
+                                                                               {"Inbox -Mail", false},
+                                                                               {"", false}}) {
         EXPECT_EQ(LivePreviews::titleFits(title, "Inbox"), fits) << title;
     }
 }
@@ -121,7 +120,10 @@ protected:
         EXPECT_TRUE(running.has_value());
         return running ? running->pid : 0;
     }
-    void allow() { ASSERT_TRUE(desk->setPermission(::getpid(), desktop::Permission::screenRecording, desktop::PermissionState::granted)); }
+    void allow() {
+        ASSERT_TRUE(
+            desk->setPermission(::getpid(), desktop::Permission::screenRecording, desktop::PermissionState::granted));
+    }
     std::optional<core::WindowImage> capture(PreviewTarget target) {
         std::optional<std::optional<core::WindowImage>> result;
         bool done = false;
@@ -139,9 +141,9 @@ protected:
     std::shared_ptr<desktopsim::InProcessDesktop> desk = desktopsim::makeInProcessDesktop();
     std::vector<std::string> lines;
     bool terminated = false;
-    LivePreviews previews{LivePreviews::Options{
-        desk, [](std::function<void()> work) { work(); }, [this](const std::string& line) { lines.push_back(line); },
-        [this] { terminated = true; }, std::string("/opt/tarnhollow/bin")}};
+    LivePreviews previews{LivePreviews::Options{desk, [](std::function<void()> work) { work(); },
+                                                [this](const std::string& line) { lines.push_back(line); },
+                                                [this] { terminated = true; }, std::string("/opt/tarnhollow/bin")}};
 };
 
 TEST_F(LivePreviewsTest, AWindowIsPicturedWithinTheSizeAsked) {
@@ -183,7 +185,9 @@ TEST_F(LivePreviewsTest, OneWindowListServesCapturesForTwoSeconds) {
     clock.advance(1.5);
     ASSERT_TRUE(desk->openWindow(mail, newWindow("Later", 200, 150)));
     EXPECT_FALSE(capture({mail, "Later", 1}));
-    EXPECT_EQ(lines.back(), "previews: no picture of a Mail window: its front tab's title fits none of its 1 window(s) on this Space");
+    EXPECT_EQ(
+        lines.back(),
+        "previews: no picture of a Mail window: its front tab's title fits none of its 1 window(s) on this Space");
     clock.advance(0.5);
     EXPECT_TRUE(capture({mail, "Later", 1}));
 }

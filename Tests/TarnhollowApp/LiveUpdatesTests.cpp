@@ -10,8 +10,8 @@
 #include "TarnhollowApp/UpdateRehearsal.h"
 
 using namespace tarnhollow::app;
-using tarnhollow::app::testing::RecordingEvents;
 using nlohmann::json;
+using tarnhollow::app::testing::RecordingEvents;
 namespace core = tarnhollow::core;
 namespace updater = tarnhollow::platform::updater;
 
@@ -61,12 +61,14 @@ TEST_F(LiveUpdatesTest, ExistsOnlyForAnHTTPSFeedWithAKey) {
     };
     for (const auto& c : cases) EXPECT_EQ(make(c.info) != nullptr, c.made) << c.info.dump();
 
-    auto plain = make({{"SUFeedURL", "https://u.velmorra.io/a.xml"}, {"SUPublicEDKey", key},
-                       {"TNUpdateAwaySeconds", "300"}});
+    auto plain =
+        make({{"SUFeedURL", "https://u.velmorra.io/a.xml"}, {"SUPublicEDKey", key}, {"TNUpdateAwaySeconds", "300"}});
     EXPECT_EQ(plain->awayBeforeInstall(), 120);
     EXPECT_EQ(plain->currentVersion(), "?");
-    auto set = make({{"SUFeedURL", "https://u.velmorra.io/a.xml"}, {"SUPublicEDKey", key},
-                     {"TNUpdateAwaySeconds", 300}, {"CFBundleShortVersionString", "1.4"}});
+    auto set = make({{"SUFeedURL", "https://u.velmorra.io/a.xml"},
+                     {"SUPublicEDKey", key},
+                     {"TNUpdateAwaySeconds", 300},
+                     {"CFBundleShortVersionString", "1.4"}});
     EXPECT_EQ(set->awayBeforeInstall(), 300);
     EXPECT_EQ(set->currentVersion(), "1.4");
 }
@@ -76,11 +78,11 @@ TEST_F(LiveUpdatesTest, ProgressIsThrottledToSteps) {
     updates->showUpdateFound(item(), {}, [](updater::Choice) {});
     updates->showDownloadInitiated();
     updates->showDownloadExpectedLength(1000);
-    updates->showDownloadReceived(300);   // 0.255
-    updates->showDownloadReceived(10);    // 0.2635: under a step, too soon
-    updates->showDownloadReceived(10);    // 0.272
+    updates->showDownloadReceived(300);  // 0.255
+    updates->showDownloadReceived(10);   // 0.2635: under a step, too soon
+    updates->showDownloadReceived(10);   // 0.272
     clock += 5;
-    updates->showDownloadReceived(0);     // standing still for 5 s
+    updates->showDownloadReceived(0);  // standing still for 5 s
     updates->showExtractionStarted();
     updates->showExtractionProgress(-1);
     updates->showExtractionProgress(2.0);
@@ -146,7 +148,8 @@ TEST_F(LiveUpdatesTest, InstallNowRunsAHeldReplyOnce) {
     updates->showReadyToInstallAndRelaunch([&](updater::Choice choice) {
         if (choice == updater::Choice::install) ++installs;
     });
-    EXPECT_EQ(receiver->events.back(), core::UpdateEvent(core::UpdateEvent::Ready{core::UpdateOffer::reading("2.0", "- Faster", false)}));
+    EXPECT_EQ(receiver->events.back(),
+              core::UpdateEvent(core::UpdateEvent::Ready{core::UpdateOffer::reading("2.0", "- Faster", false)}));
     EXPECT_TRUE(updates->installNow());
     EXPECT_FALSE(updates->installNow());
     EXPECT_EQ(installs, 1);

@@ -66,9 +66,9 @@ TEST(LoginLaunchProbe, RuleAndLogLine) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> lines;
-        EXPECT_EQ(LoginLaunchProbe::isAtLogin(c.marked, c.start, c.now,
-                                              [&](const std::string& l) { lines.push_back(l); }),
-                  c.answer)
+        EXPECT_EQ(
+            LoginLaunchProbe::isAtLogin(c.marked, c.start, c.now, [&](const std::string& l) { lines.push_back(l); }),
+            c.answer)
             << c.line;
         EXPECT_EQ(lines, std::vector<std::string>{c.line});
     }
@@ -80,9 +80,9 @@ TEST(LoginLaunchProbe, LatestLocalLoginOfTheUserCounts) {
                                          {BOOT_TIME, "~", "reboot", 900},
                                          {USER_PROCESS, "tty1", "ana", 1000},
                                          {USER_PROCESS, ":0", "ana", 2000},
-                                         {USER_PROCESS, "pts/3", "ana", 9000},    // a terminal window
-                                         {USER_PROCESS, "seat0", "bo", 8000},     // another user
-                                         {DEAD_PROCESS, "tty2", "ana", 7000},     // logged out
+                                         {USER_PROCESS, "pts/3", "ana", 9000},  // a terminal window
+                                         {USER_PROCESS, "seat0", "bo", 8000},   // another user
+                                         {DEAD_PROCESS, "tty2", "ana", 7000},   // logged out
                                          {USER_PROCESS, "console", "anabel", 6000},
                                          {USER_PROCESS, "tty2", "ana", 1500},
                                      });

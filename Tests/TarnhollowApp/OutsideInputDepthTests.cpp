@@ -10,8 +10,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "DesktopSim/RequestHandler.h"
 #include "DesktopSim/Scenario.h"
@@ -60,8 +60,8 @@ protected:
         return {
             {"desktop request", 1,
              [this](const std::string& nested) {
-                 auto answer = json::parse(
-                     handler.handleLine(R"({"id":1,"op":"displays","extra":)" + nested + "}", caller));
+                 auto answer =
+                     json::parse(handler.handleLine(R"({"id":1,"op":"displays","extra":)" + nested + "}", caller));
                  if (answer["ok"] == true) return true;
                  EXPECT_EQ(answer["id"], nullptr);
                  EXPECT_FALSE(answer["error"].get<std::string>().empty());
@@ -76,7 +76,8 @@ protected:
              }},
             {"window list answer", 1,
              [](const std::string& nested) {
-                 auto result = protocol::readWindowListAnswer(R"({"id":1,"ok":true,"x":)" + nested + R"(,"result":[]})");
+                 auto result =
+                     protocol::readWindowListAnswer(R"({"id":1,"ok":true,"x":)" + nested + R"(,"result":[]})");
                  if (result) return true;
                  EXPECT_EQ(result.error(), "unreadable answer");
                  return false;
@@ -94,7 +95,8 @@ protected:
                  std::filesystem::permissions(recoveryFolder, std::filesystem::perms::owner_all);
                  auto file = engine::Recovery::path(9, recoveryFolder);
                  std::ofstream(file) << R"({"ownerPID":9,"x":)" + nested + "}";
-                 std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+                 std::filesystem::permissions(file,
+                                              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
                  if (engine::Recovery::read(9, recoveryFolder)) return true;
                  EXPECT_TRUE(std::filesystem::exists(file + ".unreadable")) << "not set aside";
                  EXPECT_FALSE(std::filesystem::exists(file));
@@ -109,8 +111,8 @@ protected:
              }},
             {"crash report", 4,
              [](const std::string& nested) {
-                 std::string text = R"({"crashDiagnostics":[{"diagnosticMetaData":{"exceptionType":1,"x":)" + nested +
-                                    "}}]}";
+                 std::string text =
+                     R"({"crashDiagnostics":[{"diagnosticMetaData":{"exceptionType":1,"x":)" + nested + "}}]}";
                  core::CrashReport report;
                  report.contents.assign(text.begin(), text.end());
                  return report.machException() == 1;  // unreadable reports name no exception
@@ -133,7 +135,8 @@ TEST_F(OutsideInput, HeartbeatLinesCannotNestAndLongOnesAreDropped) {
     engine::Recovery::HeartbeatBuffer buffer;
     auto lines = buffer.feed(std::string(1'000'000, '[') + "\nbeat 5\n" + nestedArray(1000) + "\n");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(engine::Recovery::HeartbeatLine::parse(lines[0]), (engine::Recovery::HeartbeatLine{engine::Recovery::HeartbeatLine::Kind::beat, 5}));
+    EXPECT_EQ(engine::Recovery::HeartbeatLine::parse(lines[0]),
+              (engine::Recovery::HeartbeatLine{engine::Recovery::HeartbeatLine::Kind::beat, 5}));
     EXPECT_EQ(engine::Recovery::HeartbeatLine::parse(lines[1]).kind, engine::Recovery::HeartbeatLine::Kind::other);
 }
 

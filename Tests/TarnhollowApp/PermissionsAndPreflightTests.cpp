@@ -80,12 +80,12 @@ protected:
 };
 
 TEST(LivePermissionsRules, AutomationAnswersAsTheCoreReadsThem) {
-    for (const auto& [status, access] : std::vector<std::pair<int, BrowserAccess>>{
-             {0, BrowserAccess::granted},
-             {-1743, BrowserAccess::denied},
-             {-1744, BrowserAccess::notDetermined},
-             {-600, BrowserAccess::notDetermined},
-             {-1712, BrowserAccess::notDetermined}}) {
+    for (const auto& [status, access] :
+         std::vector<std::pair<int, BrowserAccess>>{{0, BrowserAccess::granted},
+                                                    {-1743, BrowserAccess::denied},
+                                                    {-1744, BrowserAccess::notDetermined},
+                                                    {-600, BrowserAccess::notDetermined},
+                                                    {-1712, BrowserAccess::notDetermined}}) {
         EXPECT_EQ(LivePermissions::fromAutomationStatus(status), access) << status;
     }
 }
@@ -195,10 +195,12 @@ TEST_F(LivePreflightTest, ABrowserRunningTwiceIsAnIssueOnlyForAnUnchosenCopy) {
               {PlanTarget::browserWhole(chrome), PlanTarget::browserPages(chrome, {})},
               {}},
              {"two windows of one copy while another runs",
-              {PlanTarget::browserWindow(windowOf(chrome, a, "1")), PlanTarget::browserTabs(windowOf(chrome, a, "2"), {})},
+              {PlanTarget::browserWindow(windowOf(chrome, a, "1")),
+               PlanTarget::browserTabs(windowOf(chrome, a, "2"), {})},
               {core::PreflightIssue::runningTwice(chrome, b)}},
-             {"a window of each copy", {PlanTarget::browserWindow(windowOf(chrome, a, "1")),
-                                        PlanTarget::browserWindow(windowOf(chrome, b, "3"))},
+             {"a window of each copy",
+              {PlanTarget::browserWindow(windowOf(chrome, a, "1")),
+               PlanTarget::browserWindow(windowOf(chrome, b, "3"))},
               {}},
              {"an automation copy is not the user's", {PlanTarget::browserWindow(windowOf(safari, s, "1"))}, {}},
          }) {

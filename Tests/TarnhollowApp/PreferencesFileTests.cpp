@@ -73,13 +73,14 @@ TEST_F(PreferencesFileTest, SaveThenLoadRoundTripsPrivately) {
 }
 
 TEST_F(PreferencesFileTest, UndecodableFileIsKeptAsideAndNeverOverwritten) {
-    for (std::string damaged : std::vector<std::string>{"{\"intent\": \"Wri", "[1, 2]", std::string(200, '[') + std::string(200, ']')}) {
+    for (std::string damaged :
+         std::vector<std::string>{"{\"intent\": \"Wri", "[1, 2]", std::string(200, '[') + std::string(200, ']')}) {
         SCOPED_TRACE(damaged.substr(0, 20));
         testing::TempDir local;
         fs::path path = local / "preferences.json";
         std::vector<std::string> heard;
-        PreferencesFile damagedStore(path, [&](const std::string& line) { heard.push_back(line); },
-                                     [] { return std::time_t{1'781'600'000}; });
+        PreferencesFile damagedStore(
+            path, [&](const std::string& line) { heard.push_back(line); }, [] { return std::time_t{1'781'600'000}; });
         put(path, damaged);
 
         EXPECT_EQ(damagedStore.load(), core::Preferences{});

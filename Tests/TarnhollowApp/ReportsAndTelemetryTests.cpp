@@ -34,10 +34,10 @@ TEST(CrashReports, KindNamesWhatThePayloadHolds) {
 TEST(CrashReports, SavedPrivatelyAndReadBackByDate) {
     tarnhollow::testing::TempDir temp;
     const double end = 1'800'000'000;  // seconds since 1970
-    CrashReports::didReceive({json{{"crashDiagnostics", {{{"diagnosticMetaData", {{"exceptionType", 1}}}}}},
-                                   {"timeStampEnd", end}},
-                              json{{"hangDiagnostics", {1}}, {"timeStampEnd", end + 60}}},
-                             temp.path());
+    CrashReports::didReceive(
+        {json{{"crashDiagnostics", {{{"diagnosticMetaData", {{"exceptionType", 1}}}}}}, {"timeStampEnd", end}},
+         json{{"hangDiagnostics", {1}}, {"timeStampEnd", end + 60}}},
+        temp.path());
     std::ofstream(temp / "notes.md") << "ignored";
     std::vector<fs::path> saved;
     for (const auto& entry : fs::directory_iterator(temp.path())) {
@@ -67,8 +67,9 @@ TEST(CrashReports, SavedPrivatelyAndReadBackByDate) {
 }
 
 TEST(LiveDiagnostics, VersionTextFromTheBundle) {
-    EXPECT_EQ(LiveDiagnostics(Bundle({}, {{"CFBundleShortVersionString", "1.4"}, {"CFBundleVersion", "212"}})).appVersion(),
-              "1.4 (212)");
+    EXPECT_EQ(
+        LiveDiagnostics(Bundle({}, {{"CFBundleShortVersionString", "1.4"}, {"CFBundleVersion", "212"}})).appVersion(),
+        "1.4 (212)");
     EXPECT_EQ(LiveDiagnostics(Bundle({}, {{"CFBundleVersion", "212"}})).appVersion(), "dev (212)");
 }
 
@@ -106,7 +107,8 @@ TEST(LiveTelemetry, DeletionOpensADraftAndSaysWhetherItDid) {
     opens = true;
     EXPECT_TRUE(telemetry.requestDeletion(id));
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_TRUE(opened[1].starts_with("mailto:support@velmorra.io?subject=Delete%20my%20Tarnhollow%20usage%20data&body="));
+    EXPECT_TRUE(
+        opened[1].starts_with("mailto:support@velmorra.io?subject=Delete%20my%20Tarnhollow%20usage%20data&body="));
     EXPECT_TRUE(opened[1].ends_with("%3A%20" + id.uuidString()));
 }
 

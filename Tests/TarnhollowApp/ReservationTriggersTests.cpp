@@ -58,9 +58,8 @@ class ReservationTriggersTest : public ::testing::Test {
 protected:
     ReservationTriggersTest() {
         triggers = std::make_unique<ReservationTriggers>(
-            signals, ReservationTriggers::Sources{desk, desk, changes, [this](const std::string& line) {
-                                                      lines.push_back(line);
-                                                  }});
+            signals, ReservationTriggers::Sources{desk, desk, changes,
+                                                  [this](const std::string& line) { lines.push_back(line); }});
     }
 
     dispatch::ManualClock clock;
@@ -129,7 +128,8 @@ TEST(LinuxSystemChanges, ZoneFilesReplacedOrRewrittenAreZoneChanges) {
     const auto localtime = temp / "localtime";
     std::ofstream(localtime) << "zone one";
 
-    LinuxSystemChanges watch({{localtime, temp / "timezone"}, [] { return foundation::Date::fromUnix(0); },
+    LinuxSystemChanges watch({{localtime, temp / "timezone"},
+                              [] { return foundation::Date::fromUnix(0); },
                               foundation::Calendar::gregorian("en_US", "UTC")});
     std::vector<Change> seen;
     watch.start([&](Change change) { seen.push_back(change); });
@@ -162,7 +162,8 @@ TEST(LinuxSystemChanges, MidnightIsADayChangeAndTheNextOneFollows) {
     const double start = clock.nowSeconds();
     // 2026-12-16 23:59:00 UTC, moving with the manual clock.
     const auto base = foundation::Date::fromUnix(1797465540);
-    LinuxSystemChanges watch({{}, [&] { return base.addingTimeInterval(clock.nowSeconds() - start); },
+    LinuxSystemChanges watch({{},
+                              [&] { return base.addingTimeInterval(clock.nowSeconds() - start); },
                               foundation::Calendar::gregorian("en_US", "UTC")});
     std::vector<Change> seen;
     watch.start([&](Change change) { seen.push_back(change); });
@@ -195,7 +196,8 @@ TEST(LinuxSystemChanges, SecondsToTheNextLocalMidnight) {
              // 2026-10-25 00:30 in Berlin: the day they go back has 25 hours.
              {"a long day", 1792881000, berlin, 24.5 * 3600},
          }) {
-        EXPECT_DOUBLE_EQ(LinuxSystemChanges::secondsToMidnight(foundation::Date::fromUnix(c.unix), c.calendar), c.seconds)
+        EXPECT_DOUBLE_EQ(LinuxSystemChanges::secondsToMidnight(foundation::Date::fromUnix(c.unix), c.calendar),
+                         c.seconds)
             << c.what;
     }
 }

@@ -21,13 +21,13 @@ protected:
         core::WallClock wall{platform::foundation::Calendar::gregorian("en_US", "UTC"), flow::wallText};
         notesPID = launchApp(notes);
         editorPID = launchApp(editor);
-        catalog->catalog = core::Catalog{{}, {core::AppItem{notes, "Notes", 1, std::nullopt, notesPID},
-                                              core::AppItem{editor, "Editor", 1, std::nullopt, editorPID}}};
-        core::Services services(catalog, std::make_shared<flow::FakePermissions>(),
-                                std::make_shared<flow::FakePreflight>(), launcher(),
-                                std::make_shared<flow::FakeLoginItem>(), store, std::make_shared<flow::FakeApps>(),
-                                scheduler, wall, std::make_shared<flow::FakePreviews>(), nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr);
+        catalog->catalog = core::Catalog{{},
+                                         {core::AppItem{notes, "Notes", 1, std::nullopt, notesPID},
+                                          core::AppItem{editor, "Editor", 1, std::nullopt, editorPID}}};
+        core::Services services(
+            catalog, std::make_shared<flow::FakePermissions>(), std::make_shared<flow::FakePreflight>(), launcher(),
+            std::make_shared<flow::FakeLoginItem>(), store, std::make_shared<flow::FakeApps>(), scheduler, wall,
+            std::make_shared<flow::FakePreviews>(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         appFlow = AppFlow::create(std::move(services), [this](const std::string& line) { notes_.push_back(line); });
     }
 

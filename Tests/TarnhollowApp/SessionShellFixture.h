@@ -109,7 +109,8 @@ protected:
     EngineLauncher::Options options() {
         EngineLauncher::Options made;
         made.lockPath = lockPath.string();
-        made.environment = engine::SessionEnvironment{desk, guards.factory(), (temp / "Recovery").string(), watcher, desk};
+        made.environment =
+            engine::SessionEnvironment{desk, guards.factory(), (temp / "Recovery").string(), watcher, desk};
         made.offload = [](std::function<void()> work) { work(); };
         made.dryRun = [this] { return dryRun; };
         made.accessibilityAllowed = [] { return true; };
@@ -175,8 +176,7 @@ protected:
     bool lockIsFree() { return engine::InstanceLock::acquire(lockPath.string()).has_value(); }
 
     static core::SessionPlan planOf(std::vector<core::PlanTarget> targets, std::int64_t minutes = 25,
-                                    core::ExitMode mode = core::ExitMode::easy,
-                                    std::vector<std::string> allowed = {}) {
+                                    core::ExitMode mode = core::ExitMode::easy, std::vector<std::string> allowed = {}) {
         return core::SessionPlan(std::move(targets), minutes, mode, std::move(allowed), core::BackdropChoice{}, {});
     }
     static core::PlanTarget notesTarget(std::int32_t pid = 0) {

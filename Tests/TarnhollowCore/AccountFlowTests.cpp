@@ -106,8 +106,8 @@ public:
 };
 
 Account person(std::string id = "a1") {
-    return Account{std::move(id), "Mara Quill", "mara@example.org", false, SignInProvider::apple, true, false,
-                   {SignInProvider::apple}};
+    return Account{std::move(id), "Mara Quill", "mara@example.org",     false, SignInProvider::apple,
+                   true,          false,        {SignInProvider::apple}};
 }
 
 SignInLink mailed(std::string id = "L1") { return SignInLink{std::move(id), "secret", Date{1e9}}; }
@@ -131,8 +131,8 @@ protected:
     void make(std::optional<Account> kept = std::nullopt) {
         service = std::make_shared<FakeAccount>();
         service->kept = kept;
-        flow = AccountFlow::create(service, {[this](const TelemetryEvent& e) { events.push_back(e); },
-                                             [this] { ++closings; }});
+        flow = AccountFlow::create(service,
+                                   {[this](const TelemetryEvent& e) { events.push_back(e); }, [this] { ++closings; }});
     }
     // Opens the panel and lets its refresh start.
     void open() {

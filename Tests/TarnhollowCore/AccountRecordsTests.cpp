@@ -25,8 +25,8 @@ TEST(AccountProviders, TextsAndWireStrings) {
 }
 
 TEST(AccountJSON, ReadsWithDefaultsAndWritesEveryKey) {
-    auto account = Account::fromJSON(json::parse(
-        R"({"id":"a1","name":null,"emailIsPrivateRelay":false,"via":"google","extra":[1,2]})"));
+    auto account = Account::fromJSON(
+        json::parse(R"({"id":"a1","name":null,"emailIsPrivateRelay":false,"via":"google","extra":[1,2]})"));
     ASSERT_TRUE(account);
     EXPECT_FALSE(account->name);
     EXPECT_TRUE(account->emailProved);
@@ -35,7 +35,13 @@ TEST(AccountJSON, ReadsWithDefaultsAndWritesEveryKey) {
     EXPECT_EQ(account->toJSON(), json::parse(R"({"id":"a1","emailIsPrivateRelay":false,"via":"google",
         "emailProved":true,"emailCorrectable":false,"providers":[]})"));
 
-    Account full{"a2", "Mara", "m@x.io", true, SignInProvider::apple, false, true,
+    Account full{"a2",
+                 "Mara",
+                 "m@x.io",
+                 true,
+                 SignInProvider::apple,
+                 false,
+                 true,
                  {SignInProvider::apple, SignInProvider::email}};
     EXPECT_EQ(Account::fromJSON(full.toJSON()), full);
 }
@@ -62,7 +68,13 @@ TEST(ServerAccount, ReadsAndDecodes) {
             "providers":["apple","github","email","apple"],"plan":"pro"})"));
     ASSERT_TRUE(server);
     Account account = Account::decode(*server, SignInProvider::google);
-    EXPECT_EQ(account, (Account{"s1", "Mara", std::nullopt, true, SignInProvider::google, true, false,
+    EXPECT_EQ(account, (Account{"s1",
+                                "Mara",
+                                std::nullopt,
+                                true,
+                                SignInProvider::google,
+                                true,
+                                false,
                                 {SignInProvider::apple, SignInProvider::email, SignInProvider::apple}}));
 
     auto bare = ServerAccount::fromJSON(json::parse(R"({"id":"s2","email_is_private_relay":false})"));
@@ -108,7 +120,7 @@ TEST(AccountTexts, NameDetailAndInitials) {
 }
 
 TEST(EmailLinkPolling, DelayGrowsToItsCap) {
-    const std::vector<std::pair<std::int64_t, double>> cases{{-3, 2}, {0, 2}, {1, 2.5}, {2, 3.125}, {6, 2 * 3.814697265625},
-                                                             {7, 8}, {50, 8}, {INT64_MAX, 8}};
+    const std::vector<std::pair<std::int64_t, double>> cases{
+        {-3, 2}, {0, 2}, {1, 2.5}, {2, 3.125}, {6, 2 * 3.814697265625}, {7, 8}, {50, 8}, {INT64_MAX, 8}};
     for (auto [polls, seconds] : cases) EXPECT_DOUBLE_EQ(EmailLinkPolling::delay(polls), seconds) << polls;
 }

@@ -30,9 +30,9 @@ TEST(AccountWebPages, ListTheirItemsInOrderAndRoundTrip) {
 
     const std::string google =
         GoogleWebSignIn::page("id.apps", "http://127.0.0.1:9/oauthredirect", "ch", "st&x=1", "nh", "http://p/auth");
-    EXPECT_EQ(names(google), (std::vector<std::string>{"client_id", "redirect_uri", "response_type", "scope",
-                                                       "code_challenge", "code_challenge_method", "state", "nonce",
-                                                       "prompt"}));
+    EXPECT_EQ(names(google),
+              (std::vector<std::string>{"client_id", "redirect_uri", "response_type", "scope", "code_challenge",
+                                        "code_challenge_method", "state", "nonce", "prompt"}));
     EXPECT_EQ(queryValue(queryItems(google), "state"), "st&x=1");
     EXPECT_EQ(queryString({{"code", "a+b c=d"}}), "code=a%2Bb%20c%3Dd");
 }
@@ -71,9 +71,11 @@ TEST(GoogleCallback, ReadingTableAndItsLogLines) {
     const std::vector<Case> cases{
         {"state=S&code=C%2B1", "C+1", {}},
         {"state=S&error=access_denied&code=C", std::unexpected(AccountError::cancelled()), {}},
-        {"state=S&error=server_error&code=C", std::unexpected(googleRefused),
+        {"state=S&error=server_error&code=C",
+         std::unexpected(googleRefused),
          {"account: Google answered server_error"}},
-        {"state=S&error=%3Cscript%3Ealert(1)", std::unexpected(googleRefused),
+        {"state=S&error=%3Cscript%3Ealert(1)",
+         std::unexpected(googleRefused),
          {"account: Google answered (unexpected value)"}},
         {"state=S&error&code=C", "C", {}},
         {"state=S", std::unexpected(googleRefused), {}},

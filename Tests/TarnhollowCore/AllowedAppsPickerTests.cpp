@@ -67,8 +67,8 @@ TEST(AllowedAppsPicker, SearchIgnoresCaseAndDiacriticsAndReturnsTheMatchedRange)
 }
 
 TEST(AllowedAppsPicker, ListsAtMostSixInSourceOrderAndSkipsTakenApps) {
-    Fixture f({app("Zoom"), app("Notion"), app("Books"), app("Photos"), app("Xcode"), app("Pages"),
-               app("Keynote"), app("Podcasts"), app("Clock")});
+    Fixture f({app("Zoom"), app("Notion"), app("Books"), app("Photos"), app("Xcode"), app("Pages"), app("Keynote"),
+               app("Podcasts"), app("Clock")});
     f.picker.setQuery("o");
     EXPECT_EQ(f.names(), (std::vector<std::string>{"Zoom", "Notion", "Books", "Photos", "Xcode", "Keynote"}));
 

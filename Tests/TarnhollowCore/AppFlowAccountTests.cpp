@@ -95,12 +95,12 @@ TEST(AppFlowAccount, PanelModelWiredThroughItsPort) {
     FlowFixture f;
     f.accountService = std::make_shared<FakeAccountService>();
     f.accountService->offered = {IdentityProvider::google};
-    f.accountService->kept = Account{"a1", "Mara Quill", "mara@example.org", false, SignInProvider::google, true,
-                                     false, {SignInProvider::google}};
+    f.accountService->kept = Account{"a1", "Mara Quill", "mara@example.org",      false, SignInProvider::google,
+                                     true, false,        {SignInProvider::google}};
     auto model = AccountFlow::create(f.accountService);
-    f.flow = AppFlow::create(f.services(), {},
-                             AppFlow::Neighbours{f.reservations, f.updates, f.usage, {},
-                                                 std::make_shared<AccountPanelPort>(model)});
+    f.flow = AppFlow::create(
+        f.services(), {},
+        AppFlow::Neighbours{f.reservations, f.updates, f.usage, {}, std::make_shared<AccountPanelPort>(model)});
     EXPECT_EQ(model->account(), f.accountService->kept);
 
     f.openSheet();
@@ -121,9 +121,9 @@ TEST(AppFlowAccount, PanelModelWiredThroughItsPort) {
     model->signIn(IdentityProvider::google);
     settle();
     EXPECT_EQ(model->accountPanel()->stage, AccountFlow::Stage::pick());
-    EXPECT_EQ(f.usage->all<TelemetryEvent::ErrorHandled>(),
-              (std::vector<TelemetryEvent::ErrorHandled>{
-                  {ErrorArea::signIn, ErrorCode::offline, std::nullopt, false}}));
+    EXPECT_EQ(
+        f.usage->all<TelemetryEvent::ErrorHandled>(),
+        (std::vector<TelemetryEvent::ErrorHandled>{{ErrorArea::signIn, ErrorCode::offline, std::nullopt, false}}));
 
     // Escape over the sheet steps back through the panel, which closes it.
     f.flow->accountBack();

@@ -248,7 +248,9 @@ public:
     const WallClock& wallClock() const override { return clock_; }
     void setAllowSkip(bool allow) override { calls.push_back(std::string("allowSkip ") + (allow ? "on" : "off")); }
     void setAllowSnooze(bool allow) override { calls.push_back(std::string("allowSnooze ") + (allow ? "on" : "off")); }
-    void setHeadsUpLead(HeadsUpLead lead) override { calls.push_back("lead " + std::to_string(static_cast<int>(lead))); }
+    void setHeadsUpLead(HeadsUpLead lead) override {
+        calls.push_back("lead " + std::to_string(static_cast<int>(lead)));
+    }
     void setAfterSleep(AfterSleep choice) override { calls.push_back("afterSleep " + std::string(rawValue(choice))); }
 
     bool starting = false;
@@ -287,7 +289,10 @@ public:
         answers.emplace_back(on, from);
     }
     void deleteMyData() override { ++deletions; }
-    void count(const ReportReader& reader) override { reader(Date(0)); ++counts; }
+    void count(const ReportReader& reader) override {
+        reader(Date(0));
+        ++counts;
+    }
 
     template <class Case>
     std::vector<Case> all() const {
@@ -423,8 +428,8 @@ struct FlowFixture {
     std::shared_ptr<FakeAccount> account = std::make_shared<FakeAccount>();
     std::shared_ptr<FakePreviews> previews = std::make_shared<FakePreviews>();
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
-    std::shared_ptr<FakeFeedback> feedback;         // none unless a test gives one
-    std::shared_ptr<FakeDiagnostics> diagnostics;   // likewise
+    std::shared_ptr<FakeFeedback> feedback;        // none unless a test gives one
+    std::shared_ptr<FakeDiagnostics> diagnostics;  // likewise
     std::shared_ptr<FakeAccountService> accountService;
     std::vector<std::string> logLines;
     std::vector<std::shared_ptr<FakeSession>> sessions;
@@ -447,8 +452,12 @@ struct FlowFixture {
         reservations->moment = scheduler->now();
         // Notes runs; Chrome shows two windows, Safari one.
         catalog->catalog = Catalog{
-            {BrowserListing{chrome, 100, BrowserAccess::granted, 2,
-                            {window("7", {tab("t1"), tab("t2")}), window("8", {tab("t4")}, 1, 100, chrome, 2)}, false},
+            {BrowserListing{chrome,
+                            100,
+                            BrowserAccess::granted,
+                            2,
+                            {window("7", {tab("t1"), tab("t2")}), window("8", {tab("t4")}, 1, 100, chrome, 2)},
+                            false},
              BrowserListing{safari, 200, BrowserAccess::granted, 1, {window("9", {tab("s1")}, 1, 200, safari)}, false}},
             {AppItem{"com.example.Notes", "Notes", 1, std::nullopt, 300}}};
     }
@@ -459,8 +468,9 @@ struct FlowFixture {
     }
 
     AppFlow& make() {
-        flow = AppFlow::create(services(), [this](const std::string& line) { logLines.push_back(line); },
-                               AppFlow::Neighbours{reservations, updates, usage, makeSchedule(), account});
+        flow = AppFlow::create(
+            services(), [this](const std::string& line) { logLines.push_back(line); },
+            AppFlow::Neighbours{reservations, updates, usage, makeSchedule(), account});
         return *flow;
     }
 

@@ -136,8 +136,7 @@ TEST(AppFlowKeys, RoutingTable) {
         {"tour: escape ends it", tourOnTargets, KeyPress::escape, false, KeyWindow::surface, true, "idle"},
         {"form: enter reaches its fields", feedbackOverSheet, KeyPress::enter, false, KeyWindow::surface, false, ""},
         {"form: escape closes it", feedbackOverSheet, KeyPress::escape, false, KeyWindow::surface, true, "sheet"},
-        {"picker: escape closes its list", picker, KeyPress::escape, true, KeyWindow::surface, true,
-         "sheet settings"},
+        {"picker: escape closes its list", picker, KeyPress::escape, true, KeyWindow::surface, true, "sheet settings"},
         {"picker: backspace with nothing allowed", picker, KeyPress::backspace, true, KeyWindow::surface, false, ""},
         {"picker: down is the picker's", picker, KeyPress::down, true, KeyWindow::surface, true, ""},
     };

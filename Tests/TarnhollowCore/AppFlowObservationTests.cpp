@@ -50,8 +50,7 @@ TEST(AppFlowObservation, PreferencesAndFormsReportTheirReads) {
 
     f.flow->setAppIcon(f.flow->preferences().appIcon);  // the same style: nothing changes
     EXPECT_EQ(iconChanges, 0);
-    f.flow->setAppIcon(f.flow->preferences().appIcon == AppIconStyle::teal ? AppIconStyle::mint
-                                                                            : AppIconStyle::teal);
+    f.flow->setAppIcon(f.flow->preferences().appIcon == AppIconStyle::teal ? AppIconStyle::mint : AppIconStyle::teal);
     EXPECT_EQ(iconChanges, 1);
     EXPECT_EQ(menuChanges, 0);  // another field changed
 }

@@ -59,10 +59,10 @@ TEST(AppFlowReservationHost, BeginBuildsThePlanFromTheReservation) {
     ASSERT_EQ(f.launcher->plans.size(), 1u);
     const SessionPlan& plan = f.launcher->plans[0];
     EXPECT_EQ(plan.targets,
-              (std::vector<PlanTarget>{PlanTarget::browserPages(BrowserRef{safari.bundleID, "Safari", "Safari"},
-                                                                writing().pages),
-                                       PlanTarget::browserWhole(BrowserRef{chrome.bundleID, "Chrome", "Chrome"}),
-                                       PlanTarget::app(AppItem{"com.example.Notes", "Notes", 0, std::nullopt, 0})}));
+              (std::vector<PlanTarget>{
+                  PlanTarget::browserPages(BrowserRef{safari.bundleID, "Safari", "Safari"}, writing().pages),
+                  PlanTarget::browserWhole(BrowserRef{chrome.bundleID, "Chrome", "Chrome"}),
+                  PlanTarget::app(AppItem{"com.example.Notes", "Notes", 0, std::nullopt, 0})}));
     EXPECT_EQ(plan.minutes, 40);
     EXPECT_EQ(plan.exitMode, ExitMode::typing);
     EXPECT_EQ(plan.allowed, (std::vector<std::string>{"com.example.Mail", "com.example.Music"}));

@@ -22,8 +22,8 @@ TEST(AppFlowSession, RunsOutAfterTwentyFiveMinutesWithASummary) {
     f.advance(13 * 60);
     EXPECT_EQ(f.flow->phase(), Phase::summary);
     EXPECT_EQ(session->calls, std::vector<std::string>{"end: time is up"});
-    EXPECT_EQ(*f.flow->summary(), (SessionSummary{false, 25, 25, f.launcher->plans[0].summaryTarget(), "Notes",
-                                                  session->stats}));
+    EXPECT_EQ(*f.flow->summary(),
+              (SessionSummary{false, 25, 25, f.launcher->plans[0].summaryTarget(), "Notes", session->stats}));
     EXPECT_EQ(f.usage->all<TelemetryEvent::SessionEnded>(),
               (std::vector<TelemetryEvent::SessionEnded>{
                   {SessionEnd{SessionOutcome::timeUp, 25, 25, ExitMode::easy, 3, 2, 4}}}));
@@ -82,8 +82,7 @@ TEST(AppFlowProblems, RepeatedReportsCountOnceAndTheWaitOnlyGrows) {
     const Date t = f.scheduler->now();
     for (int i = 0; i < 20; ++i) f.flow->session(SessionProblem::notResponding(), std::string("Notes"));
     EXPECT_EQ(f.usage->all<TelemetryEvent::SessionProblemSeen>().size(), 1u);
-    EXPECT_EQ(f.flow->screen().message(),
-              Copy::message(SessionProblem::notResponding(), "Notes", false));
+    EXPECT_EQ(f.flow->screen().message(), Copy::message(SessionProblem::notResponding(), "Notes", false));
     EXPECT_TRUE(f.flow->screen().targetHidden());
     EXPECT_EQ(f.flow->statusIcon(), StatusIcon::attention("60:00", false));
 
@@ -123,8 +122,8 @@ TEST(AppFlowProblems, CountNamesTheBrowserOfTheTargetTheAppPointsAt) {
     f.flow->session(SessionProblem::notAllowed(), std::string("Notes"));
     f.flow->session(SessionProblem::keepsClosing(), std::string("Nowhere"));
     EXPECT_EQ(f.usage->all<TelemetryEvent::SessionProblemSeen>(),
-              (std::vector<TelemetryEvent::SessionProblemSeen>{
-                  {ProblemKind::notAllowed, std::nullopt}, {ProblemKind::keepsClosing, TelemetryBrowser::safari}}));
+              (std::vector<TelemetryEvent::SessionProblemSeen>{{ProblemKind::notAllowed, std::nullopt},
+                                                               {ProblemKind::keepsClosing, TelemetryBrowser::safari}}));
 }
 
 TEST(AppFlowProblems, SafetyExitEndsAnImpossibleSessionOnlyAfterTheWait) {
@@ -166,7 +165,7 @@ TEST(AppFlowExitChord, ArmConfirmSummonAndTheArmedMessage) {
     f.flow->sessionExitHotKeyPressed();
     EXPECT_EQ(f.flow->confirmSummons(), 2);
     EXPECT_EQ(f.logLines, (std::vector<std::string>{"exit hot key: armed", "exit hot key: armed",
-                                                     "exit hot key: confirm", "exit hot key: summon"}));
+                                                    "exit hot key: confirm", "exit hot key: summon"}));
 }
 
 TEST(AppFlowExitChord, PressesOutsideASessionAreOnlyLogged) {
@@ -189,10 +188,8 @@ TEST(AppFlowExitFlow, ConfirmEndByDifficulty) {
         bool ends;
     };
     const Case cases[] = {
-        {ExitMode::easy, "", true},
-        {ExitMode::typing, passage.substr(0, passage.size() - 1), false},
-        {ExitMode::typing, passage, true},
-        {ExitMode::breaks, "", false},
+        {ExitMode::easy, "", true},        {ExitMode::typing, passage.substr(0, passage.size() - 1), false},
+        {ExitMode::typing, passage, true}, {ExitMode::breaks, "", false},
         {ExitMode::impossible, "", false},
     };
     for (const auto& c : cases) {
@@ -311,7 +308,8 @@ TEST(AppFlowShutdown, QuitWaitsForAPendingEnd) {
     [](AppFlow& flow, bool& done) -> Task<void> {
         co_await flow.shutdown();
         done = true;
-    }(*f.flow, done).detach();
+    }(*f.flow, done)
+                                         .detach();
     settle();
     EXPECT_FALSE(done);
     session->ending.open(SessionStatsSummary{});
@@ -330,7 +328,8 @@ TEST(AppFlowShutdown, QuitWhileStartingCancelsTheSessionTheLauncherReturns) {
     [](AppFlow& flow, bool& done) -> Task<void> {
         co_await flow.shutdown();
         done = true;
-    }(*f.flow, done).detach();
+    }(*f.flow, done)
+                                         .detach();
     EXPECT_EQ(f.flow->phase(), Phase::ending);
     auto session = f.answerLaunch();
     EXPECT_TRUE(done);

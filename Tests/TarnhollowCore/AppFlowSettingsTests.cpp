@@ -16,8 +16,8 @@ std::vector<SettingChange> changes(const FlowFixture& f) {
 }
 
 TEST(AppFlowSettings, BackgroundShapesClampAndRoundToFives) {
-    const std::vector<std::pair<std::int64_t, std::int64_t>> cases{
-        {-7, 0}, {2, 0}, {3, 5}, {37, 35}, {38, 40}, {98, 100}, {250, 100}};
+    const std::vector<std::pair<std::int64_t, std::int64_t>> cases{{-7, 0},  {2, 0},    {3, 5},    {37, 35},
+                                                                   {38, 40}, {98, 100}, {250, 100}};
     for (const auto& [value, saved] : cases) {
         SCOPED_TRACE(value);
         FlowFixture f;
@@ -78,11 +78,10 @@ TEST(AppFlowSettings, SettersCountOnlyRealChanges) {
     f.flow->allow({"com.example.Notes", "Notes again"});
     f.flow->disallow("com.example.Mail");
     f.flow->disallow("com.example.Notes");
-    EXPECT_EQ(changes(f), (std::vector<SettingChange>{SettingChange::backdrop(BackdropKind::wall),
-                                                      SettingChange::appIcon(AppIconStyle::mint),
-                                                      SettingChange::exitMode(ExitMode::typing),
-                                                      SettingChange::of(Kind::allowedApps),
-                                                      SettingChange::of(Kind::allowedApps)}));
+    EXPECT_EQ(changes(f), (std::vector<SettingChange>{
+                              SettingChange::backdrop(BackdropKind::wall), SettingChange::appIcon(AppIconStyle::mint),
+                              SettingChange::exitMode(ExitMode::typing), SettingChange::of(Kind::allowedApps),
+                              SettingChange::of(Kind::allowedApps)}));
     EXPECT_TRUE(f.store->stored.allowed.empty());
 }
 
@@ -121,7 +120,7 @@ TEST(AppFlowSettings, ImageImportTheLastChoiceWins) {
     f.flow->chooseOwnImage("/home/me/second.png");
     settle();
     ASSERT_EQ(f.apps->imported.size(), 2u);
-    f.apps->imports.open("/pictures/first.png");   // overtaken
+    f.apps->imports.open("/pictures/first.png");  // overtaken
     f.apps->imports.open("/pictures/second.png");
     EXPECT_EQ(f.store->stored.ownImagePath, "/pictures/second.png");
     EXPECT_EQ(f.store->stored.backdrop, BackdropKind::own);
@@ -178,10 +177,9 @@ TEST(AppFlowPreviews, PollCountsAGrantAfterFourPointSevenSecondsAsFour) {
     FlowFixture f;
     // The poll's ticks come on the second; `late` makes one come late.
     double late = 0;
-    f.scheduler = std::make_shared<MainScheduler>([&f, &late] {
-        return f.clock.now() + static_cast<std::int64_t>(late * 1e9);
-    },
-                                                  [&f] { return Date{f.clock.nowSeconds()}; });
+    f.scheduler =
+        std::make_shared<MainScheduler>([&f, &late] { return f.clock.now() + static_cast<std::int64_t>(late * 1e9); },
+                                        [&f] { return Date{f.clock.nowSeconds()}; });
     f.make();
     f.openSheet();
     f.flow->openSettings();
@@ -239,13 +237,12 @@ TEST(AppFlowReservationSettings, EachSetterCountsAndLetsTheCentreSave) {
     f.flow->setAllowSnooze(false);
     f.flow->setHeadsUpLead(HeadsUpLead::fiveMinutes);
     f.flow->setAfterSleep(AfterSleep::skip);
-    EXPECT_EQ(changes(f), (std::vector<SettingChange>{SettingChange::of(Kind::allowSkip),
-                                                      SettingChange::of(Kind::allowSkip),
-                                                      SettingChange::of(Kind::allowSnooze),
-                                                      SettingChange::of(Kind::headsUpLead),
-                                                      SettingChange::of(Kind::afterSleep)}));
+    EXPECT_EQ(changes(f),
+              (std::vector<SettingChange>{SettingChange::of(Kind::allowSkip), SettingChange::of(Kind::allowSkip),
+                                          SettingChange::of(Kind::allowSnooze), SettingChange::of(Kind::headsUpLead),
+                                          SettingChange::of(Kind::afterSleep)}));
     EXPECT_EQ(f.reservations->calls, (std::vector<std::string>{"allowSkip on", "allowSkip on", "allowSnooze off",
-                                                                "lead 300", "afterSleep skip"}));
+                                                               "lead 300", "afterSleep skip"}));
 }
 
 TEST(AppFlowUpdateHost, QuietTestAndQuitting) {

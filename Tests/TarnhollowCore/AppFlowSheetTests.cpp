@@ -42,7 +42,7 @@ TEST(AppFlowSheet, OpenedAndClosedWithTheirCounts) {
 
 TEST(AppFlowSheet, SecondsOpenBuckets) {
     const std::pair<double, SecondsOpen> cases[] = {
-        {-1, SecondsOpen::under10},  {9.9, SecondsOpen::under10},  {10, SecondsOpen::under30},
+        {-1, SecondsOpen::under10},   {9.9, SecondsOpen::under10},  {10, SecondsOpen::under30},
         {59.9, SecondsOpen::under60}, {299, SecondsOpen::under300}, {300, SecondsOpen::longer},
     };
     for (const auto& [seconds, bucket] : cases) EXPECT_EQ(secondsOpen(seconds), bucket) << seconds;
@@ -148,17 +148,17 @@ TEST(AppFlowSheet, FocusNowCatalogueAddsWholeBrowsersAndInstalledApps) {
     const BrowserRef firefox{"org.mozilla.firefox", "Firefox", "Firefox"};
     f.permissions->installed = {firefox};
     f.permissions->states = {{firefox.bundleID, BrowserAccess::denied}};
-    f.apps->installed = {{"org.mozilla.firefox", "Firefox"}, {"com.example.Notes", "Notes"},
-                         {"com.example.Maps", "Maps"}};
+    f.apps->installed = {
+        {"org.mozilla.firefox", "Firefox"}, {"com.example.Notes", "Notes"}, {"com.example.Maps", "Maps"}};
     f.make();
     f.flow->prepareFocusNow();
     settle();
     std::vector<std::string> ids;
     for (const auto& row : f.flow->sheet().rows()) ids.push_back(row.id());
-    EXPECT_EQ(ids, (std::vector<std::string>{FlowFixture::chromeWindow7, FlowFixture::chromeWindow8,
-                                             FlowFixture::safariWindow9, FlowFixture::notes, "b:com.google.Chrome/100",
-                                             "b:com.apple.Safari/200", "b:org.mozilla.firefox/0",
-                                             "a:com.example.Maps"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{FlowFixture::chromeWindow7, FlowFixture::chromeWindow8,
+                                        FlowFixture::safariWindow9, FlowFixture::notes, "b:com.google.Chrome/100",
+                                        "b:com.apple.Safari/200", "b:org.mozilla.firefox/0", "a:com.example.Maps"}));
     const auto* firefoxRow = std::get_if<TargetRow::Browser>(&f.flow->sheet().rows()[6].value());
     ASSERT_NE(firefoxRow, nullptr);
     EXPECT_EQ(firefoxRow->listing.access, BrowserAccess::denied);
@@ -181,11 +181,11 @@ TEST(FocusNowLength, RoundsToFiveAndStopsAtMidnight) {
         std::int64_t length;
     };
     const Case cases[] = {
-        {0, 600, 5},     {2, 600, 5},      {12, 600, 10},    {13, 600, 15},   {22, 600, 20}, {23, 600, 25},
-        {-7, 600, 5},    {90, 1380, 60},   {30, 1438, 2},    {30, 1439, 1},   {30, 1440, 1}, {480, 0, 480},
-        {17, 0, 15},     {18, 0, 20},
+        {0, 600, 5},    {2, 600, 5},   {12, 600, 10}, {13, 600, 15}, {22, 600, 20}, {23, 600, 25}, {-7, 600, 5},
+        {90, 1380, 60}, {30, 1438, 2}, {30, 1439, 1}, {30, 1440, 1}, {480, 0, 480}, {17, 0, 15},   {18, 0, 20},
     };
-    for (const auto& c : cases) EXPECT_EQ(FocusNowModel::length(c.value, c.minute), c.length) << c.value << "@" << c.minute;
+    for (const auto& c : cases)
+        EXPECT_EQ(FocusNowModel::length(c.value, c.minute), c.length) << c.value << "@" << c.minute;
 }
 
 TEST(AppFlowFocusNow, MinutesFollowTheEndTime) {
@@ -284,9 +284,8 @@ TEST(AppFlowFocusNow, StartTakesTheLengthAndTheSavedPages) {
     ASSERT_EQ(f.launcher->plans.size(), 1u);
     const SessionPlan& plan = f.launcher->plans[0];
     EXPECT_EQ(plan.minutes, 35);
-    EXPECT_EQ(plan.targets, (std::vector<PlanTarget>{
-                                PlanTarget::app(f.catalog->catalog.apps[0]),
-                                PlanTarget::browserPages(safari, {docs})}));
+    EXPECT_EQ(plan.targets, (std::vector<PlanTarget>{PlanTarget::app(f.catalog->catalog.apps[0]),
+                                                     PlanTarget::browserPages(safari, {docs})}));
 }
 
 TEST(AppFlowFocusNow, StartWithOnlyPagesOfAnUnlistedBrowserStartsNothing) {

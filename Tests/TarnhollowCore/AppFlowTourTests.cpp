@@ -26,9 +26,9 @@ TEST(AppFlowTour, NextTableOpensAndClosesTheSheet) {
     f.flow->startTourIfNeeded();
     // (step shown after `tourNext`, sheet open then)
     const std::vector<std::pair<TourStep, bool>> expected{
-        {TourStep::demo, false},   {TourStep::menuBar, false},     {TourStep::targets, true},
-        {TourStep::duration, true}, {TourStep::strictness, true},  {TourStep::permissions, false},
-        {TourStep::limits, false}, {TourStep::consent, false},
+        {TourStep::demo, false},    {TourStep::menuBar, false},   {TourStep::targets, true},
+        {TourStep::duration, true}, {TourStep::strictness, true}, {TourStep::permissions, false},
+        {TourStep::limits, false},  {TourStep::consent, false},
     };
     for (const auto& [step, sheetOpen] : expected) {
         f.advance(2.5);
@@ -67,8 +67,8 @@ TEST(AppFlowTour, NextTableOpensAndClosesTheSheet) {
 TEST(AppFlowTour, BackTable) {
     // (from, shown after `tourBack`)
     const std::vector<std::pair<TourStep, TourStep>> cases{
-        {TourStep::welcome, TourStep::welcome},    {TourStep::demo, TourStep::welcome},
-        {TourStep::targets, TourStep::menuBar},    {TourStep::strictness, TourStep::duration},
+        {TourStep::welcome, TourStep::welcome},         {TourStep::demo, TourStep::welcome},
+        {TourStep::targets, TourStep::menuBar},         {TourStep::strictness, TourStep::duration},
         {TourStep::permissions, TourStep::permissions}, {TourStep::limits, TourStep::permissions},
         {TourStep::ready, TourStep::consent},
     };

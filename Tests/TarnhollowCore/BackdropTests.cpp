@@ -54,8 +54,9 @@ TEST(BackdropPlacement, CentresWhenNoTargetShows) {
     expectPlacement(BackdropPlacement::place({1440, 900}, {1440, 900}, {}, 24, 0.18), {0, 0, 1440, 900}, 1);
     expectPlacement(BackdropPlacement::place({1440, 900}, {720, 900}, {}, 24, 0.18), {0, 225, 720, 450}, 0.5);
     // Wholly outside, or touching only at an edge, counts as no target.
-    expectPlacement(BackdropPlacement::place({600, 400}, {1440, 900}, {{1500, 0, 300, 300}, {0, 900, 100, 100}}, 24, 0.18),
-                    {420, 250, 600, 400}, 1);
+    expectPlacement(
+        BackdropPlacement::place({600, 400}, {1440, 900}, {{1500, 0, 300, 300}, {0, 900, 100, 100}}, 24, 0.18),
+        {420, 250, 600, 400}, 1);
 }
 
 TEST(BackdropPlacement, PicksTheBandWithTheLargestScale) {
@@ -66,8 +67,9 @@ TEST(BackdropPlacement, PicksTheBandWithTheLargestScale) {
     expectPlacement(BackdropPlacement::place({600, 400}, {1440, 900}, {{400, 300, 640, 300}}, 24, 0.18),
                     {24, 306.67, 352, 234.67}, 352.0 / 600);
     // Two windows: their bounding box counts, so the band below wins.
-    expectPlacement(BackdropPlacement::place({400, 100}, {1440, 900}, {{0, 0, 300, 300}, {1140, 0, 300, 300}}, 24, 0.18),
-                    {520, 510, 400, 100}, 1);
+    expectPlacement(
+        BackdropPlacement::place({400, 100}, {1440, 900}, {{0, 0, 300, 300}, {1140, 0, 300, 300}}, 24, 0.18),
+        {520, 510, 400, 100}, 1);
     // A target that pokes outside the display is cut to it first.
     expectPlacement(BackdropPlacement::place({600, 400}, {1440, 900}, {{-500, 28, 1300, 772}}, 24, 0.18),
                     {824, 226.67, 592, 394.67}, 592.0 / 600);

@@ -22,13 +22,10 @@ TEST(CopyPermissions, FirefoxFamilyIsReadThroughAccessibilityEveryOtherScripted)
         {{"org.mozilla.firefoxdeveloperedition", "Firefox Dev", "Firefox Developer Edition"},
          "Firefox Dev can’t be scripted, so Tarnhollow reads its tabs through Accessibility.",
          "Turn on Tarnhollow under Accessibility."},
-        {{"com.apple.Safari", "Safari", "Safari"}, scripted,
-         "Turn on Tarnhollow under Automation."},
-        {{"com.google.Chrome", "Chrome", "Google Chrome"}, scripted,
-         "Turn on Tarnhollow under Automation."},
+        {{"com.apple.Safari", "Safari", "Safari"}, scripted, "Turn on Tarnhollow under Automation."},
+        {{"com.google.Chrome", "Chrome", "Google Chrome"}, scripted, "Turn on Tarnhollow under Automation."},
         // Only the exact prefix counts.
-        {{"Org.Mozilla.firefox", "Firefox", "Firefox"}, scripted,
-         "Turn on Tarnhollow under Automation."},
+        {{"Org.Mozilla.firefox", "Firefox", "Firefox"}, scripted, "Turn on Tarnhollow under Automation."},
         {{"org.mozilla", "Odd", "Odd"}, scripted, "Turn on Tarnhollow under Automation."},
     };
     for (const auto& c : cases) {
@@ -41,14 +38,12 @@ TEST(CopyPermissions, GuideQuotesTheButtonOnlyOnItsClickSteps) {
     using Step = PreviewsGuide::Step;
     const std::vector<std::pair<Step, Copy::GuideCaption>> cases{
         {Step::allow, {"Click “Ouvrir Réglages Système”", "macOS asks first."}},
-        {Step::switchOn,
-         {"Switch on Tarnhollow", "macOS may ask for your password or Touch ID."}},
+        {Step::switchOn, {"Switch on Tarnhollow", "macOS may ask for your password or Touch ID."}},
         {Step::reopen, {"Click “Ouvrir Réglages Système”", "Tarnhollow opens again, ready."}},
         {Step::done, {"That’s it", "Each window shows as it really is."}},
     };
     for (const auto& [step, expected] : cases) {
-        EXPECT_EQ(Copy::previewsGuide(step, "Ouvrir Réglages Système"), expected)
-            << static_cast<int>(step);
+        EXPECT_EQ(Copy::previewsGuide(step, "Ouvrir Réglages Système"), expected) << static_cast<int>(step);
     }
     EXPECT_EQ(Copy::runningTwiceDetail("Safari"), Copy::runningTwiceDetail("Chrome"));
 }

@@ -29,8 +29,7 @@ TEST(CopyReservationEditor, CustomRepeatSummary) {
 }
 
 TEST(CopyReservationEditor, SentenceTabsByTabCount) {
-    const std::string tail =
-        "Every other tab, site and app locks until 11:00, except the apps allowed below.";
+    const std::string tail = "Every other tab, site and app locks until 11:00, except the apps allowed below.";
     const std::vector<std::pair<std::int64_t, std::string>> cases{
         {0, "Pick the tabs above. At 10:00, Safari opens only those. " + tail},
         {-2, "Pick the tabs above. At 10:00, Safari opens only those. " + tail},
@@ -47,8 +46,7 @@ TEST(CopyReservationEditor, SentenceAppAddsTheSnoozeOnlyWhenAllowed) {
         "At 9:00, Notes opens. Everything except it and the apps allowed below locks until "
         "10:30. Quitting Notes reopens it.";
     EXPECT_EQ(Copy::sentenceApp("Notes", "9:00", "10:30", false), base);
-    EXPECT_EQ(Copy::sentenceApp("Notes", "9:00", "10:30", true),
-              base + " You can snooze 5 minutes at the heads-up.");
+    EXPECT_EQ(Copy::sentenceApp("Notes", "9:00", "10:30", true), base + " You can snooze 5 minutes at the heads-up.");
 }
 
 TEST(CopyReservationEditor, OptionalPartsAndPlurals) {
@@ -56,13 +54,10 @@ TEST(CopyReservationEditor, OptionalPartsAndPlurals) {
         {Copy::chosenTabsAt(0, "Safari"), "0 chosen tabs at Safari"},
         {Copy::chosenTabsAt(1, "Safari"), "1 chosen tab at Safari"},
         {Copy::chosenTabsAt(2, "Safari"), "2 chosen tabs at Safari"},
-        {Copy::nothingElseAllowed(std::nullopt),
-         "Nothing else. Only the app you pick stays usable."},
+        {Copy::nothingElseAllowed(std::nullopt), "Nothing else. Only the app you pick stays usable."},
         {Copy::nothingElseAllowed("Xcode"), "Nothing else. Only Xcode stays usable."},
-        {Copy::overlaps("Writing", std::nullopt, "9:00", "10:00"),
-         "Overlaps Writing, 9:00 to 10:00."},
-        {Copy::overlaps("Writing", "Tue", "9:00", "10:00"),
-         "Overlaps Writing, Tue 9:00 to 10:00."},
+        {Copy::overlaps("Writing", std::nullopt, "9:00", "10:00"), "Overlaps Writing, 9:00 to 10:00."},
+        {Copy::overlaps("Writing", "Tue", "9:00", "10:00"), "Overlaps Writing, Tue 9:00 to 10:00."},
     };
     for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
 }

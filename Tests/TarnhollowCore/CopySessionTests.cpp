@@ -22,14 +22,11 @@ TEST(CopySession, MessageByProblemWithItsWayOut) {
     const std::string threeMinutes = " If this lasts 3 minutes, you can end the session.";
     const std::vector<Case> cases{
         {SessionProblem::pageKeptLeaving("example.com"),
-         "example.com kept sending the page away, so Tarnhollow hid Safari to keep the lock.",
-         threeMinutes},
+         "example.com kept sending the page away, so Tarnhollow hid Safari to keep the lock.", threeMinutes},
         {SessionProblem::keepsClosing(), "Safari keeps closing.", threeMinutes},
         {SessionProblem::notAllowed(), "Safari is hidden: Tarnhollow can’t control it.", aMinute},
-        {SessionProblem::notResponding(), "Safari isn’t responding. It stays hidden until it does.",
-         aMinute},
-        {SessionProblem::safetyStop(), "Safari kept closing, so Tarnhollow stopped reopening it.",
-         threeMinutes},
+        {SessionProblem::notResponding(), "Safari isn’t responding. It stays hidden until it does.", aMinute},
+        {SessionProblem::safetyStop(), "Safari kept closing, so Tarnhollow stopped reopening it.", threeMinutes},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Copy::message(c.problem, "Safari", true), c.sentence + chord);
@@ -37,8 +34,7 @@ TEST(CopySession, MessageByProblemWithItsWayOut) {
     }
     // Reopening passes by itself: no way out is offered either way.
     for (bool canEnd : {true, false}) {
-        EXPECT_EQ(Copy::message(SessionProblem::reopening(), "Notes", canEnd),
-                  "Notes was closed. Opening it again…");
+        EXPECT_EQ(Copy::message(SessionProblem::reopening(), "Notes", canEnd), "Notes was closed. Opening it again…");
     }
 }
 
@@ -73,8 +69,7 @@ TEST(CopySession, ConfirmationTitleAndDetailByDifficulty) {
         {ExitMode::breaks, 1, "Need a break?", "1 of 2 breaks left. 5 minutes each."},
         {ExitMode::breaks, 0, "Need a break?", "No breaks left in this session."},
         {ExitMode::breaks, -1, "Need a break?", "No breaks left in this session."},
-        {ExitMode::typing, 0, "Type this to end the session",
-         "Pasting is off. One mistake and you start again."},
+        {ExitMode::typing, 0, "Type this to end the session", "Pasting is off. One mistake and you start again."},
         {ExitMode::impossible, 0, "This session can’t end early", "It ends at 16:45."},
     };
     for (const auto& c : cases) {

@@ -45,12 +45,8 @@ TEST(CopyShared, PickSummaryJoinsThePartsThatExist) {
         std::string expected;
     };
     const std::vector<Case> cases{
-        {0, 2, 1, "2 windows · 1 tab"},
-        {1, 0, 0, "1 app"},
-        {3, 1, 2, "3 apps · 1 window · 2 tabs"},
-        {1, 0, 5, "1 app · 5 tabs"},
-        {0, 0, 0, ""},
-        {-1, -4, 0, ""},
+        {0, 2, 1, "2 windows · 1 tab"}, {1, 0, 0, "1 app"}, {3, 1, 2, "3 apps · 1 window · 2 tabs"},
+        {1, 0, 5, "1 app · 5 tabs"},    {0, 0, 0, ""},      {-1, -4, 0, ""},
         {-1, 1, -2, "1 window"},
     };
     for (const auto& c : cases) {

@@ -25,8 +25,7 @@ TEST(CopyStartSheet, TabCountsFollowTheirOwnSingularAndZeroForms) {
         {"keepingTabs", Copy::keepingTabs, 4, "Keeping 4 tabs"},
         {"wholeWindowDetail", Copy::wholeWindowDetail, 0, "This tab, and any new ones you open"},
         {"wholeWindowDetail", Copy::wholeWindowDetail, 1, "This tab, and any new ones you open"},
-        {"wholeWindowDetail", Copy::wholeWindowDetail, 2,
-         "All 2 tabs, and any new ones you open"},
+        {"wholeWindowDetail", Copy::wholeWindowDetail, 2, "All 2 tabs, and any new ones you open"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.build(c.count), c.expected) << c.builder << "(" << c.count << ")";

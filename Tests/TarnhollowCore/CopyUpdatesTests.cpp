@@ -21,10 +21,8 @@ TEST(CopyUpdates, CouldntByFailureAndWhatFailed) {
         {UpdateFailure::offline, true, "Couldn’t update · you’re offline"},
         {UpdateFailure::location, false, "Couldn’t update · move Tarnhollow to Applications"},
         {UpdateFailure::location, true, "Couldn’t update · move Tarnhollow to Applications"},
-        {UpdateFailure::securityCheck, false,
-         "Couldn’t update · the download failed its security check"},
-        {UpdateFailure::securityCheck, true,
-         "Couldn’t update · the download failed its security check"},
+        {UpdateFailure::securityCheck, false, "Couldn’t update · the download failed its security check"},
+        {UpdateFailure::securityCheck, true, "Couldn’t update · the download failed its security check"},
         {UpdateFailure::other, false, "Couldn’t check · try again later"},
         {UpdateFailure::other, true, "Couldn’t update · try again later"},
     };
@@ -38,11 +36,9 @@ TEST(CopyUpdates, FailureCauseGivesLabelAndAdvice) {
     const std::vector<std::pair<UpdateFailure, Copy::FailureCause>> cases{
         {UpdateFailure::offline, {"Offline", "Try again when you’re back online."}},
         {UpdateFailure::location, {"Location", "Move Tarnhollow to Applications, then try again."}},
-        {UpdateFailure::securityCheck,
-         {"Check", "The download failed its security check and was deleted."}},
+        {UpdateFailure::securityCheck, {"Check", "The download failed its security check and was deleted."}},
         {UpdateFailure::other,
-         {"Problem",
-          "Something went wrong while installing. Try again, or get it from the website."}},
+         {"Problem", "Something went wrong while installing. Try again, or get it from the website."}},
     };
     for (const auto& [failure, expected] : cases) {
         EXPECT_EQ(Copy::failureCause(failure), expected) << rawValue(failure);
@@ -59,8 +55,7 @@ TEST(CopyUpdates, LaterNamesEachChoiceAndKeepsTheFixedWord) {
     for (const auto& [choice, expected] : cases) EXPECT_EQ(Copy::later(choice), expected);
     EXPECT_EQ(Copy::later(), "Later");
     EXPECT_EQ(Copy::updatesAutomatic(), "Updates install automatically");
-    EXPECT_EQ(Copy::updatesAutomatic("today at 9:41"),
-              "Updates install automatically · last today at 9:41");
+    EXPECT_EQ(Copy::updatesAutomatic("today at 9:41"), "Updates install automatically · last today at 9:41");
 }
 
 TEST(CopyUpdates, DownloadingEndsInOneEllipsisUnlessItInstallsWhenIdle) {

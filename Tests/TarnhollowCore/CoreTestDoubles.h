@@ -24,9 +24,7 @@ public:
     Date now() const override { return Date{elapsed_}; }
     Date wallNow() const override { return wall_ + elapsed_; }
     std::shared_ptr<Cancellable> after(double seconds, Block block) override { return add(seconds, 0, block); }
-    std::shared_ptr<Cancellable> every(double seconds, Block block) override {
-        return add(seconds, seconds, block);
-    }
+    std::shared_ptr<Cancellable> every(double seconds, Block block) override { return add(seconds, seconds, block); }
 
     void advance(double seconds) {
         const double end = elapsed_ + seconds;
@@ -57,7 +55,8 @@ private:
     std::shared_ptr<Cancellable> add(double seconds, double interval, Block block) {
         int id = ++nextID_;
         timers_.push_back({id, elapsed_ + std::max(0.0, seconds), interval, std::move(block)});
-        return std::make_shared<Cancellable>([this, id] { std::erase_if(timers_, [id](auto& t) { return t.id == id; }); });
+        return std::make_shared<Cancellable>(
+            [this, id] { std::erase_if(timers_, [id](auto& t) { return t.id == id; }); });
     }
     Date wall_;
     double elapsed_ = 0;

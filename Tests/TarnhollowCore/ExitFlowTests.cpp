@@ -90,11 +90,11 @@ TEST(ExitFlow, AnyWrongCharacterClearsEverything) {
         std::string wrong;
     };
     for (const auto& c : std::vector<Case>{
-             {"I ", "I x"},            // a wrong letter
-             {"I ", "I C"},            // a wrong capital
-             {"I", "I  "},             // a double space
-             {"", "i"},                // a wrong first letter
-             {"I", "I\u00a0"},         // a no-break space for a space
+             {"I ", "I x"},     // a wrong letter
+             {"I ", "I C"},     // a wrong capital
+             {"I", "I  "},      // a double space
+             {"", "i"},         // a wrong first letter
+             {"I", "I\u00a0"},  // a no-break space for a space
          }) {
         auto flow = confirmingFlow(ExitMode::typing);
         flow.type(c.before);

@@ -26,12 +26,9 @@ TEST(FeedbackDraft, ContentIsAMessageOrARatingOnPlainFeedback) {
         bool hasContent;
     };
     const std::vector<Case> cases{
-        {FeedbackKind::feedback, "", 4, true},
-        {FeedbackKind::bug, "", 4, false},
-        {FeedbackKind::feature, "", 5, false},
-        {FeedbackKind::feedback, " \n\t\u00A0\u2028", std::nullopt, false},
-        {FeedbackKind::feedback, " \n ", 1, true},
-        {FeedbackKind::bug, "  It froze.\n", std::nullopt, true},
+        {FeedbackKind::feedback, "", 4, true},     {FeedbackKind::bug, "", 4, false},
+        {FeedbackKind::feature, "", 5, false},     {FeedbackKind::feedback, " \n\t\u00A0\u2028", std::nullopt, false},
+        {FeedbackKind::feedback, " \n ", 1, true}, {FeedbackKind::bug, "  It froze.\n", std::nullopt, true},
     };
     for (const Case& c : cases) {
         auto d = draft(c.kind, c.message, c.rating);
@@ -152,7 +149,8 @@ TEST(EmailAddress, LooksRightTable) {
 TEST(AccountError, MessagesAndEquality) {
     EXPECT_EQ(AccountError::refused("").message(), std::optional<std::string>(""));
     EXPECT_FALSE(AccountError::cancelled().message().has_value());
-    EXPECT_EQ(AccountError::offline().message(), "Couldn\u2019t reach Tarnhollow. Check your connection and try again.");
+    EXPECT_EQ(AccountError::offline().message(),
+              "Couldn\u2019t reach Tarnhollow. Check your connection and try again.");
     EXPECT_EQ(AccountError::unavailable().message(), "This copy of Tarnhollow can\u2019t sign in that way.");
     EXPECT_NE(AccountError::refused("a"), AccountError::refused("b"));
 }

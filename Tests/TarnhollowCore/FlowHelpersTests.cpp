@@ -17,15 +17,16 @@ std::vector<std::string> names(const std::vector<AllowedApp>& apps) {
 }
 
 const std::vector<AllowedApp> installed{
-    {"com.example.notes", "Notes"},        {"com.example.keynote", "Keynote"},
-    {"com.example.notes", "Notes Copy"},   {"com.example.obsidian", "Obsidian Notes"},
-    {"com.example.app10", "App 10"},       {"com.example.app9", "App 9"},
-    {"com.example.zed", "zed"},            {"com.example.cafe", "Caf\u00e9 Menu"},
+    {"com.example.notes", "Notes"},      {"com.example.keynote", "Keynote"},
+    {"com.example.notes", "Notes Copy"}, {"com.example.obsidian", "Obsidian Notes"},
+    {"com.example.app10", "App 10"},     {"com.example.app9", "App 9"},
+    {"com.example.zed", "zed"},          {"com.example.cafe", "Caf\u00e9 Menu"},
 };
 
 TEST(FocusNowModel, EmptyQueryKeepsEachBundleOnceSortedByName) {
-    EXPECT_EQ(names(FocusNowModel::matches(installed, "")),
-              (std::vector<std::string>{"App 9", "App 10", "Caf\u00e9 Menu", "Keynote", "Notes", "Obsidian Notes", "zed"}));
+    EXPECT_EQ(
+        names(FocusNowModel::matches(installed, "")),
+        (std::vector<std::string>{"App 9", "App 10", "Caf\u00e9 Menu", "Keynote", "Notes", "Obsidian Notes", "zed"}));
     EXPECT_EQ(FocusNowModel::matches(installed, " \n"), FocusNowModel::matches(installed, ""));
 }
 

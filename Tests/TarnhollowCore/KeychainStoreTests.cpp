@@ -81,8 +81,8 @@ TEST_F(KeychainStoreTest, OwnItemIsAddedThenUpdatedAndReadQuietly) {
     EXPECT_TRUE(store.write({'n', 'e', 'w'}, "session", "ignored on update"));
     EXPECT_EQ(store.read("session"), (KeychainData{'n', 'e', 'w'}));
     EXPECT_EQ(keychain->items.at("session").label, "Tarnhollow account");
-    EXPECT_EQ(keychain->calls, (std::vector<std::string>{"read session", "read session", "add session",
-                                                         "read session", "update session", "read session"}));
+    EXPECT_EQ(keychain->calls, (std::vector<std::string>{"read session", "read session", "add session", "read session",
+                                                         "update session", "read session"}));
     EXPECT_TRUE(log.empty());
 }
 
@@ -147,13 +147,12 @@ TEST(KeychainStoreName, LogPrefixIsTheLastNonEmptyPartOfTheService) {
         const char* line;
     };
     for (const Case& c : std::vector<Case>{{"tarnhollow", "keychain tarnhollow: couldn't read (-1)"},
-                                          {"io.velmorra.vault.", "keychain vault: couldn't read (-1)"},
-                                          {"...", "keychain ...: couldn't read (-1)"}}) {
+                                           {"io.velmorra.vault.", "keychain vault: couldn't read (-1)"},
+                                           {"...", "keychain ...: couldn't read (-1)"}}) {
         struct Failing final : KeychainClient {
             ReadResult read(const std::string&, const std::string&) override { return {-1, std::nullopt}; }
             std::int32_t update(const std::string&, const std::string&, const KeychainData&) override { return -1; }
-            std::int32_t add(const std::string&, const std::string&, const KeychainData&,
-                             const std::string&) override {
+            std::int32_t add(const std::string&, const std::string&, const KeychainData&, const std::string&) override {
                 return -1;
             }
             std::int32_t remove(const std::string&, const std::string&) override { return -1; }

@@ -54,7 +54,8 @@ TEST(MultipartForm, BodyIsExactlyThePartsAndTheClosingLine) {
     // Reading the body changes nothing; later parts show in the next reading.
     EXPECT_EQ(text(form.body()), expected);
     ASSERT_TRUE(form.add("late", "1"));
-    EXPECT_EQ(text(form.body()).substr(expected.size() - 7), "--B\r\nContent-Disposition: form-data; name=\"late\"\r\n\r\n1\r\n--B--\r\n");
+    EXPECT_EQ(text(form.body()).substr(expected.size() - 7),
+              "--B\r\nContent-Disposition: form-data; name=\"late\"\r\n\r\n1\r\n--B--\r\n");
 }
 
 TEST(MultipartForm, EachFormHasItsOwnRandomBoundary) {

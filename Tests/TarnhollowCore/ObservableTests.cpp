@@ -14,7 +14,8 @@ class Model : public Observable {
 public:
     void setName(std::string value) { set(name_, std::move(value), "name"); }
     void append(int value) {
-        edit(items_, [&](auto& items) { items.push_back(value); }, "items");
+        edit(
+            items_, [&](auto& items) { items.push_back(value); }, "items");
     }
     void replaceItems(std::vector<int> value) { set(items_, std::move(value), "items"); }
     const std::string& name() const { return read(name_, "name"); }
@@ -32,7 +33,7 @@ TEST(Observable, EqualValuesAreSilentChangesAndEditsNotify) {
 
     model.setName("a");
     model.setName("a");
-    model.replaceItems({});      // equal to the empty list
+    model.replaceItems({});  // equal to the empty list
     model.append(1);
     model.append(1);             // an edit in place always tells
     model.replaceItems({1, 1});  // equal after the edits

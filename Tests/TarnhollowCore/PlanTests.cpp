@@ -74,7 +74,8 @@ TEST(SessionPlan, SeveralTargetsAreSummed) {
     EXPECT_EQ(mixed.summaryTarget(), mixed.title());
     EXPECT_EQ(mixed.appName(), "Chrome, Notes");
 
-    auto sameApp = plan({PlanTarget::app(app("com.apple.Notes", "Notes")), PlanTarget::app(app("com.apple.Notes", "Notes"))});
+    auto sameApp =
+        plan({PlanTarget::app(app("com.apple.Notes", "Notes")), PlanTarget::app(app("com.apple.Notes", "Notes"))});
     EXPECT_EQ(sameApp.appNames(), (std::vector<std::string>{"Notes"}));
     EXPECT_EQ(sameApp.title(), "Notes");  // no tabs, no tab part
     EXPECT_EQ(sameApp.subtitle(), "1 app");
@@ -95,8 +96,8 @@ TEST(SessionPlan, CombineBrowserPagesMergesWhereTheFirstTargetStood) {
                    PlanTarget::browserPages(chrome(), {{"https://a.com/x#frag", Scope::section}})});
     p.combineBrowserPages();
     ASSERT_EQ(p.targets.size(), 2u);
-    EXPECT_EQ(p.targets[0], PlanTarget::browserPages(chrome(), {{"https://a.com/x#frag", Scope::section},
-                                                                {"https://b.com/", Scope::site}}));
+    EXPECT_EQ(p.targets[0], PlanTarget::browserPages(
+                                chrome(), {{"https://a.com/x#frag", Scope::section}, {"https://b.com/", Scope::site}}));
     EXPECT_EQ(p.targets[1], notes);
 }
 
@@ -104,13 +105,15 @@ TEST(SessionPlan, CombineBrowserPagesDropsWholeTargetsAndKeepsOtherBrowsers) {
     auto w = window(chrome(), 10, 1, {tab(1, "A")});
     BrowserRef renamed{"com.google.Chrome", "Chrome Beta", "Google Chrome Beta"};
     auto safariWindow = PlanTarget::browserWindow(window(safari(), 20, 1, {tab(1, "S")}));
-    auto p = plan({PlanTarget::browserWindow(w), safariWindow, PlanTarget::browserWhole(chrome()),
-                   PlanTarget::browserPages(chrome(), {{"https://a.com/", Scope::site}}),
-                   PlanTarget::browserPages(renamed, {{"https://a.com/", Scope::page}, {"https://a.com/", Scope::site}})});
+    auto p =
+        plan({PlanTarget::browserWindow(w), safariWindow, PlanTarget::browserWhole(chrome()),
+              PlanTarget::browserPages(chrome(), {{"https://a.com/", Scope::site}}),
+              PlanTarget::browserPages(renamed, {{"https://a.com/", Scope::page}, {"https://a.com/", Scope::site}})});
     p.combineBrowserPages();
     ASSERT_EQ(p.targets.size(), 2u);
     // The reference is that of the last pages target; equal pages appear once.
-    EXPECT_EQ(p.targets[0], PlanTarget::browserPages(renamed, {{"https://a.com/", Scope::site}, {"https://a.com/", Scope::page}}));
+    EXPECT_EQ(p.targets[0],
+              PlanTarget::browserPages(renamed, {{"https://a.com/", Scope::site}, {"https://a.com/", Scope::page}}));
     EXPECT_EQ(p.targets[1], safariWindow);
 
     auto untouched = plan({PlanTarget::browserWindow(w), PlanTarget::browserWhole(safari())});

@@ -94,8 +94,15 @@ Preferences fullRecord() {
     p.reservationSettings = {false, true, HeadsUpLead::fiveMinutes, AfterSleep::skip, CalendarDay{2025, 3, 12}};
     p.reservationLog.records = {
         {daily.id, "Editor", daily.app, std::nullopt, {2025, 3, 16}, 540, 90, true, OccurrenceRecord::Outcome::kept},
-        {custom.id, "Deep work", custom.app, std::vector<ReservedApp>{custom.app, custom.additionalApps[0]},
-         {2025, 3, 16}, 1415, 60, true, OccurrenceRecord::Outcome::skipped},
+        {custom.id,
+         "Deep work",
+         custom.app,
+         std::vector<ReservedApp>{custom.app, custom.additionalApps[0]},
+         {2025, 3, 16},
+         1415,
+         60,
+         true,
+         OccurrenceRecord::Outcome::skipped},
     };
     p.backgroundShapes = 60;
     p.telemetry = {true, true, uuid("0F8FAD5B-D9CB-469F-A165-70867728950E"), Date{600'000'000.5}, Date{-12.75}};
@@ -201,8 +208,7 @@ TEST(PreferencesRecord, EachKeyFallsBackOrIsNormalisedOnItsOwn) {
          }},
         {R"({"tourSeen": "no"})", [](Preferences&) {}},
         {R"({"hasFinishedASession": false})", [](Preferences& p) { p.hasFinishedASession = false; }},
-        {R"({"tourSeen": false, "hasFinishedASession": true})",
-         [](Preferences& p) { p.tourSeen = false; }},
+        {R"({"tourSeen": false, "hasFinishedASession": true})", [](Preferences& p) { p.tourSeen = false; }},
         // Nested records: only a value that is not an object falls back whole.
         {R"({"updates": "x"})", [](Preferences&) {}},
         {R"({"updates": {"notify": false, "skipped": 3}})", [](Preferences& p) { p.updates.notify = false; }},
@@ -217,7 +223,9 @@ TEST(PreferencesRecord, EachKeyFallsBackOrIsNormalisedOnItsOwn) {
         {R"({"reservations": {}})", [](Preferences&) {}},
         {R"({"allowed": {"bundleID": "a", "name": "A"}})", [](Preferences&) {}},
         {R"({"allowed": [{"bundleID": "a", "name": "A"}]})",
-         [](Preferences& p) { p.allowed = {{"a", "A"}}; }},
+         [](Preferences& p) {
+             p.allowed = {{"a", "A"}};
+         }},
     };
     for (const Case& c : cases) {
         Preferences expected = emptyObjectRecord();

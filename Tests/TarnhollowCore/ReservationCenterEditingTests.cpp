@@ -34,8 +34,8 @@ TEST(ReservationCenterEditing, CreateRefusesWhatCannotBeAReservation) {
     noApp.app = ReservedApp::placeholder();
     Reservation twice = reservation(3, wednesday.adding(1), 600, 30);
     twice.additionalApps = {twice.app};
-    Reservation usedUp = reservation(4, wednesday.adding(1), 600, 30,
-                                     ReservationRepeat::custom(CustomRepeat::make({5}, 1, 3)));
+    Reservation usedUp =
+        reservation(4, wednesday.adding(1), 600, 30, ReservationRepeat::custom(CustomRepeat::make({5}, 1, 3)));
     usedUp.sessionsDone = 3;
     Reservation ended = reservation(5, wednesday.adding(1), 600, 30,
                                     ReservationRepeat::custom(CustomRepeat::make({5}, 1, std::nullopt, wednesday)));
@@ -83,12 +83,11 @@ TEST(ReservationCenterEditing, CreateMovesOntoAnOccurrenceRollsForwardAndLogs) {
     EXPECT_EQ(center.create(reservation(4, wednesday.adding(1), 460, 30), true), EditOutcome::saved());
 
     EXPECT_EQ(f.host->notes.at(1), "reservations: reserved Editor at Tomorrow " +
-                                        center.wallClock().string(local(f.calendar, 2025, 3, 13, 7, 50)) +
-                                        " (daily)");
+                                       center.wallClock().string(local(f.calendar, 2025, 3, 13, 7, 50)) + " (daily)");
     const auto* created = f.host->events.at(0).as<TelemetryEvent::ReservationChanged>();
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(*created, (TelemetryEvent::ReservationChanged{ReservationAction::created, ReservationRepeat::weekdays(),
-                                                             ExitMode::easy, 30}));
+                                                            ExitMode::easy, 30}));
     ASSERT_FALSE(f.host->saves.empty());
     EXPECT_EQ(f.host->saves.back().reservations, center.list());
 }
@@ -103,8 +102,7 @@ TEST(ReservationCenterEditing, FrozenAndRunningReservationsRefuseChanges) {
     f.advanceTo(wednesdayAt(8, 30));
     EXPECT_EQ(center.update(id, false, false, [](Reservation& r) { r.name = "Again"; }).value, Case::frozen);
     EXPECT_EQ(center.update(id, false, false, [](Reservation& r) { r.length += 15; }), EditOutcome::saved());
-    EXPECT_EQ(center.update(id, false, true, [](Reservation& r) { r.name = "While creating"; }),
-              EditOutcome::saved());
+    EXPECT_EQ(center.update(id, false, true, [](Reservation& r) { r.name = "While creating"; }), EditOutcome::saved());
     EXPECT_EQ(center.update(idOf(9), false, false, rename).value, Case::notFound);
     center.remove(id, false);
     EXPECT_EQ(center.list().size(), 1u);

@@ -58,13 +58,12 @@ class CenterFixture {
 public:
     // The wall clock starts at the given Berlin moment.
     explicit CenterFixture(Date start, Preferences stored = {})
-        : wallStart_(start),
-          clockStart_(clock_.nowSeconds()),
-          scheduler_(std::make_shared<MainScheduler>([this] { return clock_.now(); },
-                                                     [this] { return wallNow(); })),
-          apps(std::make_shared<FakeApps>()),
-          center(std::move(stored), scheduler_, WallClock::fixed("en_US", "Europe/Berlin"), apps),
-          host(std::make_shared<RecordingHost>()) {
+        : wallStart_(start)
+        , clockStart_(clock_.nowSeconds())
+        , scheduler_(std::make_shared<MainScheduler>([this] { return clock_.now(); }, [this] { return wallNow(); }))
+        , apps(std::make_shared<FakeApps>())
+        , center(std::move(stored), scheduler_, WallClock::fixed("en_US", "Europe/Berlin"), apps)
+        , host(std::make_shared<RecordingHost>()) {
         center.setHost(host);
     }
 

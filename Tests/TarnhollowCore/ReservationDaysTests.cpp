@@ -20,8 +20,7 @@ TEST(CalendarDay, NoonAnchoredDaysSurviveBothDaylightSavingChanges) {
         CalendarDay spring;
         CalendarDay autumn;
     };
-    const std::vector<Zone> zones{{berlin(), {2025, 3, 30}, {2025, 10, 26}},
-                                  {newYork(), {2025, 3, 9}, {2025, 11, 2}}};
+    const std::vector<Zone> zones{{berlin(), {2025, 3, 30}, {2025, 10, 26}}, {newYork(), {2025, 3, 9}, {2025, 11, 2}}};
     for (const Zone& zone : zones) {
         SCOPED_TRACE(zone.calendar.timeZone());
         for (CalendarDay change : {zone.spring, zone.autumn}) {
@@ -120,7 +119,8 @@ TEST(Repeats, OccurrenceDaysOfEachRule) {
     EXPECT_EQ(weekly.offsets({2025, 3, 10}, 14, 1), (std::vector<std::int64_t>{2}));
     EXPECT_TRUE(weekly.offsets({2025, 3, 10}, 0).empty());
 
-    Reservation weekdays = reservation(2, {2025, 3, 8}, 540, 60, ReservationRepeat::weekdays()).startingOnAnOccurrence();
+    Reservation weekdays =
+        reservation(2, {2025, 3, 8}, 540, 60, ReservationRepeat::weekdays()).startingOnAnOccurrence();
     EXPECT_EQ(weekdays.day, (CalendarDay{2025, 3, 10}));
     EXPECT_EQ(weekdays.firstDay, weekdays.day);
     for (CalendarDay day{2025, 3, 10}; day < CalendarDay{2025, 3, 24}; day = day.adding(1)) {
@@ -162,9 +162,9 @@ TEST(Repeats, EndingRulesAndRollingOn) {
     EXPECT_EQ(third->sessionsDone, 2);
     EXPECT_FALSE(third->following().has_value());
 
-    Reservation ending = reservation(2, {2025, 3, 10}, 540, 60,
-                                     ReservationRepeat::custom(CustomRepeat::make({2, 4}, 1, std::nullopt,
-                                                                                  CalendarDay{2025, 3, 17})));
+    Reservation ending =
+        reservation(2, {2025, 3, 10}, 540, 60,
+                    ReservationRepeat::custom(CustomRepeat::make({2, 4}, 1, std::nullopt, CalendarDay{2025, 3, 17})));
     EXPECT_EQ(ending.offsets({2025, 3, 10}, 28), (std::vector<std::int64_t>{0, 2, 7}));
 
     Reservation daily = reservation(3, {2025, 3, 10}, 540, 60, ReservationRepeat::daily());

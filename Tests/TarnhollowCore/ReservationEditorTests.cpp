@@ -86,7 +86,8 @@ TEST(ReservationEditor, ScriptedSessionFromDraftToDone) {
     EXPECT_EQ(editor->statusText(), "Saved");
     EXPECT_EQ(editor->title(), "Deep work");
     EXPECT_EQ(editor->kind(), "One-off reservation");
-    EXPECT_EQ(editor->subtitle(), f.center.text().dayButton(wednesday) + " · " + f.clock(wednesday, 660) + " – " + f.clock(wednesday, 750));
+    EXPECT_EQ(editor->subtitle(),
+              f.center.text().dayButton(wednesday) + " · " + f.clock(wednesday, 660) + " – " + f.clock(wednesday, 750));
     editor->toggleApp("com.example.Notes");
     EXPECT_EQ(f.center.list()[0].additionalApps, std::vector<ReservedApp>{app("Notes")});
     EXPECT_EQ(editor->pickedApps().size(), 2u);
@@ -127,8 +128,8 @@ TEST(ReservationEditor, UndoFailsWhileAnotherTookTheTime) {
               EditOutcome::saved());
     editor->undoDelete();
     ASSERT_TRUE(editor->toast().has_value());
-    EXPECT_EQ(editor->toast()->text, "Editor can\u2019t come back. Overlaps Gym, " + f.clock(wednesday, 630) +
-                                         " to " + f.clock(wednesday, 690) + ".");
+    EXPECT_EQ(editor->toast()->text, "Editor can\u2019t come back. Overlaps Gym, " + f.clock(wednesday, 630) + " to " +
+                                         f.clock(wednesday, 690) + ".");
     EXPECT_FALSE(editor->toast()->canUndo);
     EXPECT_TRUE(editor->isDeleted());
     f.center.remove(idOf(2), false);
@@ -236,8 +237,8 @@ TEST(ReservationEditor, DayWindowsAndDayTexts) {
         std::size_t days;
         CalendarDay last;
     };
-    for (const Case& c : std::vector<Case>{{monday, 63, {2025, 5, 11}}, {{2025, 3, 16}, 57, {2025, 5, 11}},
-                                           {{2025, 3, 15}, 58, {2025, 5, 11}}}) {
+    for (const Case& c : std::vector<Case>{
+             {monday, 63, {2025, 5, 11}}, {{2025, 3, 16}, 57, {2025, 5, 11}}, {{2025, 3, 15}, 58, {2025, 5, 11}}}) {
         EditorFixture f(at(c.today, 9));
         auto editor = f.editor(std::nullopt);
         const auto& days = editor->dayOptions();
@@ -331,11 +332,12 @@ TEST(ReservationEditor, OverlapsShowAndMoveToTheNextFreeTime) {
 
     // An overlap on another day names that day, in lower case.
     editor->setDay(wednesday.adding(1));
-    ASSERT_EQ(f.center.create(reservation(3, wednesday.adding(2), 0, 30, ReservationRepeat::never(), app("Late")), true),
-              EditOutcome::saved());
+    ASSERT_EQ(
+        f.center.create(reservation(3, wednesday.adding(2), 0, 30, ReservationRepeat::never(), app("Late")), true),
+        EditOutcome::saved());
     editor->setTimes(1425, 1440 + 15);
-    EXPECT_EQ(editor->noticeText(), "Overlaps Late, 14 fri " + f.clock(wednesday, 0) + " to " +
-                                        f.clock(wednesday, 30) + ".");
+    EXPECT_EQ(editor->noticeText(),
+              "Overlaps Late, 14 fri " + f.clock(wednesday, 0) + " to " + f.clock(wednesday, 30) + ".");
     EXPECT_EQ(editor->clashText(Occurrence{idOf(9), app("Gone"), at(wednesday, 10), at(wednesday, 11)}),
               "Overlaps Gone, today " + f.clock(wednesday, 600) + " to " + f.clock(wednesday, 660) + ".");
 
@@ -491,7 +493,7 @@ TEST(ReservationEditor, AllowedAppsOnTopOfTheAlwaysAllowed) {
     f.always.push_back({"com.example.Writer", "Writer"});
     auto editor = f.editing(1);
     EXPECT_EQ(editor->allowedCountText(), "1 app");
-    editor->allow({"com.example.Music", "Music"});  // already always allowed
+    editor->allow({"com.example.Music", "Music"});    // already always allowed
     editor->allow({"com.example.Writer", "Writer"});  // the main app
     EXPECT_TRUE(f.center.list()[0].allowedApps.empty());
     editor->allowPicker().allow({"com.example.Slack", "Slack"});
@@ -581,8 +583,8 @@ TEST(ReservationEditor, QuickTabClicksApplyInClickOrder) {
                     {reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Safari", true))});
     // The first tab hides its address: the browser takes 2 seconds to tell.
     TabItem hidden{"1", 1, "slow", "", true};
-    f.windows = {browserWindow({hidden, tab("2", "Two", "https://two.example.org/"),
-                                tab("3", "Three", "https://three.example.org/x")})};
+    f.windows = {browserWindow(
+        {hidden, tab("2", "Two", "https://two.example.org/"), tab("3", "Three", "https://three.example.org/x")})};
     f.slowTabs["1"] = 2;
     auto editor = f.editing(1);
     editor->setScope(false);
@@ -597,7 +599,8 @@ TEST(ReservationEditor, QuickTabClicksApplyInClickOrder) {
     [](ReservationEditorModel& e, bool& flag) -> Task<void> {
         co_await e.finishResolvingTabs();
         flag = true;
-    }(*editor, finished).detach();
+    }(*editor, finished)
+                                                     .detach();
     f.advance(2);
     f.advance(0.01);
     EXPECT_TRUE(finished);
@@ -667,8 +670,7 @@ TEST(ReservationEditor, DifficultyForAllAndSkipping) {
     EXPECT_EQ(editor->difficultyForAllLabel(), std::nullopt);
     editor->setDifficulty(ExitMode::easy);
     editor->useDifficultyForAll();
-    EXPECT_EQ(editor->toast()->text,
-              "1 of 3 sessions could not change. Those that start soon can only get harder.");
+    EXPECT_EQ(editor->toast()->text, "1 of 3 sessions could not change. Those that start soon can only get harder.");
     EXPECT_EQ(f.center.list()[1].difficulty, ExitMode::typing);
     EXPECT_EQ(f.center.list()[2].difficulty, ExitMode::easy);
 

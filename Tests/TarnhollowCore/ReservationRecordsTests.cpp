@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/JSON.h"
+#include "RecordReading.h"
 #include "TarnhollowCore/Domain/OccurrenceLog.h"
 #include "TarnhollowCore/Domain/Reservation.h"
 #include "TarnhollowCore/Domain/ReservationSettings.h"
-#include "RecordReading.h"
 
 using namespace tarnhollow::core;
 using nlohmann::json;
@@ -98,14 +98,18 @@ TEST(ReservationRecord, RequiredKeysFailTheEntryAndLenientOnesFallBack) {
         // One bad element of a list costs only itself, so the next save does
         // not erase the rest.
         {"one bad allowed app",
-         [](json& j) {
-             j["allowedApps"] = json::parse(R"([{"bundleID": "a"}, {"bundleID": "b", "name": "B"}])");
-         },
-         [](const Reservation& r) { return r.allowedApps == std::vector<AllowedApp>{{"b", "B"}}; }},
+         [](json& j) { j["allowedApps"] = json::parse(R"([{"bundleID": "a"}, {"bundleID": "b", "name": "B"}])"); },
+         [](const Reservation& r) {
+             return r.allowedApps == std::vector<AllowedApp>{{"b", "B"}};
+         }},
         {"one bad page",
-         [](json& j) { j["pages"] = json::parse(R"([{"url": "https://a.example/", "scope": 7},
-                                                     {"url": "https://b.example/", "scope": 2}])"); },
-         [](const Reservation& r) { return r.pages == std::vector<SavedPage>{{"https://b.example/", Scope::site}}; }},
+         [](json& j) {
+             j["pages"] = json::parse(R"([{"url": "https://a.example/", "scope": 7},
+                                                     {"url": "https://b.example/", "scope": 2}])");
+         },
+         [](const Reservation& r) {
+             return r.pages == std::vector<SavedPage>{{"https://b.example/", Scope::site}};
+         }},
         {"custom rule out of range",
          [](json& j) {
              j["repeats"] = "custom";
@@ -114,8 +118,7 @@ TEST(ReservationRecord, RequiredKeysFailTheEntryAndLenientOnesFallBack) {
          [](const Reservation& r) {
              return r.repeats.customRule() == CustomRepeat{{2, 6}, 8, std::nullopt, 1};
          }},
-        {"custom rule read only for a custom repeat",
-         [](json& j) { j["custom"] = "whatever"; },
+        {"custom rule read only for a custom repeat", [](json& j) { j["custom"] = "whatever"; },
          [](const Reservation& r) { return r.repeats == ReservationRepeat::weekly(); }},
     };
     for (const Case& c : cases) {
@@ -216,10 +219,24 @@ TEST(OccurrenceLogRecord, WritesAppsOnlyWhenPresentAndReadsBackEqual) {
     ReservedApp editor{"com.example.editor", "Editor", false};
     ReservedApp browser{"org.example.browser", "Browser", true};
     OccurrenceLog log{{
-        {*foundation::UUID::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), "Editor", editor, std::nullopt,
-         {2025, 3, 3}, 540, 30, false, OccurrenceRecord::Outcome::skipped},
-        {*foundation::UUID::parse("0F8FAD5B-D9CB-469F-A165-70867728950E"), "Editor and Browser", editor,
-         std::vector<ReservedApp>{editor, browser}, {2025, 3, 3}, 545, 60, true, OccurrenceRecord::Outcome::kept},
+        {*foundation::UUID::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"),
+         "Editor",
+         editor,
+         std::nullopt,
+         {2025, 3, 3},
+         540,
+         30,
+         false,
+         OccurrenceRecord::Outcome::skipped},
+        {*foundation::UUID::parse("0F8FAD5B-D9CB-469F-A165-70867728950E"),
+         "Editor and Browser",
+         editor,
+         std::vector<ReservedApp>{editor, browser},
+         {2025, 3, 3},
+         545,
+         60,
+         true,
+         OccurrenceRecord::Outcome::kept},
     }};
     json written = log;
     EXPECT_FALSE(written["records"][0].contains("apps"));

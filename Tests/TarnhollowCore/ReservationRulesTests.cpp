@@ -63,7 +63,8 @@ TEST(ReservationRules, StartAndDayOptions) {
     const Calendar calendar = berlin();
     const CalendarDay today{2025, 3, 10};
     auto first = [&](int hour, int minute, int second) {
-        auto options = ReservationRules::startOptions(today, local(calendar, 2025, 3, 10, hour, minute, second), calendar);
+        auto options =
+            ReservationRules::startOptions(today, local(calendar, 2025, 3, 10, hour, minute, second), calendar);
         return options.empty() ? -1 : options.front();
     };
     EXPECT_EQ(first(10, 7, 0), 615);
@@ -159,13 +160,21 @@ TEST(ReservationRules, FrozenReservationsOnlyGrowLongerOrStricter) {
              r.additionalApps.clear();
          },
          false},
-        {"allowed app added", [](Reservation& r) { r.allowedApps.push_back({"com.example.Chat", "Chat"}); }, false},
+        {"allowed app added",
+         [](Reservation& r) {
+             r.allowedApps.push_back({"com.example.Chat", "Chat"});
+         },
+         false},
         {"allowed app removed", [](Reservation& r) { r.allowedApps.clear(); }, true},
         {"page inside the site",
-         [&](Reservation& r) { r.browserPages[browser.bundleID] = {SavedPage{"https://example.org/a/b", Scope::page}}; },
+         [&](Reservation& r) {
+             r.browserPages[browser.bundleID] = {SavedPage{"https://example.org/a/b", Scope::page}};
+         },
          true},
         {"page of another site",
-         [&](Reservation& r) { r.browserPages[browser.bundleID] = {SavedPage{"https://other.org/", Scope::page}}; },
+         [&](Reservation& r) {
+             r.browserPages[browser.bundleID] = {SavedPage{"https://other.org/", Scope::page}};
+         },
          false},
         {"whole browser again", [&](Reservation& r) { r.browserPages[browser.bundleID] = {}; }, false},
     };
@@ -234,10 +243,14 @@ TEST(ReservationText, LengthsInThreeForms) {
         const char* shortDuration;
     };
     const std::vector<Case> cases{
-        {0, "0 min", "0 minutes", "0 min"},        {1, "1 min", "1 minute", "1 min"},
-        {45, "45 min", "45 minutes", "45 min"},    {59, "59 min", "59 minutes", "59 min"},
-        {60, "1 h", "1 hour", "1h"},               {61, "1 h 1 min", "1 h 1 min", "1h 1m"},
-        {90, "1 h 30 min", "1 h 30 min", "1h 30m"}, {120, "2 h", "2 hours", "2h"},
+        {0, "0 min", "0 minutes", "0 min"},
+        {1, "1 min", "1 minute", "1 min"},
+        {45, "45 min", "45 minutes", "45 min"},
+        {59, "59 min", "59 minutes", "59 min"},
+        {60, "1 h", "1 hour", "1h"},
+        {61, "1 h 1 min", "1 h 1 min", "1h 1m"},
+        {90, "1 h 30 min", "1 h 30 min", "1h 30m"},
+        {120, "2 h", "2 hours", "2h"},
         {720, "12 h", "12 hours", "12h"},
     };
     for (const Case& c : cases) {

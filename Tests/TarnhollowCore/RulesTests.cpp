@@ -42,9 +42,9 @@ TEST(Duration, Sanitize) {
              {"04500", "045"},
              {"abc", ""},
              {"", ""},
-             {"\uFF11\uFF12", ""},            // full-width digits
-             {"\u0661\u0662 7", "7"},         // Arabic-Indic digits
-             {"9\u20E3 8", "8"},              // a keycap is one character, not a digit
+             {"\uFF11\uFF12", ""},     // full-width digits
+             {"\u0661\u0662 7", "7"},  // Arabic-Indic digits
+             {"9\u20E3 8", "8"},       // a keycap is one character, not a digit
              {"1\n2\t3 4", "123"},
          }) {
         EXPECT_EQ(Duration::sanitize(c.text), c.clean) << c.text;
@@ -62,10 +62,21 @@ TEST(Duration, WheelClampAndCustomText) {
         std::optional<std::int64_t> minutes;
     };
     for (const auto& c : std::vector<Case>{
-             {"30", 30}, {"+30", 30}, {"030", 30}, {"480", 480}, {"1", 1},
-             {"481", std::nullopt}, {"0", std::nullopt}, {"-5", std::nullopt}, {" 30", std::nullopt},
-             {"30 ", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"+-3", std::nullopt},
-             {"3.0", std::nullopt}, {"99999999999999999999", std::nullopt},
+             {"30", 30},
+             {"+30", 30},
+             {"030", 30},
+             {"480", 480},
+             {"1", 1},
+             {"481", std::nullopt},
+             {"0", std::nullopt},
+             {"-5", std::nullopt},
+             {" 30", std::nullopt},
+             {"30 ", std::nullopt},
+             {"", std::nullopt},
+             {"+", std::nullopt},
+             {"+-3", std::nullopt},
+             {"3.0", std::nullopt},
+             {"99999999999999999999", std::nullopt},
          }) {
         EXPECT_EQ(Duration::minutes(c.text), c.minutes) << "'" << c.text << "'";
     }

@@ -125,9 +125,9 @@ TEST(SavedPage, JSONFormAndItsFailures) {
     EXPECT_EQ(json, nlohmann::json::parse(R"({"url":"https://example.com/a","scope":1})"));
     EXPECT_EQ(json.get<SavedPage>(), page);
 
-    for (const char* bad : {R"({"url":"x","scope":3})", R"({"url":"x","scope":-1})", R"({"url":"x","scope":"site"})",
-                            R"({"url":"x"})", R"({"scope":1})", R"({"url":5,"scope":1})", R"({"url":"x","scope":1.5})",
-                            R"([])"}) {
+    for (const char* bad :
+         {R"({"url":"x","scope":3})", R"({"url":"x","scope":-1})", R"({"url":"x","scope":"site"})", R"({"url":"x"})",
+          R"({"scope":1})", R"({"url":5,"scope":1})", R"({"url":"x","scope":1.5})", R"([])"}) {
         EXPECT_ANY_THROW(nlohmann::json::parse(bad).get<SavedPage>()) << bad;
     }
     EXPECT_EQ(scopeFromRawValue(2), Scope::site);

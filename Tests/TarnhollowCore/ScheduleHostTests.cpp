@@ -20,9 +20,9 @@ namespace {
 
 struct HostFixture : EditorFixture {
     explicit HostFixture(Date start, std::vector<Reservation> list = {})
-        : EditorFixture(start, std::move(list)),
-          schedule(std::make_shared<ScheduleModel>(center)),
-          host(schedule, source(), [this] { ++opened; }) {}
+        : EditorFixture(start, std::move(list))
+        , schedule(std::make_shared<ScheduleModel>(center))
+        , host(schedule, source(), [this] { ++opened; }) {}
 
     // Lets the host's watch react.
     void turn() { advance(0.001); }

@@ -108,9 +108,8 @@ TEST(ScheduleModel, OffsetsClampAndRebuildOnlyOnChange) {
 }
 
 TEST(ScheduleModel, PastTodayAndEmptiness) {
-    ScheduleFixture f(at(wednesday, 9, 30),
-                      {reservation(1, wednesday, 569, 30), reservation(2, wednesday, 570, 30),
-                       reservation(3, wednesday.adding(14), 600, 30)});
+    ScheduleFixture f(at(wednesday, 9, 30), {reservation(1, wednesday, 569, 30), reservation(2, wednesday, 570, 30),
+                                             reservation(3, wednesday.adding(14), 600, 30)});
     EXPECT_TRUE(f.model.past().contains(f.blockOf(1)));  // began a minute ago
     EXPECT_FALSE(f.model.past().contains(f.blockOf(2)));
     EXPECT_FALSE(f.model.isEmpty());
@@ -143,11 +142,12 @@ TEST(ScheduleModel, BlockTextsOnATwentyFourHourClock) {
         }
         return ScheduleModel::BlockText{};
     };
-    EXPECT_EQ(textOf(1, monday), (ScheduleModel::BlockText{"Missed \u00B7 Writing", "\u21BB 09:00\u201310:00", "9:00",
-                                                           "Missed: Writing, Monday 9:00 to 10:00, repeats, overlaps Gym"}));
+    EXPECT_EQ(textOf(1, monday),
+              (ScheduleModel::BlockText{"Missed \u00B7 Writing", "\u21BB 09:00\u201310:00", "9:00",
+                                        "Missed: Writing, Monday 9:00 to 10:00, repeats, overlaps Gym"}));
     EXPECT_EQ(textOf(2, monday).spoken, "Gym, Monday 9:30 to 10:30, overlaps Writing");
-    EXPECT_EQ(textOf(3, monday.adding(1)), (ScheduleModel::BlockText{"Late", "23:00\u201300:00", "23:00",
-                                                                      "Late, Tuesday 23:00 to 0:00"}));
+    EXPECT_EQ(textOf(3, monday.adding(1)),
+              (ScheduleModel::BlockText{"Late", "23:00\u201300:00", "23:00", "Late, Tuesday 23:00 to 0:00"}));
     // Touching blocks of one day do not overlap.
     EXPECT_EQ(textOf(1, monday.adding(1)).spoken, "Writing, Tuesday 9:00 to 10:00, repeats");
 }
@@ -197,7 +197,7 @@ TEST(ScheduleModel, DrawingANewReservation) {
         {3, 600, 540, ScheduleModel::Draft{3, 540, 60, false}},
         {3, 1435, 1440, ScheduleModel::Draft{3, 1425, 15, false}},
         {2, 840, 700, ScheduleModel::Draft{2, 810, 30, false}},  // never before 13:30 today
-        {2, 800, 900, std::nullopt},                           // too early to press at all
+        {2, 800, 900, std::nullopt},                             // too early to press at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.press);
@@ -227,7 +227,7 @@ TEST(ScheduleModel, MovingAndResizingSaveThroughTheCenter) {
     const std::string weekly = f.blockOf(1);
     f.model.beginDrag(Start::move(weekly, 610));
     EXPECT_TRUE(f.model.isMoving());
-    f.model.drag(4, 640);  // a column right, half an hour later
+    f.model.drag(4, 640);                                                  // a column right, half an hour later
     EXPECT_EQ(f.model.draft(), (ScheduleModel::Draft{4, 630, 60, true}));  // onto reservation 3
     EXPECT_EQ(f.model.endDrag(), EditOutcome::saved());
     EXPECT_EQ(f.center.list()[0].day, wednesday.adding(2));

@@ -52,8 +52,8 @@ TEST(SessionEvents, AProblemWithoutAnAppReachesTheFullReport) {
     events.session(std::nullopt);
     recorder.session(SessionProblem::keepsClosing(), "Editor");
     ASSERT_EQ(recorder.reports.size(), 3u);
-    EXPECT_EQ(recorder.reports[0], std::make_pair(std::optional(SessionProblem::notResponding()),
-                                                  std::optional<std::string>()));
+    EXPECT_EQ(recorder.reports[0],
+              std::make_pair(std::optional(SessionProblem::notResponding()), std::optional<std::string>()));
     EXPECT_FALSE(recorder.reports[1].first.has_value());
     EXPECT_EQ(recorder.reports[2].second, "Editor");
 }
@@ -65,7 +65,7 @@ TEST(LoginLaunch, AtLoginWhenMarkedOrWithinTheGraceOfTheLoginSession) {
         bool atLogin;
     };
     const std::vector<Case> cases{
-        {false, 0, true},           {false, 119.9, true},      {false, 120, false},
+        {false, 0, true},           {false, 119.9, true},         {false, 120, false},
         {false, -1, false},         {false, std::nullopt, false}, {false, std::nan(""), false},
         {false, INFINITY, false},   {true, std::nullopt, true},   {true, 5000, true},
         {true, std::nan(""), true},

@@ -18,8 +18,15 @@ BackdropProps withTasks(std::vector<SessionTask> tasks) {
 
 TEST(BackdropProps, DerivedValues) {
     BackdropProps props;
-    for (auto [remaining, minutes] : std::vector<std::pair<double, std::int64_t>>{
-             {0, 1}, {59.5, 1}, {60, 1}, {60.5, 2}, {61, 2}, {1935, 33}, {-30, 1}, {NAN, 1}, {INFINITY, 1'000'000'000'000'000}}) {
+    for (auto [remaining, minutes] : std::vector<std::pair<double, std::int64_t>>{{0, 1},
+                                                                                  {59.5, 1},
+                                                                                  {60, 1},
+                                                                                  {60.5, 2},
+                                                                                  {61, 2},
+                                                                                  {1935, 33},
+                                                                                  {-30, 1},
+                                                                                  {NAN, 1},
+                                                                                  {INFINITY, 1'000'000'000'000'000}}) {
         props.remaining = remaining;
         EXPECT_EQ(props.minutesLeft(), minutes) << remaining;
     }

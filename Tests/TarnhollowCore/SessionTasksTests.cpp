@@ -24,7 +24,7 @@ TEST(SessionTaskList, AddCleansTitles) {
              {" \n\t \u2028", std::nullopt},
              {"", std::nullopt},
              {repeat("b", 70), repeat("b", 60)},
-             {"     " + letters60, repeat("a", 55)},   // the cut comes before the trim
+             {"     " + letters60, repeat("a", 55)},        // the cut comes before the trim
              {repeat("\u00e9", 61), repeat("\u00e9", 60)},  // characters, not bytes
              {repeat("e\u0301", 61), repeat("e\u0301", 60)},
              {repeat("x", 59) + " y", repeat("x", 59)},  // a cut that leaves a trailing space
@@ -53,11 +53,11 @@ TEST(SessionTaskList, HoldsAtMostFive) {
 }
 
 TEST(SessionTaskList, MadeFromTasksDropsBlanksBeforeTheLimit) {
-    std::vector<SessionTask> given{{"one", true},  {"  ", false}, {"three", false}, {"four", true},
+    std::vector<SessionTask> given{{"one", true},   {"  ", false}, {"three", false}, {"four", true},
                                    {"five", false}, {"six", true}, {"seven", false}};
     SessionTaskList list(given);
-    EXPECT_EQ(list.items(), (std::vector<SessionTask>{{"one", true}, {"three", false}, {"four", true}, {"five", false},
-                                                      {"six", true}}));
+    EXPECT_EQ(list.items(), (std::vector<SessionTask>{
+                                {"one", true}, {"three", false}, {"four", true}, {"five", false}, {"six", true}}));
 }
 
 TEST(SessionTaskList, ToggleAndRemoveIgnoreBadIndexes) {

@@ -32,7 +32,7 @@ TEST(StartSheetLength, PresetsAndCustomLengths) {
         std::string text;
         std::optional<std::int64_t> minutes;
     };
-    const Case cases[] = {{"75", 75}, {"1", 1}, {"480", 480}, {"", std::nullopt}, {"0", std::nullopt},
+    const Case cases[] = {{"75", 75},           {"1", 1}, {"480", 480}, {"", std::nullopt}, {"0", std::nullopt},
                           {"481", std::nullopt}};
     for (const auto& c : cases) {
         f.model.prepare(customLength(c.text));
@@ -49,8 +49,8 @@ TEST(StartSheetLength, TheWheelOpensNearTheCustomLength) {
     preset.durationIndex = 1;
     preset.customMinutes = "90";
     const Case cases[] = {
-        {customLength("32"), 30}, {customLength("33"), 35}, {customLength("1"), 5},
-        {customLength("480"), 480}, {customLength(""), 25}, {preset, 25},
+        {customLength("32"), 30},   {customLength("33"), 35}, {customLength("1"), 5},
+        {customLength("480"), 480}, {customLength(""), 25},   {preset, 25},
     };
     for (const auto& c : cases) {
         SheetFixture f;

@@ -152,11 +152,10 @@ TEST(StartSheetCursor, MovesThroughTheVisibleRowsAndWraps) {
         std::string to;
     };
     const Step steps[] = {
-        {w7, 1, w8},
-        {w8, 1, w7},  // wraps at the end …
-        {w7, -1, w8},  // … and at the start
-        {notes, 1, w7},  // a cursor the filter hides counts as none: +1 goes to the first row
-        {notes, -1, w8},  // and -1 to the last
+        {w7, 1, w8},     {w8, 1, w7},  // wraps at the end …
+        {w7, -1, w8},                  // … and at the start
+        {notes, 1, w7},                // a cursor the filter hides counts as none: +1 goes to the first row
+        {notes, -1, w8},               // and -1 to the last
     };
     for (const auto& s : steps) {
         f.model.togglePick(s.from);  // a click moves the cursor (and picks)

@@ -320,13 +320,14 @@ TEST(StartSheetPicks, AppChoicesAndOpenApps) {
                    browserRow(0, safari, BrowserAccess::denied, 0), appRow("Zed"), appRow("notes", 0, 0),
                    appRow("Mail")});
     using core::AllowedApp;
-    EXPECT_EQ(model.appChoices(),
-              (std::vector<AllowedApp>{{"com.google.Chrome", "Chrome"}, {"com.example.Mail", "Mail"},
-                                       {"com.example.notes", "notes"}, {"com.apple.Safari", "Safari"},
-                                       {"com.example.Zed", "Zed"}}));
-    EXPECT_EQ(model.openApps(), (std::vector<AllowedApp>{{"com.google.Chrome", "Chrome"},
-                                                         {"com.example.Zed", "Zed"},
-                                                         {"com.example.Mail", "Mail"}}));
+    EXPECT_EQ(model.appChoices(), (std::vector<AllowedApp>{{"com.google.Chrome", "Chrome"},
+                                                           {"com.example.Mail", "Mail"},
+                                                           {"com.example.notes", "notes"},
+                                                           {"com.apple.Safari", "Safari"},
+                                                           {"com.example.Zed", "Zed"}}));
+    EXPECT_EQ(model.openApps(),
+              (std::vector<AllowedApp>{
+                  {"com.google.Chrome", "Chrome"}, {"com.example.Zed", "Zed"}, {"com.example.Mail", "Mail"}}));
 }
 
 }  // namespace

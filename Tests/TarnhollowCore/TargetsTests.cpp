@@ -66,7 +66,8 @@ TEST(WindowItem, EqualityAndHashCoverTheTabs) {
 
 TEST(BrowserRef, JSONNeedsAllThreeKeysAndKnowsFirefoxFamily) {
     nlohmann::json json = chrome();
-    EXPECT_EQ(json, nlohmann::json::parse(R"({"bundleID":"com.google.Chrome","name":"Chrome","fullName":"Google Chrome"})"));
+    EXPECT_EQ(json,
+              nlohmann::json::parse(R"({"bundleID":"com.google.Chrome","name":"Chrome","fullName":"Google Chrome"})"));
     EXPECT_EQ(json.get<BrowserRef>(), chrome());
     EXPECT_ANY_THROW(nlohmann::json::parse(R"({"bundleID":"a","name":"b"})").get<BrowserRef>());
     EXPECT_ANY_THROW(nlohmann::json::parse(R"({"bundleID":"a","name":"b","fullName":3})").get<BrowserRef>());
@@ -81,10 +82,10 @@ std::vector<std::string> ids(const std::vector<TargetRow>& rows) {
 }
 
 TEST(CatalogBuilder, WindowRowsCarryTheirLabels) {
-    auto two = CatalogBuilder::rows(
-        {listing(chrome(), 40, BrowserAccess::granted, 3,
-                 {window(chrome(), 40, 1, {tab(1, "Mail")}), window(chrome(), 40, 2, {tab(1, "A"), tab(2, "B")}, true)})},
-        {});
+    auto two = CatalogBuilder::rows({listing(chrome(), 40, BrowserAccess::granted, 3,
+                                             {window(chrome(), 40, 1, {tab(1, "Mail")}),
+                                              window(chrome(), 40, 2, {tab(1, "A"), tab(2, "B")}, true)})},
+                                    {});
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(ids(two), (std::vector<std::string>{"w:com.google.Chrome/40/w1", "w:com.google.Chrome/40/w2"}));
     EXPECT_EQ(two[0].meta(), "  Window 1");
@@ -97,12 +98,13 @@ TEST(CatalogBuilder, WindowRowsCarryTheirLabels) {
     EXPECT_TRUE(two[0].isBrowser());
     EXPECT_EQ(two[0].window(), window(chrome(), 40, 1, {tab(1, "Mail")}));
 
-    auto one = CatalogBuilder::rows({listing(chrome(), 40, BrowserAccess::granted, 1, {window(chrome(), 40, 1, {})})}, {});
+    auto one =
+        CatalogBuilder::rows({listing(chrome(), 40, BrowserAccess::granted, 1, {window(chrome(), 40, 1, {})})}, {});
     EXPECT_EQ(one[0].meta(), "");
     EXPECT_EQ(one[0].subtitle(), "");
     EXPECT_EQ(one[0].count(), "0 tabs");
-    auto private1 =
-        CatalogBuilder::rows({listing(chrome(), 40, BrowserAccess::granted, 1, {window(chrome(), 40, 1, {}, true)})}, {});
+    auto private1 = CatalogBuilder::rows(
+        {listing(chrome(), 40, BrowserAccess::granted, 1, {window(chrome(), 40, 1, {}, true)})}, {});
     EXPECT_EQ(private1[0].meta(), "  Incognito");
 }
 
@@ -134,10 +136,9 @@ TEST(CatalogBuilder, CopiesThatCannotBeListedShareOneRow) {
     EXPECT_EQ(denied[0].id(), "b:com.apple.Safari/9");
     EXPECT_EQ(denied[0].subtitle(), "Not allowed to see tabs");
 
-    auto undetermined =
-        CatalogBuilder::rows({listing(chrome(), 1, BrowserAccess::notDetermined, 1),
-                              listing(chrome(), 2, BrowserAccess::granted, 2, {}, true)},
-                             {});
+    auto undetermined = CatalogBuilder::rows({listing(chrome(), 1, BrowserAccess::notDetermined, 1),
+                                              listing(chrome(), 2, BrowserAccess::granted, 2, {}, true)},
+                                             {});
     ASSERT_EQ(undetermined.size(), 1u);
     const auto& merged = std::get<TargetRow::Browser>(undetermined[0].value()).listing;
     EXPECT_EQ(merged, listing(chrome(), 1, BrowserAccess::notDetermined, 3, {}, true));

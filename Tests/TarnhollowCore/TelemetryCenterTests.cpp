@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "TarnhollowCore/Flow/TelemetryCenter.h"
 #include "CoreTestDoubles.h"
+#include "TarnhollowCore/Flow/TelemetryCenter.h"
 #include "ViewWatch.h"
 
 using namespace tarnhollow::core;
@@ -23,8 +23,8 @@ struct TelemetryCenterTest : ::testing::Test {
     std::vector<TelemetryPreferences> saves;
 
     std::unique_ptr<TelemetryCenter> make(TelemetryPreferences preferences = {}, bool withService = true) {
-        auto center = std::make_unique<TelemetryCenter>(preferences, withService ? service : nullptr,
-                                                        [this] { return now; });
+        auto center =
+            std::make_unique<TelemetryCenter>(preferences, withService ? service : nullptr, [this] { return now; });
         center->save = [this](const TelemetryPreferences& p) { saves.push_back(p); };
         return center;
     }
@@ -137,8 +137,10 @@ TEST_F(TelemetryCenterTest, ReportKindsByName) {
          A{CrashKind::crash, std::nullopt, ExceptionType::badAccess}},
         {"20260101-120000-crash.json", R"({"crashDiagnostics":[{"diagnosticMetaData":{"exceptionType":6.7}}]})",
          A{CrashKind::crash, std::nullopt, ExceptionType::breakpoint}},
-        {"20260101-120000-crash.json", R"({"crashDiagnostics":[]})", A{CrashKind::crash, std::nullopt, ExceptionType::none}},
-        {"20260101-120000-crash.json", R"({"crashDiagnostics":[{"other":1}]})", A{CrashKind::crash, std::nullopt, ExceptionType::none}},
+        {"20260101-120000-crash.json", R"({"crashDiagnostics":[]})",
+         A{CrashKind::crash, std::nullopt, ExceptionType::none}},
+        {"20260101-120000-crash.json", R"({"crashDiagnostics":[{"other":1}]})",
+         A{CrashKind::crash, std::nullopt, ExceptionType::none}},
         {"20260101-120000-crash.json", "not json", A{CrashKind::crash, std::nullopt, ExceptionType::none}},
         {"20260101-120000-hang.json", "", A{CrashKind::hang, std::nullopt, ExceptionType::none}},
         {"20260101-120000-cpu.json", "", std::nullopt},

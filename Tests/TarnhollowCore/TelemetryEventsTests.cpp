@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TarnhollowCore/Services/Telemetry.h"
 #include "Fixtures.h"
+#include "TarnhollowCore/Services/Telemetry.h"
 
 using namespace tarnhollow::core;
 using Params = std::map<std::string, std::string>;
@@ -31,28 +31,46 @@ TEST(TelemetryEvent, WritesEachEventsParameters) {
     };
     const std::vector<Case> cases{
         {E{E::AppLaunched{true, 812}}, "app.launched", {{"launch", "atLogin"}, {"launchMs", "812"}}},
-        {E{E::AppCrashed{CrashKind::crash, std::nullopt, ExceptionType::badAccess}}, "app.crashed",
+        {E{E::AppCrashed{CrashKind::crash, std::nullopt, ExceptionType::badAccess}},
+         "app.crashed",
          {{"kind", "crash"}, {"exceptionType", "EXC_BAD_ACCESS"}}},
-        {E{E::AppCrashed{CrashKind::watchdogKill, CrashPhase::onBreak, ExceptionType::none}}, "app.crashed",
+        {E{E::AppCrashed{CrashKind::watchdogKill, CrashPhase::onBreak, ExceptionType::none}},
+         "app.crashed",
          {{"kind", "watchdogKill"}, {"phase", "break"}, {"exceptionType", "none"}}},
-        {E{E::ErrorHandled{ErrorArea::update, ErrorCode::securityCheck, std::nullopt, true}}, "error.handled",
+        {E{E::ErrorHandled{ErrorArea::update, ErrorCode::securityCheck, std::nullopt, true}},
+         "error.handled",
          {{"area", "update"}, {"code", "securityCheck"}, {"recovered", "true"}}},
         {E{E::SheetClosed{secondsOpen(10), -4}}, "sheet.closed", {{"secondsOpen", "10-30"}, {"picked", "-4"}}},
-        {E{E::SessionStarted{start}}, "session.started",
-         {{"plannedMinutes", "25"}, {"exitMode", "easy"}, {"apps", "1"}, {"windows", "0"}, {"tabs", "0"},
-          {"wholeBrowsers", "0"}, {"savedPages", "0"}, {"browsers", "chrome,safari"},
-          {"fromReservation", "false"}, {"allowedAppsCount", "2"}, {"backdrop", "liquid"}, {"startMs", "340"}}},
-        {E{E::ReservationChanged{ReservationAction::removed,
-                                 ReservationRepeat::custom(everyMonday), ExitMode::typing, 50}},
-         "reservation.changed", {{"action", "removed"}, {"repeat", "custom"}, {"exitMode", "typing"}, {"minutes", "50"}}},
+        {E{E::SessionStarted{start}},
+         "session.started",
+         {{"plannedMinutes", "25"},
+          {"exitMode", "easy"},
+          {"apps", "1"},
+          {"windows", "0"},
+          {"tabs", "0"},
+          {"wholeBrowsers", "0"},
+          {"savedPages", "0"},
+          {"browsers", "chrome,safari"},
+          {"fromReservation", "false"},
+          {"allowedAppsCount", "2"},
+          {"backdrop", "liquid"},
+          {"startMs", "340"}}},
+        {E{E::ReservationChanged{ReservationAction::removed, ReservationRepeat::custom(everyMonday), ExitMode::typing,
+                                 50}},
+         "reservation.changed",
+         {{"action", "removed"}, {"repeat", "custom"}, {"exitMode", "typing"}, {"minutes", "50"}}},
         {E{E::TourStepShown{TourStep::menuBar, 7}}, "tour.step", {{"step", "menuBar"}, {"secondsOnPrevious", "7"}}},
-        {E{E::TourEnded{false, TourStep::limits, 90}}, "tour.ended",
+        {E{E::TourEnded{false, TourStep::limits, 90}},
+         "tour.ended",
          {{"ended", "skipped"}, {"lastStep", "limits"}, {"totalSeconds", "90"}}},
-        {E{E::SettingChanged{SettingChange::of(SettingChange::Kind::allowSkip)}}, "setting.changed",
+        {E{E::SettingChanged{SettingChange::of(SettingChange::Kind::allowSkip)}},
+         "setting.changed",
          {{"setting", "allowSkip"}}},
-        {E{E::SettingChanged{SettingChange::autoUpdate(false)}}, "setting.changed",
+        {E{E::SettingChanged{SettingChange::autoUpdate(false)}},
+         "setting.changed",
          {{"setting", "autoUpdate"}, {"value", "false"}}},
-        {E{E::FeedbackSent{FeedbackKind::bug, std::nullopt, true}}, "feedback.sent",
+        {E{E::FeedbackSent{FeedbackKind::bug, std::nullopt, true}},
+         "feedback.sent",
          {{"kind", "bug"}, {"diagnosticsIncluded", "true"}}},
         {E{E::ConsentChanged{ConsentFrom::updateCard}}, "consent.changed", {{"consent", "on"}, {"from", "updateCard"}}},
     };
@@ -75,8 +93,8 @@ TEST(TelemetryBuckets, SplitAtTheirBounds) {
     const std::vector<std::pair<double, const char*>> open{
         {9.9, "<10"}, {10, "10-30"}, {299.9, "60-300"}, {300, "300+"}, {NAN, "300+"}};
     for (auto [seconds, text] : open) EXPECT_EQ(rawValue(secondsOpen(seconds)), text) << seconds;
-    const std::vector<std::pair<std::int64_t, const char*>> days{
-        {-3, "0"}, {0, "0"}, {1, "1"}, {2, "2-7"}, {7, "2-7"}, {8, "8-30"}, {30, "8-30"}, {31, "31+"}};
+    const std::vector<std::pair<std::int64_t, const char*>> days{{-3, "0"},  {0, "0"},    {1, "1"},     {2, "2-7"},
+                                                                 {7, "2-7"}, {8, "8-30"}, {30, "8-30"}, {31, "31+"}};
     for (auto [count, text] : days) EXPECT_EQ(rawValue(daysSinceInstall(count)), text) << count;
     EXPECT_EQ(TelemetryContext{DaysSinceInstall::week}.parameters(), (Params{{"daysSinceInstall", "2-7"}}));
 }

@@ -73,10 +73,19 @@ TEST(TimeText, ClockTexts) {
     };
     constexpr double inf = std::numeric_limits<double>::infinity();
     for (const auto& c : std::vector<Case>{
-             {0, "0:00"}, {0.2, "0:01"}, {59.01, "1:00"}, {61, "1:01"}, {3600, "60:00"}, {5400, "90:00"},
-             {-5, "0:00"}, {-0.5, "0:00"},
+             {0, "0:00"},
+             {0.2, "0:01"},
+             {59.01, "1:00"},
+             {61, "1:01"},
+             {3600, "60:00"},
+             {5400, "90:00"},
+             {-5, "0:00"},
+             {-0.5, "0:00"},
              // Not finite or beyond any integer: clamped, never converted as they stand.
-             {std::nan(""), "0:00"}, {-inf, "0:00"}, {inf, "150000000000000:00"}, {1e300, "150000000000000:00"},
+             {std::nan(""), "0:00"},
+             {-inf, "0:00"},
+             {inf, "150000000000000:00"},
+             {1e300, "150000000000000:00"},
          }) {
         EXPECT_EQ(TimeText::clock(c.seconds), c.text) << c.seconds;
     }
@@ -103,7 +112,8 @@ TEST(WallClock, FixedClocksFormatInTheirOwnLocaleAndZone) {
 
 TEST(WallClock, CustomFormatsAndTheSystemClock) {
     auto calendar = tarnhollow::platform::foundation::Calendar::gregorian("en_GB", "UTC");
-    WallClock custom(calendar, [](Date) { return std::string("day"); }, [](Date) { return std::string("time"); });
+    WallClock custom(
+        calendar, [](Date) { return std::string("day"); }, [](Date) { return std::string("time"); });
     EXPECT_EQ(custom.string(t), "time");
     EXPECT_EQ(custom.day(t), "day");
     EXPECT_EQ(custom.fullDay(t), "5 Mar 2024");

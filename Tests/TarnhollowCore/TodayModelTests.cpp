@@ -50,10 +50,9 @@ TEST(TodayModel, HeroWithoutAnythingLaterToday) {
 }
 
 TEST(TodayModel, LaterTodayShowsThreeInOrderAndCountsTheRest) {
-    TodayFixture f(at(wednesday, 10, 0, 20),
-                   {reservation(1, wednesday, 900, 30), reservation(2, wednesday, 600, 30),
-                    reservation(3, wednesday, 720, 90), reservation(4, wednesday, 1000, 30),
-                    reservation(5, wednesday, 540, 30), reservation(6, wednesday, 660, 30)});
+    TodayFixture f(at(wednesday, 10, 0, 20), {reservation(1, wednesday, 900, 30), reservation(2, wednesday, 600, 30),
+                                              reservation(3, wednesday, 720, 90), reservation(4, wednesday, 1000, 30),
+                                              reservation(5, wednesday, 540, 30), reservation(6, wednesday, 660, 30)});
     auto model = f.make();
     ASSERT_EQ(model.laterToday.size(), 3u);
     // 10:00 began 20 seconds ago, in this minute: still later today.

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/JSON.h"
+#include "RecordReading.h"
 #include "TarnhollowCore/Domain/TelemetryPreferences.h"
 #include "TarnhollowCore/Domain/UpdateRecords.h"
-#include "RecordReading.h"
 
 using namespace tarnhollow::core;
 using nlohmann::json;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TarnhollowCore/Flow/UpdateCenter.h"
 #include "CoreTestDoubles.h"
+#include "TarnhollowCore/Flow/UpdateCenter.h"
 #include "ViewWatch.h"
 
 using namespace tarnhollow::core;

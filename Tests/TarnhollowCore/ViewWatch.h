@@ -15,8 +15,7 @@ namespace tarnhollow::core::testing {
 
 class ViewWatch {
 public:
-    ViewWatch(Observable& model, const std::function<void()>& reads)
-        : model_(model), tracker_([this] { ++reruns; }) {
+    ViewWatch(Observable& model, const std::function<void()>& reads) : model_(model), tracker_([this] { ++reruns; }) {
         tracker_.track(reads);
         observation_ = model.observe([this](std::string_view field) {
             told.emplace_back(field);

@@ -72,9 +72,11 @@ TEST(WeekSchedule, OccurrencesAcrossMidnightSplitIntoTwoBlocks) {
     const auto& first = week.blocks[0];
     const auto& second = week.blocks[1];
     EXPECT_EQ(first.id, crossing.id.uuidString() + "-2025-3-10-0-a");
-    EXPECT_EQ((std::vector<std::int64_t>{first.dayIndex, first.start, first.length}), (std::vector<std::int64_t>{2, 1380, 60}));
+    EXPECT_EQ((std::vector<std::int64_t>{first.dayIndex, first.start, first.length}),
+              (std::vector<std::int64_t>{2, 1380, 60}));
     EXPECT_EQ(second.id, crossing.id.uuidString() + "-2025-3-10-0-b");
-    EXPECT_EQ((std::vector<std::int64_t>{second.dayIndex, second.start, second.length}), (std::vector<std::int64_t>{3, 0, 60}));
+    EXPECT_EQ((std::vector<std::int64_t>{second.dayIndex, second.start, second.length}),
+              (std::vector<std::int64_t>{3, 0, 60}));
     EXPECT_EQ(first.begins, second.begins);
     EXPECT_EQ(second.occurrenceLength, 120);
     EXPECT_FALSE(first.isContinuation());
@@ -110,12 +112,12 @@ TEST(WeekSchedule, WeekSlotsCountFromTheDayBeforeTheWeek) {
     const Date now = local(calendar, 2025, 3, 10, 8, 0);
     const auto daily = reservation(1, monday, 540, 30, ReservationRepeat::daily());
     EXPECT_EQ(suffixes(build({daily}, {}, monday.adding(7), now)),
-              (std::vector<std::string>{"-2025-3-17-1", "-2025-3-17-2", "-2025-3-17-3", "-2025-3-17-4",
-                                        "-2025-3-17-5", "-2025-3-17-6", "-2025-3-17-7"}));
+              (std::vector<std::string>{"-2025-3-17-1", "-2025-3-17-2", "-2025-3-17-3", "-2025-3-17-4", "-2025-3-17-5",
+                                        "-2025-3-17-6", "-2025-3-17-7"}));
     const auto weekdays = reservation(2, monday, 540, 30, ReservationRepeat::weekdays());
-    EXPECT_EQ(suffixes(build({weekdays}, {}, monday.adding(7), now)),
-              (std::vector<std::string>{"-2025-3-17-0", "-2025-3-17-1", "-2025-3-17-2", "-2025-3-17-3",
-                                        "-2025-3-17-4"}));
+    EXPECT_EQ(
+        suffixes(build({weekdays}, {}, monday.adding(7), now)),
+        (std::vector<std::string>{"-2025-3-17-0", "-2025-3-17-1", "-2025-3-17-2", "-2025-3-17-3", "-2025-3-17-4"}));
 }
 
 TEST(WeekSchedule, TheLogWinsSkipsHideNothingAndDeletedKeepTheirBlock) {
@@ -168,8 +170,9 @@ TEST(WeekSchedule, OverlapsShareLanesAndTouchingBlocksDoNot) {
         }
         return out;
     };
-    EXPECT_EQ(lanes({reservation(1, monday, 540, 60), reservation(2, monday, 570, 60), reservation(3, monday, 600, 60)}),
-              (std::vector<std::vector<std::int64_t>>{{0, 2, 1}, {1, 2, 1}, {0, 2, 1}}));
+    EXPECT_EQ(
+        lanes({reservation(1, monday, 540, 60), reservation(2, monday, 570, 60), reservation(3, monday, 600, 60)}),
+        (std::vector<std::vector<std::int64_t>>{{0, 2, 1}, {1, 2, 1}, {0, 2, 1}}));
     EXPECT_EQ(lanes({reservation(1, monday, 540, 60), reservation(2, monday, 600, 60)}),
               (std::vector<std::vector<std::int64_t>>{{0, 1, 0}, {0, 1, 0}}));
     auto same = build({reservation(9, monday, 540, 30), reservation(3, monday, 540, 30)}, {}, monday, now);
@@ -188,8 +191,8 @@ TEST(WeekSchedule, SummaryOfPastAndLaterWeeks) {
     EXPECT_EQ(past.totals[0].text(), "1h kept");
     EXPECT_EQ(past.totals[1].text(), "0 min / 1h");
 
-    auto later = build({reservation(3, monday.adding(8), 540, 45)}, {}, monday.adding(7),
-                       local(calendar, 2025, 3, 12, 9, 0));
+    auto later =
+        build({reservation(3, monday.adding(8), 540, 45)}, {}, monday.adding(7), local(calendar, 2025, 3, 12, 9, 0));
     EXPECT_EQ(later.summary, (WeekSummary{"1 reservations", "45 min planned", "None missed", false}));
 }
 

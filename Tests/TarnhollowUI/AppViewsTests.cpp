@@ -14,7 +14,8 @@ using v::VStack;
 
 namespace {
 
-const v::AccessibilityNode* findBy(const v::AccessibilityNode& n, const std::function<bool(const v::AccessibilityNode&)>& f) {
+const v::AccessibilityNode* findBy(const v::AccessibilityNode& n,
+                                   const std::function<bool(const v::AccessibilityNode&)>& f) {
     if (f(n)) return &n;
     for (const auto& c : n.childNodes)
         if (auto* r = findBy(c, f)) return r;
@@ -68,14 +69,16 @@ TEST(AppChip, HoverLiftsUnlessMotionIsReduced) {
 }
 
 TEST(AppPicker, TilesReadPickedScopeRingAndDisabled) {
-    std::vector<core::AllowedApp> apps{safari, {"com.example.mail", "Mail"}, {"com.example.notes", "Notes"},
-                                       {"com.example.music", "Music"}};
+    std::vector<core::AllowedApp> apps{
+        safari, {"com.example.mail", "Mail"}, {"com.example.notes", "Notes"}, {"com.example.music", "Music"}};
     std::vector<std::string> picked;
     AppPickerGrid grid;
     grid.apps = apps;
     grid.selected = {"com.apple.Safari", "com.example.mail"};
     grid.columns = 4;
-    grid.scope = [](const core::AllowedApp& a) { return a.name == "Safari" ? std::string("Chosen tabs") : std::string(); };
+    grid.scope = [](const core::AllowedApp& a) {
+        return a.name == "Safari" ? std::string("Chosen tabs") : std::string();
+    };
     grid.disabled = [](const core::AllowedApp& a) { return a.name == "Music"; };
     grid.firstMatch = "com.example.notes";
     grid.select = [&](const core::AllowedApp& a) { picked.push_back(a.name); };
@@ -116,8 +119,8 @@ TEST(LetterTile, LetterFromHostThenTitle) {
         const char* host;
         const char* letter;
     };
-    for (auto c : {Case{"News", "example.org", "E"}, Case{"news", "", "N"}, Case{"", "", "\u2022"},
-                   Case{"ärger", "", "\u00C4"}})
+    for (auto c :
+         {Case{"News", "example.org", "E"}, Case{"news", "", "N"}, Case{"", "", "\u2022"}, Case{"ärger", "", "\u00C4"}})
         EXPECT_EQ(LetterTile::letterFor(c.title, c.host), c.letter) << c.title;
     Mount m(LetterTile("E", tintFor("example.org"), 28, 7), {28, 28});
     for (const auto& op : m.list().ops)
@@ -169,7 +172,8 @@ TEST(BrowserScope, PillLabelsChevronAndBorderByState) {
         EXPECT_EQ(byLabel(tree, "Remove Safari") != nullptr, c.remove);
         bool chevron = false;
         for (const auto& op : m.list().ops)
-            if (op.kind == v::DrawOp::Kind::symbol && op.image.starts_with("chevron")) chevron = op.image == (c.expanded ? "chevron.up" : "chevron.down");
+            if (op.kind == v::DrawOp::Kind::symbol && op.image.starts_with("chevron"))
+                chevron = op.image == (c.expanded ? "chevron.up" : "chevron.down");
         EXPECT_EQ(chevron, !c.whole);
         auto border = strokesIn(m.list(), m.frame("pill")).front();
         EXPECT_EQ(border.color, c.expanded ? Palette::light().accent.opacity(0.5) : Palette::light().hairline);

@@ -61,8 +61,8 @@ TEST_F(BackdropImagesTest, WhatIsNotAReadablePictureLeavesNothingBehind) {
     auto whole = picture("whole.png");
     std::ifstream in(whole, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    for (const auto& source : {text("notes.txt", "hello"), text("empty.png", ""),
-                               text("cut.png", bytes.substr(0, bytes.size() / 2))}) {
+    for (const auto& source :
+         {text("notes.txt", "hello"), text("empty.png", ""), text("cut.png", bytes.substr(0, bytes.size() / 2))}) {
         auto copy = BackdropImages::importCopy(source, folder);
         ASSERT_FALSE(copy) << source;
         EXPECT_EQ(copy.error().message, source.filename().string() + " isn't a picture Tarnhollow can read");

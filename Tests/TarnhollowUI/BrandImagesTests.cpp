@@ -21,8 +21,9 @@ TEST(BrandImages, LoadsEveryStyleAndSkipsMissingPictures) {
     std::filesystem::create_directories(dir / "Branding" / "Mascots");
     for (auto style : core::allAppIconStyles)
         if (style != AppIconStyle::teal)
-            std::filesystem::copy_file(BrandImages::bundle() / "Branding" / "Mascots" / (std::string(core::rawValue(style)) + ".png"),
-                                       dir / "Branding" / "Mascots" / (std::string(core::rawValue(style)) + ".png"));
+            std::filesystem::copy_file(
+                BrandImages::bundle() / "Branding" / "Mascots" / (std::string(core::rawValue(style)) + ".png"),
+                dir / "Branding" / "Mascots" / (std::string(core::rawValue(style)) + ".png"));
     auto some = BrandImages::load(dir, "Mascots");
     EXPECT_EQ(some.size(), 5u);
     EXPECT_FALSE(some.contains(AppIconStyle::teal));
@@ -31,7 +32,8 @@ TEST(BrandImages, LoadsEveryStyleAndSkipsMissingPictures) {
     auto fallback = BrandImages::applicationIcon(AppIconStyle::strawberry, dir);
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->cairoSurface(), BrandImages::icons().at(AppIconStyle::strawberry).cairoSurface());
-    auto named = BrandImages::applicationIcon(AppIconStyle::strawberry, BrandImages::bundle().parent_path() / "AppIcons");
+    auto named =
+        BrandImages::applicationIcon(AppIconStyle::strawberry, BrandImages::bundle().parent_path() / "AppIcons");
     ASSERT_TRUE(named);
     EXPECT_GT(named->pixelWidth(), fallback->pixelWidth());
     std::filesystem::remove_all(dir);
@@ -39,11 +41,12 @@ TEST(BrandImages, LoadsEveryStyleAndSkipsMissingPictures) {
 
 TEST(BrandImages, ApplierSetsOnlyOnAChangeOfStyle) {
     std::vector<std::string> set;
-    AppIconApplier applier([](AppIconStyle s) -> std::optional<BrandImages::Picture> {
-                               if (s == AppIconStyle::frost) return std::nullopt;
-                               return BrandImages::Picture::create(1, 1);
-                           },
-                           [&](const std::optional<BrandImages::Picture>& p) { set.push_back(p ? "picture" : "none"); });
+    AppIconApplier applier(
+        [](AppIconStyle s) -> std::optional<BrandImages::Picture> {
+            if (s == AppIconStyle::frost) return std::nullopt;
+            return BrandImages::Picture::create(1, 1);
+        },
+        [&](const std::optional<BrandImages::Picture>& p) { set.push_back(p ? "picture" : "none"); });
     applier.apply(AppIconStyle::frost);
     applier.apply(AppIconStyle::teal);
     applier.apply(AppIconStyle::teal);

@@ -62,9 +62,11 @@ inline bool drawing(const v::DrawOp& op) {
 inline Effects effectsOver(const v::DisplayList& list, const v::Rect& area) {
     std::vector<const v::LayerEffects*> stack;
     for (const auto& op : list.ops) {
-        if (op.kind == v::DrawOp::Kind::pushLayer) stack.push_back(&op.layer);
-        else if (op.kind == v::DrawOp::Kind::popLayer) { if (!stack.empty()) stack.pop_back(); }
-        else if (inside(op.bounds, area, 24) && op.bounds.intersects(area)) {
+        if (op.kind == v::DrawOp::Kind::pushLayer)
+            stack.push_back(&op.layer);
+        else if (op.kind == v::DrawOp::Kind::popLayer) {
+            if (!stack.empty()) stack.pop_back();
+        } else if (inside(op.bounds, area, 24) && op.bounds.intersects(area)) {
             Effects e;
             for (auto* l : stack) {
                 e.opacity *= l->opacity;

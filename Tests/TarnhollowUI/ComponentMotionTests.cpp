@@ -55,7 +55,8 @@ std::vector<Seen> texts(const v::DisplayList& list, const std::string& text) {
     });
 }
 
-const v::AccessibilityNode* findIn(const v::AccessibilityNode& n, const std::function<bool(const v::AccessibilityNode&)>& f) {
+const v::AccessibilityNode* findIn(const v::AccessibilityNode& n,
+                                   const std::function<bool(const v::AccessibilityNode&)>& f) {
     if (f(n)) return &n;
     for (const auto& c : n.childNodes)
         if (auto* r = findIn(c, f)) return r;

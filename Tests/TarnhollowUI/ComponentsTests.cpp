@@ -12,9 +12,9 @@
 using namespace tarnhollow;
 using namespace tarnhollow::ui;
 using namespace tarnhollow::ui::testing;
+using v::HStack;
 using v::View;
 using v::VStack;
-using v::HStack;
 
 v::Point mid(const v::Rect& r) { return {r.midX(), r.midY()}; }
 
@@ -36,7 +36,9 @@ TEST(Buttons, PrimaryLooksByEnabledHoverAndHeight) {
     };
     for (const auto& c : cases) {
         int runs = 0;
-        Mount m(VStack({PrimaryButton(c.enabled, c.height, [&] { ++runs; }, label("Start")).accessibilityIdentifier("b"),
+        Mount m(VStack({PrimaryButton(
+                            c.enabled, c.height, [&] { ++runs; }, label("Start"))
+                            .accessibilityIdentifier("b"),
                         View(label("Start")).accessibilityIdentifier("bare")}));
         auto f = m.frame("b");
         m.driver.click(mid(f));
@@ -46,8 +48,10 @@ TEST(Buttons, PrimaryLooksByEnabledHoverAndHeight) {
         EXPECT_NEAR(fx.opacity, c.opacity, 1e-6);
         EXPECT_NEAR(fx.brightness, c.brightness, 1e-6);
         EXPECT_EQ(f.width, 300);
-        if (c.height) EXPECT_EQ(f.height, *c.height);
-        else EXPECT_EQ(f.height, m.frame("bare").height + 22);
+        if (c.height)
+            EXPECT_EQ(f.height, *c.height);
+        else
+            EXPECT_EQ(f.height, m.frame("bare").height + 22);
         EXPECT_EQ(runs, c.enabled ? 1 : 0);
         EXPECT_EQ(fillsIn(m.list(), f).front(), Palette::light().accent);
     }
@@ -56,7 +60,9 @@ TEST(Buttons, PrimaryLooksByEnabledHoverAndHeight) {
 TEST(Buttons, OutlineWidthOpacityAndBorder) {
     for (bool expand : {false, true})
         for (bool enabled : {true, false}) {
-            Mount m(VStack({OutlineButton(enabled, expand, [] {}, label("Later")).accessibilityIdentifier("b"),
+            Mount m(VStack({OutlineButton(
+                                enabled, expand, [] {}, label("Later"))
+                                .accessibilityIdentifier("b"),
                             View(label("Later")).accessibilityIdentifier("bare")}));
             auto f = m.frame("b");
             EXPECT_EQ(f.width, expand ? 300 : m.frame("bare").width + 36);
@@ -72,7 +78,9 @@ TEST(Buttons, OutlineWidthOpacityAndBorder) {
 TEST(Buttons, CircleShapeHoverTiltAndPress) {
     int taps = 0;
     CircleButton::Options o{.size = 30, .filled = true, .rotatesOnHover = true, .help = "Settings"};
-    Mount m(CircleButton(o, [&] { ++taps; }, ChevronLeftGlyph()).accessibilityIdentifier("c"));
+    Mount m(CircleButton(
+                o, [&] { ++taps; }, ChevronLeftGlyph())
+                .accessibilityIdentifier("c"));
     auto f = m.frame("c");
     EXPECT_EQ(f.size(), (v::Size{30, 30}));
     EXPECT_EQ(m.driver.element("c").label, "Settings");
@@ -202,7 +210,9 @@ TEST(Segmented, HighlightSlidesOnlyBetweenRows) {
 TEST(SearchField, TypingBindsAndFocusDrawsRing) {
     platform::foundation::ObservedValue<std::string> text("");
     v::Binding<std::string> binding([&] { return text.get(); }, [&](std::string s) { text.set(std::move(s)); });
-    Mount m(VStack(v::HorizontalAlignment::center, 0.0, {SearchField("Search apps", binding, "app-search", 36), v::Text("elsewhere")}), {300, 36 + 16});
+    Mount m(VStack(v::HorizontalAlignment::center, 0.0,
+                   {SearchField("Search apps", binding, "app-search", 36), v::Text("elsewhere")}),
+            {300, 36 + 16});
     auto field = m.frame("app-search");
     auto capsule = v::Rect{0, 0, 300, 36};
     auto ring = [&] {
@@ -248,7 +258,7 @@ TEST(LevelButton, LooksByLevelEnabledAndHover) {
         EXPECT_EQ(fx.shadows.back().color, c.shadow);
         EXPECT_EQ(fx.shadows.back().radius, c.shadowRadius);
         EXPECT_NEAR(fx.brightness, c.brightness, 1e-6);
-        EXPECT_NEAR(fx.opacity, 1, 1e-6);  // never dimmed
+        EXPECT_NEAR(fx.opacity, 1, 1e-6);                   // never dimmed
         EXPECT_EQ(strokesIn(m.list(), f).back().width, 1);  // increased contrast
         EXPECT_EQ(runs, c.enabled ? 1 : 0);
     }
@@ -278,7 +288,8 @@ TEST(Header, PanelHeaderKeepsMinimumHeightAtBottom) {
     EXPECT_NE(tree.find("Escape difficulty"), std::string::npos);  // the stored text keeps its case
     bool upper = false;
     for (const auto& op : m.list().ops)
-        if (op.kind == v::DrawOp::Kind::text && op.text.runs[0].text == "Escape difficulty") upper = op.text.runs[0].uppercase;
+        if (op.kind == v::DrawOp::Kind::text && op.text.runs[0].text == "Escape difficulty")
+            upper = op.text.runs[0].uppercase;
     EXPECT_TRUE(upper);
 }
 
@@ -318,7 +329,9 @@ TEST(BrandMark, MarkScalesWithSizeAndIsHidden) {
 
 TEST(BrandMark, StatusPillAndFactChipLayout) {
     Mount m(VStack({StatusPill("Allowed", Palette::light().ok).accessibilityIdentifier("pill"),
-                    FactChip("lock.shield", "Only you can end it early").accessibilityIdentifier("chip").frame({.width = 200})}),
+                    FactChip("lock.shield", "Only you can end it early")
+                        .accessibilityIdentifier("chip")
+                        .frame({.width = 200})}),
             {300, 120});
     EXPECT_EQ(fillsIn(m.list(), m.frame("pill")).front(), Palette::light().ok.opacity(0.1));
     EXPECT_EQ(m.frame("chip").width, 200);  // fills the width offered
@@ -326,7 +339,8 @@ TEST(BrandMark, StatusPillAndFactChipLayout) {
 
 TEST(LevelButton, GlowOnlyWithALevel) {
     for (auto level : {std::optional<core::ExitMode>{}, std::optional(core::ExitMode::breaks)}) {
-        Mount m(levelGlow(v::Shape::rectangle().fill(v::Color::clear()), level).frame({.width = 200, .height = 100}), {200, 100});
+        Mount m(levelGlow(v::Shape::rectangle().fill(v::Color::clear()), level).frame({.width = 200, .height = 100}),
+                {200, 100});
         const v::RadialGradient* g = nullptr;
         for (const auto& op : m.list().ops)
             if (auto* r = std::get_if<v::RadialGradient>(&op.paint); r && op.kind == v::DrawOp::Kind::fill) g = r;

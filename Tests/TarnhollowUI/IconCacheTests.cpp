@@ -66,7 +66,8 @@ TEST(IconCache, TenConcurrentRequestsMakeOneRender) {
             auto task = c.image(id, 40);
             *out = co_await std::move(task);
             ++*finished;
-        }(cache, &results[i], &done).detach();
+        }(cache, &results[i], &done)
+                                                                           .detach();
     ASSERT_TRUE(d::RunLoop::main().runUntil([&] { return done == 10; }, 10));
     EXPECT_EQ(*counter.calls, 1);
     for (const auto& r : results) {

@@ -24,7 +24,8 @@ using Click = desktop::SyntheticInput;
 class InterfaceTest : public ::testing::Test {
 protected:
     InterfaceTest() {
-        desk->registerSelf({.bundleID = "io.velmorra.tarnhollow", .name = "Tarnhollow",
+        desk->registerSelf({.bundleID = "io.velmorra.tarnhollow",
+                            .name = "Tarnhollow",
                             .policy = desktop::ActivationPolicy::accessory});
         events = std::make_shared<AppEvents>(desk.get());
     }
@@ -43,10 +44,9 @@ protected:
     // A click at a point of a window given in y-up coordinates.
     void click(const Rect& frame, bool right = false) {
         const auto at = toDesktopFrame(frame, screenHeight);
-        ASSERT_TRUE(desk->input({.kind = Click::Kind::click,
-                                 .at = {at.x + at.width / 2, at.y + at.height / 2},
-                                 .right = right})
-                        .has_value());
+        ASSERT_TRUE(
+            desk->input({.kind = Click::Kind::click, .at = {at.x + at.width / 2, at.y + at.height / 2}, .right = right})
+                .has_value());
         settle();
     }
     bool lineLogged(const std::string& start) {

@@ -36,7 +36,8 @@ struct SizedBox final : v::ComponentOf<SizedBox> {
 class PanelDesktopTest : public ::testing::Test {
 protected:
     PanelDesktopTest() {
-        desk->registerSelf({.bundleID = "io.velmorra.tarnhollow", .name = "Tarnhollow",
+        desk->registerSelf({.bundleID = "io.velmorra.tarnhollow",
+                            .name = "Tarnhollow",
                             .policy = desktop::ActivationPolicy::accessory});
         events = std::make_shared<AppEvents>(desk.get());
     }

@@ -33,7 +33,7 @@ TEST(Slider, DragPositionMapsToLevelWithinTheFloor) {
         {88, ExitMode::easy, ExitMode::breaks, 56.0 / 336},  // halfway rounds up
         {256, ExitMode::easy, ExitMode::typing, 224.0 / 336},
         {999, ExitMode::easy, ExitMode::impossible, 1},
-        {40, ExitMode::typing, ExitMode::typing, 2.0 / 3},     // never left of the floor
+        {40, ExitMode::typing, ExitMode::typing, 2.0 / 3},  // never left of the floor
         {300, ExitMode::typing, ExitMode::typing, 268.0 / 336},
     };
     for (const auto& c : cases) {
@@ -42,8 +42,9 @@ TEST(Slider, DragPositionMapsToLevelWithinTheFloor) {
         EXPECT_EQ(EscapeDifficultySlider::levelAt(f, c.floor), c.level) << c.x;
     }
     // A track narrower than the knob still maps without dividing by zero.
-    EXPECT_EQ(EscapeDifficultySlider::levelAt(EscapeDifficultySlider::fractionAt(40, 50, ExitMode::easy), ExitMode::easy),
-              ExitMode::impossible);
+    EXPECT_EQ(
+        EscapeDifficultySlider::levelAt(EscapeDifficultySlider::fractionAt(40, 50, ExitMode::easy), ExitMode::easy),
+        ExitMode::impossible);
 }
 
 TEST(Slider, KeysStepWithinFloorAndEnd) {
@@ -64,8 +65,8 @@ TEST(Slider, KeysStepWithinFloorAndEnd) {
 
 struct SliderHarness {
     explicit SliderHarness(ExitMode start, ExitMode floor = ExitMode::easy)
-        : level(start),
-          mount(EscapeDifficultySlider(v::Binding<ExitMode>([this] { return level.get(); },
+        : level(start)
+        , mount(EscapeDifficultySlider(v::Binding<ExitMode>([this] { return level.get(); },
                                                             [this](ExitMode m) {
                                                                 ++writes;
                                                                 level.set(m);
@@ -124,7 +125,7 @@ TEST(Sparkle, ParticlesAtTimeAndSize) {
     EXPECT_NEAR(ps[1].rect.y, 23.0 / 41 * (40 - 1.4), 1e-9);
     EXPECT_EQ(ps[1].rect.width, 1.4);
     auto later = SparkleField::particles(30, {200, 40});
-    EXPECT_NEAR(later[0].rect.x, ps[0].rect.x, 1e-9);  // one period on: back at its start
+    EXPECT_NEAR(later[0].rect.x, ps[0].rect.x, 1e-9);            // one period on: back at its start
     EXPECT_EQ(SparkleField::particles(0, {1, 1})[0].rect.x, 0);  // narrower than a speck
 }
 

@@ -2,8 +2,8 @@
 // flow or to the menu, and the menu's items chosen on the desktop.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "InterfaceFixture.h"
 #include "TarnhollowUI/Panels/StatusItem.h"
@@ -35,7 +35,11 @@ TEST(StatusIconLook, EachStateDrawsItsShapeTitleAndHighlight) {
         {"session over", StatusIcon::session(1.3, "0:00", false), true, true, false, {" 0:00", false, "0:00"}},
         {"attention", StatusIcon::attention("3:10", true), false, false, true, {" 3:10", true, "3:10"}},
         {"break", StatusIcon::onBreak("Break 4:59"), false, false, false, {" Break 4:59", false, "Break 4:59"}},
-        {"reserved", StatusIcon::reserved("Writing 9:00", false), false, false, false,
+        {"reserved",
+         StatusIcon::reserved("Writing 9:00", false),
+         false,
+         false,
+         false,
          {" Writing 9:00", false, "Writing 9:00"}},
     };
     for (const auto& c : cases) {
@@ -53,9 +57,9 @@ class StatusItemTest : public InterfaceTest {
 protected:
     StatusItemTest() {
         f.make();
-        item = std::make_unique<StatusItemController>(f.flow, desk, events,
-                                                      StatusCommands{[this] { calls.push_back("about"); },
-                                                                     [this] { calls.push_back("quit"); }});
+        item = std::make_unique<StatusItemController>(
+            f.flow, desk, events,
+            StatusCommands{[this] { calls.push_back("about"); }, [this] { calls.push_back("quit"); }});
     }
     std::vector<std::string> identifiers() {
         std::vector<std::string> ids;
@@ -135,9 +139,10 @@ TEST_F(StatusItemTest, MenuHoldsItsItemsKeysAndIdentifiers) {
         std::uint64_t modifiers;
     };
     const auto command = desktop::modifierFlag::command, option = desktop::modifierFlag::option;
-    for (const auto& e : {Expected{0, "Open Tarnhollow", "", command}, Expected{1, "Reserve an app…", "r", command | option},
-                          Expected{3, "About Tarnhollow", "", command}, Expected{4, "Check for Updates…", "", command},
-                          Expected{5, "Settings…", ",", command}, Expected{7, "Quit Tarnhollow", "q", command}}) {
+    for (const auto& e :
+         {Expected{0, "Open Tarnhollow", "", command}, Expected{1, "Reserve an app…", "r", command | option},
+          Expected{3, "About Tarnhollow", "", command}, Expected{4, "Check for Updates…", "", command},
+          Expected{5, "Settings…", ",", command}, Expected{7, "Quit Tarnhollow", "q", command}}) {
         EXPECT_EQ(items[e.index].title, e.title);
         EXPECT_EQ(items[e.index].keyEquivalent, e.key) << e.title;
         EXPECT_EQ(items[e.index].keyModifiers, e.modifiers) << e.title;

@@ -81,7 +81,8 @@ TEST_F(SurfaceControllerTest, ABurstOfChangesCostsOnePassOnTheNextTurn) {
 }
 
 TEST_F(SurfaceControllerTest, AClickInAnotherAppReachesTheFlow) {
-    desktop::InstalledApp notes{.bundleID = "com.example.notes", .name = "Notes",
+    desktop::InstalledApp notes{.bundleID = "com.example.notes",
+                                .name = "Notes",
                                 .bundlePath = "/Applications/Notes.app",
                                 .windows = {desktop::NewWindow{{100, 300, 600, 400}}}};
     desk->install(notes);
@@ -176,9 +177,8 @@ TEST_F(SurfaceControllerTest, TheEndCardOpensUnderThePointerAndStaysForItsSummon
     };
     auto cardCentreX = [&] { return surfaces->window(SurfaceID::confirm).panel().frame().midX(); };
     auto cardLines = [&] {
-        return std::ranges::count_if(f.logLines, [](const std::string& line) {
-            return line.rfind("end card on screen at ", 0) == 0;
-        });
+        return std::ranges::count_if(
+            f.logLines, [](const std::string& line) { return line.rfind("end card on screen at ", 0) == 0; });
     };
 
     move(2500, 400);  // on the second display

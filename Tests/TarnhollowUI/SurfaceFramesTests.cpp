@@ -146,12 +146,9 @@ TEST(SurfaceFrames, TourHoleInTheScrimsCoordinates) {
 TEST(SurfaceFrames, ScrimAndHoverLevels) {
     const std::int64_t menu = 24;
     const std::pair<std::optional<Tour>, SurfaceLevels> cases[] = {
-        {std::nullopt, {menu + 4, false, menu + 3}},
-        {Tour::welcome, {menu + 4, false, menu + 5}},
-        {Tour::menuBar, {menu + 4, true, menu + 5}},
-        {Tour::targets, {menu + 4, true, menu + 5}},
-        {Tour::strictness, {menu + 4, true, menu + 5}},
-        {Tour::permissions, {0, false, menu + 5}},
+        {std::nullopt, {menu + 4, false, menu + 3}},    {Tour::welcome, {menu + 4, false, menu + 5}},
+        {Tour::menuBar, {menu + 4, true, menu + 5}},    {Tour::targets, {menu + 4, true, menu + 5}},
+        {Tour::strictness, {menu + 4, true, menu + 5}}, {Tour::permissions, {0, false, menu + 5}},
     };
     for (const auto& [tour, levels] : cases) EXPECT_EQ(surfaceLevels(tour, menu), levels);
 }

@@ -39,7 +39,8 @@ TEST(SurfaceKeys, EditShortcutsInTextFields) {
         {command, "q", true, std::nullopt},
         {command, "", true, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(editAction(c.modifiers, c.characters, c.editsText), c.expected) << c.characters;
+    for (const auto& c : cases)
+        EXPECT_EQ(editAction(c.modifiers, c.characters, c.editsText), c.expected) << c.characters;
 }
 
 TEST(SurfaceKeys, FirstRuleThatAppliesDecides) {

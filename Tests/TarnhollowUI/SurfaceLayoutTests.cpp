@@ -64,10 +64,20 @@ TEST(SurfaceLayout, CardsHangUnderTheIconOnEitherDisplay) {
         {"primary", primary(1100), {867, 1243, R}, {870, 1160, R}, {867, 1179, R}},
         {"primary, left edge", primary(20), {867, 442, R}, {870, 312, R}, {867, 332, R}},
         {"primary, right edge", primary(1400), {867, 1428, R}, {870, 1428, R}, {867, 1428, R}},
-        {"secondary to the left", onDisplay(left, leftVisible, -300), {1047, -157, R}, {1050, -240, R}, {1047, -221, R}},
-        {"secondary above, right edge", onDisplay(upper, upperVisible, 2700), {1667, 2708, R}, {1670, 2708, R},
+        {"secondary to the left",
+         onDisplay(left, leftVisible, -300),
+         {1047, -157, R},
+         {1050, -240, R},
+         {1047, -221, R}},
+        {"secondary above, right edge",
+         onDisplay(upper, upperVisible, 2700),
+         {1667, 2708, R},
+         {1670, 2708, R},
          {1667, 2708, R}},
-        {"secondary above, left edge", onDisplay(upper, upperVisible, 1450), {1667, 1882, R}, {1670, 1752, R},
+        {"secondary above, left edge",
+         onDisplay(upper, upperVisible, 1450),
+         {1667, 1882, R},
+         {1670, 1752, R},
          {1667, 1772, R}},
     };
     for (const auto& c : cases) {
@@ -114,8 +124,7 @@ TEST(SurfaceLayout, ShownAndKeyFollowTheFlow) {
         {"tourScrim*", [](Input& in) { in.tour = Tour::welcome; }},
         {"tourDemo*", [](Input& in) { in.tour = Tour::demo; }},
         {"tourScrim tourCallout*", [](Input& in) { in.tour = Tour::menuBar; }},
-        {"sheet* tourScrim",
-         [](Input& in) { in.phase = Phase::sheet, in.panelOpen = true, in.tour = Tour::targets; }},
+        {"sheet* tourScrim", [](Input& in) { in.phase = Phase::sheet, in.panelOpen = true, in.tour = Tour::targets; }},
         {"sheet* tourScrim tourCallout",
          [](Input& in) {
              in.phase = Phase::sheet, in.tour = Tour::duration, in.tourAnchor = Rect::make(900, 600, 100, 30);

@@ -29,9 +29,7 @@ TEST(Surface, LayersByStyleAppearanceAndReduceTransparency) {
     for (const auto& c : cases) {
         auto env = environmentOf(c.dark);
         env.reduceTransparency = c.reduce;
-        v::ViewDriver d(themed(surface(v::View(), c.style, 16)
-                                   .frame({.width = 200, .height = 100})),
-                        {200, 100}, env);
+        v::ViewDriver d(themed(surface(v::View(), c.style, 16).frame({.width = 200, .height = 100})), {200, 100}, env);
         const auto& list = d.host().displayList();
         const Palette& p = Palette::of(c.dark ? v::ColorScheme::dark : v::ColorScheme::light);
         EXPECT_EQ(surfaceMaterial(c.style, p), c.reduce ? surfaceMaterial(c.style, p) : c.material);
@@ -46,7 +44,8 @@ TEST(Surface, LayersByStyleAppearanceAndReduceTransparency) {
         if (c.reduce) {
             EXPECT_EQ(plain, std::vector<v::Color>{p.cardTop});
         } else if (c.material) {
-            EXPECT_EQ(plain.front(), v::materialTint(*c.material, p.dark ? v::ColorScheme::dark : v::ColorScheme::light));
+            EXPECT_EQ(plain.front(),
+                      v::materialTint(*c.material, p.dark ? v::ColorScheme::dark : v::ColorScheme::light));
         }
         // The edges are drawn in every case: inner edge, top highlight, outer edge.
         auto strokes = strokesIn(list, {0, 0, 200, 100});
@@ -61,8 +60,8 @@ TEST(Surface, LayersByStyleAppearanceAndReduceTransparency) {
 TEST(Surface, OuterEdgeThickensUnderIncreasedContrast) {
     auto width = [](bool paletteContrast, bool systemContrast) {
         v::ScopedDisplayOptions options(false, false, systemContrast);
-        v::ViewDriver d(themed(surface(v::View(), SurfaceStyle::card, 0).frame({.width = 100, .height = 60})), {100, 60},
-                        environmentOf(false, paletteContrast));
+        v::ViewDriver d(themed(surface(v::View(), SurfaceStyle::card, 0).frame({.width = 100, .height = 60})),
+                        {100, 60}, environmentOf(false, paletteContrast));
         return strokesIn(d.host().displayList(), {0, 0, 100, 60}).back().width;
     };
     EXPECT_EQ(width(false, false), 0.5);

@@ -162,8 +162,8 @@ TEST_F(SurfaceWindowTest, RefusedFramesAndPlacementsAreLoggedAndIgnored) {
     panel.anchorTop.reset();
     panel.anchorX.reset();
 
-    for (const Rect& bad : {Rect::make(0, 0, 20000, 10), Rect::make(2'000'000, 0, 10, 10),
-                            Rect::make(0, 0, -1, 10), Rect::make(double(NAN), 0, 10, 10)}) {
+    for (const Rect& bad : {Rect::make(0, 0, 20000, 10), Rect::make(2'000'000, 0, 10, 10), Rect::make(0, 0, -1, 10),
+                            Rect::make(double(NAN), 0, 10, 10)}) {
         panel.setFrame(bad);
         EXPECT_EQ(panel.frame(), kept);
         EXPECT_EQ(desktopFrame(panel.number()), kept);

@@ -15,10 +15,12 @@ TEST_F(InterfaceTest, BuildsAppliesTheIconAndTearsDown) {
     f.store->stored.appIcon = AppIconStyle::teal;
     f.make();
     std::vector<AppIconStyle> applied;
-    auto applier = std::make_shared<AppIconApplier>([&applied](AppIconStyle style) {
-        applied.push_back(style);
-        return std::nullopt;
-    }, [](const auto&) {});
+    auto applier = std::make_shared<AppIconApplier>(
+        [&applied](AppIconStyle style) {
+            applied.push_back(style);
+            return std::nullopt;
+        },
+        [](const auto&) {});
     TarnhollowInterface interface(f.flow, desk, {.iconApplier = applier});
     EXPECT_EQ(applied, std::vector<AppIconStyle>{AppIconStyle::teal});  // before the constructor returned
     EXPECT_TRUE(interface.statusItemVisible());

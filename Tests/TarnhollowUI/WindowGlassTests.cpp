@@ -54,9 +54,11 @@ TEST(WindowGlass, ScaleMarginTintsBySetting) {
         int margin;
         double clearTop, clearBottom;
     };
-    for (auto c : {Case{35, 8.0 / 17, 24, 0.561, 0.422}, Case{0, 1.0 / 3, 24, 0.68, 0.52}, Case{100, 1, 12, 0.34, 0.24}}) {
+    for (auto c :
+         {Case{35, 8.0 / 17, 24, 0.561, 0.422}, Case{0, 1.0 / 3, 24, 0.68, 0.52}, Case{100, 1, 12, 0.34, 0.24}}) {
         EXPECT_NEAR(Backdrop::pixelScale(c.shapes), c.q, 1e-12);
-        EXPECT_EQ(static_cast<int>(std::ceil(3 * Backdrop::blurRadius(c.shapes) * Backdrop::pixelScale(c.shapes))), c.margin);
+        EXPECT_EQ(static_cast<int>(std::ceil(3 * Backdrop::blurRadius(c.shapes) * Backdrop::pixelScale(c.shapes))),
+                  c.margin);
         auto t = paneTintOpacities(PaneTint::clear, c.shapes);
         EXPECT_NEAR(t.top, c.clearTop, 1e-9);
         EXPECT_NEAR(t.bottom, c.clearBottom, 1e-9);
@@ -117,7 +119,8 @@ TEST(WindowGlass, CacheSharesEvictsAndSkipsFailures) {
 
 // A pane in a window whose width and resizing flag a test changes.
 struct Window final : v::Component {
-    Window(tarnhollow::platform::foundation::ObservedValue<double>* width, tarnhollow::platform::foundation::ObservedValue<bool>* resizing)
+    Window(tarnhollow::platform::foundation::ObservedValue<double>* width,
+           tarnhollow::platform::foundation::ObservedValue<bool>* resizing)
         : width(width), resizing(resizing) {}
     tarnhollow::platform::foundation::ObservedValue<double>* width;
     tarnhollow::platform::foundation::ObservedValue<bool>* resizing;
@@ -170,7 +173,8 @@ TEST(WindowGlass, LiveResizeHoldsTheImageAndCatchesUpAfter) {
 TEST(WindowGlass, ReduceTransparencyIsASolidCard) {
     auto env = environmentOf();
     env.reduceTransparency = true;
-    v::ViewDriver d(themed(paneGlass(v::View().frame({.width = 100, .height = 60}), PaneTint::clear, 12)), {100, 60}, env);
+    v::ViewDriver d(themed(paneGlass(v::View().frame({.width = 100, .height = 60}), PaneTint::clear, 12)), {100, 60},
+                    env);
     EXPECT_EQ(imageOp(d.host().displayList()), nullptr);
     EXPECT_EQ(fillsIn(d.host().displayList(), {0, 0, 100, 60}).front(), Palette::light().cardTop);
     EXPECT_EQ(strokesIn(d.host().displayList(), {0, 0, 100, 60}).back().width, 0.5);

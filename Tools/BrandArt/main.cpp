@@ -38,7 +38,8 @@ Style styleOf(AppIconStyle s) {
 }
 
 g::LinearGradient vertical(const g::Rect& r, std::uint32_t top, std::uint32_t bottom) {
-    return g::LinearGradient::in(r, g::Gradient{{{g::Color::hex(top), 0}, {g::Color::hex(bottom), 1}}}, {0.5, 0}, {0.5, 1});
+    return g::LinearGradient::in(r, g::Gradient{{{g::Color::hex(top), 0}, {g::Color::hex(bottom), 1}}}, {0.5, 0},
+                                 {0.5, 1});
 }
 
 // The brand mark: a ring with a pie of 0.62 of a turn inside it.
@@ -145,7 +146,8 @@ g::Image signInMark() {
             p.addArc(centre, r, seg.from, seg.to, true);
             c.stroke(p, g::Color::hex(seg.color), arc);
         }
-        c.fill(g::Rect::make(s / 2, s / 2 - arc.lineWidth / 2, r + arc.lineWidth / 2, arc.lineWidth), g::Color::hex(0x4285F4));
+        c.fill(g::Rect::make(s / 2, s / 2 - arc.lineWidth / 2, r + arc.lineWidth / 2, arc.lineWidth),
+               g::Color::hex(0x4285F4));
     });
 }
 

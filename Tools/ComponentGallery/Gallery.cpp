@@ -11,19 +11,19 @@
 #include <string>
 
 #include "Platform/Foundation/Observation.h"
-#include "Platform/Views/DisplayOptions.h"
-#include "Platform/Views/Views.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Text.h"
+#include "Platform/Views/DisplayOptions.h"
+#include "Platform/Views/Views.h"
 #include "TarnhollowUI/Components/AppChip.h"
 #include "TarnhollowUI/Components/AppIcon.h"
 #include "TarnhollowUI/Components/BrandImages.h"
 #include "TarnhollowUI/Components/BrandMark.h"
 #include "TarnhollowUI/Components/BrowserScopePill.h"
+#include "TarnhollowUI/Components/Buttons.h"
 #include "TarnhollowUI/Components/ConnectionArt.h"
 #include "TarnhollowUI/Components/EscapeDifficultySlider.h"
 #include "TarnhollowUI/Components/LetterTile.h"
-#include "TarnhollowUI/Components/Buttons.h"
 #include "TarnhollowUI/Components/LevelButton.h"
 #include "TarnhollowUI/Components/PillSegmented.h"
 #include "TarnhollowUI/Components/SearchField.h"
@@ -52,7 +52,8 @@ View WindowArtBackground(const WindowGlass& glass, bool dark) {
 
 // A labelled cell of the sheet.
 struct Cell final : ComponentOf<Cell> {
-    Cell(std::string caption, View content, double width = 200) : caption(std::move(caption)), content(std::move(content)), width(width) {}
+    Cell(std::string caption, View content, double width = 200)
+        : caption(std::move(caption)), content(std::move(content)), width(width) {}
     std::string caption;
     View content;
     double width;
@@ -90,54 +91,80 @@ struct Sheet final : ComponentOf<Sheet> {
 
         std::vector<View> rows{
             WindowPanelHeader(title, "Every component of the interface, drawn from the palette of this appearance."),
-            row({Cell("Primary button", PrimaryButton(true, std::nullopt, noop, Text("Start focus").font(Font::system(14, FontWeight::semibold)))),
-                 Cell("Primary, disabled", PrimaryButton(false, std::nullopt, noop, Text("Start focus").font(Font::system(14, FontWeight::semibold)))),
-                 Cell("Outline button", HStack({OutlineButton(true, false, noop, Text("Not now").font(Font::system(14, FontWeight::medium))), Spacer()})),
-                 Cell("Circle buttons", HStack(VerticalAlignment::center, 10.0,
-                                               {CircleButton({.size = 30, .filled = true, .help = "Back"}, noop, ChevronLeftGlyph()),
-                                                CircleButton({.size = 30, .filled = true, .help = "Close"}, noop,
-                                                             Symbol("xmark").font(Font::system(11, FontWeight::semibold))),
-                                                CircleButton({.size = 30, .filled = true, .cornerRadius = 9, .help = "Settings"}, noop,
-                                                             Symbol("chevron.down").font(Font::system(11, FontWeight::semibold)))}))}),
+            row({Cell("Primary button",
+                      PrimaryButton(true, std::nullopt, noop,
+                                    Text("Start focus").font(Font::system(14, FontWeight::semibold)))),
+                 Cell("Primary, disabled",
+                      PrimaryButton(false, std::nullopt, noop,
+                                    Text("Start focus").font(Font::system(14, FontWeight::semibold)))),
+                 Cell("Outline button",
+                      HStack(
+                          {OutlineButton(true, false, noop, Text("Not now").font(Font::system(14, FontWeight::medium))),
+                           Spacer()})),
+                 Cell("Circle buttons",
+                      HStack(VerticalAlignment::center, 10.0,
+                             {CircleButton({.size = 30, .filled = true, .help = "Back"}, noop, ChevronLeftGlyph()),
+                              CircleButton({.size = 30, .filled = true, .help = "Close"}, noop,
+                                           Symbol("xmark").font(Font::system(11, FontWeight::semibold))),
+                              CircleButton({.size = 30, .filled = true, .cornerRadius = 9, .help = "Settings"}, noop,
+                                           Symbol("chevron.down").font(Font::system(11, FontWeight::semibold)))}))}),
             row({Cell("Segmented pills", seg("Now").frame({.width = 200})),
                  Cell("Three segments", seg3.frame({.width = 240}), 240),
-                 Cell("Switches", HStack(VerticalAlignment::center, 12.0, {Switch(true), Switch(false), Switch(true, p.ok)})),
-                 Cell("Meters", HStack(VerticalAlignment::bottom, 18.0,
-                                       {Meter(1, true, {6, 10, 14, 18}, 4, 3), Meter(3, true, {6, 10, 14, 18}, 4, 3),
-                                        Meter(2, false, {6, 10, 14, 18}, 4, 3), Meter(4, true, {3, 5, 8, 11}, 3, 2)}))}),
+                 Cell("Switches",
+                      HStack(VerticalAlignment::center, 12.0, {Switch(true), Switch(false), Switch(true, p.ok)})),
+                 Cell("Meters",
+                      HStack(VerticalAlignment::bottom, 18.0,
+                             {Meter(1, true, {6, 10, 14, 18}, 4, 3), Meter(3, true, {6, 10, 14, 18}, 4, 3),
+                              Meter(2, false, {6, 10, 14, 18}, 4, 3), Meter(4, true, {3, 5, 8, 11}, 3, 2)}))}),
             row({Cell("Search field", SearchField("Search apps", text.binding(), "app-search", 36)),
                  Cell("Search field, with text", SearchField("Search apps", query.binding(), "tab-filter", 36)),
-                 Cell("Choice pills", HStack(VerticalAlignment::center, 8.0,
-                                             {ChoicePill("25 min", false, noop), ChoicePill("50 min", true, noop),
-                                              ChoicePill("90 min", false, noop)}), 230),
-                 Cell("Status pills", HStack(VerticalAlignment::center, 8.0,
-                                             {StatusPill("Allowed", p.ok), StatusPill("Waiting", p.sub)}), 220)}),
+                 Cell("Choice pills",
+                      HStack(VerticalAlignment::center, 8.0,
+                             {ChoicePill("25 min", false, noop), ChoicePill("50 min", true, noop),
+                              ChoicePill("90 min", false, noop)}),
+                      230),
+                 Cell("Status pills",
+                      HStack(VerticalAlignment::center, 8.0,
+                             {StatusPill("Allowed", p.ok), StatusPill("Waiting", p.sub)}),
+                      220)}),
             row({Cell("Level button, no level", LevelButton("Pick an app first", "", std::nullopt, false, noop), 300),
-                 Cell("Level button, breaks", LevelButton("Start focus", "until 10:45", core::ExitMode::breaks, true, noop), 300),
-                 Cell("Level button, impossible", LevelButton("Start focus", "until 11:30", core::ExitMode::impossible, true, noop), 300)}),
-            row({Cell("Fact chips", VStack(HorizontalAlignment::leading, 6.0,
-                                           {FactChip("lock.shield", "Only the tabs you pick stay open"),
-                                            FactChip("checkmark", "Nothing leaves this computer")}), 250),
+                 Cell("Level button, breaks",
+                      LevelButton("Start focus", "until 10:45", core::ExitMode::breaks, true, noop), 300),
+                 Cell("Level button, impossible",
+                      LevelButton("Start focus", "until 11:30", core::ExitMode::impossible, true, noop), 300)}),
+            row({Cell("Fact chips",
+                      VStack(HorizontalAlignment::leading, 6.0,
+                             {FactChip("lock.shield", "Only the tabs you pick stay open"),
+                              FactChip("checkmark", "Nothing leaves this computer")}),
+                      250),
                  Cell("Brand mark", HStack(VerticalAlignment::bottom, 14.0, {WrenletMark(56), WrenletMark(32)}), 120),
-                 Cell("Pies", HStack(VerticalAlignment::center, 10.0,
-                                     {Pie(0.25).fill(p.accent).frame({.width = 24, .height = 24}),
-                                      Pie(0.62).fill(p.accent).frame({.width = 24, .height = 24}),
-                                      Pie(1).fill(p.accent).frame({.width = 24, .height = 24})}), 120),
-                 Cell("Section label and rule", VStack(HorizontalAlignment::leading, 8.0,
-                                                       {WindowSectionLabel("Escape difficulty"), Rule(),
-                                                        Text("Rows are separated by a rule.").font(Font::system(12)).foreground(p.sub)}), 220),
-                 Cell("Level glow", levelGlow(Shape::roundedRectangle(12).strokeBorder(p.hairline, 0.5), core::ExitMode::typing)
-                                        .frame({.width = 150, .height = 70}), 150)}),
+                 Cell("Pies",
+                      HStack(VerticalAlignment::center, 10.0,
+                             {Pie(0.25).fill(p.accent).frame({.width = 24, .height = 24}),
+                              Pie(0.62).fill(p.accent).frame({.width = 24, .height = 24}),
+                              Pie(1).fill(p.accent).frame({.width = 24, .height = 24})}),
+                      120),
+                 Cell("Section label and rule",
+                      VStack(HorizontalAlignment::leading, 8.0,
+                             {WindowSectionLabel("Escape difficulty"), Rule(),
+                              Text("Rows are separated by a rule.").font(Font::system(12)).foreground(p.sub)}),
+                      220),
+                 Cell("Level glow",
+                      levelGlow(Shape::roundedRectangle(12).strokeBorder(p.hairline, 0.5), core::ExitMode::typing)
+                          .frame({.width = 150, .height = 70}),
+                      150)}),
         };
         auto level = state<core::ExitMode>(core::ExitMode::breaks);
         std::vector<core::AllowedApp> apps{{"com.example.safari", "Safari"}, {"com.example.mail", "Mail"},
-                                           {"com.example.notes", "Notes"}, {"com.example.figma", "Figma"},
-                                           {"com.example.music", "Music"}, {"com.example.xcode", "Xcode"}};
+                                           {"com.example.notes", "Notes"},   {"com.example.figma", "Figma"},
+                                           {"com.example.music", "Music"},   {"com.example.xcode", "Xcode"}};
         AppPickerGrid grid;
         grid.apps = apps;
         grid.selected = {"com.example.safari", "com.example.notes"};
         grid.columns = 6;
-        grid.scope = [](const core::AllowedApp& a) { return a.name == "Safari" ? std::string("2 tabs") : std::string(); };
+        grid.scope = [](const core::AllowedApp& a) {
+            return a.name == "Safari" ? std::string("2 tabs") : std::string();
+        };
         grid.disabled = [](const core::AllowedApp& a) { return a.name == "Music"; };
         grid.firstMatch = "com.example.figma";
         grid.select = [](const core::AllowedApp&) {};
@@ -159,33 +186,52 @@ struct Sheet final : ComponentOf<Sheet> {
         for (const auto& [style, picture] : BrandImages::mascots())
             mascots.push_back(View(RasterImage(picture).resizable()).frame({.width = 48, .height = 48}));
         auto glass = WindowGlass::make({1180, 1240}, 35);
-        rows.push_back(row({Cell("Escape difficulty", EscapeDifficultySlider(level.binding(), core::ExitMode::easy), 380),
-                            Cell("App chips", VStack(HorizontalAlignment::leading, 10.0,
-                                                     {HStack(VerticalAlignment::center, 8.0,
-                                                             {AppChip(apps[0], false, [] {}, [] {}), AppChip(apps[1], false, [] {})}),
-                                                      HStack(VerticalAlignment::center, 8.0,
-                                                             {AppChip(apps[2], true), AppChip(apps[3], true, [] {})})}), 260),
-                            Cell("Browser scope pills", VStack(HorizontalAlignment::leading, 10.0, {open, whole}), 340)}));
-        rows.push_back(row({Cell("App picker grid", grid, 520),
-                            Cell("Connection art", VStack(HorizontalAlignment::leading, 12.0,
-                                                          {ConnectionArt(ConnectionArt::State::asking, AppIcon("com.example.safari", 56)),
-                                                           ConnectionArt(ConnectionArt::State::connected, AppIcon("com.example.safari", 56))}), 260),
-                            Cell("Letter tiles and thumbnails", VStack(HorizontalAlignment::leading, 12.0,
-                                 {HStack(VerticalAlignment::center, 8.0,
-                                         {LetterTile(LetterTile::letterFor("News", "news.example.org"), tintFor("news.example.org"), 28, 7),
-                                          LetterTile(LetterTile::letterFor("Docs", "docs.example.com"), tintFor("docs.example.com"), 28, 7),
-                                          LetterTile(LetterTile::letterFor("Wiki", "wiki.example.net"), tintFor("wiki.example.net"), 28, 7)}),
-                                  HStack(VerticalAlignment::center, 16.0,
-                                         {RowThumbnail(RowThumbnail::Web{tintFor("news.example.org")}, "com.example.safari", 64, 40, std::nullopt),
-                                          RowThumbnail(RowThumbnail::App{"com.example.notes"}, std::nullopt, 64, 40, std::nullopt)})}), 220)}));
-        rows.push_back(row({Cell("Surfaces: glass, pearl, menu, card", HStack(VerticalAlignment::center, 14.0,
-                                 {surface(Text("Glass").padding(18), SurfaceStyle::glass, 16),
-                                  surface(Text("Pearl").padding(18), SurfaceStyle::pearl, 16),
-                                  surface(Text("Menu").padding(18), SurfaceStyle::menu, 12),
-                                  surface(Text("Card").padding(18), SurfaceStyle::card, 16)}), 420),
-                            Cell("Brand icons and mascots", VStack(HorizontalAlignment::leading, 8.0,
-                                 {HStack(VerticalAlignment::center, 6.0, ViewList(icons)),
-                                  HStack(VerticalAlignment::center, 6.0, ViewList(mascots))}), 330)}));
+        rows.push_back(
+            row({Cell("Escape difficulty", EscapeDifficultySlider(level.binding(), core::ExitMode::easy), 380),
+                 Cell("App chips",
+                      VStack(HorizontalAlignment::leading, 10.0,
+                             {HStack(VerticalAlignment::center, 8.0,
+                                     {AppChip(
+                                          apps[0], false, [] {}, [] {}),
+                                      AppChip(apps[1], false, [] {})}),
+                              HStack(VerticalAlignment::center, 8.0,
+                                     {AppChip(apps[2], true), AppChip(apps[3], true, [] {})})}),
+                      260),
+                 Cell("Browser scope pills", VStack(HorizontalAlignment::leading, 10.0, {open, whole}), 340)}));
+        rows.push_back(
+            row({Cell("App picker grid", grid, 520),
+                 Cell("Connection art",
+                      VStack(HorizontalAlignment::leading, 12.0,
+                             {ConnectionArt(ConnectionArt::State::asking, AppIcon("com.example.safari", 56)),
+                              ConnectionArt(ConnectionArt::State::connected, AppIcon("com.example.safari", 56))}),
+                      260),
+                 Cell("Letter tiles and thumbnails",
+                      VStack(HorizontalAlignment::leading, 12.0,
+                             {HStack(VerticalAlignment::center, 8.0,
+                                     {LetterTile(LetterTile::letterFor("News", "news.example.org"),
+                                                 tintFor("news.example.org"), 28, 7),
+                                      LetterTile(LetterTile::letterFor("Docs", "docs.example.com"),
+                                                 tintFor("docs.example.com"), 28, 7),
+                                      LetterTile(LetterTile::letterFor("Wiki", "wiki.example.net"),
+                                                 tintFor("wiki.example.net"), 28, 7)}),
+                              HStack(VerticalAlignment::center, 16.0,
+                                     {RowThumbnail(RowThumbnail::Web{tintFor("news.example.org")}, "com.example.safari",
+                                                   64, 40, std::nullopt),
+                                      RowThumbnail(RowThumbnail::App{"com.example.notes"}, std::nullopt, 64, 40,
+                                                   std::nullopt)})}),
+                      220)}));
+        rows.push_back(row({Cell("Surfaces: glass, pearl, menu, card",
+                                 HStack(VerticalAlignment::center, 14.0,
+                                        {surface(Text("Glass").padding(18), SurfaceStyle::glass, 16),
+                                         surface(Text("Pearl").padding(18), SurfaceStyle::pearl, 16),
+                                         surface(Text("Menu").padding(18), SurfaceStyle::menu, 12),
+                                         surface(Text("Card").padding(18), SurfaceStyle::card, 16)}),
+                                 420),
+                            Cell("Brand icons and mascots",
+                                 VStack(HorizontalAlignment::leading, 8.0,
+                                        {HStack(VerticalAlignment::center, 6.0, ViewList(icons)),
+                                         HStack(VerticalAlignment::center, 6.0, ViewList(mascots))}),
+                                 330)}));
         View content = VStack(HorizontalAlignment::leading, 26.0, ViewList(std::move(rows)))
                            .padding(28)
                            .frame({.maxWidth = infinity, .alignment = Alignment::topLeading()});
@@ -215,7 +261,8 @@ std::optional<g::Image> sampleIcon(const std::string& bundleID, int pixels) {
         g::TextStyle style;
         style.font = g::Font::system(s * 0.46, g::Weight::bold);
         style.color = g::Color::white();
-        auto layout = g::TextLayout::make(g::AttributedText(std::string(1, static_cast<char>(std::toupper(name[0])))), style);
+        auto layout =
+            g::TextLayout::make(g::AttributedText(std::string(1, static_cast<char>(std::toupper(name[0])))), style);
         c.drawText(layout, {(s - layout.size().width) / 2, (s - layout.size().height) / 2});
     });
 }
@@ -250,13 +297,15 @@ struct MotionScene final : ComponentOf<MotionScene> {
         const auto& p = environment().get<PaletteKey>();
         auto* l = level;
         Binding<core::ExitMode> binding([l] { return l->get(); }, [l](core::ExitMode m) { l->set(m); });
-        return VStack(HorizontalAlignment::leading, 18.0,
-                      {WindowSectionLabel(title),
-                       HStack(VerticalAlignment::center, 8.0,
-                              {View(AppChip({"com.example.safari", "Safari"}, false)).accessibilityIdentifier("hovered-chip"),
-                               AppChip({"com.example.notes", "Notes"}, false)}),
-                       EscapeDifficultySlider(binding, core::ExitMode::easy),
-                       ConnectionArt(ConnectionArt::State::asking, AppIcon("com.example.safari", 56))})
+        return VStack(
+                   HorizontalAlignment::leading, 18.0,
+                   {WindowSectionLabel(title),
+                    HStack(
+                        VerticalAlignment::center, 8.0,
+                        {View(AppChip({"com.example.safari", "Safari"}, false)).accessibilityIdentifier("hovered-chip"),
+                         AppChip({"com.example.notes", "Notes"}, false)}),
+                    EscapeDifficultySlider(binding, core::ExitMode::easy),
+                    ConnectionArt(ConnectionArt::State::asking, AppIcon("com.example.safari", 56))})
             .padding(24)
             .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
             .background(Shape::rectangle().fill(p.cardTop));
@@ -269,8 +318,8 @@ g::Image motionFrame(bool reduced) {
     EnvironmentValues env;
     env.reduceMotion = reduced;
     env.set<FreezeGlassKey>(true);
-    ViewDriver d(themed(MotionScene(reduced ? "Reduced motion, 0.1 s in" : "Full motion, 0.1 s in", &level)), {430, 310},
-                 env);
+    ViewDriver d(themed(MotionScene(reduced ? "Reduced motion, 0.1 s in" : "Full motion, 0.1 s in", &level)),
+                 {430, 310}, env);
     d.settle();
     d.hover("hovered-chip");
     level.set(core::ExitMode::impossible);
@@ -315,7 +364,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (reduceTransparency) {
         ok = render(folder, "components-solid-light.png", "Components, reduced transparency", false, false, true) && ok;
-        ok = render(folder, "components-solid-dark.png", "Components, reduced transparency, dark", true, false, true) && ok;
+        ok = render(folder, "components-solid-dark.png", "Components, reduced transparency, dark", true, false, true) &&
+             ok;
     }
     if (reduceMotion) ok = renderMotion(folder) && ok;
     if (!reduceTransparency && !reduceMotion) {

@@ -92,27 +92,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the sample scenario does not load\n");
         return 1;
     }
-    desk->registerSelf({.bundleID = "io.velmorra.tarnhollow", .name = "Tarnhollow",
-                        .policy = desktop::ActivationPolicy::accessory});
+    desk->registerSelf(
+        {.bundleID = "io.velmorra.tarnhollow", .name = "Tarnhollow", .policy = desktop::ActivationPolicy::accessory});
     if (argc > 2 && std::string(argv[2]) == "--dark") desk->changeSettings({.appearance = desktop::Appearance::dark});
 
     const double scale = 2;
     const desktop::Rect panelFrame{560, 300, 460, 210};
-    auto panel = desk->createWindow({.bounds = panelFrame,
-                                     .level = desktop::levelForKey(desktop::LevelKey::mainMenu) + 3});
-    desk->setStyle(*panel, {.kind = desktop::WindowKind::panel, .canBecomeMain = false, .nonActivating = true,
-                            .joinsAllSpaces = true, .material = desktop::Material::hudWindow});
+    auto panel =
+        desk->createWindow({.bounds = panelFrame, .level = desktop::levelForKey(desktop::LevelKey::mainMenu) + 3});
+    desk->setStyle(*panel, {.kind = desktop::WindowKind::panel,
+                            .canBecomeMain = false,
+                            .nonActivating = true,
+                            .joinsAllSpaces = true,
+                            .material = desktop::Material::hudWindow});
     desk->orderFront(*panel);
     desk->attachPixels(*panel, panelPixels(panelFrame.width, panelFrame.height, scale));
 
     const double itemWidth = 30;
     auto item = desk->addStatusItem(itemWidth);
-    desk->setStyle(*item, {.kind = desktop::WindowKind::statusItem, .canBecomeKey = false, .nonActivating = true,
-                           .templateImage = true, .highlighted = true});
+    desk->setStyle(*item, {.kind = desktop::WindowKind::statusItem,
+                           .canBecomeKey = false,
+                           .nonActivating = true,
+                           .templateImage = true,
+                           .highlighted = true});
     desk->attachPixels(*item, ringPixels(itemWidth, scale));
     desktop::Rect itemFrame{1920 - 12 - itemWidth, 0, itemWidth, 24};
     desk->popUpMenu({{{.title = "Open Tarnhollow", .identifier = "menu-open"},
-                      {.title = "Reserve an app…", .identifier = "reserve-an-app", .keyEquivalent = "r",
+                      {.title = "Reserve an app…",
+                       .identifier = "reserve-an-app",
+                       .keyEquivalent = "r",
                        .keyModifiers = desktop::modifierFlag::command | desktop::modifierFlag::option},
                       {.separator = true},
                       {.title = "About Tarnhollow", .identifier = "menu-about"},

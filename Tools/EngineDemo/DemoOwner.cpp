@@ -137,10 +137,10 @@ void reportLater(std::vector<dispatch::SourceHandle>& timers, const std::shared_
 dispatch::Task<void> finish(std::shared_ptr<SessionEngine> engine, std::string reason) {
     sayLine("demo", "ending the session (" + reason + ")");
     const auto stats = co_await engine->end(reason);
-    sayLine("counts", fmt::format("apps kept away {}, of them opened during the session {}, pages sent back {}, "
-                                  "reopens {}",
-                                  stats.appsKeptAway, stats.appsOpenedDuringSession, stats.pagesSentBack,
-                                  stats.reopens));
+    sayLine("counts",
+            fmt::format("apps kept away {}, of them opened during the session {}, pages sent back {}, "
+                        "reopens {}",
+                        stats.appsKeptAway, stats.appsOpenedDuringSession, stats.pagesSentBack, stats.reopens));
     RunLoop::main().stop();
 }
 
@@ -163,28 +163,33 @@ void scheduleEvents(std::vector<dispatch::SourceHandle>& timers, const std::shar
     };
     auto* later = &timers;
     const std::vector<Event> cycle{
-        {4, [desk, later] {
+        {4,
+         [desk, later] {
              sayLine("demo", "Calendar opens in the background");
              (void)desk->launch(calendarApp, desktop::OpenOptions{.activates = false});
              reportLater(*later, desk, calendarApp, "Calendar");
          }},
-        {8, [desk, later] {
+        {8,
+         [desk, later] {
              sayLine("demo", "Mail comes to the front");
              if (auto pid = running(*desk, mailApp)) desk->activate(*pid);
              reportLater(*later, desk, mailApp, "Mail");
          }},
-        {12, [desk, later] {
+        {12,
+         [desk, later] {
              sayLine("demo", "Chat opens and takes the front");
              (void)desk->launch(chatApp, desktop::OpenOptions{.activates = true});
              reportLater(*later, desk, chatApp, "Chat");
          }},
-        {16, [desk, later] {
+        {16,
+         [desk, later] {
              sayLine("demo", "Notes quits");
              if (auto pid = running(*desk, targetApp)) desk->terminate(*pid);
              reportLater(*later, desk, targetApp, "Notes");
          }},
         {20, [engine] { takeBreak(engine).detach(); }},
-        {27, [desk] {
+        {27,
+         [desk] {
              sayLine("demo", "Calendar and Chat quit");
              for (const char* bundleID : {calendarApp, chatApp}) {
                  if (auto pid = running(*desk, bundleID)) desk->terminate(*pid);
@@ -200,7 +205,6 @@ void scheduleEvents(std::vector<dispatch::SourceHandle>& timers, const std::shar
         }
     }
 }
-
 
 // ---- The browser target ------------------------------------------------------------
 
@@ -223,11 +227,14 @@ nlohmann::json safariState(desktop::Desktop& desk, desktop::Pid pid) {
 std::optional<engine::EngineTarget> safariTarget(desktop::Desktop& desk, std::uint64_t& ownWindow) {
     auto launched = desk.launch(safariApp, desktop::OpenOptions{.activates = false});
     if (!launched) return std::nullopt;
-    auto own = atSafari(desk, launched->pid, {{"do", "open"}, {"url", "https://mail.example.net/inbox"}, {"newWindow", true}});
+    auto own =
+        atSafari(desk, launched->pid, {{"do", "open"}, {"url", "https://mail.example.net/inbox"}, {"newWindow", true}});
     if (!own || !own->contains("window")) return std::nullopt;
     ownWindow = (*own)["window"].get<std::uint64_t>();
     const engine::BrowserApp safari{safariApp, "Safari", "Safari", engine::BrowserFamily::safari};
-    engine::BrowserLock lock{safari, launched->pid, std::to_string(ownWindow),
+    engine::BrowserLock lock{safari,
+                             launched->pid,
+                             std::to_string(ownWindow),
                              {{"1", 1, "https://docs.example.com/guide", "https://docs.example.com/", "Guide"},
                               {"2", 2, "https://notes.example.org/today", "https://notes.example.org/", "Today"}}};
     return engine::EngineTarget::browserTab(std::move(lock));
@@ -248,21 +255,27 @@ void scheduleBrowserEvents(std::vector<dispatch::SourceHandle>& timers, const st
         return std::nullopt;
     };
     const std::vector<std::pair<double, std::function<void()>>> cycle{
-        {6, [desk, later, pid = *pid, sessionWindow] {
+        {6,
+         [desk, later, pid = *pid, sessionWindow] {
              auto window = sessionWindow();
              if (!window) return;
              sayLine("demo", "the session's first tab wanders off to https://video.example.com/watch");
-             atSafari(*desk, pid, {{"do", "navigate"}, {"window", (*window)["id"]}, {"tab", (*window)["tabs"][0]["id"]},
-                                   {"url", "https://video.example.com/watch"}});
+             atSafari(*desk, pid,
+                      {{"do", "navigate"},
+                       {"window", (*window)["id"]},
+                       {"tab", (*window)["tabs"][0]["id"]},
+                       {"url", "https://video.example.com/watch"}});
              later->push_back(RunLoop::main().after(1.5, [sessionWindow] {
                  if (auto now = sessionWindow()) {
                      sayLine("browser", "the first tab shows " + (*now)["tabs"][0]["url"].get<std::string>());
                  }
              }));
          }},
-        {12, [desk, later, pid = *pid] {
+        {12,
+         [desk, later, pid = *pid] {
              sayLine("demo", "a new Safari window opens on https://shop.example.com/");
-             auto opened = atSafari(*desk, pid, {{"do", "open"}, {"url", "https://shop.example.com/"}, {"newWindow", true}});
+             auto opened =
+                 atSafari(*desk, pid, {{"do", "open"}, {"url", "https://shop.example.com/"}, {"newWindow", true}});
              if (!opened || !opened->contains("window")) return;
              const auto id = (*opened)["window"];
              later->push_back(RunLoop::main().after(1.5, [desk, pid, id] {
@@ -270,7 +283,7 @@ void scheduleBrowserEvents(std::vector<dispatch::SourceHandle>& timers, const st
                  for (const auto& window : state.value("windows", nlohmann::json::array())) {
                      if (window["id"] == id) {
                          sayLine("browser", window["minimized"] == true ? "the new window is minimized"
-                                                                         : "the new window is still open");
+                                                                        : "the new window is still open");
                      }
                  }
              }));
@@ -314,8 +327,8 @@ int runOwner(const std::vector<std::string>& arguments) {
     engine::Recovery::recoverStaleAtLaunch();
     const auto counts = dispatch::blockOn(engine::Recovery::launchRecoveryFinished());
     if (counts && (counts->restored > 0 || counts->failed > 0)) {
-        sayLine("launch", fmt::format("launch-time recovery put back {} record(s); {} failed", counts->restored,
-                                      counts->failed));
+        sayLine("launch",
+                fmt::format("launch-time recovery put back {} record(s); {} failed", counts->restored, counts->failed));
     } else {
         sayLine("launch", "launch-time recovery: nothing left to put back");
     }

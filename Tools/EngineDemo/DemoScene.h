@@ -12,7 +12,7 @@ inline constexpr const char* mailApp = "com.example.mail";
 inline constexpr const char* musicApp = "com.example.music";
 inline constexpr const char* calendarApp = "com.example.calendar";
 inline constexpr const char* chatApp = "com.example.chat";
-inline constexpr const char* safariApp = "com.apple.Safari";  // the browser target's browser
+inline constexpr const char* safariApp = "com.apple.Safari";       // the browser target's browser
 inline constexpr const char* helperApp = "com.example.clipboard";  // an accessory app: can't be hidden
 // The app itself, as the watcher reopens it after a crash.
 inline constexpr const char* tarnhollowApp = "io.velmorra.tarnhollow";

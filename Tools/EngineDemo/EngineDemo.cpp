@@ -132,7 +132,8 @@ std::string desktopPicture(desktop::Desktop& desk) {
     std::istringstream in(desk.dump());
     std::string picture;
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("Idle:") || line.ends_with(" off screen") || line.find(" off screen \"") != std::string::npos) {
+        if (line.starts_with("Idle:") || line.ends_with(" off screen") ||
+            line.find(" off screen \"") != std::string::npos) {
             continue;
         }
         picture += "    " + line + "\n";
@@ -143,8 +144,7 @@ std::string desktopPicture(desktop::Desktop& desk) {
 // Reaps every ended child, among them the watcher, which comes to us when
 // its owner ends first (we are a subreaper).
 void reapChildren() {
-    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
 }
 
 class Demo {
@@ -211,8 +211,9 @@ int Demo::run() {
     bundle_ = (folder_ / "Tarnhollow.app").string();
 
     if (startDesktop()) {
-        sayLine("demo", "a simulated desktop with two displays: Notes in front, Mail, Music and a clipboard helper "
-                        "(an accessory app that can't be hidden) around it");
+        sayLine("demo",
+                "a simulated desktop with two displays: Notes in front, Mail, Music and a clipboard helper "
+                "(an accessory app that can't be hidden) around it");
         showDesktop();
         startOwner();
         poll_ = loop.every(0.2, 0.05, [this] { showDesktop(); });
@@ -263,9 +264,14 @@ bool Demo::startDesktop() {
 }
 
 void Demo::startOwner() {
-    std::vector<std::string> arguments{"owner",      "--watcher", options_.tarnhollowExe,
-                                       "--relaunch", bundle_,     "--seconds",
-                                       fmt::format("{}", options_.seconds), "--events"};
+    std::vector<std::string> arguments{"owner",
+                                       "--watcher",
+                                       options_.tarnhollowExe,
+                                       "--relaunch",
+                                       bundle_,
+                                       "--seconds",
+                                       fmt::format("{}", options_.seconds),
+                                       "--events"};
     if (options_.dieAfter) {
         arguments.push_back("--die-after");
         arguments.push_back(fmt::format("{}", *options_.dieAfter));
@@ -302,8 +308,8 @@ void Demo::ownerEnded(int status) {
     const pid_t owner = owner_;
     owner_ = -1;
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
-        sayLine("demo", fmt::format("the session's process (pid {}) was killed; its watcher puts the desktop back",
-                                    owner));
+        sayLine("demo",
+                fmt::format("the session's process (pid {}) was killed; its watcher puts the desktop back", owner));
         std::error_code error;
         logOffset_ = fs::file_size(logPath_, error);
         if (error) logOffset_ = 0;
@@ -338,7 +344,8 @@ void Demo::ownerEnded(int status) {
     if (code != 0) code_ = code;
     sayLine("demo", fmt::format("the session's process has ended (exit status {})", code));
     // The watcher leaves once it has read "end" and the record is gone.
-    const bool left = RunLoop::main().runUntil([&] { return !engine::Recovery::watcherHolds(owner, recoveryDir_); }, 5.0);
+    const bool left =
+        RunLoop::main().runUntil([&] { return !engine::Recovery::watcherHolds(owner, recoveryDir_); }, 5.0);
     if (!options_.dryRun && code == 0) sayLine("demo", left ? "the watcher has left" : "the watcher is still running");
     showDesktop();
     finish(code_);
@@ -371,8 +378,8 @@ void Demo::nextLaunch() {
     if (counts.restored == 0 && counts.failed == 0 && records == 0) {
         sayLine("launch", "the next launch finds nothing left to do: no recovery record, nothing to put back");
     } else {
-        sayLine("launch", fmt::format("the next launch had to settle {} record(s) ({} failed); {} left", counts.restored,
-                                      counts.failed, records));
+        sayLine("launch", fmt::format("the next launch had to settle {} record(s) ({} failed); {} left",
+                                      counts.restored, counts.failed, records));
         code_ = 1;
     }
 }

@@ -81,7 +81,8 @@ std::vector<Cell> shapeCells() {
                          Rect r = Rect::make(a.minX() + 10, a.minY(), a.height() * 1.3, a.height());
                          c.fill(Path::roundedRect(r, 22, CornerStyle::continuous), accent.withOpacity(0.25));
                          c.stroke(Path::roundedRect(r, 22, CornerStyle::continuous), accent, {.lineWidth = 1.5});
-                         c.stroke(Path::roundedRect(r, 22, CornerStyle::circular), Color::hex(0xE5484D), {.lineWidth = 0.75});
+                         c.stroke(Path::roundedRect(r, 22, CornerStyle::circular), Color::hex(0xE5484D),
+                                  {.lineWidth = 0.75});
                          Rect s = r.offsetBy(r.width() + 14, 0);
                          s.size.width = a.maxX() - s.minX();
                          c.fill(Path::roundedRect(s, CornerRadii{14, 0, 0, 14}, CornerStyle::continuous), green);
@@ -90,7 +91,8 @@ std::vector<Cell> shapeCells() {
                          c.fill(Path::capsule(Rect::make(a.minX(), a.minY() + 10, 60, 28)), accent);
                          c.fill(Path::circle(Rect::make(a.minX() + 70, a.minY(), 48, 48)), Color::hex(0xE5484D));
                          c.fill(Path::ellipse(Rect::make(a.minX() + 126, a.minY() + 8, 60, 32)), green);
-                         c.stroke(Path::capsule(Rect::make(a.minX(), a.minY() + 56, a.width(), 14)), ink, {.lineWidth = 1});
+                         c.stroke(Path::capsule(Rect::make(a.minX(), a.minY() + 56, a.width(), 14)), ink,
+                                  {.lineWidth = 1});
                      }});
     cells.push_back({"Pie sector, chevron, even-odd ring", [](Canvas& c, Rect a) {
                          Point center{a.minX() + 30, a.midY()};
@@ -169,28 +171,35 @@ std::vector<Cell> shapeCells() {
                          c.fill(Path::roundedRect(r, 12), Color::hex(0x1E2D50));
                          c.save();
                          c.clip(Path::roundedRect(r, 12));
-                         c.fill(r, RadialGradient{Gradient::evenly({Color::hex(0x8FB0FF, 0.9), Color::hex(0x8FB0FF, 0)}),
-                                                  {r.midX(), r.maxY()}, 0, 0.7 * r.height()});
+                         c.fill(r,
+                                RadialGradient{Gradient::evenly({Color::hex(0x8FB0FF, 0.9), Color::hex(0x8FB0FF, 0)}),
+                                               {r.midX(), r.maxY()},
+                                               0,
+                                               0.7 * r.height()});
                          c.restore();
                          Rect e = Rect::make(a.minX() + 90, a.minY(), a.width() - 90, a.height());
                          c.fill(e, EllipticalGradient{Gradient::evenly({accent, accent.withOpacity(0)}), e});
                      }});
-    cells.push_back({"Gradient mask (drum)", [](Canvas& c, Rect a) {
-                         c.beginLayer();
-                         for (int i = 0; i < 7; ++i) {
-                             TextStyle s;
-                             s.font = Font::system(15, Weight::semibold).monospacedDigit();
-                             s.color = ink;
-                             char text[8];
-                             std::snprintf(text, sizeof text, "%02d", (i + 3) * 5);
-                             c.drawText(TextLayout::make(text, s), {a.midX() - 10, a.minY() + i * 12.0 - 8});
-                         }
-                         c.beginMask();
-                         c.fill(a, LinearGradient::in(a, Gradient{{{Color::clear(), 0}, {Color::black(), 0.3},
-                                                                   {Color::black(), 0.7}, {Color::clear(), 1}}},
-                                                      UnitPoint::top(), UnitPoint::bottom()));
-                         c.endLayer();
-                     }});
+    cells.push_back(
+        {"Gradient mask (drum)", [](Canvas& c, Rect a) {
+             c.beginLayer();
+             for (int i = 0; i < 7; ++i) {
+                 TextStyle s;
+                 s.font = Font::system(15, Weight::semibold).monospacedDigit();
+                 s.color = ink;
+                 char text[8];
+                 std::snprintf(text, sizeof text, "%02d", (i + 3) * 5);
+                 c.drawText(TextLayout::make(text, s), {a.midX() - 10, a.minY() + i * 12.0 - 8});
+             }
+             c.beginMask();
+             c.fill(
+                 a,
+                 LinearGradient::in(
+                     a,
+                     Gradient{{{Color::clear(), 0}, {Color::black(), 0.3}, {Color::black(), 0.7}, {Color::clear(), 1}}},
+                     UnitPoint::top(), UnitPoint::bottom()));
+             c.endLayer();
+         }});
     cells.push_back({"Shadows from alpha", [](Canvas& c, Rect a) {
                          Rect card = Rect::make(a.minX() + 12, a.minY() + 4, 70, 44);
                          c.beginLayer({.shadow = Shadow{Color::hex(0x14161E, 0.24), 24, {0, 8}}});
@@ -275,10 +284,15 @@ Image textSheet() {
         c.fill(Rect::make(0, 0, 760, 780), paper);
         label(c, "Text", {20, 18}, 20, ink, Weight::bold);
         double y = 56;
-        const std::pair<Weight, const char*> weights[] = {
-            {Weight::ultraLight, "ultraLight"}, {Weight::thin, "thin"},         {Weight::light, "light"},
-            {Weight::regular, "regular"},       {Weight::medium, "medium"},     {Weight::semibold, "semibold"},
-            {Weight::bold, "bold"},             {Weight::heavy, "heavy"},       {Weight::black, "black"}};
+        const std::pair<Weight, const char*> weights[] = {{Weight::ultraLight, "ultraLight"},
+                                                          {Weight::thin, "thin"},
+                                                          {Weight::light, "light"},
+                                                          {Weight::regular, "regular"},
+                                                          {Weight::medium, "medium"},
+                                                          {Weight::semibold, "semibold"},
+                                                          {Weight::bold, "bold"},
+                                                          {Weight::heavy, "heavy"},
+                                                          {Weight::black, "black"}};
         for (auto [w, name] : weights) {
             TextStyle s;
             s.font = Font::system(18, w);
@@ -287,7 +301,8 @@ Image textSheet() {
             y += 26;
         }
         y += 6;
-        auto row = [&](const std::string& caption, const AttributedText& text, TextStyle s, std::optional<double> width) {
+        auto row = [&](const std::string& caption, const AttributedText& text, TextStyle s,
+                       std::optional<double> width) {
             label(c, caption, {20, y + 3});
             TextLayout layout = TextLayout::make(text, s, width);
             Point at{220, y};
@@ -360,7 +375,8 @@ Image symbolSheet() {
             double x = 20 + double(i % columns) * cellW, y = 60 + double(i / columns) * cellH;
             Size box = symbols::size(20);
             symbols::draw(c, names[i], Rect{{x + 8, y}, box}, {.pointSize = 20, .color = ink});
-            symbols::draw(c, names[i], Rect{{x + 40, y}, box}, {.pointSize = 20, .weight = Weight::bold, .color = accent});
+            symbols::draw(c, names[i], Rect{{x + 40, y}, box},
+                          {.pointSize = 20, .weight = Weight::bold, .color = accent});
             symbols::draw(c, names[i], Rect{{x + 72, y}, box},
                           {.pointSize = 20, .weight = Weight::semibold, .color = green, .secondary = Color::white()});
             label(c, names[i], {x + 8, y + 30}, 9.5);

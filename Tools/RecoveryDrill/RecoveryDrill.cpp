@@ -92,12 +92,13 @@ int runDrill(const DrillOptions& options) {
     std::string bundle = (temp / "Tarnhollow.app").string();
     desk->install({.bundleID = "io.velmorra.tarnhollow", .name = "Tarnhollow", .bundlePath = bundle});
     for (int i = 0; i < options.apps; ++i) {
-        desk->install({.bundleID = fmt::format("com.example.drill{}", i), .name = fmt::format("Drill {}", i),
+        desk->install({.bundleID = fmt::format("com.example.drill{}", i),
+                       .name = fmt::format("Drill {}", i),
                        .bundlePath = fmt::format("/Applications/Drill {}.app", i)});
     }
-    auto environment = environmentWith({"TARNHOLLOW_DESKTOP=" + socket,
-                                        "TARNHOLLOW_RECOVERY_DIR=" + (temp / "Recovery").string(),
-                                        "TARNHOLLOW_LOG=" + (temp / "tarnhollow.log").string()});
+    auto environment =
+        environmentWith({"TARNHOLLOW_DESKTOP=" + socket, "TARNHOLLOW_RECOVERY_DIR=" + (temp / "Recovery").string(),
+                         "TARNHOLLOW_LOG=" + (temp / "tarnhollow.log").string()});
 
     std::vector<double> times;
     int status = 0;

@@ -196,11 +196,13 @@ int main(int argc, char** argv) {
             (void)tellBrowser(*desk, options->pid,
                               {{"do", "knobs"}, {"knobs", engine::StartPagesSelfTest::localTestSite(options->port)}});
         }
-        return tarnhollow::platform::dispatch::blockOn(engine::StartPagesSelfTest::run(options->pid, options->port, desk));
+        return tarnhollow::platform::dispatch::blockOn(
+            engine::StartPagesSelfTest::run(options->pid, options->port, desk));
     }
     std::string browser = options->browser ? *options->browser : familyOf(*desk, options->pid).value_or("");
     if (!options->browser && browser.empty()) {
-        std::cerr << "tarnhollow-selftest: pid " << options->pid << " is not a browser of the desktop; name the browser\n";
+        std::cerr << "tarnhollow-selftest: pid " << options->pid
+                  << " is not a browser of the desktop; name the browser\n";
         return 2;
     }
     if (verb == "bench") return engine::BenchRun::run(browser, options->pid, options->rounds, desk);

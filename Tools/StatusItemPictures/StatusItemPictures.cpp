@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     const graphics::Size crop{260, 24};
     for (const auto& state : states) {
         auto desk = desktopsim::makeInProcessDesktop();
-        desk->registerSelf({.bundleID = "io.velmorra.tarnhollow", .name = "Tarnhollow",
+        desk->registerSelf({.bundleID = "io.velmorra.tarnhollow",
+                            .name = "Tarnhollow",
                             .policy = desktop::ActivationPolicy::accessory});
         if (dark) desk->changeSettings({.appearance = desktop::Appearance::dark});
         auto item = desk->addStatusItem(30);

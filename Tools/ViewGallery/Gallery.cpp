@@ -26,8 +26,7 @@ const Color sub = Color::hex(0x6B7385);
 View caption(const std::string& s) { return View(Text(s).foreground(sub)).font(Font::system(10)); }
 
 View tile(View content, const std::string& label) {
-    return VStack(HorizontalAlignment::center, 6.0,
-                  {content.frame({.width = 96, .height = 64}), caption(label)})
+    return VStack(HorizontalAlignment::center, 6.0, {content.frame({.width = 96, .height = 64}), caption(label)})
         .frame({.width = 112});
 }
 
@@ -94,12 +93,18 @@ View shapesSheet() {
               tile(Shape::custom(wave).stroke(accent, 2), "curves")}),
          row({tile(Shape::roundedRectangle(12).stroke(ink, 3), "stroke, centred"),
               tile(Shape::roundedRectangle(12).strokeBorder(ink, 3), "stroke inside"),
-              tile(Shape::roundedRectangle(10).strokeBorder(accent, StrokeStyle{1.5, LineCap::butt, LineJoin::miter, 10, {4, 3}}),
+              tile(Shape::roundedRectangle(10).strokeBorder(
+                       accent, StrokeStyle{1.5, LineCap::butt, LineJoin::miter, 10, {4, 3}}),
                    "dash [4, 3]"),
-              tile(Shape::circle().trim(0, 0.7).stroke(accent, StrokeStyle{6, LineCap::round}).rotationEffect(-std::numbers::pi / 2),
+              tile(Shape::circle()
+                       .trim(0, 0.7)
+                       .stroke(accent, StrokeStyle{6, LineCap::round})
+                       .rotationEffect(-std::numbers::pi / 2),
                    "trimmed ring"),
-              tile(Shape::circle().stroke(ink, StrokeStyle{3, LineCap::round, LineJoin::round, 10, {0.1, 7}}), "dots [0.1, 7]"),
-              tile(Shape::rectangle().fill(Color::black(0.06)).overlay(Shape::rectangle().stroke(ink, 0.5)), "hairline 0.5")}),
+              tile(Shape::circle().stroke(ink, StrokeStyle{3, LineCap::round, LineJoin::round, 10, {0.1, 7}}),
+                   "dots [0.1, 7]"),
+              tile(Shape::rectangle().fill(Color::black(0.06)).overlay(Shape::rectangle().stroke(ink, 0.5)),
+                   "hairline 0.5")}),
          row({fillTile(Shape::roundedRectangle(12), "linear, top→bottom",
                        LinearGradient{stopsOf({Color::hex(0x5B8DFF), Color::hex(0x2747C8)})}),
               fillTile(Shape::roundedRectangle(12), "linear, 3 colours",
@@ -108,18 +113,23 @@ View shapesSheet() {
               fillTile(Shape::roundedRectangle(12), "radial from bottom",
                        RadialGradient{{{accent, 0}, {accent.opacity(0), 1}}, UnitPoint::bottom(), 0, 45}),
               fillTile(Shape::rectangle(), "elliptical",
-                       EllipticalGradient{{{Color::hex(0xF5A524), 0}, {Color::hex(0xF5A524, 0), 1}}, UnitPoint::center(), 0, 1}),
-              tile(Shape::rectangle().fill(ink).mask(LinearGradient{{{Color::clear(), 0}, {Color::black(), 0.3},
-                                                                     {Color::black(), 0.7}, {Color::clear(), 1}}}),
+                       EllipticalGradient{
+                           {{Color::hex(0xF5A524), 0}, {Color::hex(0xF5A524, 0), 1}}, UnitPoint::center(), 0, 1}),
+              tile(Shape::rectangle().fill(ink).mask(LinearGradient{
+                       {{Color::clear(), 0}, {Color::black(), 0.3}, {Color::black(), 0.7}, {Color::clear(), 1}}}),
                    "gradient mask"),
               tile(Shape::rectangle().fill(accent).clipShape(Shape::circle(), false), "clip, aliased")})});
 }
 
 View textSheet() {
-    const std::pair<FontWeight, const char*> weights[] = {
-        {FontWeight::ultraLight, "Ultra light"}, {FontWeight::thin, "Thin"},       {FontWeight::light, "Light"},
-        {FontWeight::regular, "Regular"},        {FontWeight::medium, "Medium"},   {FontWeight::semibold, "Semibold"},
-        {FontWeight::bold, "Bold"},              {FontWeight::heavy, "Heavy"}};
+    const std::pair<FontWeight, const char*> weights[] = {{FontWeight::ultraLight, "Ultra light"},
+                                                          {FontWeight::thin, "Thin"},
+                                                          {FontWeight::light, "Light"},
+                                                          {FontWeight::regular, "Regular"},
+                                                          {FontWeight::medium, "Medium"},
+                                                          {FontWeight::semibold, "Semibold"},
+                                                          {FontWeight::bold, "Bold"},
+                                                          {FontWeight::heavy, "Heavy"}};
     std::vector<View> ws;
     for (auto [w, name] : weights) ws.push_back(View(Text(name).foreground(ink)).font(Font::system(15, w)));
     return sheet(
@@ -128,7 +138,8 @@ View textSheet() {
          HStack(VerticalAlignment::center, 16.0,
                 {View(Text("Tracking −0.44").tracking(-0.44).foreground(ink)).font(Font::system(14)),
                  View(Text("Tracking +0.66").tracking(0.66).foreground(ink)).font(Font::system(14)),
-                 View(Text("or pick tabs").uppercased().tracking(0.6).foreground(sub)).font(Font::system(11, FontWeight::semibold)),
+                 View(Text("or pick tabs").uppercased().tracking(0.6).foreground(sub))
+                     .font(Font::system(11, FontWeight::semibold)),
                  View(Text("underlined").underline().foreground(accent)).font(Font::system(13)),
                  View(Text("struck").strikethrough().foreground(sub)).font(Font::system(13))}),
          HStack(VerticalAlignment::firstTextBaseline, 8.0,
@@ -163,7 +174,8 @@ View textSheet() {
 }
 
 View pill(const std::string& label, Color fill) {
-    return View(Text(label).foreground(Color::white())).font(Font::system(13, FontWeight::semibold))
+    return View(Text(label).foreground(Color::white()))
+        .font(Font::system(13, FontWeight::semibold))
         .padding(Edges::horizontal, 16)
         .frame({.height = 36})
         .background(Shape::capsule().fill(fill));
@@ -184,7 +196,8 @@ View effectsSheet(const View& spring) {
                        .compositingGroup()
                        .opacity(0.5),
                    "group at 0.5"),
-              tile(ZStack({card(Color::hex(0xE5484D)).offset(-8, -6), card(Color::hex(0x46A758)).offset(8, 6)}).opacity(0.5),
+              tile(ZStack({card(Color::hex(0xE5484D)).offset(-8, -6), card(Color::hex(0x46A758)).offset(8, 6)})
+                       .opacity(0.5),
                    "layers at 0.5"),
               tile(spring, "spring mid-flight")}),
          HStack(VerticalAlignment::center, 12.0,
@@ -222,7 +235,8 @@ struct SmallForm final : Component {
                            .padding(Edges::horizontal, 10)
                            .frame({.height = 30, .maxWidth = infinity})
                            .background(Shape::roundedRectangle(8).fill(field))
-                           .overlay(View(Shape::roundedRectangle(8).strokeBorder(accent.opacity(0.6), 1)).allowsHitTesting(false)),
+                           .overlay(View(Shape::roundedRectangle(8).strokeBorder(accent.opacity(0.6), 1))
+                                        .allowsHitTesting(false)),
                        View(Button([] {}, pill("Send", accent)).buttonStyle(std::make_shared<ScaleButtonStyle>(0.985)))
                            .frame({.maxWidth = infinity, .alignment = Alignment::trailing()})})
             .padding(20)
@@ -249,7 +263,8 @@ struct ShakeDemo final : Component {
         if (DisplayOptions::shared().reduceMotion()) return ZStack({ghost, marker}).frame({.width = 96, .height = 64});
         KeyframeTrack track({Keyframe::spring(-7, 0.07), Keyframe::spring(6, 0.08), Keyframe::spring(-4, 0.08),
                              Keyframe::spring(2, 0.07), Keyframe::spring(0, 0.12)});
-        return ZStack({ghost, KeyframeAnimator(count->get(), 0, track, [marker](double x) { return marker.offset(x * 4, 0); })})
+        return ZStack({ghost, KeyframeAnimator(count->get(), 0, track,
+                                               [marker](double x) { return marker.offset(x * 4, 0); })})
             .frame({.width = 96, .height = 64});
     }
 };
@@ -267,8 +282,8 @@ View materialsSheet(const View& spring, const View& shake) {
             .clipShape(Shape::roundedRectangle(10));
     };
     auto panes = HStack(VerticalAlignment::center, 16.0,
-                        {pane(Material::regular, "regular"), pane(Material::popover, "popover"), pane(Material::menu, "menu"),
-                         pane(Material::hudWindow, "hud")})
+                        {pane(Material::regular, "regular"), pane(Material::popover, "popover"),
+                         pane(Material::menu, "menu"), pane(Material::hudWindow, "hud")})
                      .padding(18);
     return sheet("Materials and motion",
                  {ZStack({stripes, panes}).frame({.width = 600, .height = 92}).clipShape(Shape::roundedRectangle(12)),
@@ -291,35 +306,47 @@ struct ControlsDemo final : Component {
             return content.padding(Edges::horizontal, 10)
                 .frame({.height = 30, .maxWidth = infinity, .alignment = Alignment::leading()})
                 .background(Shape::roundedRectangle(8).fill(Color::white()))
-                .overlay(View(Shape::roundedRectangle(8).strokeBorder(Color::black(0.12), 0.5)).allowsHitTesting(false));
+                .overlay(
+                    View(Shape::roundedRectangle(8).strokeBorder(Color::black(0.12), 0.5)).allowsHitTesting(false));
         };
         auto check = [](bool on, const std::string& s) {
-            return HStack(VerticalAlignment::center, 6.0,
-                          {View(Symbol("checkmark")).font(Font::system(11, FontWeight::semibold)).opacity(on ? 1 : 0), Text(s)});
+            return HStack(
+                VerticalAlignment::center, 6.0,
+                {View(Symbol("checkmark")).font(Font::system(11, FontWeight::semibold)).opacity(on ? 1 : 0), Text(s)});
         };
-        View menu = Menu(field(HStack(VerticalAlignment::center, 8.0,
-                                      {View(Symbol("repeat")).foreground(sub), View(Text("Every weekday (Mon–Fri)")).lineLimit(1), Spacer(),
-                                       View(Symbol("chevron.down")).font(Font::system(9, FontWeight::semibold)).foreground(sub)})),
-                         {Button([] {}, check(false, "Does not repeat")), Button([] {}, check(false, "Every day")),
-                          Button([] {}, check(true, "Every weekday (Mon–Fri)")), Button([] {}, check(false, "Custom…"))})
-                        .frame({.width = 240})
-                        .accessibilityIdentifier("menu");
+        View menu =
+            Menu(field(HStack(
+                     VerticalAlignment::center, 8.0,
+                     {View(Symbol("repeat")).foreground(sub), View(Text("Every weekday (Mon–Fri)")).lineLimit(1),
+                      Spacer(),
+                      View(Symbol("chevron.down")).font(Font::system(9, FontWeight::semibold)).foreground(sub)})),
+                 {Button([] {}, check(false, "Does not repeat")), Button([] {}, check(false, "Every day")),
+                  Button([] {}, check(true, "Every weekday (Mon–Fri)")), Button([] {}, check(false, "Custom…"))})
+                .frame({.width = 240})
+                .accessibilityIdentifier("menu");
         auto* c = custom;
-        View popover = View(Text("Custom…").foreground(accent))
-                           .padding(6)
-                           .popover(Binding<bool>([c] { return c->get(); }, [c](bool v) { c->set(v); }), [] {
-                               return View(VStack(HorizontalAlignment::leading, 6.0,
-                                                  {View(Text("Every 2 weeks").foreground(ink)).font(Font::system(13, FontWeight::semibold)),
-                                                   View(Text("on Mon, Wed, Fri").foreground(sub)).font(Font::system(12))}))
-                                   .padding(16)
-                                   .frame({.width = 200, .alignment = Alignment::leading()});
-                           }, Edge::bottom);
+        View popover =
+            View(Text("Custom…").foreground(accent))
+                .padding(6)
+                .popover(
+                    Binding<bool>([c] { return c->get(); }, [c](bool v) { c->set(v); }),
+                    [] {
+                        return View(VStack(HorizontalAlignment::leading, 6.0,
+                                           {View(Text("Every 2 weeks").foreground(ink))
+                                                .font(Font::system(13, FontWeight::semibold)),
+                                            View(Text("on Mon, Wed, Fri").foreground(sub)).font(Font::system(12))}))
+                            .padding(16)
+                            .frame({.width = 200, .alignment = Alignment::leading()});
+                    },
+                    Edge::bottom);
         auto calendar = foundation::Calendar::gregorian("en_US", "UTC");
-        View picker = DatePicker("End date", Binding<foundation::Date>([d] { return d->get(); }, [d](foundation::Date v) { d->set(v); }),
-                                 calendar);
-        View input = field(View(TextField(Binding<std::string>([t] { return t->get(); }, [t](std::string v) { t->set(v); }))))
-                         .frame({.width = 240})
-                         .accessibilityIdentifier("field");
+        View picker = DatePicker(
+            "End date", Binding<foundation::Date>([d] { return d->get(); }, [d](foundation::Date v) { d->set(v); }),
+            calendar);
+        View input =
+            field(View(TextField(Binding<std::string>([t] { return t->get(); }, [t](std::string v) { t->set(v); }))))
+                .frame({.width = 240})
+                .accessibilityIdentifier("field");
         return HStack(VerticalAlignment::top, 40.0,
                       {VStack(HorizontalAlignment::leading, 14.0, {menu, Spacer(150)}),
                        VStack(HorizontalAlignment::leading, 18.0, {input, picker, popover})})

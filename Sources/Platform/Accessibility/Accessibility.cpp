@@ -48,8 +48,8 @@ int AXElement::performAction(const std::string& action) const {
     return answer ? axError::success : answer.error();
 }
 
-std::expected<AXElement::AttributeRows, int> AXElement::copyAttributeValues(const std::vector<AXElement>& elements,
-                                                                            const std::vector<std::string>& attributes) {
+std::expected<AXElement::AttributeRows, int> AXElement::copyAttributeValues(
+    const std::vector<AXElement>& elements, const std::vector<std::string>& attributes) {
     if (elements.empty()) return AttributeRows{};
     json names = json::array();
     for (const auto& element : elements) names.push_back(element.name_);
@@ -66,7 +66,8 @@ std::expected<AXElement::AttributeRows, int> AXElement::copyAttributeValues(cons
             if (cell.is_object() && cell.contains("value")) {
                 cells.emplace_back(cell["value"]);
             } else {
-                cells.emplace_back(std::unexpected(cell.is_object() ? cell.value("error", axError::failure) : axError::failure));
+                cells.emplace_back(
+                    std::unexpected(cell.is_object() ? cell.value("error", axError::failure) : axError::failure));
             }
         }
         rows.push_back(std::move(cells));

@@ -22,8 +22,7 @@ void Subscription::cancel() {
 }
 
 HotKeyRegistration::HotKeyRegistration(HotKeyRegistration&& other) noexcept
-    : status_(std::exchange(other.status_, hotKeyStatus::invalid)),
-      release_(std::exchange(other.release_, nullptr)) {}
+    : status_(std::exchange(other.status_, hotKeyStatus::invalid)), release_(std::exchange(other.release_, nullptr)) {}
 
 HotKeyRegistration& HotKeyRegistration::operator=(HotKeyRegistration&& other) noexcept {
     if (this != &other) {

@@ -315,8 +315,7 @@ class SimulationControl {
 public:
     virtual ~SimulationControl() = default;
     virtual bool install(const InstalledApp& app) = 0;
-    virtual std::expected<RunningApp, DesktopError> launch(const std::string& bundleID,
-                                                           const OpenOptions& options) = 0;
+    virtual std::expected<RunningApp, DesktopError> launch(const std::string& bundleID, const OpenOptions& options) = 0;
     virtual void setIdle(double seconds) = 0;  // every input kind
     virtual void setIdle(InputKind kind, double seconds) = 0;
     virtual void setDisplaySleep(bool asleep) = 0;

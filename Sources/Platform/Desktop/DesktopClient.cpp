@@ -189,9 +189,8 @@ public:
             return std::unexpected(std::string("couldn't send the request"));
         }
         std::unique_lock lock(mutex_);
-        bool answered = answered_.wait_for(lock, std::chrono::duration<double>(timeout), [&] {
-            return broken_ || answers_[id].has_value();
-        });
+        bool answered = answered_.wait_for(lock, std::chrono::duration<double>(timeout),
+                                           [&] { return broken_ || answers_[id].has_value(); });
         auto answer = std::move(answers_[id]);
         answers_.erase(id);
         if (!answered || !answer) {
@@ -404,20 +403,25 @@ int connectTo(const std::string& path) {
 class DesktopClient final : public Desktop, public std::enable_shared_from_this<DesktopClient> {
 public:
     explicit DesktopClient(DesktopClientOptions options)
-        : options_(std::move(options)),
-          router_(std::make_shared<EventRouter>(options_.poster ? options_.poster : mainLoopPoster())) {}
+        : options_(std::move(options))
+        , router_(std::make_shared<EventRouter>(options_.poster ? options_.poster : mainLoopPoster())) {}
 
     // Workspace.
     std::vector<RunningApp> runningApps() override { return get<std::vector<RunningApp>>({{"op", "runningApps"}}); }
-    std::optional<RunningApp> app(Pid pid) override { return get<std::optional<RunningApp>>({{"op", "app"}, {"pid", pid}}); }
-    std::optional<RunningApp> frontmostApp() override { return get<std::optional<RunningApp>>({{"op", "frontmostApp"}}); }
+    std::optional<RunningApp> app(Pid pid) override {
+        return get<std::optional<RunningApp>>({{"op", "app"}, {"pid", pid}});
+    }
+    std::optional<RunningApp> frontmostApp() override {
+        return get<std::optional<RunningApp>>({{"op", "frontmostApp"}});
+    }
     RunningAppsAndFront runningAppsAndFront() override {
         auto result = call({{"op", "runningAppsAndFront"}});
         if (!result || !result->is_object()) {
             return {};
         }
         try {
-            return {result->value("apps", std::vector<RunningApp>{}), read<std::optional<RunningApp>>(result->value("front", json()))};
+            return {result->value("apps", std::vector<RunningApp>{}),
+                    read<std::optional<RunningApp>>(result->value("front", json()))};
         } catch (const json::exception&) {
             return {};
         }
@@ -602,7 +606,8 @@ public:
     }
     std::expected<std::vector<std::uint8_t>, DesktopError> windowPicture(WindowNumber window, int maxWidth,
                                                                          int maxHeight) override {
-        auto result = call({{"op", "windowPicture"}, {"number", window}, {"maxWidth", maxWidth}, {"maxHeight", maxHeight}});
+        auto result =
+            call({{"op", "windowPicture"}, {"number", window}, {"maxWidth", maxWidth}, {"maxHeight", maxHeight}});
         if (!result) return std::unexpected(DesktopError{result.error()});
         auto bytes = protocol::decodeBase64(result->value("png", std::string()));
         if (!bytes) return std::unexpected(DesktopError{"unreadable picture"});
@@ -689,7 +694,9 @@ public:
     std::optional<WindowNumber> openWindow(Pid pid, const NewWindow& newWindow) override {
         return get<std::optional<WindowNumber>>({{"op", "openWindow"}, {"pid", pid}, {"newWindow", newWindow}});
     }
-    bool closeWindowOf(WindowNumber number) override { return get<bool>({{"op", "closeWindowOf"}, {"number", number}}); }
+    bool closeWindowOf(WindowNumber number) override {
+        return get<bool>({{"op", "closeWindowOf"}, {"number", number}});
+    }
     bool moveWindow(WindowNumber number, const Rect& frame) override {
         return get<bool>({{"op", "moveWindow"}, {"number", number}, {"frame", frame}});
     }
@@ -711,7 +718,8 @@ public:
         return get<bool>({{"op", "changeSettings"}, {"settings", settings}});
     }
     bool setPermission(Pid pid, Permission kind, PermissionState state) override {
-        return get<bool>({{"op", "setPermission"}, {"pid", pid}, {"permission", toText(kind)}, {"state", toText(state)}});
+        return get<bool>(
+            {{"op", "setPermission"}, {"pid", pid}, {"permission", toText(kind)}, {"state", toText(state)}});
     }
     bool setAutomationPermission(Pid pid, const std::string& target, PermissionState state) override {
         return get<bool>({{"op", "setAutomationAccess"}, {"pid", pid}, {"target", target}, {"state", toText(state)}});

@@ -18,8 +18,8 @@ namespace tarnhollow::platform::desktop {
 
 struct DesktopClientOptions {
     std::string socketPath;
-    Poster poster;          // where events run; mainLoopPoster() when empty
-    double timeout = 5.0;   // seconds to wait for one answer
+    Poster poster;         // where events run; mainLoopPoster() when empty
+    double timeout = 5.0;  // seconds to wait for one answer
 };
 
 std::shared_ptr<Desktop> makeDesktopClient(DesktopClientOptions options);

@@ -8,9 +8,7 @@
 
 namespace tarnhollow::platform::desktop {
 
-bool Rect::intersects(const Rect& other) const {
-    return !intersection(other).isEmpty();
-}
+bool Rect::intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
 
 Rect Rect::intersection(const Rect& other) const {
     double left = std::max(minX(), other.minX());
@@ -36,8 +34,7 @@ std::string_view textOf(const std::array<std::pair<Enum, std::string_view>, N>& 
 }
 
 template <typename Enum, std::size_t N>
-std::optional<Enum> valueOf(const std::array<std::pair<Enum, std::string_view>, N>& table,
-                            std::string_view text) {
+std::optional<Enum> valueOf(const std::array<std::pair<Enum, std::string_view>, N>& table, std::string_view text) {
     for (const auto& [key, name] : table) {
         if (name == text) {
             return key;
@@ -118,9 +115,7 @@ ActivationPolicy readPolicy(const nlohmann::json& j) {
 }  // namespace
 
 std::string_view toText(ActivationPolicy policy) { return textOf(policyNames, policy); }
-std::optional<ActivationPolicy> activationPolicyFromText(std::string_view text) {
-    return valueOf(policyNames, text);
-}
+std::optional<ActivationPolicy> activationPolicyFromText(std::string_view text) { return valueOf(policyNames, text); }
 
 std::string_view toText(InputKind kind) { return textOf(inputKindNames, kind); }
 std::optional<InputKind> inputKindFromText(std::string_view text) { return valueOf(inputKindNames, text); }
@@ -265,12 +260,9 @@ void from_json(const nlohmann::json& j, AppBehaviour& value) {
 }
 
 void to_json(nlohmann::json& j, const InstalledApp& value) {
-    j = nlohmann::json{{"bundleID", value.bundleID},
-                       {"name", value.name},
-                       {"bundlePath", value.bundlePath},
-                       {"policy", toText(value.policy)},
-                       {"appleSigned", value.appleSigned},
-                       {"windows", value.windows},
+    j = nlohmann::json{{"bundleID", value.bundleID},       {"name", value.name},
+                       {"bundlePath", value.bundlePath},   {"policy", toText(value.policy)},
+                       {"appleSigned", value.appleSigned}, {"windows", value.windows},
                        {"behaviour", value.behaviour}};
 }
 

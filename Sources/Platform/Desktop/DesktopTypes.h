@@ -157,7 +157,7 @@ struct NewWindow {
 
 // How a simulated app misbehaves, for tests.
 struct AppBehaviour {
-    bool refusesHide = false;              // hide() answers false and nothing changes
+    bool refusesHide = false;  // hide() answers false and nothing changes
     // Once hidden, unhide() answers false and it stays hidden: a request from
     // another app is declined. It still shows itself when activated (as when
     // the user brings it forward) and when it unhides on its own (unhidesAfter).

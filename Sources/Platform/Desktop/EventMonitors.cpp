@@ -17,13 +17,11 @@ bool isLocalInput(const DesktopEvent& event) {
         case EventType::scrollWheel:
         case EventType::keyDown:
         case EventType::keyUp:
-        case EventType::flagsChanged:
-            return true;
+        case EventType::flagsChanged: return true;
         case EventType::menuChosen:
         case EventType::settingsChanged:
         case EventType::permissionsChanged:
-        case EventType::accessibilityPress:
-            return false;
+        case EventType::accessibilityPress: return false;
     }
     return false;
 }

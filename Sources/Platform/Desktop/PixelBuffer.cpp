@@ -19,7 +19,8 @@ std::expected<std::shared_ptr<PixelBuffer>, DesktopError> PixelBuffer::make(int 
     const std::size_t bytes = std::size_t(stride) * std::size_t(pixelHeight);
     int fd = ::memfd_create("tarnhollow-window", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return std::unexpected(DesktopError{std::string("memfd_create: ") + std::strerror(errno)});
-    if (::ftruncate(fd, off_t(bytes)) != 0 || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    if (::ftruncate(fd, off_t(bytes)) != 0 ||
+        ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
         DesktopError error{std::string("can't size the pixel buffer: ") + std::strerror(errno)};
         ::close(fd);
         return std::unexpected(error);
@@ -46,7 +47,8 @@ void PixelBuffer::copyFrom(const std::uint8_t* pixels, int stride) {
         return;
     }
     for (int y = 0; y < height_; ++y) {
-        std::memcpy(pixels_ + std::size_t(y) * std::size_t(stride_), pixels + std::size_t(y) * std::size_t(stride), row);
+        std::memcpy(pixels_ + std::size_t(y) * std::size_t(stride_), pixels + std::size_t(y) * std::size_t(stride),
+                    row);
     }
 }
 

@@ -13,9 +13,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string dumpText(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string dumpText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // Whole numbers, which geometry mostly is, take the cheap integer path.
 // Non-finite numbers have no JSON form; a window never has one.
@@ -200,7 +198,8 @@ std::string windowListAnswerLine(const json& id, const std::vector<WindowInfo>& 
             appendInteger(line, value);
             line.push_back(',');
         }
-        for (double value : {window.bounds.x, window.bounds.y, window.bounds.width, window.bounds.height, window.alpha}) {
+        for (double value :
+             {window.bounds.x, window.bounds.y, window.bounds.width, window.bounds.height, window.alpha}) {
             appendNumber(line, value);
             line.push_back(',');
         }
@@ -253,7 +252,7 @@ std::expected<json, std::string> readAnswer(std::string_view line) {
     if (ok == answer.end() || !ok->is_boolean() || !ok->get<bool>()) {
         auto error = answer.find("error");
         return std::unexpected(error != answer.end() && error->is_string() ? error->get<std::string>()
-                                                                          : std::string("request refused"));
+                                                                           : std::string("request refused"));
     }
     auto result = answer.find("result");
     return result == answer.end() ? json(nullptr) : std::move(*result);

@@ -119,15 +119,13 @@ struct KeyCharacters {
     char shifted;
 };
 constexpr std::array<KeyCharacters, 49> usLayout{{
-    {0, 'a', 'A'},   {1, 's', 'S'},   {2, 'd', 'D'},   {3, 'f', 'F'},   {4, 'h', 'H'},   {5, 'g', 'G'},
-    {6, 'z', 'Z'},   {7, 'x', 'X'},   {8, 'c', 'C'},   {9, 'v', 'V'},   {11, 'b', 'B'},  {12, 'q', 'Q'},
-    {13, 'w', 'W'},  {14, 'e', 'E'},  {15, 'r', 'R'},  {16, 'y', 'Y'},  {17, 't', 'T'},  {18, '1', '!'},
-    {19, '2', '@'},  {20, '3', '#'},  {21, '4', '$'},  {22, '6', '^'},  {23, '5', '%'},  {24, '=', '+'},
-    {25, '9', '('},  {26, '7', '&'},  {27, '-', '_'},  {28, '8', '*'},  {29, '0', ')'},  {30, ']', '}'},
-    {31, 'o', 'O'},  {32, 'u', 'U'},  {33, '[', '{'},  {34, 'i', 'I'},  {35, 'p', 'P'},  {37, 'l', 'L'},
-    {38, 'j', 'J'},  {39, '\'', '"'}, {40, 'k', 'K'},  {41, ';', ':'},  {42, '\\', '|'}, {43, ',', '<'},
-    {44, '/', '?'},  {45, 'n', 'N'},  {46, 'm', 'M'},  {47, '.', '>'},  {49, ' ', ' '},  {50, '`', '~'},
-    {36, '\r', '\r'},
+    {0, 'a', 'A'},  {1, 's', 'S'},  {2, 'd', 'D'},   {3, 'f', 'F'},  {4, 'h', 'H'},  {5, 'g', 'G'},   {6, 'z', 'Z'},
+    {7, 'x', 'X'},  {8, 'c', 'C'},  {9, 'v', 'V'},   {11, 'b', 'B'}, {12, 'q', 'Q'}, {13, 'w', 'W'},  {14, 'e', 'E'},
+    {15, 'r', 'R'}, {16, 'y', 'Y'}, {17, 't', 'T'},  {18, '1', '!'}, {19, '2', '@'}, {20, '3', '#'},  {21, '4', '$'},
+    {22, '6', '^'}, {23, '5', '%'}, {24, '=', '+'},  {25, '9', '('}, {26, '7', '&'}, {27, '-', '_'},  {28, '8', '*'},
+    {29, '0', ')'}, {30, ']', '}'}, {31, 'o', 'O'},  {32, 'u', 'U'}, {33, '[', '{'}, {34, 'i', 'I'},  {35, 'p', 'P'},
+    {37, 'l', 'L'}, {38, 'j', 'J'}, {39, '\'', '"'}, {40, 'k', 'K'}, {41, ';', ':'}, {42, '\\', '|'}, {43, ',', '<'},
+    {44, '/', '?'}, {45, 'n', 'N'}, {46, 'm', 'M'},  {47, '.', '>'}, {49, ' ', ' '}, {50, '`', '~'},  {36, '\r', '\r'},
 }};
 
 }  // namespace
@@ -160,11 +158,11 @@ std::string charactersForKey(std::uint16_t keyCode, bool shift) {
         if (key.code == keyCode) return std::string(1, shift ? key.shifted : key.plain);
     }
     switch (keyCode) {
-    case 48: return "\t";
-    case 51: return "\x7f";
-    case 53: return "\x1b";
-    case 76: return "\x03";
-    default: return {};
+        case 48: return "\t";
+        case 51: return "\x7f";
+        case 53: return "\x1b";
+        case 76: return "\x03";
+        default: return {};
     }
 }
 
@@ -225,8 +223,11 @@ void from_json(const json& j, WindowStyle& value) {
 }
 
 void to_json(json& j, const DesktopEvent& value) {
-    j = json{{"type", toText(value.type)}, {"window", value.window}, {"location", value.location},
-             {"screenLocation", value.screenLocation}, {"modifiers", value.modifiers}};
+    j = json{{"type", toText(value.type)},
+             {"window", value.window},
+             {"location", value.location},
+             {"screenLocation", value.screenLocation},
+             {"modifiers", value.modifiers}};
     if (value.clickCount != 0) j["clickCount"] = value.clickCount;
     if (value.inOtherApp) j["inOtherApp"] = true;
     if (value.type == EventType::keyDown || value.type == EventType::keyUp) {
@@ -269,9 +270,12 @@ void from_json(const json& j, DesktopEvent& value) {
 }
 
 void to_json(json& j, const MenuItem& value) {
-    j = json{{"title", value.title},         {"identifier", value.identifier},
-             {"keyEquivalent", value.keyEquivalent}, {"keyModifiers", value.keyModifiers},
-             {"enabled", value.enabled},     {"separator", value.separator}};
+    j = json{{"title", value.title},
+             {"identifier", value.identifier},
+             {"keyEquivalent", value.keyEquivalent},
+             {"keyModifiers", value.keyModifiers},
+             {"enabled", value.enabled},
+             {"separator", value.separator}};
 }
 
 void from_json(const json& j, MenuItem& value) {
@@ -320,10 +324,19 @@ void from_json(const json& j, DesktopSettings& value) {
 }
 
 void to_json(json& j, const SyntheticInput& value) {
-    j = json{{"kind", toText(value.kind)}, {"at", value.at}, {"to", value.to}, {"right", value.right},
-             {"count", value.count}, {"deltaX", value.deltaX}, {"deltaY", value.deltaY}, {"precise", value.precise},
-             {"phase", toText(value.phase)}, {"momentumPhase", toText(value.momentumPhase)},
-             {"keyCode", value.keyCode}, {"modifiers", value.modifiers}, {"text", value.text}};
+    j = json{{"kind", toText(value.kind)},
+             {"at", value.at},
+             {"to", value.to},
+             {"right", value.right},
+             {"count", value.count},
+             {"deltaX", value.deltaX},
+             {"deltaY", value.deltaY},
+             {"precise", value.precise},
+             {"phase", toText(value.phase)},
+             {"momentumPhase", toText(value.momentumPhase)},
+             {"keyCode", value.keyCode},
+             {"modifiers", value.modifiers},
+             {"text", value.text}};
 }
 
 void from_json(const json& j, SyntheticInput& value) {

@@ -47,7 +47,7 @@ struct WindowStyle {
     // Clicking the window and making it key leave the app inactive: a panel
     // over other apps that takes the keyboard without taking the focus.
     bool nonActivating = false;
-    bool ignoresMouse = false;     // clicks fall through to the window below
+    bool ignoresMouse = false;       // clicks fall through to the window below
     bool acceptsFirstMouse = false;  // a click that activates also acts
     bool hasShadow = false;
     bool opaque = false;
@@ -91,8 +91,8 @@ enum class EventType {
     keyDown,
     keyUp,
     flagsChanged,
-    menuChosen,        // a menu this app popped up: the chosen item, or none when dismissed
-    settingsChanged,   // a display setting or the clipboard changed
+    menuChosen,       // a menu this app popped up: the chosen item, or none when dismissed
+    settingsChanged,  // a display setting or the clipboard changed
     permissionsChanged,
     accessibilityPress,  // another process pressed one of this app's published elements
 };

@@ -22,9 +22,7 @@ constexpr std::array<std::pair<LevelKey, Level>, 10> levels{{
 
 }  // namespace
 
-Level levelForKey(LevelKey key) {
-    return *levelForKey(static_cast<int>(key));
-}
+Level levelForKey(LevelKey key) { return *levelForKey(static_cast<int>(key)); }
 
 std::optional<Level> levelForKey(int key) {
     for (const auto& [levelKey, level] : levels) {

@@ -58,8 +58,7 @@ public:
 
     bool isWorkerThread() const {
         auto self = std::this_thread::get_id();
-        return std::any_of(threads_.begin(), threads_.end(),
-                           [&](const std::thread& t) { return t.get_id() == self; });
+        return std::any_of(threads_.begin(), threads_.end(), [&](const std::thread& t) { return t.get_id() == self; });
     }
 
 private:
@@ -123,9 +122,7 @@ struct SerialQueue::Impl {
     Worker worker{1};
 };
 
-SerialQueue::SerialQueue(std::string label) : impl_(std::make_shared<Impl>()) {
-    impl_->label = std::move(label);
-}
+SerialQueue::SerialQueue(std::string label) : impl_(std::make_shared<Impl>()) { impl_->label = std::move(label); }
 
 SerialQueue::~SerialQueue() = default;
 

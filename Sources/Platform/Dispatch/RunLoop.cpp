@@ -108,8 +108,7 @@ struct RunLoop::Impl {
         {
             std::lock_guard lock(mutex);
             timers.emplace(std::make_pair(now() + delay, nextSeq++),
-                           Timer{state, interval, tolerance,
-                                 std::make_shared<std::function<void()>>(std::move(work))});
+                           Timer{state, interval, tolerance, std::make_shared<std::function<void()>>(std::move(work))});
         }
         wake();
         return SourceHandle(state);
@@ -228,21 +227,19 @@ struct RunLoop::Impl {
             }
         }
         switch (kind) {
-        case Kind::read:
-            (*work)();
-            break;
-        case Kind::processExit:
-            SourceHandle(state).cancel();
-            (*work)();
-            break;
-        case Kind::signal: {
-            signalfd_siginfo info{};
-            while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-                if (state->cancelled) break;
+            case Kind::read: (*work)(); break;
+            case Kind::processExit:
+                SourceHandle(state).cancel();
                 (*work)();
+                break;
+            case Kind::signal: {
+                signalfd_siginfo info{};
+                while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                    if (state->cancelled) break;
+                    (*work)();
+                }
+                break;
             }
-            break;
-        }
         }
         if (state->cancelled) {
             std::lock_guard lock(mutex);
@@ -260,8 +257,7 @@ struct RunLoop::Impl {
         for (int i = 0; i < n; ++i) {
             if (events[i].data.u64 == kWakeId) {
                 std::uint64_t value;
-                while (::read(wakeFd, &value, sizeof value) > 0) {
-                }
+                while (::read(wakeFd, &value, sizeof value) > 0) {}
                 continue;
             }
             fireSource(events[i].data.u64);

@@ -199,7 +199,9 @@ inline Task<void> Promise<void>::get_return_object() {
 
 struct ResumeOnMain {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const { RunLoop::main().post([handle] { handle.resume(); }); }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        RunLoop::main().post([handle] { handle.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 inline ResumeOnMain resumeOnMain() { return {}; }
@@ -207,7 +209,9 @@ inline ResumeOnMain resumeOnMain() { return {}; }
 struct ResumeOnQueue {
     WorkQueue& queue;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const { queue.async([handle] { handle.resume(); }); }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        queue.async([handle] { handle.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 inline ResumeOnQueue resumeOn(WorkQueue& queue) { return {queue}; }

@@ -35,8 +35,8 @@ icu::GregorianCalendar& icuCalendar(const Calendar& calendar) {
     auto found = made.find(key);
     if (found != made.end()) return *found->second;
     UErrorCode status = U_ZERO_ERROR;
-    auto fresh = std::make_unique<icu::GregorianCalendar>(makeTimeZone(zone).release(), icu::Locale(locale.c_str()),
-                                                          status);
+    auto fresh =
+        std::make_unique<icu::GregorianCalendar>(makeTimeZone(zone).release(), icu::Locale(locale.c_str()), status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
         fresh = std::make_unique<icu::GregorianCalendar>(status);

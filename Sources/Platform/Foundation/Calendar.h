@@ -16,12 +16,12 @@ namespace tarnhollow::platform::foundation {
 
 struct DateComponents {
     int year = 1;
-    int month = 1;     // 1...12
-    int day = 1;       // 1...31
+    int month = 1;  // 1...12
+    int day = 1;    // 1...31
     int hour = 0;
     int minute = 0;
     int second = 0;
-    int weekday = 1;   // 1 = Sunday ... 7 = Saturday (ignored when making a date)
+    int weekday = 1;  // 1 = Sunday ... 7 = Saturday (ignored when making a date)
     friend bool operator==(const DateComponents&, const DateComponents&) = default;
 };
 

@@ -16,17 +16,13 @@ struct Date {
     double timeIntervalSinceReferenceDate = 0;
 
     static Date now();  // the system's calendar time (CLOCK_REALTIME)
-    static constexpr Date fromUnix(double secondsSince1970) {
-        return Date{secondsSince1970 - referenceToUnix};
-    }
+    static constexpr Date fromUnix(double secondsSince1970) { return Date{secondsSince1970 - referenceToUnix}; }
 
     constexpr double timeIntervalSince1970() const { return timeIntervalSinceReferenceDate + referenceToUnix; }
     constexpr double timeIntervalSince(Date other) const {
         return timeIntervalSinceReferenceDate - other.timeIntervalSinceReferenceDate;
     }
-    constexpr Date addingTimeInterval(double seconds) const {
-        return Date{timeIntervalSinceReferenceDate + seconds};
-    }
+    constexpr Date addingTimeInterval(double seconds) const { return Date{timeIntervalSinceReferenceDate + seconds}; }
 
     friend constexpr bool operator==(Date, Date) = default;
     friend constexpr auto operator<=>(Date a, Date b) {

@@ -7,11 +7,11 @@
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/normalizer2.h>
 #include <unicode/stsearch.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
+#include <unicode/normalizer2.h>
 #include <unicode/utf8.h>
 
 namespace tarnhollow::platform::foundation::text {
@@ -253,7 +253,9 @@ std::weak_ordering localizedCaseInsensitiveCompare(std::string_view a, std::stri
     auto* folding = collator(localeFor(locale), icu::Collator::SECONDARY, false);
     if (folding == nullptr) {
         const auto order = lowercased(a) <=> lowercased(b);
-        return order < 0 ? std::weak_ordering::less : order > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+        return order < 0   ? std::weak_ordering::less
+               : order > 0 ? std::weak_ordering::greater
+                           : std::weak_ordering::equivalent;
     }
     UErrorCode status = U_ZERO_ERROR;
     auto result = folding->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),

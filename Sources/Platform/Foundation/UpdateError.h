@@ -31,19 +31,19 @@ struct UpdateError {
     };
     // Update engine codes.
     enum UpdaterCode : std::int64_t {
-        insufficientSigning = 2,        // no signature, or no key to check it with
+        insufficientSigning = 2,  // no signature, or no key to check it with
         appcastParse = 1000,
         noUpdate = 1001,
-        runningFromDiskImage = 1003,    // the bundle's folder cannot take a replacement
+        runningFromDiskImage = 1003,  // the bundle's folder cannot take a replacement
         runningTranslocated = 1005,
-        appcastFetch = 2001,            // the feed could not be fetched
+        appcastFetch = 2001,  // the feed could not be fetched
         downloadFailed = 2002,
         unarchivingFailed = 3000,
         signatureFailed = 3001,
-        validationFailed = 3002,        // the archive is not the size the feed says
+        validationFailed = 3002,  // the archive is not the size the feed says
         installationFailed = 4000,
         noWritePermission = 4012,
-        insecureFeed = 5000,            // the feed or download is not https
+        insecureFeed = 5000,  // the feed or download is not https
         checkInProgress = 6000,
     };
 

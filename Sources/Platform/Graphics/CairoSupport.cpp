@@ -8,30 +8,28 @@ void appendPath(cairo_t* cr, const Path& path) {
     Point current;
     for (const Path::Element& e : path.elements()) {
         switch (e.verb) {
-        case Path::Verb::move:
-            cairo_move_to(cr, e.points[0].x, e.points[0].y);
-            current = e.points[0];
-            break;
-        case Path::Verb::line:
-            cairo_line_to(cr, e.points[0].x, e.points[0].y);
-            current = e.points[0];
-            break;
-        case Path::Verb::quad: {
-            // Degree elevation: cairo has only cubic curves.
-            Point c1 = current + (e.points[0] - current) * (2.0 / 3.0);
-            Point c2 = e.points[1] + (e.points[0] - e.points[1]) * (2.0 / 3.0);
-            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, e.points[1].x, e.points[1].y);
-            current = e.points[1];
-            break;
-        }
-        case Path::Verb::cubic:
-            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
-                           e.points[2].y);
-            current = e.points[2];
-            break;
-        case Path::Verb::close:
-            cairo_close_path(cr);
-            break;
+            case Path::Verb::move:
+                cairo_move_to(cr, e.points[0].x, e.points[0].y);
+                current = e.points[0];
+                break;
+            case Path::Verb::line:
+                cairo_line_to(cr, e.points[0].x, e.points[0].y);
+                current = e.points[0];
+                break;
+            case Path::Verb::quad: {
+                // Degree elevation: cairo has only cubic curves.
+                Point c1 = current + (e.points[0] - current) * (2.0 / 3.0);
+                Point c2 = e.points[1] + (e.points[0] - e.points[1]) * (2.0 / 3.0);
+                cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, e.points[1].x, e.points[1].y);
+                current = e.points[1];
+                break;
+            }
+            case Path::Verb::cubic:
+                cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
+                               e.points[2].y);
+                current = e.points[2];
+                break;
+            case Path::Verb::close: cairo_close_path(cr); break;
         }
     }
 }

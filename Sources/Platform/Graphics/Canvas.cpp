@@ -57,15 +57,15 @@ void setSource(cairo_t* cr, const Paint& paint) {
 
 cairo_operator_t toCairo(BlendMode mode) {
     switch (mode) {
-    case BlendMode::normal: return CAIRO_OPERATOR_OVER;
-    case BlendMode::multiply: return CAIRO_OPERATOR_MULTIPLY;
-    case BlendMode::screen: return CAIRO_OPERATOR_SCREEN;
-    case BlendMode::overlay: return CAIRO_OPERATOR_OVERLAY;
-    case BlendMode::darken: return CAIRO_OPERATOR_DARKEN;
-    case BlendMode::lighten: return CAIRO_OPERATOR_LIGHTEN;
-    case BlendMode::plusLighter: return CAIRO_OPERATOR_ADD;
-    case BlendMode::destinationOut: return CAIRO_OPERATOR_DEST_OUT;
-    case BlendMode::sourceAtop: return CAIRO_OPERATOR_ATOP;
+        case BlendMode::normal: return CAIRO_OPERATOR_OVER;
+        case BlendMode::multiply: return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMode::screen: return CAIRO_OPERATOR_SCREEN;
+        case BlendMode::overlay: return CAIRO_OPERATOR_OVERLAY;
+        case BlendMode::darken: return CAIRO_OPERATOR_DARKEN;
+        case BlendMode::lighten: return CAIRO_OPERATOR_LIGHTEN;
+        case BlendMode::plusLighter: return CAIRO_OPERATOR_ADD;
+        case BlendMode::destinationOut: return CAIRO_OPERATOR_DEST_OUT;
+        case BlendMode::sourceAtop: return CAIRO_OPERATOR_ATOP;
     }
     return CAIRO_OPERATOR_OVER;
 }
@@ -114,9 +114,7 @@ struct Canvas::Impl {
     cairo_t* cr;
     std::vector<Layer> layers;
 
-    explicit Impl(Image& t) : target(t), cr(cairo_create(t.cairoSurface())) {
-        cairo_scale(cr, t.scale(), t.scale());
-    }
+    explicit Impl(Image& t) : target(t), cr(cairo_create(t.cairoSurface())) { cairo_scale(cr, t.scale(), t.scale()); }
     ~Impl() {
         for (Layer& l : layers) {
             if (l.content) cairo_pattern_destroy(l.content);
@@ -409,10 +407,10 @@ void Canvas::drawImage(const Image& image, const Rect& destination, Interpolatio
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_filter_t filter = CAIRO_FILTER_GOOD;
     switch (interpolation) {
-    case Interpolation::none: filter = CAIRO_FILTER_NEAREST; break;
-    case Interpolation::low: filter = CAIRO_FILTER_FAST; break;
-    case Interpolation::medium: filter = CAIRO_FILTER_GOOD; break;
-    case Interpolation::high: filter = CAIRO_FILTER_BEST; break;
+        case Interpolation::none: filter = CAIRO_FILTER_NEAREST; break;
+        case Interpolation::low: filter = CAIRO_FILTER_FAST; break;
+        case Interpolation::medium: filter = CAIRO_FILTER_GOOD; break;
+        case Interpolation::high: filter = CAIRO_FILTER_BEST; break;
     }
     cairo_pattern_set_filter(pattern, filter);
     cairo_paint_with_alpha(cr, std::clamp(opacity, 0.0, 1.0));

@@ -31,8 +31,8 @@ std::optional<Color> Color::parseHex(std::string_view text) {
 
 Color Color::mixed(const Color& other, double t) const {
     double a = opacity + (other.opacity - opacity) * t;
-    if (a <= 0) return {red + (other.red - red) * t, green + (other.green - green) * t,
-                        blue + (other.blue - blue) * t, 0};
+    if (a <= 0)
+        return {red + (other.red - red) * t, green + (other.green - green) * t, blue + (other.blue - blue) * t, 0};
     auto channel = [&](double x, double y) { return (x * opacity + (y * other.opacity - x * opacity) * t) / a; };
     return {channel(red, other.red), channel(green, other.green), channel(blue, other.blue), a};
 }

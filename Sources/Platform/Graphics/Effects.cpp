@@ -90,7 +90,8 @@ std::vector<std::int32_t> gaussianKernel(double sigma) {
     int radius = std::max(1, int(std::ceil(sigma * 3)));
     std::vector<double> k(std::size_t(2 * radius + 1));
     double total = 0;
-    for (int i = -radius; i <= radius; ++i) total += k[std::size_t(i + radius)] = std::exp(-(i * i) / (2 * sigma * sigma));
+    for (int i = -radius; i <= radius; ++i)
+        total += k[std::size_t(i + radius)] = std::exp(-(i * i) / (2 * sigma * sigma));
     std::vector<std::int32_t> fixed;
     for (double v : k) fixed.push_back(std::int32_t(std::lround(v / total * 65536)));
     return fixed;
@@ -271,7 +272,8 @@ ReducedImage shadowFrom(const Image& source, const Color& color, double sigma, s
             double a = double(in[x] >> 24) * k;
             if (a == 0) continue;
             auto ch = [&](double v) { return std::uint32_t(std::clamp(v, 0.0, 1.0) * a + 0.5); };
-            o[x + ox] = (std::uint32_t(a + 0.5) << 24) | (ch(color.red) << 16) | (ch(color.green) << 8) | ch(color.blue);
+            o[x + ox] =
+                (std::uint32_t(a + 0.5) << 24) | (ch(color.red) << 16) | (ch(color.green) << 8) | ch(color.blue);
         }
     }
     cairo_surface_mark_dirty(out.image.cairoSurface());

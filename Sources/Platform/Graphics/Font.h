@@ -38,11 +38,27 @@ struct Font {
     static Font caption() { return system(10); }
     static Font caption2() { return system(10); }
 
-    Font withWeight(Weight w) const { Font f = *this; f.weight = w; return f; }
-    Font withSize(double s) const { Font f = *this; f.size = s; return f; }
+    Font withWeight(Weight w) const {
+        Font f = *this;
+        f.weight = w;
+        return f;
+    }
+    Font withSize(double s) const {
+        Font f = *this;
+        f.size = s;
+        return f;
+    }
     Font bold() const { return withWeight(Weight::bold); }
-    Font monospacedDigit() const { Font f = *this; f.monospacedDigits = true; return f; }
-    Font italicized() const { Font f = *this; f.italic = true; return f; }
+    Font monospacedDigit() const {
+        Font f = *this;
+        f.monospacedDigits = true;
+        return f;
+    }
+    Font italicized() const {
+        Font f = *this;
+        f.italic = true;
+        return f;
+    }
 
     friend bool operator==(const Font&, const Font&) = default;
 };

@@ -18,11 +18,11 @@ struct FontFile {
 };
 
 constexpr FontFile interFiles[] = {
-    {"opentype/inter", "Inter-Thin.otf"},     {"opentype/inter", "Inter-ExtraLight.otf"},
-    {"opentype/inter", "Inter-Light.otf"},    {"opentype/inter", "Inter-Regular.otf"},
-    {"opentype/inter", "Inter-Medium.otf"},   {"opentype/inter", "Inter-SemiBold.otf"},
-    {"opentype/inter", "Inter-Bold.otf"},     {"opentype/inter", "Inter-ExtraBold.otf"},
-    {"opentype/inter", "Inter-Black.otf"},    {"opentype/inter", "Inter-Italic.otf"},
+    {"opentype/inter", "Inter-Thin.otf"},       {"opentype/inter", "Inter-ExtraLight.otf"},
+    {"opentype/inter", "Inter-Light.otf"},      {"opentype/inter", "Inter-Regular.otf"},
+    {"opentype/inter", "Inter-Medium.otf"},     {"opentype/inter", "Inter-SemiBold.otf"},
+    {"opentype/inter", "Inter-Bold.otf"},       {"opentype/inter", "Inter-ExtraBold.otf"},
+    {"opentype/inter", "Inter-Black.otf"},      {"opentype/inter", "Inter-Italic.otf"},
     {"opentype/inter", "Inter-BoldItalic.otf"},
 };
 constexpr FontFile dejaVuFiles[] = {
@@ -47,8 +47,8 @@ FontLibrary::FontLibrary() {
     FcConfig* config = FcConfigCreate();
     const char* override = std::getenv("TARNHOLLOW_FONT_DIR");
     auto add = [&](const FontFile& f) {
-        fs::path path = override && *override ? fs::path(override) / f.name
-                                              : fs::path("/usr/share/fonts") / f.folder / f.name;
+        fs::path path =
+            override && *override ? fs::path(override) / f.name : fs::path("/usr/share/fonts") / f.folder / f.name;
         if (fs::exists(path) && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
             loaded_.push_back(path.string());
             return true;

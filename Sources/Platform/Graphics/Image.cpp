@@ -130,7 +130,8 @@ Image Image::copy() const {
     const std::uint8_t* src = data();
     std::uint8_t* dst = out.data();
     for (int y = 0; y < pixelHeight(); ++y) {
-        std::memcpy(dst + std::size_t(y) * out.stride(), src + std::size_t(y) * stride(), std::size_t(pixelWidth()) * 4);
+        std::memcpy(dst + std::size_t(y) * out.stride(), src + std::size_t(y) * stride(),
+                    std::size_t(pixelWidth()) * 4);
     }
     cairo_surface_mark_dirty(out.surface_.get());
     return out;

@@ -183,11 +183,11 @@ void Path::addRoundedRect(const Rect& r, const CornerRadii& radii, CornerStyle s
 void Path::addPath(const Path& other, const AffineTransform& t) {
     for (const Element& e : other.elements_) {
         switch (e.verb) {
-        case Verb::move: moveTo(t.apply(e.points[0])); break;
-        case Verb::line: lineTo(t.apply(e.points[0])); break;
-        case Verb::quad: quadTo(t.apply(e.points[0]), t.apply(e.points[1])); break;
-        case Verb::cubic: cubicTo(t.apply(e.points[0]), t.apply(e.points[1]), t.apply(e.points[2])); break;
-        case Verb::close: closeSubpath(); break;
+            case Verb::move: moveTo(t.apply(e.points[0])); break;
+            case Verb::line: lineTo(t.apply(e.points[0])); break;
+            case Verb::quad: quadTo(t.apply(e.points[0]), t.apply(e.points[1])); break;
+            case Verb::cubic: cubicTo(t.apply(e.points[0]), t.apply(e.points[1]), t.apply(e.points[2])); break;
+            case Verb::close: closeSubpath(); break;
         }
     }
 }
@@ -249,36 +249,36 @@ std::vector<Polyline> flatten(const std::vector<Path::Element>& elements) {
     };
     for (const Path::Element& e : elements) {
         switch (e.verb) {
-        case Path::Verb::move: open(e.points[0]); break;
-        case Path::Verb::line: add(e.points[0]); break;
-        case Path::Verb::quad: {
-            Point p0 = current;
-            double hull = distance(p0, e.points[0]) + distance(e.points[0], e.points[1]);
-            int n = std::clamp(int(std::ceil(hull * 2)), 2, 512);
-            for (int i = 1; i <= n; ++i) {
-                double t = double(i) / n, u = 1 - t;
-                add(p0 * (u * u) + e.points[0] * (2 * u * t) + e.points[1] * (t * t));
+            case Path::Verb::move: open(e.points[0]); break;
+            case Path::Verb::line: add(e.points[0]); break;
+            case Path::Verb::quad: {
+                Point p0 = current;
+                double hull = distance(p0, e.points[0]) + distance(e.points[0], e.points[1]);
+                int n = std::clamp(int(std::ceil(hull * 2)), 2, 512);
+                for (int i = 1; i <= n; ++i) {
+                    double t = double(i) / n, u = 1 - t;
+                    add(p0 * (u * u) + e.points[0] * (2 * u * t) + e.points[1] * (t * t));
+                }
+                break;
             }
-            break;
-        }
-        case Path::Verb::cubic: {
-            Point p0 = current;
-            double hull = distance(p0, e.points[0]) + distance(e.points[0], e.points[1]) +
-                          distance(e.points[1], e.points[2]);
-            int n = std::clamp(int(std::ceil(hull * 2)), 2, 512);
-            for (int i = 1; i <= n; ++i) {
-                double t = double(i) / n, u = 1 - t;
-                add(p0 * (u * u * u) + e.points[0] * (3 * u * u * t) + e.points[1] * (3 * u * t * t) +
-                    e.points[2] * (t * t * t));
+            case Path::Verb::cubic: {
+                Point p0 = current;
+                double hull =
+                    distance(p0, e.points[0]) + distance(e.points[0], e.points[1]) + distance(e.points[1], e.points[2]);
+                int n = std::clamp(int(std::ceil(hull * 2)), 2, 512);
+                for (int i = 1; i <= n; ++i) {
+                    double t = double(i) / n, u = 1 - t;
+                    add(p0 * (u * u * u) + e.points[0] * (3 * u * u * t) + e.points[1] * (3 * u * t * t) +
+                        e.points[2] * (t * t * t));
+                }
+                break;
             }
-            break;
-        }
-        case Path::Verb::close:
-            if (!lines.empty()) add(start);
-            // A later segment without a move starts from the subpath's start.
-            lines.push_back({{start}});
-            current = start;
-            break;
+            case Path::Verb::close:
+                if (!lines.empty()) add(start);
+                // A later segment without a move starts from the subpath's start.
+                lines.push_back({{start}});
+                current = start;
+                break;
         }
     }
     std::erase_if(lines, [](const Polyline& l) { return l.points.size() < 2; });

@@ -48,8 +48,8 @@ ShadowCache& ShadowCache::shared() {
 std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const Color& color, double sigma) {
     if (caster.isEmpty() || !(color.opacity > 0) || !(sigma >= 0) || !std::isfinite(sigma)) return std::nullopt;
     Rect b = caster.bounds();
-    if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) ||
-        !std::isfinite(b.maxY()) || b.width() > 1e6 || b.height() > 1e6)
+    if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) || !std::isfinite(b.maxY()) ||
+        b.width() > 1e6 || b.height() > 1e6)
         return std::nullopt;
 
     // Placed on whole pixels, with room for the blur to fade out.

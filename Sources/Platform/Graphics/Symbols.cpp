@@ -79,8 +79,13 @@ Path shackle(Point c, double r, double bottom) {
 
 Path arrowCursor(double dx) {
     return [&] {
-        Path p = lines({{6 + dx, 3}, {6 + dx, 19}, {10 + dx, 15.2}, {12.8 + dx, 21}, {15.4 + dx, 19.8},
-                        {12.6 + dx, 14.2}, {18 + dx, 14.2}});
+        Path p = lines({{6 + dx, 3},
+                        {6 + dx, 19},
+                        {10 + dx, 15.2},
+                        {12.8 + dx, 21},
+                        {15.4 + dx, 19.8},
+                        {12.6 + dx, 14.2},
+                        {18 + dx, 14.2}});
         p.closeSubpath();
         return p;
     }();
@@ -203,7 +208,8 @@ const std::map<std::string, Design, std::less<>>& designs() {
             Path lat = segment({3, 12}, {21, 12});
             lat.addPath(segment({5, 7}, {19, 7}));
             lat.addPath(segment({5, 17}, {19, 17}));
-            d["globe"] = {stroke(circle({12, 12}, 9)), stroke(Path::ellipse(Rect::make(8, 3, 8, 18)), Ink::primary, 0.8),
+            d["globe"] = {stroke(circle({12, 12}, 9)),
+                          stroke(Path::ellipse(Rect::make(8, 3, 8, 18)), Ink::primary, 0.8),
                           stroke(lat, Ink::primary, 0.8)};
         }
         {
@@ -261,15 +267,15 @@ const std::map<std::string, Design, std::less<>>& designs() {
 
 double lineFactor(Weight w) {
     switch (w) {
-    case Weight::ultraLight: return 0.45;
-    case Weight::thin: return 0.6;
-    case Weight::light: return 0.8;
-    case Weight::regular: return 1;
-    case Weight::medium: return 1.15;
-    case Weight::semibold: return 1.3;
-    case Weight::bold: return 1.5;
-    case Weight::heavy: return 1.75;
-    case Weight::black: return 2;
+        case Weight::ultraLight: return 0.45;
+        case Weight::thin: return 0.6;
+        case Weight::light: return 0.8;
+        case Weight::regular: return 1;
+        case Weight::medium: return 1.15;
+        case Weight::semibold: return 1.3;
+        case Weight::bold: return 1.5;
+        case Weight::heavy: return 1.75;
+        case Weight::black: return 2;
     }
     return 1;
 }

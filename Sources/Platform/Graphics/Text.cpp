@@ -81,15 +81,15 @@ std::string AttributedText::plain() const {
 
 int numericWeight(Weight w) {
     switch (w) {
-    case Weight::ultraLight: return 100;
-    case Weight::thin: return 200;
-    case Weight::light: return 300;
-    case Weight::regular: return 400;
-    case Weight::medium: return 500;
-    case Weight::semibold: return 600;
-    case Weight::bold: return 700;
-    case Weight::heavy: return 800;
-    case Weight::black: return 900;
+        case Weight::ultraLight: return 100;
+        case Weight::thin: return 200;
+        case Weight::light: return 300;
+        case Weight::regular: return 400;
+        case Weight::medium: return 500;
+        case Weight::semibold: return 600;
+        case Weight::bold: return 700;
+        case Weight::heavy: return 800;
+        case Weight::black: return 900;
     }
     return 400;
 }
@@ -125,15 +125,18 @@ Attempt layOut(const std::vector<TextRun>& runs, const std::string& text, const 
         }
         if (font.monospacedDigits) insert(attrs, pango_attr_font_features_new("tnum=1"), offset, end);
         double tracking = run.tracking.value_or(style.tracking) * scale;
-        if (tracking != 0) insert(attrs, pango_attr_letter_spacing_new(int(std::lround(tracking * PANGO_SCALE))), offset, end);
+        if (tracking != 0)
+            insert(attrs, pango_attr_letter_spacing_new(int(std::lround(tracking * PANGO_SCALE))), offset, end);
         if (run.color) {
-            insert(attrs, pango_attr_foreground_new(channel16(run.color->red), channel16(run.color->green),
-                                                    channel16(run.color->blue)),
+            insert(attrs,
+                   pango_attr_foreground_new(channel16(run.color->red), channel16(run.color->green),
+                                             channel16(run.color->blue)),
                    offset, end);
             insert(attrs, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel16(run.color->opacity))), offset,
                    end);
         }
-        if (run.underline || style.underline) insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), offset, end);
+        if (run.underline || style.underline)
+            insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), offset, end);
         if (run.strikethrough || style.strikethrough) insert(attrs, pango_attr_strikethrough_new(TRUE), offset, end);
         offset = end;
     }
@@ -242,8 +245,7 @@ double TextLayout::firstBaseline() const {
 double TextLayout::lastBaseline() const {
     std::lock_guard guard(pangoLock());
     PangoLayoutIter* iter = pango_layout_get_iter(impl_->layout);
-    while (pango_layout_iter_next_line(iter)) {
-    }
+    while (pango_layout_iter_next_line(iter)) {}
     int baseline = pango_layout_iter_get_baseline(iter);
     pango_layout_iter_free(iter);
     return double(baseline - impl_->logical.y) / PANGO_SCALE;

@@ -75,7 +75,9 @@ json appended(const json& ref, json step) {
     return out;
 }
 
-[[noreturn]] void raise(std::string name, std::string reason) { throw ScriptingException{std::move(name), std::move(reason)}; }
+[[noreturn]] void raise(std::string name, std::string reason) {
+    throw ScriptingException{std::move(name), std::move(reason)};
+}
 
 }  // namespace
 
@@ -149,7 +151,8 @@ std::string SBValue::description() const {
             return fmt::format("{}", number_);
         }
         case Kind::boolean: return boolean_ ? "1" : "0";
-        case Kind::rect: return fmt::format("NSRect: {{{{{}, {}}}, {{{}, {}}}}}", rect_.x, rect_.y, rect_.width, rect_.height);
+        case Kind::rect:
+            return fmt::format("NSRect: {{{{{}, {}}}, {{{}, {}}}}}", rect_.x, rect_.y, rect_.width, rect_.height);
         case Kind::list: {
             std::string out = "(";
             for (std::size_t i = 0; i < list_.size(); ++i) out += (i ? ", " : "") + list_[i].description();
@@ -208,8 +211,10 @@ SBValue SBValue::fromJSON(const json& value, const std::shared_ptr<Connection>& 
 
 SBValue SBValue::valueForKey(const std::string& key) const {
     if (!connection_ || (kind_ != Kind::object && kind_ != Kind::elements)) {
-        raise("NSUnknownKeyException", "[" + description() + " valueForUndefinedKey:]: this class is not key value "
-                                       "coding-compliant for the key " + key + ".");
+        raise("NSUnknownKeyException", "[" + description() +
+                                           " valueForUndefinedKey:]: this class is not key value "
+                                           "coding-compliant for the key " +
+                                           key + ".");
     }
     json ref = pending_ ? pending_->ref : ref_;
     if (pending_ && !ref.is_array()) return none();  // never made
@@ -227,8 +232,10 @@ SBValue SBValue::valueForKey(const std::string& key) const {
 
 void SBValue::setValueForKey(const std::string& key, const SBValue& value) const {
     if (!connection_ || kind_ != Kind::object) {
-        raise("NSUnknownKeyException", "[" + description() + " setValue:forUndefinedKey:]: this class is not key "
-                                       "value coding-compliant for the key " + key + ".");
+        raise("NSUnknownKeyException", "[" + description() +
+                                           " setValue:forUndefinedKey:]: this class is not key "
+                                           "value coding-compliant for the key " +
+                                           key + ".");
     }
     json ref = pending_ ? pending_->ref : ref_;
     connection_->send(json{{"event", "set"}, {"ref", ref}, {"property", key}, {"value", value.toJSON()}});
@@ -263,7 +270,8 @@ SBValue SBValue::objectAtIndex(std::size_t index) const {
 }
 
 SBValue SBValue::objectWithID(const SBValue& id) const {
-    if (kind_ != Kind::elements) raise("NSInvalidArgumentException", "-objectWithID: sent to an object that is not an element array");
+    if (kind_ != Kind::elements)
+        raise("NSInvalidArgumentException", "-objectWithID: sent to an object that is not an element array");
     json ref = ref_;
     ref.back()["id"] = id.toJSON();
     SBValue element;

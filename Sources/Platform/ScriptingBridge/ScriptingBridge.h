@@ -103,7 +103,7 @@ public:
     // Element arrays.
     std::size_t count() const;
     SBValue objectAtIndex(std::size_t index) const;  // raises NSRangeException beyond the end
-    SBValue objectWithID(const SBValue& id) const;    // by the raw id, as read
+    SBValue objectWithID(const SBValue& id) const;   // by the raw id, as read
     // Adds a new element (from SBApplication::newElement) to this array; the
     // element then stands for the object that was made.
     void addObject(const SBValue& element) const;
@@ -135,16 +135,15 @@ private:
     Rect rect_;
     std::vector<SBValue> list_;
     std::shared_ptr<Connection> connection_;
-    nlohmann::json ref_;                 // object or element array
-    std::shared_ptr<Pending> pending_;   // a new element
+    nlohmann::json ref_;                // object or element array
+    std::shared_ptr<Pending> pending_;  // a new element
 };
 
 class SBApplication {
 public:
     // The application running with this process id in the desktop; nothing
     // when the desktop knows no running app with it.
-    static std::shared_ptr<SBApplication> forProcess(std::int32_t pid,
-                                                     std::shared_ptr<desktop::Desktop> desktop);
+    static std::shared_ptr<SBApplication> forProcess(std::int32_t pid, std::shared_ptr<desktop::Desktop> desktop);
 
     // Apple-event failures go here (the delegate); without a handler they are dropped.
     void setErrorHandler(std::function<void(const ScriptingError&)> handler);

@@ -39,7 +39,7 @@ fs::path configRoot() { return xdgOr("XDG_CONFIG_HOME", ".config"); }
 fs::path temporaryRoot() {
     auto runtime = environmentValue("XDG_RUNTIME_DIR");
     if (runtime && fs::path(*runtime).is_absolute()) {
-        struct stat info{};
+        struct stat info {};
         if (::stat(runtime->c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()) {
             return fs::path(*runtime);
         }
@@ -56,7 +56,7 @@ std::expected<void, std::string> makeFolders(const fs::path& folder) {
             return std::unexpected(built.string() + ": " + std::strerror(errno));
         }
     }
-    struct stat info{};
+    struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) return std::unexpected(folder.string() + ": " + std::strerror(errno));
     if (!S_ISDIR(info.st_mode)) return std::unexpected(folder.string() + ": not a folder");
     return {};
@@ -70,7 +70,7 @@ std::optional<std::string> whyNotPrivate(const struct stat& info) {
 
 std::expected<void, std::string> ensurePrivateFolder(const fs::path& folder) {
     if (auto made = makeFolders(folder); !made) return made;
-    struct stat info{};
+    struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) return std::unexpected(folder.string() + ": " + std::strerror(errno));
     if (auto reason = whyNotPrivate(info)) return std::unexpected(folder.string() + ": " + *reason);
     return {};

@@ -65,15 +65,14 @@ std::expected<ChildProcess, std::string> spawnProcess(const SpawnOptions& option
     posix_spawn_file_actions_init(&actions);
     auto wire = [&](Stdio mode, Pipe& pipe, int target, bool childReads) {
         switch (mode) {
-        case Stdio::null:
-            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", childReads ? O_RDONLY : O_WRONLY, 0);
-            break;
-        case Stdio::pipe:
-            // dup2 onto 0/1/2 clears close-on-exec for the child's copy only.
-            posix_spawn_file_actions_adddup2(&actions, childReads ? pipe.read : pipe.write, target);
-            break;
-        case Stdio::inherit:
-            break;
+            case Stdio::null:
+                posix_spawn_file_actions_addopen(&actions, target, "/dev/null", childReads ? O_RDONLY : O_WRONLY, 0);
+                break;
+            case Stdio::pipe:
+                // dup2 onto 0/1/2 clears close-on-exec for the child's copy only.
+                posix_spawn_file_actions_adddup2(&actions, childReads ? pipe.read : pipe.write, target);
+                break;
+            case Stdio::inherit: break;
         }
     };
     wire(options.input, in, STDIN_FILENO, true);

@@ -18,8 +18,8 @@ namespace tarnhollow::platform::system {
 enum class Stdio { null, pipe, inherit };
 
 struct SpawnOptions {
-    std::string path;                    // executable (no PATH search)
-    std::vector<std::string> arguments;  // after argv[0]
+    std::string path;                                     // executable (no PATH search)
+    std::vector<std::string> arguments;                   // after argv[0]
     std::optional<std::vector<std::string>> environment;  // "K=V"; absent: inherit
     Stdio input = Stdio::null;
     Stdio output = Stdio::pipe;

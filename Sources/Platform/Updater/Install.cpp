@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -50,14 +50,12 @@ std::expected<fs::path, Error> unpack(const fs::path& archive, const fs::path& i
     const auto total = fs::file_size(archive, error);
 
     std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
-    std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_disk_new(),
-                                                                          archive_write_free);
+    std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_disk_new(), archive_write_free);
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_zip(reader.get());
     archive_read_support_format_tar(reader.get());
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     if (archive_read_open_filename(reader.get(), archive.c_str(), 64 * 1024) != ARCHIVE_OK) {
         return std::unexpected(unarchiveError(why(reader.get(), "unreadable")));
     }
@@ -97,8 +95,8 @@ std::expected<fs::path, Error> unpack(const fs::path& archive, const fs::path& i
             return std::unexpected(unarchiveError(why(writer.get(), "write failed")));
         }
         if (progress && total > 0) {
-            progress(std::min(1.0, static_cast<double>(archive_filter_bytes(reader.get(), -1)) /
-                                       static_cast<double>(total)));
+            progress(std::min(
+                1.0, static_cast<double>(archive_filter_bytes(reader.get(), -1)) / static_cast<double>(total)));
         }
     }
     if (status != ARCHIVE_EOF) {
@@ -113,8 +111,7 @@ std::expected<fs::path, Error> unpack(const fs::path& archive, const fs::path& i
 std::expected<void, Error> checkInstallable(const fs::path& bundle) {
     const fs::path parent = bundle.parent_path();
     if (::access(parent.c_str(), W_OK) != 0 || ::access(bundle.c_str(), W_OK) != 0) {
-        return std::unexpected(
-            Error::updater(Error::noWritePermission, "The app's folder cannot be written."));
+        return std::unexpected(Error::updater(Error::noWritePermission, "The app's folder cannot be written."));
     }
     return {};
 }
@@ -122,9 +119,9 @@ std::expected<void, Error> checkInstallable(const fs::path& bundle) {
 std::expected<void, Error> replaceBundle(const fs::path& bundle, const fs::path& fresh) {
     if (auto ok = checkInstallable(bundle); !ok) return ok;
     if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, bundle.c_str(), RENAME_EXCHANGE) != 0) {
-        return std::unexpected(Error::updater(Error::installationFailed,
-                                              std::string("The new version could not be put in place: ") +
-                                                  std::strerror(errno)));
+        return std::unexpected(
+            Error::updater(Error::installationFailed,
+                           std::string("The new version could not be put in place: ") + std::strerror(errno)));
     }
     // `fresh` now names the old bundle.
     std::error_code ignored;

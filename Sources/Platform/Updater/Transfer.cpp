@@ -113,8 +113,8 @@ std::expected<void, Error> perform(const std::string& url, bool allowLoopbackHTT
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
-        return std::unexpected(Error::updater(Error::downloadFailed,
-                                              "The server answered " + std::to_string(status) + "."));
+        return std::unexpected(
+            Error::updater(Error::downloadFailed, "The server answered " + std::to_string(status) + "."));
     }
     return {};
 }
@@ -145,8 +145,8 @@ std::expected<std::string, Error> fetchText(const std::string& url, bool allowLo
     return body;
 }
 
-std::expected<void, Error> download(const std::string& url, const std::filesystem::path& file,
-                                    bool allowLoopbackHTTP, std::uint64_t limit, const TransferProgress& progress) {
+std::expected<void, Error> download(const std::string& url, const std::filesystem::path& file, bool allowLoopbackHTTP,
+                                    std::uint64_t limit, const TransferProgress& progress) {
     std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(file.c_str(), "wbx"), std::fclose);
     if (!out) return std::unexpected(Error::updater(Error::downloadFailed, "The download has nowhere to go."));
     Sink sink;

@@ -31,7 +31,7 @@ struct TransferProgress {
 std::expected<std::string, Error> fetchText(const std::string& url, bool allowLoopbackHTTP, std::size_t limit);
 
 // Downloads into `file`, at most `limit` bytes, reporting progress.
-std::expected<void, Error> download(const std::string& url, const std::filesystem::path& file,
-                                    bool allowLoopbackHTTP, std::uint64_t limit, const TransferProgress& progress);
+std::expected<void, Error> download(const std::string& url, const std::filesystem::path& file, bool allowLoopbackHTTP,
+                                    std::uint64_t limit, const TransferProgress& progress);
 
 }  // namespace tarnhollow::platform::updater

@@ -163,16 +163,15 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
         busy = true;
         if (!item.edSignature) {
             return downloaded(item, byItself,
-                              std::unexpected(Error::updater(Error::insufficientSigning,
-                                                             "The update is not signed.")));
+                              std::unexpected(Error::updater(Error::insufficientSigning, "The update is not signed.")));
         }
         if (auto installable = checkInstallable(config.bundle); !installable) {
             return downloaded(item, byItself, std::unexpected(installable.error()));
         }
-        const fs::path scratch = config.workFolder / ("update-" + std::to_string(++serial) + "-" +
-                                                      std::to_string(::getpid()));
-        const fs::path unpackInto = config.bundle.parent_path() / ("." + config.bundle.filename().string() +
-                                                                   ".update-" + std::to_string(serial));
+        const fs::path scratch =
+            config.workFolder / ("update-" + std::to_string(++serial) + "-" + std::to_string(::getpid()));
+        const fs::path unpackInto = config.bundle.parent_path() /
+                                    ("." + config.bundle.filename().string() + ".update-" + std::to_string(serial));
         TransferProgress progress;
         std::function<void(double)> extraction;
         if (!byItself) {
@@ -198,8 +197,7 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
         const bool loopback = config.allowLoopbackHTTP;
         const std::uint64_t limit = item.length ? std::min(*item.length, config.archiveLimit) : config.archiveLimit;
         background(
-            [item, scratch, unpackInto, key, loopback, limit, progress,
-             extraction]() -> std::expected<Pending, Error> {
+            [item, scratch, unpackInto, key, loopback, limit, progress, extraction]() -> std::expected<Pending, Error> {
                 std::error_code ignored;
                 fs::create_directories(scratch, ignored);
                 fs::permissions(scratch, fs::perms::owner_all, ignored);
@@ -211,13 +209,13 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
                 // Nothing is unpacked before the archive is known to be ours.
                 if (item.length && fs::file_size(archive, ignored) != *item.length) {
                     fs::remove_all(scratch, ignored);
-                    return std::unexpected(Error::updater(Error::validationFailed,
-                                                          "The download is not the size the feed names."));
+                    return std::unexpected(
+                        Error::updater(Error::validationFailed, "The download is not the size the feed names."));
                 }
                 if (!verifyEd25519(archive, *item.edSignature, key)) {
                     fs::remove_all(scratch, ignored);
-                    return std::unexpected(Error::updater(Error::signatureFailed,
-                                                          "The update's signature does not match."));
+                    return std::unexpected(
+                        Error::updater(Error::signatureFailed, "The update's signature does not match."));
                 }
                 auto fresh = unpack(archive, unpackInto, extraction);
                 fs::remove(archive, ignored);
@@ -335,9 +333,7 @@ std::expected<void, Error> Updater::start() {
 }
 
 const std::string& Updater::feedURL() const { return impl_->config.feedURL; }
-std::optional<std::chrono::system_clock::time_point> Updater::lastUpdateCheckDate() const {
-    return impl_->lastCheck;
-}
+std::optional<std::chrono::system_clock::time_point> Updater::lastUpdateCheckDate() const { return impl_->lastCheck; }
 bool Updater::automaticallyChecksForUpdates() const { return impl_->automaticChecks; }
 void Updater::setAutomaticallyChecksForUpdates(bool on) { impl_->automaticChecks = on; }
 bool Updater::automaticallyDownloadsUpdates() const { return impl_->automaticDownloads; }

@@ -73,11 +73,11 @@ public:
 
 struct UpdaterConfig {
     std::string feedURL;
-    std::string publicKey;           // base64 of the 32-byte Ed25519 key
-    std::filesystem::path bundle;    // the folder that an update replaces
-    std::string currentVersion;      // the running build version
+    std::string publicKey;             // base64 of the 32-byte Ed25519 key
+    std::filesystem::path bundle;      // the folder that an update replaces
+    std::string currentVersion;        // the running build version
     std::filesystem::path workFolder;  // private scratch space on the bundle's file system or any
-    bool allowLoopbackHTTP = false;  // tests only: plain http to 127.0.0.1, ::1, localhost
+    bool allowLoopbackHTTP = false;    // tests only: plain http to 127.0.0.1, ::1, localhost
     double checkInterval = 86400;
     std::uint64_t feedLimit = 4 * 1024 * 1024;
     std::uint64_t archiveLimit = 1024ull * 1024 * 1024;

@@ -81,12 +81,15 @@ void build(Element& e, std::vector<AccessibilityNode>& into) {
     }
     if (n.children == ChildrenMode::combine) {
         std::vector<std::string> labels;
-        if (!n.label.empty()) labels.push_back(n.label);
+        if (!n.label.empty())
+            labels.push_back(n.label);
         else
             for (const auto& k : kids) collectLabels(k, labels);
         n.label = join(labels);
-        if (n.traits & traitButton) n.role = "button";
-        else if (n.role == "group") n.role = "element";
+        if (n.traits & traitButton)
+            n.role = "button";
+        else if (n.role == "group")
+            n.role = "element";
         n.element = true;
         into.push_back(std::move(n));
         return;

@@ -20,7 +20,7 @@ struct AccessibilityNode {
     unsigned traits = 0;
     bool hidden = false;
     bool enabled = true;
-    bool element = false;        // a leaf element (text, control) rather than a plain group
+    bool element = false;  // a leaf element (text, control) rather than a plain group
     std::optional<ChildrenMode> children;
     Rect frame;
     std::function<void()> defaultAction;

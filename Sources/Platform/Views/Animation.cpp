@@ -18,8 +18,10 @@ double solveBezier(double x, double x1, double y1, double x2, double y2) {
     double lo = 0, hi = 1, t = x;
     for (int i = 0; i < 40; ++i) {
         t = (lo + hi) / 2;
-        if (bezierComponent(t, x1, x2) < x) lo = t;
-        else hi = t;
+        if (bezierComponent(t, x1, x2) < x)
+            lo = t;
+        else
+            hi = t;
     }
     return bezierComponent(t, y1, y2);
 }
@@ -107,8 +109,7 @@ double Animation::baseDuration() const {
 double Animation::baseProgress(double t) const {
     switch (kind_) {
         case Kind::none: return 1;
-        case Kind::linear:
-            return duration_ <= 0 ? 1 : std::clamp(t / duration_, 0.0, 1.0);
+        case Kind::linear: return duration_ <= 0 ? 1 : std::clamp(t / duration_, 0.0, 1.0);
         case Kind::easeIn:
         case Kind::easeOut:
         case Kind::easeInOut:
@@ -263,9 +264,7 @@ void withAnimation(const Animation& animation, const std::function<void()>& chan
     withTransaction(Transaction{animation, false}, change);
 }
 
-void withoutAnimation(const std::function<void()>& change) {
-    withTransaction(Transaction{std::nullopt, true}, change);
-}
+void withoutAnimation(const std::function<void()>& change) { withTransaction(Transaction{std::nullopt, true}, change); }
 
 Transition Transition::modifier(TransitionEffect active, TransitionEffect identity) {
     Transition t;
@@ -277,9 +276,7 @@ Transition Transition::modifier(TransitionEffect active, TransitionEffect identi
 Transition Transition::opacity() { return modifier({.opacity = 0}); }
 Transition Transition::move(Edge edge) { return modifier({.moveEdge = edge}); }
 Transition Transition::offset(double x, double y) { return modifier({.offset = {x, y}}); }
-Transition Transition::scale(double from, UnitPoint anchor) {
-    return modifier({.scale = from, .scaleAnchor = anchor});
-}
+Transition Transition::scale(double from, UnitPoint anchor) { return modifier({.scale = from, .scaleAnchor = anchor}); }
 Transition Transition::blur(double radius) { return modifier({.blur = radius}); }
 
 Transition Transition::asymmetric(Transition insertion, Transition removal) {

@@ -270,7 +270,8 @@ View TextField::body() const {
             default: return false;
         }
     };
-    h.command = [b, insert, selection, commit, bump, binding, opts, enabled](const std::string& name, EventRouter& router) {
+    h.command = [b, insert, selection, commit, bump, binding, opts, enabled](const std::string& name,
+                                                                             EventRouter& router) {
         auto& s = b->s;
         if (name == "selectAll") {
             s.anchor = 0;
@@ -351,14 +352,18 @@ struct ScrollNode final : Node {
         e.graph.visibleRect = e.frame;
         double x = e.frame.x - e.scrollOffset.x;
         double y = e.frame.y - e.scrollOffset.y;
-        if (axis == Axis::vertical) x = e.frame.x + (e.frame.width - cs.width) / 2;
-        else y = e.frame.y + (e.frame.height - cs.height) / 2;
+        if (axis == Axis::vertical)
+            x = e.frame.x + (e.frame.width - cs.width) / 2;
+        else
+            y = e.frame.y + (e.frame.height - cs.height) / 2;
         e.child()->place({x, y, cs.width, cs.height});
         e.graph.visibleRect = saved;
     }
     void scrollBy(Element& e, Point d) const override {
-        if (axis == Axis::vertical) e.scrollOffset.y -= d.y;
-        else e.scrollOffset.x -= (d.x != 0 ? d.x : d.y);
+        if (axis == Axis::vertical)
+            e.scrollOffset.y -= d.y;
+        else
+            e.scrollOffset.x -= (d.x != 0 ? d.x : d.y);
         e.graph.setNeedsLayout();
     }
     void paint(Element& e, Painter& painter) const override {
@@ -494,14 +499,15 @@ struct LazyStackNode final : Node {
         }
         std::vector<View> views;
         for (std::size_t i = first; i < last; ++i) views.push_back(row(i).id(makeID(i)));
-        if (views.empty() && count > 0) views.push_back(row(first < count ? first : 0).id(makeID(first < count ? first : 0)));
+        if (views.empty() && count > 0)
+            views.push_back(row(first < count ? first : 0).id(makeID(first < count ? first : 0)));
         realize(e, views);
         for (auto& c : e.children) {
             std::size_t i = std::stoul(c->explicitID->substr(1));
             auto s = c->measure({e.frame.width, std::nullopt});
-            double x = alignment == HorizontalAlignment::leading ? 0
+            double x = alignment == HorizontalAlignment::leading    ? 0
                        : alignment == HorizontalAlignment::trailing ? e.frame.width - s.width
-                                                                     : (e.frame.width - s.width) / 2;
+                                                                    : (e.frame.width - s.width) / 2;
             c->place({e.frame.x + x, e.frame.y + step * double(i), s.width, h});
         }
     }
@@ -554,7 +560,8 @@ struct GridNode final : Node {
             if (start + n < kids.size()) y += rowSpacing.value_or(defaultSpacing);
         }
         double total = 0;
-        for (std::size_t i = 0; i < n; ++i) total += w[i] + (i + 1 < n ? columns[i].spacing.value_or(defaultSpacing) : 0);
+        for (std::size_t i = 0; i < n; ++i)
+            total += w[i] + (i + 1 < n ? columns[i].spacing.value_or(defaultSpacing) : 0);
         return {total, y};
     }
     Size sizeThatFits(Element& e, ProposedSize p) const override {
@@ -589,7 +596,8 @@ struct CanvasNode final : Node {
 
 }  // namespace
 
-View LazyVStack(std::size_t count, std::function<View(std::size_t)> row, double spacing, HorizontalAlignment alignment) {
+View LazyVStack(std::size_t count, std::function<View(std::size_t)> row, double spacing,
+                HorizontalAlignment alignment) {
     auto n = std::make_shared<LazyStackNode>();
     n->count = count;
     n->row = std::move(row);
@@ -638,7 +646,8 @@ struct ThatFitsNode final : Node {
         for (std::size_t i = 0; i < e.children.size(); ++i) e.children[i]->inactive = i != chosen;
         auto& c = *e.children[chosen];
         Size s = c.measure(p);
-        c.place({e.frame.x + (e.frame.width - s.width) / 2, e.frame.y + (e.frame.height - s.height) / 2, s.width, s.height});
+        c.place({e.frame.x + (e.frame.width - s.width) / 2, e.frame.y + (e.frame.height - s.height) / 2, s.width,
+                 s.height});
     }
 };
 
@@ -728,14 +737,16 @@ void paintPresentations(Element& root, Painter& painter) {
             if (anchor.maxY() <= f.y || anchor.y >= f.maxY()) {
                 bool below = anchor.maxY() <= f.y;
                 double x = std::clamp(anchor.midX(), f.x + radius + w, f.maxX() - radius - w);
-                double base = below ? f.y + 0.5 : f.maxY() - 0.5, tip = below ? f.y - arrowLength : f.maxY() + arrowLength;
+                double base = below ? f.y + 0.5 : f.maxY() - 0.5,
+                       tip = below ? f.y - arrowLength : f.maxY() + arrowLength;
                 arrow.moveTo({x - w, base});
                 arrow.lineTo({x, tip});
                 arrow.lineTo({x + w, base});
             } else {
                 bool right = anchor.maxX() <= f.x;
                 double y = std::clamp(anchor.midY(), f.y + radius + w, f.maxY() - radius - w);
-                double base = right ? f.x + 0.5 : f.maxX() - 0.5, tip = right ? f.x - arrowLength : f.maxX() + arrowLength;
+                double base = right ? f.x + 0.5 : f.maxX() - 0.5,
+                       tip = right ? f.x - arrowLength : f.maxX() + arrowLength;
                 arrow.moveTo({base, y - w});
                 arrow.lineTo({tip, y});
                 arrow.lineTo({base, y + w});
@@ -778,7 +789,8 @@ public:
     View body() const override {
         auto hovered = state<bool>(false);
         bool lit = *hovered && environment().isEnabled;
-        View row = item_.environment<MenuItemKey>(true).frame({.maxWidth = infinity, .alignment = Alignment::leading()});
+        View row =
+            item_.environment<MenuItemKey>(true).frame({.maxWidth = infinity, .alignment = Alignment::leading()});
         if (lit) row = row.foreground(RGBA{1, 1, 1, 1});
         return row.background(Shape::roundedRectangle(4).fill(lit ? Color::rgb(10, 100, 230) : Color::clear()))
             .contentShape(Shape::rectangle())
@@ -796,8 +808,8 @@ public:
         auto open = state<bool>(false);
         auto n = std::make_shared<PresentationNode>();
         n->kind = PresentationNode::Kind::menu;
-        n->children = {View(Button([open] { open.set(!open.get()); }, label_)
-                                .buttonStyle(std::make_shared<PlainButtonStyle>()))};
+        n->children = {
+            View(Button([open] { open.set(!open.get()); }, label_).buttonStyle(std::make_shared<PlainButtonStyle>()))};
         if (*open && environment().isEnabled) {
             std::vector<View> rows;
             for (const auto& item : items_) rows.push_back(View(MenuRow(item)));
@@ -829,8 +841,10 @@ foundation::Date DatePicker::stepped(const foundation::Calendar& calendar, found
     auto c = calendar.components(date);
     c.hour = 12, c.minute = 0, c.second = 0;
     if (field == 1) return calendar.addingDays(calendar.date(c), by);
-    if (field == 0) c.month += by;
-    else c.year += by;
+    if (field == 0)
+        c.month += by;
+    else
+        c.year += by;
     // Keep the day where the new month has it, else its last day.
     int wanted = c.day;
     c.day = 1;
@@ -867,7 +881,8 @@ View DatePicker::body() const {
                         segment(2, std::to_string(c.year))})
                     .padding(EdgeInsets{3, 5, 3, 5})
                     .background(Shape::roundedRectangle(5).fill(dark ? Color::rgb(30, 30, 34) : Color::white()))
-                    .overlay(View(Shape::roundedRectangle(5).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5)).allowsHitTesting(false))
+                    .overlay(View(Shape::roundedRectangle(5).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5))
+                                 .allowsHitTesting(false))
                     .focusable(enabled)
                     .focused(focused.binding())
                     .onKeyPress([step, field](const KeyPress& k) {
@@ -887,14 +902,18 @@ View DatePicker::body() const {
                         if (enabled) step(up ? 1 : -1);
                     });
     auto arrow = [&](const char* symbol, int by, const char* name) {
-        return View(Button([step, by] { step(by); }, View(Symbol(symbol)).font(Font::system(7, FontWeight::bold)).frame({.width = 13, .height = 9}))
+        return View(Button(
+                        [step, by] { step(by); },
+                        View(Symbol(symbol)).font(Font::system(7, FontWeight::bold)).frame({.width = 13, .height = 9}))
                         .buttonStyle(std::make_shared<PlainButtonStyle>()))
             .accessibilityLabel(name);
     };
-    View stepper = VStack(HorizontalAlignment::center, 0.0, {arrow("chevron.up", 1, "Increment"), arrow("chevron.down", -1, "Decrement")})
+    View stepper = VStack(HorizontalAlignment::center, 0.0,
+                          {arrow("chevron.up", 1, "Increment"), arrow("chevron.down", -1, "Decrement")})
                        .padding(EdgeInsets{1, 1, 1, 1})
                        .background(Shape::roundedRectangle(4).fill(dark ? Color::rgb(30, 30, 34) : Color::white()))
-                       .overlay(View(Shape::roundedRectangle(4).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5)).allowsHitTesting(false));
+                       .overlay(View(Shape::roundedRectangle(4).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5))
+                                    .allowsHitTesting(false));
     return HStack(VerticalAlignment::center, 6.0, {Text(label_).accessibilityHidden(), date, stepper})
         .opacity(enabled ? 1 : 0.5);
 }
@@ -1046,7 +1065,8 @@ View KeyframeAnimator::body() const {
         p->from = p->start ? p->shown : initial_;
         p->start = now();
         p->played = true;
-        if (!p->timer.active()) p->timer = dispatch::RunLoop::main().every(1.0 / 60, 0, [frame, now] { frame.set(now()); });
+        if (!p->timer.active())
+            p->timer = dispatch::RunLoop::main().every(1.0 / 60, 0, [frame, now] { frame.set(now()); });
     }
     double value = initial_;
     if (p->start) {

@@ -47,7 +47,8 @@ private:
 class Button final : public ComponentOf<Button> {
 public:
     Button(std::function<void()> action, View label) : action_(std::move(action)), label_(std::move(label)) {}
-    Button(std::string title, std::function<void()> action) : action_(std::move(action)), label_(Text(std::move(title))) {}
+    Button(std::string title, std::function<void()> action)
+        : action_(std::move(action)), label_(Text(std::move(title))) {}
     Button buttonStyle(std::shared_ptr<const ButtonStyle> style) const {
         auto b = *this;
         b.style_ = std::move(style);
@@ -81,19 +82,20 @@ struct TextEditState {
 
 struct TextFieldOptions {
     std::string placeholder;
-    bool refusesPaste = false;     // a paste (and a drop) is refused
+    bool refusesPaste = false;             // a paste (and a drop) is refused
     std::optional<std::size_t> maxLength;  // characters
     std::function<void()> onSubmit;        // Return
     // Called after each edit the user makes (never for a programmatic set).
     std::function<void(const std::string&)> onEdit;
-    Binding<bool> focused;                 // two-way focus
+    Binding<bool> focused;  // two-way focus
 };
 
 // One line of editable plain text bound to a model value. A new value set
 // from outside keeps the caret where it was (clamped to the new text).
 class TextField final : public ComponentOf<TextField> {
 public:
-    TextField(Binding<std::string> text, TextFieldOptions options = {}) : text_(std::move(text)), options_(std::move(options)) {}
+    TextField(Binding<std::string> text, TextFieldOptions options = {})
+        : text_(std::move(text)), options_(std::move(options)) {}
     View body() const override;
 
 private:
@@ -150,7 +152,9 @@ public:
     // `anchor` (absent: the least scrolling that shows it), within bounds.
     void scrollTo(const ViewID& id, std::optional<UnitPoint> anchor = std::nullopt) const;
     template <class T>
-    void scrollTo(const T& id, std::optional<UnitPoint> anchor = std::nullopt) const { scrollTo(makeID(id), anchor); }
+    void scrollTo(const T& id, std::optional<UnitPoint> anchor = std::nullopt) const {
+        scrollTo(makeID(id), anchor);
+    }
     Element* reader_ = nullptr;
 };
 View ScrollViewReader(std::function<View(const ScrollProxy&)> content);
@@ -194,7 +198,8 @@ class Layout {
 public:
     virtual ~Layout() = default;
     virtual Size sizeThatFits(ProposedSize proposal, const std::vector<LayoutSubview>& subviews) const = 0;
-    virtual void placeSubviews(const Rect& bounds, ProposedSize proposal, const std::vector<LayoutSubview>& subviews) const = 0;
+    virtual void placeSubviews(const Rect& bounds, ProposedSize proposal,
+                               const std::vector<LayoutSubview>& subviews) const = 0;
 };
 View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children);
 
@@ -220,7 +225,11 @@ enum class ContentMode { stretch, fit, fill };
 class RasterImage final : public ViewModifiers<RasterImage> {
 public:
     explicit RasterImage(graphics::Image image) : image_(std::move(image)) {}
-    RasterImage resizable() const { auto r = *this; r.resizable_ = true; return r; }
+    RasterImage resizable() const {
+        auto r = *this;
+        r.resizable_ = true;
+        return r;
+    }
     RasterImage scaledToFit() const { return contentMode(ContentMode::fit); }
     RasterImage scaledToFill(UnitPoint alignment = UnitPoint::center()) const {
         return contentMode(ContentMode::fill, alignment);
@@ -231,8 +240,16 @@ public:
         r.alignment_ = alignment;
         return r;
     }
-    RasterImage interpolation(bool high) const { auto r = *this; r.high_ = high; return r; }
-    RasterImage label(std::string text) const { auto r = *this; r.label_ = std::move(text); return r; }
+    RasterImage interpolation(bool high) const {
+        auto r = *this;
+        r.high_ = high;
+        return r;
+    }
+    RasterImage label(std::string text) const {
+        auto r = *this;
+        r.label_ = std::move(text);
+        return r;
+    }
     const graphics::Image& image() const { return image_; }
     operator View() const;  // NOLINT: an image is a view
 

@@ -39,17 +39,17 @@ struct ShadowEffect {
 
 struct LayerEffects {
     double opacity = 1;
-    Transform transform;            // applied to everything in the layer (global points)
+    Transform transform;  // applied to everything in the layer (global points)
     double blur = 0;
     bool blurOpaque = false;
     double brightness = 0;
     double saturation = 1;
     std::optional<ShadowEffect> shadow;
-    std::optional<PathData> clip;   // in global points, before the transform
+    std::optional<PathData> clip;  // in global points, before the transform
     bool clipAntialiased = true;
     std::optional<Paint> maskPaint;
     Rect maskRect;
-    bool group = false;             // composited as one group
+    bool group = false;  // composited as one group
     // What the layer holds, in global points, when no transform lies around
     // it (lets the renderer keep the layer small).
     std::optional<Rect> contentBounds;
@@ -67,22 +67,22 @@ using CanvasDraw = std::function<void(CanvasContext&, const Rect&)>;
 struct DrawOp {
     enum class Kind { pushLayer, popLayer, fill, stroke, text, image, canvas, symbol };
     Kind kind = Kind::fill;
-    Rect bounds;          // what it may touch, global points (for damage)
+    Rect bounds;  // what it may touch, global points (for damage)
     LayerEffects layer;
     PathData path;
     Paint paint = Color::black();
-    Rect paintRect;       // the rectangle gradients are laid out in
+    Rect paintRect;  // the rectangle gradients are laid out in
     StrokeStyle stroke;
     FillRule rule = FillRule::nonZero;
     bool antialias = true;
     TextRequest text;
     Color textColor;
-    Rect rect;            // text and image placement, canvas bounds
-    std::string image;    // symbol name
-    graphics::Image raster;           // image: the picture (compared by its pixels' identity)
-    std::optional<Rect> source;       // image: the part drawn, in the picture's pixels
-    bool highQuality = true;          // image: interpolation
-    Font symbolFont;      // symbol: point size and weight
+    Rect rect;                       // text and image placement, canvas bounds
+    std::string image;               // symbol name
+    graphics::Image raster;          // image: the picture (compared by its pixels' identity)
+    std::optional<Rect> source;      // image: the part drawn, in the picture's pixels
+    bool highQuality = true;         // image: interpolation
+    Font symbolFont;                 // symbol: point size and weight
     std::optional<Color> secondary;  // symbol: the colour of its inner mark
     CanvasDraw canvas;
     std::uint64_t version = 0;  // canvas: changes when its drawing does

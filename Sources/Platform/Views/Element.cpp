@@ -113,8 +113,7 @@ std::vector<double> Element::animate(int id, const std::vector<double>& target) 
         if (!c.running) return c.to;
         double p = c.animation.progress(now - c.start);
         std::vector<double> v(c.to.size());
-        for (std::size_t i = 0; i < v.size(); ++i)
-            v[i] = i < c.from.size() ? lerp(c.from[i], c.to[i], p) : c.to[i];
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = i < c.from.size() ? lerp(c.from[i], c.to[i], p) : c.to[i];
         if (c.animation.finished(now - c.start)) c.running = false;
         return v;
     }();
@@ -245,7 +244,8 @@ void Element::reconcile(const std::vector<View>& declared) {
     for (std::size_t i = 0; i < children.size(); ++i) {
         auto& c = children[i];
         if (!c) continue;
-        bool leaving = old.end() != std::find_if(old.begin(), old.end(), [&](auto& kv) { return kv.second == c.get(); });
+        bool leaving =
+            old.end() != std::find_if(old.begin(), old.end(), [&](auto& kv) { return kv.second == c.get(); });
         if (c->removing || (leaving && (animated || ownAnimation(*c)) && !c->isEmpty())) {
             if (!c->removing) {
                 c->removing = true;
@@ -282,8 +282,10 @@ void Element::setChild(std::size_t index, const View& view) {
     }
     auto e = std::make_unique<Element>(view.node(), this, graph);
     auto* raw = e.get();
-    if (index < children.size()) children[index] = std::move(e);
-    else children.push_back(std::move(e));
+    if (index < children.size())
+        children[index] = std::move(e);
+    else
+        children.push_back(std::move(e));
     raw->transaction = transaction;
     raw->node->update(*raw, graph);
 }

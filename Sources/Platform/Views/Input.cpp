@@ -306,8 +306,10 @@ void EventRouter::syncFocus() {
         }
         return true;
     });
-    if (wanted) focus(wanted);
-    else if (focused_ && handlersOf(*focused_)->focusBinding && !focusedStillWanted) focus(nullptr);
+    if (wanted)
+        focus(wanted);
+    else if (focused_ && handlersOf(*focused_)->focusBinding && !focusedStillWanted)
+        focus(nullptr);
 }
 
 bool EventRouter::command(const std::string& name) {
@@ -389,7 +391,9 @@ View View::focused(Binding<bool> focused) const {
     return input(*this, {.focusable = true, .focusBinding = std::move(focused)});
 }
 View View::help(std::string tooltip) const { return input(*this, {.tooltip = std::move(tooltip)}); }
-View View::onScroll(std::function<void(Point, bool)> action) const { return input(*this, {.onScroll = std::move(action)}); }
+View View::onScroll(std::function<void(Point, bool)> action) const {
+    return input(*this, {.onScroll = std::move(action)});
+}
 View View::onScrollWheel(std::function<void(const ScrollEvent&)> action) const {
     return input(*this, {.onScrollWheel = std::move(action)});
 }

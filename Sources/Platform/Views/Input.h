@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Views/Node.h"
 #include "Platform/Views/Controls.h"
+#include "Platform/Views/Node.h"
 
 namespace tarnhollow::platform::views {
 

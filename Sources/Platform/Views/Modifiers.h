@@ -9,12 +9,10 @@
 
 namespace tarnhollow::platform::views {
 
-#define TARNHOLLOW_FORWARD_MODIFIER(name)                                            \
-    template <class... A>                                                            \
-        requires requires(const View& v, A&&... a) { v.name(std::forward<A>(a)...); } \
-    View name(A&&... a) const {                                                      \
-        return View(self()).name(std::forward<A>(a)...);                             \
-    }
+#define TARNHOLLOW_FORWARD_MODIFIER(name)                                         \
+    template <class... A>                                                         \
+    requires requires(const View& v, A&&... a) { v.name(std::forward<A>(a)...); } \
+    View name(A&&... a) const { return View(self()).name(std::forward<A>(a)...); }
 
 template <class Self>
 class ViewModifiers {
@@ -87,9 +85,13 @@ public:
 
     // The modifiers named with a key type.
     template <class Key>
-    View environment(typename Key::Value value) const { return View(self()).template environment<Key>(std::move(value)); }
+    View environment(typename Key::Value value) const {
+        return View(self()).template environment<Key>(std::move(value));
+    }
     template <class K>
-    View preference(typename K::Value value) const { return View(self()).template preference<K>(std::move(value)); }
+    View preference(typename K::Value value) const {
+        return View(self()).template preference<K>(std::move(value));
+    }
     template <class K, class F>
     View anchorPreference(F&& transform) const {
         return View(self()).template anchorPreference<K>(std::forward<F>(transform));
@@ -104,7 +106,8 @@ public:
     }
     template <class T, class F>
     View onChange(const T& value, F&& action) const {
-        return View(self()).template onChange<T>(value, std::function<void(const T&, const T&)>(std::forward<F>(action)));
+        return View(self()).template onChange<T>(value,
+                                                 std::function<void(const T&, const T&)>(std::forward<F>(action)));
     }
 
 private:

@@ -113,12 +113,12 @@ public:
     std::size_t nextSlot = 0;
     std::unique_ptr<foundation::ObservationTracker> tracker;
     bool dirty = false;
-    std::any memo;             // a node's own bookkeeping (last onChange value …)
+    std::any memo;  // a node's own bookkeeping (last onChange value …)
     std::optional<TransactionOverride> transactionOverride;
 
     // Layout: the frame in global coordinates, set by the parent's placing.
     Rect frame;
-    Rect presentedFrame;       // where it is drawn (animated)
+    Rect presentedFrame;  // where it is drawn (animated)
     std::uint64_t layoutPass = 0;
     std::vector<std::pair<ProposedSize, Size>> sizeCache;
     std::optional<Transaction> transaction;  // governs changes in this update
@@ -129,7 +129,7 @@ public:
     // Kept in the tree to be measured only (an alternative a view that fits
     // did not choose): not drawn, hit, described or appeared.
     bool inactive = false;
-    bool inserted = false;     // appeared in an update after the first
+    bool inserted = false;  // appeared in an update after the first
     std::shared_ptr<const Transition> activeTransition;
     bool appeared = false;
 
@@ -163,7 +163,9 @@ public:
     void reconcileOne(const View& view) { reconcile(std::vector<View>{view}); }
 
     template <class N>
-    const N& as() const { return static_cast<const N&>(*node); }
+    const N& as() const {
+        return static_cast<const N&>(*node);
+    }
     // The first ancestor (or self) whose node is an N.
     template <class N>
     Element* find() {

@@ -104,8 +104,10 @@ std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSi
                     std::size_t others = 0;
                     double spacerMinimum = 0;
                     for (std::size_t j = k; j < end; ++j) {
-                        if (!kids[infos[j].index]->isSpacer()) ++others;
-                        else if (j != k) spacerMinimum += infos[j].min;
+                        if (!kids[infos[j].index]->isSpacer())
+                            ++others;
+                        else if (j != k)
+                            spacerMinimum += infos[j].min;
                     }
                     bool spacer = kids[infos[k].index]->isSpacer();
                     double share = spacer || others == 0
@@ -157,9 +159,12 @@ std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSi
     }
     if (total) {
         double run = n ? cursor - sp : 0;
-        if (layered) *total = {maxH + restH, maxV + restV};
-        else if (axis == Axis::vertical) *total = {maxH + restH, run};
-        else *total = {run, maxV + restV};
+        if (layered)
+            *total = {maxH + restH, maxV + restV};
+        else if (axis == Axis::vertical)
+            *total = {maxH + restH, run};
+        else
+            *total = {run, maxV + restV};
     }
     return out;
 }
@@ -177,7 +182,9 @@ void StackNode::placeChildren(Element& e) const {
     double dx = 0, dy = 0;
     if (layered || axis == Axis::horizontal) {
         double free = e.frame.height - total.height;
-        dy = alignment.vertical == VerticalAlignment::top ? 0 : alignment.vertical == VerticalAlignment::bottom ? free : free / 2;
+        dy = alignment.vertical == VerticalAlignment::top      ? 0
+             : alignment.vertical == VerticalAlignment::bottom ? free
+                                                               : free / 2;
         if (layered) dy = free / 2;
     }
     if (layered || axis == Axis::vertical) {
@@ -187,8 +194,12 @@ void StackNode::placeChildren(Element& e) const {
     if (layered) {
         // A layered stack places its content by its alignment within its frame.
         double fw = e.frame.width - total.width, fh = e.frame.height - total.height;
-        dx = alignment.horizontal == HorizontalAlignment::leading ? 0 : alignment.horizontal == HorizontalAlignment::trailing ? fw : fw / 2;
-        dy = alignment.vertical == VerticalAlignment::top ? 0 : alignment.vertical == VerticalAlignment::bottom ? fh : fh / 2;
+        dx = alignment.horizontal == HorizontalAlignment::leading    ? 0
+             : alignment.horizontal == HorizontalAlignment::trailing ? fw
+                                                                     : fw / 2;
+        dy = alignment.vertical == VerticalAlignment::top      ? 0
+             : alignment.vertical == VerticalAlignment::bottom ? fh
+                                                               : fh / 2;
     }
     for (auto& [child, r] : frames) child->place(r.offsetBy(e.frame.x + dx, e.frame.y + dy));
 }
@@ -347,8 +358,10 @@ Rect FrameNode::childFrame(Element& e, Size size) const {
     auto vg = guideOf(options.alignment.vertical);
     double x = defaultGuide(hg, size) - c->guideValue(hg, cs);
     double y;
-    if (vg == Guide::firstBaseline || vg == Guide::lastBaseline) y = (size.height - cs.height) / 2;
-    else y = defaultGuide(vg, size) - c->guideValue(vg, cs);
+    if (vg == Guide::firstBaseline || vg == Guide::lastBaseline)
+        y = (size.height - cs.height) / 2;
+    else
+        y = defaultGuide(vg, size) - c->guideValue(vg, cs);
     return {x, y, cs.width, cs.height};
 }
 
@@ -386,8 +399,10 @@ Size AspectRatioNode::sizeThatFits(Element& e, ProposedSize p) const {
     Size avail = p.replacingUnspecified(ideal);
     Size s;
     bool widthLimited = avail.width / ratio <= avail.height;
-    if (fit == widthLimited) s = {avail.width, avail.width / ratio};
-    else s = {avail.height * ratio, avail.height};
+    if (fit == widthLimited)
+        s = {avail.width, avail.width / ratio};
+    else
+        s = {avail.height * ratio, avail.height};
     return e.child()->measure(ProposedSize::of(s));
 }
 
@@ -427,8 +442,7 @@ std::optional<double> LayerNode::guide(Element& e, Guide g, Size size) const {
 
 std::optional<double> AlignmentGuideNode::guide(Element& e, Guide g, Size size) const {
     if (g != which) return e.child()->node->guide(*e.child(), g, size);
-    ViewDimensions d{size.width, size.height,
-                     e.child()->node->guide(*e.child(), Guide::firstBaseline, size),
+    ViewDimensions d{size.width, size.height, e.child()->node->guide(*e.child(), Guide::firstBaseline, size),
                      e.child()->node->guide(*e.child(), Guide::lastBaseline, size)};
     return value(d);
 }
@@ -516,7 +530,8 @@ std::vector<std::any> collectPreferences(Element& element, std::type_index key) 
     std::vector<std::any> out;
     element.visit([&](Element& e) {
         if (e.removing) return false;
-        if (auto* p = dynamic_cast<const PreferenceValueNode*>(e.node.get()); p && p->key == key) out.push_back(p->value(e));
+        if (auto* p = dynamic_cast<const PreferenceValueNode*>(e.node.get()); p && p->key == key)
+            out.push_back(p->value(e));
         return true;
     });
     return out;
@@ -533,8 +548,10 @@ void PreferenceHandlerNode::placeChildren(Element& e) const {
 }
 
 void PreferenceOverlayNode::update(Element& e, ViewGraph&) const {
-    if (e.children.empty()) e.reconcile(children);
-    else e.setChild(0, children[0]);
+    if (e.children.empty())
+        e.reconcile(children);
+    else
+        e.setChild(0, children[0]);
 }
 
 void PreferenceOverlayNode::placeChildren(Element& e) const {

@@ -157,7 +157,8 @@ struct CoordinateSpaceNode final : PassThroughNode {
 };
 
 struct EnvironmentNode final : PassThroughNode {
-    EnvironmentNode(View c, std::function<void(EnvironmentValues&)> f) : PassThroughNode(std::move(c)), change(std::move(f)) {}
+    EnvironmentNode(View c, std::function<void(EnvironmentValues&)> f)
+        : PassThroughNode(std::move(c)), change(std::move(f)) {}
     std::function<void(EnvironmentValues&)> change;
     void update(Element& e, ViewGraph& g) const override;
 };
@@ -236,7 +237,8 @@ struct PreferenceOverlayNode final : Node {
 std::vector<std::any> collectPreferences(Element& element, std::type_index key);
 
 struct MatchedGeometryNode final : PassThroughNode {
-    MatchedGeometryNode(View c, std::string k, bool s) : PassThroughNode(std::move(c)), key(std::move(k)), isSource(s) {}
+    MatchedGeometryNode(View c, std::string k, bool s)
+        : PassThroughNode(std::move(c)), key(std::move(k)), isSource(s) {}
     std::string key;
     bool isSource;
     void placeChildren(Element& e) const override;

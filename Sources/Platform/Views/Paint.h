@@ -93,9 +93,19 @@ struct PathData {
     std::vector<Verb> verbs;
     std::vector<Point> points;
 
-    void moveTo(Point p) { verbs.push_back(Verb::move); points.push_back(p); }
-    void lineTo(Point p) { verbs.push_back(Verb::line); points.push_back(p); }
-    void quadTo(Point control, Point p) { verbs.push_back(Verb::quad); points.push_back(control); points.push_back(p); }
+    void moveTo(Point p) {
+        verbs.push_back(Verb::move);
+        points.push_back(p);
+    }
+    void lineTo(Point p) {
+        verbs.push_back(Verb::line);
+        points.push_back(p);
+    }
+    void quadTo(Point control, Point p) {
+        verbs.push_back(Verb::quad);
+        points.push_back(control);
+        points.push_back(p);
+    }
     void cubicTo(Point c1, Point c2, Point p) {
         verbs.push_back(Verb::cubic);
         points.push_back(c1);
@@ -139,7 +149,11 @@ public:
     bool contains(const Rect& r, Point p) const;
     Kind kind() const { return kind_; }
     const std::vector<double>& data() const { return data_; }
-    Shape withData(std::vector<double> d) const { auto s = *this; s.data_ = std::move(d); return s; }
+    Shape withData(std::vector<double> d) const {
+        auto s = *this;
+        s.data_ = std::move(d);
+        return s;
+    }
     double trimFrom() const { return trimFrom_; }
     double trimTo() const { return trimTo_; }
     FillRule rule() const { return rule_; }

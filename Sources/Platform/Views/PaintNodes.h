@@ -26,8 +26,8 @@ struct EffectNode final : PassThroughNode {
     Kind kind;
     std::vector<double> values;  // the animatable numbers of the effect
     UnitPoint anchor;
-    bool flag = false;           // blur: opaque; clip: antialiased
-    std::optional<Shape> shape;  // clip; shadow: the caster
+    bool flag = false;                       // blur: opaque; clip: antialiased
+    std::optional<Shape> shape;              // clip; shadow: the caster
     std::optional<LinearGradient> gradient;  // mask
     void update(Element& e, ViewGraph& g) const override;
     void paint(Element& e, Painter& painter) const override;

@@ -17,13 +17,14 @@ Transform Transform::rotate(double r) {
 
 Transform Transform::after(const Transform& f) const {
     // (this ∘ f)(p) = this(f(p))
-    return {a * f.a + c * f.b, b * f.a + d * f.b, a * f.c + c * f.d, b * f.c + d * f.d,
-            a * f.tx + c * f.ty + tx, b * f.tx + d * f.ty + ty};
+    return {a * f.a + c * f.b, b * f.a + d * f.b,        a * f.c + c * f.d,
+            b * f.c + d * f.d, a * f.tx + c * f.ty + tx, b * f.tx + d * f.ty + ty};
 }
 
 Rect Transform::apply(const Rect& r) const {
     if (identity()) return r;
-    Point p[4] = {apply(Point{r.x, r.y}), apply(Point{r.maxX(), r.y}), apply(Point{r.x, r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
+    Point p[4] = {apply(Point{r.x, r.y}), apply(Point{r.maxX(), r.y}), apply(Point{r.x, r.maxY()}),
+                  apply(Point{r.maxX(), r.maxY()})};
     double x0 = p[0].x, y0 = p[0].y, x1 = x0, y1 = y0;
     for (auto& q : p) x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
     return {x0, y0, x1 - x0, y1 - y0};
@@ -34,7 +35,9 @@ bool DrawOp::operator==(const DrawOp& o) const {
     switch (kind) {
         case Kind::pushLayer: return layer == o.layer;
         case Kind::popLayer: return true;
-        case Kind::fill: return path == o.path && paint == o.paint && paintRect == o.paintRect && rule == o.rule && antialias == o.antialias;
+        case Kind::fill:
+            return path == o.path && paint == o.paint && paintRect == o.paintRect && rule == o.rule &&
+                   antialias == o.antialias;
         case Kind::stroke: return path == o.path && paint == o.paint && paintRect == o.paintRect && stroke == o.stroke;
         case Kind::text: return text == o.text && textColor == o.textColor && rect == o.rect;
         case Kind::image:
@@ -263,11 +266,15 @@ void Painter::symbol(const std::string& name, const Rect& box, const Font& font,
 namespace {
 
 Transform scaleAbout(double sx, double sy, Point anchor) {
-    return Transform::translate(anchor.x, anchor.y).after(Transform::scale(sx, sy)).after(Transform::translate(-anchor.x, -anchor.y));
+    return Transform::translate(anchor.x, anchor.y)
+        .after(Transform::scale(sx, sy))
+        .after(Transform::translate(-anchor.x, -anchor.y));
 }
 
 Transform rotateAbout(double radians, Point anchor) {
-    return Transform::translate(anchor.x, anchor.y).after(Transform::rotate(radians)).after(Transform::translate(-anchor.x, -anchor.y));
+    return Transform::translate(anchor.x, anchor.y)
+        .after(Transform::rotate(radians))
+        .after(Transform::translate(-anchor.x, -anchor.y));
 }
 
 }  // namespace
@@ -276,8 +283,10 @@ void paintElement(Element& e, Painter& painter) {
     if (e.inactive) return;
     Point origin = e.parent ? e.parent->presentedFrame.origin() : Point{};
     auto rel = e.current(channelFrame);
-    if (rel.size() == 4) e.presentedFrame = {origin.x + rel[0], origin.y + rel[1], rel[2], rel[3]};
-    else e.presentedFrame = e.frame;
+    if (rel.size() == 4)
+        e.presentedFrame = {origin.x + rel[0], origin.y + rel[1], rel[2], rel[3]};
+    else
+        e.presentedFrame = e.frame;
 
     bool layered = false;
     if (e.activeTransition) {
@@ -319,8 +328,8 @@ void LayerNode::paint(Element& e, Painter& painter) const {
 
 void TextNode::draw(Element& e, Painter& painter) const {
     auto ideal = e.graph.measurer().measure(request(e, std::nullopt));
-    auto req = request(e, e.presentedFrame.width >= ideal.size.width - 0.01 ? std::nullopt
-                                                                             : std::optional(e.presentedFrame.width));
+    auto req = request(
+        e, e.presentedFrame.width >= ideal.size.width - 0.01 ? std::nullopt : std::optional(e.presentedFrame.width));
     auto fg = e.env->foreground();
     auto c = e.animate(channelText, {fg.r, fg.g, fg.b, fg.a});
     Color color(c[0], c[1], c[2], c[3]);
@@ -450,9 +459,13 @@ View View::opacity(double v) const { return effect(*this, EffectNode::Kind::opac
 View View::brightness(double v) const { return effect(*this, EffectNode::Kind::brightness, {v}); }
 View View::saturation(double v) const { return effect(*this, EffectNode::Kind::saturation, {v}); }
 View View::scaleEffect(double s, UnitPoint a) const { return effect(*this, EffectNode::Kind::scale, {s, s}, a); }
-View View::scaleEffect(double sx, double sy, UnitPoint a) const { return effect(*this, EffectNode::Kind::scale, {sx, sy}, a); }
+View View::scaleEffect(double sx, double sy, UnitPoint a) const {
+    return effect(*this, EffectNode::Kind::scale, {sx, sy}, a);
+}
 View View::rotationEffect(double r, UnitPoint a) const { return effect(*this, EffectNode::Kind::rotation, {r}, a); }
-View View::blur(double radius, bool opaque) const { return effect(*this, EffectNode::Kind::blur, {radius}, {}, opaque); }
+View View::blur(double radius, bool opaque) const {
+    return effect(*this, EffectNode::Kind::blur, {radius}, {}, opaque);
+}
 View View::shadow(RGBA c, double radius, double x, double y) const {
     return effect(*this, EffectNode::Kind::shadow, {c.r, c.g, c.b, c.a, radius, x, y});
 }

@@ -174,15 +174,18 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
     int skipping = 0;
     for (const auto& op : list.ops) {
         if (skipping > 0) {
-            if (op.kind == DrawOp::Kind::pushLayer) ++skipping;
-            else if (op.kind == DrawOp::Kind::popLayer) --skipping;
+            if (op.kind == DrawOp::Kind::pushLayer)
+                ++skipping;
+            else if (op.kind == DrawOp::Kind::popLayer)
+                --skipping;
             continue;
         }
         bool outside = clip && !op.bounds.intersects(*clip) && op.kind != DrawOp::Kind::popLayer;
         switch (op.kind) {
             case DrawOp::Kind::pushLayer: {
                 const auto& l = op.layer;
-                double reach = l.blur * 3 + (l.shadow ? l.shadow->radius * 3 + std::abs(l.shadow->x) + std::abs(l.shadow->y) : 0);
+                double reach =
+                    l.blur * 3 + (l.shadow ? l.shadow->radius * 3 + std::abs(l.shadow->x) + std::abs(l.shadow->y) : 0);
                 if (clip && !op.bounds.insetBy(-reach, -reach).intersects(*clip)) {
                     skipping = 1;
                     break;
@@ -201,8 +204,10 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                     fx.opacity = l.opacity;
                     fx.blurRadius = l.blur;
                     fx.blurEdges = l.blurOpaque ? g::EdgeMode::clamp : g::EdgeMode::transparent;
-                    if (l.contentBounds) fx.bounds = toRect(*l.contentBounds);
-                    else if (l.blurOpaque) fx.bounds = toRect(op.bounds);
+                    if (l.contentBounds)
+                        fx.bounds = toRect(*l.contentBounds);
+                    else if (l.blurOpaque)
+                        fx.bounds = toRect(op.bounds);
                     fx.brightness = l.brightness;
                     fx.saturation = l.saturation;
                     if (l.shadow) {
@@ -253,8 +258,8 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 if (outside || op.raster.isEmpty()) break;
                 std::optional<g::Rect> source;
                 if (op.source) source = toRect(*op.source);
-                canvas.drawImage(op.raster, toRect(op.rect), op.highQuality ? g::Interpolation::high : g::Interpolation::low,
-                                 source);
+                canvas.drawImage(op.raster, toRect(op.rect),
+                                 op.highQuality ? g::Interpolation::high : g::Interpolation::low, source);
                 break;
             }
             case DrawOp::Kind::symbol: {

@@ -22,8 +22,10 @@ void PathData::arc(Point c, double radius, double a0, double a1, bool clockwise)
     int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (std::numbers::pi / 2) - 1e-9)));
     double step = sweep / pieces;
     Point start{c.x + radius * std::cos(a0), c.y + radius * std::sin(a0)};
-    if (verbs.empty() || verbs.back() == Verb::close) moveTo(start);
-    else lineTo(start);
+    if (verbs.empty() || verbs.back() == Verb::close)
+        moveTo(start);
+    else
+        lineTo(start);
     double k = 4.0 / 3.0 * std::tan(step / 4);
     double a = a0;
     for (int i = 0; i < pieces; ++i) {
@@ -102,7 +104,9 @@ PathData roundedRectPath(const Rect& r, std::array<double, 4> radii, CornerStyle
 }
 
 Shape Shape::rectangle() { return Shape(); }
-Shape Shape::roundedRectangle(double radius, CornerStyle style) { return roundedRectangle({radius, radius, radius, radius}, style); }
+Shape Shape::roundedRectangle(double radius, CornerStyle style) {
+    return roundedRectangle({radius, radius, radius, radius}, style);
+}
 Shape Shape::roundedRectangle(std::array<double, 4> radii, CornerStyle style) {
     Shape s;
     s.kind_ = Kind::roundedRectangle;
@@ -130,7 +134,8 @@ Shape Shape::ellipse() {
 Shape Shape::custom(std::function<PathData(const Rect&, const std::vector<double>&)> path, std::vector<double> data) {
     Shape s;
     s.kind_ = Kind::custom;
-    s.custom_ = std::make_shared<const std::function<PathData(const Rect&, const std::vector<double>&)>>(std::move(path));
+    s.custom_ =
+        std::make_shared<const std::function<PathData(const Rect&, const std::vector<double>&)>>(std::move(path));
     s.data_ = std::move(data);
     return s;
 }
@@ -178,7 +183,8 @@ std::vector<std::vector<Point>> flatten(const PathData& path) {
                 Point c = path.points[i++], p = path.points[i++];
                 for (int k = 1; k <= 16; ++k) {
                     double t = k / 16.0, u = 1 - t;
-                    out.back().push_back({u * u * cur.x + 2 * u * t * c.x + t * t * p.x, u * u * cur.y + 2 * u * t * c.y + t * t * p.y});
+                    out.back().push_back(
+                        {u * u * cur.x + 2 * u * t * c.x + t * t * p.x, u * u * cur.y + 2 * u * t * c.y + t * t * p.y});
                 }
                 cur = p;
                 break;
@@ -187,8 +193,9 @@ std::vector<std::vector<Point>> flatten(const PathData& path) {
                 Point c1 = path.points[i++], c2 = path.points[i++], p = path.points[i++];
                 for (int k = 1; k <= 16; ++k) {
                     double t = k / 16.0, u = 1 - t;
-                    out.back().push_back({u * u * u * cur.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * p.x,
-                                          u * u * u * cur.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * p.y});
+                    out.back().push_back(
+                        {u * u * u * cur.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * p.x,
+                         u * u * u * cur.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * p.y});
                 }
                 cur = p;
                 break;

@@ -23,8 +23,7 @@ struct Font {
     FontDesign design = FontDesign::standard;
     bool monospacedDigits = false;
 
-    static Font system(double size, FontWeight weight = FontWeight::regular,
-                       FontDesign design = FontDesign::standard) {
+    static Font system(double size, FontWeight weight = FontWeight::regular, FontDesign design = FontDesign::standard) {
         return {size, weight, design, false};
     }
     // Text styles at fixed sizes on this platform.
@@ -35,8 +34,16 @@ struct Font {
     static Font callout() { return system(12); }
     static Font subheadline() { return system(11); }
     static Font caption() { return system(10); }
-    Font weighted(FontWeight w) const { auto f = *this; f.weight = w; return f; }
-    Font monospacedDigit() const { auto f = *this; f.monospacedDigits = true; return f; }
+    Font weighted(FontWeight w) const {
+        auto f = *this;
+        f.weight = w;
+        return f;
+    }
+    Font monospacedDigit() const {
+        auto f = *this;
+        f.monospacedDigits = true;
+        return f;
+    }
     friend bool operator==(const Font&, const Font&) = default;
 };
 
@@ -51,8 +58,8 @@ struct RGBA {
 
 struct TextRun {
     std::string text;
-    std::optional<Font> font;      // inherits the text's font when absent
-    std::optional<RGBA> color;     // inherits the foreground when absent
+    std::optional<Font> font;   // inherits the text's font when absent
+    std::optional<RGBA> color;  // inherits the foreground when absent
     double tracking = 0;
     bool uppercase = false;
     bool underline = false;
@@ -61,8 +68,8 @@ struct TextRun {
 };
 
 struct TextRequest {
-    std::vector<TextRun> runs;     // fonts resolved
-    std::optional<double> width;   // wrap width; absent: one line per paragraph, unbounded
+    std::vector<TextRun> runs;    // fonts resolved
+    std::optional<double> width;  // wrap width; absent: one line per paragraph, unbounded
     std::optional<int> lineLimit;
     double lineSpacing = 0;
     TextAlignment alignment = TextAlignment::leading;
@@ -76,7 +83,7 @@ struct TextMetrics {
     double firstBaseline = 0;  // from the top
     double lastBaseline = 0;
     int lines = 0;
-    double scale = 1;          // < 1 when shrunk toward the minimum scale factor
+    double scale = 1;  // < 1 when shrunk toward the minimum scale factor
 };
 
 // Measures text for layout. The view layer asks through this interface so

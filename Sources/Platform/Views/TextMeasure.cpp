@@ -55,7 +55,8 @@ TextMetrics FixedAdvanceMeasurer::measure(const TextRequest& request) {
         start = end + 1;
     }
     if (lineHasWord || lines.empty()) lines.push_back(line);
-    if (request.lineLimit && static_cast<int>(lines.size()) > *request.lineLimit) lines.resize(static_cast<std::size_t>(*request.lineLimit));
+    if (request.lineLimit && static_cast<int>(lines.size()) > *request.lineLimit)
+        lines.resize(static_cast<std::size_t>(*request.lineLimit));
 
     TextMetrics m;
     m.lines = static_cast<int>(lines.size());

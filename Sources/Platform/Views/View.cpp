@@ -62,16 +62,24 @@ View View::aspectRatio(double ratio, bool fit) const { return wrap<AspectRatioNo
 View View::environment(std::function<void(EnvironmentValues&)> change) const {
     return wrap<EnvironmentNode>(*this, std::move(change));
 }
-View View::font(Font f) const { return environment([f](EnvironmentValues& e) { e.font = f; }); }
-View View::lineLimit(std::optional<int> n) const { return environment([n](EnvironmentValues& e) { e.lineLimit = n; }); }
+View View::font(Font f) const {
+    return environment([f](EnvironmentValues& e) { e.font = f; });
+}
+View View::lineLimit(std::optional<int> n) const {
+    return environment([n](EnvironmentValues& e) { e.lineLimit = n; });
+}
 View View::multilineTextAlignment(TextAlignment a) const {
     return environment([a](EnvironmentValues& e) { e.multilineTextAlignment = a; });
 }
 View View::minimumScaleFactor(double f) const {
     return environment([f](EnvironmentValues& e) { e.minimumScaleFactor = f; });
 }
-View View::lineSpacing(double s) const { return environment([s](EnvironmentValues& e) { e.lineSpacing = s; }); }
-View View::truncationMode(Truncation m) const { return environment([m](EnvironmentValues& e) { e.truncation = m; }); }
+View View::lineSpacing(double s) const {
+    return environment([s](EnvironmentValues& e) { e.lineSpacing = s; });
+}
+View View::truncationMode(Truncation m) const {
+    return environment([m](EnvironmentValues& e) { e.truncation = m; });
+}
 View View::contentTransition(ContentTransition t) const {
     return environment([t](EnvironmentValues& e) { e.contentTransition = t; });
 }
@@ -79,7 +87,9 @@ View View::disabled(bool d) const {
     if (!d) return *this;
     return environment([](EnvironmentValues& e) { e.isEnabled = false; });
 }
-View View::colorScheme(ColorScheme s) const { return environment([s](EnvironmentValues& e) { e.colorScheme = s; }); }
+View View::colorScheme(ColorScheme s) const {
+    return environment([s](EnvironmentValues& e) { e.colorScheme = s; });
+}
 
 View View::onAppear(std::function<void()> action) const {
     auto n = std::make_shared<LifecycleNode>(*this);

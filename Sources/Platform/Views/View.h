@@ -90,7 +90,9 @@ using ViewID = std::string;
 inline ViewID makeID(const std::string& s) { return s; }
 inline ViewID makeID(const char* s) { return s; }
 template <std::integral I>
-ViewID makeID(I i) { return "#" + std::to_string(i); }
+ViewID makeID(I i) {
+    return "#" + std::to_string(i);
+}
 
 // Sizes seen by alignment guides and layouts.
 struct ViewDimensions {
@@ -114,14 +116,30 @@ enum Trait : unsigned {
 
 // Keys a view can bind or handle. Key codes follow the platform's virtual
 // key numbers where the desktop speaks them.
-enum class Key { none, returnKey, escape, deleteBackward, deleteForward, tab, space,
-                 upArrow, downArrow, leftArrow, rightArrow, pageUp, pageDown, home, end, character };
+enum class Key {
+    none,
+    returnKey,
+    escape,
+    deleteBackward,
+    deleteForward,
+    tab,
+    space,
+    upArrow,
+    downArrow,
+    leftArrow,
+    rightArrow,
+    pageUp,
+    pageDown,
+    home,
+    end,
+    character
+};
 
 enum Modifiers : unsigned { modNone = 0, modShift = 1, modControl = 2, modOption = 4, modCommand = 8 };
 
 struct KeyPress {
     Key key = Key::none;
-    std::string characters;   // for Key::character
+    std::string characters;  // for Key::character
     unsigned modifiers = modNone;
 };
 
@@ -133,11 +151,11 @@ enum class KeyResult { handled, ignored };
 enum class ScrollPhase { none, mayBegin, began, changed, ended, cancelled };
 
 struct ScrollEvent {
-    Point delta;            // points when precise, else lines of the wheel
+    Point delta;  // points when precise, else lines of the wheel
     bool precise = false;
     ScrollPhase phase = ScrollPhase::none;
     ScrollPhase momentumPhase = ScrollPhase::none;
-    Point location;         // in the receiving view's coordinates
+    Point location;  // in the receiving view's coordinates
     bool isMomentum() const { return momentumPhase != ScrollPhase::none; }
 };
 
@@ -173,8 +191,8 @@ public:
     View();  // nothing: takes no space and draws nothing
     explicit View(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
     template <class C>
-        requires std::derived_from<C, Component>
-    View(C component) : View(componentNode(std::make_shared<const C>(std::move(component)))) {}
+    requires std::derived_from<C, Component> View(C component)
+        : View(componentNode(std::make_shared<const C>(std::move(component)))) {}
 
     const std::shared_ptr<const Node>& node() const { return node_; }
     bool isEmpty() const;
@@ -182,8 +200,8 @@ public:
     // Identity.
     View id(const ViewID& id) const;
     template <class T>
-        requires(!std::same_as<std::decay_t<T>, ViewID>)
-    View id(const T& value) const { return id(makeID(value)); }
+    requires(!std::same_as<std::decay_t<T>, ViewID>) View id(const T& value)
+    const { return id(makeID(value)); }
 
     // Layout.
     View padding(double all = 16) const { return padding(EdgeInsets::all(all)); }
@@ -320,8 +338,9 @@ public:
     ViewList(std::initializer_list<View> views) : views_(views) {}
     ViewList(std::vector<View> views) : views_(std::move(views)) {}
     template <class... V>
-        requires(sizeof...(V) > 0 && (std::convertible_to<V, View> && ...))
-    ViewList(V... views) { (append(View(std::move(views))), ...); }
+    requires(sizeof...(V) > 0 && (std::convertible_to<V, View> && ...)) ViewList(V... views) {
+        (append(View(std::move(views))), ...);
+    }
     void append(View view);
     const std::vector<View>& views() const { return views_; }
 
@@ -367,12 +386,38 @@ namespace tarnhollow::platform::views {
 class Text : public ViewModifiers<Text> {
 public:
     explicit Text(std::string text) { runs_.push_back({std::move(text)}); }
-    Text font(Font f) const { auto t = *this; for (auto& r : t.runs_) if (!r.font) r.font = f; return t; }
-    Text foreground(RGBA c) const { auto t = *this; for (auto& r : t.runs_) if (!r.color) r.color = c; return t; }
-    Text tracking(double v) const { auto t = *this; for (auto& r : t.runs_) r.tracking = v; return t; }
-    Text uppercased() const { auto t = *this; for (auto& r : t.runs_) r.uppercase = true; return t; }
-    Text underline(bool on = true) const { auto t = *this; for (auto& r : t.runs_) r.underline = on; return t; }
-    Text strikethrough(bool on = true) const { auto t = *this; for (auto& r : t.runs_) r.strikethrough = on; return t; }
+    Text font(Font f) const {
+        auto t = *this;
+        for (auto& r : t.runs_)
+            if (!r.font) r.font = f;
+        return t;
+    }
+    Text foreground(RGBA c) const {
+        auto t = *this;
+        for (auto& r : t.runs_)
+            if (!r.color) r.color = c;
+        return t;
+    }
+    Text tracking(double v) const {
+        auto t = *this;
+        for (auto& r : t.runs_) r.tracking = v;
+        return t;
+    }
+    Text uppercased() const {
+        auto t = *this;
+        for (auto& r : t.runs_) r.uppercase = true;
+        return t;
+    }
+    Text underline(bool on = true) const {
+        auto t = *this;
+        for (auto& r : t.runs_) r.underline = on;
+        return t;
+    }
+    Text strikethrough(bool on = true) const {
+        auto t = *this;
+        for (auto& r : t.runs_) r.strikethrough = on;
+        return t;
+    }
     Text operator+(const Text& other) const {
         auto t = *this;
         t.runs_.insert(t.runs_.end(), other.runs_.begin(), other.runs_.end());

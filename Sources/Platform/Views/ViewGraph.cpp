@@ -145,7 +145,8 @@ void ViewGraph::update() {
     pendingTransaction_ = {};
     root_->transaction = updateTransaction_;
     while (!dirty_.empty()) {
-        auto next = std::min_element(dirty_.begin(), dirty_.end(), [](Element* a, Element* b) { return a->depth < b->depth; });
+        auto next =
+            std::min_element(dirty_.begin(), dirty_.end(), [](Element* a, Element* b) { return a->depth < b->depth; });
         Element* e = *next;
         dirty_.erase(next);
         if (!e->dirty) continue;
@@ -175,7 +176,8 @@ void ViewGraph::layout() {
         if (e.removing || e.inactive) return false;
         if (!e.appeared) {
             e.appeared = true;
-            if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onAppear) queueHook(hook->onAppear);
+            if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onAppear)
+                queueHook(hook->onAppear);
         }
         return true;
     });

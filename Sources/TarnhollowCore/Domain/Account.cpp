@@ -64,7 +64,8 @@ SignInProvider via(IdentityProvider provider) {
 std::string continueLabel(IdentityProvider provider) { return "Continue with " + std::string(name(via(provider))); }
 
 std::string_view waitingLine(IdentityProvider provider) {
-    return provider == IdentityProvider::apple ? "Waiting for Apple…" : "Finish signing in with Google in your browser…";
+    return provider == IdentityProvider::apple ? "Waiting for Apple…"
+                                               : "Finish signing in with Google in your browser…";
 }
 
 // ---- JSON ----------------------------------------------------------------
@@ -244,9 +245,7 @@ std::optional<std::string> AccountError::message() const {
     return std::nullopt;
 }
 
-std::string EmailAddress::trimmed(std::string_view address) {
-    return unicode::trimmingWhitespace(address);
-}
+std::string EmailAddress::trimmed(std::string_view address) { return unicode::trimmingWhitespace(address); }
 
 bool EmailAddress::looksRight(std::string_view candidate) {
     std::string address = trimmed(candidate);

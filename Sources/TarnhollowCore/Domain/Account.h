@@ -26,7 +26,7 @@ namespace tarnhollow::core {
 // How an account signs in.
 enum class SignInProvider { apple, google, email };
 inline constexpr std::array<SignInProvider, 3> allSignInProviders = {SignInProvider::apple, SignInProvider::google,
-                                                                      SignInProvider::email};
+                                                                     SignInProvider::email};
 // "apple", "google", "email".
 std::string_view rawValue(SignInProvider provider);
 // Exact, case-sensitive match of the wire string.
@@ -39,7 +39,7 @@ std::string_view signedInLine(SignInProvider provider);
 // An outside identity provider that the sign-in buttons offer.
 enum class IdentityProvider { apple, google };
 inline constexpr std::array<IdentityProvider, 2> allIdentityProviders = {IdentityProvider::apple,
-                                                                          IdentityProvider::google};
+                                                                         IdentityProvider::google};
 std::string_view rawValue(IdentityProvider provider);
 std::optional<IdentityProvider> identityProvider(std::string_view raw);
 SignInProvider via(IdentityProvider provider);

@@ -76,9 +76,8 @@ std::string queryString(const std::vector<std::pair<std::string, std::string>>& 
     return out;
 }
 
-std::string AppleWebSignIn::page(const std::string& servicesID, const std::string& returnURL,
-                                 const std::string& state, const std::string& hashedNonce,
-                                 std::string_view endpoint) {
+std::string AppleWebSignIn::page(const std::string& servicesID, const std::string& returnURL, const std::string& state,
+                                 const std::string& hashedNonce, std::string_view endpoint) {
     return withQuery(endpoint, {{"client_id", servicesID},
                                 {"redirect_uri", returnURL},
                                 {"response_type", "code id_token"},

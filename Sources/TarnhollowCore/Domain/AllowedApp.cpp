@@ -19,6 +19,7 @@ void from_json(const nlohmann::json& json, AllowedApp& app) {
 
 }  // namespace tarnhollow::core
 
-std::size_t std::hash<tarnhollow::core::AllowedApp>::operator()(const tarnhollow::core::AllowedApp& app) const noexcept {
+std::size_t std::hash<tarnhollow::core::AllowedApp>::operator()(
+    const tarnhollow::core::AllowedApp& app) const noexcept {
     return tarnhollow::platform::foundation::hashValues(app.bundleID, app.name);
 }

@@ -141,10 +141,10 @@ std::optional<Placement> BackdropPlacement::place(Size content, Size display, co
 
     Rect u = unionOf(visible);
     const std::array<Rect, 4> areas{{
-        {0, 28, u.x, display.height - 108},                               // left of the windows
-        {maxX(u), 28, display.width - maxX(u), display.height - 108},     // right
-        {0, 28, display.width, u.y - 28},                                 // above
-        {0, maxY(u), display.width, display.height - maxY(u) - 80},       // below
+        {0, 28, u.x, display.height - 108},                            // left of the windows
+        {maxX(u), 28, display.width - maxX(u), display.height - 108},  // right
+        {0, 28, display.width, u.y - 28},                              // above
+        {0, maxY(u), display.width, display.height - maxY(u) - 80},    // below
     }};
 
     std::optional<Rect> taken;

@@ -76,8 +76,8 @@ struct BackdropPlacement {
     // Centres the content on the display when no target shows on it;
     // otherwise in the largest-scale free band left, right, above or below
     // the targets. None when the sizes are not positive or no band fits.
-    static std::optional<Placement> place(Size content, Size display, const std::vector<Rect>& targets,
-                                          double margin, double minimumScale);
+    static std::optional<Placement> place(Size content, Size display, const std::vector<Rect>& targets, double margin,
+                                          double minimumScale);
 };
 
 }  // namespace tarnhollow::core

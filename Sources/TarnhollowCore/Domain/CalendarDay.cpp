@@ -103,9 +103,7 @@ bool CalendarDay::isWeekday() const {
     return number >= 2 && number <= 6;
 }
 
-CalendarDay CalendarDay::weekStart(int firstWeekday) const {
-    return adding(-floorMod(weekday() - firstWeekday, 7));
-}
+CalendarDay CalendarDay::weekStart(int firstWeekday) const { return adding(-floorMod(weekday() - firstWeekday, 7)); }
 
 CalendarDay CalendarDay::weekStart(const Calendar& calendar) const { return weekStart(calendar.firstWeekday()); }
 

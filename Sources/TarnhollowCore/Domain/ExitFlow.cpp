@@ -45,7 +45,9 @@ void ExitFlow::type(const std::string& text) {
     typeError_ = true;
 }
 
-bool ExitFlow::typingComplete() const { return platform::foundation::text::normalizedNFC(typed_) == ExitRules::passage; }
+bool ExitFlow::typingComplete() const {
+    return platform::foundation::text::normalizedNFC(typed_) == ExitRules::passage;
+}
 
 bool ExitFlow::canTakeBreak() const { return mode_ == ExitMode::breaks && breaksLeft_ > 0; }
 
@@ -59,13 +61,10 @@ bool ExitFlow::takeBreak() {
 bool ExitFlow::mayEnd() const {
     if (!confirming_) return false;
     switch (mode_) {
-    case ExitMode::easy:
-        return true;
-    case ExitMode::typing:
-        return typingComplete();
-    case ExitMode::breaks:
-    case ExitMode::impossible:
-        return false;
+        case ExitMode::easy: return true;
+        case ExitMode::typing: return typingComplete();
+        case ExitMode::breaks:
+        case ExitMode::impossible: return false;
     }
     return false;
 }

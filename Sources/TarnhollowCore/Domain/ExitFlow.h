@@ -19,7 +19,6 @@ using Date = platform::foundation::Date;
 
 class ExitFlow {
 public:
-
     // The outcome of one press of the emergency chord.
     enum class Press {
         armed,    // first press: armed for ExitRules::armWindow

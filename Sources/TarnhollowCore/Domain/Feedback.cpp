@@ -105,7 +105,8 @@ std::string FeedbackError::message() const {
     switch (kind) {
         case Kind::refused: return text;
         case Kind::tooMany: return "That's a lot of messages from this Mac. Try again in a while.";
-        case Kind::offline: return "Couldn't send it. Check your connection and try again; what you wrote is still here.";
+        case Kind::offline:
+            return "Couldn't send it. Check your connection and try again; what you wrote is still here.";
         case Kind::unavailable: return "This copy of Tarnhollow can't send messages.";
     }
     return text;

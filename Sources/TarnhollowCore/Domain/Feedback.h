@@ -39,8 +39,7 @@ struct FeedbackDraft {
     static constexpr std::size_t messageLimit = 5000;
     static constexpr std::size_t screenshotLimit = 5'000'000;  // bytes
     // The words of the rating marks by rating value; position 0 is empty.
-    static constexpr std::array<std::string_view, 6> ratingLabels{"",     "Rough", "Not great",
-                                                                  "Okay", "Good",  "Love it"};
+    static constexpr std::array<std::string_view, 6> ratingLabels{"", "Rough", "Not great", "Okay", "Good", "Love it"};
 
     FeedbackKind kind;
     std::string message;

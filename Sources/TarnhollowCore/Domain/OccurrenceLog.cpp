@@ -115,9 +115,7 @@ void from_json(const nlohmann::json& json, OccurrenceRecord& result) {
     result = std::move(entry);
 }
 
-void to_json(nlohmann::json& json, const OccurrenceLog& log) {
-    json = nlohmann::json{{"records", log.records}};
-}
+void to_json(nlohmann::json& json, const OccurrenceLog& log) { json = nlohmann::json{{"records", log.records}}; }
 
 void from_json(const nlohmann::json& json, OccurrenceLog& log) {
     record::requireObject(json, "an occurrence log");

@@ -117,12 +117,12 @@ std::string PlanTarget::subtitle() const {
 
 SessionPlan::SessionPlan(std::vector<PlanTarget> targets, std::int64_t minutes, ExitMode exitMode,
                          std::vector<std::string> allowed, BackdropChoice backdrop, std::vector<SessionTask> tasks)
-    : targets(std::move(targets)),
-      minutes(minutes),
-      exitMode(exitMode),
-      allowed(std::move(allowed)),
-      backdrop(std::move(backdrop)),
-      tasks(std::move(tasks)) {
+    : targets(std::move(targets))
+    , minutes(minutes)
+    , exitMode(exitMode)
+    , allowed(std::move(allowed))
+    , backdrop(std::move(backdrop))
+    , tasks(std::move(tasks)) {
     assert(!this->targets.empty() && "a plan needs at least one target");
 }
 

@@ -65,7 +65,9 @@ public:
 
     const Value& value() const { return value_; }
     template <class Case>
-    const Case* as() const { return std::get_if<Case>(&value_); }
+    const Case* as() const {
+        return std::get_if<Case>(&value_);
+    }
 
     std::string bundleID() const;
     std::string appName() const;

@@ -92,7 +92,8 @@ std::expected<Preferences, Preferences::Error> Preferences::decode(const json& v
     p.allowed = readableElements<AllowedApp>(value, "allowed", "always-allowed app", note);
     p.quoteIndex = Quote::normalized(record::lenient<std::int64_t>(value, "quoteIndex").value_or(p.quoteIndex));
     p.durationIndex = std::clamp<std::int64_t>(record::lenient<std::int64_t>(value, "durationIndex").value_or(1), 0, 3);
-    p.customMinutes = Duration::sanitize(record::lenient<std::string>(value, "customMinutes").value_or(p.customMinutes));
+    p.customMinutes =
+        Duration::sanitize(record::lenient<std::string>(value, "customMinutes").value_or(p.customMinutes));
     if (auto raw = record::lenient<std::int64_t>(value, "scope")) p.scope = scopeFromRawValue(*raw).value_or(p.scope);
     p.realPreviews = record::lenient<bool>(value, "realPreviews").value_or(p.realPreviews);
     // A record without the tour flags predates the tour: its user is no
@@ -144,11 +145,11 @@ std::expected<nlohmann::json, Preferences::Error> Preferences::encode() const {
 
 bool operator==(const Preferences& a, const Preferences& b) {
     return a.appIcon == b.appIcon && a.exitMode == b.exitMode && a.openAtLogin == b.openAtLogin &&
-           a.backdrop == b.backdrop && sameText(a.intent, b.intent) && sameOptionalText(a.ownImagePath, b.ownImagePath) &&
-           sameText(a.ownText, b.ownText) && a.allowed == b.allowed && a.quoteIndex == b.quoteIndex &&
-           a.durationIndex == b.durationIndex && sameText(a.customMinutes, b.customMinutes) && a.scope == b.scope &&
-           a.realPreviews == b.realPreviews && a.tourSeen == b.tourSeen &&
-           a.hasFinishedASession == b.hasFinishedASession && a.tourResume == b.tourResume &&
+           a.backdrop == b.backdrop && sameText(a.intent, b.intent) &&
+           sameOptionalText(a.ownImagePath, b.ownImagePath) && sameText(a.ownText, b.ownText) &&
+           a.allowed == b.allowed && a.quoteIndex == b.quoteIndex && a.durationIndex == b.durationIndex &&
+           sameText(a.customMinutes, b.customMinutes) && a.scope == b.scope && a.realPreviews == b.realPreviews &&
+           a.tourSeen == b.tourSeen && a.hasFinishedASession == b.hasFinishedASession && a.tourResume == b.tourResume &&
            a.updates == b.updates && a.reservations == b.reservations &&
            a.reservationSettings == b.reservationSettings && a.reservationLog == b.reservationLog &&
            a.backgroundShapes == b.backgroundShapes && a.telemetry == b.telemetry;

@@ -40,8 +40,8 @@ namespace tarnhollow::core {
 // The style of the application's icon. The raw value is the case name.
 enum class AppIconStyle { frost, lavender, teal, mint, strawberry, blueberry };
 
-inline constexpr std::array<AppIconStyle, 6> allAppIconStyles{AppIconStyle::frost, AppIconStyle::lavender,
-                                                              AppIconStyle::teal,  AppIconStyle::mint,
+inline constexpr std::array<AppIconStyle, 6> allAppIconStyles{AppIconStyle::frost,      AppIconStyle::lavender,
+                                                              AppIconStyle::teal,       AppIconStyle::mint,
                                                               AppIconStyle::strawberry, AppIconStyle::blueberry};
 
 std::string_view rawValue(AppIconStyle style);

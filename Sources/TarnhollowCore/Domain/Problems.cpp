@@ -23,10 +23,12 @@ std::string SessionSummary::big() const {
 std::vector<std::string> SessionSummary::handledLines(const SessionStatsSummary& stats, const std::string& appName) {
     std::vector<std::string> lines;
     if (stats.appsKeptAway >= 1) {
-        lines.push_back(fmt::format("Kept {} other app{} out of the way", stats.appsKeptAway, plural(stats.appsKeptAway)));
+        lines.push_back(
+            fmt::format("Kept {} other app{} out of the way", stats.appsKeptAway, plural(stats.appsKeptAway)));
     }
     if (stats.appsOpened >= 1) {
-        lines.push_back(fmt::format("Hid {} app{} opened during the session", stats.appsOpened, plural(stats.appsOpened)));
+        lines.push_back(
+            fmt::format("Hid {} app{} opened during the session", stats.appsOpened, plural(stats.appsOpened)));
     }
     if (stats.pagesSentBack >= 1) {
         lines.push_back(fmt::format("Brought you back from {} page{} outside your scope", stats.pagesSentBack,

@@ -5,9 +5,7 @@
 
 namespace tarnhollow::core::record {
 
-void fail(const std::string& message) {
-    throw json::other_error::create(599, message, nullptr);
-}
+void fail(const std::string& message) { throw json::other_error::create(599, message, nullptr); }
 
 template <>
 std::optional<bool> read<bool>(const json& value) {
@@ -79,8 +77,6 @@ json dateValue(Date date) {
     return date.timeIntervalSinceReferenceDate;
 }
 
-std::string uuidText(const UUID& id) {
-    return id.uuidString();
-}
+std::string uuidText(const UUID& id) { return id.uuidString(); }
 
 }  // namespace tarnhollow::core::record

@@ -114,7 +114,8 @@ void from_json(const nlohmann::json& json, Reservation& reservation) {
     result.browserPages = record::optionalStrict<std::map<std::string, std::vector<SavedPage>>>(json, "browserPages")
                               .value_or(std::map<std::string, std::vector<SavedPage>>{});
     result.name = record::lenient<std::string>(json, "name");
-    if (const auto* apps = record::present(json, "allowedApps")) result.allowedApps = record::eachReadable<AllowedApp>(*apps);
+    if (const auto* apps = record::present(json, "allowedApps"))
+        result.allowedApps = record::eachReadable<AllowedApp>(*apps);
     if (const auto* pages = record::present(json, "pages")) result.pages = record::eachReadable<SavedPage>(*pages);
     result.day = record::required<CalendarDay>(json, "day");
     result.start = record::required<std::int64_t>(json, "start");

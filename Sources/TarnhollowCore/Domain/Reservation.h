@@ -10,12 +10,12 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <functional>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -76,7 +76,7 @@ struct Reservation {
     std::int64_t start = 0;        // minute of the day
     std::int64_t length = 0;       // minutes
     ReservationRepeat repeats;
-    CalendarDay firstDay;          // first day of the series
+    CalendarDay firstDay;  // first day of the series
     std::int64_t sessionsDone = 0;
     ExitMode difficulty = ExitMode::easy;
     bool snoozed = false;
@@ -100,7 +100,8 @@ struct Reservation {
     std::int64_t periodWeeks() const;
     // Ascending offsets o in 0..<days such that from + o is an occurrence
     // day, at most `atMost` of them.
-    std::vector<std::int64_t> offsets(CalendarDay from, std::int64_t days, std::int64_t atMost = std::numeric_limits<std::int64_t>::max()) const;
+    std::vector<std::int64_t> offsets(CalendarDay from, std::int64_t days,
+                                      std::int64_t atMost = std::numeric_limits<std::int64_t>::max()) const;
     bool occurs(CalendarDay on) const;
     // The occurrence on a day, whether or not the rule occurs on it; on
     // `day` a snooze moves it 5 minutes later.

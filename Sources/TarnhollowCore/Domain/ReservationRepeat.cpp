@@ -160,8 +160,7 @@ Occurrence Reservation::occurrence(CalendarDay on, const Calendar& calendar) con
     return Occurrence{id, app, begins, begins + static_cast<double>(length) * 60.0};
 }
 
-std::vector<std::pair<std::int64_t, Occurrence>> Reservation::occurrencesByOffset(CalendarDay from,
-                                                                                  std::int64_t days,
+std::vector<std::pair<std::int64_t, Occurrence>> Reservation::occurrencesByOffset(CalendarDay from, std::int64_t days,
                                                                                   const Calendar& calendar) const {
     std::vector<std::pair<std::int64_t, Occurrence>> result;
     for (std::int64_t offset : offsets(from, days)) {

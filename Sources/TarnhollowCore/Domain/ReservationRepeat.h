@@ -19,7 +19,7 @@
 namespace tarnhollow::core {
 
 struct CustomRepeat {
-    static constexpr std::int64_t fewestWeeks = 1;     // weeks 1...8
+    static constexpr std::int64_t fewestWeeks = 1;  // weeks 1...8
     static constexpr std::int64_t mostWeeks = 8;
     static constexpr std::int64_t fewestSessions = 1;  // sessions 1...99
     static constexpr std::int64_t mostSessions = 99;

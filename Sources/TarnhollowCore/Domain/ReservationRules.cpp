@@ -150,8 +150,7 @@ bool mayChangeWhileFrozen(const Reservation& stored, const Reservation& edited) 
     return rest == stored;
 }
 
-bool canSkip(const Reservation& reservation, const ReservationSettings& settings, Date now,
-             const Calendar& calendar) {
+bool canSkip(const Reservation& reservation, const ReservationSettings& settings, Date now, const Calendar& calendar) {
     if (!reservation.repeats.repeats() || !settings.allowSkip) return false;
     if (isFrozen(reservation, now, calendar)) return false;
     return settings.skipsLeft(CalendarDay::of(now, calendar), calendar) > 0;

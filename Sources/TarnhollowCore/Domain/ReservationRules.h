@@ -42,8 +42,7 @@ ReservationStage stage(const Occurrence& occurrence, Date now, HeadsUpLead lead)
 bool isFrozen(const Reservation& reservation, Date now, const Calendar& calendar);
 // A frozen reservation may only grow longer or stricter, or lose apps.
 bool mayChangeWhileFrozen(const Reservation& stored, const Reservation& edited);
-bool canSkip(const Reservation& reservation, const ReservationSettings& settings, Date now,
-             const Calendar& calendar);
+bool canSkip(const Reservation& reservation, const ReservationSettings& settings, Date now, const Calendar& calendar);
 bool canSnooze(const Reservation& reservation, const ReservationSettings& settings,
                const std::vector<Reservation>& among, const Calendar& calendar);
 // In the order of their current occurrences' starts; ties keep their order.

@@ -8,9 +8,7 @@
 
 namespace tarnhollow::core {
 
-std::string_view rawValue(AfterSleep choice) {
-    return choice == AfterSleep::skip ? "skip" : "startWhenBack";
-}
+std::string_view rawValue(AfterSleep choice) { return choice == AfterSleep::skip ? "skip" : "startWhenBack"; }
 
 std::optional<AfterSleep> afterSleepFromRawValue(std::string_view raw) {
     if (raw == "startWhenBack") return AfterSleep::startWhenBack;

@@ -13,8 +13,8 @@ namespace tarnhollow::core {
 // (stored) value of each case is its lead in seconds.
 enum class HeadsUpLead : int { off = 0, oneMinute = 60, fiveMinutes = 300 };
 
-inline constexpr std::array<HeadsUpLead, 3> allHeadsUpLeads{
-    HeadsUpLead::off, HeadsUpLead::oneMinute, HeadsUpLead::fiveMinutes};
+inline constexpr std::array<HeadsUpLead, 3> allHeadsUpLeads{HeadsUpLead::off, HeadsUpLead::oneMinute,
+                                                            HeadsUpLead::fiveMinutes};
 
 constexpr int rawValue(HeadsUpLead lead) { return static_cast<int>(lead); }
 

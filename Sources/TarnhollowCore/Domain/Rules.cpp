@@ -61,14 +61,12 @@ void from_json(const nlohmann::json& json, ExitMode& mode) {
 
 double ExitRules::safetyExitAfter(const SessionProblem& problem) {
     switch (problem.kind) {
-    case SessionProblem::Kind::notAllowed:
-    case SessionProblem::Kind::notResponding:
-        return 60;
-    case SessionProblem::Kind::pageKeptLeaving:
-    case SessionProblem::Kind::reopening:
-    case SessionProblem::Kind::keepsClosing:
-    case SessionProblem::Kind::safetyStop:
-        return 180;
+        case SessionProblem::Kind::notAllowed:
+        case SessionProblem::Kind::notResponding: return 60;
+        case SessionProblem::Kind::pageKeptLeaving:
+        case SessionProblem::Kind::reopening:
+        case SessionProblem::Kind::keepsClosing:
+        case SessionProblem::Kind::safetyStop: return 180;
     }
     return 180;
 }
@@ -108,7 +106,9 @@ std::string Duration::sanitize(std::string_view text) {
     return kept;
 }
 
-std::int64_t Duration::wheelClamped(std::int64_t minutes) { return std::clamp<std::int64_t>(minutes, 5, customMaximum); }
+std::int64_t Duration::wheelClamped(std::int64_t minutes) {
+    return std::clamp<std::int64_t>(minutes, 5, customMaximum);
+}
 
 std::optional<std::int64_t> Duration::minutes(std::string_view customText) {
     auto value = readWholeNumber(customText);

@@ -58,7 +58,7 @@ struct ExitRules {
 // Session-length rules of the start sheet. Lengths are whole minutes.
 struct Duration {
     static constexpr std::array<std::int64_t, 3> presets{20, 45, 90};
-    static constexpr std::int64_t customMinimum = 1;    // customRange 1...480
+    static constexpr std::int64_t customMinimum = 1;  // customRange 1...480
     static constexpr std::int64_t customMaximum = 480;
     static constexpr std::int64_t step = 5;
     static constexpr std::array<std::int64_t, 9> wheelHours{0, 1, 2, 3, 4, 5, 6, 7, 8};

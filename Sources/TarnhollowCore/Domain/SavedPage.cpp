@@ -76,12 +76,9 @@ std::string prefix(Scope scope, std::string_view address) {
     auto host = usableHost(*components);
     if (!host) return base;
     switch (scope) {
-    case Scope::page:
-        return base;
-    case Scope::site:
-        return sitePrefix(*components, *host);
-    case Scope::section:
-        return sectionPrefix(*components, *host);
+        case Scope::page: return base;
+        case Scope::site: return sitePrefix(*components, *host);
+        case Scope::section: return sectionPrefix(*components, *host);
     }
     return base;
 }

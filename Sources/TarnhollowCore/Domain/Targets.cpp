@@ -92,14 +92,13 @@ TargetRow TargetRow::browser(BrowserListing listing) { return TargetRow(Browser{
 TargetRow TargetRow::app(AppItem app) { return TargetRow(App{std::move(app)}); }
 
 std::string TargetRow::id() const {
-    return std::visit(Overloaded{
-                          [](const BrowserWindow& row) { return "w:" + row.window.id(); },
-                          [](const Browser& row) {
-                              return fmt::format("b:{}/{}", row.listing.browser.bundleID, row.listing.pid);
-                          },
-                          [](const App& row) { return "a:" + row.app.bundleID; },
-                      },
-                      value_);
+    return std::visit(
+        Overloaded{
+            [](const BrowserWindow& row) { return "w:" + row.window.id(); },
+            [](const Browser& row) { return fmt::format("b:{}/{}", row.listing.browser.bundleID, row.listing.pid); },
+            [](const App& row) { return "a:" + row.app.bundleID; },
+        },
+        value_);
 }
 
 std::optional<BrowserRef> TargetRow::browser() const {
@@ -197,7 +196,8 @@ namespace {
 namespace foundation = tarnhollow::platform::foundation;
 }
 
-std::size_t std::hash<tarnhollow::core::BrowserRef>::operator()(const tarnhollow::core::BrowserRef& value) const noexcept {
+std::size_t std::hash<tarnhollow::core::BrowserRef>::operator()(
+    const tarnhollow::core::BrowserRef& value) const noexcept {
     return foundation::hashValues(value.bundleID, value.name, value.fullName);
 }
 
@@ -205,7 +205,8 @@ std::size_t std::hash<tarnhollow::core::TabItem>::operator()(const tarnhollow::c
     return foundation::hashValues(value.id, value.index, value.title, value.url, value.addressHidden);
 }
 
-std::size_t std::hash<tarnhollow::core::WindowItem>::operator()(const tarnhollow::core::WindowItem& value) const noexcept {
+std::size_t std::hash<tarnhollow::core::WindowItem>::operator()(
+    const tarnhollow::core::WindowItem& value) const noexcept {
     std::size_t seed = foundation::hashValues(value.browser, value.pid, value.windowID, value.index, value.incognito,
                                               value.activeTabIndex);
     for (const auto& tab : value.tabs) foundation::hashAppend(seed, tab);
@@ -221,7 +222,8 @@ std::size_t std::hash<tarnhollow::core::AppItem>::operator()(const tarnhollow::c
 
 std::size_t std::hash<tarnhollow::core::BrowserListing>::operator()(
     const tarnhollow::core::BrowserListing& value) const noexcept {
-    std::size_t seed = foundation::hashValues(value.browser, value.pid, static_cast<int>(value.access), value.windowCount);
+    std::size_t seed =
+        foundation::hashValues(value.browser, value.pid, static_cast<int>(value.access), value.windowCount);
     for (const auto& window : value.windows) foundation::hashAppend(seed, window);
     foundation::hashAppend(seed, value.unreadable);
     return seed;

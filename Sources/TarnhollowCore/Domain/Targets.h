@@ -9,8 +9,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -41,10 +41,10 @@ enum class BrowserAccess { granted, notDetermined, denied };
 
 // One tab of a browser window.
 struct TabItem {
-    std::string id;           // the tab's identity within its window
-    std::int64_t index = 0;   // position in the window, from 1
-    std::string title;        // may be empty
-    std::string url;          // empty when the browser does not reveal it
+    std::string id;          // the tab's identity within its window
+    std::int64_t index = 0;  // position in the window, from 1
+    std::string title;       // may be empty
+    std::string url;         // empty when the browser does not reveal it
     bool addressHidden = false;
 
     // A copy with the given address, no longer hidden.
@@ -161,8 +161,7 @@ private:
 // Turns a catalogue into start-sheet rows: browser rows first (in listing
 // order), then the apps that are not listed browsers.
 struct CatalogBuilder {
-    static std::vector<TargetRow> rows(const std::vector<BrowserListing>& browsers,
-                                       const std::vector<AppItem>& apps);
+    static std::vector<TargetRow> rows(const std::vector<BrowserListing>& browsers, const std::vector<AppItem>& apps);
 };
 
 }  // namespace tarnhollow::core

@@ -71,20 +71,21 @@ std::string TimeText::clock(double seconds) {
 std::string TimeText::breakClock(double seconds) { return "Break " + clock(seconds); }
 
 WallClock::WallClock(Calendar calendar, Format day, Format format)
-    : format_(std::move(format)),
-      dayFormat_(day ? std::move(day) : defaultDayFormat(calendar)),
-      calendar_(std::move(calendar)),
-      fullDayFormatter_(std::make_shared<const DateFormatter>(DateFormatter::fromTemplate("dMMMy", calendar_))) {}
+    : format_(std::move(format))
+    , dayFormat_(day ? std::move(day) : defaultDayFormat(calendar))
+    , calendar_(std::move(calendar))
+    , fullDayFormatter_(std::make_shared<const DateFormatter>(DateFormatter::fromTemplate("dMMMy", calendar_))) {}
 
 const WallClock& WallClock::system() {
     static const WallClock clock(Calendar::current(), [formatter = DateFormatter::shortTime(Calendar::current())](
-                                                           Date date) { return formatter.string(date); });
+                                                          Date date) { return formatter.string(date); });
     return clock;
 }
 
 WallClock WallClock::fixed(const std::string& locale, const std::string& timeZone) {
     auto calendar = Calendar::gregorian(locale, timeZone);
-    return WallClock(calendar, [formatter = DateFormatter::shortTime(calendar)](Date date) { return formatter.string(date); });
+    return WallClock(calendar,
+                     [formatter = DateFormatter::shortTime(calendar)](Date date) { return formatter.string(date); });
 }
 
 std::string WallClock::string(Date date) const { return format_(date); }

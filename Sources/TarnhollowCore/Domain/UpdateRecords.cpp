@@ -8,8 +8,7 @@ namespace tarnhollow::core {
 
 using platform::foundation::Date;
 
-UpdateOffer UpdateOffer::reading(std::string version, const std::optional<std::string>& releaseNotes,
-                                 bool important) {
+UpdateOffer UpdateOffer::reading(std::string version, const std::optional<std::string>& releaseNotes, bool important) {
     ReleaseNotes notes(releaseNotes.value_or(""));
     return UpdateOffer{std::move(version), std::move(notes.points), important, std::move(notes.firstParagraph)};
 }
@@ -21,10 +20,9 @@ void to_json(nlohmann::json& json, const UpdateOffer& offer) {
 
 void from_json(const nlohmann::json& json, UpdateOffer& offer) {
     record::requireObject(json, "an update offer");
-    offer = UpdateOffer{record::required<std::string>(json, "version"),
-                        record::required<std::vector<std::string>>(json, "notes"),
-                        record::required<bool>(json, "important"),
-                        record::optionalStrict<std::string>(json, "consequence")};
+    offer = UpdateOffer{
+        record::required<std::string>(json, "version"), record::required<std::vector<std::string>>(json, "notes"),
+        record::required<bool>(json, "important"), record::optionalStrict<std::string>(json, "consequence")};
 }
 
 void to_json(nlohmann::json& json, const UpdateReminder::When& when) {

@@ -25,8 +25,7 @@ struct UpdateOffer {
 
     // The offer of a feed item: its points and first paragraph read from the
     // item's description (none read as the empty text).
-    static UpdateOffer reading(std::string version, const std::optional<std::string>& releaseNotes,
-                               bool important);
+    static UpdateOffer reading(std::string version, const std::optional<std::string>& releaseNotes, bool important);
 
     friend bool operator==(const UpdateOffer&, const UpdateOffer&) = default;
 };
@@ -137,12 +136,15 @@ public:
 
     // Any case converts to an event.
     template <class Case>
-        requires(!std::is_same_v<std::remove_cvref_t<Case>, UpdateEvent> && std::is_constructible_v<Value, Case>)
-    UpdateEvent(Case value) : value_(std::move(value)) {}
+    requires(!std::is_same_v<std::remove_cvref_t<Case>, UpdateEvent> && std::is_constructible_v<Value, Case>)
+        UpdateEvent(Case value)
+        : value_(std::move(value)) {}
 
     const Value& value() const { return value_; }
     template <class Case>
-    const Case* as() const { return std::get_if<Case>(&value_); }
+    const Case* as() const {
+        return std::get_if<Case>(&value_);
+    }
 
     friend bool operator==(const UpdateEvent&, const UpdateEvent&) = default;
 

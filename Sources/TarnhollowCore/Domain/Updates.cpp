@@ -20,9 +20,9 @@ constexpr std::size_t chainLimit = 8;
 
 bool isOfflineCode(std::int64_t code) {
     using E = UpdateError;
-    static constexpr std::array<std::int64_t, 8> codes{E::notConnected, E::connectionLost, E::cannotFindHost,
-                                                       E::cannotConnectToHost, E::timedOut, E::dnsLookupFailed,
-                                                       E::roamingOff, E::dataNotAllowed};
+    static constexpr std::array<std::int64_t, 8> codes{E::notConnected,        E::connectionLost, E::cannotFindHost,
+                                                       E::cannotConnectToHost, E::timedOut,       E::dnsLookupFailed,
+                                                       E::roamingOff,          E::dataNotAllowed};
     return std::ranges::find(codes, code) != codes.end();
 }
 

@@ -20,9 +20,8 @@ namespace tarnhollow::core {
 // its name; it is how a failure is stored.
 enum class UpdateFailure { offline, location, securityCheck, other };
 
-inline constexpr std::array<UpdateFailure, 4> allUpdateFailures{
-    UpdateFailure::offline, UpdateFailure::location, UpdateFailure::securityCheck,
-    UpdateFailure::other};
+inline constexpr std::array<UpdateFailure, 4> allUpdateFailures{UpdateFailure::offline, UpdateFailure::location,
+                                                                UpdateFailure::securityCheck, UpdateFailure::other};
 
 std::string_view rawValue(UpdateFailure failure);
 // Exactly one of the four names, letter case included; anything else is none.
@@ -41,9 +40,8 @@ UpdateFailure updateFailure(const UpdateError& error);
 // The choices for postponing an available update, in the order they are listed.
 enum class UpdateLater { afterNextSession, tomorrowMorning, inAWeek, tonight };
 
-inline constexpr std::array<UpdateLater, 4> allUpdateLaters{
-    UpdateLater::afterNextSession, UpdateLater::tomorrowMorning, UpdateLater::inAWeek,
-    UpdateLater::tonight};
+inline constexpr std::array<UpdateLater, 4> allUpdateLaters{UpdateLater::afterNextSession, UpdateLater::tomorrowMorning,
+                                                            UpdateLater::inAWeek, UpdateLater::tonight};
 
 std::string_view name(UpdateLater choice);
 

@@ -177,9 +177,8 @@ WeekSchedule WeekSchedule::build(const std::vector<Reservation>& reservations, c
         occurrence.repeats = entry.repeats;
         occurrence.outcome = entry.outcome;
         occurrence.apps = entry.apps.value_or(std::vector<ReservedApp>{entry.app});
-        occurrence.fullTitle = entry.apps && entry.apps->size() >= 2
-                                   ? entry.title + ", " + joinedNames(*entry.apps, ", ")
-                                   : entry.title;
+        occurrence.fullTitle =
+            entry.apps && entry.apps->size() >= 2 ? entry.title + ", " + joinedNames(*entry.apps, ", ") : entry.title;
         occurrences.push_back(std::move(occurrence));
     }
 

@@ -85,9 +85,8 @@ struct WeekSchedule {
     std::vector<DayTotals> totals;      // one per day
     WeekSummary summary;
 
-    static WeekSchedule build(const std::vector<Reservation>& reservations, const OccurrenceLog& log,
-                              CalendarDay week, platform::foundation::Date now,
-                              std::optional<platform::foundation::UUID> running,
+    static WeekSchedule build(const std::vector<Reservation>& reservations, const OccurrenceLog& log, CalendarDay week,
+                              platform::foundation::Date now, std::optional<platform::foundation::UUID> running,
                               const platform::foundation::Calendar& calendar);
 
     // Lanes and clashes of blocks sorted by day, start and id, in place.

@@ -80,9 +80,7 @@ void AccountFlow::accountBack() {
             abandonSignIn();
             editPanel([](Panel& panel) { panel.stage = Stage::pick(); });
             return;
-        case Stage::Kind::checkInbox:
-            useDifferentEmail();
-            return;
+        case Stage::Kind::checkInbox: useDifferentEmail(); return;
         case Stage::Kind::pick:
             if (accountPanel_->purpose != Panel::Purpose::signIn && account_) {
                 editPanel([](Panel& panel) {
@@ -131,8 +129,8 @@ void AccountFlow::finishSignIn(const std::expected<Account, AccountError>& resul
     }
     const AccountError& error = result.error();
     if (error.kind != AccountError::Kind::cancelled && hooks_.record) {
-        hooks_.record(TelemetryEvent{TelemetryEvent::ErrorHandled{ErrorArea::signIn, errorCode(error), std::nullopt,
-                                                                  false}});
+        hooks_.record(
+            TelemetryEvent{TelemetryEvent::ErrorHandled{ErrorArea::signIn, errorCode(error), std::nullopt, false}});
     }
     if (attempt != signInAttempt_ || !accountPanel_ || accountPanel_->stage != answers) return;
     editPanel([&](Panel& panel) {
@@ -272,9 +270,8 @@ void AccountFlow::signOut() {
     setAccount(std::nullopt);
     if (accountPanel_) writePanel(AccountPanel(Stage::pick(), accountPanel_->origin, std::nullopt));
     // The local state changes at once; the server is told afterwards.
-    FlowJob::start([](std::shared_ptr<AccountService> service) -> dispatch::Task<void> {
-        co_await service->signOut();
-    }(service_));
+    FlowJob::start(
+        [](std::shared_ptr<AccountService> service) -> dispatch::Task<void> { co_await service->signOut(); }(service_));
 }
 
 void AccountFlow::signOutIfForgotten() {

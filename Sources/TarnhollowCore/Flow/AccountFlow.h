@@ -149,8 +149,8 @@ private:
     void signOutIfForgotten();
 
     static platform::dispatch::Task<void> runSignIn(std::weak_ptr<AccountFlow> weak,
-                                                    std::shared_ptr<AccountService> service,
-                                                    IdentityProvider provider, std::int64_t attempt);
+                                                    std::shared_ptr<AccountService> service, IdentityProvider provider,
+                                                    std::int64_t attempt);
     static platform::dispatch::Task<void> runEmail(std::weak_ptr<AccountFlow> weak,
                                                    std::shared_ptr<AccountService> service,
                                                    AccountPanel::Purpose purpose, std::string address,
@@ -191,9 +191,7 @@ public:
     void close() override { flow_->closeAccount(); }
     void back() override { flow_->accountBack(); }
     void setClosed(std::function<void()> closed) override { flow_->setPanelClosed(std::move(closed)); }
-    void setRecord(std::function<void(const TelemetryEvent&)> record) override {
-        flow_->setRecord(std::move(record));
-    }
+    void setRecord(std::function<void(const TelemetryEvent&)> record) override { flow_->setRecord(std::move(record)); }
 
     const std::shared_ptr<AccountFlow>& flow() const { return flow_; }
 

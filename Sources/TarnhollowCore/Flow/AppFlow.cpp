@@ -66,9 +66,9 @@ private:
 class HostSchedule final : public FlowSchedule {
 public:
     HostSchedule(std::shared_ptr<ReservationCenter> center, const ScheduleSources& sources)
-        : center_(std::move(center)),
-          model_(std::make_shared<ScheduleModel>(*center_)),
-          host_(std::make_shared<ScheduleHost>(model_, editorSource(*center_, sources), sources.editorOpened)) {
+        : center_(std::move(center))
+        , model_(std::make_shared<ScheduleModel>(*center_))
+        , host_(std::make_shared<ScheduleHost>(model_, editorSource(*center_, sources), sources.editorOpened)) {
         model_->isShown = false;
     }
     bool isShown() const override { return model_->isShown; }
@@ -96,8 +96,8 @@ public:
 
 private:
     static ReservationEditorModel::Source editorSource(ReservationCenter& center, const ScheduleSources& s) {
-        return {&center, s.openApps, s.installedApps, s.installedVersion, s.openTabs, s.openWindows,
-                s.resolvePage, s.allowTabs, s.alwaysAllowed, s.allowableApps, s.editAlways};
+        return {&center,       s.openApps,  s.installedApps, s.installedVersion, s.openTabs,  s.openWindows,
+                s.resolvePage, s.allowTabs, s.alwaysAllowed, s.allowableApps,    s.editAlways};
     }
 
     std::shared_ptr<ReservationCenter> center_;
@@ -134,11 +134,11 @@ std::shared_ptr<AppFlow> AppFlow::create(Services services, Note note, Neighbour
 }
 
 AppFlow::AppFlow(Services services, Note note, Neighbours neighbours)
-    : allowedPicker_(std::make_shared<AllowedAppsPicker>()),
-      screen_(std::make_shared<SessionScreen>()),
-      thumbnails_(std::make_shared<Thumbnails>()),
-      services_(std::move(services)),
-      neighbours_(std::move(neighbours)) {
+    : allowedPicker_(std::make_shared<AllowedAppsPicker>())
+    , screen_(std::make_shared<SessionScreen>())
+    , thumbnails_(std::make_shared<Thumbnails>())
+    , services_(std::move(services))
+    , neighbours_(std::move(neighbours)) {
     if (note) note_ = std::move(note);
     chosen_ = services_.store->load();
     now_ = services_.scheduler->now();
@@ -153,7 +153,8 @@ AppFlow::AppFlow(Services services, Note note, Neighbours neighbours)
     catalog_ = std::make_unique<CatalogCache>([catalogPort] { return catalogPort->load(); },
                                               [scheduler] { return scheduler->now(); });
     if (!neighbours_.updates) {
-        updateCenter_ = UpdateCenter::make(services_.updates, services_.scheduler, services_.wallClock, chosen_.updates);
+        updateCenter_ =
+            UpdateCenter::make(services_.updates, services_.scheduler, services_.wallClock, chosen_.updates);
         neighbours_.updates = std::make_shared<CenterUpdates>(updateCenter_);
     }
     if (!neighbours_.reservations) {
@@ -180,16 +181,19 @@ void AppFlow::startUp() {
     allowedPicker_->setSource(AllowedAppsPicker::Source{
         .installed = [apps] { return apps->apps(); },
         .installedVersion = [apps] { return apps->installedVersion(); },
-        .allowed = [weak] {
-            auto flow = weak.lock();
-            return flow ? flow->chosen_.allowed : std::vector<AllowedApp>{};
-        },
-        .allow = [weak](const AllowedApp& app) {
-            if (auto flow = weak.lock()) flow->allow(app);
-        },
-        .disallow = [weak](const std::string& bundleID) {
-            if (auto flow = weak.lock()) flow->disallow(bundleID);
-        },
+        .allowed =
+            [weak] {
+                auto flow = weak.lock();
+                return flow ? flow->chosen_.allowed : std::vector<AllowedApp>{};
+            },
+        .allow =
+            [weak](const AllowedApp& app) {
+                if (auto flow = weak.lock()) flow->allow(app);
+            },
+        .disallow =
+            [weak](const std::string& bundleID) {
+                if (auto flow = weak.lock()) flow->disallow(bundleID);
+            },
     });
     if (updateCenter_) {
         updateCenter_->setHost(std::weak_ptr<UpdateHost>(weak_from_this()));
@@ -242,8 +246,6 @@ void AppFlow::clearForUpdate() {
 
 void AppFlow::log(const std::string& line) const { note_(line); }
 
-bool AppFlow::busy() const {
-    return (launching_ && !launching_->isDone()) || (lifecycle_ && !lifecycle_->isDone());
-}
+bool AppFlow::busy() const { return (launching_ && !launching_->isDone()) || (lifecycle_ && !lifecycle_->isDone()); }
 
 }  // namespace tarnhollow::core

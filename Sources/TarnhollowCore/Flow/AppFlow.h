@@ -177,7 +177,9 @@ public:
 
     Phase phase() const { return read(phase_, "phase"); }
     Page page() const { return read(page_, "page"); }
-    const std::optional<std::int64_t>& fullScreenPreview() const { return read(fullScreenPreview_, "fullScreenPreview"); }
+    const std::optional<std::int64_t>& fullScreenPreview() const {
+        return read(fullScreenPreview_, "fullScreenPreview");
+    }
     // The preferences in force (a copy of the saved record).
     Preferences preferences() const { return read(chosen_, "chosen"); }
     bool hasFinishedASession() const { return read(chosen_, "chosen").hasFinishedASession; }
@@ -433,9 +435,7 @@ public:
     const std::map<std::string, std::vector<SavedPage>>& focusNowPages() const {
         return read(focusNowPages_, "focusNowPages");
     }
-    const std::vector<std::string>& focusNowPickOrder() const {
-        return read(focusNowPickOrder_, "focusNowPickOrder");
-    }
+    const std::vector<std::string>& focusNowPickOrder() const { return read(focusNowPickOrder_, "focusNowPickOrder"); }
     bool focusNowPrepared() const { return read(focusNowPrepared_, "focusNowPrepared"); }
     std::int64_t focusNowMinutes() const;
     const std::vector<AllowedApp>& focusNowApps() const { return sheet_->appChoices(); }
@@ -534,8 +534,7 @@ private:
     static platform::dispatch::Task<void> runFeedbackSend(std::weak_ptr<AppFlow> weak, FeedbackDraft draft,
                                                           platform::foundation::UUID key);
     void showTour(Tour step);
-    static platform::dispatch::Task<void> askTourBrowser(std::weak_ptr<AppFlow> weak, BrowserRef browser,
-                                                        Date askedAt);
+    static platform::dispatch::Task<void> askTourBrowser(std::weak_ptr<AppFlow> weak, BrowserRef browser, Date askedAt);
 
     // The sheet.
     bool dismissSheet();

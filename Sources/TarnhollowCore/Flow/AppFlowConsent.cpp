@@ -31,9 +31,7 @@ void AppFlow::deleteUsageData() { neighbours_.usage->deleteMyData(); }
 
 void AppFlow::viewedWhatIsSent() { countEvent(TelemetryEvent::PageViewed{TelemetryPage::whatIsSent}); }
 
-void AppFlow::countCrashReports(const FlowUsageCounts::ReportReader& newerThan) {
-    neighbours_.usage->count(newerThan);
-}
+void AppFlow::countCrashReports(const FlowUsageCounts::ReportReader& newerThan) { neighbours_.usage->count(newerThan); }
 
 void AppFlow::recoveryRan(std::int64_t restored, std::int64_t failed) {
     countEvent(TelemetryEvent::RecoveryRan{restored, failed});

@@ -83,10 +83,13 @@ void AppFlow::pickFocusNowApp(const AllowedApp& app) {
     if (!chosen) return;
     clickRow(chosen->id());
     if (focusNowSelected().contains(app.bundleID)) {
-        edit(focusNowPickOrder_, [&](std::vector<std::string>& order) {
-            std::erase(order, app.bundleID);
-            order.push_back(app.bundleID);
-        }, "focusNowPickOrder");
+        edit(
+            focusNowPickOrder_,
+            [&](std::vector<std::string>& order) {
+                std::erase(order, app.bundleID);
+                order.push_back(app.bundleID);
+            },
+            "focusNowPickOrder");
     }
 }
 
@@ -94,9 +97,10 @@ void AppFlow::removeFocusNowApp(const std::string& bundleID) {
     for (const auto& row : sheet_->pickedRows()) {
         if (row.bundleID() == bundleID) sheet_->removePick(row.id());
     }
-    edit(focusNowPages_, [&](auto& pages) { pages.erase(bundleID); }, "focusNowPages");
-    edit(focusNowPickOrder_, [&](std::vector<std::string>& order) { std::erase(order, bundleID); },
-         "focusNowPickOrder");
+    edit(
+        focusNowPages_, [&](auto& pages) { pages.erase(bundleID); }, "focusNowPages");
+    edit(
+        focusNowPickOrder_, [&](std::vector<std::string>& order) { std::erase(order, bundleID); }, "focusNowPickOrder");
 }
 
 void AppFlow::clickRow(const std::string& rowID) { sheet_->togglePick(rowID); }
@@ -174,8 +178,8 @@ void AppFlow::toggleFocusNowTab(const std::string& tabID, const WindowItem& wind
     const std::string rowID = TargetRow::browserWindow(window, 1).id();
     dropWholePick(window.browser.bundleID);
     const auto& picks = sheet_->picks();
-    if (auto found = picks.find(rowID); found != picks.end() && !found->second.isWhole() &&
-                                        found->second.tabIDs() == std::set<std::string>{tabID}) {
+    if (auto found = picks.find(rowID);
+        found != picks.end() && !found->second.isWhole() && found->second.tabIDs() == std::set<std::string>{tabID}) {
         sheet_->removePick(rowID);
         return;
     }
@@ -189,17 +193,22 @@ void AppFlow::addFocusNowPage(const SavedPage& page, const BrowserRef& browser) 
         if (std::ranges::find(found->second, page) != found->second.end()) return;
     }
     dropWholePick(bundleID);
-    edit(focusNowPages_, [&](auto& pages) { pages[bundleID].push_back(page); }, "focusNowPages");
+    edit(
+        focusNowPages_, [&](auto& pages) { pages[bundleID].push_back(page); }, "focusNowPages");
     if (std::ranges::find(focusNowPickOrder_, bundleID) == focusNowPickOrder_.end()) {
-        edit(focusNowPickOrder_, [&](std::vector<std::string>& order) { order.push_back(bundleID); },
-             "focusNowPickOrder");
+        edit(
+            focusNowPickOrder_, [&](std::vector<std::string>& order) { order.push_back(bundleID); },
+            "focusNowPickOrder");
     }
 }
 
 void AppFlow::removeFocusNowPage(const SavedPage& page, const BrowserRef& browser) {
-    edit(focusNowPages_, [&](auto& pages) {
-        if (auto found = pages.find(browser.bundleID); found != pages.end()) std::erase(found->second, page);
-    }, "focusNowPages");
+    edit(
+        focusNowPages_,
+        [&](auto& pages) {
+            if (auto found = pages.find(browser.bundleID); found != pages.end()) std::erase(found->second, page);
+        },
+        "focusNowPages");
 }
 
 void AppFlow::allowFocusNowTabs(const BrowserRef& browser) {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Foundation/Date.h"
 #include "Platform/Dispatch/Task.h"
+#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/UUID.h"
 #include "TarnhollowCore/Domain/Reservation.h"
 #include "TarnhollowCore/Domain/ReservationSettings.h"

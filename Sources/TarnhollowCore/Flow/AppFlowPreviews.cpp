@@ -44,12 +44,12 @@ void AppFlow::turnOnPreviews() {
 
 void AppFlow::enablePreviews() {
     if (auto asked = std::exchange(screenAskedAt_, std::nullopt)) {
-        countEvent(TelemetryEvent::PermissionResult{PermissionKind::screenRecording, std::nullopt,
-                                                    PermissionAnswer::granted,
-                                                    wholeSeconds(services_.scheduler->now() - *asked),
-                                                    PermissionFrom::sheet});
+        countEvent(
+            TelemetryEvent::PermissionResult{PermissionKind::screenRecording, std::nullopt, PermissionAnswer::granted,
+                                             wholeSeconds(services_.scheduler->now() - *asked), PermissionFrom::sheet});
     }
-    if (!chosen_.realPreviews) countEvent(TelemetryEvent::SettingChanged{SettingChange::of(SettingChange::Kind::realPreviews)});
+    if (!chosen_.realPreviews)
+        countEvent(TelemetryEvent::SettingChanged{SettingChange::of(SettingChange::Kind::realPreviews)});
     changePreferences([](Preferences& p) { p.realPreviews = true; });
     if (page_ == Page::previews) set(page_, previewsReturn_, "page");
     endPreviewsSetup();
@@ -76,7 +76,8 @@ void AppFlow::relaunchForPreviews() {
 }
 
 void AppFlow::turnOffPreviews() {
-    if (chosen_.realPreviews) countEvent(TelemetryEvent::SettingChanged{SettingChange::of(SettingChange::Kind::realPreviews)});
+    if (chosen_.realPreviews)
+        countEvent(TelemetryEvent::SettingChanged{SettingChange::of(SettingChange::Kind::realPreviews)});
     changePreferences([](Preferences& p) { p.realPreviews = false; });
     thumbnails_->clear();
 }

@@ -226,7 +226,8 @@ std::optional<std::string> AppFlow::endsAtText() const {
 }
 
 std::string AppFlow::wheelEndsAtText() const {
-    return services_.wallClock.string(services_.scheduler->wallNow() + static_cast<double>(sheet_->wheelMinutes()) * 60);
+    return services_.wallClock.string(services_.scheduler->wallNow() +
+                                      static_cast<double>(sheet_->wheelMinutes()) * 60);
 }
 
 std::string AppFlow::endsAtSessionText() const {
@@ -287,7 +288,8 @@ dispatch::Task<void> AppFlow::runLaunch(std::weak_ptr<AppFlow> weak, SessionPlan
                 browser = telemetryBrowser(target.bundleID());
                 break;
             }
-            flow->countEvent(TelemetryEvent::ErrorHandled{ErrorArea::sessionStart, ErrorCode::launchFailed, browser, false});
+            flow->countEvent(
+                TelemetryEvent::ErrorHandled{ErrorArea::sessionStart, ErrorCode::launchFailed, browser, false});
             if (flow->reservationPort().isStarting()) {
                 flow->setPhase(Phase::idle);
                 flow->reservationPort().reservationDidNotStart(result.error().message);
@@ -326,7 +328,8 @@ void AppFlow::began(std::shared_ptr<RunningSession> session, const SessionPlan& 
     start.fromReservation = reservationPort().isStarting();
     start.allowedApps = static_cast<std::int64_t>(plan.allowed.size());
     start.backdrop = plan.backdrop.kind;
-    if (launchStartedAt_) start.startMs = std::max<std::int64_t>(0, std::llround((startedAt - *launchStartedAt_) * 1000));
+    if (launchStartedAt_)
+        start.startMs = std::max<std::int64_t>(0, std::llround((startedAt - *launchStartedAt_) * 1000));
     countEvent(TelemetryEvent::SessionStarted{start});
 
     reservationPort().reservationStarted();

@@ -218,7 +218,7 @@ void AppFlow::takeBreak() {
     if (!next.exit.takeBreak()) return;
     const Date at = services_.scheduler->now();
     countEvent(TelemetryEvent::SessionBreak{true, ExitRules::breaksPerSession - next.exit.breaksLeft(),
-                                        static_cast<std::int64_t>(ExitRules::breakLength / 60)});
+                                            static_cast<std::int64_t>(ExitRules::breakLength / 60)});
     next.clock.pause(at);
     next.breakEndsAt = at + ExitRules::breakLength;
     setActive(std::move(next));
@@ -243,7 +243,7 @@ void AppFlow::endBreak() {
     if (next.breakEndsAt) {
         const double spent = at - (*next.breakEndsAt - ExitRules::breakLength);
         countEvent(TelemetryEvent::SessionBreak{false, ExitRules::breaksPerSession - next.exit.breaksLeft(),
-                                            minutesOf(spent)});
+                                                minutesOf(spent)});
     }
     next.clock.resume(at);
     next.breakEndsAt.reset();
@@ -360,9 +360,9 @@ dispatch::Task<void> AppFlow::endOperation(std::weak_ptr<AppFlow> weak, std::sha
     auto flow = weak.lock();
     if (!flow) co_return;
     const SessionPlan& plan = active.plan;
-    flow->countEvent(TelemetryEvent::SessionEnded{SessionEnd{early ? SessionOutcome::endedEarly : SessionOutcome::timeUp,
-                                                         minutesDone, plan.minutes, plan.exitMode, stats.appsKeptAway,
-                                                         stats.pagesSentBack, stats.reopens}});
+    flow->countEvent(TelemetryEvent::SessionEnded{
+        SessionEnd{early ? SessionOutcome::endedEarly : SessionOutcome::timeUp, minutesDone, plan.minutes,
+                   plan.exitMode, stats.appsKeptAway, stats.pagesSentBack, stats.reopens}});
     const auto names = plan.appNames();
     const std::string appName = names.size() == 1 ? names.front() : std::string(words::yourApps);
     flow->set(flow->summary_,
@@ -403,7 +403,7 @@ dispatch::Task<void> AppFlow::shutdown() {
     const SessionPlan& plan = active_->plan;
     const std::int64_t done = std::min(plan.minutes, minutesOf(active_->clock.elapsed(at)));
     countEvent(TelemetryEvent::SessionEnded{SessionEnd{SessionOutcome::quit, done, plan.minutes, plan.exitMode,
-                                                   stats.appsKeptAway, stats.pagesSentBack, stats.reopens}});
+                                                       stats.appsKeptAway, stats.pagesSentBack, stats.reopens}});
 }
 
 }  // namespace tarnhollow::core

@@ -121,7 +121,7 @@ bool AppFlow::dismissSheet() {
     if (tour_ && onSheet(*tour_)) return false;
     if (!tour_ && sheetOpenedAt_) {
         countEvent(TelemetryEvent::SheetClosed{secondsOpen(services_.scheduler->now() - *sheetOpenedAt_),
-                                           static_cast<std::int64_t>(sheet_->picks().size())});
+                                               static_cast<std::int64_t>(sheet_->picks().size())});
     }
     sheetOpenedAt_.reset();
     sheetSource_.reset();

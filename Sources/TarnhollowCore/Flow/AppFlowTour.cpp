@@ -115,10 +115,9 @@ void AppFlow::refreshTourPermissions() {
     TourPermissions card = tourPermissions_;
     if (services_.previews->isAllowed()) {
         if (auto asked = std::exchange(screenAskedAt_, std::nullopt)) {
-            countEvent(TelemetryEvent::PermissionResult{PermissionKind::screenRecording, std::nullopt,
-                                                        PermissionAnswer::granted,
-                                                        wholeSeconds(services_.scheduler->now() - *asked),
-                                                        PermissionFrom::tour});
+            countEvent(TelemetryEvent::PermissionResult{
+                PermissionKind::screenRecording, std::nullopt, PermissionAnswer::granted,
+                wholeSeconds(services_.scheduler->now() - *asked), PermissionFrom::tour});
         }
         card.screen = TourPermissions::Screen::allowed;
         card.screenNeedsRestart = false;
@@ -185,7 +184,8 @@ void AppFlow::tourAllow(const BrowserRef& browser) {
         services_.permissions->openSettings(browser);
         return;
     }
-    edit(tourPermissions_, [&](TourPermissions&) { row->asking = true; }, "tourPermissions");
+    edit(
+        tourPermissions_, [&](TourPermissions&) { row->asking = true; }, "tourPermissions");
     FlowJob::start(askTourBrowser(weak_from_this(), browser, services_.scheduler->now()));
 }
 

@@ -23,8 +23,8 @@ enum class TourStep : std::int64_t {
 };
 
 inline constexpr std::array<TourStep, 10> allTourSteps{
-    TourStep::welcome,     TourStep::demo,   TourStep::menuBar, TourStep::targets, TourStep::duration,
-    TourStep::strictness, TourStep::permissions, TourStep::limits, TourStep::consent, TourStep::ready};
+    TourStep::welcome,    TourStep::demo,        TourStep::menuBar, TourStep::targets, TourStep::duration,
+    TourStep::strictness, TourStep::permissions, TourStep::limits,  TourStep::consent, TourStep::ready};
 
 constexpr std::int64_t rawValue(TourStep step) { return static_cast<std::int64_t>(step); }
 

@@ -217,7 +217,8 @@ ScheduleSources AppFlow::scheduleSources() {
 
 ReservedApp AppFlow::reservable(const std::string& bundleID, const std::string& name) {
     const auto& lookup = browserLookup();
-    if (auto found = lookup.find(bundleID); found != lookup.end()) return ReservedApp{bundleID, found->second.name, true};
+    if (auto found = lookup.find(bundleID); found != lookup.end())
+        return ReservedApp{bundleID, found->second.name, true};
     return ReservedApp{bundleID, name, false};
 }
 
@@ -226,7 +227,8 @@ std::vector<ReservedApp> AppFlow::openReservableApps() {
     const auto& current = catalog_->current();
     if (!current) return apps;
     const Catalog catalog = *current;
-    for (const auto& listing : catalog.browsers) apps.push_back(reservable(listing.browser.bundleID, listing.browser.name));
+    for (const auto& listing : catalog.browsers)
+        apps.push_back(reservable(listing.browser.bundleID, listing.browser.name));
     for (const auto& app : catalog.apps) apps.push_back(reservable(app.bundleID, app.name));
     return apps;
 }
@@ -253,7 +255,8 @@ void AppFlow::reserveAnApp() {
 const TodayModel* AppFlow::today() {
     if (!reservationCenter_) return nullptr;
     const bool inSession = active_ && (phase_ == Phase::session || phase_ == Phase::onBreak);
-    return &todayCache_.get(TodayModel::Inputs{*reservationCenter_, inSession ? std::optional(active_->plan) : std::nullopt,
+    return &todayCache_.get(TodayModel::Inputs{*reservationCenter_,
+                                               inSession ? std::optional(active_->plan) : std::nullopt,
                                                phase_ == Phase::onBreak, chosen_.hasFinishedASession});
 }
 

@@ -17,7 +17,9 @@ std::shared_ptr<ChangeWatch> ChangeWatch::start(std::weak_ptr<const void> owner,
     return watch;
 }
 
-void ChangeWatch::arm() { tracker_.track([this] { reads_(); }); }
+void ChangeWatch::arm() {
+    tracker_.track([this] { reads_(); });
+}
 
 void ChangeWatch::changed() {
     // Inside the mutation: only take note and post the reaction once.

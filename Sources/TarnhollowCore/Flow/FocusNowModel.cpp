@@ -15,7 +15,6 @@ std::int64_t FocusNowModel::length(std::int64_t value, std::int64_t minute) {
     return std::min(rounded, left);
 }
 
-
 std::vector<AllowedApp> FocusNowModel::matches(const std::vector<AllowedApp>& apps, std::string_view query) {
     namespace unicode = platform::foundation::text;
     const std::string trimmed = unicode::trimmingWhitespace(query);

@@ -28,15 +28,15 @@ bool onlyDifficultyChanged(const Reservation& before, const Reservation& after) 
 
 ReservationCenter::ReservationCenter(const Preferences& stored, std::shared_ptr<Scheduler> scheduler,
                                      WallClock wallClock, std::shared_ptr<ReservationAppService> apps)
-    : list_(stored.reservations),
-      settings_(stored.reservationSettings),
-      log_(stored.reservationLog),
-      now_(scheduler->wallNow()),
-      minute_(wholeMinutes(now_)),
-      scheduler_(std::move(scheduler)),
-      wallClock_(std::move(wallClock)),
-      apps_(std::move(apps)),
-      life_(std::make_shared<Life>(Life{this})) {}
+    : list_(stored.reservations)
+    , settings_(stored.reservationSettings)
+    , log_(stored.reservationLog)
+    , now_(scheduler->wallNow())
+    , minute_(wholeMinutes(now_))
+    , scheduler_(std::move(scheduler))
+    , wallClock_(std::move(wallClock))
+    , apps_(std::move(apps))
+    , life_(std::make_shared<Life>(Life{this})) {}
 
 ReservationCenter::~ReservationCenter() {
     if (wake_) wake_->cancel();
@@ -139,8 +139,9 @@ bool ReservationCenter::cannotOccur(const Reservation& reservation) {
     return rule->endOn && *rule->endOn < reservation.day;
 }
 
-ReservationCenter::Validated ReservationCenter::validate(Reservation edited, const std::optional<Reservation>& replacing,
-                                                         Date at, bool allowOverlap, bool creating,
+ReservationCenter::Validated ReservationCenter::validate(Reservation edited,
+                                                         const std::optional<Reservation>& replacing, Date at,
+                                                         bool allowOverlap, bool creating,
                                                          const std::vector<Reservation>& against) const {
     const Calendar& cal = calendar();
     if (!creating && replacing && ReservationRules::isFrozen(*replacing, at, cal) &&
@@ -194,7 +195,8 @@ EditOutcome ReservationCenter::create(Reservation reservation, bool allowOverlap
     auto result = validate(std::move(reservation), std::nullopt, scheduler_->wallNow(), allowOverlap, false, list_);
     if (auto* refused = std::get_if<EditOutcome>(&result)) return *refused;
     const Reservation made = std::get<Reservation>(std::move(result));
-    edit(list_, [&](std::vector<Reservation>& list) { list.push_back(made); }, "list");
+    edit(
+        list_, [&](std::vector<Reservation>& list) { list.push_back(made); }, "list");
     save();
     countChange(ReservationAction::created, made);
     note("reserved " + made.app.name + " at " + text().when(made.day.at(made.start, calendar())) + " (" +
@@ -219,7 +221,8 @@ EditOutcome ReservationCenter::update(const UUID& id, bool allowOverlap, bool cr
     auto result = validate(std::move(edited), old, scheduler_->wallNow(), overlapsStay, creating, list_);
     if (auto* refused = std::get_if<EditOutcome>(&result)) return *refused;
     const Reservation saved = std::get<Reservation>(std::move(result));
-    edit(list_, [&](std::vector<Reservation>& list) { list[index] = saved; }, "list");
+    edit(
+        list_, [&](std::vector<Reservation>& list) { list[index] = saved; }, "list");
     if (moved) forgetOccurrence(id);
     save();
     countChange(ReservationAction::changed, saved);
@@ -241,7 +244,8 @@ EditOutcome ReservationCenter::restore(const Reservation& reservation) {
     auto result = validate(reservation, std::nullopt, scheduler_->wallNow(), false, false, newer);
     if (auto* refused = std::get_if<EditOutcome>(&result)) return *refused;
     const Reservation restored = std::get<Reservation>(std::move(result));
-    edit(list_, [&](std::vector<Reservation>& list) { list.push_back(restored); }, "list");
+    edit(
+        list_, [&](std::vector<Reservation>& list) { list.push_back(restored); }, "list");
     if (among != removedAmong_.end()) removedAmong_.erase(among);
     save();
     countChange(ReservationAction::restored, restored);
@@ -260,8 +264,10 @@ void ReservationCenter::remove(const UUID& id, bool creating) {
         if (other.id != id) others.insert(other.id);
     }
     removedAmong_[id] = std::move(others);
-    edit(list_, [&](std::vector<Reservation>& list) { std::erase_if(list, [&](const Reservation& r) { return r.id == id; }); },
-         "list");
+    edit(
+        list_,
+        [&](std::vector<Reservation>& list) { std::erase_if(list, [&](const Reservation& r) { return r.id == id; }); },
+        "list");
     save();
     countChange(ReservationAction::removed, removed);
     look(true);
@@ -283,7 +289,8 @@ void ReservationCenter::skip(const UUID& id) {
 
 std::optional<Reservation> ReservationCenter::concluded(const Reservation& reservation,
                                                         OccurrenceRecord::Outcome outcome) {
-    edit(log_, [&](OccurrenceLog& log) { log.record(OccurrenceRecord::of(reservation, outcome)); }, "log");
+    edit(
+        log_, [&](OccurrenceLog& log) { log.record(OccurrenceRecord::of(reservation, outcome)); }, "log");
     forgetOccurrence(reservation.id);
     return reservation.following();
 }

@@ -123,9 +123,7 @@ public:
         bool canSnooze = false;
 
         // The cards that warn rather than announce.
-        bool warns() const {
-            return kind.value == Kind::Case::couldNotStart || kind.value == Kind::Case::missingApp;
-        }
+        bool warns() const { return kind.value == Kind::Case::couldNotStart || kind.value == Kind::Case::missingApp; }
 
         friend bool operator==(const HeadsUp&, const HeadsUp&) = default;
     };

@@ -7,8 +7,7 @@
 
 namespace tarnhollow::core {
 
-std::optional<ReservationCenter::HeadsUp> ReservationCenter::card(const Reservation& next,
-                                                                  const Occurrence& occurrence,
+std::optional<ReservationCenter::HeadsUp> ReservationCenter::card(const Reservation& next, const Occurrence& occurrence,
                                                                   ReservationStage stage,
                                                                   const ReservationMoment& moment,
                                                                   bool installed) const {
@@ -31,8 +30,7 @@ std::optional<ReservationCenter::HeadsUp> ReservationCenter::card(const Reservat
         case ReservationMoment::Case::free:
         case ReservationMoment::Case::busy:
             if (stage != ReservationStage::headsUp) return std::nullopt;
-            return made(HeadsUp::Kind::countdown(),
-                        ReservationRules::canSnooze(next, settings(), list(), calendar()));
+            return made(HeadsUp::Kind::countdown(), ReservationRules::canSnooze(next, settings(), list(), calendar()));
         case ReservationMoment::Case::open:
             if (stage == ReservationStage::headsUp) {
                 return made(HeadsUp::Kind::countdown(),
@@ -83,8 +81,12 @@ void ReservationCenter::snooze() {
     const UUID id = headsUp_->reservation.id;
     auto found = std::ranges::find_if(list_, [&](const Reservation& r) { return r.id == id; });
     if (found != list_.end()) {
-        edit(list_, [&](std::vector<Reservation>& list) { list[static_cast<std::size_t>(found - list_.begin())].snoozed = true; },
-             "list");
+        edit(
+            list_,
+            [&](std::vector<Reservation>& list) {
+                list[static_cast<std::size_t>(found - list_.begin())].snoozed = true;
+            },
+            "list");
         save();
     }
     countFired(ReservationFiring::snoozed);
@@ -133,8 +135,7 @@ std::optional<std::string> ReservationCenter::badge() const {
     const Occurrence occurrence = upcoming->occurrence(calendar());
     switch (ReservationRules::stage(occurrence, now(), settings().headsUpLead)) {
         case ReservationStage::soon: return upcoming->app.name + " at " + wallClock_.string(occurrence.start);
-        case ReservationStage::headsUp:
-            return upcoming->app.name + " " + TimeText::clock(occurrence.start - now());
+        case ReservationStage::headsUp: return upcoming->app.name + " " + TimeText::clock(occurrence.start - now());
         case ReservationStage::later:
         case ReservationStage::due:
         case ReservationStage::missed: break;

@@ -143,7 +143,7 @@ void ReservationEditorModel::pickApp(const std::string& bundleID) {
             if (entry != r.browserPages.end()) pages = entry->second;
             r.browserPages.erase(app->bundleID);
         }
-                r.app = *app;
+        r.app = *app;
         if (!app->isBrowser) {
             r.pages.clear();
         } else if (found) {

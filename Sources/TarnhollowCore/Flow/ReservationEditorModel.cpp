@@ -125,7 +125,8 @@ std::optional<ReservationEditorModel::LockBanner> ReservationEditorModel::lockBa
             return LockBanner{"Starts in " + std::to_string(minutes) + "m.", std::string(Copy::reservationFrozen)};
         }
         case Access::running: {
-            const std::string until = center().wallClock().string(stored->day.at(stored->start + stored->length, calendar()));
+            const std::string until =
+                center().wallClock().string(stored->day.at(stored->start + stored->length, calendar()));
             return LockBanner{Copy::runningUntil(until), std::string(Copy::reservationRunning)};
         }
     }

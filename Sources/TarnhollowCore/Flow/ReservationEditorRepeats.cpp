@@ -75,8 +75,8 @@ std::vector<ReservationEditorModel::CustomDay> ReservationEditorModel::customDay
     const auto rule = current().custom();
     std::vector<CustomDay> days;
     for (int weekday : mondayFirst) {
-        days.push_back({weekday, firstCharacter(shortWeekdayName(weekday, calendar())), weekdayName(weekday, calendar()),
-                        rule && rule->weekdays.contains(weekday)});
+        days.push_back({weekday, firstCharacter(shortWeekdayName(weekday, calendar())),
+                        weekdayName(weekday, calendar()), rule && rule->weekdays.contains(weekday)});
     }
     return days;
 }

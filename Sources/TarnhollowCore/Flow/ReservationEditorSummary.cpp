@@ -102,8 +102,8 @@ void ReservationEditorModel::useDifficultyForAll() {
         if (outcome.value != EditOutcome::Case::saved) ++failures;
     }
     const auto total = static_cast<std::int64_t>(center().list().size());
-    setToast(Toast{failures > 0 ? Copy::someCouldNotChange(failures, total) : Copy::allNowUse(total, label(mode)),
-                   false});
+    setToast(
+        Toast{failures > 0 ? Copy::someCouldNotChange(failures, total) : Copy::allNowUse(total, label(mode)), false});
 }
 
 bool ReservationEditorModel::canSkipNext() const {

@@ -139,7 +139,8 @@ Task<void> ReservationEditorModel::waitFor(std::shared_ptr<TabJob> job) {
     // The awaiter captures a plain pointer: the job lives in this frame, and
     // g++ 12 mishandles owning temporaries inside a co_await expression.
     TabJob* waited = job.get();
-    co_await withContinuation<void>([waited](Continuation<void> resume) { waited->waiters.push_back(std::move(resume)); });
+    co_await withContinuation<void>(
+        [waited](Continuation<void> resume) { waited->waiters.push_back(std::move(resume)); });
 }
 
 Task<void> ReservationEditorModel::runTabToggle(std::weak_ptr<Life> life, TabItem tab, WindowItem window,

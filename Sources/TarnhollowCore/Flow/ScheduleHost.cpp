@@ -22,10 +22,10 @@ constexpr std::int64_t searchedDays = 63;
 
 ScheduleHost::ScheduleHost(std::shared_ptr<ScheduleModel> schedule, Editor::Source source,
                            std::function<void()> editorOpened)
-    : schedule_(std::move(schedule)),
-      source_(std::move(source)),
-      editorOpened_(std::move(editorOpened)),
-      life_(std::make_shared<Life>(Life{this})) {
+    : schedule_(std::move(schedule))
+    , source_(std::move(source))
+    , editorOpened_(std::move(editorOpened))
+    , life_(std::make_shared<Life>(Life{this})) {
     sync();
     watch_ = ChangeWatch::start(
         std::weak_ptr<const void>(life_),
@@ -214,17 +214,17 @@ void ScheduleHost::resolveOverlap() {
     std::weak_ptr<Life> weak = life_;
     const Reservation before = *stored;
     const std::string time = center().wallClock().string(stored->day.at(to, calendar));
-    showToast("Moved \u201c" + stored->title() + "\u201d to " + time + " so it doesn't overlap",
-              [weak, before, creating] {
-                  auto life = weak.lock();
-                  if (!life) return;
-                  ScheduleHost& host = *life->host;
-                  const auto back = host.center().update(before.id, true, creating,
-                                                         [&before](Reservation& r) { r.start = before.start; });
-                  if (back.value != EditOutcome::Case::saved) {
-                      host.showToast("This reservation can no longer be moved back.", nullptr);
-                  }
-              });
+    showToast(
+        "Moved \u201c" + stored->title() + "\u201d to " + time + " so it doesn't overlap", [weak, before, creating] {
+            auto life = weak.lock();
+            if (!life) return;
+            ScheduleHost& host = *life->host;
+            const auto back =
+                host.center().update(before.id, true, creating, [&before](Reservation& r) { r.start = before.start; });
+            if (back.value != EditOutcome::Case::saved) {
+                host.showToast("This reservation can no longer be moved back.", nullptr);
+            }
+        });
     schedule_->refresh();
 }
 

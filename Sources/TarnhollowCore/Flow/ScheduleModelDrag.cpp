@@ -30,30 +30,29 @@ struct Overloaded : Cases... {
 }  // namespace
 
 std::optional<ScheduleModel::Slot> ScheduleModel::Gesture::slotTo(std::int64_t toDay, std::int64_t minute) const {
-    return std::visit(
-        Overloaded{
-            [&](const Create& create) -> std::optional<Slot> {
-                std::int64_t q = std::max(snap(minute), create.earliest);
-                q = std::clamp(q, create.anchor - longestSpan, create.anchor + longestSpan);
-                if (q > day) return Slot{origin.day, create.anchor, day - create.anchor};
-                std::int64_t length = std::abs(q - create.anchor);
-                return Slot{origin.day, std::min(q, create.anchor), length < 16 ? quarter : length};
-            },
-            [&](const Move& move) -> std::optional<Slot> {
-                const std::int64_t start =
-                    std::clamp<std::int64_t>(snap(origin.start + minute - move.grabMinute), 0, latestStart);
-                const std::int64_t column = move.movesDay ? origin.day + toDay - grabbedDay : origin.day;
-                return Slot{column, start, origin.length};
-            },
-            [&](const Resize& resize) -> std::optional<Slot> {
-                const std::int64_t end = snap(minute + (grabbedDay - origin.day) * day);
-                const std::int64_t length =
-                    std::max({quarter, resize.shortest, std::min(end - origin.start, longestSpan)});
-                return Slot{origin.day, origin.start, length};
-            },
-            [](const Refused&) -> std::optional<Slot> { return std::nullopt; },
-        },
-        kind);
+    return std::visit(Overloaded{
+                          [&](const Create& create) -> std::optional<Slot> {
+                              std::int64_t q = std::max(snap(minute), create.earliest);
+                              q = std::clamp(q, create.anchor - longestSpan, create.anchor + longestSpan);
+                              if (q > day) return Slot{origin.day, create.anchor, day - create.anchor};
+                              std::int64_t length = std::abs(q - create.anchor);
+                              return Slot{origin.day, std::min(q, create.anchor), length < 16 ? quarter : length};
+                          },
+                          [&](const Move& move) -> std::optional<Slot> {
+                              const std::int64_t start = std::clamp<std::int64_t>(
+                                  snap(origin.start + minute - move.grabMinute), 0, latestStart);
+                              const std::int64_t column = move.movesDay ? origin.day + toDay - grabbedDay : origin.day;
+                              return Slot{column, start, origin.length};
+                          },
+                          [&](const Resize& resize) -> std::optional<Slot> {
+                              const std::int64_t end = snap(minute + (grabbedDay - origin.day) * day);
+                              const std::int64_t length =
+                                  std::max({quarter, resize.shortest, std::min(end - origin.start, longestSpan)});
+                              return Slot{origin.day, origin.start, length};
+                          },
+                          [](const Refused&) -> std::optional<Slot> { return std::nullopt; },
+                      },
+                      kind);
 }
 
 void ScheduleModel::beginDrag(const DragStart& start) {
@@ -197,7 +196,8 @@ void ScheduleModel::stopDragging() {
 }
 
 void ScheduleModel::place(const Slot& slot) {
-    setNewDraft(NewDraft{UUID::random(), ReservationDraft{week_.days.front().adding(slot.day), slot.start, slot.length}});
+    setNewDraft(
+        NewDraft{UUID::random(), ReservationDraft{week_.days.front().adding(slot.day), slot.start, slot.length}});
     drawNewDraft();
 }
 

@@ -38,12 +38,14 @@ ScheduleModel::BlockText ScheduleModel::text(const ScheduleBlock& block, const W
                                              const ReservationText& text) {
     using State = ScheduleBlock::State;
     const CalendarDay day = week.days[static_cast<std::size_t>(block.dayIndex)];
-    const std::string shownPrefix =
-        block.state == State::live ? "Live \u00B7 " : block.state == State::missed ? "Missed \u00B7 " : "";
+    const std::string shownPrefix = block.state == State::live     ? "Live \u00B7 "
+                                    : block.state == State::missed ? "Missed \u00B7 "
+                                                                   : "";
     BlockText result = basic(shownPrefix + block.title, block.start, block.length, day, block.repeats, text);
 
-    const std::string spokenPrefix =
-        block.state == State::missed ? "Missed: " : block.state == State::live ? "Live \u00B7 " : "";
+    const std::string spokenPrefix = block.state == State::missed ? "Missed: "
+                                     : block.state == State::live ? "Live \u00B7 "
+                                                                  : "";
     result.spoken = basic(spokenPrefix + nameOf(block), block.start, block.length, day, block.repeats, text).spoken;
     if (block.state == State::kept) result.spoken += ", kept";
 

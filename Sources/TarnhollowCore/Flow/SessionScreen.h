@@ -28,14 +28,14 @@ const std::vector<SessionTask>& sampleSessionTasks();
 
 struct BackdropProps {
     BackdropKind kind = BackdropKind::liquid;
-    std::string time;        // time left as shown, "32:15"
-    double remaining = 0;    // seconds left, whole seconds rounded up
-    std::string until;       // wall-clock end time as shown, "10:26"
-    double fraction = 0;     // part of the session passed, 0...1
+    std::string time;      // time left as shown, "32:15"
+    double remaining = 0;  // seconds left, whole seconds rounded up
+    std::string until;     // wall-clock end time as shown, "10:26"
+    double fraction = 0;   // part of the session passed, 0...1
     Quote quote;
     std::string intent;
     std::optional<std::string> imagePath;
-    std::string text;        // the user's own words
+    std::string text;  // the user's own words
     std::vector<SessionTask> tasks;
 
     // Whole minutes left, rounded up, at least 1.

@@ -72,9 +72,7 @@ const TargetRow* StartSheetModel::findRow(std::string_view rowID) const {
     return found == rows().end() ? nullptr : &*found;
 }
 
-const TargetRow* StartSheetModel::findCursorRow() const {
-    return cursorRowID() ? findRow(*cursorRowID()) : nullptr;
-}
+const TargetRow* StartSheetModel::findCursorRow() const { return cursorRowID() ? findRow(*cursorRowID()) : nullptr; }
 
 std::optional<TargetRow> StartSheetModel::cursorRow() const {
     const auto* row = findCursorRow();
@@ -124,9 +122,8 @@ StartSheetModel::Picks StartSheetModel::carryPicks(const std::map<std::string, c
             continue;
         }
         if (id.starts_with("w:")) {
-            const auto browserRow = std::ranges::find_if(rows_, [&](const TargetRow& row) {
-                return asBrowser(row) && bundlePart(row.id()) == bundlePart(id);
-            });
+            const auto browserRow = std::ranges::find_if(
+                rows_, [&](const TargetRow& row) { return asBrowser(row) && bundlePart(row.id()) == bundlePart(id); });
             if (browserRow != rows_.end()) {
                 const auto browserID = browserRow->id();
                 waitingWindows_[browserID].insert_or_assign(id, pick);

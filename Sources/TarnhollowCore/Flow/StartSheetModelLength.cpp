@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::int64_t customIndex = 3;
 
-int wrappedMenuItem(int item) { return ((item % StartSheetModel::menuCount) + StartSheetModel::menuCount) % StartSheetModel::menuCount; }
+int wrappedMenuItem(int item) {
+    return ((item % StartSheetModel::menuCount) + StartSheetModel::menuCount) % StartSheetModel::menuCount;
+}
 
 }  // namespace
 

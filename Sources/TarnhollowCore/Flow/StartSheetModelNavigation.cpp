@@ -39,7 +39,8 @@ void StartSheetModel::moveCursor(int step) {
     if (count == 0) return;
     std::int64_t start = step > 0 ? -1 : 0;
     if (cursorRowID_) {
-        const auto found = std::ranges::find_if(visible, [&](const TargetRow& row) { return row.id() == *cursorRowID_; });
+        const auto found =
+            std::ranges::find_if(visible, [&](const TargetRow& row) { return row.id() == *cursorRowID_; });
         if (found != visible.end()) start = found - visible.begin();
     }
     const auto position = ((start + step) % count + count) % count;

@@ -34,8 +34,9 @@ std::vector<StartSheetModel::PickCard> StartSheetModel::pickCards() const {
         } else {
             detail = asWindow(row) ? Copy::wholeWindow : Copy::wholeApp;
         }
-        cards.push_back(PickCard{row.id(), row.bundleID(), row.name(), platform::foundation::text::trimmingSpacesAndTabs(row.meta()),
-                                 std::move(detail), std::move(tabs)});
+        cards.push_back(PickCard{row.id(), row.bundleID(), row.name(),
+                                 platform::foundation::text::trimmingSpacesAndTabs(row.meta()), std::move(detail),
+                                 std::move(tabs)});
     }
     return cards;
 }

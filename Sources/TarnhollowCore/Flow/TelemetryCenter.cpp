@@ -51,15 +51,14 @@ std::optional<TelemetryEvent> CrashReport::event() const {
     // A hang sample saved twice within one second gets "-2", "-3" … after
     // its kind; it is still the watcher's sample.
     std::string_view sample = kind;
-    if (std::size_t dash = sample.rfind('-'); dash != std::string_view::npos && dash + 1 < sample.size() &&
-                                              std::ranges::all_of(sample.substr(dash + 1), [](char c) {
-                                                  return c >= '0' && c <= '9';
-                                              })) {
+    if (std::size_t dash = sample.rfind('-');
+        dash != std::string_view::npos && dash + 1 < sample.size() &&
+        std::ranges::all_of(sample.substr(dash + 1), [](char c) { return c >= '0' && c <= '9'; })) {
         sample = sample.substr(0, dash);
     }
     if (sample.ends_with("hang-sample")) {
-        return TelemetryEvent{TelemetryEvent::AppCrashed{CrashKind::watchdogKill, CrashPhase::session,
-                                                         ExceptionType::none}};
+        return TelemetryEvent{
+            TelemetryEvent::AppCrashed{CrashKind::watchdogKill, CrashPhase::session, ExceptionType::none}};
     }
     if (kind.find("crash") != std::string_view::npos) {
         return TelemetryEvent{
@@ -135,9 +134,8 @@ void TelemetryCenter::count(const ReportReader& reader) {
     const Date seen = *preferences_.reportsSeenUntil;
     std::vector<CrashReport> reports = reader(seen);
     std::erase_if(reports, [seen](const CrashReport& report) { return !(report.date > seen); });
-    std::ranges::stable_sort(reports, {}, [](const CrashReport& report) {
-        return report.date.timeIntervalSinceReferenceDate;
-    });
+    std::ranges::stable_sort(reports, {},
+                             [](const CrashReport& report) { return report.date.timeIntervalSinceReferenceDate; });
     if (reports.empty()) return;
     const Date newest = reports.back().date;
     for (const CrashReport& report : reports) {

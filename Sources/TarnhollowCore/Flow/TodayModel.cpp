@@ -39,8 +39,7 @@ std::optional<TodayModel::RunningNow> runningNow(const TodayModel::Inputs& input
     TodayModel::RunningNow card;
     if (live) {
         card.detail = text.time(live->begins) + " \u2013 " +
-                      text.time(live->begins + static_cast<double>(live->occurrenceLength) * 60.0) + " \u00B7 " +
-                      level;
+                      text.time(live->begins + static_cast<double>(live->occurrenceLength) * 60.0) + " \u00B7 " + level;
         card.title = live->title;
     } else {
         card.detail = ReservationText::duration(plan.minutes) + " \u00B7 " + level;
@@ -128,8 +127,8 @@ TodayModel TodayModel::make(const Inputs& inputs, Date now) {
 
 TodayModel::Key TodayModel::key(const Inputs& inputs) {
     const ReservationCenter& center = inputs.center;
-    return Key{center.list(),   center.log(),    center.minute(),          center.runningID(),
-               inputs.session,  inputs.onBreak,  center.calendar(),        inputs.finishedASession};
+    return Key{center.list(),  center.log(),   center.minute(),   center.runningID(),
+               inputs.session, inputs.onBreak, center.calendar(), inputs.finishedASession};
 }
 
 const TodayModel& TodayModelCache::get(const TodayModel::Inputs& inputs) {

@@ -15,12 +15,12 @@ std::shared_ptr<UpdateCenter> UpdateCenter::make(std::shared_ptr<UpdateService> 
 
 UpdateCenter::UpdateCenter(std::shared_ptr<UpdateService> service, std::shared_ptr<Scheduler> scheduler,
                            WallClock wallClock, UpdatePreferences preferences)
-    : automatic_(service ? service->automatic() : false),
-      preferences_(std::move(preferences)),
-      clock_(scheduler->wallNow()),
-      service_(std::move(service)),
-      scheduler_(std::move(scheduler)),
-      wallClock_(std::move(wallClock)) {}
+    : automatic_(service ? service->automatic() : false)
+    , preferences_(std::move(preferences))
+    , clock_(scheduler->wallNow())
+    , service_(std::move(service))
+    , scheduler_(std::move(scheduler))
+    , wallClock_(std::move(wallClock)) {}
 
 std::string UpdateCenter::currentVersion() const { return service_ ? service_->currentVersion() : std::string(); }
 
@@ -48,7 +48,6 @@ std::shared_ptr<Cancellable> UpdateCenter::after(double seconds, std::function<v
         if (auto self = weak.lock()) block(*self);
     });
 }
-
 
 void UpdateCenter::save(UpdatePreferences preferences) {
     if (preferences == preferences_) return;

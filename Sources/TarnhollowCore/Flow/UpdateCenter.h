@@ -56,17 +56,15 @@ inline void stop(std::shared_ptr<Cancellable>& timer) {
 }
 }  // namespace updatetimers
 
-class UpdateCenter final : public Observable,
-                           public UpdateEvents,
-                           public std::enable_shared_from_this<UpdateCenter> {
+class UpdateCenter final : public Observable, public UpdateEvents, public std::enable_shared_from_this<UpdateCenter> {
 public:
     // The last check the user asked for.
     struct Check {
         enum class Kind { idle, checking, upToDate, elsewhere, failed };
         Kind kind = Kind::idle;
-        std::string version;                            // elsewhere
-        UpdateFailure failure = UpdateFailure::other;   // failed
-        bool updating = false;                          // failed: a download from settings failed
+        std::string version;                           // elsewhere
+        UpdateFailure failure = UpdateFailure::other;  // failed
+        bool updating = false;                         // failed: a download from settings failed
 
         static Check idle() { return {}; }
         static Check checking() { return {Kind::checking}; }
@@ -115,9 +113,9 @@ public:
         enum class Kind { available, important, installing, ready, relaunching, failed, whatsNew };
         Kind kind = Kind::available;
         UpdateOffer offer;
-        std::optional<double> fraction;                 // installing
-        UpdateFailure failure = UpdateFailure::other;   // failed
-        WhatsNew news;                                  // whatsNew
+        std::optional<double> fraction;                // installing
+        UpdateFailure failure = UpdateFailure::other;  // failed
+        WhatsNew news;                                 // whatsNew
 
         friend bool operator==(const Window&, const Window&) = default;
     };

@@ -144,8 +144,8 @@ std::string UpdateCenter::checkedText(Date date) const {
 std::optional<UpdateCard> UpdateCenter::card() const {
     if (!service_) return std::nullopt;
     const std::string running = service_->currentVersion();
-    UpdateCard card{Copy::appVersion(running), {}, UpdateCard::Tone::plain, UpdateCard::Control::checkNow,
-                    std::nullopt};
+    UpdateCard card{
+        Copy::appVersion(running), {}, UpdateCard::Tone::plain, UpdateCard::Control::checkNow, std::nullopt};
     auto set = [&card](std::string line, UpdateCard::Tone tone, UpdateCard::Control control,
                        std::optional<double> progress = std::nullopt) {
         card.line = std::move(line);
@@ -172,16 +172,15 @@ std::optional<UpdateCard> UpdateCenter::card() const {
         case Check::Kind::failed:
             return set(Copy::couldnt(check().failure, check().updating), Tone::warn, Control::retry);
         case Check::Kind::elsewhere: return set(Copy::onTheWebsite(check().version), Tone::accent, Control::website);
-        case Check::Kind::checking:
-            return set(std::string(Copy::checkingForUpdates), Tone::plain, Control::spinner);
+        case Check::Kind::checking: return set(std::string(Copy::checkingForUpdates), Tone::plain, Control::spinner);
         case Check::Kind::upToDate: return set(std::string(Copy::upToDateJustNow), Tone::ok, Control::checkNow);
         case Check::Kind::idle: break;
     }
     if (preferences().offer && preferences().offer->version != running) {
         const UpdateOffer& offer = *preferences().offer;
         if (preferences().reminder && preferences().reminder->version == offer.version) {
-            return set(Copy::updateReminder(offer.version, reminderText(preferences().reminder->when)),
-                       Tone::accent, Control::update);
+            return set(Copy::updateReminder(offer.version, reminderText(preferences().reminder->when)), Tone::accent,
+                       Control::update);
         }
         if (preferences().skipped == offer.version && !offer.important) {
             return set(Copy::updateSkipped(offer.version), Tone::accent, Control::update);

@@ -8,9 +8,7 @@ namespace {
 
 constexpr std::string_view crlf = "\r\n";
 
-bool isSafeHeaderText(std::string_view text) {
-    return text.find_first_of("\r\n\"") == std::string_view::npos;
-}
+bool isSafeHeaderText(std::string_view text) { return text.find_first_of("\r\n\"") == std::string_view::npos; }
 
 }  // namespace
 

@@ -58,8 +58,8 @@ public:
     virtual Task<std::expected<SignInLink, AccountError>> sendSignInLink(std::string email) = 0;
     // Waits until the link was used (or expired) and keeps the session; ends
     // early with `cancelled` once `cancel` is cancelled.
-    virtual Task<std::expected<Account, AccountError>> awaitSignInLink(SignInLink link,
-                                                                       platform::dispatch::CancellationToken cancel) = 0;
+    virtual Task<std::expected<Account, AccountError>> awaitSignInLink(
+        SignInLink link, platform::dispatch::CancellationToken cancel) = 0;
     // The account's current state; none means the session has ended.
     virtual Task<std::expected<std::optional<Account>, AccountError>> refresh() = 0;
     virtual Task<std::expected<Account, AccountError>> link(IdentityProvider provider) = 0;

@@ -29,8 +29,7 @@ Date MainScheduler::now() const {
     std::int64_t elapsed = monotonic_() - origin_;
     // Whole seconds and the fraction apart, so long uptimes keep their
     // sub-second precision.
-    double seconds = static_cast<double>(elapsed / 1'000'000'000) +
-                     static_cast<double>(elapsed % 1'000'000'000) / 1e9;
+    double seconds = static_cast<double>(elapsed / 1'000'000'000) + static_cast<double>(elapsed % 1'000'000'000) / 1e9;
     return originDate_.addingTimeInterval(seconds);
 }
 

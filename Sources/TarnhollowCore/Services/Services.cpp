@@ -18,22 +18,22 @@ Services::Services(std::shared_ptr<CatalogService> catalog, std::shared_ptr<Perm
                    std::shared_ptr<FeedbackService> feedback, std::shared_ptr<AccountService> account,
                    std::shared_ptr<UpdateService> updates, std::shared_ptr<ReservationAppService> reservationApps,
                    std::shared_ptr<TelemetryService> telemetry)
-    : catalog(std::move(catalog)),
-      permissions(std::move(permissions)),
-      preflight(std::move(preflight)),
-      launcher(std::move(launcher)),
-      loginItem(std::move(loginItem)),
-      store(std::move(store)),
-      apps(std::move(apps)),
-      scheduler(std::move(scheduler)),
-      wallClock(std::move(wallClock)),
-      previews(std::move(previews)),
-      diagnostics(std::move(diagnostics)),
-      feedback(std::move(feedback)),
-      account(std::move(account)),
-      updates(std::move(updates)),
-      reservationApps(std::move(reservationApps)),
-      telemetry(std::move(telemetry)) {}
+    : catalog(std::move(catalog))
+    , permissions(std::move(permissions))
+    , preflight(std::move(preflight))
+    , launcher(std::move(launcher))
+    , loginItem(std::move(loginItem))
+    , store(std::move(store))
+    , apps(std::move(apps))
+    , scheduler(std::move(scheduler))
+    , wallClock(std::move(wallClock))
+    , previews(std::move(previews))
+    , diagnostics(std::move(diagnostics))
+    , feedback(std::move(feedback))
+    , account(std::move(account))
+    , updates(std::move(updates))
+    , reservationApps(std::move(reservationApps))
+    , telemetry(std::move(telemetry)) {}
 
 }  // namespace tarnhollow::core
 

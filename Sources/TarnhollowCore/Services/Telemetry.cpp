@@ -9,18 +9,17 @@ namespace tarnhollow::core {
 namespace {
 
 constexpr std::array<std::string_view, 20> eventNames{
-    "app.launched",       "app.crashed",      "error.handled",    "recovery.ran",      "sheet.opened",
-    "sheet.closed",       "session.startBlocked", "session.started", "session.problem", "session.break",
-    "session.ended",      "reservation.changed", "reservation.fired", "tour.step",     "tour.ended",
-    "permission.result",  "page.viewed",      "setting.changed",  "feedback.sent",     "consent.changed"};
+    "app.launched",      "app.crashed",          "error.handled",     "recovery.ran",    "sheet.opened",
+    "sheet.closed",      "session.startBlocked", "session.started",   "session.problem", "session.break",
+    "session.ended",     "reservation.changed",  "reservation.fired", "tour.step",       "tour.ended",
+    "permission.result", "page.viewed",          "setting.changed",   "feedback.sent",   "consent.changed"};
 
-constexpr std::array<std::string_view, 11> settingNames{
-    "exitMode",    "backdrop",    "appIcon",     "autoUpdate",  "openAtLogin", "realPreviews",
-    "allowedApps", "allowSkip",   "allowSnooze", "headsUpLead", "afterSleep"};
+constexpr std::array<std::string_view, 11> settingNames{"exitMode",    "backdrop",     "appIcon",     "autoUpdate",
+                                                        "openAtLogin", "realPreviews", "allowedApps", "allowSkip",
+                                                        "allowSnooze", "headsUpLead",  "afterSleep"};
 
-constexpr std::array<std::string_view, 10> tourStepNames{"welcome",     "demo",   "menuBar", "targets",
-                                                         "duration",    "strictness", "permissions", "limits",
-                                                         "consent",     "ready"};
+constexpr std::array<std::string_view, 10> tourStepNames{"welcome",    "demo",        "menuBar", "targets", "duration",
+                                                         "strictness", "permissions", "limits",  "consent", "ready"};
 
 using Parameters = std::map<std::string, std::string>;
 

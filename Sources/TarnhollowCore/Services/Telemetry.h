@@ -41,7 +41,15 @@ enum class SecondsOpen { under10, under30, under60, under300, longer };
 enum class CrashKind { crash, hang, watchdogKill };
 enum class CrashPhase { idle, sheet, session, onBreak, ending };
 enum class ExceptionType {
-    badAccess, badInstruction, arithmetic, breakpoint, crash, resource, guardViolation, other, none
+    badAccess,
+    badInstruction,
+    arithmetic,
+    breakpoint,
+    crash,
+    resource,
+    guardViolation,
+    other,
+    none
 };
 enum class ErrorArea { sessionStart, signIn, update };
 enum class ErrorCode { launchFailed, offline, refused, unavailable, location, securityCheck, other };
@@ -61,10 +69,10 @@ enum class ConsentFrom { tour, updateCard, settings };
 template <class E>
 struct TelemetryNames;
 
-#define TARNHOLLOW_TELEMETRY_NAMES(Type, ...)                                                  \
-    template <>                                                                                \
-    struct TelemetryNames<Type> {                                                              \
-        static constexpr std::string_view list[] = {__VA_ARGS__};                              \
+#define TARNHOLLOW_TELEMETRY_NAMES(Type, ...)                     \
+    template <>                                                   \
+    struct TelemetryNames<Type> {                                 \
+        static constexpr std::string_view list[] = {__VA_ARGS__}; \
     }
 
 TARNHOLLOW_TELEMETRY_NAMES(TelemetryBrowser, "chrome", "safari", "firefox", "arc", "edge", "brave", "other");
@@ -75,8 +83,8 @@ TARNHOLLOW_TELEMETRY_NAMES(CrashPhase, "idle", "sheet", "session", "break", "end
 TARNHOLLOW_TELEMETRY_NAMES(ExceptionType, "EXC_BAD_ACCESS", "EXC_BAD_INSTRUCTION", "EXC_ARITHMETIC", "EXC_BREAKPOINT",
                            "EXC_CRASH", "EXC_RESOURCE", "EXC_GUARD", "other", "none");
 TARNHOLLOW_TELEMETRY_NAMES(ErrorArea, "sessionStart", "signIn", "update");
-TARNHOLLOW_TELEMETRY_NAMES(ErrorCode, "launchFailed", "offline", "refused", "unavailable", "location",
-                           "securityCheck", "other");
+TARNHOLLOW_TELEMETRY_NAMES(ErrorCode, "launchFailed", "offline", "refused", "unavailable", "location", "securityCheck",
+                           "other");
 TARNHOLLOW_TELEMETRY_NAMES(SheetSource, "menuBar", "hotKey", "window", "reservation", "tour", "other");
 TARNHOLLOW_TELEMETRY_NAMES(StartBlock, "nothingPicked", "permissionMissing", "preflightRunningTwice");
 TARNHOLLOW_TELEMETRY_NAMES(ProblemKind, "reopening", "keepsClosing", "notAllowed", "notResponding", "safetyStop",
@@ -87,14 +95,16 @@ TARNHOLLOW_TELEMETRY_NAMES(ReservationFiring, "started", "skipped", "snoozed");
 TARNHOLLOW_TELEMETRY_NAMES(PermissionKind, "automation", "screenRecording");
 TARNHOLLOW_TELEMETRY_NAMES(PermissionAnswer, "granted", "denied", "needsRestart");
 TARNHOLLOW_TELEMETRY_NAMES(PermissionFrom, "tour", "sheet");
-TARNHOLLOW_TELEMETRY_NAMES(TelemetryPage, "today", "schedule", "settings", "feedback", "account", "gallery",
-                           "previews", "whatIsSent");
+TARNHOLLOW_TELEMETRY_NAMES(TelemetryPage, "today", "schedule", "settings", "feedback", "account", "gallery", "previews",
+                           "whatIsSent");
 TARNHOLLOW_TELEMETRY_NAMES(ConsentFrom, "tour", "updateCard", "settings");
 
 #undef TARNHOLLOW_TELEMETRY_NAMES
 
 template <class E>
-concept TelemetryEnum = requires { TelemetryNames<E>::list; };
+concept TelemetryEnum = requires {
+    TelemetryNames<E>::list;
+};
 
 template <TelemetryEnum E>
 constexpr std::string_view rawValue(E value) {
@@ -165,8 +175,17 @@ struct SessionEnd {
 // A changed setting: which one and, for the first five, its new value.
 struct SettingChange {
     enum class Kind {
-        exitMode, backdrop, appIcon, autoUpdate, openAtLogin, realPreviews, allowedApps, allowSkip, allowSnooze,
-        headsUpLead, afterSleep
+        exitMode,
+        backdrop,
+        appIcon,
+        autoUpdate,
+        openAtLogin,
+        realPreviews,
+        allowedApps,
+        allowSkip,
+        allowSnooze,
+        headsUpLead,
+        afterSleep
     };
 
     Kind kind = Kind::realPreviews;
@@ -188,9 +207,26 @@ struct SettingChange {
 struct TelemetryEvent {
     // The event names, in the order of the cases.
     enum class Name {
-        appLaunched, appCrashed, errorHandled, recoveryRan, sheetOpened, sheetClosed, sessionStartBlocked,
-        sessionStarted, sessionProblem, sessionBreak, sessionEnded, reservationChanged, reservationFired, tourStep,
-        tourEnded, permissionResult, pageViewed, settingChanged, feedbackSent, consentChanged
+        appLaunched,
+        appCrashed,
+        errorHandled,
+        recoveryRan,
+        sheetOpened,
+        sheetClosed,
+        sessionStartBlocked,
+        sessionStarted,
+        sessionProblem,
+        sessionBreak,
+        sessionEnded,
+        reservationChanged,
+        reservationFired,
+        tourStep,
+        tourEnded,
+        permissionResult,
+        pageViewed,
+        settingChanged,
+        feedbackSent,
+        consentChanged
     };
     static const std::array<Name, 20> allNames;
 
@@ -307,7 +343,9 @@ struct TelemetryEvent {
     Value value;
 
     template <class Case>
-    const Case* as() const { return std::get_if<Case>(&value); }
+    const Case* as() const {
+        return std::get_if<Case>(&value);
+    }
 
     Name name() const { return static_cast<Name>(value.index()); }
     // The event's own parameters; an absent optional leaves its key out.

@@ -43,8 +43,8 @@ std::vector<BrowserWindowInfo> firefoxWindows(const FirefoxSnapshot& snapshot) {
     std::vector<BrowserWindowInfo> result;
     for (const auto& window : snapshot.windows) {
         if (window.tabs.empty()) continue;
-        BrowserWindowInfo info{window.id, static_cast<std::int64_t>(result.size()) + 1, window.minimized,
-                               window.isPrivate, 1, {}};
+        BrowserWindowInfo info{
+            window.id, static_cast<std::int64_t>(result.size()) + 1, window.minimized, window.isPrivate, 1, {}};
         std::int64_t k = 0;
         bool found = false;
         for (const auto& tab : window.tabs) {
@@ -61,19 +61,19 @@ std::vector<BrowserWindowInfo> firefoxWindows(const FirefoxSnapshot& snapshot) {
 
 std::expected<std::vector<BrowserWindowInfo>, BrowserCatalogError> parseSafariList(const std::string& reply) {
     const auto unexpected = [&] {
-        return std::unexpected(BrowserCatalogError{
-            "unexpected answer from Safari (" + std::to_string(reply.size()) +
-                " bytes; not logged: it holds your tab titles)",
-            false});
+        return std::unexpected(BrowserCatalogError{"unexpected answer from Safari (" + std::to_string(reply.size()) +
+                                                       " bytes; not logged: it holds your tab titles)",
+                                                   false});
     };
     const json list = json::parse(reply, nullptr, false);
     if (!list.is_array()) return unexpected();
     std::vector<BrowserWindowInfo> result;
     try {
         for (const auto& window : list) {
-            BrowserWindowInfo info{window.at("id").get<std::string>(), static_cast<std::int64_t>(result.size()) + 1,
-                                   window.at("minimized").get<bool>(), false, window.at("current").get<std::int64_t>(),
-                                   {}};
+            BrowserWindowInfo info{
+                window.at("id").get<std::string>(),       static_cast<std::int64_t>(result.size()) + 1,
+                window.at("minimized").get<bool>(),       false,
+                window.at("current").get<std::int64_t>(), {}};
             std::int64_t k = 0;
             for (const auto& tab : window.at("tabs")) {
                 ++k;
@@ -89,35 +89,35 @@ std::expected<std::vector<BrowserWindowInfo>, BrowserCatalogError> parseSafariLi
 }
 
 std::expected<std::vector<BrowserWindowInfo>, BrowserCatalogError> windows(const BrowserApp& browser, Pid pid,
-                                                                          double timeout, const ScriptRunner& run) {
+                                                                           double timeout, const ScriptRunner& run) {
     switch (browser.family) {
-    case BrowserFamily::chromium: {
-        auto driver = browserDrivers().chrome(pid, timeout);
-        if (!driver) {
-            return std::unexpected(
-                BrowserCatalogError{"can't address " + browser.name + " pid " + std::to_string(pid), false});
+        case BrowserFamily::chromium: {
+            auto driver = browserDrivers().chrome(pid, timeout);
+            if (!driver) {
+                return std::unexpected(
+                    BrowserCatalogError{"can't address " + browser.name + " pid " + std::to_string(pid), false});
+            }
+            auto snapshot = driver->snapshot([](const std::string&) { return true; }, true);
+            if (!snapshot) {
+                return std::unexpected(
+                    BrowserCatalogError{snapshot.error().description, refused(snapshot.error().description)});
+            }
+            return chromeWindows(*snapshot);
         }
-        auto snapshot = driver->snapshot([](const std::string&) { return true; }, true);
-        if (!snapshot) {
-            return std::unexpected(
-                BrowserCatalogError{snapshot.error().description, refused(snapshot.error().description)});
+        case BrowserFamily::safari: {
+            const auto result = run ? run(BrowserScripts::safariCatalog, {std::to_string(pid)}, timeout)
+                                    : runOSA(BrowserScripts::safariCatalog, {std::to_string(pid)}, timeout);
+            if (!result.ok) return std::unexpected(BrowserCatalogError{result.error, refused(result.error)});
+            return parseSafariList(result.output);
         }
-        return chromeWindows(*snapshot);
-    }
-    case BrowserFamily::safari: {
-        const auto result = run ? run(BrowserScripts::safariCatalog, {std::to_string(pid)}, timeout)
-                                : runOSA(BrowserScripts::safariCatalog, {std::to_string(pid)}, timeout);
-        if (!result.ok) return std::unexpected(BrowserCatalogError{result.error, refused(result.error)});
-        return parseSafariList(result.output);
-    }
-    case BrowserFamily::firefox: {
-        auto snapshot = browserDrivers().readFirefox(pid);
-        if (!snapshot) {
-            return std::unexpected(BrowserCatalogError{snapshot.error().detail,
-                                                       snapshot.error().kind == FirefoxReadError::Kind::notAllowed});
+        case BrowserFamily::firefox: {
+            auto snapshot = browserDrivers().readFirefox(pid);
+            if (!snapshot) {
+                return std::unexpected(BrowserCatalogError{
+                    snapshot.error().detail, snapshot.error().kind == FirefoxReadError::Kind::notAllowed});
+            }
+            return firefoxWindows(*snapshot);
         }
-        return firefoxWindows(*snapshot);
-    }
     }
     return std::vector<BrowserWindowInfo>{};
 }
@@ -126,16 +126,11 @@ std::expected<std::vector<BrowserWindowInfo>, BrowserCatalogError> windows(const
 
 AutomationAccess AutomationAccess::fromStatus(std::int32_t status) {
     switch (status) {
-    case 0:
-        return {Kind::granted, status};
-    case -1743:
-        return {Kind::denied, status};
-    case -1744:
-        return {Kind::notDetermined, status};
-    case -600:
-        return {Kind::notRunning, status};
-    default:
-        return {Kind::unknown, status};
+        case 0: return {Kind::granted, status};
+        case -1743: return {Kind::denied, status};
+        case -1744: return {Kind::notDetermined, status};
+        case -600: return {Kind::notRunning, status};
+        default: return {Kind::unknown, status};
     }
 }
 

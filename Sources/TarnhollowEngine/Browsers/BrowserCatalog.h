@@ -62,7 +62,8 @@ using ScriptRunner =
 // The browser's windows with their tabs, in the browser's window order.
 // Without a runner Safari's script goes through runOSA.
 std::expected<std::vector<BrowserWindowInfo>, BrowserCatalogError> windows(const BrowserApp& browser, Pid pid,
-                                                                          double timeout, const ScriptRunner& run = {});
+                                                                           double timeout,
+                                                                           const ScriptRunner& run = {});
 
 // Safari's catalogue reply (a JSON array of {"id", "minimized", "current",
 // "tabs": [{"title", "url"}]}). A reply that can't be read is described by
@@ -93,10 +94,12 @@ inline constexpr const char* settingsURL = "x-apple.systempreferences:com.apple.
 // user has not answered yet (that blocks until they do).
 AutomationAccess determine(const std::shared_ptr<platform::desktop::Desktop>& desktop, const std::string& bundleID,
                            bool ask);
-inline AutomationAccess status(const std::shared_ptr<platform::desktop::Desktop>& desktop, const std::string& bundleID) {
+inline AutomationAccess status(const std::shared_ptr<platform::desktop::Desktop>& desktop,
+                               const std::string& bundleID) {
     return determine(desktop, bundleID, false);
 }
-inline AutomationAccess request(const std::shared_ptr<platform::desktop::Desktop>& desktop, const std::string& bundleID) {
+inline AutomationAccess request(const std::shared_ptr<platform::desktop::Desktop>& desktop,
+                                const std::string& bundleID) {
     return determine(desktop, bundleID, true);
 }
 

@@ -16,7 +16,8 @@ std::vector<FirefoxAction> firefoxRestoreActions(const FirefoxSnapshot& snapshot
                                                  const std::set<std::string>& keepMinimized) {
     std::vector<FirefoxAction> actions;
     for (const auto& window : snapshot.windows) {
-        if (window.minimized && !keepMinimized.contains(window.id)) actions.push_back(FirefoxAction::unminimize(window.id));
+        if (window.minimized && !keepMinimized.contains(window.id))
+            actions.push_back(FirefoxAction::unminimize(window.id));
     }
     return actions;
 }
@@ -25,7 +26,8 @@ BrowserDrivers unreachableBrowserDrivers() {
     return BrowserDrivers{
         .chrome = [](Pid, double) -> std::unique_ptr<ChromeDriving> { return nullptr; },
         .readFirefox = [](Pid) -> std::expected<FirefoxSnapshot, FirefoxReadError> {
-            return std::unexpected(FirefoxReadError{FirefoxReadError::Kind::notResponding, "Firefox isn\u2019t reachable"});
+            return std::unexpected(
+                FirefoxReadError{FirefoxReadError::Kind::notResponding, "Firefox isn\u2019t reachable"});
         },
         .firefox = [](Pid) -> std::unique_ptr<FirefoxDriving> { return nullptr; },
     };
@@ -63,9 +65,13 @@ namespace {
 ChromeDriverError unsupported() { return {ChromeDriverError::Kind::failure, "not supported"}; }
 }  // namespace
 
-ChromeDriving::Done ChromeDriving::select(const std::string&, const std::string&) { return std::unexpected(unsupported()); }
+ChromeDriving::Done ChromeDriving::select(const std::string&, const std::string&) {
+    return std::unexpected(unsupported());
+}
 ChromeDriving::Done ChromeDriving::closeWindow(const std::string&) { return std::unexpected(unsupported()); }
-ChromeDriving::Done ChromeDriving::addTab(const std::string&, const std::string&) { return std::unexpected(unsupported()); }
+ChromeDriving::Done ChromeDriving::addTab(const std::string&, const std::string&) {
+    return std::unexpected(unsupported());
+}
 ChromeDriving::Done ChromeDriving::activate() { return std::unexpected(unsupported()); }
 std::expected<ChromePlace, ChromeDriverError> ChromeDriving::capture() { return std::unexpected(unsupported()); }
 std::expected<ChromePlace, ChromeDriverError> ChromeDriving::openWindow(const std::string&) {

@@ -67,9 +67,18 @@ struct ChromeSnapshot {
 
 // One step for the Chrome driver.
 struct ChromeAction {
-    struct CloseWindow { std::string window; bool operator==(const CloseWindow&) const = default; };
-    struct Minimize { std::string window; bool operator==(const Minimize&) const = default; };
-    struct Unminimize { std::string window; bool operator==(const Unminimize&) const = default; };
+    struct CloseWindow {
+        std::string window;
+        bool operator==(const CloseWindow&) const = default;
+    };
+    struct Minimize {
+        std::string window;
+        bool operator==(const Minimize&) const = default;
+    };
+    struct Unminimize {
+        std::string window;
+        bool operator==(const Unminimize&) const = default;
+    };
     struct CloseTab {
         std::string window;
         std::string tab;
@@ -94,7 +103,10 @@ struct ChromeAction {
         std::string tab;
         bool operator==(const ActivateTab&) const = default;
     };
-    struct OpenWindow { std::string url; bool operator==(const OpenWindow&) const = default; };
+    struct OpenWindow {
+        std::string url;
+        bool operator==(const OpenWindow&) const = default;
+    };
 
     std::variant<CloseWindow, Minimize, Unminimize, CloseTab, SetURL, ResetIfOutside, ActivateTab, OpenWindow> value;
 
@@ -122,7 +134,8 @@ public:
         const std::function<bool(const std::string& windowID)>& includeTabs, bool titles) = 0;
     // Performs the actions in order, stopping at the first failure (for an
     // unminimize of an unknown window: "can't find window <id>").
-    virtual std::expected<std::optional<OpenedTab>, ChromeDriverError> apply(const std::vector<ChromeAction>& actions) = 0;
+    virtual std::expected<std::optional<OpenedTab>, ChromeDriverError> apply(
+        const std::vector<ChromeAction>& actions) = 0;
 
     // What the browser guard uses besides; a driver that offers none of it
     // fails them with "not supported".
@@ -176,8 +189,14 @@ struct FirefoxReadError {
 };
 
 struct FirefoxAction {
-    struct Minimize { std::string window; bool operator==(const Minimize&) const = default; };
-    struct Unminimize { std::string window; bool operator==(const Unminimize&) const = default; };
+    struct Minimize {
+        std::string window;
+        bool operator==(const Minimize&) const = default;
+    };
+    struct Unminimize {
+        std::string window;
+        bool operator==(const Unminimize&) const = default;
+    };
     struct Select {
         std::string window;
         std::string tab;
@@ -196,7 +215,10 @@ struct FirefoxAction {
         std::string url;
         bool operator==(const OpenTab&) const = default;
     };
-    struct OpenWindow { std::string url; bool operator==(const OpenWindow&) const = default; };
+    struct OpenWindow {
+        std::string url;
+        bool operator==(const OpenWindow&) const = default;
+    };
 
     std::variant<Minimize, Unminimize, Select, SendBack, OpenTab, OpenWindow> value;
 

@@ -93,9 +93,9 @@ struct RecoveryBrowser {
     std::string bundleID;
     Pid pid = 0;
     bool chromium = false;
-    std::vector<std::string> restore;                     // Chromium family: windows to bring back
+    std::vector<std::string> restore;                       // Chromium family: windows to bring back
     std::optional<std::vector<std::string>> keepMinimized;  // Safari: windows to leave minimized
-    std::optional<bool> firefox;                           // true for Firefox, absent otherwise
+    std::optional<bool> firefox;                            // true for Firefox, absent otherwise
     bool operator==(const RecoveryBrowser&) const = default;
 };
 
@@ -188,7 +188,7 @@ public:
 
 // Creates the supervisor of one browser: its row, the session's dry-run flag
 // and the configuration's fixed browser process. Does no browser work yet.
-using BrowserGuardFactory =
-    std::function<std::shared_ptr<BrowserGuardPort>(const BrowserApp& browser, bool dryRun, std::optional<Pid> fixedPID)>;
+using BrowserGuardFactory = std::function<std::shared_ptr<BrowserGuardPort>(const BrowserApp& browser, bool dryRun,
+                                                                            std::optional<Pid> fixedPID)>;
 
 }  // namespace tarnhollow::engine

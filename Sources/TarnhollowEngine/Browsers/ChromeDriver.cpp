@@ -76,8 +76,11 @@ struct ChromeDriver::Impl {
                 thrown = error.error;
             }
         });
-        if (raised) return std::unexpected(ChromeDriverError{ChromeDriverError::Kind::failure, "Scripting Bridge raised " + *raised});
-        if (lastError) return std::unexpected(ChromeDriverError{ChromeDriverError::Kind::failure, lastError->description()});
+        if (raised)
+            return std::unexpected(
+                ChromeDriverError{ChromeDriverError::Kind::failure, "Scripting Bridge raised " + *raised});
+        if (lastError)
+            return std::unexpected(ChromeDriverError{ChromeDriverError::Kind::failure, lastError->description()});
         if (thrown) return std::unexpected(*thrown);
         if (!value) return std::unexpected(ChromeDriverError{ChromeDriverError::Kind::failure, "no result"});
         return std::move(*value);
@@ -155,7 +158,7 @@ struct ChromeDriver::Impl {
     }
 
     std::pair<std::vector<ChromeSnapshot::Tab>, std::int64_t> readTabs(const SBValue& rawID, const SBValue& list,
-                                                                         bool titles) const {
+                                                                       bool titles) const {
         const SBValue window = list.objectWithID(rawID);
         const SBValue tabs = window.isObject() ? window.valueForKey("tabs") : SBValue();
         if (!tabs.isElementArray()) fail("window " + text(rawID) + " has no tab list");

@@ -35,7 +35,8 @@ public:
 
     // Null when the desktop runs no app with this pid. `timeout` is the reply
     // time limit in seconds.
-    static std::unique_ptr<ChromeDriver> make(Pid pid, double timeout, std::shared_ptr<platform::desktop::Desktop> desktop);
+    static std::unique_ptr<ChromeDriver> make(Pid pid, double timeout,
+                                              std::shared_ptr<platform::desktop::Desktop> desktop);
     ~ChromeDriver() override;
 
     Result<ChromeSnapshot> snapshot(const std::function<bool(const std::string& windowID)>& includeTabs,

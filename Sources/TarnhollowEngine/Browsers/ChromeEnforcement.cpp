@@ -36,12 +36,18 @@ ChromePlan lockWindow(const Window& w, const TabLockState& lock, const ChromeSes
     const LockedTab* front = nullptr;
     if (active) {
         for (const auto& tab : present) {
-            if (tab.id == active->id) { front = &tab; break; }
+            if (tab.id == active->id) {
+                front = &tab;
+                break;
+            }
         }
     }
     if (!front) {
         for (const auto& tab : present) {
-            if (tab.id == lock.front) { front = &tab; break; }
+            if (tab.id == lock.front) {
+                front = &tab;
+                break;
+            }
         }
     }
     if (!front) front = &present.front();

@@ -60,7 +60,8 @@ auto guarded(Body&& body) -> std::expected<decltype(body()), FirefoxDriverError>
 // element's later reads ask Firefox again.
 FirefoxNodePtr findIn(const LiveFirefoxNode& window, const std::string& identifier) {
     const auto batch = LiveFirefoxNode::makeBatch();
-    auto found = firefox_reader::findID(std::make_shared<LiveFirefoxNode>(window.element(), batch), identifier, searchLevels);
+    auto found =
+        firefox_reader::findID(std::make_shared<LiveFirefoxNode>(window.element(), batch), identifier, searchLevels);
     return found;
 }
 
@@ -208,7 +209,8 @@ FirefoxDriver::Result<bool> FirefoxDriver::navigate(const std::string& window, c
     });
 }
 
-FirefoxDriver::Result<FirefoxStarting::Opened> FirefoxDriver::openTab(const std::string& window, const std::string& url) {
+FirefoxDriver::Result<FirefoxStarting::Opened> FirefoxDriver::openTab(const std::string& window,
+                                                                      const std::string& url) {
     return guarded([&] {
         const LiveFirefoxNode node = must(element(window));
         const auto button = std::dynamic_pointer_cast<const LiveFirefoxNode>(findIn(node, "tabs-newtab-button"));
@@ -242,7 +244,7 @@ FirefoxDriver::Result<FirefoxStarting::Opened> FirefoxDriver::openWindow(const s
 }
 
 FirefoxDriver::Result<FirefoxStarting::Opened> FirefoxDriver::openWindowAfterKeys(const std::string& url,
-                                                                                 const std::set<std::string>& before) {
+                                                                                  const std::set<std::string>& before) {
     std::optional<FirefoxSnapshot::Window> made;
     auto appeared = guarded([&] {
         for (int poll = 0; poll < openPolls; ++poll) {
@@ -317,7 +319,8 @@ FirefoxDriver::Result<void> FirefoxDriver::close(const std::string& window) {
         const auto button = value ? node.element(*value) : std::nullopt;
         if (!button) fail("Firefox's close button wasn't found");
         const int result = button->performAction("AXPress");
-        if (result != ax::axError::success) fail(fmt::format("Firefox refused to close the window (AXError {})", result));
+        if (result != ax::axError::success)
+            fail(fmt::format("Firefox refused to close the window (AXError {})", result));
         for (int poll = 0; poll < closePolls; ++poll) {
             if (windowIn(must(read()), window) == nullptr) return;
             access_.wait(pollPause);
@@ -327,7 +330,8 @@ FirefoxDriver::Result<void> FirefoxDriver::close(const std::string& window) {
 }
 
 FirefoxDriver::Result<std::optional<std::string>> FirefoxDriver::shown(
-    const std::string& tab, const std::string& window, double budget, const std::function<bool(const std::string&)>& accept) {
+    const std::string& tab, const std::string& window, double budget,
+    const std::function<bool(const std::string&)>& accept) {
     return guarded([&]() -> std::optional<std::string> {
         const auto first = must(read());
         const auto* w = windowIn(first, window);
@@ -343,7 +347,8 @@ FirefoxDriver::Result<std::optional<std::string>> FirefoxDriver::shown(
             const auto snapshot = must(read());
             if (const auto* now = windowIn(snapshot, window)) {
                 if (now->selected == tab) {
-                    if (accept(now->url) && (!previous || now->url != *previous || poll - lastPress >= pollsBetweenPresses)) {
+                    if (accept(now->url) &&
+                        (!previous || now->url != *previous || poll - lastPress >= pollsBetweenPresses)) {
                         return now->url;
                     }
                 } else {
@@ -359,19 +364,21 @@ FirefoxDriver::Result<std::optional<std::string>> FirefoxDriver::shown(
 }
 
 FirefoxDriver::Result<std::optional<std::string>> FirefoxDriver::shownAddress(const std::string& tab,
-                                                                               const std::string& window) {
+                                                                              const std::string& window) {
     return shown(tab, window, 1.5, [](const std::string&) { return true; });
 }
 
-FirefoxDriver::Result<std::optional<std::string>> FirefoxDriver::address(const std::string& tab, const std::string& window) {
+FirefoxDriver::Result<std::optional<std::string>> FirefoxDriver::address(const std::string& tab,
+                                                                         const std::string& window) {
     return shown(tab, window, 3, [](const std::string& url) { return !url.empty(); });
 }
 
 namespace firefox_tabs {
 
-std::expected<std::map<std::string, std::string>, FirefoxDriverError> addresses(
-    Pid pid, const std::string& window, const std::vector<std::string>& tabs, FirefoxRegistry& registry,
-    const FirefoxAccess& access) {
+std::expected<std::map<std::string, std::string>, FirefoxDriverError> addresses(Pid pid, const std::string& window,
+                                                                                const std::vector<std::string>& tabs,
+                                                                                FirefoxRegistry& registry,
+                                                                                const FirefoxAccess& access) {
     FirefoxDriver driver(pid, registry, access);
     const auto first = driver.read();
     if (!first) return std::unexpected(first.error());

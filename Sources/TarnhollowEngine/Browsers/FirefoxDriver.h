@@ -87,9 +87,10 @@ public:
     // The one window of `snapshot` that is not in `before` and has its tab
     // selected; nothing while none has; a failure when several appeared.
     static Result<std::optional<FirefoxSnapshot::Window>> newWindow(const FirefoxSnapshot& snapshot,
-                                                                   const std::set<std::string>& before);
+                                                                    const std::set<std::string>& before);
     // The new windows with a single tab showing nothing or an "about:" page.
-    static std::vector<std::string> unusedNewWindows(const FirefoxSnapshot& snapshot, const std::set<std::string>& before);
+    static std::vector<std::string> unusedNewWindows(const FirefoxSnapshot& snapshot,
+                                                     const std::set<std::string>& before);
 
 private:
     Result<LiveFirefoxNode> element(const std::string& id) const;
@@ -111,9 +112,10 @@ namespace firefox_tabs {
 
 // The address of each listed tab of a window (showing each in turn), then the
 // tab that was selected at the start is selected again, also after a failure.
-std::expected<std::map<std::string, std::string>, FirefoxDriverError> addresses(
-    Pid pid, const std::string& window, const std::vector<std::string>& tabs, FirefoxRegistry& registry,
-    const FirefoxAccess& access);
+std::expected<std::map<std::string, std::string>, FirefoxDriverError> addresses(Pid pid, const std::string& window,
+                                                                                const std::vector<std::string>& tabs,
+                                                                                FirefoxRegistry& registry,
+                                                                                const FirefoxAccess& access);
 
 }  // namespace firefox_tabs
 

@@ -213,40 +213,40 @@ FirefoxSessionPlan plan(const FirefoxSnapshot& snapshot, const FirefoxSession& s
         const TabLockState& lock = session.locks[i];
         FirefoxPlan lockPlan;
         switch (home.kind) {
-        case Home::Kind::at: {
-            const Window& w = *home.window;
-            lockPlan.verdict = LockVerdict::ok(w.url);
-            lockPlan.window = w.id;
-            lockPlan.tab = home.here.front().id;
-            lockPlan.frame = w.frame;
-            const bool first = handled.insert(w.id).second;
-            if (w.minimized && first) result.actions.push_back(FirefoxAction::unminimize(w.id));
-            const auto chosen = frontLock.find(w.id);
-            const bool enforced =
-                !presentSet.contains(w.id) && (chosen != frontLock.end() ? chosen->second == i : first);
-            if (enforced) {
-                for (auto& action : lockWindow(w, lock, home.here, lockPlan, now)) {
-                    result.actions.push_back(std::move(action));
+            case Home::Kind::at: {
+                const Window& w = *home.window;
+                lockPlan.verdict = LockVerdict::ok(w.url);
+                lockPlan.window = w.id;
+                lockPlan.tab = home.here.front().id;
+                lockPlan.frame = w.frame;
+                const bool first = handled.insert(w.id).second;
+                if (w.minimized && first) result.actions.push_back(FirefoxAction::unminimize(w.id));
+                const auto chosen = frontLock.find(w.id);
+                const bool enforced =
+                    !presentSet.contains(w.id) && (chosen != frontLock.end() ? chosen->second == i : first);
+                if (enforced) {
+                    for (auto& action : lockWindow(w, lock, home.here, lockPlan, now)) {
+                        result.actions.push_back(std::move(action));
+                    }
                 }
+                break;
             }
-            break;
-        }
-        case Home::Kind::busy: {
-            const Window& w = *home.window;
-            lockPlan.verdict = LockVerdict::ok("");
-            lockPlan.window = w.id;
-            lockPlan.tab = lock.front;
-            lockPlan.frame = w.frame;
-            if (w.minimized && handled.insert(w.id).second) {
-                result.actions.push_back(FirefoxAction::unminimize(w.id));
+            case Home::Kind::busy: {
+                const Window& w = *home.window;
+                lockPlan.verdict = LockVerdict::ok("");
+                lockPlan.window = w.id;
+                lockPlan.tab = lock.front;
+                lockPlan.frame = w.frame;
+                if (w.minimized && handled.insert(w.id).second) {
+                    result.actions.push_back(FirefoxAction::unminimize(w.id));
+                }
+                break;
             }
-            break;
-        }
-        case Home::Kind::missing:
-            lockPlan.verdict = reopen == i ? LockVerdict::opened() : LockVerdict::missing();
-            lockPlan.window = lock.window;
-            lockPlan.tab = lock.front;
-            break;
+            case Home::Kind::missing:
+                lockPlan.verdict = reopen == i ? LockVerdict::opened() : LockVerdict::missing();
+                lockPlan.window = lock.window;
+                lockPlan.tab = lock.front;
+                break;
         }
         result.locks.push_back(std::move(lockPlan));
     }

@@ -37,7 +37,7 @@ bool processGone(Pid pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 // level (or a window's tab strip) at once.
 const std::vector<std::string> walkAttributes{"AXDOMIdentifier", "AXRole", "AXChildren"};
 const std::vector<std::string> tabAttributes{"AXSubrole", "AXTitle", "AXValue"};
-const std::vector<std::string> windowAttributes{"AXSubrole", "AXTitle",          "AXMinimized", "AXPosition",
+const std::vector<std::string> windowAttributes{"AXSubrole", "AXTitle",         "AXMinimized", "AXPosition",
                                                 "AXSize",    "AXDOMIdentifier", "AXRole",      "AXChildren"};
 
 void prefetch(const std::vector<FirefoxNodePtr>& nodes, const std::vector<std::string>& attributes) {
@@ -156,7 +156,8 @@ std::expected<json, int> LiveFirefoxNode::read(const std::string& attribute) con
     return element_.copyAttribute(attribute);
 }
 
-void LiveFirefoxNode::prefetch(const std::vector<FirefoxNodePtr>& nodes, const std::vector<std::string>& attributes) const {
+void LiveFirefoxNode::prefetch(const std::vector<FirefoxNodePtr>& nodes,
+                               const std::vector<std::string>& attributes) const {
     auto batch = batch_.lock();
     if (!batch || attributes.empty()) return;
     std::vector<ax::AXElement> wanted;
@@ -167,8 +168,9 @@ void LiveFirefoxNode::prefetch(const std::vector<FirefoxNodePtr>& nodes, const s
             const auto* live = dynamic_cast<const LiveFirefoxNode*>(node.get());
             if (live == nullptr || live->batch_.lock() != batch || live->element_.pid() != element_.pid()) continue;
             const std::string& name = live->element_.name();
-            const bool known = std::ranges::all_of(
-                attributes, [&](const std::string& attribute) { return batch->values.contains({name, attribute}); });
+            const bool known = std::ranges::all_of(attributes, [&](const std::string& attribute) {
+                return batch->values.contains({name, attribute});
+            });
             if (!known && names.insert(name).second) wanted.push_back(live->element_);
         }
     }
@@ -202,7 +204,8 @@ std::vector<FirefoxNodePtr> LiveFirefoxNode::children() const {
     std::vector<FirefoxNodePtr> out;
     auto value = read("AXChildren");
     if (!value) return out;
-    for (auto& child : element_.elements(*value)) out.push_back(std::make_shared<LiveFirefoxNode>(std::move(child), batch_));
+    for (auto& child : element_.elements(*value))
+        out.push_back(std::make_shared<LiveFirefoxNode>(std::move(child), batch_));
     return out;
 }
 
@@ -236,7 +239,8 @@ std::expected<std::vector<FirefoxNodePtr>, FirefoxReadError> LiveFirefoxNode::wi
     app.setMessagingTimeout(timeout);
     auto list = app.copyAttribute("AXWindows");
     if (!list && list.error() == ax::axError::apiDisabled) {
-        return std::unexpected(FirefoxReadError{FirefoxReadError::Kind::notAllowed, "Accessibility isn't allowed for Tarnhollow"});
+        return std::unexpected(
+            FirefoxReadError{FirefoxReadError::Kind::notAllowed, "Accessibility isn't allowed for Tarnhollow"});
     }
     if (!list) {
         return std::unexpected(FirefoxReadError{FirefoxReadError::Kind::notResponding,
@@ -270,7 +274,8 @@ FirefoxRegistry::Reading FirefoxRegistry::reading(Pid pid) {
 FirefoxRegistry::Reading::~Reading() {
     if (ticket_ == 0) return;
     std::lock_guard guard(registry_.lock_);
-    if (auto found = registry_.inFlight_.find(ticket_); found != registry_.inFlight_.end()) registry_.inFlight_.erase(found);
+    if (auto found = registry_.inFlight_.find(ticket_); found != registry_.inFlight_.end())
+        registry_.inFlight_.erase(found);
 }
 
 std::string FirefoxRegistry::Reading::id(const FirefoxNodePtr& node) {
@@ -403,7 +408,8 @@ std::expected<FirefoxSnapshot, FirefoxReadError> live(Pid pid, FirefoxRegistry& 
         const auto batch = LiveFirefoxNode::makeBatch();
         auto windows = LiveFirefoxNode::windows(pid, windowListTimeout, access, batch);
         auto result = windows ? snapshot(*windows, registry, pid) : std::unexpected(windows.error());
-        const bool notYet = result ? result->windows.empty() : result.error().kind == FirefoxReadError::Kind::unrecognized;
+        const bool notYet =
+            result ? result->windows.empty() : result.error().kind == FirefoxReadError::Kind::unrecognized;
         if (!first || !notYet || attempt >= firstReadRetries) return result;
         access.wait(firstReadPause);
     }

@@ -87,8 +87,8 @@ public:
     // The process's window nodes, with the given messaging time-out (seconds),
     // reading into `batch` while it lives.
     static std::expected<std::vector<FirefoxNodePtr>, FirefoxReadError> windows(Pid pid, double timeout,
-                                                                                 const FirefoxAccess& access,
-                                                                                 std::weak_ptr<Batch> batch = {});
+                                                                                const FirefoxAccess& access,
+                                                                                std::weak_ptr<Batch> batch = {});
     static std::shared_ptr<Batch> makeBatch();
     // Switches the process's accessibility tree on.
     static void askForAccessibility(Pid pid, const FirefoxAccess& access);

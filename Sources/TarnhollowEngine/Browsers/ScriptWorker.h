@@ -28,8 +28,7 @@ class ScriptWorker {
 public:
     static constexpr std::int64_t defaultMaxCalls = 1000;
 
-    explicit ScriptWorker(const std::map<std::string, std::string>& functions,
-                          std::int64_t maxCalls = defaultMaxCalls);
+    explicit ScriptWorker(const std::map<std::string, std::string>& functions, std::int64_t maxCalls = defaultMaxCalls);
     ~ScriptWorker();
     ScriptWorker(const ScriptWorker&) = delete;
     ScriptWorker& operator=(const ScriptWorker&) = delete;

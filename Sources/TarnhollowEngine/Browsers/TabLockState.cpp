@@ -77,16 +77,13 @@ LockedTab LockedTab::landed(std::string_view address, LockMoment now) const {
     const auto outcome = landing.pending->outcome(address, prefix, now);
     LockedTab tab = *this;
     switch (outcome.kind) {
-    case Landing::Outcome::Kind::waiting:
-        break;
-    case Landing::Outcome::Kind::done:
-        tab.landing.pending.reset();
-        break;
-    case Landing::Outcome::Kind::elsewhere:
-        tab.landing.pending.reset();
-        tab.landing.landed = outcome.prefix;
-        tab.fallback = std::string(address);
-        break;
+        case Landing::Outcome::Kind::waiting: break;
+        case Landing::Outcome::Kind::done: tab.landing.pending.reset(); break;
+        case Landing::Outcome::Kind::elsewhere:
+            tab.landing.pending.reset();
+            tab.landing.landed = outcome.prefix;
+            tab.fallback = std::string(address);
+            break;
     }
     return tab;
 }
@@ -148,7 +145,8 @@ std::expected<TabLockState, TabLockState::PageOutsideItsPrefix> TabLockState::st
         }
     } else {
         for (const auto& tab : opened) {
-            lock.tabs.push_back(LockedTab{.id = tab.id, .prefix = tab.url.substr(0, tab.url.find('#')), .fallback = tab.url});
+            lock.tabs.push_back(
+                LockedTab{.id = tab.id, .prefix = tab.url.substr(0, tab.url.find('#')), .fallback = tab.url});
         }
     }
     if (!lock.tabs.empty()) lock.front = lock.tabs.front().id;

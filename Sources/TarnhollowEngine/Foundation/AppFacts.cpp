@@ -17,9 +17,10 @@ constexpr std::string_view applePrefix = "com.apple.";
 
 AppFacts::AppFacts(std::shared_ptr<desktop::Workspace> workspace, SignatureCheck signedByApple,
                    StartTimeReader startTime)
-    : workspace_(workspace ? std::move(workspace) : desktop::sharedDesktop()),
-      signedByApple_(signedByApple ? std::move(signedByApple) : SignatureCheck(static_cast<bool (*)(std::int32_t)>(AppleSignature::isApple))),
-      startTime_(startTime ? std::move(startTime) : StartTimeReader(Processes::startTime)) {}
+    : workspace_(workspace ? std::move(workspace) : desktop::sharedDesktop())
+    , signedByApple_(signedByApple ? std::move(signedByApple)
+                                   : SignatureCheck(static_cast<bool (*)(std::int32_t)>(AppleSignature::isApple)))
+    , startTime_(startTime ? std::move(startTime) : StartTimeReader(Processes::startTime)) {}
 
 bool AppFacts::isApple(std::int32_t pid, const std::optional<std::string>& bundleID) {
     if (!bundleID || !bundleID->starts_with(applePrefix)) return false;
@@ -47,8 +48,7 @@ const AppFact* AppFacts::sameProcess(const desktop::RunningApp& app) {
     const bool sameBundle = known.bundleID == app.bundleID;
     // The workspace's own start time, when it gives one, saves reading the
     // process's each time (a read per app per pass adds up).
-    const bool sameStart =
-        !known.startTime || (app.startTime ? app.startTime : startTime_(app.pid)) == known.startTime;
+    const bool sameStart = !known.startTime || (app.startTime ? app.startTime : startTime_(app.pid)) == known.startTime;
     if (sameBundle && sameStart) return &known;
     // Another process took the id over: nothing recorded for the old one holds.
     appleVerdicts_.erase(app.pid);

@@ -188,7 +188,8 @@ public:
 
 private:
     bool fail() {
-        zip_error_set(&error_, zip_error_code_zip(zip_get_error(archive_)), zip_error_code_system(zip_get_error(archive_)));
+        zip_error_set(&error_, zip_error_code_zip(zip_get_error(archive_)),
+                      zip_error_code_system(zip_get_error(archive_)));
         return false;
     }
     bool sourceFailed() {
@@ -343,7 +344,8 @@ std::vector<Diagnostics::Entry> Diagnostics::contents(const fs::path& log, const
     }
     for (const auto& [folder, entryFolder] : {std::pair{reports, "reports/"}, std::pair{recovery, "recovery/"}}) {
         for (const auto& name : sortedNames(folder)) {
-            if (endsWithAny(name, {".json", ".txt", ".unreadable"})) entries.emplace_back(entryFolder + name, folder / name);
+            if (endsWithAny(name, {".json", ".txt", ".unreadable"}))
+                entries.emplace_back(entryFolder + name, folder / name);
         }
     }
     if (!system) return entries;
@@ -351,7 +353,7 @@ std::vector<Diagnostics::Entry> Diagnostics::contents(const fs::path& log, const
     for (const auto& name : sortedNames(*system)) {
         if (!(name.starts_with("Tarnhollow") || name.starts_with("tarnhollow"))) continue;
         if (!endsWithAny(name, {".ips", ".crash", ".hang", ".spin"})) continue;
-        struct stat info{};
+        struct stat info {};
         if (::stat((*system / name).c_str(), &info) != 0) continue;
         if (nowSeconds - static_cast<std::int64_t>(info.st_mtim.tv_sec) >= fourteenDays) continue;
         entries.emplace_back("macos-reports/" + name, *system / name);
@@ -369,7 +371,8 @@ std::expected<fs::path, EngineStartError> Diagnostics::exportArchive(const fs::p
     const fs::path privateRoot = sys::temporaryRoot() / AppFolder::name();
     if (auto made = sys::ensurePrivateFolder(privateRoot); !made) return failed(made.error());
     StagingFolder staging;
-    const fs::path stagingPath = privateRoot / ("tarnhollow-diagnostics-" + platform::foundation::UUID::random().uuidString());
+    const fs::path stagingPath =
+        privateRoot / ("tarnhollow-diagnostics-" + platform::foundation::UUID::random().uuidString());
     if (::mkdir(stagingPath.c_str(), 0700) != 0) return failed(stagingPath.string() + ": " + std::strerror(errno));
     staging.path = stagingPath;
     const fs::path top = stagingPath / std::string(archiveFolder);
@@ -379,8 +382,8 @@ std::expected<fs::path, EngineStartError> Diagnostics::exportArchive(const fs::p
 
     const Time now = std::chrono::system_clock::now();
     std::vector<std::string> staged;
-    for (const auto& [entry, source] : contents(EngineLog::path(), reportsDirectory(), recoveryDirectory,
-                                                systemReportsDirectory(), now)) {
+    for (const auto& [entry, source] :
+         contents(EngineLog::path(), reportsDirectory(), recoveryDirectory, systemReportsDirectory(), now)) {
         const fs::path target = top / entry;
         if (auto made = sys::makeFolders(target.parent_path()); !made) return failed(made.error());
         // An unreadable source just leaves its entry out.
@@ -397,11 +400,12 @@ std::expected<fs::path, EngineStartError> Diagnostics::exportArchive(const fs::p
     int fd = -1;
     for (int n = 1; fd < 0 && n < 1000; ++n) {
         const std::string stamp = localStamp(std::chrono::system_clock::now(), "%Y-%m-%d %H.%M");
-        const std::string name =
-            n == 1 ? fmt::format("{} {}.zip", archiveFolder, stamp) : fmt::format("{} {} {}.zip", archiveFolder, stamp, n);
+        const std::string name = n == 1 ? fmt::format("{} {}.zip", archiveFolder, stamp)
+                                        : fmt::format("{} {} {}.zip", archiveFolder, stamp, n);
         archive = folder / name;
         fd = ::open(archive.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) return failed("Couldn\u2019t make the diagnostics file: " + std::string(std::strerror(errno)));
+        if (fd < 0 && errno != EEXIST)
+            return failed("Couldn\u2019t make the diagnostics file: " + std::string(std::strerror(errno)));
     }
     if (fd < 0) return failed("Couldn\u2019t make the diagnostics file: no free name");
 
@@ -432,15 +436,15 @@ std::expected<fs::path, EngineStartError> Diagnostics::exportArchive(const fs::p
 // ---- Hang samples --------------------------------------------------------------------------------
 
 std::string Diagnostics::sampler() {
-    if (auto configured = sys::environmentValue("TARNHOLLOW_GDB"); configured && !configured->empty()) return *configured;
+    if (auto configured = sys::environmentValue("TARNHOLLOW_GDB"); configured && !configured->empty())
+        return *configured;
     return "/usr/bin/gdb";
 }
 
 void Diagnostics::sampleHang(std::int32_t pid, double limit) {
     if (pid <= 0) return;
-    const auto result = run(ProcessCommand{sampler(),
-                                           {"--batch", "--nx", "-p", std::to_string(pid), "-ex", "thread apply all bt"}},
-                            limit);
+    const auto result = run(
+        ProcessCommand{sampler(), {"--batch", "--nx", "-p", std::to_string(pid), "-ex", "thread apply all bt"}}, limit);
     if (!result.ok || result.output.empty()) return;
     save(result.output + "\n", "hang-sample", "txt", reportsDirectory(), std::chrono::system_clock::now());
 }
@@ -457,9 +461,9 @@ std::string Diagnostics::systemSummary(const std::string& appVersion) {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     const unsigned long long gib =
-        pages > 0 && pageSize > 0 ? static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) /
-                                        1'073'741'824ULL
-                                  : 0;
+        pages > 0 && pageSize > 0
+            ? static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / 1'073'741'824ULL
+            : 0;
 
     std::timespec boot{};
     ::clock_gettime(CLOCK_BOOTTIME, &boot);

@@ -10,9 +10,9 @@ namespace tarnhollow::engine {
 
 std::string_view toText(BrowserFamily family) {
     switch (family) {
-    case BrowserFamily::chromium: return "chromium";
-    case BrowserFamily::safari: return "safari";
-    case BrowserFamily::firefox: return "firefox";
+        case BrowserFamily::chromium: return "chromium";
+        case BrowserFamily::safari: return "safari";
+        case BrowserFamily::firefox: return "firefox";
     }
     return "chromium";
 }
@@ -66,9 +66,9 @@ const BrowserApp& BrowserApp::firefoxNightly() {
 }
 
 const std::vector<BrowserApp>& BrowserApp::all() {
-    static const std::vector<BrowserApp> rows{chrome(),  chromeBeta(), chromeDev(),
-                                              chromeCanary(), safari(), safariPreview(),
-                                              firefox(), firefoxDeveloper(), firefoxNightly()};
+    static const std::vector<BrowserApp> rows{chrome(),       chromeBeta(),       chromeDev(),
+                                              chromeCanary(), safari(),           safariPreview(),
+                                              firefox(),      firefoxDeveloper(), firefoxNightly()};
     return rows;
 }
 
@@ -118,12 +118,9 @@ std::string prefixFor(StartPage::Scope scope, std::string_view url) {
     root += "/";
 
     switch (scope) {
-    case StartPage::Scope::page:
-        return base;
-    case StartPage::Scope::site:
-        return root;
-    case StartPage::Scope::section:
-        break;
+        case StartPage::Scope::page: return base;
+        case StartPage::Scope::site: return root;
+        case StartPage::Scope::section: break;
     }
     const auto pieces = platform::foundation::text::splitDroppingEmpty(parts->percentEncodedPath, '/');
     if (pieces.size() < 2) return root;
@@ -163,39 +160,39 @@ EngineConfig EngineConfig::withTarget(EngineTarget target, std::set<std::string>
 
 std::string EngineProblem::text(std::string_view appName) const {
     switch (kind) {
-    case Kind::browserPageKeptLeaving:
-        return fmt::format("{} kept sending the page away, so Tarnhollow hid {} to keep the lock.", site, appName);
-    case Kind::targetReopening:
-        return fmt::format("{} was closed. Opening it again\u2026", appName);
-    case Kind::targetKeepsClosing:
-        return fmt::format("{} keeps closing, so Tarnhollow stopped reopening it.", appName);
-    case Kind::browserNotAllowed:
-        return fmt::format(
-            "{} is hidden because Tarnhollow isn\u2019t allowed to control it. End the session, then allow it in "
-            "System Settings \u203A Privacy & Security \u203A Automation.",
-            appName);
-    case Kind::browserNotResponding:
-        return fmt::format("{} isn\u2019t responding. It stays hidden until it does.", appName);
-    case Kind::browserSafetyStop:
-        return fmt::format(
-            "Tarnhollow stopped trying to show {} (it kept closing or quitting), so {} stays hidden for the rest of "
-            "the session.",
-            appName, appName);
+        case Kind::browserPageKeptLeaving:
+            return fmt::format("{} kept sending the page away, so Tarnhollow hid {} to keep the lock.", site, appName);
+        case Kind::targetReopening: return fmt::format("{} was closed. Opening it again\u2026", appName);
+        case Kind::targetKeepsClosing:
+            return fmt::format("{} keeps closing, so Tarnhollow stopped reopening it.", appName);
+        case Kind::browserNotAllowed:
+            return fmt::format(
+                "{} is hidden because Tarnhollow isn\u2019t allowed to control it. End the session, then allow it in "
+                "System Settings \u203A Privacy & Security \u203A Automation.",
+                appName);
+        case Kind::browserNotResponding:
+            return fmt::format("{} isn\u2019t responding. It stays hidden until it does.", appName);
+        case Kind::browserSafetyStop:
+            return fmt::format(
+                "Tarnhollow stopped trying to show {} (it kept closing or quitting), so {} stays hidden for the rest "
+                "of "
+                "the session.",
+                appName, appName);
     }
     return {};
 }
 
-std::string tabWindowID(std::string_view bundleID, std::size_t index) {
-    return fmt::format("{}/{}", bundleID, index);
-}
+std::string tabWindowID(std::string_view bundleID, std::size_t index) { return fmt::format("{}/{}", bundleID, index); }
 
 }  // namespace tarnhollow::engine
 
-std::size_t std::hash<tarnhollow::engine::BrowserFamily>::operator()(tarnhollow::engine::BrowserFamily family) const noexcept {
+std::size_t std::hash<tarnhollow::engine::BrowserFamily>::operator()(
+    tarnhollow::engine::BrowserFamily family) const noexcept {
     return std::hash<std::string_view>{}(tarnhollow::engine::toText(family));
 }
 
-std::size_t std::hash<tarnhollow::engine::BrowserApp>::operator()(const tarnhollow::engine::BrowserApp& app) const noexcept {
+std::size_t std::hash<tarnhollow::engine::BrowserApp>::operator()(
+    const tarnhollow::engine::BrowserApp& app) const noexcept {
     std::size_t seed = std::hash<std::string>{}(app.bundleID);
     const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
     mix(std::hash<std::string>{}(app.name));

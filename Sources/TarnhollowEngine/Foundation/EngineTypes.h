@@ -46,7 +46,7 @@ std::optional<BrowserFamily> browserFamilyFromText(std::string_view text);
 
 struct BrowserApp {
     std::string bundleID;
-    std::string name;      // short name used in texts
+    std::string name;  // short name used in texts
     std::string fullName;
     BrowserFamily family = BrowserFamily::chromium;
 
@@ -156,7 +156,7 @@ struct EngineConfig {
     std::vector<EngineTarget> targets;  // never empty
     std::set<std::string> allowed;      // further apps that stay visible
     bool dryRun = false;
-    std::optional<Pid> browserPID;      // a fixed browser process for every guard
+    std::optional<Pid> browserPID;                  // a fixed browser process for every guard
     std::optional<std::string> relaunchAfterCrash;  // bundle the watcher opens again
 
     // A configuration of one target.
@@ -183,7 +183,9 @@ struct EngineProblem {
     Kind kind = Kind::targetReopening;
     std::string site;  // only for browserPageKeptLeaving; empty otherwise
 
-    static EngineProblem browserPageKeptLeaving(std::string site) { return {Kind::browserPageKeptLeaving, std::move(site)}; }
+    static EngineProblem browserPageKeptLeaving(std::string site) {
+        return {Kind::browserPageKeptLeaving, std::move(site)};
+    }
     static EngineProblem targetReopening() { return {Kind::targetReopening, {}}; }
     static EngineProblem targetKeepsClosing() { return {Kind::targetKeepsClosing, {}}; }
     static EngineProblem browserNotAllowed() { return {Kind::browserNotAllowed, {}}; }

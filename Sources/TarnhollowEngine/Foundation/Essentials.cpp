@@ -4,9 +4,12 @@ namespace tarnhollow::engine {
 
 const std::set<std::string>& Essentials::bundleIDs() {
     static const std::set<std::string> ids{
-        "com.apple.SecurityAgent",           "com.apple.loginwindow",
-        "com.apple.coreservices.uiagent",    "com.apple.UserNotificationCenter",
-        "com.apple.LocalAuthentication.UIAgent", "com.apple.CoreLocationAgent",
+        "com.apple.SecurityAgent",
+        "com.apple.loginwindow",
+        "com.apple.coreservices.uiagent",
+        "com.apple.UserNotificationCenter",
+        "com.apple.LocalAuthentication.UIAgent",
+        "com.apple.CoreLocationAgent",
         "com.apple.universalaccessAuthWarn",
     };
     return ids;

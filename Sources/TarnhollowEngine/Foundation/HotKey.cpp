@@ -31,8 +31,11 @@ constexpr std::int32_t installStatus = 0;
 
 HotKey::HotKey(std::uint32_t id, bool registered, desktop::HotKeyRegistration registration, std::shared_ptr<Box> box,
                std::shared_ptr<desktop::HotKeys> keys)
-    : id_(id), registered_(registered), registration_(std::move(registration)), box_(std::move(box)),
-      keys_(std::move(keys)) {}
+    : id_(id)
+    , registered_(registered)
+    , registration_(std::move(registration))
+    , box_(std::move(box))
+    , keys_(std::move(keys)) {}
 
 HotKey::~HotKey() { release(); }
 

@@ -14,10 +14,10 @@
 #include <fmt/format.h>
 
 #include "Platform/Dispatch/Queue.h"
+#include "Platform/Foundation/URLComponents.h"
 #include "Platform/System/Clocks.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/Spawn.h"
-#include "Platform/Foundation/URLComponents.h"
 #include "TarnhollowEngine/Foundation/TextSupport.h"
 
 // Test executables define this marker; its presence sends the log of a test
@@ -85,8 +85,7 @@ std::string EngineLog::resolvePath(const std::function<std::optional<std::string
 }
 
 const std::string& EngineLog::path() {
-    static const auto* fixed =
-        new std::string(resolvePath(sys::environmentValue, &tarnhollow_test_process != nullptr));
+    static const auto* fixed = new std::string(resolvePath(sys::environmentValue, &tarnhollow_test_process != nullptr));
     return *fixed;
 }
 
@@ -217,12 +216,12 @@ void LogFile::open() {
 }
 
 void LogFile::checkRotation() {
-    struct stat open{};
+    struct stat open {};
     if (::fstat(fd_, &open) != 0) {
         failFor30Seconds();
         return;
     }
-    struct stat named{};
+    struct stat named {};
     if (::stat(path_.c_str(), &named) != 0 || named.st_dev != open.st_dev || named.st_ino != open.st_ino) {
         // Deleted, moved away or replaced: carry on in a new file at the path.
         close();

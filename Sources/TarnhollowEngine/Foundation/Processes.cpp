@@ -43,8 +43,12 @@ std::optional<std::vector<std::string>> Processes::arguments(std::int32_t pid) {
 
 bool Processes::hasAutomationArgument(const std::vector<std::string>& arguments) {
     static constexpr std::array<std::string_view, 6> flags{
-        "--remote-debugging-pipe", "--remote-debugging-port", "--enable-automation",
-        "--headless",              "--test-type",             "--marionette",
+        "--remote-debugging-pipe",
+        "--remote-debugging-port",
+        "--enable-automation",
+        "--headless",
+        "--test-type",
+        "--marionette",
     };
     for (const auto& argument : arguments) {
         for (auto flag : flags) {

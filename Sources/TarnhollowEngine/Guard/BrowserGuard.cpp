@@ -55,13 +55,13 @@ std::shared_ptr<BrowserGuard> BrowserGuard::make(BrowserApp browser, bool dryRun
 }
 
 BrowserGuard::BrowserGuard(BrowserApp browser, bool dryRun, std::optional<Pid> fixedPID, GuardHooks hooks)
-    : browser_(std::move(browser)),
-      dryRun_(dryRun),
-      fixedPID_(fixedPID),
-      hooks_(std::move(hooks)),
-      queue_(std::make_shared<dispatch::SerialQueue>("tarnhollow.browser")),
-      drivers_(std::make_shared<ChromeDriverBox>()),
-      safariScripts_(std::make_shared<ScriptWorker>(BrowserScripts::workerFunctions())) {
+    : browser_(std::move(browser))
+    , dryRun_(dryRun)
+    , fixedPID_(fixedPID)
+    , hooks_(std::move(hooks))
+    , queue_(std::make_shared<dispatch::SerialQueue>("tarnhollow.browser"))
+    , drivers_(std::make_shared<ChromeDriverBox>())
+    , safariScripts_(std::make_shared<ScriptWorker>(BrowserScripts::workerFunctions())) {
     auto desktop = hooks_.desktop;
     if (!hooks_.runningCopies) {
         hooks_.runningCopies = [desktop, bundleID = browser_.bundleID] {
@@ -69,8 +69,10 @@ BrowserGuard::BrowserGuard(BrowserApp browser, bool dryRun, std::optional<Pid> f
         };
     }
     if (!hooks_.safari) {
-        hooks_.safari = [worker = safariScripts_](const std::string& function, const std::vector<std::string>& arguments,
-                                                  double timeout) { return worker->call(function, arguments, timeout); };
+        hooks_.safari = [worker = safariScripts_](const std::string& function,
+                                                  const std::vector<std::string>& arguments, double timeout) {
+            return worker->call(function, arguments, timeout);
+        };
     }
     if (!hooks_.runScript) {
         hooks_.runScript = [](const std::string& script, const std::vector<std::string>& arguments, double timeout) {
@@ -110,7 +112,8 @@ BrowserGuard::BrowserGuard(BrowserApp browser, bool dryRun, std::optional<Pid> f
     if (!hooks_.firefoxStart) {
         hooks_.firefoxStart = [desktop](Pid pid) -> std::unique_ptr<FirefoxStarting> {
             return std::make_unique<FirefoxDriver>(
-                pid, FirefoxRegistry::shared(), FirefoxAccess{desktop ? desktop : platform::desktop::sharedDesktop(), {}});
+                pid, FirefoxRegistry::shared(),
+                FirefoxAccess{desktop ? desktop : platform::desktop::sharedDesktop(), {}});
         };
     }
     if (!hooks_.pause) {
@@ -141,7 +144,8 @@ void BrowserGuard::logLine(const std::optional<std::string>& line) const {
 
 BrowserGuard::CopyList BrowserGuard::copies() const {
     CopyList list;
-    for (const Pid pid : hooks_.runningCopies()) (hooks_.isAutomation(pid) ? list.automation : list.user).push_back(pid);
+    for (const Pid pid : hooks_.runningCopies())
+        (hooks_.isAutomation(pid) ? list.automation : list.user).push_back(pid);
     return list;
 }
 
@@ -190,18 +194,17 @@ void BrowserGuard::refreshPin(bool rescan) {
 
 void BrowserGuard::forgetIDs() {
     switch (browser_.family) {
-    case BrowserFamily::chromium:
-        for (auto& lock : chrome_.locks) lock.forgetIDs();
-        for (auto& whole : chrome_.whole) whole.id.clear();
-        chromeEverMinimized_.clear();
-        relaunched_ = true;
-        break;
-    case BrowserFamily::firefox:
-        for (auto& lock : firefox_.locks) lock.forgetIDs();
-        for (auto& whole : firefox_.whole) whole.id.clear();
-        break;
-    case BrowserFamily::safari:
-        break;
+        case BrowserFamily::chromium:
+            for (auto& lock : chrome_.locks) lock.forgetIDs();
+            for (auto& whole : chrome_.whole) whole.id.clear();
+            chromeEverMinimized_.clear();
+            relaunched_ = true;
+            break;
+        case BrowserFamily::firefox:
+            for (auto& lock : firefox_.locks) lock.forgetIDs();
+            for (auto& whole : firefox_.whole) whole.id.clear();
+            break;
+        case BrowserFamily::safari: break;
     }
 }
 
@@ -245,19 +248,13 @@ void BrowserGuard::tick() {
             (void)co_await self->refreshBaseline(pid);
             self->finishPass();
         }(shared_from_this(), *pinnedPID_)
-                                                            .detach();
+                                                               .detach();
         return;
     }
     switch (browser_.family) {
-    case BrowserFamily::chromium:
-        startChromePass();
-        break;
-    case BrowserFamily::safari:
-        startSafariPass();
-        break;
-    case BrowserFamily::firefox:
-        startFirefoxPass();
-        break;
+        case BrowserFamily::chromium: startChromePass(); break;
+        case BrowserFamily::safari: startSafariPass(); break;
+        case BrowserFamily::firefox: startFirefoxPass(); break;
     }
 }
 
@@ -323,62 +320,62 @@ void BrowserGuard::startSafariPass() {
 BrowserGuard::Task<bool> BrowserGuard::refreshBaseline(Pid pid) {
     std::optional<std::string> error;
     switch (browser_.family) {
-    case BrowserFamily::chromium: {
-        auto queued1 = [box = drivers_, pid]() -> std::expected<ChromeSnapshot, std::string> {
+        case BrowserFamily::chromium: {
+            auto queued1 = [box = drivers_, pid]() -> std::expected<ChromeSnapshot, std::string> {
                 auto* driver = box->driver(pid);
                 if (!driver) return std::unexpected("can't address " + std::to_string(pid));
                 auto snapshot = driver->snapshot([](const std::string&) { return true; }, false);
                 if (!snapshot) return std::unexpected(snapshot.error().description);
                 return *snapshot;
             };
-        auto read = co_await onQueue<std::expected<ChromeSnapshot, std::string>>(queued1);
-        if (!read) {
-            error = read.error();
-        } else if (relaunched_) {
-            chrome_.adoptBaseline(*read);
-            relaunched_ = false;
-        } else {
-            const auto before = chrome_.startMinimized;
-            chrome_.adoptBaseline(*read);
-            std::set<std::string> kept;
-            for (const auto& id : before) {
-                if (chrome_.knownWindows.contains(id)) kept.insert(id);
+            auto read = co_await onQueue<std::expected<ChromeSnapshot, std::string>>(queued1);
+            if (!read) {
+                error = read.error();
+            } else if (relaunched_) {
+                chrome_.adoptBaseline(*read);
+                relaunched_ = false;
+            } else {
+                const auto before = chrome_.startMinimized;
+                chrome_.adoptBaseline(*read);
+                std::set<std::string> kept;
+                for (const auto& id : before) {
+                    if (chrome_.knownWindows.contains(id)) kept.insert(id);
+                }
+                chrome_.startMinimized = std::move(kept);
             }
-            chrome_.startMinimized = std::move(kept);
+            break;
         }
-        break;
-    }
-    case BrowserFamily::safari: {
-        auto queued2 = [safari = hooks_.safari, pid, window = safariWindow_] {
-            return safari("safariBaseline", {std::to_string(pid), window}, 5.0);
-        };
-        auto read = co_await onQueue<ScriptResult>(queued2);
-        const auto baseline = read.ok ? SafariReply::Baseline::parse(read.output) : std::nullopt;
-        if (baseline) {
-            rebaseSafari(*baseline, false);
-        } else {
-            error = read.ok ? "unexpected answer: " + unloggedReply(read.output) : read.error;
-        }
-        break;
-    }
-    case BrowserFamily::firefox: {
-        auto queuedFirefox = [pid]() -> std::expected<FirefoxSnapshot, std::string> {
-            auto read = browserDrivers().readFirefox(pid);
-            if (!read) return std::unexpected(read.error().detail);
-            return *read;
-        };
-        auto read = co_await onQueue<std::expected<FirefoxSnapshot, std::string>>(queuedFirefox);
-        if (!read) {
-            error = read.error();
-        } else {
-            std::set<std::string> still;
-            for (const auto& window : read->windows) {
-                if (firefox_.startMinimized.contains(window.id)) still.insert(window.id);
+        case BrowserFamily::safari: {
+            auto queued2 = [safari = hooks_.safari, pid, window = safariWindow_] {
+                return safari("safariBaseline", {std::to_string(pid), window}, 5.0);
+            };
+            auto read = co_await onQueue<ScriptResult>(queued2);
+            const auto baseline = read.ok ? SafariReply::Baseline::parse(read.output) : std::nullopt;
+            if (baseline) {
+                rebaseSafari(*baseline, false);
+            } else {
+                error = read.ok ? "unexpected answer: " + unloggedReply(read.output) : read.error;
             }
-            firefox_.startMinimized = std::move(still);
+            break;
         }
-        break;
-    }
+        case BrowserFamily::firefox: {
+            auto queuedFirefox = [pid]() -> std::expected<FirefoxSnapshot, std::string> {
+                auto read = browserDrivers().readFirefox(pid);
+                if (!read) return std::unexpected(read.error().detail);
+                return *read;
+            };
+            auto read = co_await onQueue<std::expected<FirefoxSnapshot, std::string>>(queuedFirefox);
+            if (!read) {
+                error = read.error();
+            } else {
+                std::set<std::string> still;
+                for (const auto& window : read->windows) {
+                    if (firefox_.startMinimized.contains(window.id)) still.insert(window.id);
+                }
+                firefox_.startMinimized = std::move(still);
+            }
+            break;
+        }
     }
     if (error) {
         baselineStale_ = true;
@@ -395,9 +392,8 @@ BrowserGuard::Task<bool> BrowserGuard::refreshBaseline(Pid pid) {
 
 BrowserGuard::Task<void> BrowserGuard::idle() {
     if (!inFlight_) co_return;
-    co_await dispatch::withContinuation<void>([this](dispatch::Continuation<void> done) {
-        idleWaiters_.push_back([done] { done.resume(); });
-    });
+    co_await dispatch::withContinuation<void>(
+        [this](dispatch::Continuation<void> done) { idleWaiters_.push_back([done] { done.resume(); }); });
 }
 
 BrowserGuard::Task<bool> BrowserGuard::restoreMinimized() {
@@ -405,8 +401,8 @@ BrowserGuard::Task<bool> BrowserGuard::restoreMinimized() {
     const Pid pid = *pinnedPID_;
     bool failed = false;
     switch (browser_.family) {
-    case BrowserFamily::chromium: {
-        auto queued3 = [box = drivers_, pid, state = chrome_]() -> std::expected<std::int64_t, std::string> {
+        case BrowserFamily::chromium: {
+            auto queued3 = [box = drivers_, pid, state = chrome_]() -> std::expected<std::int64_t, std::string> {
                 auto* driver = box->driver(pid);
                 if (!driver) return std::unexpected("can't address " + std::to_string(pid));
                 const auto unknown = [&](const std::string& id) { return !state.knownWindows.contains(id); };
@@ -424,54 +420,55 @@ BrowserGuard::Task<bool> BrowserGuard::restoreMinimized() {
                     }
                 }
                 if (actions.empty()) return 0;
-                if (auto applied = driver->apply(actions); !applied) return std::unexpected(applied.error().description);
+                if (auto applied = driver->apply(actions); !applied)
+                    return std::unexpected(applied.error().description);
                 return static_cast<std::int64_t>(actions.size());
             };
-        auto restored = co_await onQueue<std::expected<std::int64_t, std::string>>(queued3);
-        if (!restored) {
-            log("couldn't restore " + browser_.name + " windows: " + restored.error());
-            failed = true;
-        } else if (*restored > 0) {
-            log(fmt::format("restored {} of your {} window(s)", *restored, browser_.name));
+            auto restored = co_await onQueue<std::expected<std::int64_t, std::string>>(queued3);
+            if (!restored) {
+                log("couldn't restore " + browser_.name + " windows: " + restored.error());
+                failed = true;
+            } else if (*restored > 0) {
+                log(fmt::format("restored {} of your {} window(s)", *restored, browser_.name));
+            }
+            break;
         }
-        break;
-    }
-    case BrowserFamily::safari: {
-        std::vector<std::string> keep(safariStartMinimized_.begin(), safariStartMinimized_.end());
-        std::string joined;
-        for (const auto& id : keep) joined += (joined.empty() ? "" : ",") + id;
-        auto queued4 = [safari = hooks_.safari, pid, joined] {
-            return safari("safariRestore", {std::to_string(pid), joined}, 5.0);
-        };
-        auto result = co_await onQueue<ScriptResult>(queued4);
-        if (result.ok) {
-            log("restored " + result.output + " Safari window(s)");
-        } else {
-            log("couldn't restore Safari windows: " + result.error);
-            failed = true;
+        case BrowserFamily::safari: {
+            std::vector<std::string> keep(safariStartMinimized_.begin(), safariStartMinimized_.end());
+            std::string joined;
+            for (const auto& id : keep) joined += (joined.empty() ? "" : ",") + id;
+            auto queued4 = [safari = hooks_.safari, pid, joined] {
+                return safari("safariRestore", {std::to_string(pid), joined}, 5.0);
+            };
+            auto result = co_await onQueue<ScriptResult>(queued4);
+            if (result.ok) {
+                log("restored " + result.output + " Safari window(s)");
+            } else {
+                log("couldn't restore Safari windows: " + result.error);
+                failed = true;
+            }
+            break;
         }
-        break;
-    }
-    case BrowserFamily::firefox: {
-        auto queuedRestore = [pid, keep = firefox_.startMinimized]() -> std::expected<std::int64_t, std::string> {
-            auto read = browserDrivers().readFirefox(pid);
-            if (!read) return std::unexpected(read.error().detail);
-            const auto actions = firefoxRestoreActions(*read, keep);
-            if (actions.empty()) return 0;
-            auto driver = browserDrivers().firefox(pid);
-            if (!driver) return std::unexpected("can't address Firefox pid " + std::to_string(pid));
-            if (auto applied = driver->apply(actions); !applied) return std::unexpected(applied.error());
-            return static_cast<std::int64_t>(actions.size());
-        };
-        auto restored = co_await onQueue<std::expected<std::int64_t, std::string>>(queuedRestore);
-        if (!restored) {
-            log("couldn't restore " + browser_.name + " windows: " + restored.error());
-            failed = true;
-        } else if (*restored > 0) {
-            log(fmt::format("restored {} of your {} window(s)", *restored, browser_.name));
+        case BrowserFamily::firefox: {
+            auto queuedRestore = [pid, keep = firefox_.startMinimized]() -> std::expected<std::int64_t, std::string> {
+                auto read = browserDrivers().readFirefox(pid);
+                if (!read) return std::unexpected(read.error().detail);
+                const auto actions = firefoxRestoreActions(*read, keep);
+                if (actions.empty()) return 0;
+                auto driver = browserDrivers().firefox(pid);
+                if (!driver) return std::unexpected("can't address Firefox pid " + std::to_string(pid));
+                if (auto applied = driver->apply(actions); !applied) return std::unexpected(applied.error());
+                return static_cast<std::int64_t>(actions.size());
+            };
+            auto restored = co_await onQueue<std::expected<std::int64_t, std::string>>(queuedRestore);
+            if (!restored) {
+                log("couldn't restore " + browser_.name + " windows: " + restored.error());
+                failed = true;
+            } else if (*restored > 0) {
+                log(fmt::format("restored {} of your {} window(s)", *restored, browser_.name));
+            }
+            break;
         }
-        break;
-    }
     }
     restorePending_ = failed && BrowserProcesses::isAlive(pid);
     co_return !restorePending_;
@@ -493,8 +490,8 @@ BrowserGuard::Task<void> BrowserGuard::abandon() {
         const std::string window = *std::exchange(openedWindow_, std::nullopt);
         co_await closeStartWindow(window);
     }
-    auto queued5 = [family = browser_.family, box = drivers_, pid, front = frontBefore_,
-                                  window = safariWindow_, runScript = hooks_.runScript] {
+    auto queued5 = [family = browser_.family, box = drivers_, pid, front = frontBefore_, window = safariWindow_,
+                    runScript = hooks_.runScript] {
         if (family == BrowserFamily::chromium && front) {
             if (auto* driver = box->driver(pid)) (void)driver->select(front->first, front->second);
         } else if (family == BrowserFamily::firefox && front) {
@@ -513,21 +510,19 @@ std::optional<RecoveryBrowser> BrowserGuard::recoveryInfo() const {
     if (!pinnedPID_ || dryRun_ || (paused_ && !restorePending_)) return std::nullopt;
     RecoveryBrowser info{.bundleID = browser_.bundleID, .pid = *pinnedPID_};
     switch (browser_.family) {
-    case BrowserFamily::chromium: {
-        info.chromium = true;
-        std::set<std::string> restore = chrome_.knownWindows;
-        restore.insert(chromeEverMinimized_.begin(), chromeEverMinimized_.end());
-        for (const auto& id : chrome_.startMinimized) restore.erase(id);
-        for (const auto& id : chrome_.sessionWindows()) restore.erase(id);
-        info.restore.assign(restore.begin(), restore.end());
-        break;
-    }
-    case BrowserFamily::safari:
-        info.keepMinimized = std::vector<std::string>(safariStartMinimized_.begin(), safariStartMinimized_.end());
-        break;
-    case BrowserFamily::firefox:
-        info.firefox = true;
-        break;
+        case BrowserFamily::chromium: {
+            info.chromium = true;
+            std::set<std::string> restore = chrome_.knownWindows;
+            restore.insert(chromeEverMinimized_.begin(), chromeEverMinimized_.end());
+            for (const auto& id : chrome_.startMinimized) restore.erase(id);
+            for (const auto& id : chrome_.sessionWindows()) restore.erase(id);
+            info.restore.assign(restore.begin(), restore.end());
+            break;
+        }
+        case BrowserFamily::safari:
+            info.keepMinimized = std::vector<std::string>(safariStartMinimized_.begin(), safariStartMinimized_.end());
+            break;
+        case BrowserFamily::firefox: info.firefox = true; break;
     }
     return info;
 }
@@ -561,15 +556,15 @@ void BrowserGuard::activatePinned() {
     queue_->async([family = browser_.family, box = drivers_, pid = *pinnedPID_, runScript = hooks_.runScript,
                    desktop = hooks_.desktop] {
         switch (family) {
-        case BrowserFamily::chromium:
-            if (auto* driver = box->driver(pid)) (void)driver->activate();
-            break;
-        case BrowserFamily::safari:
-            (void)runScript(BrowserScripts::safariActivate, {std::to_string(pid)}, 2.0);
-            break;
-        case BrowserFamily::firefox:
-            if (desktop) (void)desktop->activate(pid);
-            break;
+            case BrowserFamily::chromium:
+                if (auto* driver = box->driver(pid)) (void)driver->activate();
+                break;
+            case BrowserFamily::safari:
+                (void)runScript(BrowserScripts::safariActivate, {std::to_string(pid)}, 2.0);
+                break;
+            case BrowserFamily::firefox:
+                if (desktop) (void)desktop->activate(pid);
+                break;
         }
     });
 }
@@ -598,27 +593,26 @@ void BrowserGuard::recordSuccess() {
 
 void BrowserGuard::noteVerdict(const LockVerdict& verdict, const std::string& lastGood) {
     switch (verdict.kind) {
-    case LockVerdict::Kind::ok:
-        break;
-    case LockVerdict::Kind::reset:
-        pagesSentBack_ += 1;
-        log("blocked " + verdict.address + " \u2192 back to " + lastGood);
-        break;
-    case LockVerdict::Kind::switchedBack:
-        pagesSentBack_ += 1;
-        log("switched back to the locked tab");
-        break;
-    case LockVerdict::Kind::opened:
-        log(fmt::format("locked tab was gone; opened it again ({}/{}) with {}", newWindowBreaker_.count,
-                        newWindowBreaker_.maxCount, lastGood));
-        break;
-    case LockVerdict::Kind::missing:
-        if (newWindowBreaker_.count < newWindowBreaker_.maxCount) {
-            logOnce("locked tab is missing; waiting before opening it again");
-        } else {
-            tripReopen();
-        }
-        break;
+        case LockVerdict::Kind::ok: break;
+        case LockVerdict::Kind::reset:
+            pagesSentBack_ += 1;
+            log("blocked " + verdict.address + " \u2192 back to " + lastGood);
+            break;
+        case LockVerdict::Kind::switchedBack:
+            pagesSentBack_ += 1;
+            log("switched back to the locked tab");
+            break;
+        case LockVerdict::Kind::opened:
+            log(fmt::format("locked tab was gone; opened it again ({}/{}) with {}", newWindowBreaker_.count,
+                            newWindowBreaker_.maxCount, lastGood));
+            break;
+        case LockVerdict::Kind::missing:
+            if (newWindowBreaker_.count < newWindowBreaker_.maxCount) {
+                logOnce("locked tab is missing; waiting before opening it again");
+            } else {
+                tripReopen();
+            }
+            break;
     }
 }
 
@@ -649,7 +643,8 @@ void BrowserGuard::noteSessionWindows(const std::vector<LockWindow>& locks,
     std::vector<SessionWindow> windows;
     const auto entry = [&](const std::string& id, const std::optional<Rect>& frame) {
         if (frame) return SessionWindow{SessionWindow::State::at(*frame), id, {}, {}};
-        const auto old = std::find_if(previous.begin(), previous.end(), [&](const SessionWindow& w) { return w.key == id; });
+        const auto old =
+            std::find_if(previous.begin(), previous.end(), [&](const SessionWindow& w) { return w.key == id; });
         if (old != previous.end() && old->state.kind == SessionWindow::State::Kind::at) {
             logOnce(browser_.name + " didn't say where a session window is; using where it last was");
             return SessionWindow{old->state, id, {}, {}};
@@ -676,7 +671,8 @@ std::vector<WholeWindow> BrowserGuard::keptWhole(const std::vector<WholeWindow>&
         return {WholeWindow{*opened, whole.empty() ? "" : whole.front().fallback}};
     }
     if (!remaining || gone.empty()) return whole;
-    log(fmt::format("{} {} window(s) chosen whole closed; the session goes on without them", gone.size(), browser_.name));
+    log(fmt::format("{} {} window(s) chosen whole closed; the session goes on without them", gone.size(),
+                    browser_.name));
     std::vector<WholeWindow> kept;
     for (const auto& window : whole) {
         if (std::find(gone.begin(), gone.end(), window.id) == gone.end()) kept.push_back(window);
@@ -714,7 +710,8 @@ void BrowserGuard::remember(const ChromeSessionPlan& plan) {
         }
     }
     std::optional<std::string> opened;
-    if (plan.opening && plan.opening->kind == PlanOpening::Kind::wholeWindow && plan.opened) opened = plan.opened->window;
+    if (plan.opening && plan.opening->kind == PlanOpening::Kind::wholeWindow && plan.opened)
+        opened = plan.opened->window;
     bool remaining = std::any_of(plan.locks.begin(), plan.locks.end(), [](const ChromePlan& p) {
         return p.verdict.kind != LockVerdict::Kind::opened && p.verdict.kind != LockVerdict::Kind::missing;
     });
@@ -724,7 +721,8 @@ void BrowserGuard::remember(const ChromeSessionPlan& plan) {
 
 void BrowserGuard::noteMinimized(const std::vector<std::string>& ids, const std::string& label) {
     const auto recorded = minimizeLog_.record(ids, now());
-    if (!recorded.first.empty()) log(fmt::format("minimized {} {} until the session ends", recorded.first.size(), label));
+    if (!recorded.first.empty())
+        log(fmt::format("minimized {} {} until the session ends", recorded.first.size(), label));
     for (const auto& id : recorded.stubborn) {
         log(browser_.name + " window " + id +
             " won't stay minimized (full screen?); asked again every 10 s and covered meanwhile, logged once");
@@ -738,7 +736,8 @@ std::set<std::string> BrowserGuard::followRedirects(const std::map<std::string, 
     const double idle = hooks_.inputIdle();
     const EngineMoment at = now();
     for (const auto& [tabID, address] : resetFrom) {  // a map: ascending tab ids
-        const auto tab = std::find_if(lock.tabs.begin(), lock.tabs.end(), [&](const LockedTab& t) { return t.id == tabID; });
+        const auto tab =
+            std::find_if(lock.tabs.begin(), lock.tabs.end(), [&](const LockedTab& t) { return t.id == tabID; });
         if (tab == lock.tabs.end()) continue;
         const std::string prefix = tab->prefix;
         const std::string name = tab->landing.name ? *tab->landing.name : TabLockState::site(prefix).value_or(prefix);
@@ -788,7 +787,8 @@ std::string BrowserGuard::closed(const std::vector<BrowserLock>& locks) {
 
 std::string BrowserGuard::hint(const std::string& error, bool accessibilityRefused) {
     if (accessibilityRefused) {
-        return "\nAllow it in System Settings \u2192 Privacy & Security \u2192 Accessibility (Tarnhollow, or the app you "
+        return "\nAllow it in System Settings \u2192 Privacy & Security \u2192 Accessibility (Tarnhollow, or the app "
+               "you "
                "ran it from), then try again.";
     }
     if (error.find("-1743") != std::string::npos) {

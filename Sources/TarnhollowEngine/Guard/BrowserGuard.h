@@ -33,8 +33,8 @@
 #include "TarnhollowEngine/Browsers/ChromePlan.h"
 #include "TarnhollowEngine/Browsers/FirefoxDriver.h"
 #include "TarnhollowEngine/Browsers/FirefoxPlan.h"
-#include "TarnhollowEngine/Browsers/Safety.h"
 #include "TarnhollowEngine/Browsers/SafariReply.h"
+#include "TarnhollowEngine/Browsers/Safety.h"
 #include "TarnhollowEngine/Browsers/ScriptWorker.h"
 #include "TarnhollowEngine/Browsers/TabLockState.h"
 #include "TarnhollowEngine/Foundation/OSAScript.h"
@@ -63,8 +63,7 @@ struct GuardHooks {
     // Process ids of the running regular copies of the browser.
     std::function<std::vector<Pid>()> runningCopies;
     // One call of a Safari worker function (on the guard's queue).
-    std::function<ScriptResult(const std::string& function, const std::vector<std::string>& arguments,
-                               double timeout)>
+    std::function<ScriptResult(const std::string& function, const std::vector<std::string>& arguments, double timeout)>
         safari;
     // One run of a one-shot script text (on the guard's queue).
     std::function<ScriptResult(const std::string& script, const std::vector<std::string>& arguments, double timeout)>

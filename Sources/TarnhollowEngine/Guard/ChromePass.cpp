@@ -25,7 +25,8 @@ std::string describe(const ChromeAction& action) {
             if constexpr (std::is_same_v<T, ChromeAction::ResetIfOutside>) {
                 return "resetIfOutside(" + a.tab + ", " + a.url + ")";
             }
-            if constexpr (std::is_same_v<T, ChromeAction::ActivateTab>) return "activateTab(" + a.window + ", " + a.tab + ")";
+            if constexpr (std::is_same_v<T, ChromeAction::ActivateTab>)
+                return "activateTab(" + a.window + ", " + a.tab + ")";
             if constexpr (std::is_same_v<T, ChromeAction::OpenWindow>) return "openWindow(" + a.url + ")";
             return "?";
         },
@@ -76,8 +77,8 @@ BrowserGuard::ChromePassResult BrowserGuard::chromePass(ChromeDriverBox& box, Pi
     if (!driver) return std::unexpected(PassFailure{.description = "can't address Chrome pid " + std::to_string(pid)});
     const auto fail = [](const ChromeDriverError& error, std::optional<ChromeSessionPlan> plan = std::nullopt,
                          bool attemptedOpen = false) {
-        return std::unexpected(PassFailure{error.description, attemptedOpen, error.kind == ChromeDriverError::Kind::race,
-                                           std::move(plan), false});
+        return std::unexpected(PassFailure{error.description, attemptedOpen,
+                                           error.kind == ChromeDriverError::Kind::race, std::move(plan), false});
     };
     if (show && !dryRun) {
         if (auto shown = driver->apply({ChromeAction{ChromeAction::ActivateTab{show->first, show->second}}}); !shown) {
@@ -86,7 +87,8 @@ BrowserGuard::ChromePassResult BrowserGuard::chromePass(ChromeDriverBox& box, Pi
     }
     const auto read = [&](const std::function<bool(const std::string&)>& filter) {
         auto snapshot = driver->snapshot(filter, titles);
-        if (!snapshot && snapshot.error().kind == ChromeDriverError::Kind::race) snapshot = driver->snapshot(filter, titles);
+        if (!snapshot && snapshot.error().kind == ChromeDriverError::Kind::race)
+            snapshot = driver->snapshot(filter, titles);
         return snapshot;
     };
     const auto own = state.sessionWindows();

@@ -46,7 +46,8 @@ BrowserGuard::FirefoxPassResult BrowserGuard::firefoxPass(Pid pid, FirefoxSessio
     auto plan = firefox_enforcement::plan(*snapshot, state, allowNew, now);
     if (dryRun) return plan;
     auto applied = driver->apply(plan.actions);
-    if (!applied) return std::unexpected(PassFailure{.description = applied.error(), .attemptedOpen = plan.opening.has_value()});
+    if (!applied)
+        return std::unexpected(PassFailure{.description = applied.error(), .attemptedOpen = plan.opening.has_value()});
     if (*applied) plan.opened = **applied;
     // Counts follow what the driver did: a tab already back when its
     // send-back acted was not sent back.
@@ -106,8 +107,8 @@ void BrowserGuard::handleFirefox(FirefoxPassResult result) {
     firefox_.seen = plan.seen;
     firefox_.lastFront = plan.front;
     for (const auto& id : plan.adoptedWindows) {
-        const bool known = std::any_of(firefox_.whole.begin(), firefox_.whole.end(),
-                                       [&](const WholeWindow& w) { return w.id == id; });
+        const bool known =
+            std::any_of(firefox_.whole.begin(), firefox_.whole.end(), [&](const WholeWindow& w) { return w.id == id; });
         if (known) continue;
         const auto seen = plan.whole.find(id);
         firefox_.whole.push_back(WholeWindow{id, seen != plan.whole.end() ? seen->second.url : ""});
@@ -119,7 +120,8 @@ void BrowserGuard::handleFirefox(FirefoxPassResult result) {
         }
     }
     std::optional<std::string> opened;
-    if (plan.opening && plan.opening->kind == PlanOpening::Kind::wholeWindow && plan.opened) opened = plan.opened->window;
+    if (plan.opening && plan.opening->kind == PlanOpening::Kind::wholeWindow && plan.opened)
+        opened = plan.opened->window;
     bool remaining = std::any_of(plan.locks.begin(), plan.locks.end(),
                                  [](const FirefoxPlan& p) { return p.verdict.kind != LockVerdict::Kind::missing; });
     if (!remaining) remaining = !plan.whole.empty();

@@ -84,12 +84,9 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepare(std::vector
         }
     }
     switch (browser_.family) {
-    case BrowserFamily::chromium:
-        co_return co_await prepareChrome(std::move(locks));
-    case BrowserFamily::safari:
-        co_return co_await prepareSafariLocks(std::move(locks));
-    case BrowserFamily::firefox:
-        co_return co_await prepareFirefox(std::move(locks));
+        case BrowserFamily::chromium: co_return co_await prepareChrome(std::move(locks));
+        case BrowserFamily::safari: co_return co_await prepareSafariLocks(std::move(locks));
+        case BrowserFamily::firefox: co_return co_await prepareFirefox(std::move(locks));
     }
     co_return std::nullopt;
 }
@@ -111,7 +108,9 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareFirefox(std:
     auto queuedRead = [pid, locks, first, dry = dryRun_]() -> std::expected<Read, Failure> {
         const auto drivers = browserDrivers();
         auto read = drivers.readFirefox(pid);
-        if (!read) return std::unexpected(Failure{read.error().detail, read.error().kind == FirefoxReadError::Kind::notAllowed});
+        if (!read)
+            return std::unexpected(
+                Failure{read.error().detail, read.error().kind == FirefoxReadError::Kind::notAllowed});
         std::set<std::string> windows, tabs;
         for (const auto& window : read->windows) {
             windows.insert(window.id);
@@ -126,7 +125,8 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareFirefox(std:
         if (!dry && first) {
             auto driver = drivers.firefox(pid);
             if (!driver) return std::unexpected(Failure{"can't address Firefox pid " + std::to_string(pid)});
-            if (auto pressed = driver->apply({FirefoxAction{FirefoxAction::Select{first->first, first->second}}}); !pressed) {
+            if (auto pressed = driver->apply({FirefoxAction{FirefoxAction::Select{first->first, first->second}}});
+                !pressed) {
                 return std::unexpected(Failure{pressed.error()});
             }
         }
@@ -142,7 +142,8 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareFirefox(std:
     const FirefoxSnapshot& snapshot = **read;
     FirefoxSession session;
     for (const auto& window : snapshot.windows) {
-        if (first && window.id == first->first && window.selected) frontBefore_ = std::pair{window.id, *window.selected};
+        if (first && window.id == first->first && window.selected)
+            frontBefore_ = std::pair{window.id, *window.selected};
         if (window.minimized) session.startMinimized.insert(window.id);
     }
     for (const auto& lock : locks) {
@@ -177,18 +178,18 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareChrome(std::
     }
     const Pid pid = *pinnedPID_;
     auto queued1 = [box = drivers_, pid, locks, first, dry = dryRun_]() -> std::expected<Read, std::string> {
-            auto* driver = box->driver(pid);
-            if (!driver) return std::unexpected("can't address " + std::to_string(pid));
-            auto snapshot = driver->snapshot([](const std::string&) { return true; }, false);
-            if (!snapshot) return std::unexpected(snapshot.error().description);
-            if (!choiceIsThere(locks, *snapshot)) return Read{};
-            if (!dry && first) {
-                if (auto selected = driver->select(first->first, first->second); !selected) {
-                    return std::unexpected(selected.error().description);
-                }
+        auto* driver = box->driver(pid);
+        if (!driver) return std::unexpected("can't address " + std::to_string(pid));
+        auto snapshot = driver->snapshot([](const std::string&) { return true; }, false);
+        if (!snapshot) return std::unexpected(snapshot.error().description);
+        if (!choiceIsThere(locks, *snapshot)) return Read{};
+        if (!dry && first) {
+            if (auto selected = driver->select(first->first, first->second); !selected) {
+                return std::unexpected(selected.error().description);
             }
-            return Read{std::move(*snapshot)};
-        };
+        }
+        return Read{std::move(*snapshot)};
+    };
     auto read = co_await onQueue<std::expected<Read, std::string>>(queued1);
     prepared_ = true;
     if (!read) co_return "Can\u2019t control " + browser_.name + ": " + read.error();
@@ -264,8 +265,8 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareSafariLocks(
     co_return std::nullopt;
 }
 
-BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareSafari(Pid pid, std::vector<SafariPage> pages,
-                                                                           std::optional<SafariReply::Baseline> before) {
+BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareSafari(
+    Pid pid, std::vector<SafariPage> pages, std::optional<SafariReply::Baseline> before) {
     if (!before) {
         auto queued3 = [runScript = hooks_.runScript, pid] {
             return runScript(BrowserScripts::safariBaseline, {std::to_string(pid), ""}, 10.0);
@@ -280,12 +281,11 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareSafari(Pid p
     }
     std::vector<std::string> addresses;
     for (const auto& page : pages) addresses.push_back(page.lastGood);
-    auto queued4 = [open = hooks_.openSafariWindow, pid, addresses] {
-        return open(pid, addresses, true);
-    };
+    auto queued4 = [open = hooks_.openSafariWindow, pid, addresses] { return open(pid, addresses, true); };
     auto result = co_await onQueue<ScriptResult>(queued4);
     const auto opened = result.ok ? SafariReply::parseOpen(result.output) : std::nullopt;
-    if (!opened) co_return "Can\u2019t open the page in Safari: " + (result.ok ? unloggedReply(result.output) : result.error);
+    if (!opened)
+        co_return "Can\u2019t open the page in Safari: " + (result.ok ? unloggedReply(result.output) : result.error);
     safariWindow_ = opened->window;
     rebaseSafari(*before, true);
     const EngineMoment at = now();
@@ -365,12 +365,9 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareFront(std::v
         }
     }
     switch (browser_.family) {
-    case BrowserFamily::chromium:
-        co_return co_await frontChrome(std::move(pages), wait);
-    case BrowserFamily::safari:
-        co_return co_await frontSafari(std::move(pages), wait);
-    case BrowserFamily::firefox:
-        co_return co_await frontFirefox(std::move(pages), wait);
+        case BrowserFamily::chromium: co_return co_await frontChrome(std::move(pages), wait);
+        case BrowserFamily::safari: co_return co_await frontSafari(std::move(pages), wait);
+        case BrowserFamily::firefox: co_return co_await frontFirefox(std::move(pages), wait);
     }
     co_return std::nullopt;
 }
@@ -393,65 +390,67 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontChrome(std::ve
         log("[dry run] would open " + quotedList(addresses) + " in a new Chrome window");
     }
     auto queued5 = [pid, pages, wait, dry = dryRun_, pause = hooks_.pause]() -> std::expected<Started, Failed> {
-            auto made = browserDrivers().chrome ? browserDrivers().chrome(pid, 300.0) : nullptr;
-            if (!made) return std::unexpected(Failed{"can't address Chrome pid " + std::to_string(pid), {}});
-            auto& driver = *made;
-            const auto none = [](const std::string&) { return false; };
-            if (wait) {
-                auto previous = driver.snapshot(none, false);
-                for (int i = 0; i < 10; ++i) {
-                    pause(1.0);
-                    auto next = driver.snapshot(none, false);
-                    const bool settled = previous && next && !next->windows.empty() &&
-                                         previous->windows.size() == next->windows.size();
-                    previous = std::move(next);
-                    if (settled) break;
-                }
+        auto made = browserDrivers().chrome ? browserDrivers().chrome(pid, 300.0) : nullptr;
+        if (!made) return std::unexpected(Failed{"can't address Chrome pid " + std::to_string(pid), {}});
+        auto& driver = *made;
+        const auto none = [](const std::string&) { return false; };
+        if (wait) {
+            auto previous = driver.snapshot(none, false);
+            for (int i = 0; i < 10; ++i) {
+                pause(1.0);
+                auto next = driver.snapshot(none, false);
+                const bool settled =
+                    previous && next && !next->windows.empty() && previous->windows.size() == next->windows.size();
+                previous = std::move(next);
+                if (settled) break;
             }
-            auto baseline = driver.snapshot([](const std::string&) { return true; }, false);
-            if (!baseline) return std::unexpected(Failed{baseline.error().description, {}});
-            if (pages.empty() || dry) {
-                auto front = driver.capture();
-                if (!front) return std::unexpected(Failed{front.error().description, {}});
-                return Started{std::move(*baseline), front->window, false, {{front->tab, front->url}}};
+        }
+        auto baseline = driver.snapshot([](const std::string&) { return true; }, false);
+        if (!baseline) return std::unexpected(Failed{baseline.error().description, {}});
+        if (pages.empty() || dry) {
+            auto front = driver.capture();
+            if (!front) return std::unexpected(Failed{front.error().description, {}});
+            return Started{std::move(*baseline), front->window, false, {{front->tab, front->url}}};
+        }
+        auto window = driver.openWindow(pages.front().url);
+        if (!window) return std::unexpected(Failed{window.error().description, {}});
+        const auto after = [&](std::string error) { return std::unexpected(Failed{std::move(error), window->window}); };
+        for (std::size_t i = 1; i < pages.size(); ++i) {
+            if (auto added = driver.addTab(window->window, pages[i].url); !added)
+                return after(added.error().description);
+        }
+        if (pages.size() > 1) {
+            if (auto selected = driver.select(window->window, window->tab); !selected) {
+                return after(selected.error().description);
             }
-            auto window = driver.openWindow(pages.front().url);
-            if (!window) return std::unexpected(Failed{window.error().description, {}});
-            const auto after = [&](std::string error) { return std::unexpected(Failed{std::move(error), window->window}); };
-            for (std::size_t i = 1; i < pages.size(); ++i) {
-                if (auto added = driver.addTab(window->window, pages[i].url); !added) return after(added.error().description);
+        }
+        auto reading = driver.snapshot([](const std::string&) { return true; }, false);
+        if (!reading) return after(reading.error().description);
+        std::set<std::string> known;
+        for (const auto& w : baseline->windows) {
+            for (const auto& t : w.tabs) known.insert(t.id);
+        }
+        std::vector<std::string> added;
+        for (const auto& w : reading->windows) {
+            if (w.id != window->window) continue;
+            for (const auto& t : w.tabs) {
+                if (t.id != window->tab && !known.contains(t.id)) added.push_back(t.id);
             }
-            if (pages.size() > 1) {
-                if (auto selected = driver.select(window->window, window->tab); !selected) {
-                    return after(selected.error().description);
-                }
-            }
-            auto reading = driver.snapshot([](const std::string&) { return true; }, false);
-            if (!reading) return after(reading.error().description);
-            std::set<std::string> known;
-            for (const auto& w : baseline->windows) {
-                for (const auto& t : w.tabs) known.insert(t.id);
-            }
-            std::vector<std::string> added;
-            for (const auto& w : reading->windows) {
-                if (w.id != window->window) continue;
-                for (const auto& t : w.tabs) {
-                    if (t.id != window->tab && !known.contains(t.id)) added.push_back(t.id);
-                }
-            }
-            if (added.size() != pages.size() - 1) {
-                return after(fmt::format("opened {} of {} more tabs", added.size(), pages.size() - 1));
-            }
-            Started result{std::move(*baseline), window->window, true, {{window->tab, pages.front().url}}};
-            for (std::size_t i = 0; i < added.size(); ++i) result.tabs.push_back({added[i], pages[i + 1].url});
-            return result;
-        };
+        }
+        if (added.size() != pages.size() - 1) {
+            return after(fmt::format("opened {} of {} more tabs", added.size(), pages.size() - 1));
+        }
+        Started result{std::move(*baseline), window->window, true, {{window->tab, pages.front().url}}};
+        for (std::size_t i = 0; i < added.size(); ++i) result.tabs.push_back({added[i], pages[i + 1].url});
+        return result;
+    };
     auto started = co_await onQueue<std::expected<Started, Failed>>(queued5);
     if (!started) {
         if (started.error().openedWindow) co_await closeStartWindow(*started.error().openedWindow);
         co_return cantControl(started.error().error);
     }
-    auto lock = TabLockState::starting(started->window, started->tabs, dryRun_ ? std::vector<StartPage>{} : pages, now());
+    auto lock =
+        TabLockState::starting(started->window, started->tabs, dryRun_ ? std::vector<StartPage>{} : pages, now());
     if (!lock) {
         if (started->opened) co_await closeStartWindow(started->window);
         co_return "The start page " + lock.error().url + " doesn't begin with the prefix " + lock.error().prefix + ".";
@@ -486,8 +485,8 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontSafari(std::ve
             for (int i = 0; i < 10; ++i) {
                 pause(1.0);
                 auto next = readOnce();
-                const bool settled = previous && next && !next->windows.empty() &&
-                                     previous->windows.size() == next->windows.size();
+                const bool settled =
+                    previous && next && !next->windows.empty() && previous->windows.size() == next->windows.size();
                 previous = std::move(next);
                 if (settled) break;
             }
@@ -506,9 +505,11 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontSafari(std::ve
         const auto captured = front.ok ? SafariReply::parseCapture(front.output) : std::nullopt;
         if (!captured) {
             const std::string error = front.ok ? "unexpected answer " + unloggedReply(front.output) : front.error;
-            co_return "Can't control Safari: " + error + (error.find("-1743") != std::string::npos ? automationAdvice : "");
+            co_return "Can't control Safari: " + error +
+                (error.find("-1743") != std::string::npos ? automationAdvice : "");
         }
-        const StartPage page{captured->url, prefixFor(StartPage::Scope::page, captured->url), StartPage::Scope::page, {}};
+        const StartPage page{
+            captured->url, prefixFor(StartPage::Scope::page, captured->url), StartPage::Scope::page, {}};
         safari.push_back(safariPage(page, at));
     } else {
         for (const auto& page : pages) safari.push_back(safariPage(page, at));
@@ -550,7 +551,8 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontFirefox(std::v
                 auto next = driver->read();
                 lastFailed = !next;
                 if (!next) continue;
-                const bool settled = !next->windows.empty() && previous && previous->windows.size() == next->windows.size();
+                const bool settled =
+                    !next->windows.empty() && previous && previous->windows.size() == next->windows.size();
                 previous = std::move(*next);
                 if (settled) break;
             }
@@ -591,7 +593,8 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontFirefox(std::v
     for (const auto& window : started->reading.windows) {
         if (window.minimized) startMinimized.insert(window.id);
     }
-    auto lock = TabLockState::starting(started->window, started->tabs, dryRun_ ? std::vector<StartPage>{} : pages, now());
+    auto lock =
+        TabLockState::starting(started->window, started->tabs, dryRun_ ? std::vector<StartPage>{} : pages, now());
     if (!lock) {
         if (started->opened) co_await closeStartWindow(started->window);
         co_return "The start page " + lock.error().url + " doesn't begin with the prefix " + lock.error().prefix + ".";
@@ -603,7 +606,8 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontFirefox(std::v
         auto settle = [start = hooks_.firefoxStart, pause = hooks_.pause, clock = hooks_.queueNow, pid,
                        lock = *lock]() -> Settled {
             auto driver = start(pid);
-            if (!driver) return std::unexpected(FirefoxDriverError{"can't address Firefox pid " + std::to_string(pid), {}});
+            if (!driver)
+                return std::unexpected(FirefoxDriverError{"can't address Firefox pid " + std::to_string(pid), {}});
             TabLockState settled = lock;
             std::optional<FirefoxDriverError> failure;
             const auto read = [&](const std::string& tab) -> std::expected<std::optional<std::string>, std::string> {
@@ -622,7 +626,8 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontFirefox(std::v
         auto settled = co_await onQueue<Settled>(settle);
         if (!settled) {
             co_await closeStartWindow(started->window);
-            co_return cantControl(settled.error().description, settled.error().read == FirefoxReadError::Kind::notAllowed);
+            co_return cantControl(settled.error().description,
+                                  settled.error().read == FirefoxReadError::Kind::notAllowed);
         }
         noteLanded(settled->second);
         *lock = std::move(settled->first);
@@ -684,8 +689,8 @@ void BrowserGuard::launchUserCopy(bool activate) {
 // ---- The live factory ----------------------------------------------------------------------------
 
 BrowserGuardFactory liveBrowserGuards(std::shared_ptr<platform::desktop::Desktop> desktop) {
-    return [desktop](const BrowserApp& browser, bool dryRun, std::optional<Pid> fixedPID)
-               -> std::shared_ptr<BrowserGuardPort> {
+    return [desktop](const BrowserApp& browser, bool dryRun,
+                     std::optional<Pid> fixedPID) -> std::shared_ptr<BrowserGuardPort> {
         return BrowserGuard::make(browser, dryRun, fixedPID, GuardHooks{.desktop = desktop});
     };
 }

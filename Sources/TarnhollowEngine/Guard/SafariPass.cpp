@@ -165,8 +165,8 @@ void BrowserGuard::handleSafari(ScriptResult result, Pid pid) {
     } else if (reply.status == "RESET") {
         safariWindow_ = reply.windowID;
         pagesSentBack_ += 1;
-        const auto& front = safariPages_[static_cast<std::size_t>(std::clamp<std::int64_t>(
-            safariFront_, 0, static_cast<std::int64_t>(safariPages_.size()) - 1))];
+        const auto& front = safariPages_[static_cast<std::size_t>(
+            std::clamp<std::int64_t>(safariFront_, 0, static_cast<std::int64_t>(safariPages_.size()) - 1))];
         log("blocked " + reply.url + " \u2192 back to " + front.lastGood);
         bounced_.push_back({0, reply.url});
     } else if (reply.status == "BACK") {
@@ -212,16 +212,16 @@ BrowserGuard::Task<void> BrowserGuard::reopenSafari(std::shared_ptr<BrowserGuard
         for (const auto& page : self->safariPages_) addresses.push_back(page.lastGood);
     }
     auto queued1 = [open = self->hooks_.openSafariWindow, pid, addresses, activate = self->mayActivate_] {
-            return open(pid, addresses, activate);
-        };
+        return open(pid, addresses, activate);
+    };
     auto result = co_await self->onQueue<ScriptResult>(queued1);
     const auto opened = result.ok ? SafariReply::parseOpen(result.output) : std::nullopt;
     if (opened) {
         const auto& breaker = self->newWindowBreaker_;
         if (whole) {
             self->safariWhole_ = {opened->window};
-            log(fmt::format("no Safari window of the session was left; opened a new one, whole ({}/{})",
-                                   breaker.count, breaker.maxCount));
+            log(fmt::format("no Safari window of the session was left; opened a new one, whole ({}/{})", breaker.count,
+                            breaker.maxCount));
         } else {
             const EngineMoment at = self->now();
             self->safariWindow_ = opened->window;
@@ -231,7 +231,7 @@ BrowserGuard::Task<void> BrowserGuard::reopenSafari(std::shared_ptr<BrowserGuard
             self->safariSignatures_ = opened->signatures;
             self->safariFront_ = 0;
             log(fmt::format("session window was gone; opened a new one ({}/{}) with {}", breaker.count,
-                                   breaker.maxCount, joined(addresses)));
+                            breaker.maxCount, joined(addresses)));
         }
     } else {
         self->logLine(self->health_.failure(result.ok ? "" : result.error, self->browser_.name));

@@ -45,8 +45,10 @@ HookStore& store() {
 
 Hooks defaultHooks() {
     return Hooks{
-        .workspace = [] { return std::static_pointer_cast<platform::desktop::Workspace>(platform::desktop::sharedDesktop()); },
-        .displays = [] { return std::static_pointer_cast<platform::desktop::Displays>(platform::desktop::sharedDesktop()); },
+        .workspace =
+            [] { return std::static_pointer_cast<platform::desktop::Workspace>(platform::desktop::sharedDesktop()); },
+        .displays =
+            [] { return std::static_pointer_cast<platform::desktop::Displays>(platform::desktop::sharedDesktop()); },
         .restoreWindows = [](const RecoveryRecord::Browser& browser) { return Recovery::restoreWindows(browser); },
         .uptimeNanos = [] { return platform::system::uptimeNanos(); },
         .pause = pauseForUnhide,

@@ -43,8 +43,8 @@ namespace tarnhollow::engine {
 
 // The boot a record was written in, or the current one.
 struct BootIdentity {
-    std::optional<std::uint64_t> time;     // seconds since 1970; 0 means unknown
-    std::optional<std::string> session;    // the kernel's boot id
+    std::optional<std::uint64_t> time;   // seconds since 1970; 0 means unknown
+    std::optional<std::string> session;  // the kernel's boot id
     bool operator==(const BootIdentity&) const = default;
 
     static BootIdentity current();
@@ -65,7 +65,7 @@ struct RecoveryRecord {
         std::string bundleID;
         std::int32_t pid = 0;
         bool chromium = false;
-        std::vector<std::string> restore;                     // Chromium family: windows to bring back
+        std::vector<std::string> restore;                       // Chromium family: windows to bring back
         std::optional<std::vector<std::string>> keepMinimized;  // Safari: minimized before the session
         std::optional<bool> firefox;
         bool operator==(const Browser&) const = default;
@@ -145,7 +145,7 @@ struct Outcome {
 };
 
 struct UnhideResult {
-    int unhidden = 0;                                  // apps asked to unhide
+    int unhidden = 0;                                    // apps asked to unhide
     std::vector<RecoveryRecord::HiddenApp> stillHidden;  // still hidden, or not judged now
     bool operator==(const UnhideResult&) const = default;
 };

@@ -183,22 +183,21 @@ void WatchClock::receive(std::string_view line, platform::system::UptimeInstant 
     const std::uint64_t uptime = at.nanos;
     auto parsed = HeartbeatLine::parse(line);
     switch (parsed.kind) {
-    case HeartbeatLine::Kind::beat:
-        lastBeat = uptime;
-        beating = true;
-        standingDown = false;
-        deadline = parsed.deadline;
-        // overdueSince stays: repeated beats with a passed deadline must not
-        // restart the grace.
-        break;
-    case HeartbeatLine::Kind::end:
-        beating = false;
-        standingDown = true;
-        deadline = 0;
-        overdueSince.reset();
-        break;
-    case HeartbeatLine::Kind::other:
-        break;
+        case HeartbeatLine::Kind::beat:
+            lastBeat = uptime;
+            beating = true;
+            standingDown = false;
+            deadline = parsed.deadline;
+            // overdueSince stays: repeated beats with a passed deadline must not
+            // restart the grace.
+            break;
+        case HeartbeatLine::Kind::end:
+            beating = false;
+            standingDown = true;
+            deadline = 0;
+            overdueSince.reset();
+            break;
+        case HeartbeatLine::Kind::other: break;
     }
 }
 

@@ -147,10 +147,9 @@ constexpr int maxAttempts = 20;
 // Settles off the main thread, which stays free meanwhile, and comes back to it.
 Task<Outcome> settleInBackground(RecoveryRecord record, std::string folder) {
     auto background = currentHooks().background;
-    co_return co_await platform::dispatch::withContinuation<Outcome>(
-        [&](Continuation<Outcome> done) {
-            background([record, folder, done] { done.resume(settle(record, folder)); });
-        });
+    co_return co_await platform::dispatch::withContinuation<Outcome>([&](Continuation<Outcome> done) {
+        background([record, folder, done] { done.resume(settle(record, folder)); });
+    });
 }
 
 Task<void> retryLoop(std::int32_t owner, std::string folder, std::shared_ptr<Retry> retry) {

@@ -104,7 +104,8 @@ Outcome restore(const RecoveryRecord& record, double settle) {
     // Disturb off. Nothing here can run one, and the name is never made into
     // a command: it stays in a rewritten record and is otherwise let go.
     if (record.focusOff) {
-        logOnce("couldn't turn Do Not Disturb off: the recovery record names a shortcut, and shortcuts can't be run here");
+        logOnce(
+            "couldn't turn Do Not Disturb off: the recovery record names a shortcut, and shortcuts can't be run here");
     }
 
     std::size_t left = outcome.unfinished.size() + outcome.unfinishedHidden.size();

@@ -110,7 +110,8 @@ void from_json(const json& j, RecoveryRecord::HiddenApp& value) {
 }
 
 void to_json(json& j, const RecoveryRecord::Browser& value) {
-    j = json{{"bundleID", value.bundleID}, {"pid", value.pid}, {"chromium", value.chromium}, {"restore", value.restore}};
+    j = json{
+        {"bundleID", value.bundleID}, {"pid", value.pid}, {"chromium", value.chromium}, {"restore", value.restore}};
     if (value.keepMinimized) j["keepMinimized"] = *value.keepMinimized;
     if (value.firefox) j["firefox"] = *value.firefox;
 }

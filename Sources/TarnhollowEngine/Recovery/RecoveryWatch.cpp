@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -82,8 +82,7 @@ void Watcher::takeLock() {
     int fd = ::open(lockPath(request_.owner, folder_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
     // A second watcher of the same owner waits here until the first exits.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
     lockFD_ = fd;  // never closed before the end: the lock lasts the watcher's life
 }
 
@@ -163,14 +162,14 @@ void Watcher::tick() {
     }
     auto verdict = clock_.check(now, platform::system::monotonicNow());
     switch (verdict.kind) {
-    case WatchClock::Verdict::Kind::fine:
-        return;
-    case WatchClock::Verdict::Kind::stalled:
-        killOwner(fmt::format("hasn't responded for {} s", verdict.seconds), true);
-        return;
-    case WatchClock::Verdict::Kind::overdue:
-        killOwner(fmt::format("is still running its session {} s after it should have ended", verdict.seconds), false);
-        return;
+        case WatchClock::Verdict::Kind::fine: return;
+        case WatchClock::Verdict::Kind::stalled:
+            killOwner(fmt::format("hasn't responded for {} s", verdict.seconds), true);
+            return;
+        case WatchClock::Verdict::Kind::overdue:
+            killOwner(fmt::format("is still running its session {} s after it should have ended", verdict.seconds),
+                      false);
+            return;
     }
 }
 

@@ -29,7 +29,9 @@ constexpr std::int64_t respawnInterval = 5'000'000'000;
 
 class SharedWatcherLink final : public SessionWatcher {
 public:
-    void setRelaunch(std::optional<std::string> bundlePath) override { WatcherLink::shared().relaunch = std::move(bundlePath); }
+    void setRelaunch(std::optional<std::string> bundlePath) override {
+        WatcherLink::shared().relaunch = std::move(bundlePath);
+    }
     bool ensureRunning() override { return WatcherLink::shared().ensureRunning(); }
     void stop() override { WatcherLink::shared().stop(); }
     void setDeadline(platform::system::MonotonicInstant deadline) override {
@@ -125,7 +127,8 @@ void WatcherLink::spawn(bool force) {
     if (!executable_) return;
 
     platform::system::ignoreSigpipe();
-    Recovery::WatchRequest request{.owner = static_cast<std::int32_t>(::getpid()), .heartbeat = true, .relaunch = relaunch};
+    Recovery::WatchRequest request{
+        .owner = static_cast<std::int32_t>(::getpid()), .heartbeat = true, .relaunch = relaunch};
     auto child = platform::system::spawnProcess(platform::system::SpawnOptions{
         .path = *executable_,
         .arguments = request.arguments(),

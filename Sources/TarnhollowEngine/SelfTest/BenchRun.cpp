@@ -36,8 +36,7 @@ public:
         for (const auto& window : opened_) {
             try {
                 bench_->close(window);
-            } catch (const BenchFailure&) {
-            }
+            } catch (const BenchFailure&) {}
         }
         for (const auto& [operation, samples] : figures_) report_.line(figure(operation, samples));
         return report_.close("BROWSER BENCH", " (" + name + ")");
@@ -123,8 +122,7 @@ private:
 
 }  // namespace
 
-std::int32_t run(const std::string& browser, Pid pid, int rounds,
-                 std::shared_ptr<platform::desktop::Desktop> desktop) {
+std::int32_t run(const std::string& browser, Pid pid, int rounds, std::shared_ptr<platform::desktop::Desktop> desktop) {
     if (!desktop) desktop = platform::desktop::sharedDesktop();
     std::unique_ptr<Bench> bench;
     if (browser == "chrome") {

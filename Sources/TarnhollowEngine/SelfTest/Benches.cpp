@@ -105,9 +105,10 @@ void SafariBench::navigateFront(const std::string& window, const std::string& ur
 }
 
 std::optional<std::string> SafariBench::addTab(const std::string& window, const std::string& url) {
-    return js("const w = app.windows.byId(Number(argv[1])); w.tabs.push(app.Tab({ url: argv[2] })); "
-              "return String(w.tabs.length);",
-              {window, url});
+    return js(
+        "const w = app.windows.byId(Number(argv[1])); w.tabs.push(app.Tab({ url: argv[2] })); "
+        "return String(w.tabs.length);",
+        {window, url});
 }
 
 void SafariBench::selectTab(const std::string& window, const std::string& tab) {
@@ -259,7 +260,8 @@ Bench::Opened FirefoxBench::openWindow(const std::vector<std::string>& urls) {
     if (urls.empty()) throw BenchFailure{"a window needs an address"};
     const auto opened = apply(FirefoxAction{FirefoxAction::OpenWindow{urls.front()}});
     if (!opened) throw BenchFailure{"no window"};
-    for (std::size_t i = 1; i < urls.size(); ++i) (void)apply(FirefoxAction{FirefoxAction::OpenTab{opened->window, urls[i]}});
+    for (std::size_t i = 1; i < urls.size(); ++i)
+        (void)apply(FirefoxAction{FirefoxAction::OpenTab{opened->window, urls[i]}});
     if (auto pressed = driver_.press(opened->tab); !pressed) throw BenchFailure{pressed.error().description};
     pause(0.5);
     Opened result{opened->window, {}};

@@ -212,9 +212,9 @@ private:
             }
             const auto near = [](double a, double b) { return std::abs(a - b) <= 2; };
             const bool matches = plan.frame && std::ranges::any_of(kept, [&](const Rect& r) {
-                return near(r.minX(), plan.frame->minX()) && near(r.minY(), plan.frame->minY()) &&
-                       near(r.maxX(), plan.frame->maxX()) && near(r.maxY(), plan.frame->maxY());
-            });
+                                     return near(r.minX(), plan.frame->minX()) && near(r.minY(), plan.frame->minY()) &&
+                                            near(r.maxX(), plan.frame->maxX()) && near(r.maxY(), plan.frame->maxY());
+                                 });
             report_.check("the session window's frame matches it on screen", matches, [&] {
                 std::string bounds = "[";
                 for (std::size_t i = 0; i < kept.size(); ++i) bounds += (i ? ", " : "") + show::text(kept[i]);
@@ -366,10 +366,10 @@ private:
             auto plan = pass();
             wait();
             auto now = url(two, first);
-            report_.check("the chosen tab behind, sent elsewhere, is sent back to its own site",
-                          plan.sentBack == std::vector<std::string>{pages::outside} && now &&
-                              now->starts_with(pages::home),
-                          [&] { return show::text(plan) + ", now " + show::optional(now); });
+            report_.check(
+                "the chosen tab behind, sent elsewhere, is sent back to its own site",
+                plan.sentBack == std::vector<std::string>{pages::outside} && now && now->starts_with(pages::home),
+                [&] { return show::text(plan) + ", now " + show::optional(now); });
         }
         {
             need(driver_->navigate(two, *second, pages::home));
@@ -386,10 +386,10 @@ private:
             auto plan = pass();
             wait();
             auto now = url(two, first);
-            report_.check("a link for the tab behind opens in it, and it comes forward",
-                          plan.tabsClosed == 1 && plan.tab == first && now &&
-                              now->find("adopted=2") != std::string::npos,
-                          [&] { return show::text(plan) + ", now " + show::optional(now); });
+            report_.check(
+                "a link for the tab behind opens in it, and it comes forward",
+                plan.tabsClosed == 1 && plan.tab == first && now && now->find("adopted=2") != std::string::npos,
+                [&] { return show::text(plan) + ", now " + show::optional(now); });
         }
         {
             (void)driver_->apply({ChromeAction{ChromeAction::CloseTab{two, first}}});
@@ -397,10 +397,10 @@ private:
             auto plan = pass();
             wait();
             auto w = window(two);
-            report_.check("the chosen tab in front closed: the other one takes over, no new window",
-                          plan.tab == *second && plan.verdict.kind != LockVerdict::Kind::opened &&
-                              activeID(w) == *second,
-                          [&] { return show::text(plan) + ", front " + show::optional(activeID(w)); });
+            report_.check(
+                "the chosen tab in front closed: the other one takes over, no new window",
+                plan.tab == *second && plan.verdict.kind != LockVerdict::Kind::opened && activeID(w) == *second,
+                [&] { return show::text(plan) + ", front " + show::optional(activeID(w)); });
         }
         report_.check("\u2026and keeps to its own site", passesAllOK(5));
         endSession();

@@ -187,9 +187,8 @@ private:
                 windows.push_back(window.id + " min=" + (window.minimized ? "true" : "false") +
                                   " tabs=" + std::to_string(window.tabs.size()));
             }
-            report_.check("a new window (Cmd-N) is minimized, not closed", found && found->minimized, [&] {
-                return "opened " + show::optional(opened) + ", windows now " + show::text(windows);
-            });
+            report_.check("a new window (Cmd-N) is minimized, not closed", found && found->minimized,
+                          [&] { return "opened " + show::optional(opened) + ", windows now " + show::text(windows); });
         }
         {
             auto actions = firefoxRestoreActions(live(), preMinimized);

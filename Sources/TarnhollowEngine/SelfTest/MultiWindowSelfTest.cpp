@@ -39,8 +39,11 @@ class Run {
 public:
     Run(std::string name, Pid pid, BrowserApp row, std::unique_ptr<Bench> bench,
         std::shared_ptr<platform::desktop::Desktop> desktop)
-        : name_(std::move(name)), pid_(pid), row_(std::move(row)), bench_(std::move(bench)),
-          guard_(BrowserGuard::make(row_, false, pid_, GuardHooks{.desktop = std::move(desktop)})) {}
+        : name_(std::move(name))
+        , pid_(pid)
+        , row_(std::move(row))
+        , bench_(std::move(bench))
+        , guard_(BrowserGuard::make(row_, false, pid_, GuardHooks{.desktop = std::move(desktop)})) {}
 
     dispatch::Task<std::int32_t> run() {
         std::optional<std::string> error;
@@ -56,16 +59,14 @@ public:
         for (const auto& window : opened_) {
             try {
                 bench_->close(window);
-            } catch (const BenchFailure&) {
-            }
+            } catch (const BenchFailure&) {}
         }
         if (safari()) {
             const auto windows = guard_->sessionWindows();
             if (!windows.empty() && !windows.front().key.empty()) {
                 try {
                     bench_->close(windows.front().key);
-                } catch (const BenchFailure&) {
-                }
+                } catch (const BenchFailure&) {}
             }
         }
         co_return report_.close("MULTI-WINDOW", " (" + name_ + ")");
@@ -99,11 +100,13 @@ private:
         const auto secondChosen = openWindow({pages::secondHome});
         const auto whole = openWindow({pages::secondRegistry, pages::home});
         co_await sleep(3);
-        if (firstChosen.tabs.size() < 2) throw BenchFailure{"window " + firstChosen.window + " reports fewer than two tabs"};
+        if (firstChosen.tabs.size() < 2)
+            throw BenchFailure{"window " + firstChosen.window + " reports fewer than two tabs"};
 
-        std::vector<BrowserLock> locks{BrowserLock{row_, pid_, firstChosen.window, {page(firstChosen, pages::home)}},
-                                       BrowserLock{row_, pid_, secondChosen.window, {page(secondChosen, pages::secondHome)}},
-                                       BrowserLock::wholeWindow(row_, pid_, whole.window)};
+        std::vector<BrowserLock> locks{
+            BrowserLock{row_, pid_, firstChosen.window, {page(firstChosen, pages::home)}},
+            BrowserLock{row_, pid_, secondChosen.window, {page(secondChosen, pages::secondHome)}},
+            BrowserLock::wholeWindow(row_, pid_, whole.window)};
         const auto err = co_await guard_->prepare(locks);
         report_.check("two windows of chosen tabs and a whole window are taken hold of", !err,
                       [&] { return err.value_or(""); });
@@ -204,7 +207,7 @@ private:
     // Firefox: a chosen tab that leaves its site while the user works in
     // another window waits, and is sent back once its window is in front.
     dispatch::Task<void> waitingWhileElsewhere(const Bench::Opened& firstChosen, const Bench::Opened& secondChosen,
-                                              const Bench::Opened& whole) {
+                                               const Bench::Opened& whole) {
         bench_->navigateFront(secondChosen.window, pages::firstRegistry);
         for (int read = 0; read < 50; ++read) {
             if (!beginsWith(bench_->frontURL(secondChosen.window), pages::firstRegistry)) {

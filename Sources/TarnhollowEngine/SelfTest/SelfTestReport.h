@@ -54,7 +54,6 @@ private:
 // deadline is checked, then `until`; after each tick it sleeps 0.25 seconds
 // on the main loop's clock, which leaves the loop free to apply the guard's
 // pass results. A cancelled sleep does not end the pump. Reports nothing.
-platform::dispatch::Task<void> pumpPasses(double seconds, BrowserGuardPort& guard,
-                                          std::function<bool()> until = {});
+platform::dispatch::Task<void> pumpPasses(double seconds, BrowserGuardPort& guard, std::function<bool()> until = {});
 
 }  // namespace tarnhollow::engine

@@ -50,9 +50,7 @@ std::string lockedTab(const LockedTab& tab) {
 
 std::string quoted(const std::string& value) { return "\"" + value + "\""; }
 
-std::string text(const Rect& rect) {
-    return fmt::format("({}, {}, {}, {})", rect.x, rect.y, rect.width, rect.height);
-}
+std::string text(const Rect& rect) { return fmt::format("({}, {}, {}, {})", rect.x, rect.y, rect.width, rect.height); }
 
 std::string text(const LockVerdict& verdict) {
     switch (verdict.kind) {
@@ -78,7 +76,8 @@ std::string text(const ChromeAction& action) {
                 return "closeTab(window: " + quoted(a.window) + ", tab: " + quoted(a.tab) + ")";
             }
             if constexpr (std::is_same_v<A, ChromeAction::SetURL>) {
-                return "setURL(window: " + quoted(a.window) + ", tab: " + quoted(a.tab) + ", url: " + quoted(a.url) + ")";
+                return "setURL(window: " + quoted(a.window) + ", tab: " + quoted(a.tab) + ", url: " + quoted(a.url) +
+                       ")";
             }
             if constexpr (std::is_same_v<A, ChromeAction::ResetIfOutside>) {
                 return "resetIfOutside(window: " + quoted(a.window) + ", tab: " + quoted(a.tab) +
@@ -157,8 +156,7 @@ std::string text(const FirefoxSnapshot::Window& window) {
              [](const FirefoxSnapshot::Tab& tab) {
                  return "Tab(id: " + quoted(tab.id) + ", title: " + quoted(tab.title) + ")";
              }),
-        optional(window.selected), quoted(window.url), optional(window.frame), flag(window.dialog),
-        flag(window.popup));
+        optional(window.selected), quoted(window.url), optional(window.frame), flag(window.dialog), flag(window.popup));
 }
 
 std::string text(const FirefoxSnapshot& snapshot) { return "FirefoxSnapshot(windows: " + list(snapshot.windows) + ")"; }
@@ -169,7 +167,8 @@ std::string text(const OpenedTab& opened) {
 
 std::string text(const EngineProblem& problem) {
     switch (problem.kind) {
-        case EngineProblem::Kind::browserPageKeptLeaving: return "browserPageKeptLeaving(site: " + quoted(problem.site) + ")";
+        case EngineProblem::Kind::browserPageKeptLeaving:
+            return "browserPageKeptLeaving(site: " + quoted(problem.site) + ")";
         case EngineProblem::Kind::targetReopening: return "targetReopening";
         case EngineProblem::Kind::targetKeepsClosing: return "targetKeepsClosing";
         case EngineProblem::Kind::browserNotAllowed: return "browserNotAllowed";

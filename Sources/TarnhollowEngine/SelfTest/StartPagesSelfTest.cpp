@@ -137,13 +137,15 @@ private:
 
             const std::string firstTab = w->tabs[0].id;
             const std::string secondTab = w->tabs[1].id;
-            if (auto done = driver_->navigate(w->id, firstTab, pages::outside); !done) throw Stop{done.error().description};
+            if (auto done = driver_->navigate(w->id, firstTab, pages::outside); !done)
+                throw Stop{done.error().description};
             co_await pumpPasses(4, *g1);
             auto now = tabURL(sessionWindow(), firstTab);
             report_.check("the first page, sent to a third site, is sent back to its own page",
                           now && now->starts_with(pages::home), [&] { return now.value_or("nil"); });
 
-            if (auto done = driver_->navigate(w->id, secondTab, pages::home); !done) throw Stop{done.error().description};
+            if (auto done = driver_->navigate(w->id, secondTab, pages::home); !done)
+                throw Stop{done.error().description};
             co_await pumpPasses(4, *g1);
             now = tabURL(sessionWindow(), secondTab);
             report_.check("the second page can't take the first page's site",
@@ -199,13 +201,13 @@ private:
                           addresses.size() == 4 && addresses[1].starts_with(base_.www), list);
             report_.check("a page redirected to another site stays there",
                           addresses.size() == 4 && addresses[2] == base_.named + "/elsewhere", list);
-            report_.check("a page that went to its sign-in page and back is signed in, on its page",
-                          tabs.size() == 4 && tabs[3].url == base_.numeric + "/account" && tabs[3].title == signedInTitle,
-                          [&] {
-                              std::string rest = "[";
-                              for (std::size_t i = 3; i < tabs.size(); ++i) rest += (i > 3 ? ", " : "") + show::text(tabs[i]);
-                              return rest + "]";
-                          });
+            report_.check(
+                "a page that went to its sign-in page and back is signed in, on its page",
+                tabs.size() == 4 && tabs[3].url == base_.numeric + "/account" && tabs[3].title == signedInTitle, [&] {
+                    std::string rest = "[";
+                    for (std::size_t i = 3; i < tabs.size(); ++i) rest += (i > 3 ? ", " : "") + show::text(tabs[i]);
+                    return rest + "]";
+                });
             report_.check("none is sent back on the way", g2->pagesSentBack() == 0,
                           [&] { return std::to_string(g2->pagesSentBack()) + " sent back"; });
 
@@ -217,8 +219,9 @@ private:
             }
             std::optional<std::string> now;
             if (auto w = windowShowing(base_.numeric + "/landed"); w && !w->tabs.empty()) now = w->tabs[0].url;
-            report_.check("a later visit to another site (even one another tab landed on) is sent back to where it landed",
-                          now == base_.numeric + "/landed", [&] { return now.value_or("nil"); });
+            report_.check(
+                "a later visit to another site (even one another tab landed on) is sent back to where it landed",
+                now == base_.numeric + "/landed", [&] { return now.value_or("nil"); });
             report_.check("guard healthy", g2->healthy(), [&] { return problemText(*g2); });
         } catch (const Stop& stop) {
             error = stop.text;
@@ -234,7 +237,8 @@ private:
             auto g3 = makeGuard();
             std::vector<StartPage> start{pageOf(landed, std::nullopt, base_.named + "/")};
             const auto err = co_await g3->prepareFront(start);
-            report_.check("a start whose page is off its own prefix fails", err.has_value(), [] { return "it started"; });
+            report_.check("a start whose page is off its own prefix fails", err.has_value(),
+                          [] { return "it started"; });
             auto w = windowShowingQuietly(landed);
             report_.check("\u2026and closes the window it had opened", !w, [&] { return show::optional(w); });
             (void)co_await g3->stop();
@@ -301,7 +305,10 @@ nlohmann::json localTestSite(int port) {
              {{"from", base.numeric + "/sign-in"}, {"to", base.numeric + "/account"}, {"after", 0.5}},
              // Never stays: each page it moves to moves on again.
              {{"from", base.numeric + "/hop"}, {"to", base.numeric + "/moved-a"}, {"after", 0.3}, {"numbered", true}},
-             {{"from", base.numeric + "/moved-*"}, {"to", base.numeric + "/moved-b"}, {"after", 0.3}, {"numbered", true}},
+             {{"from", base.numeric + "/moved-*"},
+              {"to", base.numeric + "/moved-b"},
+              {"after", 0.3},
+              {"numbered", true}},
          })},
         {"titles", {{base.numeric + "/account", signedInTitle}, {base.numeric + "/sign-in", "Sign in"}}}};
 }

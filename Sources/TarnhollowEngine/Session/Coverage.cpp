@@ -163,8 +163,7 @@ void BackdropManager::sync(const std::vector<Coverage::Display>& displays, const
             for (const auto& frame : targetFrames) {
                 const Rect part = frame.intersection(bounds);
                 if (part.isEmpty()) continue;
-                state.targetFrames.push_back(
-                    Rect{part.x - bounds.x, part.y - bounds.y, part.width, part.height});
+                state.targetFrames.push_back(Rect{part.x - bounds.x, part.y - bounds.y, part.width, part.height});
             }
             state.targetAnywhere = !targetFrames.empty();
             if (!entry.state || *entry.state != state) {

@@ -59,7 +59,8 @@ std::set<DisplayID> targetDisplays(const std::set<DisplayID>& found, bool target
 class BackdropManager {
 public:
     // `factory` may be null: plain black backdrops with a message line.
-    BackdropManager(std::shared_ptr<platform::desktop::Desktop> desktop, std::shared_ptr<BackdropContentFactory> factory);
+    BackdropManager(std::shared_ptr<platform::desktop::Desktop> desktop,
+                    std::shared_ptr<BackdropContentFactory> factory);
     ~BackdropManager();
     BackdropManager(const BackdropManager&) = delete;
     BackdropManager& operator=(const BackdropManager&) = delete;

@@ -13,8 +13,9 @@ Decision decide(bool isTarget, bool targetBlocked, bool regular, bool essential,
     if (hidden) return Decision::alreadyHidden();
     // Every window behind a covering backdrop: the backdrop already hides it,
     // so asking again can wait.
-    const bool onlyCovered = !onDisplays.empty() && std::none_of(onDisplays.begin(), onDisplays.end(),
-                                                                  [&](std::uint32_t id) { return uncovered.contains(id); });
+    const bool onlyCovered =
+        !onDisplays.empty() &&
+        std::none_of(onDisplays.begin(), onDisplays.end(), [&](std::uint32_t id) { return uncovered.contains(id); });
     return Decision::hide(onlyCovered ? coveredInterval : promptInterval);
 }
 

@@ -63,7 +63,8 @@ std::string sessionLockRefusal(const InstanceLock::Failure& failure) {
         case InstanceLock::Failure::Kind::busy:
             return "Another Tarnhollow session is running (maybe tarnhollow in Terminal). End it first.";
         case InstanceLock::Failure::Kind::unavailable:
-            return "Tarnhollow can\u2019t start a session: its lock file can\u2019t be opened (" + failure.reason + ").";
+            return "Tarnhollow can\u2019t start a session: its lock file can\u2019t be opened (" + failure.reason +
+                   ").";
     }
     return {};
 }

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "Platform/Desktop/Desktop.h"
-#include "TarnhollowEngine/Session/Coverage.h"
 #include "TarnhollowEngine/Foundation/EngineTypes.h"
+#include "TarnhollowEngine/Session/Coverage.h"
 #include "TarnhollowEngine/Session/ScreenWindow.h"
 
 namespace tarnhollow::engine {

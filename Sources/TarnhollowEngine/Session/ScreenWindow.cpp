@@ -37,8 +37,7 @@ Rect grown(const Rect& rect, double by) {
 
 bool agree(const Rect& a, const Rect& b) {
     auto near = [](double x, double y) { return std::abs(x - y) <= edgeSlack; };
-    return near(a.minX(), b.minX()) && near(a.minY(), b.minY()) && near(a.maxX(), b.maxX()) &&
-           near(a.maxY(), b.maxY());
+    return near(a.minX(), b.minX()) && near(a.minY(), b.minY()) && near(a.maxX(), b.maxX()) && near(a.maxY(), b.maxY());
 }
 
 bool isCandidate(const ScreenWindow& window) {
@@ -78,16 +77,11 @@ bool claims(const Claimant& claimant, const ScreenWindow& window) {
     if (claimant.parts.contains(window.number)) return true;
     const SessionMatch& match = claimant.match;
     switch (match.kind) {
-        case SessionMatch::Kind::safari:
-            return match.others.empty() || !match.others.contains(window.number);
-        case SessionMatch::Kind::bound:
-            return claimedByBound(window, match.number, claimant.area);
-        case SessionMatch::Kind::geometry:
-            return claimedByGeometry(window, match.frame);
-        case SessionMatch::Kind::none:
-            return true;
-        case SessionMatch::Kind::gone:
-            return false;
+        case SessionMatch::Kind::safari: return match.others.empty() || !match.others.contains(window.number);
+        case SessionMatch::Kind::bound: return claimedByBound(window, match.number, claimant.area);
+        case SessionMatch::Kind::geometry: return claimedByGeometry(window, match.frame);
+        case SessionMatch::Kind::none: return true;
+        case SessionMatch::Kind::gone: return false;
     }
     return false;
 }
@@ -153,7 +147,8 @@ std::vector<ScreenWindow> ScreenWindow::markingForeign(const std::vector<ScreenW
         std::vector<SessionMatch> effective = list;
         auto safari = std::ranges::find(list, SessionMatch::Kind::safari, &SessionMatch::kind);
         if (safari != list.end()) effective = {*safari};
-        if (effective.empty() || std::ranges::find(effective, SessionMatch::Kind::none, &SessionMatch::kind) != effective.end()) {
+        if (effective.empty() ||
+            std::ranges::find(effective, SessionMatch::Kind::none, &SessionMatch::kind) != effective.end()) {
             continue;
         }
 

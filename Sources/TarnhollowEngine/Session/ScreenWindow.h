@@ -71,7 +71,7 @@ struct ScreenWindow {
 
 // What the engine remembers of one session window between passes.
 struct SessionWindowBinding {
-    std::string key;                    // "" when fresh
+    std::string key;                     // "" when fresh
     std::optional<WindowNumber> number;  // the window-server number it is bound to
     // The browser's window ids were seen to equal window-server numbers; never
     // goes back to false.

@@ -62,14 +62,14 @@ BrowserGuardFactory SessionEnvironment::defaultBrowserGuards() {
 SessionEngine::SessionEngine(Passkey, EngineConfig config, std::vector<std::shared_ptr<BrowserGuardPort>> browsers,
                              std::shared_ptr<BackdropContentFactory> content, std::shared_ptr<HotKey> hotKey,
                              SessionEnvironment environment)
-    : env_(std::move(environment)),
-      config_(std::move(config)),
-      browsers_(std::move(browsers)),
-      facts_(env_.desktop, [desk = env_.desktop](std::int32_t pid) { return AppleSignature::isApple(pid, *desk); }),
-      myPID_(static_cast<Pid>(::getpid())),
-      hotKey_(std::move(hotKey)),
-      cover_{BackdropManager(env_.desktop, std::move(content)), MaskManager(env_.desktop), {}, {}},
-      record_{.watcher = env_.watcher} {
+    : env_(std::move(environment))
+    , config_(std::move(config))
+    , browsers_(std::move(browsers))
+    , facts_(env_.desktop, [desk = env_.desktop](std::int32_t pid) { return AppleSignature::isApple(pid, *desk); })
+    , myPID_(static_cast<Pid>(::getpid()))
+    , hotKey_(std::move(hotKey))
+    , cover_{BackdropManager(env_.desktop, std::move(content)), MaskManager(env_.desktop), {}, {}}
+    , record_{.watcher = env_.watcher} {
     bindings_.assign(browsers_.size(), {});
 
     for (const auto& target : config_.targets) {

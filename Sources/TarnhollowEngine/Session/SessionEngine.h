@@ -26,19 +26,19 @@
 #include <vector>
 
 #include "Platform/Desktop/Desktop.h"
-#include "TarnhollowEngine/Session/PassReads.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/Task.h"
-#include "TarnhollowEngine/Foundation/AppFacts.h"
 #include "TarnhollowEngine/Browsers/BrowserGuardPort.h"
-#include "TarnhollowEngine/Session/Coverage.h"
+#include "TarnhollowEngine/Foundation/AppFacts.h"
 #include "TarnhollowEngine/Foundation/EngineTypes.h"
 #include "TarnhollowEngine/Foundation/HotKey.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowEngine/Recovery/WatcherLink.h"
+#include "TarnhollowEngine/Session/Coverage.h"
 #include "TarnhollowEngine/Session/Masks.h"
 #include "TarnhollowEngine/Session/Pacing.h"
-#include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowEngine/Session/PassReads.h"
 #include "TarnhollowEngine/Session/ScreenWindow.h"
-#include "TarnhollowEngine/Recovery/WatcherLink.h"
 
 namespace tarnhollow::engine {
 
@@ -263,8 +263,7 @@ private:
     // found hidden, in candidate order.
     std::vector<AppFact> hideApps(const std::vector<AppFact>& candidates, const std::vector<AppFact>& live,
                                   const std::vector<ScreenWindow>& windows,
-                                  const std::vector<Coverage::Display>& displays,
-                                  const std::set<DisplayID>& uncovered);
+                                  const std::vector<Coverage::Display>& displays, const std::set<DisplayID>& uncovered);
     // Write-ahead: adds the apps without a hiddenApps entry and saves the
     // record; takes them out again when the save fails. Nothing in a dry run.
     void record(const std::vector<platform::desktop::RunningApp>& apps);

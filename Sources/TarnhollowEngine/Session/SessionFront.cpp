@@ -68,8 +68,7 @@ void SessionEngine::bringToFront(const RunningApp& target) {
     if (!target.bundlePath) return;
     const AppFact targetFact = facts_.fact(target);
     if (auto* guard = pinningGuard(browsers_, targetFact.bundleID, target.pid)) {
-        log("activation was ignored; asking " + targetName + " pid " + std::to_string(target.pid) +
-            " to come forward");
+        log("activation was ignored; asking " + targetName + " pid " + std::to_string(target.pid) + " to come forward");
         guard->activatePinned();
         reads_.changed(target.pid);
         return;
@@ -109,9 +108,8 @@ void SessionEngine::relaunchApp(const std::string& bundleID, bool activate) {
     if (!installed || installed->bundlePath.empty()) return;
 
     const auto running = desktop().runningApps();
-    const bool dying = std::ranges::any_of(running, [&](const RunningApp& app) {
-        return app.bundleID == bundleID && !app.terminated;
-    });
+    const bool dying = std::ranges::any_of(
+        running, [&](const RunningApp& app) { return app.bundleID == bundleID && !app.terminated; });
 
     auto waiting = front_.quitWaits.find(bundleID);
     QuitWait wait = waiting == front_.quitWaits.end() ? QuitWait{} : waiting->second;

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "TarnhollowEngine/Session/HidePolicy.h"
 #include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Session/HidePolicy.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
 #include "TarnhollowEngine/Session/UserActivity.h"
 
@@ -54,8 +54,7 @@ std::vector<AppFact> SessionEngine::hideApps(const std::vector<AppFact>& candida
                                                  Coverage::displays(fact.pid, windows, displays), uncovered, allowed);
         switch (decision.kind) {
             case HidePolicy::Decision::Kind::target:
-            case HidePolicy::Decision::Kind::leaveAlone:
-                break;
+            case HidePolicy::Decision::Kind::leaveAlone: break;
             case HidePolicy::Decision::Kind::alreadyHidden:
                 hiding_.attempts.erase(fact.pid);
                 hiding_.seenHidden.insert(fact.pid);

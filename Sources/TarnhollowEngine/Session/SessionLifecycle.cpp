@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Dispatch/Task.h"
 #include "Platform/Dispatch/MainThread.h"
+#include "Platform/Dispatch/Task.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
 
@@ -53,9 +53,10 @@ void askToUnhide(desktop::Workspace& workspace, const std::vector<RecoveryRecord
 
 dispatch::Task<Recovery::Outcome> restoreInBackground(RecoveryRecord record) {
     auto background = Recovery::currentHooks().background;
-    co_return co_await dispatch::withContinuation<Recovery::Outcome>([&](dispatch::Continuation<Recovery::Outcome> done) {
-        background([record, done] { done.resume(Recovery::restore(record, pendingSettle)); });
-    });
+    co_return co_await dispatch::withContinuation<Recovery::Outcome>(
+        [&](dispatch::Continuation<Recovery::Outcome> done) {
+            background([record, done] { done.resume(Recovery::restore(record, pendingSettle)); });
+        });
 }
 
 }  // namespace
@@ -112,7 +113,8 @@ dispatch::Task<void> SessionEngine::resume() {
     for (const auto& guard : browsers_) {
         if (auto pid = guard->pinnedPID()) {
             if (!co_await guard->refreshBaseline(*pid)) {
-                log("couldn't read " + guard->browser().name + " after the break; nothing will be closed until it answers");
+                log("couldn't read " + guard->browser().name +
+                    " after the break; nothing will be closed until it answers");
             }
         }
         guard->setPaused(false);
@@ -147,8 +149,8 @@ dispatch::Task<SessionStats> SessionEngine::end(std::string reason) {
     for (const auto& guard : browsers_) {
         if (co_await guard->stop()) continue;
         if (auto info = guard->recoveryInfo()) {
-            leftovers.push_back({info->bundleID, info->pid, info->chromium, info->restore, info->keepMinimized,
-                                 info->firefox});
+            leftovers.push_back(
+                {info->bundleID, info->pid, info->chromium, info->restore, info->keepMinimized, info->firefox});
         }
     }
 
@@ -176,7 +178,8 @@ dispatch::Task<SessionStats> SessionEngine::end(std::string reason) {
         std::vector<RecoveryRecord::Browser> all = leftovers;
         all.insert(all.end(), unfinished.begin(), unfinished.end());
         if (!all.empty() || !still.empty()) {
-            log(fmt::format("{} app(s) still hidden and {} browser restore(s) left after the session; tried again "
+            log(
+                fmt::format("{} app(s) still hidden and {} browser restore(s) left after the session; tried again "
                             "every 15 s",
                             still.size(), all.size()));
             RecoveryRecord record = makeRecord({}, {});

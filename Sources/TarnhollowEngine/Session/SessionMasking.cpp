@@ -76,10 +76,13 @@ void SessionEngine::blackOutUnhideable(const std::vector<ScreenWindow>& windows,
         return since == cover_.visibleSince.end() ? 0.0 : secondsBetween(since->second, moment);
     };
     const auto masks = Masking::masks(others, open, covered, kindOf, visibleFor, maskGrace);
-    cover_.masks.sync(masks, [&](Pid pid) {
-        auto found = byPID.find(pid);
-        return found == byPID.end() ? "pid " + std::to_string(pid) : describe(found->second.app);
-    }, &shown);
+    cover_.masks.sync(
+        masks,
+        [&](Pid pid) {
+            auto found = byPID.find(pid);
+            return found == byPID.end() ? "pid " + std::to_string(pid) : describe(found->second.app);
+        },
+        &shown);
 }
 
 }  // namespace tarnhollow::engine

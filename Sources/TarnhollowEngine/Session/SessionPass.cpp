@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "Platform/System/Clocks.h"
 #include "Platform/Dispatch/MainThread.h"
+#include "Platform/System/Clocks.h"
 #include "Platform/System/ProcessFacts.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
@@ -75,7 +75,8 @@ void SessionEngine::adoptEarlierRecord() {
         auto it = running.find(entry.pid);
         // A process id that now belongs to another app, or a process that is
         // gone, is not ours to give back.
-        const bool ours = it != running.end() ? it->second == entry.bundleID : platform::system::processExists(entry.pid);
+        const bool ours =
+            it != running.end() ? it->second == entry.bundleID : platform::system::processExists(entry.pid);
         if (!ours) continue;
         hiding_.recorded[entry.pid] = entry.bundleID;
         hiding_.hiddenByUs.insert(entry.pid);
@@ -94,15 +95,12 @@ void SessionEngine::onNotification(const desktop::Notification& notification) {
         case desktop::NotificationKind::appTerminated:
         case desktop::NotificationKind::activeSpaceChanged:
         case desktop::NotificationKind::didWake:
-        case desktop::NotificationKind::screenParametersChanged:
-            reconcile(true);
-            break;
+        case desktop::NotificationKind::screenParametersChanged: reconcile(true); break;
         case desktop::NotificationKind::appHidden:
         case desktop::NotificationKind::willSleep:
         case desktop::NotificationKind::screensDidWake:
         case desktop::NotificationKind::screenLocked:
-        case desktop::NotificationKind::screenUnlocked:
-            break;
+        case desktop::NotificationKind::screenUnlocked: break;
     }
 }
 
@@ -145,7 +143,8 @@ void SessionEngine::reconcile(bool full) {
     holdFront(choice.front);
     const PassProblem problem = restartGoneTargets(choice.live, choice.front.has_value());
 
-    publish(EngineStatus{problem.problem, problem.problemApp, std::move(cover.targetFrames), tabWindows(scene.matches)});
+    publish(
+        EngineStatus{problem.problem, problem.problemApp, std::move(cover.targetFrames), tabWindows(scene.matches)});
     reportSendBacks();
     (void)saveRecovery();
     reads_.end();

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "Platform/System/Clocks.h"
 #include "Platform/Dispatch/MainThread.h"
+#include "Platform/System/Clocks.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
@@ -18,7 +18,7 @@ constexpr double recordCheckInterval = 5.0;
 constexpr double longestDeadline = 604'800.0;  // seven days
 
 RecoveryRecord::Browser toRecord(const RecoveryBrowser& info) {
-    return RecoveryRecord::Browser{info.bundleID, info.pid,          info.chromium,
+    return RecoveryRecord::Browser{info.bundleID, info.pid,           info.chromium,
                                    info.restore,  info.keepMinimized, info.firefox};
 }
 

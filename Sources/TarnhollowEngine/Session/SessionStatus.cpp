@@ -2,8 +2,8 @@
 // it changed), the pages the guards sent back, the locked browser windows,
 // and the session's counts; and the one request an island may make.
 
-#include "TarnhollowEngine/Foundation/Log.h"
 #include "Platform/Dispatch/MainThread.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
 
 namespace tarnhollow::engine {
@@ -50,7 +50,8 @@ void SessionEngine::reportSendBacks() {
         for (const auto& page : bounced) {
             auto receiver = delegate_.lock();
             if (!receiver) continue;
-            receiver->engineDidSendBack(*this, page.url, tabWindowID(guard->browser().bundleID, offset + page.lockIndex));
+            receiver->engineDidSendBack(*this, page.url,
+                                        tabWindowID(guard->browser().bundleID, offset + page.lockIndex));
         }
     }
 }

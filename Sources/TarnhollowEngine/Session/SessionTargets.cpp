@@ -50,11 +50,12 @@ SessionEngine::TargetChoice SessionEngine::chooseTargets(const std::vector<AppFa
     return choice;
 }
 
-void SessionEngine::trackTargetOffScreen(const std::optional<AppFact>& front, const std::vector<ScreenWindow>& windows) {
+void SessionEngine::trackTargetOffScreen(const std::optional<AppFact>& front,
+                                         const std::vector<ScreenWindow>& windows) {
     const bool showsWindow = front && std::ranges::any_of(windows, [&](const ScreenWindow& window) {
-        return !window.foreign && window.pid == front->pid && window.layer >= 0 && window.bounds.width >= 50 &&
-               window.bounds.height >= 50 && window.alpha > 0;
-    });
+                                 return !window.foreign && window.pid == front->pid && window.layer >= 0 &&
+                                        window.bounds.width >= 50 && window.bounds.height >= 50 && window.alpha > 0;
+                             });
     if (!front || showsWindow) {
         front_.targetOffScreenSince.reset();
     } else if (!front_.targetOffScreenSince) {

@@ -11,8 +11,8 @@ namespace {
 
 using platform::desktop::InputKind;
 
-constexpr std::array anyInput{InputKind::mouseMoved,   InputKind::leftMouseDown,    InputKind::rightMouseDown,
-                              InputKind::keyDown,      InputKind::flagsChanged,     InputKind::scrollWheel,
+constexpr std::array anyInput{InputKind::mouseMoved,       InputKind::leftMouseDown, InputKind::rightMouseDown,
+                              InputKind::keyDown,          InputKind::flagsChanged,  InputKind::scrollWheel,
                               InputKind::leftMouseDragged, InputKind::otherMouseDown};
 constexpr std::array deliberateInput{InputKind::leftMouseDown, InputKind::rightMouseDown, InputKind::otherMouseDown,
                                      InputKind::keyDown, InputKind::scrollWheel};

@@ -13,9 +13,10 @@ using namespace platform::views;
 View AppChip::body() const {
     auto hover = state<bool>(false);
     const auto& p = environment().get<PaletteKey>();
-    View label = HStack(VerticalAlignment::center, 4.0,
-                        {AppIcon(app.bundleID, 18), Text(app.name).font(small ? Font::callout() : Font::body()).lineLimit(1)})
-                     .contentShape(Shape::capsule());
+    View label =
+        HStack(VerticalAlignment::center, 4.0,
+               {AppIcon(app.bundleID, 18), Text(app.name).font(small ? Font::callout() : Font::body()).lineLimit(1)})
+            .contentShape(Shape::capsule());
     View first = action ? View(Button(action, label).buttonStyle(std::make_shared<PlainButtonStyle>()))
                               .accessibilityHint("Choose browser tabs")
                         : label;
@@ -67,13 +68,17 @@ struct AppPickerTile final : ComponentOf<AppPickerTile> {
                                         .fill(*hover ? p.cardTop.opacity(0.7) : Color::clear()))
                         .overlay(ringShape.strokeBorder(ringColor, ring).allowsHitTesting(false))
                         .overlay(badge, Alignment::bottomTrailing());
-        View names = VStack(HorizontalAlignment::center, 8.0,
-                            {icon, Text(app.name).font(Font::subheadline().weighted(FontWeight::semibold)).lineLimit(1),
-                             when(!scope.empty(), Text(scope).font(Font::subheadline()).foreground(p.sub).lineLimit(1))})
-                         .frame({.maxWidth = infinity, .alignment = Alignment::top()})
-                         .contentShape(Shape::rectangle());
+        View names =
+            VStack(HorizontalAlignment::center, 8.0,
+                   {icon, Text(app.name).font(Font::subheadline().weighted(FontWeight::semibold)).lineLimit(1),
+                    when(!scope.empty(), Text(scope).font(Font::subheadline()).foreground(p.sub).lineLimit(1))})
+                .frame({.maxWidth = infinity, .alignment = Alignment::top()})
+                .contentShape(Shape::rectangle());
         std::string value = picked ? (scope.empty() ? "Picked" : "Picked, " + scope) : "Not picked";
-        View tile = Button(select, names).buttonStyle(PressScale::make(0.94)).accessibilityLabel(app.name).accessibilityValue(value);
+        View tile = Button(select, names)
+                        .buttonStyle(PressScale::make(0.94))
+                        .accessibilityLabel(app.name)
+                        .accessibilityValue(value);
         if (picked) tile = tile.accessibilityAddTraits(traitSelected);
         return tile.onHover([hover](bool inside) { hover.set(inside); })
             .animation(Motion::fade(0.25), picked)
@@ -93,7 +98,9 @@ View AppPickerGrid::body() const {
         t.scope = scope ? scope(app) : std::string();
         t.firstMatch = firstMatch && *firstMatch == app.bundleID;
         auto choose = select;
-        t.select = [choose, app] { if (choose) choose(app); };
+        t.select = [choose, app] {
+            if (choose) choose(app);
+        };
         bool off = disabled && disabled(app);
         tiles.push_back(View(t).disabled(off).opacity(off ? 0.35 : 1).id(app.bundleID));
     }

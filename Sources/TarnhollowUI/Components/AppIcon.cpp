@@ -135,7 +135,7 @@ Raster IconCache::genericIcon(int pixels) {
     double s = pixels;
     return g::render({s, s}, 1, [s](g::Canvas& c) {
         auto tile = g::Path::roundedRect(g::Rect::make(s * 0.08, s * 0.08, s * 0.84, s * 0.84), s * 0.2,
-                                          g::CornerStyle::continuous);
+                                         g::CornerStyle::continuous);
         c.fill(tile, g::LinearGradient::in(g::Rect::make(0, 0, s, s),
                                            g::Gradient{{{g::Color::hex(0xEEF1F6), 0}, {g::Color::hex(0xC9D0DC), 1}}},
                                            {0.5, 0}, {0.5, 1}));
@@ -169,26 +169,31 @@ View AppIcon::body() const {
     IconCache::Key key{bundleID, pixels};
 
     std::optional<Raster> shown;
-    if (frozen) shown = IconCache::shared().frozenImage(bundleID, pixels);
-    else if (*loaded && (*loaded)->key == key) shown = (*loaded)->image;
-    else shown = IconCache::shared().cachedImage(bundleID, pixels);
+    if (frozen)
+        shown = IconCache::shared().frozenImage(bundleID, pixels);
+    else if (*loaded && (*loaded)->key == key)
+        shown = (*loaded)->image;
+    else
+        shown = IconCache::shared().cachedImage(bundleID, pixels);
 
-    View face = shown ? View(RasterImage(shown->withScale(env.displayScale)).resizable())
-                      : View(Symbol("app.fill"))
-                            .font(Font::system(size * 0.8))
-                            .foreground(Color(env.foreground()).opacity(0.5));
+    View face =
+        shown
+            ? View(RasterImage(shown->withScale(env.displayScale)).resizable())
+            : View(Symbol("app.fill")).font(Font::system(size * 0.8)).foreground(Color(env.foreground()).opacity(0.5));
     auto load = [loaded, key, frozen, token = *alive] {
         if (frozen) return;
-        [](IconCache::Key key, State<std::optional<Loaded>> loaded, std::shared_ptr<bool> token)
-            -> platform::dispatch::Task<void> {
+        [](IconCache::Key key, State<std::optional<Loaded>> loaded,
+           std::shared_ptr<bool> token) -> platform::dispatch::Task<void> {
             auto task = IconCache::shared().image(key.bundleID, key.pixels);
             auto image = co_await std::move(task);
             if (image && *token) loaded.set(Loaded{key, *image});
-        }(key, loaded, token).detach();
+        }(key, loaded, token)
+                                               .detach();
     };
     return face.frame({.width = size, .height = size})
         .onAppear(load)
-        .onChange(key, std::function<void(const IconCache::Key&, const IconCache::Key&)>([load](const IconCache::Key&, const IconCache::Key&) { load(); }))
+        .onChange(key, std::function<void(const IconCache::Key&, const IconCache::Key&)>(
+                           [load](const IconCache::Key&, const IconCache::Key&) { load(); }))
         .onDisappear([token = *alive] { *token = false; });
 }
 

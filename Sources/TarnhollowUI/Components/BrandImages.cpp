@@ -54,10 +54,12 @@ const fs::path& BrandImages::bundle() {
     return found;
 }
 
-std::map<core::AppIconStyle, BrandImages::Picture> BrandImages::load(const fs::path& bundle, const std::string& folder) {
+std::map<core::AppIconStyle, BrandImages::Picture> BrandImages::load(const fs::path& bundle,
+                                                                     const std::string& folder) {
     std::map<core::AppIconStyle, Picture> out;
     for (auto style : core::allAppIconStyles)
-        if (auto p = read(bundle / "Branding" / folder / (std::string(core::rawValue(style)) + ".png"))) out.emplace(style, *p);
+        if (auto p = read(bundle / "Branding" / folder / (std::string(core::rawValue(style)) + ".png")))
+            out.emplace(style, *p);
     return out;
 }
 
@@ -76,7 +78,8 @@ const std::optional<BrandImages::Picture>& BrandImages::googleG() {
     return picture;
 }
 
-std::optional<BrandImages::Picture> BrandImages::applicationIcon(core::AppIconStyle style, const fs::path& appResources) {
+std::optional<BrandImages::Picture> BrandImages::applicationIcon(core::AppIconStyle style,
+                                                                 const fs::path& appResources) {
     if (style == core::AppIconStyle::frost) return std::nullopt;
     std::string name(core::rawValue(style));
     name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));

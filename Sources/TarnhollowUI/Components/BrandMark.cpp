@@ -46,7 +46,10 @@ View WrenletMark::body() const {
 View StatusPill::body() const {
     return HStack(VerticalAlignment::center, 7.0,
                   {Shape::circle().fill(color).frame({.width = 7, .height = 7}),
-                   Text(text).font(Font::system(13, FontWeight::medium)).foreground(color).lineLimit(1)
+                   Text(text)
+                       .font(Font::system(13, FontWeight::medium))
+                       .foreground(color)
+                       .lineLimit(1)
                        .contentTransition(ContentTransition::opacity)})
         .padding(EdgeInsets{6, 12, 6, 12})
         .background(Shape::capsule().fill(color.opacity(0.1)))

@@ -23,13 +23,19 @@ View PrimaryButton::body() const {
     auto act = action;
     View face = label.foreground(p.accentInk);
     face = face.frame({.maxWidth = infinity});
-    if (height) face = face.frame({.maxWidth = infinity, .minHeight = *height});
-    else face = face.padding(Edges::vertical, 11);
+    if (height)
+        face = face.frame({.maxWidth = infinity, .minHeight = *height});
+    else
+        face = face.padding(Edges::vertical, 11);
     face = face.background(Shape::capsule().fill(p.accent))
                .brightness(*hover && enabled ? 0.03 : 0)
                .opacity(enabled ? 1 : 0.5)
                .contentShape(Shape::capsule());
-    return Button([on, act] { if (on && act) act(); }, face)
+    return Button(
+               [on, act] {
+                   if (on && act) act();
+               },
+               face)
         .buttonStyle(PressScale::make(0.985))
         .disabled(!enabled)
         .onHover([hover](bool inside) { withoutAnimation([&] { hover.set(inside); }); })
@@ -45,7 +51,11 @@ View OutlineButton::body() const {
                        : label.padding(EdgeInsets{11, 18, 11, 18});
     face = face.background(Shape::capsule().fill(*hover && enabled ? standardGray().opacity(0.12) : Color::clear()));
     face = hairline(face, p.hairline).opacity(enabled ? 1 : 0.4).contentShape(Shape::capsule());
-    return Button([on, act] { if (on && act) act(); }, face)
+    return Button(
+               [on, act] {
+                   if (on && act) act();
+               },
+               face)
         .buttonStyle(PressScale::make(0.985))
         .disabled(!enabled)
         .onHover([hover](bool inside) { hover.set(inside); });

@@ -35,7 +35,6 @@ public:
 // The platform's standard gray (hover fills).
 Color standardGray();
 
-
 // The filled accent button of a card or page.
 struct PrimaryButton final : views::ComponentOf<PrimaryButton> {
     PrimaryButton(bool enabled, std::optional<double> height, std::function<void()> action, views::View label)

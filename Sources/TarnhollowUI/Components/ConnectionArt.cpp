@@ -20,8 +20,12 @@ View ConnectionArt::body() const {
         d.lineTo({r.maxX(), r.midY()});
         return d;
     });
-    StrokeStyle dots{.lineWidth = 2, .lineCap = LineCap::round, .lineJoin = LineJoin::miter, .miterLimit = 10,
-                     .dash = {0.1, 7}, .dashPhase = *phase};
+    StrokeStyle dots{.lineWidth = 2,
+                     .lineCap = LineCap::round,
+                     .lineJoin = LineJoin::miter,
+                     .miterLimit = 10,
+                     .dash = {0.1, 7},
+                     .dashPhase = *phase};
     // A new symbol replaces the old one: the old shrinks and fades out while
     // the new grows in from half size, both at the badge's centre.
     View glyph = Symbol(symbol)
@@ -44,7 +48,8 @@ View ConnectionArt::body() const {
                    trailing.frame({.width = 56, .height = 56})})
         .animation(Motion::move(0.35), static_cast<int>(state))
         .onAppear(animate)
-        .onChange(static_cast<int>(state), std::function<void(const int&, const int&)>([animate](const int&, const int&) { animate(); }))
+        .onChange(static_cast<int>(state),
+                  std::function<void(const int&, const int&)>([animate](const int&, const int&) { animate(); }))
         .accessibilityHidden();
 }
 

@@ -70,20 +70,22 @@ View EscapeDifficultySlider::body() const {
     std::optional<double> dragged = *dragFraction;
     Animation settle = *dragging ? Animation::none() : Motion::move(0.4);
 
-    View header = HStack(VerticalAlignment::center, std::nullopt,
-                         {Text(nameOf(current)).font(Font::title2().weighted(FontWeight::semibold)), Spacer(),
-                          Text(std::to_string(index + 1) + " / 4").font(Font::callout().monospacedDigit()).foreground(p.sub)});
+    View header =
+        HStack(VerticalAlignment::center, std::nullopt,
+               {Text(nameOf(current)).font(Font::title2().weighted(FontWeight::semibold)), Spacer(),
+                Text(std::to_string(index + 1) + " / 4").font(Font::callout().monospacedDigit()).foreground(p.sub)});
 
     View track = GeometryReader([=](const GeometryProxy& g) -> View {
         double w = g.size.width;
         double travel = travelOf(w);
         double fraction = dragged.value_or(index / 3.0);
         auto trail = LevelPalette(current).trail();
-        View fill = ZStack(Alignment::leading(),
-                           {Shape::capsule().fill(LinearGradient{stopsOf(std::vector<Color>(trail.begin(), trail.end())),
-                                                                 UnitPoint::leading(), UnitPoint::trailing()}),
-                            SparkleField(reduceMotion).clipShape(Shape::capsule())})
-                        .frame({.width = 64 + travel * fraction});
+        View fill =
+            ZStack(Alignment::leading(),
+                   {Shape::capsule().fill(LinearGradient{stopsOf(std::vector<Color>(trail.begin(), trail.end())),
+                                                         UnitPoint::leading(), UnitPoint::trailing()}),
+                    SparkleField(reduceMotion).clipShape(Shape::capsule())})
+                .frame({.width = 64 + travel * fraction});
         std::vector<View> stops;
         for (int i = 0; i < 4; ++i) {
             if (i > 0) stops.push_back(Spacer());
@@ -107,10 +109,11 @@ View EscapeDifficultySlider::body() const {
                         .overlay(Shape::capsule().strokeBorder(p.hairline, edge))
                         .shadow(p.ink.opacity(0.24), 24, 0, 8)
                         .offset(travel * fraction, 0);
-        return ZStack(Alignment::leading(),
-                      {Shape::capsule().fill(p.ink.opacity(0.06)), fill,
-                       HStack(VerticalAlignment::center, 0.0, ViewList(std::move(stops))).padding(Edges::horizontal, 32),
-                       knob})
+        return ZStack(
+                   Alignment::leading(),
+                   {Shape::capsule().fill(p.ink.opacity(0.06)), fill,
+                    HStack(VerticalAlignment::center, 0.0, ViewList(std::move(stops))).padding(Edges::horizontal, 32),
+                    knob})
             .frame({.width = w, .height = 52})
             .animation(settle, index)
             .contentShape(Shape::capsule())
@@ -136,9 +139,12 @@ View EscapeDifficultySlider::body() const {
                 .focusable()
                 .onKeyPress([binding, lowest](const KeyPress& k) {
                     int step = 0;
-                    if (k.key == Key::leftArrow || k.key == Key::downArrow) step = -1;
-                    else if (k.key == Key::rightArrow || k.key == Key::upArrow) step = 1;
-                    else return KeyResult::ignored;
+                    if (k.key == Key::leftArrow || k.key == Key::downArrow)
+                        step = -1;
+                    else if (k.key == Key::rightArrow || k.key == Key::upArrow)
+                        step = 1;
+                    else
+                        return KeyResult::ignored;
                     binding.set(stepped(binding.get(), step, lowest));
                     return KeyResult::handled;
                 })
@@ -148,9 +154,10 @@ View EscapeDifficultySlider::body() const {
                 .accessibilityAddTraits(traitAdjustable)
                 .accessibilityAdjustableAction([value, index](bool up) { value(index + 1 + (up ? 1 : -1)); });
 
-    return VStack(HorizontalAlignment::leading, 8.0,
-                  {header, track,
-                   Text(descriptionOf(current)).font(Font::callout()).foreground(p.sub).lineSpacing(1).fixedSize(false, true)});
+    return VStack(
+        HorizontalAlignment::leading, 8.0,
+        {header, track,
+         Text(descriptionOf(current)).font(Font::callout()).foreground(p.sub).lineSpacing(1).fixedSize(false, true)});
 }
 
 }  // namespace tarnhollow::ui

@@ -19,7 +19,9 @@ std::string firstCharacter(const std::string& s) {
     return s.substr(0, n);
 }
 
-LinearGradient vertical(Color top, Color bottom) { return {stopsOf({top, bottom}), UnitPoint::top(), UnitPoint::bottom()}; }
+LinearGradient vertical(Color top, Color bottom) {
+    return {stopsOf({top, bottom}), UnitPoint::top(), UnitPoint::bottom()};
+}
 
 }  // namespace
 
@@ -33,7 +35,9 @@ View LetterTile::body() const {
     return Shape::roundedRectangle(radius, CornerStyle::continuous)
         .fill(color)
         .frame({.width = size, .height = size})
-        .overlay(Text(letter).font(Font::system(fontSize.value_or(0.45 * size), FontWeight::bold)).foreground(Color::white()));
+        .overlay(Text(letter)
+                     .font(Font::system(fontSize.value_or(0.45 * size), FontWeight::bold))
+                     .foreground(Color::white()));
 }
 
 View Screenshot::body() const {
@@ -50,17 +54,18 @@ View RowThumbnail::body() const {
     const auto& p = environment().get<PaletteKey>();
     View placeholder;
     if (auto* web = std::get_if<Web>(&kind)) {
-        placeholder = ZStack(Alignment::topLeading(),
-                             {Shape::rectangle().fill(Color::white()),
-                              Shape::rectangle().fill(Color::rgb(237, 237, 240)).frame({.width = width, .height = 0.19 * height}),
-                              Shape::roundedRectangle(1, CornerStyle::continuous)
-                                  .fill(web->color)
-                                  .frame({.width = 0.3 * width, .height = 4})
-                                  .offset(8, 0.42 * height),
-                              Shape::roundedRectangle(1, CornerStyle::continuous)
-                                  .fill(Color::rgb(226, 226, 230))
-                                  .frame({.width = 0.6 * width, .height = 3})
-                                  .offset(8, 0.66 * height)});
+        placeholder =
+            ZStack(Alignment::topLeading(),
+                   {Shape::rectangle().fill(Color::white()),
+                    Shape::rectangle().fill(Color::rgb(237, 237, 240)).frame({.width = width, .height = 0.19 * height}),
+                    Shape::roundedRectangle(1, CornerStyle::continuous)
+                        .fill(web->color)
+                        .frame({.width = 0.3 * width, .height = 4})
+                        .offset(8, 0.42 * height),
+                    Shape::roundedRectangle(1, CornerStyle::continuous)
+                        .fill(Color::rgb(226, 226, 230))
+                        .frame({.width = 0.6 * width, .height = 3})
+                        .offset(8, 0.66 * height)});
     } else {
         const auto& app = std::get<App>(kind);
         View ground = Shape::rectangle().fill(p.dark ? vertical(Color::rgb(58, 66, 86), Color::rgb(42, 48, 66))

@@ -15,7 +15,8 @@
 namespace tarnhollow::ui {
 
 struct LetterTile final : platform::views::ComponentOf<LetterTile> {
-    LetterTile(std::string letter, Color color, double size, double radius, std::optional<double> fontSize = std::nullopt)
+    LetterTile(std::string letter, Color color, double size, double radius,
+               std::optional<double> fontSize = std::nullopt)
         : letter(std::move(letter)), color(color), size(size), radius(radius), fontSize(fontSize) {}
     std::string letter;
     Color color;
@@ -43,7 +44,11 @@ struct RowThumbnail final : platform::views::ComponentOf<RowThumbnail> {
     using Kind = std::variant<Web, App>;
     RowThumbnail(Kind kind, std::optional<std::string> badgeBundleID, double width, double height,
                  std::optional<platform::graphics::Image> image)
-        : kind(std::move(kind)), badgeBundleID(std::move(badgeBundleID)), width(width), height(height), image(std::move(image)) {}
+        : kind(std::move(kind))
+        , badgeBundleID(std::move(badgeBundleID))
+        , width(width)
+        , height(height)
+        , image(std::move(image)) {}
     Kind kind;
     std::optional<std::string> badgeBundleID;
     double width, height;

@@ -22,9 +22,10 @@ View LevelButton::body() const {
     View fill = level ? Shape::capsule().fill(LinearGradient{stopsOf(LevelPalette(*level).buttonColors()),
                                                              UnitPoint::top(), UnitPoint::bottom()})
                       : Shape::capsule().fill(p.cardTop);
-    View face = label.background(fill)
-                    .overlay(Shape::capsule().strokeBorder(p.hairline, hairlineWidth(p)).allowsHitTesting(false));
-    face = level ? face.shadow(LevelPalette(*level).glow().opacity(0.28), 8, 0, 6) : face.shadow(p.ink.opacity(0.06), 1, 0, 1);
+    View face = label.background(fill).overlay(
+        Shape::capsule().strokeBorder(p.hairline, hairlineWidth(p)).allowsHitTesting(false));
+    face = level ? face.shadow(LevelPalette(*level).glow().opacity(0.28), 8, 0, 6)
+                 : face.shadow(p.ink.opacity(0.06), 1, 0, 1);
     face = face.brightness(*hover && enabled ? 0.035 : 0).contentShape(Shape::capsule());
     int levelKey = level ? static_cast<int>(*level) : -1;
     return Button(enabled ? action : std::function<void()>{}, face)
@@ -59,8 +60,8 @@ struct LevelGlow final : ComponentOf<LevelGlow> {
         View glow = GeometryReader([lvl](const GeometryProxy& g) -> View {
                         if (!lvl || g.size.height <= 0) return EmptyView();
                         Color c = LevelPalette(*lvl).glow();
-                        return Shape::rectangle().fill(RadialGradient{{{c.opacity(0.15), 0}, {c.opacity(0), 1}},
-                                                                      UnitPoint::bottom(), 0, 0.7 * g.size.height});
+                        return Shape::rectangle().fill(RadialGradient{
+                            {{c.opacity(0.15), 0}, {c.opacity(0), 1}}, UnitPoint::bottom(), 0, 0.7 * g.size.height});
                     })
                         .allowsHitTesting(false)
                         .animation(Motion::fade(0.6), level ? static_cast<int>(*level) : -1);

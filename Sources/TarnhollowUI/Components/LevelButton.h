@@ -15,7 +15,11 @@ namespace tarnhollow::ui {
 struct LevelButton final : views::ComponentOf<LevelButton> {
     LevelButton(std::string title, std::string detail, std::optional<core::ExitMode> level, bool enabled,
                 std::function<void()> action)
-        : title(std::move(title)), detail(std::move(detail)), level(level), enabled(enabled), action(std::move(action)) {}
+        : title(std::move(title))
+        , detail(std::move(detail))
+        , level(level)
+        , enabled(enabled)
+        , action(std::move(action)) {}
     std::string title, detail;
     std::optional<core::ExitMode> level;
     bool enabled;

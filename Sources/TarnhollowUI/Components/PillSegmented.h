@@ -70,7 +70,9 @@ views::View PillSegmented<A>::body() const {
         const A& item = items[i];
         bool chosen = item == selected;
         if (chosen) track.selectedIndex = static_cast<int>(i);
-        track.segments.push_back({id(item), label(item), chosen, [c = choose, item] { if (c) c(item); }});
+        track.segments.push_back({id(item), label(item), chosen, [c = choose, item] {
+                                      if (c) c(item);
+                                  }});
     }
     return track;
 }

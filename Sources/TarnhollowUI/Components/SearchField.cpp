@@ -17,7 +17,9 @@ View SearchField::body() const {
                      .font(Font::system(14))
                      .accessibilityIdentifier(id);
     View row = HStack(VerticalAlignment::center, 8.0,
-                      {Symbol("magnifyingglass").font(Font::system(13, FontWeight::medium)).foreground(p.sub)
+                      {Symbol("magnifyingglass")
+                           .font(Font::system(13, FontWeight::medium))
+                           .foreground(p.sub)
                            .accessibilityHidden(),
                        field})
                    .padding(Edges::horizontal, 12)

@@ -36,7 +36,9 @@ View Meter::body() const {
 }
 
 View Rule::body() const {
-    return Shape::rectangle().fill(environment().get<PaletteKey>().divider).frame({.height = 0.5, .maxWidth = infinity});
+    return Shape::rectangle()
+        .fill(environment().get<PaletteKey>().divider)
+        .frame({.height = 0.5, .maxWidth = infinity});
 }
 
 View ruledAbove(View row) { return row.overlay(Rule(), Alignment::top()); }
@@ -49,7 +51,9 @@ View ChevronLeftGlyph::body() const {
         d.lineTo({r.x + 8.8, r.y + 11.2});
         return d;
     });
-    return chevron.stroke(ForegroundStyle{}, StrokeStyle{.lineWidth = 1.6, .lineCap = LineCap::round, .lineJoin = LineJoin::round})
+    return chevron
+        .stroke(ForegroundStyle{},
+                StrokeStyle{.lineWidth = 1.6, .lineCap = LineCap::round, .lineJoin = LineJoin::round})
         .frame({.width = 14, .height = 14});
 }
 

@@ -10,7 +10,8 @@
 namespace tarnhollow::ui {
 
 struct WindowPanelHeader final : views::ComponentOf<WindowPanelHeader> {
-    WindowPanelHeader(std::string title, std::string subtitle) : title(std::move(title)), subtitle(std::move(subtitle)) {}
+    WindowPanelHeader(std::string title, std::string subtitle)
+        : title(std::move(title)), subtitle(std::move(subtitle)) {}
     std::string title, subtitle;
     views::View body() const override;
 };

@@ -34,8 +34,8 @@ void StatusIconRenderer::draw(graphics::Canvas& canvas, const StatusIcon& icon, 
     const graphics::Point centre{origin.x + side / 2, origin.y + side / 2};
     // The ring's outer edge touches the image's edges.
     const double inset = 0.8;
-    canvas.stroke(graphics::Path::circle(graphics::Rect::make(origin.x + inset, origin.y + inset, side - 2 * inset,
-                                                              side - 2 * inset)),
+    canvas.stroke(graphics::Path::circle(
+                      graphics::Rect::make(origin.x + inset, origin.y + inset, side - 2 * inset, side - 2 * inset)),
                   black, graphics::StrokeStyle{.lineWidth = 1.6});
 
     if (const auto* session = std::get_if<StatusIcon::Session>(&icon.value()); session && session->fraction > 0) {
@@ -103,11 +103,14 @@ desktop::Menu StatusMenu::make() const {
     menu.items.push_back({.separator = true});
     menu.items.push_back({.title = text(copy::aboutMenu), .identifier = "menu-about", .keyModifiers = command});
     if (flow_->updatesAvailable()) {
-        menu.items.push_back(
-            {.title = text(copy::checkForUpdatesMenu), .identifier = "menu-check-for-updates", .keyModifiers = command});
+        menu.items.push_back({.title = text(copy::checkForUpdatesMenu),
+                              .identifier = "menu-check-for-updates",
+                              .keyModifiers = command});
     }
-    menu.items.push_back(
-        {.title = text(copy::settingsMenu), .identifier = "menu-settings", .keyEquivalent = ",", .keyModifiers = command});
+    menu.items.push_back({.title = text(copy::settingsMenu),
+                          .identifier = "menu-settings",
+                          .keyEquivalent = ",",
+                          .keyModifiers = command});
     menu.items.push_back({.separator = true});
     menu.items.push_back(
         {.title = text(copy::quitMenu), .identifier = "menu-quit", .keyEquivalent = "q", .keyModifiers = command});
@@ -163,12 +166,12 @@ graphics::TextStyle titleStyle() {
 }  // namespace
 
 StatusItemController::StatusItemController(std::shared_ptr<core::AppFlow> flow,
-                                           std::shared_ptr<desktop::Desktop> desktop,
-                                           std::shared_ptr<AppEvents> events, StatusCommands commands)
-    : flow_(std::move(flow)),
-      desktop_(std::move(desktop)),
-      events_(std::move(events)),
-      statusMenu_(flow_, desktop_, std::move(commands)) {
+                                           std::shared_ptr<desktop::Desktop> desktop, std::shared_ptr<AppEvents> events,
+                                           StatusCommands commands)
+    : flow_(std::move(flow))
+    , desktop_(std::move(desktop))
+    , events_(std::move(events))
+    , statusMenu_(flow_, desktop_, std::move(commands)) {
     if (desktop_) {
         if (auto item = desktop_->addStatusItem(padding * 2 + StatusIconRenderer::side)) item_ = *item;
     }
@@ -178,8 +181,8 @@ StatusItemController::StatusItemController(std::shared_ptr<core::AppFlow> flow,
                 clicked(event);
             }
         });
-        menuMonitor_ = events_->addLocalMonitor({desktop::EventType::menuChosen},
-                                                [this](const desktop::DesktopEvent& event) { return menuChosen(event); });
+        menuMonitor_ = events_->addLocalMonitor(
+            {desktop::EventType::menuChosen}, [this](const desktop::DesktopEvent& event) { return menuChosen(event); });
     }
     render();
 }
@@ -212,8 +215,8 @@ StatusItemLook StatusItemLook::of(const StatusIcon& icon) {
     return look;
 }
 
-std::shared_ptr<desktop::PixelBuffer> StatusItemController::paint(desktop::Desktop& desktop,
-                                                                  desktop::WindowNumber item, const StatusIcon& icon) {
+std::shared_ptr<desktop::PixelBuffer> StatusItemController::paint(desktop::Desktop& desktop, desktop::WindowNumber item,
+                                                                  const StatusIcon& icon) {
     const auto look = StatusItemLook::of(icon);
     std::optional<graphics::TextLayout> title;
     double width = padding * 2 + StatusIconRenderer::side;

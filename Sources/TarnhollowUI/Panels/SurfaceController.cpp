@@ -26,22 +26,14 @@ struct SurfaceSettings {
 
 // Each surface's entrance, length, level and shadow.
 constexpr SurfaceSettings settings[] = {
-    {SurfaceID::sheet, false, {0, 14}, 0.42, 3, true},
-    {SurfaceID::tabs, false, {-16, 0}, 0.5, 3, true},
-    {SurfaceID::hover, false, {-10, 0}, 0.42, 3, true},
-    {SurfaceID::permission, false, {0, 14}, 0.42, 3, true},
-    {SurfaceID::preflight, false, {0, 14}, 0.42, 3, true},
-    {SurfaceID::menu, false, {0, 6}, 0.28, 3, true},
-    {SurfaceID::confirm, false, {0, -10}, 0.42, 3, true},
-    {SurfaceID::breakCard, false, {0, 22}, 0.55, 3, true},
-    {SurfaceID::summary, false, {0, 22}, 0.55, 3, true},
-    {SurfaceID::fullScreen, true, {0, 0}, 0.45, 4, false},
-    {SurfaceID::tourScrim, true, {0, 0}, 0.45, 4, false},
-    {SurfaceID::tourCallout, false, {0, 8}, 0.45, 5, true},
-    {SurfaceID::tourDemo, true, {0, 0}, 0.6, -1, false},
-    {SurfaceID::feedback, false, {0, 14}, 0.42, 3, true},
-    {SurfaceID::account, false, {0, 14}, 0.42, 3, true},
-    {SurfaceID::update, false, {0, 10}, 0.45, 3, true},
+    {SurfaceID::sheet, false, {0, 14}, 0.42, 3, true},     {SurfaceID::tabs, false, {-16, 0}, 0.5, 3, true},
+    {SurfaceID::hover, false, {-10, 0}, 0.42, 3, true},    {SurfaceID::permission, false, {0, 14}, 0.42, 3, true},
+    {SurfaceID::preflight, false, {0, 14}, 0.42, 3, true}, {SurfaceID::menu, false, {0, 6}, 0.28, 3, true},
+    {SurfaceID::confirm, false, {0, -10}, 0.42, 3, true},  {SurfaceID::breakCard, false, {0, 22}, 0.55, 3, true},
+    {SurfaceID::summary, false, {0, 22}, 0.55, 3, true},   {SurfaceID::fullScreen, true, {0, 0}, 0.45, 4, false},
+    {SurfaceID::tourScrim, true, {0, 0}, 0.45, 4, false},  {SurfaceID::tourCallout, false, {0, 8}, 0.45, 5, true},
+    {SurfaceID::tourDemo, true, {0, 0}, 0.6, -1, false},   {SurfaceID::feedback, false, {0, 14}, 0.42, 3, true},
+    {SurfaceID::account, false, {0, 14}, 0.42, 3, true},   {SurfaceID::update, false, {0, 10}, 0.45, 3, true},
     {SurfaceID::headsUp, false, {0, 10}, 0.42, 3, true},
 };
 
@@ -124,7 +116,8 @@ void SurfaceController::tearDown() {
 Rect SurfaceController::confirmScreen(const Rect& fallback) {
     ConfirmScreenChooser::Screens screens;
     const double primary = primaryDisplayHeight(*desktop_);
-    for (const auto& display : desktop_->displays()) screens.frames.push_back(fromDesktopFrame(display.bounds, primary));
+    for (const auto& display : desktop_->displays())
+        screens.frames.push_back(fromDesktopFrame(display.bounds, primary));
     const auto pointer = desktop_->mouseLocation();
     screens.pointer = {pointer.x, primary - pointer.y};
     screens.target = targetScreen ? targetScreen() : std::nullopt;
@@ -153,7 +146,8 @@ void SurfaceController::layout() {
     // The visible frame leaves out the menu bar on the primary display.
     Rect visible = screen;
     if (screen.maxY() == primary && screen.minX() == 0) {
-        visible = Rect::make(screen.minX(), screen.minY(), screen.width(), screen.height() - StatusItemController::height);
+        visible =
+            Rect::make(screen.minX(), screen.minY(), screen.width(), screen.height() - StatusItemController::height);
     }
     auto choice = chooseFrames({*icon, screen, visible}, lastFrames_);
     if (choice.refusal) uiLog().error(*choice.refusal);
@@ -250,7 +244,7 @@ void SurfaceController::layout() {
         card.orderFront();
         card.makeKey();
         flow.note()("end card on screen at " + describe(card.frame()) + " (opening " +
-                 std::to_string(flow.confirmSummons()) + ")");
+                    std::to_string(flow.confirmSummons()) + ")");
     }
 
     const bool previewing = window(SurfaceID::fullScreen).visible() || window(SurfaceID::feedback).visible() ||
@@ -265,10 +259,10 @@ void SurfaceController::layout() {
 void SurfaceController::installMonitors() {
     using Type = desktop::EventType;
     std::weak_ptr<SurfaceController> weak = weak_from_this();
-    monitors_.push_back(events_->addGlobalMonitor({Type::leftMouseDown, Type::rightMouseDown},
-                                                  [weak](const desktop::DesktopEvent&) {
-                                                      if (auto self = weak.lock()) self->flow_->clickedOutside();
-                                                  }));
+    monitors_.push_back(
+        events_->addGlobalMonitor({Type::leftMouseDown, Type::rightMouseDown}, [weak](const desktop::DesktopEvent&) {
+            if (auto self = weak.lock()) self->flow_->clickedOutside();
+        }));
     monitors_.push_back(events_->addLocalMonitor({Type::leftMouseDown, Type::rightMouseDown},
                                                  [weak](const desktop::DesktopEvent& event) {
                                                      auto self = weak.lock();
@@ -310,7 +304,7 @@ bool SurfaceController::keyDown(const desktop::DesktopEvent& event) {
     const auto& feedback = flow_->feedback();
     facts.feedbackBeingWritten = feedback && feedback->stage == core::AppFlow::FeedbackSheet::Stage::writing;
     facts.keyWindowEditsText = key && editsText(*key);
-    facts.window = surfaceOf(target) ? core::KeyWindow::surface
+    facts.window = surfaceOf(target)                     ? core::KeyWindow::surface
                    : target != 0 && isMainWindow(target) ? core::KeyWindow::main
                                                          : core::KeyWindow::other;
     facts.windowEditsText = editsText(target);

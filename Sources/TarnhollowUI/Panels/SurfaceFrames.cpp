@@ -26,8 +26,8 @@ FramesChoice chooseFrames(const ScreenFrames& read, std::optional<ScreenFrames>&
         lastSane = read;
         return {read, std::nullopt};
     }
-    return {lastSane, "ignored an invalid icon or screen frame: " + describe(read.icon) + " on " +
-                          describe(read.screen)};
+    return {lastSane,
+            "ignored an invalid icon or screen frame: " + describe(read.icon) + " on " + describe(read.screen)};
 }
 
 double availableHeight(const Rect& icon, const Rect& visible) {
@@ -81,8 +81,8 @@ TourPointing pointTour(const SurfaceLayout::Input& input, const std::optional<Re
             const SurfaceLayout layout(plain);  // the placement below refers into it
             if (const auto& sheet = layout[SurfaceID::sheet].placement) {
                 const double left = sheet->edge == SurfaceEdge::left ? sheet->x : sheet->x - sheetWidth;
-                pointed = Rect::make(left + sheetAnchor->minX(), sheet->top - sheetAnchor->maxY(),
-                                     sheetAnchor->width(), sheetAnchor->height());
+                pointed = Rect::make(left + sheetAnchor->minX(), sheet->top - sheetAnchor->maxY(), sheetAnchor->width(),
+                                     sheetAnchor->height());
             }
         }
     }

@@ -51,10 +51,10 @@ double availableHeight(const Rect& icon, const Rect& visible);
 class ConfirmScreenChooser {
 public:
     struct Screens {
-        std::vector<Rect> frames;     // every screen, in the system's order
-        Point pointer;                // the pointer's location
-        std::optional<Rect> target;   // the screen a session would use
-        Rect fallback;                // the icon's screen
+        std::vector<Rect> frames;    // every screen, in the system's order
+        Point pointer;               // the pointer's location
+        std::optional<Rect> target;  // the screen a session would use
+        Rect fallback;               // the icon's screen
     };
 
     // Bookkeeping at the start of a pass; true when the card was freshly

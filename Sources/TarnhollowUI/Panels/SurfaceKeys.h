@@ -51,7 +51,7 @@ struct KeyDownFacts {
 struct KeyDecision {
     enum class Kind { sendFeedback, edit, flowKey, pass };
     Kind kind = Kind::pass;
-    std::optional<EditAction> action;  // edit
+    std::optional<EditAction> action;   // edit
     std::optional<core::KeyPress> key;  // flowKey
     bool editingText = false;           // flowKey
     friend bool operator==(const KeyDecision&, const KeyDecision&) = default;

@@ -46,27 +46,29 @@ struct Frame {
     double rightRoom;
 
     explicit Frame(const SurfaceLayout::Input& input)
-        : in(input),
-          sheetTop(input.icon.minY() - 8),
-          sheetRight(std::min(std::max(input.visible.minX() + margin + SurfaceLayout::sheetWidth, input.icon.midX() + 128),
-                              input.visible.maxX() - margin)),
-          sheetLeft(sheetRight - SurfaceLayout::sheetWidth),
-          leftRoom((sheetLeft - gap) - (input.visible.minX() + margin)),
-          rightRoom((input.visible.maxX() - margin) - (sheetRight + gap)) {}
+        : in(input)
+        , sheetTop(input.icon.minY() - 8)
+        , sheetRight(
+              std::min(std::max(input.visible.minX() + margin + SurfaceLayout::sheetWidth, input.icon.midX() + 128),
+                       input.visible.maxX() - margin))
+        , sheetLeft(sheetRight - SurfaceLayout::sheetWidth)
+        , leftRoom((sheetLeft - gap) - (input.visible.minX() + margin))
+        , rightRoom((input.visible.maxX() - margin) - (sheetRight + gap)) {}
 
     double room(bool left) const { return left ? leftRoom : rightRoom; }
 
     // A card of `width` whose right edge sits `offset` right of the icon's
     // centre, kept on screen.
     SurfacePlacement underIcon(double width, double offset, double top) const {
-        const double x = std::min(std::max(in.visible.minX() + margin + width, in.icon.midX() + offset),
-                                  in.visible.maxX() - margin);
+        const double x =
+            std::min(std::max(in.visible.minX() + margin + width, in.icon.midX() + offset), in.visible.maxX() - margin);
         return {top, x, SurfaceEdge::right};
     }
 
     // A panel of `width` beside the sheet, `extra` further out.
     SurfacePlacement beside(double width, bool left, double top, double extra = 0) const {
-        if (left) return {top, std::max(in.visible.minX() + margin + width, sheetLeft - gap - extra), SurfaceEdge::right};
+        if (left)
+            return {top, std::max(in.visible.minX() + margin + width, sheetLeft - gap - extra), SurfaceEdge::right};
         return {top, std::min(sheetRight + gap + extra, in.visible.maxX() - margin - width), SurfaceEdge::left};
     }
 

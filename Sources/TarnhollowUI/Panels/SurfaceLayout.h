@@ -44,11 +44,10 @@ enum class SurfaceID {
 inline constexpr std::size_t surfaceCount = 17;
 
 inline constexpr std::array<SurfaceID, surfaceCount> allSurfaceIDs{
-    SurfaceID::sheet,      SurfaceID::tabs,      SurfaceID::hover,       SurfaceID::permission,
-    SurfaceID::preflight,  SurfaceID::menu,      SurfaceID::confirm,     SurfaceID::breakCard,
-    SurfaceID::summary,    SurfaceID::fullScreen, SurfaceID::tourScrim,  SurfaceID::tourCallout,
-    SurfaceID::tourDemo,   SurfaceID::feedback,  SurfaceID::account,     SurfaceID::update,
-    SurfaceID::headsUp,
+    SurfaceID::sheet,     SurfaceID::tabs,        SurfaceID::hover,     SurfaceID::permission, SurfaceID::preflight,
+    SurfaceID::menu,      SurfaceID::confirm,     SurfaceID::breakCard, SurfaceID::summary,    SurfaceID::fullScreen,
+    SurfaceID::tourScrim, SurfaceID::tourCallout, SurfaceID::tourDemo,  SurfaceID::feedback,   SurfaceID::account,
+    SurfaceID::update,    SurfaceID::headsUp,
 };
 
 std::string_view surfaceName(SurfaceID id);

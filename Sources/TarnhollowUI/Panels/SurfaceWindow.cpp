@@ -18,8 +18,7 @@ using platform::graphics::Point;
 std::int64_t mainMenuLevel() { return desktop::levelForKey(desktop::LevelKey::mainMenu); }
 
 desktop::Rect toDesktopFrame(const Rect& frame, double primaryHeight) {
-    return {frame.origin.x, primaryHeight - (frame.origin.y + frame.size.height), frame.size.width,
-            frame.size.height};
+    return {frame.origin.x, primaryHeight - (frame.origin.y + frame.size.height), frame.size.width, frame.size.height};
 }
 
 Rect fromDesktopFrame(const desktop::Rect& frame, double primaryHeight) {
@@ -182,8 +181,8 @@ void SurfacePanel::safely(const Rect& frame, const std::function<std::string()>&
                           const std::function<bool()>& change) {
     if (!isSaneWindowFrame(frame)) {
         uiLog().error("skipped an invalid panel frame " + describe(frame) + " (" + reason() + "; frame " +
-                      describe(frame_) + ", anchors " + describeOptional(anchorTop) + " " +
-                      describeOptional(anchorX) + ", gliding " + (gliding ? "true" : "false") + ")");
+                      describe(frame_) + ", anchors " + describeOptional(anchorTop) + " " + describeOptional(anchorX) +
+                      ", gliding " + (gliding ? "true" : "false") + ")");
         return;
     }
     std::string failure;
@@ -238,26 +237,31 @@ void SurfacePanel::present(const std::vector<views::Rect>& damage) {
 void SurfacePanel::setFrame(const Rect& frame, bool display) {
     (void)display;  // the desktop composes whenever it is asked for a picture
     const Rect target = anchored(frame);
-    safely(target, [&frame] { return "setFrame " + describe(frame); }, [&] { return applyFrame(target); });
+    safely(
+        target, [&frame] { return "setFrame " + describe(frame); }, [&] { return applyFrame(target); });
 }
 
 void SurfacePanel::setContentSize(Size size) {
     const Rect sized{frame_.origin, size};
-    safely(sized, [] { return std::string("contentSize"); }, [&] {
-        setFrame(sized);
-        return true;
-    });
+    safely(
+        sized, [] { return std::string("contentSize"); },
+        [&] {
+            setFrame(sized);
+            return true;
+        });
 }
 
 void SurfacePanel::reanchor() {
     gliding = false;
     const Rect target = anchored(frame_);
     if (target.origin == frame_.origin) return;
-    safely(target, [] { return std::string("reanchor"); }, [&] { return applyFrame(target); });
+    safely(
+        target, [] { return std::string("reanchor"); }, [&] { return applyFrame(target); });
 }
 
 void SurfacePanel::setFrameDirect(const Rect& frame, const std::string& reason) {
-    safely(frame, [&reason] { return reason; }, [&] { return applyFrame(frame); });
+    safely(
+        frame, [&reason] { return reason; }, [&] { return applyFrame(frame); });
 }
 
 void SurfacePanel::setAlpha(double alpha) {
@@ -300,10 +304,12 @@ void SurfacePanel::sendEvent(const desktop::DesktopEvent& event) {
             // decides which modifiers allow them); the view never runs one
             // on its own.
             if ((event.modifiers & desktop::modifierFlag::command) && press.key == views::Key::character &&
-                std::string_view("vcxaz").find(press.characters) != std::string_view::npos && press.characters.size() == 1) {
+                std::string_view("vcxaz").find(press.characters) != std::string_view::npos &&
+                press.characters.size() == 1) {
                 break;
             }
-            const bool chord = (event.modifiers & (desktop::modifierFlag::command | desktop::modifierFlag::control)) != 0;
+            const bool chord =
+                (event.modifiers & (desktop::modifierFlag::command | desktop::modifierFlag::control)) != 0;
             if (!router.key(press) && !chord && press.key == views::Key::character && !event.characters.empty()) {
                 router.typeText(event.characters);
             }
@@ -446,8 +452,8 @@ void SurfaceWindow::show(bool key) {
     finishFade();
     panel_->setAlpha(0);
     const Point offset = reduceMotion() ? Point{0, 0} : entrance;
-    const Rect start = Rect::make(target.origin.x - offset.x, target.origin.y - offset.y, target.size.width,
-                                  target.size.height);
+    const Rect start =
+        Rect::make(target.origin.x - offset.x, target.origin.y - offset.y, target.size.width, target.size.height);
     panel_->setFrameDirect(start, "direct");
     fade(1, duration, nullptr);
     glide_.cancel();

@@ -10,8 +10,8 @@ TarnhollowInterface::TarnhollowInterface(std::shared_ptr<core::AppFlow> flow,
     status_ = std::make_shared<StatusItemController>(flow, desktop, events_, std::move(options.commands));
     surfaces_ = SurfaceController::make(flow, status_, desktop, events_, std::move(options.views));
     auto applier = options.iconApplier ? options.iconApplier
-                                       : std::make_shared<AppIconApplier>([](core::AppIconStyle) { return std::nullopt; },
-                                                                          [](const auto&) {});
+                                       : std::make_shared<AppIconApplier>(
+                                             [](core::AppIconStyle) { return std::nullopt; }, [](const auto&) {});
     iconLoop_ = startAppIconLoop(std::weak_ptr<core::AppFlow>(flow), std::move(applier));
 }
 

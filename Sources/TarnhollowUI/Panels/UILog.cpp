@@ -62,7 +62,8 @@ UILogSink setUILogSink(UILogSink sink) {
 }
 
 UILogCapture::UILogCapture()
-    : previous_(setUILogSink([this](UILogLevel level, const std::string& line) { lines_.emplace_back(level, line); })) {}
+    : previous_(setUILogSink([this](UILogLevel level, const std::string& line) { lines_.emplace_back(level, line); })) {
+}
 
 UILogCapture::~UILogCapture() { setUILogSink(std::move(previous_)); }
 

@@ -30,12 +30,18 @@ struct Surface final : ComponentOf<Surface> {
         switch (style) {
             case SurfaceStyle::glass:
                 layers.push_back(Shape::rectangle().fill(vertical(p.glassTop, p.glassBottom)));
-                layers.push_back(Shape::rectangle().fill(
-                    RadialGradient{{{p.glassSheen, 0}, {p.glassSheen.opacity(0), 1}}, UnitPoint::topLeading(), 0, 320}));
+                layers.push_back(Shape::rectangle().fill(RadialGradient{
+                    {{p.glassSheen, 0}, {p.glassSheen.opacity(0), 1}}, UnitPoint::topLeading(), 0, 320}));
                 break;
-            case SurfaceStyle::pearl: layers.push_back(Shape::rectangle().fill(vertical(p.pearlTop, p.pearlBottom))); break;
-            case SurfaceStyle::menu: layers.push_back(Shape::rectangle().fill(vertical(p.menuTop, p.menuBottom))); break;
-            case SurfaceStyle::card: layers.push_back(Shape::rectangle().fill(vertical(p.cardTop, p.cardBottom))); break;
+            case SurfaceStyle::pearl:
+                layers.push_back(Shape::rectangle().fill(vertical(p.pearlTop, p.pearlBottom)));
+                break;
+            case SurfaceStyle::menu:
+                layers.push_back(Shape::rectangle().fill(vertical(p.menuTop, p.menuBottom)));
+                break;
+            case SurfaceStyle::card:
+                layers.push_back(Shape::rectangle().fill(vertical(p.cardTop, p.cardBottom)));
+                break;
         }
         return ZStack(ViewList(std::move(layers)));
     }
@@ -47,13 +53,16 @@ struct Surface final : ComponentOf<Surface> {
         StrokeStyle thin{.lineWidth = 1, .lineCap = LineCap::butt, .lineJoin = LineJoin::miter, .miterLimit = 10};
         StrokeStyle outer = thin;
         outer.lineWidth = hairlineWidth(p);
-        View edges = ZStack({shape.strokeBorder(p.innerEdge, thin)
-                                 .mask(LinearGradient{{{Color::black(), 0}, {Color::black(0.6), 1}}, UnitPoint::top(), UnitPoint::bottom()}),
-                             shape.strokeBorder(LinearGradient{{{p.topHighlight, 0}, {p.topHighlight.opacity(0), 1}},
-                                                               UnitPoint{0.5, 0}, UnitPoint{0.5, 0.08}},
-                                                thin),
-                             shape.stroke(p.edge, outer)})
-                         .allowsHitTesting(false);
+        View edges =
+            ZStack({shape.strokeBorder(p.innerEdge, thin)
+                        .mask(LinearGradient{
+                            {{Color::black(), 0}, {Color::black(0.6), 1}}, UnitPoint::top(), UnitPoint::bottom()}),
+                    shape.strokeBorder(LinearGradient{{{p.topHighlight, 0}, {p.topHighlight.opacity(0), 1}},
+                                                      UnitPoint{0.5, 0},
+                                                      UnitPoint{0.5, 0.08}},
+                                       thin),
+                    shape.stroke(p.edge, outer)})
+                .allowsHitTesting(false);
         return content.background(background(p, env.reduceTransparency)).clipShape(shape).overlay(edges);
     }
 };

@@ -15,8 +15,10 @@ g::Path polyline(std::initializer_list<g::Point> points, bool closed) {
     g::Path p;
     bool first = true;
     for (auto pt : points) {
-        if (first) p.moveTo(pt);
-        else p.lineTo(pt);
+        if (first)
+            p.moveTo(pt);
+        else
+            p.lineTo(pt);
         first = false;
     }
     if (closed) p.closeSubpath();

@@ -128,9 +128,12 @@ g::Path reversed(const g::Path& path) {
         std::vector<g::Point> ends{els[start].points[0]};
         for (std::size_t j = start + 1; j < i; ++j) {
             const auto& e = els[j];
-            if (e.verb == g::Path::Verb::line) ends.push_back(e.points[0]);
-            else if (e.verb == g::Path::Verb::quad) ends.push_back(e.points[1]);
-            else if (e.verb == g::Path::Verb::cubic) ends.push_back(e.points[2]);
+            if (e.verb == g::Path::Verb::line)
+                ends.push_back(e.points[0]);
+            else if (e.verb == g::Path::Verb::quad)
+                ends.push_back(e.points[1]);
+            else if (e.verb == g::Path::Verb::cubic)
+                ends.push_back(e.points[2]);
         }
         bool closed = els[i - 1].verb == g::Path::Verb::close;
         out.moveTo(ends.back());
@@ -139,9 +142,12 @@ g::Path reversed(const g::Path& path) {
             const auto& e = els[j];
             if (e.verb == g::Path::Verb::close || e.verb == g::Path::Verb::move) continue;
             g::Point to = ends[k - 1];
-            if (e.verb == g::Path::Verb::line) out.lineTo(to);
-            else if (e.verb == g::Path::Verb::quad) out.quadTo(e.points[0], to);
-            else out.cubicTo(e.points[1], e.points[0], to);
+            if (e.verb == g::Path::Verb::line)
+                out.lineTo(to);
+            else if (e.verb == g::Path::Verb::quad)
+                out.quadTo(e.points[0], to);
+            else
+                out.cubicTo(e.points[1], e.points[0], to);
             --k;
         }
         if (closed) out.closeSubpath();
@@ -178,7 +184,8 @@ struct BackdropImage final : ComponentOf<BackdropImage> {
             if (!resizing) held.set(b);
         };
         return v.onAppear(catchUp)
-            .onChange(resizing, std::function<void(const bool&, const bool&)>([catchUp](const bool&, const bool&) { catchUp(); }))
+            .onChange(resizing,
+                      std::function<void(const bool&, const bool&)>([catchUp](const bool&, const bool&) { catchUp(); }))
             .onChange(backdrop, std::function<void(const Backdrop&, const Backdrop&)>(
                                     [catchUp](const Backdrop&, const Backdrop&) { catchUp(); }));
     }
@@ -205,16 +212,15 @@ struct PaneGlass final : ComponentOf<PaneGlass> {
                                  image.backdrop = {glass, g::Rect::make(f.x, f.y, f.width, f.height), dark};
                                  return image;
                              }),
-                             Shape::rectangle().fill(LinearGradient{stopsOf({p.paneTop().opacity(tints.top),
-                                                                             p.paneBottom().opacity(tints.bottom)}),
-                                                                    UnitPoint::top(), UnitPoint::bottom()})});
+                             Shape::rectangle().fill(LinearGradient{
+                                 stopsOf({p.paneTop().opacity(tints.top), p.paneBottom().opacity(tints.bottom)}),
+                                 UnitPoint::top(), UnitPoint::bottom()})});
         }
         bool dense = tint == PaneTint::dense;
         // Cast by the shape the ground fills opaquely, so the wide blur is
         // done once and kept while the pane keeps its size.
-        ground = ground.clipShape(shape)
-                     .compositingGroup()
-                     .shadow(Palette::shadowInk().opacity(dense ? 0.18 : 0.13), dense ? 35 : 28, 0, dense ? 30 : 24, shape);
+        ground = ground.clipShape(shape).compositingGroup().shadow(Palette::shadowInk().opacity(dense ? 0.18 : 0.13),
+                                                                   dense ? 35 : 28, 0, dense ? 30 : 24, shape);
         double r = radius;
         View light = Shape::custom([r](const Rect& rect, const std::vector<double>&) {
                          auto path = topEdgeLight(g::Rect::make(rect.x, rect.y, rect.width, rect.height), r);
@@ -234,7 +240,9 @@ struct PaneGlass final : ComponentOf<PaneGlass> {
                              }
                          }
                          return d;
-                     }).fill(p.paneTop().opacity(0.95)).clipShape(shape);
+                     })
+                         .fill(p.paneTop().opacity(0.95))
+                         .clipShape(shape);
         View edges = ZStack({light, shape.strokeBorder(p.hairline, hairlineWidth(p))}).allowsHitTesting(false);
         return content.clipShape(shape).background(ground).overlay(edges);
     }

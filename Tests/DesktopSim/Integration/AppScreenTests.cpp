@@ -49,17 +49,17 @@ class AppScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(folder / "scenario.json") << scenario;
-        auto started = DesktopProcess::start(DesktopProcessOptions{
-            .executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-            .socketPath = folder / "desktop" / "desktop.sock",
-            .scenario = folder / "scenario.json"});
+        auto started = DesktopProcess::start(
+            DesktopProcessOptions{.executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+                                  .socketPath = folder / "desktop" / "desktop.sock",
+                                  .scenario = folder / "scenario.json"});
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         // Events run on the client's reader thread and are kept for the test.
-        app = desktop::makeDesktopClient({.socketPath = server->socketPath().string(),
-                                          .poster = [](std::function<void()> work) { work(); }});
-        ASSERT_TRUE(app->registerSelf({.bundleID = "io.example.app", .name = "App",
-                                       .policy = desktop::ActivationPolicy::accessory}));
+        app = desktop::makeDesktopClient(
+            {.socketPath = server->socketPath().string(), .poster = [](std::function<void()> work) { work(); }});
+        ASSERT_TRUE(app->registerSelf(
+            {.bundleID = "io.example.app", .name = "App", .policy = desktop::ActivationPolicy::accessory}));
         subscription = app->subscribeEvents([this](const DesktopEvent& event) {
             std::lock_guard lock(mutex);
             events.push_back(event);
@@ -69,11 +69,11 @@ protected:
 
     ToolRun ctl(std::vector<std::string> words) {
         words.insert(words.begin(), {"ctl", "--socket", server->socketPath().string()});
-        auto child = system::spawnProcess(system::SpawnOptions{
-            .path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
-            .arguments = words,
-            .output = system::Stdio::pipe,
-            .error = system::Stdio::pipe});
+        auto child = system::spawnProcess(
+            system::SpawnOptions{.path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
+                                 .arguments = words,
+                                 .output = system::Stdio::pipe,
+                                 .error = system::Stdio::pipe});
         if (!child) return {};
         ToolRun run;
         run.output = testing::readAll(child->output) + testing::readAll(child->error);
@@ -114,8 +114,8 @@ protected:
 
 TEST_F(AppScreen, PanelOverOtherAppsIsDrawnClickedAndItsMenuChosen) {
     const desktop::Level floating = desktop::levelForKey(desktop::LevelKey::floating);
-    const desktop::WindowStyle panelStyle{.kind = desktop::WindowKind::panel, .canBecomeMain = false,
-                                          .nonActivating = true, .hasShadow = true};
+    const desktop::WindowStyle panelStyle{
+        .kind = desktop::WindowKind::panel, .canBecomeMain = false, .nonActivating = true, .hasShadow = true};
     auto panel = app->createWindow({.bounds = {300, 200, 400, 300}, .level = floating});
     ASSERT_TRUE(panel.has_value());
     ASSERT_TRUE(app->setStyle(*panel, panelStyle));
@@ -181,7 +181,8 @@ TEST_F(AppScreen, PanelOverOtherAppsIsDrawnClickedAndItsMenuChosen) {
 }
 
 TEST_F(AppScreen, LocalMonitorsFilterEventsBeforeSubscribers) {
-    auto panel = app->createWindow({.bounds = {300, 200, 400, 300}, .level = desktop::levelForKey(desktop::LevelKey::floating)});
+    auto panel =
+        app->createWindow({.bounds = {300, 200, 400, 300}, .level = desktop::levelForKey(desktop::LevelKey::floating)});
     ASSERT_TRUE(panel.has_value());
     ASSERT_TRUE(app->setStyle(*panel, {.kind = desktop::WindowKind::panel, .nonActivating = true}));
     ASSERT_TRUE(app->orderFront(*panel));
@@ -190,17 +191,19 @@ TEST_F(AppScreen, LocalMonitorsFilterEventsBeforeSubscribers) {
     std::mutex seenMutex;
     std::condition_variable seenArrived;
     std::vector<DesktopEvent> seen;
-    auto watcher = desktop::makeDesktopClient({.socketPath = server->socketPath().string(),
-                                               .poster = [](std::function<void()> work) { work(); }});
-    auto watching = watcher->addLocalMonitor(desktop::eventMask(EventType::leftMouseDown), [&](const DesktopEvent& event) {
-        std::lock_guard lock(seenMutex);
-        seen.push_back(event);
-        seenArrived.notify_all();
-        return std::optional(event);
-    });
+    auto watcher = desktop::makeDesktopClient(
+        {.socketPath = server->socketPath().string(), .poster = [](std::function<void()> work) { work(); }});
+    auto watching =
+        watcher->addLocalMonitor(desktop::eventMask(EventType::leftMouseDown), [&](const DesktopEvent& event) {
+            std::lock_guard lock(seenMutex);
+            seen.push_back(event);
+            seenArrived.notify_all();
+            return std::optional(event);
+        });
     // The app's own monitor consumes mouse-downs: its subscriber sees the up only.
-    auto consuming = app->addLocalMonitor(desktop::eventMask(EventType::leftMouseDown),
-                                          [](const DesktopEvent&) -> std::optional<DesktopEvent> { return std::nullopt; });
+    auto consuming =
+        app->addLocalMonitor(desktop::eventMask(EventType::leftMouseDown),
+                             [](const DesktopEvent&) -> std::optional<DesktopEvent> { return std::nullopt; });
     clear();
     ASSERT_EQ(ctl({"click", "350", "260"}).status, 0);
     {

@@ -2,19 +2,19 @@
 // acting on one world: this test process through the product's socket client,
 // and `tarnhollow-desktop ctl` as the second.
 
-#include "Support/ProcessHelpers.h"
 #include <csignal>
 #include <fstream>
 #include <string>
+#include "Support/ProcessHelpers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "DesktopSim/DesktopProcess.h"
 #include "Platform/Desktop/DesktopClient.h"
@@ -60,11 +60,11 @@ struct ToolRun {
 using tarnhollow::testing::readAll;
 
 ToolRun runTool(const std::vector<std::string>& arguments) {
-    auto child = system::spawnProcess(system::SpawnOptions{
-        .path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
-        .arguments = arguments,
-        .output = system::Stdio::pipe,
-        .error = system::Stdio::pipe});
+    auto child = system::spawnProcess(
+        system::SpawnOptions{.path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
+                             .arguments = arguments,
+                             .output = system::Stdio::pipe,
+                             .error = system::Stdio::pipe});
     if (!child) {
         ADD_FAILURE() << child.error();
         return {};
@@ -91,10 +91,10 @@ class ServedDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(folder / "scenario.json") << scenario;
-        auto started = DesktopProcess::start(DesktopProcessOptions{
-            .executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-            .socketPath = socket,
-            .scenario = folder / "scenario.json"});
+        auto started = DesktopProcess::start(
+            DesktopProcessOptions{.executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+                                  .socketPath = socket,
+                                  .scenario = folder / "scenario.json"});
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});
@@ -158,8 +158,7 @@ TEST_F(ServedDesktop, ScenarioAppsAreRealProcessesSeenAlikeByBothClients) {
         EXPECT_EQ(::kill(pid, 0), 0);
         EXPECT_EQ(client->app(pid)->bundleID, app["bundleID"]);
     }
-    EXPECT_THAT(commandLine(apps[1]["pid"]),
-                HasSubstr("placeholder com.example.browser --remote-debugging-port=9222"));
+    EXPECT_THAT(commandLine(apps[1]["pid"]), HasSubstr("placeholder com.example.browser --remote-debugging-port=9222"));
 }
 
 TEST_F(ServedDesktop, WindowListIsFrontMostFirstWithLevelsFromTheTable) {

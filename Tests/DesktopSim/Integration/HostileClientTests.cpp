@@ -10,10 +10,10 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "DesktopSim/DesktopProcess.h"
 #include "Platform/Desktop/DesktopClient.h"
@@ -76,10 +76,10 @@ class HostileClients : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(folder / "scenario.json") << scenario;
-        auto started = DesktopProcess::start(DesktopProcessOptions{
-            .executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-            .socketPath = socket,
-            .scenario = folder / "scenario.json"});
+        auto started = DesktopProcess::start(
+            DesktopProcessOptions{.executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+                                  .socketPath = socket,
+                                  .scenario = folder / "scenario.json"});
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});

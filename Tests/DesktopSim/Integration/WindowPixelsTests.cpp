@@ -2,12 +2,12 @@
 // passed over the socket, and `ctl screenshot` shows them composed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <string>
@@ -54,7 +54,8 @@ json exchange(int socket, const json& request, int passed = -1) {
         c->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
     }
-    if (::sendmsg(socket, &message, MSG_NOSIGNAL) != ssize_t(line.size())) return json{{"ok", false}, {"error", "send"}};
+    if (::sendmsg(socket, &message, MSG_NOSIGNAL) != ssize_t(line.size()))
+        return json{{"ok", false}, {"error", "send"}};
     std::string answer;
     char c = 0;
     while (::read(socket, &c, 1) == 1 && c != '\n') answer.push_back(c);
@@ -90,24 +91,25 @@ TEST(WindowPixels, SharedBufferIsComposedIntoTheScreenshot) {
 
     int socket = connectTo(socketPath);
     ASSERT_GE(socket, 0);
-    json created = exchange(socket, {{"op", "createWindow"},
-                                     {"newWindow", {{"bounds", {{"x", 100}, {"y", 100}, {"width", 50}, {"height", 40}}},
-                                                    {"level", 3}}}});
+    json created = exchange(
+        socket, {{"op", "createWindow"},
+                 {"newWindow", {{"bounds", {{"x", 100}, {"y", 100}, {"width", 50}, {"height", 40}}}, {"level", 3}}}});
     ASSERT_EQ(created["ok"], true) << created.dump();
     auto number = created["result"].get<std::uint32_t>();
     ASSERT_EQ(exchange(socket, {{"op", "orderFront"}, {"number", number}})["ok"], true);
 
     int buffer = sealedBuffer(100, 80, 0xFFFF0000u);  // opaque red at 2×
-    json attached = exchange(socket, {{"op", "attachWindowBuffer"}, {"number", number}, {"width", 100}, {"height", 80},
-                                      {"stride", 400}},
-                             buffer);
+    json attached = exchange(
+        socket, {{"op", "attachWindowBuffer"}, {"number", number}, {"width", 100}, {"height", 80}, {"stride", 400}},
+        buffer);
     EXPECT_EQ(attached["ok"], true) << attached.dump();
     // Passing a buffer of the wrong size is refused, and the server serves on.
     int wrong = sealedBuffer(10, 10, 0);
-    EXPECT_EQ(exchange(socket, {{"op", "attachWindowBuffer"}, {"number", number}, {"width", 10}, {"height", 10},
-                                {"stride", 40}},
-                       wrong)["ok"],
-              false);
+    EXPECT_EQ(
+        exchange(socket,
+                 {{"op", "attachWindowBuffer"}, {"number", number}, {"width", 10}, {"height", 10}, {"stride", 40}},
+                 wrong)["ok"],
+        false);
     ::close(wrong);
 
     std::string picture = (folder / "screen.png").string();

@@ -12,8 +12,8 @@ namespace {
 
 TEST(DesktopClientTest, UnreachableDesktopAnswersAsAnEmptyOne) {
     testing::TempDir folder;
-    auto desk = makeDesktopClient(DesktopClientOptions{.socketPath = (folder / "none.sock").string(),
-                                                       .poster = [](std::function<void()>) {}});
+    auto desk = makeDesktopClient(
+        DesktopClientOptions{.socketPath = (folder / "none.sock").string(), .poster = [](std::function<void()>) {}});
     EXPECT_TRUE(desk->runningApps().empty());
     EXPECT_TRUE(desk->windowList().empty());
     EXPECT_TRUE(desk->displays().empty());

@@ -17,10 +17,10 @@ TEST(RectTest, IntersectionNeedsAPositiveArea) {
     };
     const Case cases[] = {
         {{0, 0, 100, 100}, {50, 50, 100, 100}, {50, 50, 50, 50}},
-        {{0, 0, 100, 100}, {100, 0, 50, 50}, {}},     // touching edges only
-        {{0, 0, 100, 100}, {-10, -10, 5, 5}, {}},     // apart
+        {{0, 0, 100, 100}, {100, 0, 50, 50}, {}},  // touching edges only
+        {{0, 0, 100, 100}, {-10, -10, 5, 5}, {}},  // apart
         {{0, 0, 100, 100}, {20, 20, 10, 10}, {20, 20, 10, 10}},
-        {{0, 0, 0, 100}, {0, 0, 100, 100}, {}},       // no width
+        {{0, 0, 0, 100}, {0, 0, 100, 100}, {}},  // no width
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a.intersection(c.b), c.common);
@@ -29,8 +29,8 @@ TEST(RectTest, IntersectionNeedsAPositiveArea) {
 }
 
 TEST(WindowLevelsTest, TableHoldsThePlatformsValuesAndNothingElse) {
-    const std::pair<int, Level> table[] = {{2, -2147483627}, {4, 0},   {5, 3},    {7, 20},     {8, 24},
-                                           {9, 25},          {10, 8},  {11, 101}, {13, 1000}, {14, 2147483631}};
+    const std::pair<int, Level> table[] = {{2, -2147483627}, {4, 0},  {5, 3},    {7, 20},    {8, 24},
+                                           {9, 25},          {10, 8}, {11, 101}, {13, 1000}, {14, 2147483631}};
     for (auto [key, level] : table) {
         EXPECT_EQ(levelForKey(key), level) << key;
     }

@@ -60,9 +60,9 @@ TEST_F(EventMonitorsTest, OnlyTheAppsOwnInputOfTheAskedKindsIsMonitored) {
     const Case cases[] = {
         {{.type = EventType::leftMouseDown, .window = 3}, true},
         {keyDown("k"), true},
-        {{.type = EventType::leftMouseUp, .window = 3}, false},              // not in the mask
-        {{.type = EventType::leftMouseDown, .inOtherApp = true}, false},     // a global monitor's copy
-        {{.type = EventType::menuChosen, .window = 3, .menu = 1}, false},    // not input
+        {{.type = EventType::leftMouseUp, .window = 3}, false},            // not in the mask
+        {{.type = EventType::leftMouseDown, .inOtherApp = true}, false},   // a global monitor's copy
+        {{.type = EventType::menuChosen, .window = 3, .menu = 1}, false},  // not input
         {{.type = EventType::settingsChanged}, false},
     };
     for (const auto& c : cases) {
@@ -81,9 +81,8 @@ TEST_F(EventMonitorsTest, RemovalDuringDeliveryTakesEffectAtOnce) {
         events.remove(first);  // removing itself while running is safe
         return std::optional(event);
     });
-    second = events.addMonitor(allEventsMask, [&](const DesktopEvent&) -> std::optional<DesktopEvent> {
-        return std::nullopt;
-    });
+    second = events.addMonitor(allEventsMask,
+                               [&](const DesktopEvent&) -> std::optional<DesktopEvent> { return std::nullopt; });
     events.deliver(keyDown("a"));
     events.deliver(keyDown("b"));
     ASSERT_EQ(heard.size(), 2u);

@@ -45,8 +45,7 @@ TEST_F(ManualClockTest, FiresTimersInDeadlineOrderEachSeeingItsOwnDeadline) {
 
     clock.advance(4.5);
 
-    std::vector<std::pair<std::string, double>> expected{
-        {"a", 1}, {"tick", 2}, {"b", 2}, {"c", 3}, {"tick", 4}};
+    std::vector<std::pair<std::string, double>> expected{{"a", 1}, {"tick", 2}, {"b", 2}, {"c", 3}, {"tick", 4}};
     EXPECT_EQ(fired, expected);
     EXPECT_DOUBLE_EQ(clock.nowSeconds(), start + 4.5);
 }

@@ -46,9 +46,8 @@ TEST(Task, ExceptionReachesTheAwaiter) {
 TEST(Task, ContinuationResumesOnMainWhenResumedElsewhere) {
     SerialQueue queue("test.continuation");
     auto task = [](SerialQueue* queue) -> Task<bool> {
-        int value = co_await withContinuation<int>([queue](Continuation<int> c) {
-            queue->async([c] { c.resume(5); });
-        });
+        int value =
+            co_await withContinuation<int>([queue](Continuation<int> c) { queue->async([c] { c.resume(5); }); });
         co_return value == 5 && RunLoop::isMainThread();
     };
     RunLoop::main();  // the test thread owns the main loop

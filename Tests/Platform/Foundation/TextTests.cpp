@@ -90,8 +90,6 @@ TEST(Text, ThePOSIXLocaleStillIgnoresCase) {
     EXPECT_TRUE(text::localizedStandardCompare("apple", "Zebra", "en_US_POSIX") < 0);
 }
 
-TEST(Text, LowercasesBeyondASCII) {
-    EXPECT_EQ(text::lowercased("\u00c9COLE Stra\u00dfe"), "\u00e9cole stra\u00dfe");
-}
+TEST(Text, LowercasesBeyondASCII) { EXPECT_EQ(text::lowercased("\u00c9COLE Stra\u00dfe"), "\u00e9cole stra\u00dfe"); }
 
 }  // namespace

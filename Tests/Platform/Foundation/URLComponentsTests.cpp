@@ -61,19 +61,19 @@ TEST(URLComponents, ShapesWithoutAuthority) {
 
 TEST(URLComponents, RefusesTextThatIsNoURL) {
     for (const char* text : {
-             "https://exa mple.com",   // space
-             " https://a.com",         // leading space
-             "https://a.com/\xC3\xA9", // non-ASCII
-             "https://a.com/%zz",      // broken escape
-             "https://a.com/%4",       // short escape
-             "https://a.com/<b>",      // outside the grammar
-             "https://a.com:80a/",     // port with a letter
+             "https://exa mple.com",                 // space
+             " https://a.com",                       // leading space
+             "https://a.com/\xC3\xA9",               // non-ASCII
+             "https://a.com/%zz",                    // broken escape
+             "https://a.com/%4",                     // short escape
+             "https://a.com/<b>",                    // outside the grammar
+             "https://a.com:80a/",                   // port with a letter
              "https://a.com:99999999999999999999/",  // port beyond any integer
-             "https://a@b@c.com/",     // two user parts
-             "https://[::1/",          // unclosed IP literal
-             "1http://a.com",          // scheme must start with a letter, so ":" is in a first segment
+             "https://a@b@c.com/",                   // two user parts
+             "https://[::1/",                        // unclosed IP literal
+             "1http://a.com",                        // scheme must start with a letter, so ":" is in a first segment
              "https://a.com/\t",
-             "https://a.com#a#b",      // "#" inside a fragment
+             "https://a.com#a#b",  // "#" inside a fragment
          }) {
         EXPECT_FALSE(URLComponents::parse(text)) << text;
     }

@@ -21,13 +21,15 @@ Rgba at(const Image& image, int x, int y) {
     return {byte(c.red), byte(c.green), byte(c.blue), byte(c.opacity)};
 }
 
-void PrintTo(const Rgba& c, std::ostream* os) { *os << "rgba(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")"; }
+void PrintTo(const Rgba& c, std::ostream* os) {
+    *os << "rgba(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
+}
 
 TEST(Canvas, DrawsInPointsAtTheImageScale) {
     Image image = render({10, 10}, 2, [](Canvas& c) { c.fill(Rect::make(2, 2, 3, 3), Color::rgb8(255, 0, 0)); });
     ASSERT_EQ(image.pixelWidth(), 20);
     EXPECT_EQ(image.size(), (Size{10, 10}));
-    EXPECT_EQ(at(image, 4, 4), (Rgba{255, 0, 0, 255}));   // (2,2) pt is pixel (4,4)
+    EXPECT_EQ(at(image, 4, 4), (Rgba{255, 0, 0, 255}));  // (2,2) pt is pixel (4,4)
     EXPECT_EQ(at(image, 9, 9), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(at(image, 3, 4).a, 0);
     EXPECT_EQ(at(image, 10, 10).a, 0);
@@ -130,8 +132,8 @@ TEST(Canvas, MaskMultipliesByItsAlpha) {
         c.beginLayer();
         c.fill(Rect::make(0, 0, 100, 10), Color::black());
         c.beginMask();
-        c.fill(Rect::make(0, 0, 100, 10), LinearGradient{Gradient::evenly({Color::clear(), Color::black()}),
-                                                         {0, 0}, {100, 0}});
+        c.fill(Rect::make(0, 0, 100, 10),
+               LinearGradient{Gradient::evenly({Color::clear(), Color::black()}), {0, 0}, {100, 0}});
         c.endLayer();
     });
     EXPECT_LE(at(image, 0, 5).a, 2);
@@ -155,9 +157,8 @@ TEST(Canvas, ImagesScaleCropAndRoundTripThroughPNG) {
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ(at(*loaded, 1, 0), (Rgba{0, 255, 0, 255}));
 
-    Image drawn = render({20, 20}, 1, [&](Canvas& c) {
-        c.drawImage(*loaded, Rect::make(0, 0, 20, 20), Interpolation::none);
-    });
+    Image drawn =
+        render({20, 20}, 1, [&](Canvas& c) { c.drawImage(*loaded, Rect::make(0, 0, 20, 20), Interpolation::none); });
     EXPECT_EQ(at(drawn, 5, 5), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(at(drawn, 15, 15), (Rgba{255, 255, 255, 255}));
     Image cropped = render({20, 20}, 1, [&](Canvas& c) {

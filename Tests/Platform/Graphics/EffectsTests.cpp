@@ -64,8 +64,8 @@ TEST(Effects, BrightnessAndSaturation) {
     };
     const Case cases[] = {
         {Color::rgb8(100, 100, 100), 0.1, 1, Color::rgb8(126, 126, 126)},
-        {Color::rgb8(250, 10, 10), 0.1, 1, Color::rgb8(255, 36, 36)},   // clamped at full
-        {Color::rgb8(255, 0, 0), 0, 0, Color::rgb8(54, 54, 54)},        // grey of the same luminance
+        {Color::rgb8(250, 10, 10), 0.1, 1, Color::rgb8(255, 36, 36)},  // clamped at full
+        {Color::rgb8(255, 0, 0), 0, 0, Color::rgb8(54, 54, 54)},       // grey of the same luminance
         {Color::rgb8(200, 100, 50), 0, 1, Color::rgb8(200, 100, 50)},
         {Color::rgb8(255, 0, 0, 0.5), 0.2, 1, Color::rgb(1, 0.2, 0.2, 0.5)},  // premultiplied: no fringe
     };

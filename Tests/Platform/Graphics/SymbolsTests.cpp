@@ -8,12 +8,41 @@ namespace tarnhollow::platform::graphics {
 namespace {
 
 TEST(Symbols, EveryNameTheInterfaceUsesExistsAndInksInsideItsBox) {
-    const char* used[] = {
-        "chevron.up", "chevron.down", "chevron.left", "chevron.right", "xmark", "arrow.right", "checkmark",
-        "lock.shield", "magnifyingglass", "app.fill", "apple.logo", "bubble.left", "sparkle", "ladybug", "photo",
-        "lock.fill", "eye", "video.slash", "hand.raised.fill", "checkmark.circle.fill", "checkmark.square.fill",
-        "square", "globe", "plus.circle.fill", "slider.horizontal.3", "xmark.circle", "xmark.circle.fill", "scope",
-        "calendar", "plus", "minus", "repeat", "cursorarrow", "cursorarrow.motionlines", "pencil"};
+    const char* used[] = {"chevron.up",
+                          "chevron.down",
+                          "chevron.left",
+                          "chevron.right",
+                          "xmark",
+                          "arrow.right",
+                          "checkmark",
+                          "lock.shield",
+                          "magnifyingglass",
+                          "app.fill",
+                          "apple.logo",
+                          "bubble.left",
+                          "sparkle",
+                          "ladybug",
+                          "photo",
+                          "lock.fill",
+                          "eye",
+                          "video.slash",
+                          "hand.raised.fill",
+                          "checkmark.circle.fill",
+                          "checkmark.square.fill",
+                          "square",
+                          "globe",
+                          "plus.circle.fill",
+                          "slider.horizontal.3",
+                          "xmark.circle",
+                          "xmark.circle.fill",
+                          "scope",
+                          "calendar",
+                          "plus",
+                          "minus",
+                          "repeat",
+                          "cursorarrow",
+                          "cursorarrow.motionlines",
+                          "pencil"};
     for (const char* name : used) {
         ASSERT_TRUE(symbols::exists(name)) << name;
         Size box = symbols::size(20);
@@ -50,9 +79,8 @@ TEST(Symbols, MarksCutOutOrTakeTheSecondColour) {
 }
 
 TEST(Symbols, UnknownNamesDrawNothing) {
-    Image image = render({20, 20}, 1, [](Canvas& c) {
-        EXPECT_FALSE(symbols::draw(c, "no.such.symbol", Rect::make(0, 0, 20, 20), {}));
-    });
+    Image image = render(
+        {20, 20}, 1, [](Canvas& c) { EXPECT_FALSE(symbols::draw(c, "no.such.symbol", Rect::make(0, 0, 20, 20), {})); });
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 20; ++x) ASSERT_EQ(image.argb(x, y), 0u);
     }

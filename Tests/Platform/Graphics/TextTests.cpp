@@ -123,7 +123,12 @@ TEST(Text, RunsCaseAndPlainCharacters) {
     EXPECT_EQ(markup.text(), "<b>Title</b> &amp;");
     EXPECT_GT(markup.size().width, TextLayout::make("Title &", plain).size().width + 20);
     // Invalid UTF-8 from outside still lays out.
-    EXPECT_GT(TextLayout::make(std::string("ab\xff\xfe" "cd"), plain).size().width, 0);
+    EXPECT_GT(TextLayout::make(std::string("ab\xff\xfe"
+                                           "cd"),
+                               plain)
+                  .size()
+                  .width,
+              0);
 }
 
 TEST(Text, DrawsInkWhereItMeasures) {

@@ -59,7 +59,7 @@ TEST(Folders, EnsurePrivateFolderCreatesAndRefusesOpenFolders) {
     testing::TempDir dir;
     auto nested = dir / "a/b/c";
     ASSERT_TRUE(ensurePrivateFolder(nested).has_value());
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(nested.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 

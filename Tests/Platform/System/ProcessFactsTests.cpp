@@ -71,9 +71,7 @@ TEST(BootFacts, AreReadable) {
     EXPECT_EQ(id->size(), 36u);
 }
 
-TEST(Clocks, BoottimeNeverBehindUptime) {
-    EXPECT_GE(monotonicNanos() + 1'000'000, uptimeNanos());
-}
+TEST(Clocks, BoottimeNeverBehindUptime) { EXPECT_GE(monotonicNanos() + 1'000'000, uptimeNanos()); }
 
 }  // namespace
 }  // namespace tarnhollow::platform::system

@@ -20,9 +20,8 @@ std::string drain(int fd) {
 }
 
 TEST(Spawn, PipesAllThreeStreams) {
-    auto child = spawnProcess({.path = "/bin/sh",
-                               .arguments = {"-c", "read line; echo \"got $line\"; echo oops >&2"},
-                               .input = Stdio::pipe});
+    auto child = spawnProcess(
+        {.path = "/bin/sh", .arguments = {"-c", "read line; echo \"got $line\"; echo oops >&2"}, .input = Stdio::pipe});
     ASSERT_TRUE(child.has_value()) << child.error();
     ASSERT_EQ(write(child->input, "hello\n", 6), 6);
     close(child->input);
@@ -58,7 +57,8 @@ TEST(Spawn, EnvironmentIsReplacedWhenGiven) {
 }
 
 TEST(Spawn, ReapIfExitedWaitsForTheEnd) {
-    auto child = spawnProcess({.path = "/bin/sh", .arguments = {"-c", "exit 4"}, .output = Stdio::null, .error = Stdio::null});
+    auto child =
+        spawnProcess({.path = "/bin/sh", .arguments = {"-c", "exit 4"}, .output = Stdio::null, .error = Stdio::null});
     ASSERT_TRUE(child.has_value());
     std::optional<int> status;
     for (int i = 0; i < 5000 && !status; ++i) {

@@ -17,8 +17,11 @@ struct Slider final : Component {
     explicit Slider(foundation::ObservedValue<double>* x) : x(x) {}
     foundation::ObservedValue<double>* x;
     View body() const override {
-        return ZStack(Alignment::topLeading(),
-                      {Shape::rectangle().fill().frame({.width = 10, .height = 10}).accessibilityIdentifier("m").offset(x->get(), 0)})
+        return ZStack(Alignment::topLeading(), {Shape::rectangle()
+                                                    .fill()
+                                                    .frame({.width = 10, .height = 10})
+                                                    .accessibilityIdentifier("m")
+                                                    .offset(x->get(), 0)})
             .frame({.width = 200, .height = 10, .alignment = Alignment::topLeading()});
     }
 };
@@ -78,9 +81,7 @@ TEST(Animation, AnimationKeyedOnAValueAppliesOnlyWhenItChanges) {
         Keyed(foundation::ObservedValue<double>* x, foundation::ObservedValue<int>* k) : x(x), k(k) {}
         foundation::ObservedValue<double>* x;
         foundation::ObservedValue<int>* k;
-        View body() const override {
-            return View(Slider(x)).animation(Animation::linear(1), k->get());
-        }
+        View body() const override { return View(Slider(x)).animation(Animation::linear(1), k->get()); }
     };
     Mounted m{Keyed(&x, &key)};
     x.set(50);  // the key did not change: at once
@@ -122,7 +123,8 @@ TEST(Animation, RemovedViewIsDrawnUntilItsTransitionEnds) {
     ASSERT_EQ(mid.size(), 2u);
     EXPECT_EQ(mid[1].first, "leaves");
     EXPECT_NEAR(mid[1].second, 0.5, 0.02);
-    EXPECT_EQ(accessibilityTree(m.graph->root()).dump().find("leaves"), std::string::npos) << "gone for assistive technology";
+    EXPECT_EQ(accessibilityTree(m.graph->root()).dump().find("leaves"), std::string::npos)
+        << "gone for assistive technology";
     m.step(0.16);
     EXPECT_EQ(drawnTexts(m.paint()).size(), 1u);
 
@@ -144,7 +146,8 @@ TEST(Animation, TextContentCrossFadesOnlyWhenAsked) {
         foundation::ObservedValue<std::string>* l;
         foundation::ObservedValue<bool>* f;
         View body() const override {
-            return Text(l->get()).contentTransition(f->get() ? ContentTransition::opacity : ContentTransition::identity);
+            return Text(l->get()).contentTransition(f->get() ? ContentTransition::opacity
+                                                             : ContentTransition::identity);
         }
     };
     Mounted m{Label(&label, &fades)};
@@ -174,13 +177,16 @@ TEST(Animation, MatchedGeometrySlidesOneHighlightBetweenRows) {
         View body() const override {
             std::vector<int> ids{0, 1, 2};
             return VStack(HorizontalAlignment::center, 0.0,
-                          ForEach(ids, [](int i) { return i; }, [this](int i) {
-                              return View(Text("row " + std::to_string(i)))
-                                  .frame({.width = 100, .height = 20})
-                                  .background(when(s->get() == i, Shape::roundedRectangle(6).fill()
-                                                                       .accessibilityIdentifier("highlight")
-                                                                       .matchedGeometryEffect("selection", "rows")));
-                          }));
+                          ForEach(
+                              ids, [](int i) { return i; },
+                              [this](int i) {
+                                  return View(Text("row " + std::to_string(i)))
+                                      .frame({.width = 100, .height = 20})
+                                      .background(when(s->get() == i, Shape::roundedRectangle(6)
+                                                                          .fill()
+                                                                          .accessibilityIdentifier("highlight")
+                                                                          .matchedGeometryEffect("selection", "rows")));
+                              }));
         }
     };
     Mounted m{Rows(&selected)};
@@ -215,7 +221,8 @@ struct Shaken final : Component {
     foundation::ObservedValue<std::int64_t>* count;
     View body() const override {
         return KeyframeAnimator(count->get(), 0, shakeTrack(), [](double x) {
-            return View(Shape::rectangle().fill().frame({.width = 10, .height = 10}).accessibilityIdentifier("m")).offset(x, 0);
+            return View(Shape::rectangle().fill().frame({.width = 10, .height = 10}).accessibilityIdentifier("m"))
+                .offset(x, 0);
         });
     }
 };

@@ -25,7 +25,9 @@ TEST(Effects, ShadowCasterIsTheShapeInTheViewsFrame) {
     EXPECT_EQ(layer->layer.shadow->radius, 10);
 
     // Without a caster the layer's own alpha casts it, as before.
-    Mounted plain(View(Shape::rectangle().fill(Color(1, 1, 1, 1))).frame({.width = 60, .height = 30}).shadow(RGBA{0, 0, 0, 0.3}, 10, 0, 4));
+    Mounted plain(View(Shape::rectangle().fill(Color(1, 1, 1, 1)))
+                      .frame({.width = 60, .height = 30})
+                      .shadow(RGBA{0, 0, 0, 0.3}, 10, 0, 4));
     for (const auto& op : plain.paint().ops)
         if (op.kind == DrawOp::Kind::pushLayer && op.layer.shadow) {
             EXPECT_FALSE(op.layer.shadow->caster);

@@ -28,8 +28,7 @@ struct Parent final : Component {
     foundation::ObservedValue<bool>* shown;
     State<int>* out;
     View body() const override {
-        return VStack({Text("title " + std::to_string(key->get())),
-                       when(shown->get(), Counter("counter", out)),
+        return VStack({Text("title " + std::to_string(key->get())), when(shown->get(), Counter("counter", out)),
                        Counter("keyed", out + 1).id(key->get() >= 10 ? "b" : "a")});
     }
 };
@@ -78,8 +77,9 @@ TEST(Identity, ForEachKeepsStateWithItsItemWhenReordered) {
         foundation::ObservedValue<std::vector<int>>* items;
         std::map<int, State<int>>* handles;
         View body() const override {
-            return VStack(ForEach(items->get(), [](int i) { return i; },
-                                  [this](int i) { return Counter("row" + std::to_string(i), &(*handles)[i]); }));
+            return VStack(ForEach(
+                items->get(), [](int i) { return i; },
+                [this](int i) { return Counter("row" + std::to_string(i), &(*handles)[i]); }));
         }
     };
     Mounted m(List(&items, &handles));
@@ -98,7 +98,8 @@ TEST(Identity, EnvironmentFlowsDownAndOverrides) {
         bool* seen;
         View body() const override {
             *seen = environment().isEnabled;
-            return Text(environment().colorScheme == ColorScheme::dark ? "dark" : "light").accessibilityIdentifier("probe");
+            return Text(environment().colorScheme == ColorScheme::dark ? "dark" : "light")
+                .accessibilityIdentifier("probe");
         }
     };
     bool enabled = true;

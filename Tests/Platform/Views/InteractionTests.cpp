@@ -17,19 +17,23 @@ struct HoverRows final : Component {
     View body() const override {
         std::vector<int> ids{0, 1, 2};
         return VStack(HorizontalAlignment::center, 0.0,
-                      ForEach(ids, [](int i) { return i; }, [this](int i) {
-                          auto* l = log;
-                          auto* h = hovered;
-                          return View(Text("row " + std::to_string(i)))
-                              .frame({.width = 200, .height = 30})
-                              .contentShape(Shape::rectangle())
-                              .onHover([l, h, i](bool inside) {
-                                  l->push_back((inside ? "enter " : "leave ") + std::to_string(i));
-                                  if (inside) h->set(i);
-                                  else if (h->peek() == i) h->set(-1);
-                              })
-                              .accessibilityIdentifier("row" + std::to_string(i));
-                      }))
+                      ForEach(
+                          ids, [](int i) { return i; },
+                          [this](int i) {
+                              auto* l = log;
+                              auto* h = hovered;
+                              return View(Text("row " + std::to_string(i)))
+                                  .frame({.width = 200, .height = 30})
+                                  .contentShape(Shape::rectangle())
+                                  .onHover([l, h, i](bool inside) {
+                                      l->push_back((inside ? "enter " : "leave ") + std::to_string(i));
+                                      if (inside)
+                                          h->set(i);
+                                      else if (h->peek() == i)
+                                          h->set(-1);
+                                  })
+                                  .accessibilityIdentifier("row" + std::to_string(i));
+                          }))
             .onHover([l = log](bool inside) { l->push_back(inside ? "enter list" : "leave list"); });
     }
 };
@@ -63,10 +67,11 @@ struct Form final : Component {
         auto* s = sent;
         return VStack(HorizontalAlignment::leading, 8.0,
                       {View(Text("Sign in")).accessibilityAddTraits(traitHeader),
-                       TextField(Binding<std::string>([n] { return n->get(); }, [n](std::string v) { n->set(std::move(v)); }),
-                                      {.placeholder = "Your name",
-                                       .refusesPaste = true,
-                                       .onEdit = [e](const std::string& t) { e->push_back(t); }})
+                       TextField(
+                           Binding<std::string>([n] { return n->get(); }, [n](std::string v) { n->set(std::move(v)); }),
+                           {.placeholder = "Your name",
+                            .refusesPaste = true,
+                            .onEdit = [e](const std::string& t) { e->push_back(t); }})
                            .frame({.width = 160})
                            .accessibilityIdentifier("name"),
                        Button([s] { ++*s; }, Text("Send").padding(6))
@@ -162,9 +167,9 @@ TEST(Interaction, HostRepaintsOnlyTheHoveredRowAndIdlesWhenNothingChanges) {
     struct Lit final : Component {
         View body() const override {
             std::vector<int> ids{0, 1, 2, 3};
-            return VStack(HorizontalAlignment::center, 0.0, ForEach(ids, [](int i) { return i; }, [](int i) {
-                              return View(Row(i));
-                          }));
+            return VStack(HorizontalAlignment::center, 0.0,
+                          ForEach(
+                              ids, [](int i) { return i; }, [](int i) { return View(Row(i)); }));
         }
         struct Row final : Component {
             explicit Row(int i) : i(i) {}
@@ -196,9 +201,9 @@ TEST(Interaction, AChangeUnderAShadowCastFromPixelsRepaintsTheWholeLayer) {
     struct Card final : Component {
         View body() const override {
             std::vector<int> ids{0, 1, 2};
-            return View(VStack(HorizontalAlignment::center, 0.0, ForEach(ids, [](int i) { return i; }, [](int i) {
-                                   return View(Row(i));
-                               })))
+            return View(VStack(HorizontalAlignment::center, 0.0,
+                               ForEach(
+                                   ids, [](int i) { return i; }, [](int i) { return View(Row(i)); })))
                 .shadow(Color::black(0.4), 4, 0, 2)
                 .accessibilityIdentifier("card");
         }
@@ -230,13 +235,16 @@ namespace {
 
 TEST(Interaction, AScrollGestureAndItsMomentumStayWithTheViewItBeganOver) {
     std::vector<ScrollEvent> seen;
-    auto catcher = View(Shape::rectangle().fill())
-                       .frame({.width = 100, .height = 100})
-                       .onScrollWheel([&](const ScrollEvent& e) { seen.push_back(e); });
+    auto catcher =
+        View(Shape::rectangle().fill()).frame({.width = 100, .height = 100}).onScrollWheel([&](const ScrollEvent& e) {
+            seen.push_back(e);
+        });
     std::vector<View> rows;
     for (int i = 0; i < 40; ++i)
-        rows.push_back(Text("row " + std::to_string(i)).frame({.height = 20}).accessibilityIdentifier("c" + std::to_string(i)));
-    auto list = ScrollView(VStack(HorizontalAlignment::center, 0.0, ViewList(rows))).frame({.width = 100, .height = 100});
+        rows.push_back(
+            Text("row " + std::to_string(i)).frame({.height = 20}).accessibilityIdentifier("c" + std::to_string(i)));
+    auto list =
+        ScrollView(VStack(HorizontalAlignment::center, 0.0, ViewList(rows))).frame({.width = 100, .height = 100});
     ViewDriver d(HStack(VerticalAlignment::center, 0.0, {catcher, list.accessibilityIdentifier("list")}), {200, 100});
 
     d.scrollGesture({50, 50}, {{0, -4}, {0, -8}});
@@ -269,8 +277,11 @@ TEST(Interaction, AScrollGestureAndItsMomentumStayWithTheViewItBeganOver) {
 TEST(Interaction, AFlickedScrollViewCoastsAfterTheFingersLiftAndStopsAtItsEnd) {
     std::vector<View> rows;
     for (int i = 0; i < 40; ++i)
-        rows.push_back(Text("row " + std::to_string(i)).frame({.height = 20}).accessibilityIdentifier("r" + std::to_string(i)));
-    auto list = [&] { return ScrollView(VStack(HorizontalAlignment::center, 0.0, ViewList(rows))).frame({.height = 100}); };
+        rows.push_back(
+            Text("row " + std::to_string(i)).frame({.height = 20}).accessibilityIdentifier("r" + std::to_string(i)));
+    auto list = [&] {
+        return ScrollView(VStack(HorizontalAlignment::center, 0.0, ViewList(rows))).frame({.height = 100});
+    };
     ViewDriver lifted(list(), {100, 100});
     lifted.scrollGesture({50, 50}, {{0, -10}, {0, -10}}, false);
     EXPECT_EQ(lifted.frame("r0").y, -20);
@@ -327,16 +338,22 @@ struct RepeatField final : Component {
         auto customOpen = state<bool>(false);
         auto* log = chosen;
         auto item = [log, customOpen](const std::string& name) {
-            return View(Button(name, [log, name, customOpen] {
-                       log->push_back(name);
-                       if (name == "Custom") customOpen.set(true);
-                   }))
+            return View(Button(name,
+                               [log, name, customOpen] {
+                                   log->push_back(name);
+                                   if (name == "Custom") customOpen.set(true);
+                               }))
                 .accessibilityIdentifier("item-" + name);
         };
         auto menu = Menu(Text("Does not repeat").frame({.width = 120, .height = 20}), {item("Daily"), item("Custom")})
                         .disabled(!editable->get())
                         .popover(customOpen.binding(),
-                                 [] { return View(Text("Every week")).padding(16).frame({.width = 160}).accessibilityIdentifier("panel"); })
+                                 [] {
+                                     return View(Text("Every week"))
+                                         .padding(16)
+                                         .frame({.width = 160})
+                                         .accessibilityIdentifier("panel");
+                                 })
                         .accessibilityIdentifier("repeat");
         return VStack({menu, Button("Below", [log] { log->push_back("below"); }).accessibilityIdentifier("below")})
             .frame({.width = 300, .height = 300, .alignment = Alignment::top()});
@@ -427,8 +444,10 @@ TEST(Interaction, ADatePickerStepsItsFieldsAsACalendarDoes) {
         foundation::Calendar calendar;
         View body() const override {
             auto* e = end;
-            return View(DatePicker("End date", Binding<foundation::Date>([e] { return e->get(); }, [e](foundation::Date d) { e->set(d); }),
-                                   calendar))
+            return View(DatePicker(
+                            "End date",
+                            Binding<foundation::Date>([e] { return e->get(); }, [e](foundation::Date d) { e->set(d); }),
+                            calendar))
                 .disabled(!enabled->get())
                 .accessibilityIdentifier("end");
         }
@@ -440,7 +459,8 @@ TEST(Interaction, ADatePickerStepsItsFieldsAsACalendarDoes) {
     // The adjustable action steps the day; a click on the month picks the
     // month, whose arrow keys then step it.
     auto field = d.tree();
-    std::function<const AccessibilityNode*(const AccessibilityNode&)> adjustable = [&](const AccessibilityNode& n) -> const AccessibilityNode* {
+    std::function<const AccessibilityNode*(const AccessibilityNode&)> adjustable =
+        [&](const AccessibilityNode& n) -> const AccessibilityNode* {
         if (n.adjust) return &n;
         for (const auto& c : n.childNodes)
             if (auto* f = adjustable(c)) return f;

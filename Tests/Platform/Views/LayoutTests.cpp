@@ -38,16 +38,25 @@ struct Case {
 // Window 200 × 100; the root view is centred in it. A 10-point text is 5
 // points a character and 12 high.
 const std::vector<Case> cases = {
-    {"vstack centres and spaces by 8", [] { return VStack({T("ab", "a"), T("abcd", "b")}); },
+    {"vstack centres and spaces by 8",
+     [] {
+         return VStack({T("ab", "a"), T("abcd", "b")});
+     },
      {{"a", {95, 34, 10, 12}}, {"b", {90, 54, 20, 12}}}},
     {"vstack leading, spacing 2",
-     [] { return VStack({.spacing = 2, .horizontal = HorizontalAlignment::leading}, {T("ab", "a"), T("abcd", "b")}); },
+     [] {
+         return VStack({.spacing = 2, .horizontal = HorizontalAlignment::leading}, {T("ab", "a"), T("abcd", "b")});
+     },
      {{"a", {90, 37, 10, 12}}, {"b", {90, 51, 20, 12}}}},
     {"a spacer takes what is offered",
-     [] { return HStack({T("ab", "a"), Spacer(), T("cd", "b")}).frame({.width = 200}); },
+     [] {
+         return HStack({T("ab", "a"), Spacer(), T("cd", "b")}).frame({.width = 200});
+     },
      {{"a", {0, 44, 10, 12}}, {"b", {190, 44, 10, 12}}}},
     {"spacer keeps its minimum length",
-     [] { return HStack(VerticalAlignment::center, 0.0, {T("ab", "a"), Spacer(30), T("cd", "b")}).fixedSize(); },
+     [] {
+         return HStack(VerticalAlignment::center, 0.0, {T("ab", "a"), Spacer(30), T("cd", "b")}).fixedSize();
+     },
      {{"a", {75, 44, 10, 12}}, {"b", {115, 44, 10, 12}}}},
     {"flexible frame fills width, minimum height",
      [] { return T("ab", "a").frame({.maxWidth = infinity, .minHeight = 52}).accessibilityIdentifier("f"); },
@@ -80,7 +89,9 @@ const std::vector<Case> cases = {
      },
      {{"two", {92.5, 38, 10, 24}}, {"one", {102.5, 50, 5, 12}}}},
     {"zstack top leading",
-     [] { return ZStack(Alignment::topLeading(), {Box(40, 40, "box"), T("ab", "a")}); },
+     [] {
+         return ZStack(Alignment::topLeading(), {Box(40, 40, "box"), T("ab", "a")});
+     },
      {{"box", {80, 30, 40, 40}}, {"a", {80, 30, 10, 12}}}},
     {"overlay bottom trailing",
      [] { return Box(40, 40, "box").overlay(T("ab", "a"), Alignment::bottomTrailing()); },
@@ -89,16 +100,16 @@ const std::vector<Case> cases = {
      [] { return T("abcd", "a").background(Shape::rectangle().fill().accessibilityIdentifier("bg")); },
      {{"bg", {90, 44, 20, 12}}}},
     {"offset moves without changing layout",
-     [] { return HStack(VerticalAlignment::center, 0.0, {T("ab", "a").offset(5, -5), T("cd", "b")}); },
+     [] {
+         return HStack(VerticalAlignment::center, 0.0, {T("ab", "a").offset(5, -5), T("cd", "b")});
+     },
      {{"a", {95, 39, 10, 12}}, {"b", {100, 44, 10, 12}}}},
-    {"position centres at a point",
-     [] { return T("ab", "a").position(20, 30); },
-     {{"a", {15, 24, 10, 12}}}},
+    {"position centres at a point", [] { return T("ab", "a").position(20, 30); }, {{"a", {15, 24, 10, 12}}}},
     {"alignment guide shifts a child",
      [] {
          return VStack(HorizontalAlignment::leading, 0.0,
                        {T("ab", "a"), T("ab", "b").alignmentGuide(HorizontalAlignment::leading,
-                                                                [](const ViewDimensions&) { return -10.0; })});
+                                                                  [](const ViewDimensions&) { return -10.0; })});
      },
      {{"a", {90, 38, 10, 12}}, {"b", {100, 50, 10, 12}}}},
     {"layout priority gets its width first",
@@ -109,24 +120,26 @@ const std::vector<Case> cases = {
     {"geometry reader offers its size",
      [] {
          return GeometryReader([](const GeometryProxy& g) {
-             return T("ab", "a").frame({.width = g.size.width / 2, .height = g.size.height / 4}).accessibilityIdentifier("f");
+             return T("ab", "a")
+                 .frame({.width = g.size.width / 2, .height = g.size.height / 4})
+                 .accessibilityIdentifier("f");
          });
      },
      {{"f", {0, 0, 100, 25}}}},
     {"frame in a named coordinate space",
      [] {
          return VStack({Box(10, 10, "top"), GeometryReader([](const GeometryProxy& g) {
-                            auto r = g.frame("sheet");
-                            return Box(r.y, 5, "probe");
-                        }).frame({.width = 50, .height = 20})})
+                                                auto r = g.frame("sheet");
+                                                return Box(r.y, 5, "probe");
+                                            }).frame({.width = 50, .height = 20})})
              .padding(6)
              .coordinateSpace("sheet");
      },
      {{"probe", {75, 49, 24, 5}}}},
     {"lazy grid with two flexible columns",
      [] {
-         return LazyVGrid({GridItem{}, GridItem{}}, 6.0,
-                          {Box(10, 10, "c0"), Box(10, 20, "c1"), Box(10, 10, "c2")}, Alignment::top())
+         return LazyVGrid({GridItem{}, GridItem{}}, 6.0, {Box(10, 10, "c0"), Box(10, 20, "c1"), Box(10, 10, "c2")},
+                          Alignment::top())
              .frame({.width = 100});
      },
      {{"c0", {68, 32, 10, 10}}, {"c1", {122, 32, 10, 20}}, {"c2", {68, 58, 10, 10}}}},
@@ -143,22 +156,25 @@ TEST(Layout, TableOfLayoutsGivesExpectedFrames) {
 TEST(Layout, PreferencesReduceAndAnchorsResolveElsewhere) {
     double reported = -1;
     int reports = 0;
-    auto view = VStack({T("a", "a").preference<MaxWidth>(10), T("b", "b").preference<MaxWidth>(30),
-                        T("anchored", "anchored").anchorPreference<Bounds>([](Anchor a) { return std::optional(a); })})
-                    .padding(10)
-                    .onPreferenceChange<MaxWidth>([&](const double& v) {
-                        reported = v;
-                        ++reports;
-                    })
-                    .overlayPreferenceValue<Bounds>([](const std::optional<Anchor>& a) {
-                        return GeometryReader([a](const GeometryProxy& g) {
-                            Rect r = a ? g[*a] : Rect{};
-                            return Shape::rectangle().fill().frame({.width = r.width, .height = r.height})
-                                .accessibilityIdentifier("marker")
-                                .offset(r.x, r.y)
-                                .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()});
-                        });
-                    });
+    auto view =
+        VStack({T("a", "a").preference<MaxWidth>(10), T("b", "b").preference<MaxWidth>(30),
+                T("anchored", "anchored").anchorPreference<Bounds>([](Anchor a) { return std::optional(a); })})
+            .padding(10)
+            .onPreferenceChange<MaxWidth>([&](const double& v) {
+                reported = v;
+                ++reports;
+            })
+            .overlayPreferenceValue<Bounds>([](const std::optional<Anchor>& a) {
+                return GeometryReader([a](const GeometryProxy& g) {
+                    Rect r = a ? g[*a] : Rect{};
+                    return Shape::rectangle()
+                        .fill()
+                        .frame({.width = r.width, .height = r.height})
+                        .accessibilityIdentifier("marker")
+                        .offset(r.x, r.y)
+                        .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()});
+                });
+            });
     Mounted m(view);
     EXPECT_EQ(reported, 30);
     EXPECT_EQ(m.frame("marker"), m.frame("anchored"));
@@ -170,12 +186,14 @@ TEST(Layout, PreferencesReduceAndAnchorsResolveElsewhere) {
 
 TEST(Layout, LazyStackBuildsOnlyVisibleRows) {
     int built = 0;
-    auto list = ScrollView(LazyVStack(500, [&](std::size_t i) {
-                               ++built;
-                               return T("row " + std::to_string(i), "row" + std::to_string(i)).frame({.height = 20});
-                           }))
-                    .frame({.height = 100})
-                    .accessibilityIdentifier("list");
+    auto list =
+        ScrollView(LazyVStack(500,
+                              [&](std::size_t i) {
+                                  ++built;
+                                  return T("row " + std::to_string(i), "row" + std::to_string(i)).frame({.height = 20});
+                              }))
+            .frame({.height = 100})
+            .accessibilityIdentifier("list");
     Mounted m(list, {200, 100});
     EXPECT_LT(built, 20);
     EXPECT_EQ(m.frame("row4").y, 84);  // a 12-point text centred in its 20-point row

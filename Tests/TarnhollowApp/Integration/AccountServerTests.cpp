@@ -40,7 +40,10 @@ using platform::dispatch::Task;
 const std::string googleID = "1234-abc.apps.googleusercontent.com";
 
 json serverAccount(const std::string& id, std::vector<std::string> providers = {}) {
-    return {{"id", id}, {"name", "Mara Quill"}, {"email", "mara@example.org"}, {"email_is_private_relay", false},
+    return {{"id", id},
+            {"name", "Mara Quill"},
+            {"email", "mara@example.org"},
+            {"email_is_private_relay", false},
             {"providers", providers}};
 }
 
@@ -112,9 +115,7 @@ public:
         }
         return out;
     }
-    std::string url(const std::string& path = "/") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
 private:
     httplib::Server server_;
@@ -176,8 +177,8 @@ protected:
             auto value = [&](const char* name) { return core::queryValue(items, name).value_or(""); };
             const std::string page = browser.pages.empty() ? "" : browser.pages.back();
             auto pageItems = core::queryItems(page);
-            const bool pkce = sha256Base64URL(value("code_verifier")) ==
-                              core::queryValue(pageItems, "code_challenge").value_or("?");
+            const bool pkce =
+                sha256Base64URL(value("code_verifier")) == core::queryValue(pageItems, "code_challenge").value_or("?");
             const bool same = value("redirect_uri") == core::queryValue(pageItems, "redirect_uri");
             if (!pkce || !same || !value("code").starts_with("c0de+")) return {400, R"({"error":"invalid_grant"})"};
             browser.lastToken = "google-token." + value("code").substr(5);
@@ -206,8 +207,8 @@ protected:
     }
 
     json info(json extra = json::object()) {
-        json info{{"TNServerURL", server.url("/")}, {"TNGoogleClientID", googleID},
-                  {"TNAppleServicesID", "io.velmorra.web"}, {"TNAppleWebReturn", "https://velmorra.io/return"},
+        json info{{"TNServerURL", server.url("/")},          {"TNGoogleClientID", googleID},
+                  {"TNAppleServicesID", "io.velmorra.web"},  {"TNAppleWebReturn", "https://velmorra.io/return"},
                   {"TNSiteURL", "https://velmorra.io/help"}, {"CFBundleShortVersionString", "2.1"}};
         info.update(extra);
         return info;
@@ -233,9 +234,7 @@ protected:
         return dispatch::blockOn(std::move(task));
     }
     // Lets background requests reach the server.
-    void waitFor(const std::function<bool()>& done) {
-        ASSERT_TRUE(dispatch::RunLoop::main().runUntil(done, 10));
-    }
+    void waitFor(const std::function<bool()>& done) { ASSERT_TRUE(dispatch::RunLoop::main().runUntil(done, 10)); }
     bool kept() { return keychain->read(std::string(AccountVault::service), "session").status == 0; }
     void signInWithGoogle(const std::shared_ptr<LiveAccount>& account) {
         ASSERT_TRUE(run(account->signIn(IdentityProvider::google)).has_value());
@@ -378,9 +377,9 @@ TEST_F(AccountServerTest, AnswerMappingOfEveryRequest) {
     // No server at all.
     Server gone;
     const std::string deadURL = gone.url("/");
-    auto offline = LiveAccount::make(*AccountConfig::make(Bundle({}, {{"TNServerURL", "http://127.0.0.1:1/"}})),
-                                     {keychain, {}, [this](const std::string& l) { logged.push_back(l); },
-                                      [](const std::string&) {}});
+    auto offline = LiveAccount::make(
+        *AccountConfig::make(Bundle({}, {{"TNServerURL", "http://127.0.0.1:1/"}})),
+        {keychain, {}, [this](const std::string& l) { logged.push_back(l); }, [](const std::string&) {}});
     logged.clear();
     EXPECT_EQ(run(offline->call("GET", "v1/account", std::nullopt, std::nullopt)),
               std::unexpected(LiveAccount::CallError::failed(AccountError::offline())));
@@ -421,8 +420,8 @@ TEST_F(AccountServerTest, ServicesMakeTheClientBehindThePanelPort) {
     ASSERT_TRUE(made.client);
     ASSERT_TRUE(made.model->account());  // the kept session, read at start-up
     EXPECT_EQ(made.model->account()->name, "Mara Quill");
-    EXPECT_EQ(made.model->signInProviders(), (std::vector<IdentityProvider>{IdentityProvider::apple,
-                                                                             IdentityProvider::google}));
+    EXPECT_EQ(made.model->signInProviders(),
+              (std::vector<IdentityProvider>{IdentityProvider::apple, IdentityProvider::google}));
     made.port->refresh();
     waitFor([&] { return !made.model->refreshing(); });
     EXPECT_EQ(made.model->account()->name, "Mara Q.");
@@ -430,8 +429,7 @@ TEST_F(AccountServerTest, ServicesMakeTheClientBehindThePanelPort) {
 
     // An account server the app may not talk to: no account features, and
     // the panel never opens.
-    auto none = AccountServices::make(Bundle({}, info({{"TNServerURL", "http://example.org/"}})),
-                                      options(info()));
+    auto none = AccountServices::make(Bundle({}, info({{"TNServerURL", "http://example.org/"}})), options(info()));
     EXPECT_FALSE(none.client);
     EXPECT_FALSE(none.model->accountAvailable());
     none.port->open();
@@ -518,9 +516,8 @@ protected:
     template <class T>
     T pump(Task<T> task) {
         std::optional<T> result;
-        [](Task<T> task, std::optional<T>* out) -> Task<void> { out->emplace(co_await std::move(task)); }(
-            std::move(task), &result)
-                                                                                .detach();
+        [](Task<T> task, std::optional<T>* out)
+            -> Task<void> { out->emplace(co_await std::move(task)); }(std::move(task), &result).detach();
         for (int round = 0; round < 5000 && !result; ++round) {
             clock.advance(0.25);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the request's own thread
@@ -549,7 +546,8 @@ TEST_F(EmailLinkTest, SendPollAndKeepTheSessionAcrossARestart) {
             case 2: return {503, ""};
             case 3: return {200, R"({"status":"signed_in","account":null})"};
             default:
-                return {200, json{{"status", "signed_in"}, {"token", "tok-mail"},
+                return {200, json{{"status", "signed_in"},
+                                  {"token", "tok-mail"},
                                   {"account", serverAccount("acct-9", {"email"})}}
                                  .dump()};
         }
@@ -575,7 +573,8 @@ TEST_F(EmailLinkTest, SendPollAndKeepTheSessionAcrossARestart) {
         const std::string content{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(content.find("tok-mail"), std::string::npos) << entry.path();
         EXPECT_EQ(entry.path(), keychain->file());
-        EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
     EXPECT_EQ(fs::status(dir / "Keychain").permissions() & fs::perms::all, fs::perms::owner_all);
 }
@@ -601,10 +600,8 @@ TEST_F(EmailLinkTest, NewerLinkRequestOrCancelStopsTheWait) {
     server.on("POST /v1/auth/email/poll", 200, R"({"status":"pending"})");
     const core::SignInLink link{"L1", "s", platform::foundation::Date::now() + 600};
     std::optional<std::expected<Account, AccountError>> waited;
-    [](Task<std::expected<Account, AccountError>> task, decltype(waited)* out) -> Task<void> {
-        out->emplace(co_await std::move(task));
-    }(account->awaitSignInLink(link, {}), &waited)
-                                                     .detach();
+    [](Task<std::expected<Account, AccountError>> task, decltype(waited)* out)
+        -> Task<void> { out->emplace(co_await std::move(task)); }(account->awaitSignInLink(link, {}), &waited).detach();
     clock.settle();
     ASSERT_TRUE(pump(account->sendSignInLink("mara@example.org")).has_value());
     for (int round = 0; round < 100 && !waited; ++round) clock.advance(1);
@@ -615,7 +612,7 @@ TEST_F(EmailLinkTest, NewerLinkRequestOrCancelStopsTheWait) {
     [](Task<std::expected<Account, AccountError>> task, decltype(second)* out) -> Task<void> {
         out->emplace(co_await std::move(task));
     }(account->awaitSignInLink(link, cancel.token()), &second)
-                                                                .detach();
+                                                                                      .detach();
     clock.settle();
     cancel.cancel();
     for (int round = 0; round < 100 && !second; ++round) clock.advance(1);

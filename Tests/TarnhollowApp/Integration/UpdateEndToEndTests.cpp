@@ -44,9 +44,9 @@ struct UpdateEndToEnd : ::testing::Test {
         std::ofstream(bundle / "Info.json") << R"({"CFBundleVersion": "100"})";
         const std::string body = makeArchive({{"Tarnhollow/Info.json", R"({"CFBundleVersion": "200"})"}});
         server.set("/update.tar.gz", {200, body});
-        server.set("/appcast.xml", {200, appcast("200", "2.0", server.url("/update.tar.gz"), body.size(),
-                                                 key.sign(body)),
-                                    "application/xml"});
+        server.set(
+            "/appcast.xml",
+            {200, appcast("200", "2.0", server.url("/update.tar.gz"), body.size(), key.sign(body)), "application/xml"});
         LiveUpdates::Options options;
         options.post = [](std::function<void()> work) { RunLoop::main().post(std::move(work)); };
         options.relaunch = [this] { ++relaunches; };

@@ -23,7 +23,12 @@ TEST(BrowserCatalogTest, ChromeWindowsWithoutTabsLeaveGapsInTheNumbering) {
                         {"12", true, 1, true, {{"3", "https://c.com/", "C"}}, {}}};
     EXPECT_EQ(BrowserCatalog::chromeWindows(snapshot),
               (std::vector<BrowserWindowInfo>{
-                  {"10", 1, false, false, 2, {{"1", 1, "A", "https://a.com/", false}, {"2", 2, "B", "https://b.com/", false}}},
+                  {"10",
+                   1,
+                   false,
+                   false,
+                   2,
+                   {{"1", 1, "A", "https://a.com/", false}, {"2", 2, "B", "https://b.com/", false}}},
                   {"12", 3, true, true, 1, {{"3", 1, "C", "https://c.com/", false}}}}));
 }
 
@@ -31,15 +36,21 @@ TEST(BrowserCatalogTest, FirefoxShowsOnlyTheSelectedTabsAddress) {
     FirefoxSnapshot snapshot;
     snapshot.windows = {
         {.id = "ff1", .tabs = {}, .url = "about:blank"},
-        {.id = "ff2", .isPrivate = true, .tabs = {{"ff3", "A"}, {"ff4", "B"}, {"ff5", "C"}}, .selected = "ff4",
+        {.id = "ff2",
+         .isPrivate = true,
+         .tabs = {{"ff3", "A"}, {"ff4", "B"}, {"ff5", "C"}},
+         .selected = "ff4",
          .url = "https://b.com/"},
         {.id = "ff6", .minimized = true, .tabs = {{"ff7", "D"}}, .selected = "ff99", .url = "https://d.com/"}};
     EXPECT_EQ(BrowserCatalog::firefoxWindows(snapshot),
-              (std::vector<BrowserWindowInfo>{{"ff2", 1, false, true, 2,
-                                               {{"ff3", 1, "A", "", true},
-                                                {"ff4", 2, "B", "https://b.com/", false},
-                                                {"ff5", 3, "C", "", true}}},
-                                              {"ff6", 2, true, false, 1, {{"ff7", 1, "D", "", true}}}}));
+              (std::vector<BrowserWindowInfo>{
+                  {"ff2",
+                   1,
+                   false,
+                   true,
+                   2,
+                   {{"ff3", 1, "A", "", true}, {"ff4", 2, "B", "https://b.com/", false}, {"ff5", 3, "C", "", true}}},
+                  {"ff6", 2, true, false, 1, {{"ff7", 1, "D", "", true}}}}));
 }
 
 TEST(BrowserCatalogTest, SafariRepliesAreParsedOrDescribedBySize) {
@@ -52,7 +63,8 @@ TEST(BrowserCatalogTest, SafariRepliesAreParsedOrDescribedBySize) {
                            {"9", 2, true, false, 1, {{"1", 1, "C", "https://c.com/", false}}}}));
     EXPECT_EQ(BrowserCatalog::parseSafariList("[]"), std::vector<BrowserWindowInfo>{});
 
-    for (const std::string reply : {"not json at", R"([{"id": "5", "minimized": false, "tabs": []}])", R"({"id": "5"})"}) {
+    for (const std::string reply :
+         {"not json at", R"([{"id": "5", "minimized": false, "tabs": []}])", R"({"id": "5"})"}) {
         EXPECT_EQ(BrowserCatalog::parseSafariList(reply).error(),
                   (BrowserCatalogError{"unexpected answer from Safari (" + std::to_string(reply.size()) +
                                            " bytes; not logged: it holds your tab titles)",
@@ -71,8 +83,8 @@ TEST(BrowserCatalogTest, ActiveTabFallsBackToTheFirst) {
 }
 
 TEST(BrowserCatalogTest, FailuresSayWhetherPermissionIsMissing) {
-    testing::BrowserDriversScope drivers{BrowserDrivers{
-        .readFirefox = [](Pid) -> std::expected<FirefoxSnapshot, FirefoxReadError> {
+    testing::BrowserDriversScope drivers{
+        BrowserDrivers{.readFirefox = [](Pid) -> std::expected<FirefoxSnapshot, FirefoxReadError> {
             return std::unexpected(FirefoxReadError{FirefoxReadError::Kind::notAllowed, "Accessibility isn't allowed"});
         }}};
     const auto answering = [](ScriptResult result) {
@@ -85,10 +97,12 @@ TEST(BrowserCatalogTest, FailuresSayWhetherPermissionIsMissing) {
     };
     const Case cases[] = {
         {chrome, {}, {"can't address Google Chrome pid 42", false}},
-        {safari, answering({false, "", "Error: Not authorized to send Apple events to Safari. (-1743)"}),
+        {safari,
+         answering({false, "", "Error: Not authorized to send Apple events to Safari. (-1743)"}),
          {"Error: Not authorized to send Apple events to Safari. (-1743)", true}},
         {safari, answering({false, "", "timed out after 3.0 s"}), {"timed out after 3.0 s", false}},
-        {safari, answering({true, "garbage", ""}),
+        {safari,
+         answering({true, "garbage", ""}),
          {"unexpected answer from Safari (7 bytes; not logged: it holds your tab titles)", false}},
         {firefox, {}, {"Accessibility isn't allowed", true}},
     };
@@ -96,11 +110,12 @@ TEST(BrowserCatalogTest, FailuresSayWhetherPermissionIsMissing) {
         EXPECT_EQ(BrowserCatalog::windows(c.browser, 42, 3.0, c.run).error(), c.error) << c.error.description;
     }
     double limit = 0;
-    const auto listed = BrowserCatalog::windows(safari, 42, 3.0, [&](const std::string&, const std::vector<std::string>& args, double timeout) {
-        limit = timeout;
-        EXPECT_EQ(args, std::vector<std::string>{"42"});
-        return ScriptResult{true, "[]", ""};
-    });
+    const auto listed = BrowserCatalog::windows(
+        safari, 42, 3.0, [&](const std::string&, const std::vector<std::string>& args, double timeout) {
+            limit = timeout;
+            EXPECT_EQ(args, std::vector<std::string>{"42"});
+            return ScriptResult{true, "[]", ""};
+        });
     EXPECT_TRUE(listed.has_value());
     EXPECT_EQ(limit, 3.0);
 }
@@ -115,19 +130,25 @@ TEST(BrowserCatalogTest, ChromeIsListedWithTitlesThroughItsDriver) {
     ASSERT_TRUE(sim->load(*scenario).has_value());
     Pid pid = 0;
     for (const auto& app : sim->runningApps()) pid = app.bundleID == chrome.bundleID ? app.pid : pid;
-    testing::BrowserDriversScope drivers{BrowserDrivers{
-        .chrome = [sim](Pid p, double timeout) -> std::unique_ptr<ChromeDriving> { return ChromeDriver::make(p, timeout, sim); }}};
+    testing::BrowserDriversScope drivers{
+        BrowserDrivers{.chrome = [sim](Pid p, double timeout) -> std::unique_ptr<ChromeDriving> {
+            return ChromeDriver::make(p, timeout, sim);
+        }}};
     const auto listed = BrowserCatalog::windows(chrome, pid, 3.0);
     ASSERT_TRUE(listed.has_value()) << listed.error().description;
     ASSERT_EQ(listed->size(), 1U);
-    EXPECT_EQ((*listed)[0].activeTab(), (BrowserTabInfo{(*listed)[0].tabs[1].id, 2, "News", "https://news.example.org/", false}));
+    EXPECT_EQ((*listed)[0].activeTab(),
+              (BrowserTabInfo{(*listed)[0].tabs[1].id, 2, "News", "https://news.example.org/", false}));
     EXPECT_EQ((*listed)[0].tabs[0].title, "Docs");
 }
 
 TEST(AutomationAccessTest, StatusCodesMap) {
     using Kind = AutomationAccess::Kind;
-    const std::pair<std::int32_t, Kind> cases[] = {
-        {0, Kind::granted}, {-1743, Kind::denied}, {-1744, Kind::notDetermined}, {-600, Kind::notRunning}, {-50, Kind::unknown}};
+    const std::pair<std::int32_t, Kind> cases[] = {{0, Kind::granted},
+                                                   {-1743, Kind::denied},
+                                                   {-1744, Kind::notDetermined},
+                                                   {-600, Kind::notRunning},
+                                                   {-50, Kind::unknown}};
     for (const auto& [status, kind] : cases) {
         EXPECT_EQ(AutomationAccess::fromStatus(status), (AutomationAccess{kind, status})) << status;
     }

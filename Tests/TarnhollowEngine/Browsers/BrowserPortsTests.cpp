@@ -20,8 +20,8 @@ TEST(BrowserDriversTests, UnregisteredDriversReachNoBrowser) {
 
 TEST(BrowserDriversTests, FirefoxRestoreUnminimizesOnlyMinimizedWindowsNotKept) {
     FirefoxSnapshot snapshot;
-    snapshot.windows = {{.id = "a", .minimized = true}, {.id = "b"}, {.id = "c", .minimized = true},
-                        {.id = "d", .minimized = true}};
+    snapshot.windows = {
+        {.id = "a", .minimized = true}, {.id = "b"}, {.id = "c", .minimized = true}, {.id = "d", .minimized = true}};
     EXPECT_EQ(firefoxRestoreActions(snapshot, {"c"}),
               (std::vector<FirefoxAction>{FirefoxAction::unminimize("a"), FirefoxAction::unminimize("d")}));
     EXPECT_TRUE(firefoxRestoreActions({}, {}).empty());
@@ -75,7 +75,8 @@ TEST(BrowserGuardPortTests, FakeGuardAnswersThroughThePort) {
     factory.configure = [](testing::FakeBrowserGuard& guard) { guard.prepareMessage = "Safari isn’t open."; };
     auto guard = factory.factory()(BrowserApp::safari(), false, 99);
     EXPECT_EQ(guard->pinnedPID(), 99);
-    const auto message = platform::dispatch::blockOn(guard->prepare({BrowserLock::wholeWindow(BrowserApp::safari(), 99, "1")}));
+    const auto message =
+        platform::dispatch::blockOn(guard->prepare({BrowserLock::wholeWindow(BrowserApp::safari(), 99, "1")}));
     EXPECT_EQ(message, "Safari isn’t open.");
     EXPECT_TRUE(platform::dispatch::blockOn(guard->stop()));
     EXPECT_TRUE(guard->paused());

@@ -23,8 +23,11 @@ public:
     explicit Copy(std::vector<std::string> extra) {
         std::vector<std::string> arguments{"-c", "echo; read line", "browser"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        auto child = sys::spawnProcess({.path = "/bin/sh", .arguments = arguments, .input = sys::Stdio::pipe,
-                                        .output = sys::Stdio::pipe, .error = sys::Stdio::null});
+        auto child = sys::spawnProcess({.path = "/bin/sh",
+                                        .arguments = arguments,
+                                        .input = sys::Stdio::pipe,
+                                        .output = sys::Stdio::pipe,
+                                        .error = sys::Stdio::null});
         EXPECT_TRUE(child.has_value());
         if (!child) return;
         child_ = *child;
@@ -71,7 +74,8 @@ TEST(BrowserProcessesTest, UserCopiesLeaveOutAutomationAndNonRegularApps) {
 
     EXPECT_EQ(BrowserProcesses::runningCopies(workspace, id),
               (std::vector<Pid>{plain.pid(), debugged.pid(), flagInside.pid(), unreadable}));
-    EXPECT_EQ(BrowserProcesses::userCopies(workspace, id), (std::vector<Pid>{plain.pid(), flagInside.pid(), unreadable}));
+    EXPECT_EQ(BrowserProcesses::userCopies(workspace, id),
+              (std::vector<Pid>{plain.pid(), flagInside.pid(), unreadable}));
     EXPECT_TRUE(BrowserProcesses::isAutomation(debugged.pid()));
     EXPECT_TRUE(BrowserProcesses::isAutomation(headless.pid()));
     EXPECT_FALSE(BrowserProcesses::isAutomation(flagInside.pid()));

@@ -107,7 +107,9 @@ TEST_F(ChromeDriverTest, ChangesBetweenTwoReadsAreRaces) {
     ASSERT_FALSE(tabs.has_value());
     EXPECT_EQ(tabs.error(), (ChromeDriverError{Kind::race, "tabs changed while reading them"}));
 
-    browser({{"do", "hook"}, {"after", 1}, {"action", {{"do", "open"}, {"url", "https://e.example/"}, {"newWindow", true}}}});
+    browser({{"do", "hook"},
+             {"after", 1},
+             {"action", {{"do", "open"}, {"url", "https://e.example/"}, {"newWindow", true}}}});
     auto windows = driver->snapshot([](const std::string&) { return false; }, false);
     ASSERT_FALSE(windows.has_value());
     EXPECT_EQ(windows.error(), (ChromeDriverError{Kind::race, "Chrome's windows changed while reading them"}));
@@ -115,7 +117,8 @@ TEST_F(ChromeDriverTest, ChangesBetweenTwoReadsAreRaces) {
 }
 
 TEST_F(ChromeDriverTest, DelegateErrorOutranksTheBodysOwnResult) {
-    sim->automate(json{{"op", "browserPermissions"}, {"permissions", {{"automation", {{"default", "denied"}}}}}}.dump(), 5);
+    sim->automate(json{{"op", "browserPermissions"}, {"permissions", {{"automation", {{"default", "denied"}}}}}}.dump(),
+                  5);
     // The body alone would report that no windows came back.
     auto captured = driver->capture();
     ASSERT_FALSE(captured.has_value());
@@ -212,9 +215,11 @@ TEST_F(ChromeDriverTest, SingleOperations) {
 }
 
 TEST_F(ChromeDriverTest, IncognitoPolicyIsOnlyTheValueOne) {
-    for (const auto& [value, disabled] : std::vector<std::pair<json, bool>>{{1, true}, {2, false}, {0, false}, {"1", false}}) {
+    for (const auto& [value, disabled] :
+         std::vector<std::pair<json, bool>>{{1, true}, {2, false}, {0, false}, {"1", false}}) {
         sim->automate(json{{"op", "browserPermissions"},
-                           {"permissions", {{"managedPreferences", {{"com.google.Chrome", {{"IncognitoModeAvailability", value}}}}}}}}
+                           {"permissions",
+                            {{"managedPreferences", {{"com.google.Chrome", {{"IncognitoModeAvailability", value}}}}}}}}
                           .dump(),
                       5);
         EXPECT_EQ(chromeIncognitoDisabled(sim, "com.google.Chrome"), disabled) << value.dump();

@@ -14,7 +14,10 @@ const LockMoment now = secondsToNanos(1000);
 
 ChromeSnapshot::Window window(std::string id, std::vector<ChromeSnapshot::Tab> tabs, std::int64_t active = 1,
                               bool minimized = false) {
-    return {.id = std::move(id), .minimized = minimized, .activeTabIndex = active, .tabs = std::move(tabs),
+    return {.id = std::move(id),
+            .minimized = minimized,
+            .activeTabIndex = active,
+            .tabs = std::move(tabs),
             .bounds = Rect{0, 0, 800, 600}};
 }
 
@@ -145,8 +148,7 @@ TEST(ChromeEnforcementTests, WindowsOpenedDuringTheSessionAreClosedOrMinimized) 
     auto session = oneLock();
     session.resting = {"w3"};
     const ChromeSnapshot snapshot{{window("w1", {{"t1", "https://a.com/"}}),
-                                   window("n1", {{"x1", "https://d.io/"}, {"x2", "https://e.io/"}}),
-                                   window("n2", {}),
+                                   window("n1", {{"x1", "https://d.io/"}, {"x2", "https://e.io/"}}), window("n2", {}),
                                    window("w2", {{"u2", "https://c.net/"}}, 1, true),
                                    window("w3", {{"u3", "https://c.net/"}})}};
     session.knownWindows.insert("w3");
@@ -198,8 +200,8 @@ TEST(ChromeEnforcementTests, RestoreGivesBackOnlyWhatTheSessionMinimized) {
     session.knownWindows.insert("w3");
     session.startMinimized = {"w3"};
     const ChromeSnapshot snapshot{{window("w1", {{"t1", "https://a.com/"}}, 1, true),
-                                   window("w2", {{"u2", "https://c.net/"}}, 1, true),
-                                   window("w3", {}, 1, true), window("n1", {{"x", "https://d.io/"}}, 1, true)}};
+                                   window("w2", {{"u2", "https://c.net/"}}, 1, true), window("w3", {}, 1, true),
+                                   window("n1", {{"x", "https://d.io/"}}, 1, true)}};
     EXPECT_EQ(ce::restore(snapshot, session), (Actions{A::unminimize("w2")}));
 }
 

@@ -37,8 +37,10 @@ protected:
 TEST_F(FirefoxDriverTest, ApplyActsInOrderAndStopsAtTheFirstFailure) {
     EXPECT_EQ(driver->apply({}).value(), std::optional<OpenedTab>());
     const auto& back = first.windows[1];
-    auto applied = driver->apply({F::minimize(back.id), {F::Select{front().id, front().tabs[0].id}},
-                                  F::unminimize("ff999"), F::minimize(front().id)});
+    auto applied = driver->apply({F::minimize(back.id),
+                                  {F::Select{front().id, front().tabs[0].id}},
+                                  F::unminimize("ff999"),
+                                  F::minimize(front().id)});
     ASSERT_FALSE(applied.has_value());
     EXPECT_EQ(applied.error(), "Firefox element ff999 is gone");
     const auto after = read();
@@ -67,7 +69,8 @@ TEST_F(FirefoxDriverTest, SendBackTypesOnlyWhenStillSelectedAndOutside) {
         EXPECT_EQ(driver->sendBacksDone(), 0) << c.name;
         EXPECT_EQ(url(0, 1), "https://elsewhere.example/") << c.name;
     }
-    ASSERT_TRUE(driver->apply({{F::SendBack{w, away, "https://a.example/", {}, "https://a.example/back"}}}).has_value());
+    ASSERT_TRUE(
+        driver->apply({{F::SendBack{w, away, "https://a.example/", {}, "https://a.example/back"}}}).has_value());
     EXPECT_EQ(driver->sendBacksDone(), 1);
     EXPECT_EQ(url(0, 1), "https://a.example/back");
     EXPECT_EQ(read().windows[0].url, "https://a.example/back");
@@ -75,10 +78,13 @@ TEST_F(FirefoxDriverTest, SendBackTypesOnlyWhenStillSelectedAndOutside) {
     // A window behind another one is not typed into without raising it: no
     // keys go astray and nothing fails.
     const auto& behind = first.windows[1];
-    person({{"do", "navigate"}, {"window", state()["windows"][1]["id"]}, {"tab", state()["windows"][1]["tabs"][0]["id"]},
+    person({{"do", "navigate"},
+            {"window", state()["windows"][1]["id"]},
+            {"tab", state()["windows"][1]["tabs"][0]["id"]},
             {"url", "https://off.example/"}});
-    ASSERT_TRUE(driver->apply({{F::SendBack{behind.id, behind.tabs[0].id, "https://c.example/", {}, "https://c.example/"}}})
-                    .has_value());
+    ASSERT_TRUE(
+        driver->apply({{F::SendBack{behind.id, behind.tabs[0].id, "https://c.example/", {}, "https://c.example/"}}})
+            .has_value());
     EXPECT_EQ(driver->sendBacksDone(), 1);
     EXPECT_EQ(url(1, 0), "https://off.example/");
     EXPECT_EQ(url(0, 1), "https://a.example/back");
@@ -109,9 +115,10 @@ TEST_F(FirefoxDriverTest, ReturnIsNotPressedWhenTheFieldLosesTheFocus) {
     EXPECT_EQ(typed.error().description, "Firefox's address field lost the focus, so nothing was sent");
     EXPECT_EQ(state()["windows"][0]["pageReturns"], 0);
     EXPECT_EQ(url(0, 1), "https://elsewhere.example/");
-    EXPECT_EQ(driver->apply({{F::SendBack{front().id, front().tabs[1].id, "https://a.example/", {}, "https://a.example/"}}})
-                  .error(),
-              "Firefox's address field lost the focus, so nothing was sent");
+    EXPECT_EQ(
+        driver->apply({{F::SendBack{front().id, front().tabs[1].id, "https://a.example/", {}, "https://a.example/"}}})
+            .error(),
+        "Firefox's address field lost the focus, so nothing was sent");
     EXPECT_EQ(driver->sendBacksDone(), 0);
 }
 
@@ -205,7 +212,8 @@ TEST_F(FirefoxDriverTest, AddressesOfTabsAndTheStartingTabAgain) {
 
     auto both = firefox_tabs::addresses(pid, w, {e, a}, registry, access);
     ASSERT_TRUE(both.has_value()) << both.error().description;
-    EXPECT_EQ(*both, (std::map<std::string, std::string>{{a, "https://a.example/"}, {e, "https://elsewhere.example/"}}));
+    EXPECT_EQ(*both,
+              (std::map<std::string, std::string>{{a, "https://a.example/"}, {e, "https://elsewhere.example/"}}));
     EXPECT_EQ(read().windows[0].selected, e);
 
     auto failed = firefox_tabs::addresses(pid, w, {a, "ff999"}, registry, access);

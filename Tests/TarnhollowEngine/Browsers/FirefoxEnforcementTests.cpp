@@ -16,20 +16,22 @@ const LockMoment now = secondsToNanos(1000);
 
 FirefoxSnapshot::Window window(std::string id, std::vector<std::string> tabs, std::string selected, std::string url,
                                bool minimized = false) {
-    FirefoxSnapshot::Window result{.id = std::move(id), .minimized = minimized, .url = std::move(url),
-                                   .frame = Rect{0, 0, 900, 700}};
+    FirefoxSnapshot::Window result{
+        .id = std::move(id), .minimized = minimized, .url = std::move(url), .frame = Rect{0, 0, 900, 700}};
     for (auto& tab : tabs) result.tabs.push_back({std::move(tab), ""});
     if (!selected.empty()) result.selected = std::move(selected);
     return result;
 }
 
-LockedTab locked(std::string id, std::string prefix) { return {.id = std::move(id), .prefix = prefix, .fallback = prefix}; }
+LockedTab locked(std::string id, std::string prefix) {
+    return {.id = std::move(id), .prefix = prefix, .fallback = prefix};
+}
 
 // Window "ff1" holds locked tabs "t1" (a.com, the front) and "t2" (b.org).
 FirefoxSession oneLock() {
     FirefoxSession session;
-    session.locks.push_back({.window = "ff1", .tabs = {locked("t1", "https://a.com/"), locked("t2", "https://b.org/")},
-                             .front = "t1"});
+    session.locks.push_back(
+        {.window = "ff1", .tabs = {locked("t1", "https://a.com/"), locked("t2", "https://b.org/")}, .front = "t1"});
     return session;
 }
 
@@ -43,18 +45,42 @@ TEST(FirefoxEnforcementTests, CurrentTabRules) {
         std::optional<std::string> bounced;
     };
     const Case cases[] = {
-        {"steady", window("ff1", {"t1", "t2"}, "t1", "https://a.com/x"), {}, LockVerdict::ok("https://a.com/x"), "t1", {}},
-        {"other locked tab", window("ff1", {"t1", "t2"}, "t2", "https://b.org/"), {}, LockVerdict::ok("https://b.org/"),
-         "t2", {}},
-        {"wandered off", window("ff1", {"t1", "t2"}, "t2", "https://evil.com/"),
-         {{F::SendBack{"ff1", "t2", "https://b.org/", {}, "https://b.org/"}}}, LockVerdict::reset("https://evil.com/"), "t2",
+        {"steady",
+         window("ff1", {"t1", "t2"}, "t1", "https://a.com/x"),
+         {},
+         LockVerdict::ok("https://a.com/x"),
+         "t1",
+         {}},
+        {"other locked tab",
+         window("ff1", {"t1", "t2"}, "t2", "https://b.org/"),
+         {},
+         LockVerdict::ok("https://b.org/"),
+         "t2",
+         {}},
+        {"wandered off",
+         window("ff1", {"t1", "t2"}, "t2", "https://evil.com/"),
+         {{F::SendBack{"ff1", "t2", "https://b.org/", {}, "https://b.org/"}}},
+         LockVerdict::reset("https://evil.com/"),
+         "t2",
          "https://evil.com/"},
-        {"new tab elsewhere", window("ff1", {"t1", "t2", "n1"}, "n1", "https://evil.com/"),
-         {{F::Select{"ff1", "t1"}}}, LockVerdict::switchedBack(), "t1", "https://evil.com/"},
-        {"new tab in scope", window("ff1", {"t1", "t2", "n1"}, "n1", "https://b.org/more"), {},
-         LockVerdict::ok("https://b.org/more"), "t1", {}},
-        {"front elsewhere", window("ff1", {"t2", "n1"}, "n1", "https://evil.com/"), {{F::Select{"ff1", "t2"}}},
-         LockVerdict::switchedBack(), "t2", "https://evil.com/"},
+        {"new tab elsewhere",
+         window("ff1", {"t1", "t2", "n1"}, "n1", "https://evil.com/"),
+         {{F::Select{"ff1", "t1"}}},
+         LockVerdict::switchedBack(),
+         "t1",
+         "https://evil.com/"},
+        {"new tab in scope",
+         window("ff1", {"t1", "t2", "n1"}, "n1", "https://b.org/more"),
+         {},
+         LockVerdict::ok("https://b.org/more"),
+         "t1",
+         {}},
+        {"front elsewhere",
+         window("ff1", {"t2", "n1"}, "n1", "https://evil.com/"),
+         {{F::Select{"ff1", "t2"}}},
+         LockVerdict::switchedBack(),
+         "t2",
+         "https://evil.com/"},
     };
     for (const auto& c : cases) {
         const auto plan = fe::plan({{c.w}}, oneLock(), true, now);
@@ -83,10 +109,9 @@ TEST(FirefoxEnforcementTests, OtherWindowsMinimizedExceptPopUpsAndResting) {
     session.resting = {"ff4"};
     auto popup = window("ff3", {"p"}, "p", "https://pay.io/");
     popup.popup = true;
-    const FirefoxSnapshot snapshot{{window("ff1", {"t1"}, "t1", "https://a.com/", true),
-                                    window("ff2", {"u"}, "u", "https://c.net/"), popup,
-                                    window("ff4", {"r"}, "r", "https://c.net/"),
-                                    window("ff5", {"m"}, "m", "https://c.net/", true)}};
+    const FirefoxSnapshot snapshot{
+        {window("ff1", {"t1"}, "t1", "https://a.com/", true), window("ff2", {"u"}, "u", "https://c.net/"), popup,
+         window("ff4", {"r"}, "r", "https://c.net/"), window("ff5", {"m"}, "m", "https://c.net/", true)}};
     const auto plan = fe::plan(snapshot, session, true, now);
     EXPECT_EQ(plan.actions, (Actions{F::minimize("ff2"), F::unminimize("ff1")}));
     EXPECT_EQ(plan.minimized, (Strings{"ff2"}));
@@ -107,8 +132,8 @@ TEST(FirefoxEnforcementTests, NewWindowsJoinAWholeWindowInFront) {
     FirefoxSession session;
     session.whole = {{"ffW", "https://home.org/"}};
     session.lastFront = "ffW";
-    const FirefoxSnapshot snapshot{{window("ffP", {"p"}, "p", "https://pay.io/"),
-                                    window("ffW", {"w"}, "w", "https://home.org/a", true)}};
+    const FirefoxSnapshot snapshot{
+        {window("ffP", {"p"}, "p", "https://pay.io/"), window("ffW", {"w"}, "w", "https://home.org/a", true)}};
     session.seen = {"ffW"};
     const auto adopted = fe::plan(snapshot, session, true, now);
     EXPECT_EQ(adopted.adoptedWindows, (Strings{"ffP"}));
@@ -157,12 +182,21 @@ TEST(FirefoxEnforcementTests, LostLocksReopenOneAtATime) {
         std::optional<PlanOpening> opening;
     };
     const Case cases[] = {
-        {"own window still there", {{window("ff1", {"n"}, "n", "https://c.net/", true), strayPopup}}, true,
-         {F::minimize("ff2"), F::unminimize("ff1"), {F::OpenTab{"ff1", "https://a.com/"}}}, PlanOpening::lock(0)},
-        {"own window gone", {{strayPopup}}, true, {F::minimize("ff2"), {F::OpenWindow{"https://a.com/"}}},
+        {"own window still there",
+         {{window("ff1", {"n"}, "n", "https://c.net/", true), strayPopup}},
+         true,
+         {F::minimize("ff2"), F::unminimize("ff1"), {F::OpenTab{"ff1", "https://a.com/"}}},
          PlanOpening::lock(0)},
-        {"not allowed", {{window("ff1", {"n"}, "n", "https://c.net/"), strayPopup}}, false,
-         {F::minimize("ff1"), F::minimize("ff2")}, std::nullopt},
+        {"own window gone",
+         {{strayPopup}},
+         true,
+         {F::minimize("ff2"), {F::OpenWindow{"https://a.com/"}}},
+         PlanOpening::lock(0)},
+        {"not allowed",
+         {{window("ff1", {"n"}, "n", "https://c.net/"), strayPopup}},
+         false,
+         {F::minimize("ff1"), F::minimize("ff2")},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         const auto plan = fe::plan(c.snapshot, session, c.allowNew, now);
@@ -175,8 +209,8 @@ TEST(FirefoxEnforcementTests, LostLocksReopenOneAtATime) {
 }
 
 TEST(FirefoxEnforcementTests, TabDraggedOutMovesTheHome) {
-    const FirefoxSnapshot snapshot{{window("ff1", {"n"}, "n", "https://c.net/"),
-                                    window("ff7", {"t2"}, "t2", "https://b.org/")}};
+    const FirefoxSnapshot snapshot{
+        {window("ff1", {"n"}, "n", "https://c.net/"), window("ff7", {"t2"}, "t2", "https://b.org/")}};
     const auto plan = fe::plan(snapshot, oneLock(), true, now);
     EXPECT_EQ(plan.actions, (Actions{F::minimize("ff1")}));
     EXPECT_EQ(plan.locks[0].window, "ff7");
@@ -206,11 +240,12 @@ TEST(FirefoxEnforcementTests, SettleLandingsOnTheManualClock) {
     int reads = 0;
     auto read = [&](const std::string& id) -> std::expected<std::optional<std::string>, std::string> {
         ++reads;
-        if (id == "t1") return std::optional<std::string>("https://a.com/");                  // arrived: done after 3 s
+        if (id == "t1") return std::optional<std::string>("https://a.com/");  // arrived: done after 3 s
         return clock.nowSeconds() < 1001.0 ? std::nullopt : std::optional<std::string>("https://sso.x.io/");
     };
     auto sleep = [&](double seconds) { clock.advance(seconds); };
-    const auto changed = fe::settleLandings(lock, read, [&] { return clock.now(); }, sleep);
+    const auto changed = fe::settleLandings(
+        lock, read, [&] { return clock.now(); }, sleep);
     ASSERT_TRUE(changed);
     ASSERT_EQ(changed->size(), 1u);
     EXPECT_EQ((*changed)[0].landing.landed, "https://sso.x.io/");
@@ -219,18 +254,24 @@ TEST(FirefoxEnforcementTests, SettleLandingsOnTheManualClock) {
     EXPECT_NEAR(clock.nowSeconds(), 1003.0, 0.15);
 
     reads = 0;
-    EXPECT_TRUE(fe::settleLandings(lock, read, [&] { return clock.now(); }, sleep)->empty());
+    EXPECT_TRUE(fe::settleLandings(
+                    lock, read, [&] { return clock.now(); }, sleep)
+                    ->empty());
     EXPECT_EQ(reads, 0);
 
     lock.tabs[0].landing.pending = Landing{"https://a.com/", StartPage::Scope::site, clock.now()};
     auto failing = [](const std::string&) -> std::expected<std::optional<std::string>, std::string> {
         return std::unexpected("Firefox element ff1 is gone");
     };
-    EXPECT_EQ(fe::settleLandings(lock, failing, [&] { return clock.now(); }, sleep).error(), "Firefox element ff1 is gone");
+    EXPECT_EQ(fe::settleLandings(
+                  lock, failing, [&] { return clock.now(); }, sleep)
+                  .error(),
+              "Firefox element ff1 is gone");
 }
 
 TEST(FirefoxEnforcementTests, RestoreKeepsTheKeepSet) {
-    const FirefoxSnapshot snapshot{{window("a", {}, "", "", true), window("b", {}, "", ""), window("c", {}, "", "", true)}};
+    const FirefoxSnapshot snapshot{
+        {window("a", {}, "", "", true), window("b", {}, "", ""), window("c", {}, "", "", true)}};
     EXPECT_EQ(fe::restore(snapshot, {"c"}), (Actions{F::unminimize("a")}));
     EXPECT_TRUE(fe::restore(snapshot, {"a", "c"}).empty());
 }

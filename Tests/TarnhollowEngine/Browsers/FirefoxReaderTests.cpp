@@ -52,7 +52,9 @@ NodePtr tab(const std::string& title, bool selected = false) {
     made->numbers["AXValue"] = selected ? 1 : 0;
     return made;
 }
-NodePtr web(const std::string& url) { return node({{"AXRole", "AXWebArea"}, {"AXURL", url}}, {dom("tabbrowser-tabs")}); }
+NodePtr web(const std::string& url) {
+    return node({{"AXRole", "AXWebArea"}, {"AXURL", url}}, {dom("tabbrowser-tabs")});
+}
 NodePtr window(std::vector<NodePtr> kids, std::string title = "Page — Firefox", bool standard = true) {
     std::map<std::string, std::string> texts{{"AXRole", "AXWindow"}, {"AXTitle", std::move(title)}};
     if (standard) texts["AXSubrole"] = "AXStandardWindow";
@@ -106,11 +108,13 @@ TEST(FirefoxReaderTests, WhichWindowsCountAndHow) {
         {"not standard, no strip", window({dom("tabbrowser-tabpanels")}, "x", false), std::nullopt},
         {"not standard, with strip", window({dom("tabbrowser-tabs", {tab("A", true)})}, "x", false), "normal"},
         {"strip below a page", window({web("https://a.example/")}), std::nullopt, true},
-        {"strip too deep", [] {
+        {"strip too deep",
+         [] {
              NodePtr inner = dom("tabbrowser-tabs", {tab("A", true)});
              for (int i = 0; i < 12; ++i) inner = node({{"AXRole", "AXGroup"}}, {inner});
              return window({inner});
-         }(), std::nullopt, true},
+         }(),
+         std::nullopt, true},
     };
     for (const auto& c : cases) {
         FirefoxRegistry registry;
@@ -143,10 +147,11 @@ TEST(FirefoxReaderTests, PrivateSelectedAndFrame) {
     auto noFrame = browserWindow({tab("A"), tab("B")});
     noFrame->rect.reset();
     const auto snapshot = snap(
-        registry, {browserWindow({tab("A", true)}, "https://a.example/", {dom("urlbar-input"), dom("reset-pbm-toolbar-button")}),
-                   window(browserWindow({tab("A", true)})->kids, "A — Mozilla Firefox — Private Browsing"),
-                   window(browserWindow({tab("A", true)})->kids, "Private Browsing tips — Mozilla Firefox"),
-                   browserWindow({tab("A", true), tab("B", true)}), noFrame});
+        registry,
+        {browserWindow({tab("A", true)}, "https://a.example/", {dom("urlbar-input"), dom("reset-pbm-toolbar-button")}),
+         window(browserWindow({tab("A", true)})->kids, "A — Mozilla Firefox — Private Browsing"),
+         window(browserWindow({tab("A", true)})->kids, "Private Browsing tips — Mozilla Firefox"),
+         browserWindow({tab("A", true), tab("B", true)}), noFrame});
     ASSERT_TRUE(snapshot.has_value());
     const auto& w = snapshot->windows;
     ASSERT_EQ(w.size(), 5u);
@@ -282,7 +287,8 @@ TEST_F(FirefoxLiveReadTest, BatchedValuesLastOnlyAsLongAsTheirRead) {
     const auto& live = dynamic_cast<const LiveFirefoxNode&>(*window).element();
     const auto gone = live.element(nlohmann::json{{"element", "w:999999"}});
     ASSERT_TRUE(gone);
-    const auto rows = platform::accessibility::AXElement::copyAttributeValues({live, *gone}, {"AXMinimized", "AXNothing"});
+    const auto rows =
+        platform::accessibility::AXElement::copyAttributeValues({live, *gone}, {"AXMinimized", "AXNothing"});
     ASSERT_TRUE(rows.has_value());
     ASSERT_EQ(rows->size(), 2u);
     EXPECT_EQ((*rows)[0][0], nlohmann::json(false));
@@ -317,7 +323,9 @@ TEST_F(FirefoxLiveReadTest, RefusedOrSilentFirefox) {
     EXPECT_EQ(refused.error(), (FirefoxReadError{Kind::notAllowed, "Accessibility isn't allowed for Tarnhollow"}));
     EXPECT_TRUE(pauses.empty());
 
-    sim->automate(nlohmann::json{{"op", "browserPermissions"}, {"permissions", {{"accessibility", {{"default", true}}}}}}.dump(), 5);
+    sim->automate(
+        nlohmann::json{{"op", "browserPermissions"}, {"permissions", {{"accessibility", {{"default", true}}}}}}.dump(),
+        5);
     knobs({{"hung", true}});
     auto silent = firefox_reader::live(pid, registry, access);
     ASSERT_FALSE(silent.has_value());

@@ -19,8 +19,10 @@ protected:
     void start(json windows, json knobs = nullptr, json permissions = nullptr) {
         if (knobs.is_null()) knobs = json::object();
         if (permissions.is_null()) permissions = json::object();
-        sim = desktopsim::makeInProcessDesktop({.clock = [this] { return now; }, .poster = [](std::function<void()>) {}});
-        json scenario{{"installed", json::array({{{"bundleID", "org.mozilla.firefox"}, {"name", "Firefox"},
+        sim =
+            desktopsim::makeInProcessDesktop({.clock = [this] { return now; }, .poster = [](std::function<void()>) {}});
+        json scenario{{"installed", json::array({{{"bundleID", "org.mozilla.firefox"},
+                                                  {"name", "Firefox"},
                                                   {"bundlePath", "/Applications/Firefox.app"}}})},
                       {"running", json::array({{{"bundleID", "org.mozilla.firefox"},
                                                 {"browser", {{"windows", windows}, {"knobs", knobs}}}}})},

@@ -25,8 +25,8 @@ class FakeBrowsers : public std::enable_shared_from_this<FakeBrowsers> {
 public:
     struct Browser {
         std::vector<FakeBrowserWindow> windows;
-        int snapshotFailures = 0;  // the next reads that fail (Chrome: races; Firefox: not responding)
-        bool refuses = false;      // every action fails
+        int snapshotFailures = 0;          // the next reads that fail (Chrome: races; Firefox: not responding)
+        bool refuses = false;              // every action fails
         std::vector<std::string> applied;  // "unminimize <id>", in order
     };
 
@@ -81,7 +81,8 @@ public:
         return snapshot;
     }
 
-    std::expected<std::optional<OpenedTab>, ChromeDriverError> apply(const std::vector<ChromeAction>& actions) override {
+    std::expected<std::optional<OpenedTab>, ChromeDriverError> apply(
+        const std::vector<ChromeAction>& actions) override {
         std::lock_guard lock(world_->mutex);
         auto& browser = world_->chrome[pid_];
         for (const auto& action : actions) {
@@ -110,7 +111,8 @@ public:
             const auto* unminimize = std::get_if<FirefoxAction::Unminimize>(&action.value);
             if (unminimize == nullptr) return std::unexpected(std::string("not supported by the fake"));
             auto error = applyUnminimize(browser, unminimize->window, "Firefox element ");
-            if (!error.empty()) return std::unexpected(error.starts_with("Firefox element ") ? error + " is gone" : error);
+            if (!error.empty())
+                return std::unexpected(error.starts_with("Firefox element ") ? error + " is gone" : error);
         }
         return std::optional<OpenedTab>{};
     }
@@ -136,7 +138,8 @@ inline BrowserDrivers FakeBrowsers::drivers() {
             auto it = self->firefox.find(pid);
             if (it == self->firefox.end() || it->second.snapshotFailures > 0) {
                 if (it != self->firefox.end()) --it->second.snapshotFailures;
-                return std::unexpected(FirefoxReadError{FirefoxReadError::Kind::notResponding, "Firefox isn\u2019t responding"});
+                return std::unexpected(
+                    FirefoxReadError{FirefoxReadError::Kind::notResponding, "Firefox isn\u2019t responding"});
             }
             FirefoxSnapshot snapshot;
             for (const auto& w : it->second.windows) snapshot.windows.push_back({.id = w.id, .minimized = w.minimized});

@@ -39,7 +39,9 @@ public:
     }
     bool damage(WindowNumber number, const std::vector<Rect>& rects) override { return inner_->damage(number, rects); }
     std::optional<WindowNumber> addStatusItem(double width) override { return inner_->addStatusItem(width); }
-    bool setStatusItemWidth(WindowNumber item, double width) override { return inner_->setStatusItemWidth(item, width); }
+    bool setStatusItemWidth(WindowNumber item, double width) override {
+        return inner_->setStatusItemWidth(item, width);
+    }
     std::expected<std::uint64_t, platform::desktop::DesktopError> popUpMenu(const platform::desktop::Menu& menu,
                                                                             const Rect& under) override {
         return inner_->popUpMenu(menu, under);
@@ -62,7 +64,8 @@ public:
     platform::desktop::DesktopSettings settings() override { return inner_->settings(); }
     std::optional<std::string> clipboardText() override { return inner_->clipboardText(); }
     bool setClipboardText(const std::string& text) override { return inner_->setClipboardText(text); }
-    std::expected<void, platform::desktop::DesktopError> input(const platform::desktop::SyntheticInput& input) override {
+    std::expected<void, platform::desktop::DesktopError> input(
+        const platform::desktop::SyntheticInput& input) override {
         return inner_->input(input);
     }
     std::optional<platform::desktop::OpenMenu> openMenu() override { return inner_->openMenu(); }
@@ -93,14 +96,16 @@ public:
     platform::desktop::PermissionState requestAutomationPermission(const std::string& target) override {
         return inner_->requestAutomationPermission(target);
     }
-    std::expected<std::vector<std::uint8_t>, platform::desktop::DesktopError> windowPicture(WindowNumber window, int maxWidth,
+    std::expected<std::vector<std::uint8_t>, platform::desktop::DesktopError> windowPicture(WindowNumber window,
+                                                                                            int maxWidth,
                                                                                             int maxHeight) override {
         return inner_->windowPicture(window, maxWidth, maxHeight);
     }
     bool setPermission(Pid pid, platform::desktop::Permission kind, platform::desktop::PermissionState state) override {
         return inner_->setPermission(pid, kind, state);
     }
-    bool setAutomationPermission(Pid pid, const std::string& target, platform::desktop::PermissionState state) override {
+    bool setAutomationPermission(Pid pid, const std::string& target,
+                                 platform::desktop::PermissionState state) override {
         return inner_->setAutomationPermission(pid, target, state);
     }
     std::expected<void, platform::desktop::DesktopError> answerPrompt(std::uint64_t prompt, bool allow) override {
@@ -136,7 +141,8 @@ public:
         std::function<void(const platform::desktop::Notification&)> handler) override {
         return inner_->subscribe(std::move(handler));
     }
-    std::vector<platform::desktop::WindowInfo> windowList(const platform::desktop::WindowListOptions& options) override {
+    std::vector<platform::desktop::WindowInfo> windowList(
+        const platform::desktop::WindowListOptions& options) override {
         return inner_->windowList(options);
     }
     using platform::desktop::Desktop::windowList;

@@ -1,5 +1,5 @@
-#include "Support/ProcessHelpers.h"
 #include "TarnhollowEngine/Fakes/ServedDesktop.h"
+#include "Support/ProcessHelpers.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,7 +19,9 @@ namespace sys = platform::system;
 
 namespace {
 
-std::string desktopTool() { return tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(); }
+std::string desktopTool() {
+    return tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string();
+}
 
 using tarnhollow::testing::readAll;
 

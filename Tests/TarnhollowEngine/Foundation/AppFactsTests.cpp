@@ -8,10 +8,10 @@
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/Task.h"
+#include "TarnhollowEngine/Fakes/FakeWorkspace.h"
 #include "TarnhollowEngine/Foundation/AppFacts.h"
 #include "TarnhollowEngine/Foundation/AppleSignature.h"
 #include "TarnhollowEngine/Foundation/Essentials.h"
-#include "TarnhollowEngine/Fakes/FakeWorkspace.h"
 
 namespace tarnhollow::engine {
 namespace {
@@ -158,7 +158,8 @@ TEST_F(AppFactsDesktopTest, PrewarmKeepsAVerdictStoredWhileItRan) {
             return true;
         });
         finished = true;
-    }(facts, started, gate, done).detach();
+    }(facts, started, gate, done)
+                                                                                           .detach();
     ASSERT_TRUE(started.wait(10.0));
     EXPECT_FALSE(facts.isApple(dock, "com.apple.dock"));  // stored now, while the check runs
     gate.signal();
@@ -252,8 +253,9 @@ TEST(AppFactsReuseTests, StartTimeListedByTheWorkspaceCatchesReuseWithoutReading
 
 TEST(AppFactsReuseTests, FactForKnownProcessIsTheStoredOneUntilTheNextRefresh) {
     auto workspace = std::make_shared<testing::FakeWorkspace>();
-    AppFacts facts(workspace, [](std::int32_t) { return false; },
-                   [](std::int32_t) -> std::optional<std::uint64_t> { return std::nullopt; });
+    AppFacts facts(
+        workspace, [](std::int32_t) { return false; },
+        [](std::int32_t) -> std::optional<std::uint64_t> { return std::nullopt; });
     workspace->apps = {runningApp(42, "com.example.Tool")};
     facts.refresh();
 

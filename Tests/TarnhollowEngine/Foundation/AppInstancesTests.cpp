@@ -28,7 +28,8 @@ TEST(AppInstancesTests, WaitingAsksTheKernelWhetherEachProcessLives) {
     const auto sleep = [&](double) { ++sleeps; };
     EXPECT_FALSE(AppInstances::waitForOthersToQuit({::getpid()}, 0.3, 0.1, sys::processExists, sleep))
         << "this process is alive, so the wait runs out";
-    auto child = sys::spawnProcess(sys::SpawnOptions{.path = "/bin/true", .output = sys::Stdio::null, .error = sys::Stdio::null});
+    auto child = sys::spawnProcess(
+        sys::SpawnOptions{.path = "/bin/true", .output = sys::Stdio::null, .error = sys::Stdio::null});
     ASSERT_TRUE(child);
     sys::waitForExit(child->pid);
     EXPECT_TRUE(AppInstances::waitForOthersToQuit({child->pid}, 0.3, 0.1)) << "a reaped child is gone at once";
@@ -38,11 +39,13 @@ TEST(AppInstancesTests, WaitingCountsStepsNotTime) {
     int sleeps = 0;
     const auto sleep = [&](double) { ++sleeps; };
 
-    EXPECT_TRUE(AppInstances::waitForOthersToQuit({}, 10, 0.1, [](std::int32_t) { return true; }, sleep));
+    EXPECT_TRUE(AppInstances::waitForOthersToQuit(
+        {}, 10, 0.1, [](std::int32_t) { return true; }, sleep));
     EXPECT_EQ(sleeps, 0);
 
     // 100 steps of 0.1 add up to just under 10 in binary floating point.
-    EXPECT_FALSE(AppInstances::waitForOthersToQuit({5, 6}, 10, 0.1, [](std::int32_t) { return true; }, sleep));
+    EXPECT_FALSE(AppInstances::waitForOthersToQuit(
+        {5, 6}, 10, 0.1, [](std::int32_t) { return true; }, sleep));
     EXPECT_EQ(sleeps, 101);
 
     // The last living process quits during the wait.

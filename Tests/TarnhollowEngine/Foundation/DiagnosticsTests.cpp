@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sys/stat.h>
 #include <zip.h>
-#include <fcntl.h>
 
 #include <fmt/format.h>
 
 #include "Platform/System/Folders.h"
 #include "Support/TempDir.h"
-#include "TarnhollowEngine/Foundation/Diagnostics.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
+#include "TarnhollowEngine/Foundation/Diagnostics.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::engine {
@@ -49,7 +49,7 @@ void touch(const fs::path& path, std::optional<Time> modified = std::nullopt) {
 }
 
 mode_t modeOf(const fs::path& path) {
-    struct stat info{};
+    struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mode & 0777;
 }
@@ -137,10 +137,10 @@ TEST(DiagnosticsArchiveTests, ContentsInGatheringOrder) {
         Diagnostics::contents(dir / "logs" / "custom.log", dir / "reports", dir / "recovery", dir / "system", now);
     std::vector<std::string> names;
     for (const auto& [name, source] : entries) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"log/tarnhollow.log", "log/tarnhollow.log.2", "reports/a.txt",
-                                               "reports/b.json", "reports/c.unreadable", "recovery/123.json",
-                                               "macos-reports/Tarnhollow-2024-06-17.ips",
-                                               "macos-reports/tarnhollow.crash"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"log/tarnhollow.log", "log/tarnhollow.log.2", "reports/a.txt", "reports/b.json",
+                                        "reports/c.unreadable", "recovery/123.json",
+                                        "macos-reports/Tarnhollow-2024-06-17.ips", "macos-reports/tarnhollow.crash"}));
     EXPECT_EQ(entries[1].second, dir / "logs" / "custom.log.2");
 
     // Missing folders give fewer entries, not an error.

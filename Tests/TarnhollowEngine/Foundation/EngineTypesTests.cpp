@@ -111,7 +111,8 @@ TEST(EngineProblemTests, SentencesAsWritten) {
     EXPECT_EQ(EngineProblem::browserPageKeptLeaving("news.site").text(app),
               "news.site kept sending the page away, so Tarnhollow hid Safari to keep the lock.");
     EXPECT_EQ(EngineProblem::targetReopening().text(app), "Safari was closed. Opening it again\u2026");
-    EXPECT_EQ(EngineProblem::targetKeepsClosing().text(app), "Safari keeps closing, so Tarnhollow stopped reopening it.");
+    EXPECT_EQ(EngineProblem::targetKeepsClosing().text(app),
+              "Safari keeps closing, so Tarnhollow stopped reopening it.");
     EXPECT_EQ(EngineProblem::browserNotAllowed().text(app),
               "Safari is hidden because Tarnhollow isn\u2019t allowed to control it. End the session, then allow it "
               "in System Settings \u203A Privacy & Security \u203A Automation.");

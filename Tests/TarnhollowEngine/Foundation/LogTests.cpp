@@ -29,7 +29,9 @@ void PrintTo(const RedactCase& c, std::ostream* out) { *out << c.in; }
 
 class LogPrivacyTests : public ::testing::TestWithParam<RedactCase> {};
 
-TEST_P(LogPrivacyTests, AddressesAreCutToTheirSite) { EXPECT_EQ(LogPrivacy::redactURLs(GetParam().in), GetParam().out); }
+TEST_P(LogPrivacyTests, AddressesAreCutToTheirSite) {
+    EXPECT_EQ(LogPrivacy::redactURLs(GetParam().in), GetParam().out);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LogPrivacyTests,
@@ -41,12 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RedactCase{"https://example.com?", "https://example.com/\u2026"},
                       RedactCase{"https://example.com/#", "https://example.com/\u2026"},
                       RedactCase{"file:///Users/me/notes.txt", "file:\u2026"},
-                      RedactCase{"tab \"https://a.com/x\" <https://b.org/y>", "tab \"https://a.com/\u2026\" <https://b.org/\u2026>"},
-                      RedactCase{"two http://a.com/1 and chrome-extension://id", "two http://a.com/\u2026 and chrome-extension://id/"},
+                      RedactCase{"tab \"https://a.com/x\" <https://b.org/y>",
+                                 "tab \"https://a.com/\u2026\" <https://b.org/\u2026>"},
+                      RedactCase{"two http://a.com/1 and chrome-extension://id",
+                                 "two http://a.com/\u2026 and chrome-extension://id/"},
                       RedactCase{"\u00e9https://a.com/x", "\u00e9https://a.com/\u2026"},
                       RedactCase{"https://a.com/x\u00a0next", "https://a.com/\u2026\u00a0next"},
-                      RedactCase{"https://\u4f8b.jp/x", "<address>"},
-                      RedactCase{"https://a.com/%zz", "<address>"}));
+                      RedactCase{"https://\u4f8b.jp/x", "<address>"}, RedactCase{"https://a.com/%zz", "<address>"}));
 
 // ---- Paths, folder name, switches -------------------------------------------------------
 
@@ -140,7 +143,7 @@ std::uintmax_t sizeOf(const fs::path& path) {
 }
 
 mode_t modeOf(const fs::path& path) {
-    struct stat info{};
+    struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mode & 0777;
 }

@@ -39,8 +39,9 @@ TEST(RunnerTests, MissingExecutableFailsWithTheStartError) {
 TEST(RunnerTests, BothPipesAreDrainedWhileTheChildRuns) {
     // Far more than a pipe holds, on both pipes, with no time limit.
     const auto result = run(ProcessCommand{"/bin/sh",
-                                           {"-c", "head -c 1000000 /dev/zero | tr '\\0' a; "
-                                                  "head -c 1000000 /dev/zero | tr '\\0' b >&2"}},
+                                           {"-c",
+                                            "head -c 1000000 /dev/zero | tr '\\0' a; "
+                                            "head -c 1000000 /dev/zero | tr '\\0' b >&2"}},
                             std::nullopt);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.output, std::string(1'000'000, 'a'));

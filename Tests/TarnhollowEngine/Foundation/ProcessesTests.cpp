@@ -18,9 +18,11 @@ public:
     explicit WaitingChild(std::vector<std::string> extraArguments) {
         std::vector<std::string> arguments{"-c", "echo; read line"};
         arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-        auto child = sys::spawnProcess(sys::SpawnOptions{
-            .path = "/bin/sh", .arguments = arguments, .input = sys::Stdio::pipe, .output = sys::Stdio::pipe,
-            .error = sys::Stdio::null});
+        auto child = sys::spawnProcess(sys::SpawnOptions{.path = "/bin/sh",
+                                                         .arguments = arguments,
+                                                         .input = sys::Stdio::pipe,
+                                                         .output = sys::Stdio::pipe,
+                                                         .error = sys::Stdio::null});
         EXPECT_TRUE(child.has_value());
         if (!child) return;
         child_ = *child;

@@ -40,9 +40,9 @@ protected:
         for (const auto& window : state["windows"]) windows.push_back(window["id"].get<std::uint64_t>());
         firstTab = state["windows"][0]["tabs"][0]["id"].get<std::uint64_t>();
         secondTab = state["windows"][0]["tabs"][1]["id"].get<std::uint64_t>();
-        guard = BrowserGuard::make(app, false, std::nullopt, GuardHooks{.desktop = sim,
-                                                                       .idleSeconds = [] { return 0.0; },
-                                                                       .inputIdle = [this] { return inputIdle; }});
+        guard = BrowserGuard::make(
+            app, false, std::nullopt,
+            GuardHooks{.desktop = sim, .idleSeconds = [] { return 0.0; }, .inputIdle = [this] { return inputIdle; }});
     }
 
     json browserState() {
@@ -56,8 +56,11 @@ protected:
         ASSERT_TRUE(sim->automate(request.dump(), 5).has_value());
     }
     BrowserLock lockOfFirstTab(std::string prefix = "https://docs.example.com/") {
-        return BrowserLock{app, pid, std::to_string(windows[0]),
-                           {LockedPage{std::to_string(firstTab), 1, "https://docs.example.com/a", std::move(prefix), "Docs"}}};
+        return BrowserLock{
+            app,
+            pid,
+            std::to_string(windows[0]),
+            {LockedPage{std::to_string(firstTab), 1, "https://docs.example.com/a", std::move(prefix), "Docs"}}};
     }
     json window(std::uint64_t id) {
         const json state = browserState();
@@ -69,8 +72,10 @@ protected:
 
     platform::dispatch::ManualClock clock;
     std::shared_ptr<desktopsim::InProcessDesktop> sim = desktopsim::makeInProcessDesktop();
-    testing::BrowserDriversScope drivers{BrowserDrivers{
-        .chrome = [this](Pid p, double timeout) -> std::unique_ptr<ChromeDriving> { return ChromeDriver::make(p, timeout, sim); }}};
+    testing::BrowserDriversScope drivers{
+        BrowserDrivers{.chrome = [this](Pid p, double timeout) -> std::unique_ptr<ChromeDriving> {
+            return ChromeDriver::make(p, timeout, sim);
+        }}};
     const std::string name = testing::uniqueMarker("Chrome");
     BrowserApp app{"com.google.Chrome", name, "Google Chrome", BrowserFamily::chromium};
     Pid pid = 0;
@@ -126,7 +131,10 @@ TEST_F(ChromeGuardTest, PassesMinimizeSendBackAndCount) {
     EXPECT_EQ(guard->takeBounced(), (std::vector<BouncedPage>{{0, "https://away.example.com/x"}}));
     EXPECT_TRUE(guard->takeBounced().empty());
     // The log keeps only the site of an address.
-    EXPECT_EQ(logLinesContaining("blocked https://away.example.com/\u2026 \u2192 back to https://docs.example.com/\u2026").size(), 1U);
+    EXPECT_EQ(
+        logLinesContaining("blocked https://away.example.com/\u2026 \u2192 back to https://docs.example.com/\u2026")
+            .size(),
+        1U);
     EXPECT_EQ(guard->sessionWindows().front().key, std::to_string(windows[0]));
     EXPECT_EQ(guard->sessionWindows().front().state.kind, SessionWindow::State::Kind::at);
 

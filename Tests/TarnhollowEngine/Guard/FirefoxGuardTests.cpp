@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "TarnhollowEngine/Browsers/SimulatedFirefox.h"
 #include "TarnhollowEngine/Browsers/FirefoxDriver.h"
+#include "TarnhollowEngine/Browsers/SimulatedFirefox.h"
 #include "TarnhollowEngine/Fakes/FakeBrowserDrivers.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
 #include "TarnhollowEngine/Guard/GuardTestSupport.h"
@@ -41,18 +41,19 @@ protected:
     std::optional<std::string> prepareFront(std::vector<StartPage> pages) {
         std::optional<std::optional<std::string>> result;
         testing::storeInto(guard->prepareFront(std::move(pages)), &result).detach();
-        for (int round = 0; round < 20 && !result; ++round) testing::settleUntil(clock, [&] { return result.has_value(); });
+        for (int round = 0; round < 20 && !result; ++round)
+            testing::settleUntil(clock, [&] { return result.has_value(); });
         EXPECT_TRUE(result) << "the start did not finish";
         return result.value_or(std::nullopt);
     }
     json windows() { return state()["windows"]; }
 
     platform::dispatch::ManualClock clock;
-    testing::BrowserDriversScope drivers{BrowserDrivers{
-        .readFirefox = [this](Pid p) { return firefox_reader::live(p, registry, access); },
-        .firefox = [this](Pid p) -> std::unique_ptr<FirefoxDriving> {
-            return std::make_unique<FirefoxDriver>(p, registry, access);
-        }}};
+    testing::BrowserDriversScope drivers{
+        BrowserDrivers{.readFirefox = [this](Pid p) { return firefox_reader::live(p, registry, access); },
+                       .firefox = [this](Pid p) -> std::unique_ptr<FirefoxDriving> {
+                           return std::make_unique<FirefoxDriver>(p, registry, access);
+                       }}};
     const std::string name = testing::uniqueMarker("Firefox");
     BrowserApp app{"org.mozilla.firefox", name, "Firefox", BrowserFamily::firefox};
     static double total(const std::vector<double>& seconds) {
@@ -66,8 +67,9 @@ protected:
 
 TEST_F(FirefoxStartTest, TwoStartPagesOpenAndLockANewWindow) {
     begin(mailWindow);
-    const std::vector<StartPage> pages = {StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
-                                          StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
+    const std::vector<StartPage> pages = {
+        StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
+        StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
     ASSERT_EQ(prepareFront(pages), std::nullopt);
     EXPECT_EQ(guard->pinnedPID(), pid);
     // The copy has just started: the guard waited for its restored windows.

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <deque>
-#include <tuple>
 #include <mutex>
+#include <tuple>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -28,33 +28,38 @@ struct ScriptedSafari {
     std::mutex mutex;
     std::deque<ScriptResult> passes;
     std::vector<std::pair<std::string, std::vector<std::string>>> calls;
-    ScriptResult baseline{true, R"({"windows": [{"id": "5", "minimized": false}, {"id": "6", "minimized": true}]})", ""};
+    ScriptResult baseline{true, R"({"windows": [{"id": "5", "minimized": false}, {"id": "6", "minimized": true}]})",
+                          ""};
     std::vector<std::vector<std::string>> opened;
     int nextWindow = 77;
 
     GuardHooks hooks() {
         return GuardHooks{
             .runningCopies = [] { return std::vector<Pid>{::getpid()}; },
-            .safari = [this](const std::string& function, const std::vector<std::string>& arguments, double) {
-                std::lock_guard lock(mutex);
-                calls.emplace_back(function, arguments);
-                if (function == "safariBaseline") return baseline;
-                if (function == "safariRestore") return ScriptResult{true, "1", ""};
-                if (passes.empty()) return ScriptResult{false, "", "no reply scripted"};
-                auto reply = passes.front();
-                passes.pop_front();
-                return reply;
-            },
-            .runScript = [this](const std::string& script, const std::vector<std::string>&, double) {
-                std::lock_guard lock(mutex);
-                if (script == BrowserScripts::safariBaseline) return baseline;
-                return ScriptResult{true, "ok", ""};
-            },
-            .openSafariWindow = [this](Pid, const std::vector<std::string>& addresses, bool) {
-                std::lock_guard lock(mutex);
-                opened.push_back(addresses);
-                return ScriptResult{true, std::to_string(nextWindow++) + "|s0,s1|" + (addresses.empty() ? "" : addresses[0]), ""};
-            },
+            .safari =
+                [this](const std::string& function, const std::vector<std::string>& arguments, double) {
+                    std::lock_guard lock(mutex);
+                    calls.emplace_back(function, arguments);
+                    if (function == "safariBaseline") return baseline;
+                    if (function == "safariRestore") return ScriptResult{true, "1", ""};
+                    if (passes.empty()) return ScriptResult{false, "", "no reply scripted"};
+                    auto reply = passes.front();
+                    passes.pop_front();
+                    return reply;
+                },
+            .runScript =
+                [this](const std::string& script, const std::vector<std::string>&, double) {
+                    std::lock_guard lock(mutex);
+                    if (script == BrowserScripts::safariBaseline) return baseline;
+                    return ScriptResult{true, "ok", ""};
+                },
+            .openSafariWindow =
+                [this](Pid, const std::vector<std::string>& addresses, bool) {
+                    std::lock_guard lock(mutex);
+                    opened.push_back(addresses);
+                    return ScriptResult{
+                        true, std::to_string(nextWindow++) + "|s0,s1|" + (addresses.empty() ? "" : addresses[0]), ""};
+                },
             .isAutomation = [](Pid) { return false; },
             .idleSeconds = [] { return 0.0; },
             .inputIdle = [] { return 100.0; },
@@ -101,8 +106,9 @@ protected:
 };
 
 TEST_F(SafariGuardTest, PrepareOpensOneSessionWindowWithEveryPage) {
-    const auto result = finish(clock, guard->prepare({tabs({"https://a.com/", "https://b.org/"}), tabs({"https://c.net/"}),
-                                                      BrowserLock::wholeWindow(app, ::getpid(), "5")}));
+    const auto result =
+        finish(clock, guard->prepare({tabs({"https://a.com/", "https://b.org/"}), tabs({"https://c.net/"}),
+                                      BrowserLock::wholeWindow(app, ::getpid(), "5")}));
     EXPECT_EQ(result, std::nullopt);
     ASSERT_EQ(safari.opened.size(), 1U);
     EXPECT_EQ(safari.opened[0], (std::vector<std::string>{"https://a.com/", "https://b.org/", "https://c.net/"}));
@@ -118,10 +124,11 @@ TEST_F(SafariGuardTest, PrepareOpensOneSessionWindowWithEveryPage) {
 
 TEST_F(SafariGuardTest, PrepareWordsRefusalsAndGoneWindows) {
     safari.baseline = {false, "", "Error: Not authorized to send Apple events to Safari. (-1743)"};
-    EXPECT_EQ(finish(clock, guard->prepare({tabs({"https://a.com/"})})),
-              "Can\u2019t control Safari: Error: Not authorized to send Apple events to Safari. (-1743)\nAllow it in "
-              "System Settings \u2192 Privacy & Security \u2192 Automation (under the app you ran Tarnhollow from), then "
-              "try again.");
+    EXPECT_EQ(
+        finish(clock, guard->prepare({tabs({"https://a.com/"})})),
+        "Can\u2019t control Safari: Error: Not authorized to send Apple events to Safari. (-1743)\nAllow it in "
+        "System Settings \u2192 Privacy & Security \u2192 Automation (under the app you ran Tarnhollow from), then "
+        "try again.");
     safari.baseline = {true, R"({"windows": []})", ""};
     auto other = BrowserGuard::make(app, false, std::nullopt, safari.hooks());
     EXPECT_EQ(finish(clock, other->prepare({BrowserLock::wholeWindow(app, ::getpid(), "9")})),
@@ -171,8 +178,8 @@ TEST_F(SafariGuardTest, AMissingWindowIsReopenedUntilTheBreakerTrips) {
     EXPECT_EQ(logLinesContaining("session window was gone; opened a new one (1/5) with https://a.com/").size(), 1U);
     EXPECT_EQ(guard->reopens(), 5);
     EXPECT_EQ(guard->health().sticky, EngineProblem::browserSafetyStop());
-    EXPECT_EQ(guard->health().stickyReason, "Tarnhollow had to reopen the " + name + " window 5 times, so it stopped and keeps " +
-                                                name + " hidden.");
+    EXPECT_EQ(guard->health().stickyReason,
+              "Tarnhollow had to reopen the " + name + " window 5 times, so it stopped and keeps " + name + " hidden.");
     EXPECT_EQ(safari.opened.size(), 5U);  // the first at preparation, then four: the fifth attempt tripped
     guard->tick();
     EXPECT_FALSE(guard->inFlight());
@@ -209,8 +216,9 @@ TEST_F(SafariGuardTest, PassArgumentsCarryTheStateAndTheShownPage) {
     safari.reply("garbled reply with https%3A%2F%2Fsecret.example%2F");
     pass(clock, *guard);
     EXPECT_EQ(safari.calls.back().second[10], "-1");  // the shown page was taken once
-    EXPECT_EQ(logLinesContaining("unexpected answer from Safari: (50 bytes; not logged: it holds your tab addresses)").size(),
-              1U);
+    EXPECT_EQ(
+        logLinesContaining("unexpected answer from Safari: (50 bytes; not logged: it holds your tab addresses)").size(),
+        1U);
     EXPECT_TRUE(logLinesContaining("secret.example").empty());
 
     auto dry = BrowserGuard::make(app, true, std::nullopt, safari.hooks());
@@ -251,8 +259,10 @@ struct UnrulySafari {
         if (hung) return {false, "", fmt::format("timed out after {:.1f} s", timeout)};
         if (what == "safariBaseline" || what == BrowserScripts::safariBaseline) {
             // The opener's window shows up from the third reading on.
-            return {true, ++baselines < 3 ? R"({"windows": [{"id": "5", "minimized": false}]})"
-                                          : R"({"windows": [{"id": "5", "minimized": false}, {"id": "31", "minimized": false}]})",
+            return {true,
+                    ++baselines < 3
+                        ? R"({"windows": [{"id": "5", "minimized": false}]})"
+                        : R"({"windows": [{"id": "5", "minimized": false}, {"id": "31", "minimized": false}]})",
                     ""};
         }
         if (what == "safariOpen") return open;
@@ -261,8 +271,10 @@ struct UnrulySafari {
     GuardHooks hooks() {
         return GuardHooks{
             .runningCopies = [] { return std::vector<Pid>{::getpid()}; },
-            .safari = [this](const std::string& f, const std::vector<std::string>& a, double t) { return record(f, a, t); },
-            .runScript = [this](const std::string& s, const std::vector<std::string>& a, double t) { return record(s, a, t); },
+            .safari = [this](const std::string& f, const std::vector<std::string>& a,
+                             double t) { return record(f, a, t); },
+            .runScript = [this](const std::string& s, const std::vector<std::string>& a,
+                                double t) { return record(s, a, t); },
             .isAutomation = [](Pid) { return false; },
             .idleSeconds = [] { return 0.0; },
             .inputIdle = [] { return 100.0; },
@@ -291,8 +303,9 @@ TEST_F(UnrulySafariTest, AnOpenerReplyThatCantBeReadClosesItsWindow) {
     BrowserLock lock{app, ::getpid(), "5", {{"1", 1, "https://a.com/", "https://a.com/", ""}}};
     const auto result = finish(clock, guard->prepare({lock}));
     EXPECT_EQ(result, "Can\u2019t open the page in Safari: (22 bytes; not logged: it holds your tab addresses)");
-    const auto closed = std::find_if(safari.runs.begin(), safari.runs.end(),
-                                     [](const auto& run) { return std::get<0>(run) == BrowserScripts::safariCloseWindow; });
+    const auto closed = std::find_if(safari.runs.begin(), safari.runs.end(), [](const auto& run) {
+        return std::get<0>(run) == BrowserScripts::safariCloseWindow;
+    });
     ASSERT_NE(closed, safari.runs.end());
     EXPECT_EQ(std::get<1>(*closed), (std::vector<std::string>{std::to_string(::getpid()), "31"}));
     EXPECT_EQ(guard->safariWindow(), "");

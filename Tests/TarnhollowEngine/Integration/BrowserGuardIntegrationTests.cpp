@@ -72,8 +72,10 @@ protected:
     }
     std::optional<std::string> start(EngineTarget target) {
         auto config = EngineConfig::withTarget(std::move(target), {}, false);
-        SessionEnvironment environment{
-            .desktop = scene.desk, .recoveryFolder = scene.recoveryDir, .watcher = scene.watcher, .hotKeys = scene.desk};
+        SessionEnvironment environment{.desktop = scene.desk,
+                                       .recoveryFolder = scene.recoveryDir,
+                                       .watcher = scene.watcher,
+                                       .hotKeys = scene.desk};
         auto prepared = platform::dispatch::blockOn(SessionEngine::prepare(std::move(config), nullptr, environment));
         if (!prepared) return prepared.error().message;
         scene.engine = *prepared;
@@ -98,13 +100,17 @@ TEST_F(BrowserSession, AChromeTabSentBackIsCountedAndOtherWindowsMinimized) {
     const json docs = browser(chrome, {{"do", "open"}, {"url", "https://docs.example.com/a"}, {"newWindow", true}});
     const json mail = browser(chrome, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
     const Pid pid = scene.pidOf(chrome.bundleID);
-    BrowserLock lock{chrome, pid, std::to_string(docs["window"].get<std::uint64_t>()),
+    BrowserLock lock{chrome,
+                     pid,
+                     std::to_string(docs["window"].get<std::uint64_t>()),
                      {{std::to_string(docs["tab"].get<std::uint64_t>()), 1, "https://docs.example.com/a",
                        "https://docs.example.com/", "Docs"}}};
     ASSERT_EQ(start(EngineTarget::browserTab(lock)), std::nullopt);
 
     EXPECT_TRUE(eventually([&] { return window(chrome, mail["window"])["minimized"] == true; }, 10));
-    browser(chrome, {{"do", "navigate"}, {"window", docs["window"]}, {"tab", docs["tab"]}, {"url", "https://away.example.org/"}});
+    browser(
+        chrome,
+        {{"do", "navigate"}, {"window", docs["window"]}, {"tab", docs["tab"]}, {"url", "https://away.example.org/"}});
     EXPECT_TRUE(eventually(
         [&] { return window(chrome, docs["window"])["tabs"][0]["url"] == "https://docs.example.com/a"; }, 10));
     EXPECT_TRUE(eventually([&] { return scene.engine->stats().pagesSentBack >= 1; }, 5));
@@ -117,7 +123,9 @@ TEST_F(BrowserSession, AChromeTabSentBackIsCountedAndOtherWindowsMinimized) {
 TEST_F(BrowserSession, ASafariSessionWindowClosedIsReopened) {
     const json own = browser(safari, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
     const Pid pid = scene.pidOf(safari.bundleID);
-    BrowserLock lock{safari, pid, std::to_string(own["window"].get<std::uint64_t>()),
+    BrowserLock lock{safari,
+                     pid,
+                     std::to_string(own["window"].get<std::uint64_t>()),
                      {{"1", 1, "https://docs.example.com/a", "https://docs.example.com/", "Docs"},
                       {"2", 2, "https://news.example.org/", "https://news.example.org/", "News"}}};
     ASSERT_EQ(start(EngineTarget::browserTab(lock)), std::nullopt);
@@ -147,7 +155,9 @@ TEST_F(BrowserSession, RefusedAutomationEndsTheStartWithAdvice) {
          R"({"automation": {"grants": [{"controller": "io.velmorra.tarnhollow", "target": "com.apple.Safari", "state": "denied"}]}})"});
     ASSERT_EQ(denied.status, 0) << denied.output;
     const json own = browser(safari, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
-    BrowserLock lock{safari, scene.pidOf(safari.bundleID), std::to_string(own["window"].get<std::uint64_t>()),
+    BrowserLock lock{safari,
+                     scene.pidOf(safari.bundleID),
+                     std::to_string(own["window"].get<std::uint64_t>()),
                      {{"1", 1, "https://docs.example.com/a", "https://docs.example.com/", ""}}};
     const auto refused = start(EngineTarget::browserTab(lock));
     ASSERT_TRUE(refused);
@@ -158,12 +168,14 @@ TEST_F(BrowserSession, RefusedAutomationEndsTheStartWithAdvice) {
 
 TEST_F(BrowserSession, StartPagesOpenAndLockANewWindow) {
     browser(chrome, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
-    const std::vector<StartPage> pages = {StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
-                                          StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
+    const std::vector<StartPage> pages = {
+        StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
+        StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
     ASSERT_EQ(start(EngineTarget::browserFront(chrome, pages)), std::nullopt);
     const auto windows = state(chrome)["windows"];
     ASSERT_EQ(windows.size(), 2U);
-    const auto opened = std::find_if(windows.begin(), windows.end(), [](const json& w) { return w["tabs"].size() == 2; });
+    const auto opened =
+        std::find_if(windows.begin(), windows.end(), [](const json& w) { return w["tabs"].size() == 2; });
     ASSERT_NE(opened, windows.end());
     EXPECT_EQ((*opened)["tabs"][0]["url"], "https://docs.example.com/a");
     EXPECT_EQ((*opened)["tabs"][1]["url"], "https://news.example.org/today");
@@ -172,8 +184,9 @@ TEST_F(BrowserSession, StartPagesOpenAndLockANewWindow) {
 
 TEST_F(BrowserSession, SafariStartPagesOpenAndLockANewWindow) {
     const json own = browser(safari, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
-    const std::vector<StartPage> pages = {StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
-                                          StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
+    const std::vector<StartPage> pages = {
+        StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
+        StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
     ASSERT_EQ(start(EngineTarget::browserFront(safari, pages)), std::nullopt);
     const auto opened = windowsWith(safari, 2);
     ASSERT_EQ(opened.size(), 1U) << state(safari).dump();
@@ -187,8 +200,9 @@ TEST_F(BrowserSession, SafariStartPagesOpenAndLockANewWindow) {
 
 TEST_F(BrowserSession, FirefoxStartPagesOpenAndLockANewWindow) {
     const json own = browser(firefox, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
-    const std::vector<StartPage> pages = {StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
-                                          StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
+    const std::vector<StartPage> pages = {
+        StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site),
+        StartPage::withScope("https://news.example.org/today", StartPage::Scope::page)};
     ASSERT_EQ(start(EngineTarget::browserFront(firefox, pages)), std::nullopt);
     const auto opened = windowsWith(firefox, 2);
     ASSERT_EQ(opened.size(), 1U) << state(firefox).dump();
@@ -198,7 +212,9 @@ TEST_F(BrowserSession, FirefoxStartPagesOpenAndLockANewWindow) {
     EXPECT_TRUE(eventually([&] { return window(firefox, own["window"])["minimized"] == true; }, 10));
 
     // The tab in front wanders off its site and is sent back to its page.
-    browser(firefox, {{"do", "navigate"}, {"window", opened[0]["id"]}, {"tab", opened[0]["tabs"][0]["id"]},
+    browser(firefox, {{"do", "navigate"},
+                      {"window", opened[0]["id"]},
+                      {"tab", opened[0]["tabs"][0]["id"]},
                       {"url", "https://away.example.org/"}});
     EXPECT_TRUE(eventually([&] { return scene.engine->stats().pagesSentBack >= 1; }, 15));
     EXPECT_EQ(windowsWith(firefox, 2).at(0)["tabs"][0]["url"], "https://docs.example.com/a");
@@ -212,15 +228,20 @@ TEST_F(BrowserSession, AFirefoxTabSentBackIsCountedAndOtherWindowsMinimized) {
     const Pid pid = scene.pidOf(firefox.bundleID);
     const auto read = browserDrivers().readFirefox(pid);
     ASSERT_TRUE(read.has_value()) << read.error().detail;
-    const auto shown = std::find_if(read->windows.begin(), read->windows.end(),
-                                    [](const FirefoxSnapshot::Window& w) { return w.url == "https://docs.example.com/a"; });
+    const auto shown = std::find_if(read->windows.begin(), read->windows.end(), [](const FirefoxSnapshot::Window& w) {
+        return w.url == "https://docs.example.com/a";
+    });
     ASSERT_NE(shown, read->windows.end());
-    BrowserLock lock{firefox, pid, shown->id,
+    BrowserLock lock{firefox,
+                     pid,
+                     shown->id,
                      {{*shown->selected, 1, "https://docs.example.com/a", "https://docs.example.com/", "Docs"}}};
     ASSERT_EQ(start(EngineTarget::browserTab(lock)), std::nullopt);
 
     EXPECT_TRUE(eventually([&] { return window(firefox, mail["window"])["minimized"] == true; }, 10));
-    browser(firefox, {{"do", "navigate"}, {"window", docs["window"]}, {"tab", docs["tab"]}, {"url", "https://away.example.org/"}});
+    browser(
+        firefox,
+        {{"do", "navigate"}, {"window", docs["window"]}, {"tab", docs["tab"]}, {"url", "https://away.example.org/"}});
     EXPECT_TRUE(eventually(
         [&] { return window(firefox, docs["window"])["tabs"][0]["url"] == "https://docs.example.com/a"; }, 15));
     EXPECT_TRUE(eventually([&] { return scene.engine->stats().pagesSentBack >= 1; }, 5));
@@ -233,7 +254,9 @@ TEST_F(BrowserSession, ABreakGivesBackWhatTheGuardMinimizedOnly) {
     const json mail = browser(chrome, {{"do", "open"}, {"url", "https://mail.example.net/"}, {"newWindow", true}});
     const json old = browser(chrome, {{"do", "open"}, {"url", "https://old.example.net/"}, {"newWindow", true}});
     browser(chrome, {{"do", "minimize"}, {"window", old["window"]}});
-    BrowserLock lock{chrome, scene.pidOf(chrome.bundleID), std::to_string(docs["window"].get<std::uint64_t>()),
+    BrowserLock lock{chrome,
+                     scene.pidOf(chrome.bundleID),
+                     std::to_string(docs["window"].get<std::uint64_t>()),
                      {{std::to_string(docs["tab"].get<std::uint64_t>()), 1, "https://docs.example.com/a",
                        "https://docs.example.com/", "Docs"}}};
     ASSERT_EQ(start(EngineTarget::browserTab(lock)), std::nullopt);
@@ -269,8 +292,8 @@ TEST_F(LaunchedBrowserSession, ABrowserNotRunningIsLaunchedAndPinned) {
             return !app || app->terminated;
         },
         5));
-    ASSERT_EQ(start(EngineTarget::browserFront(chrome, {StartPage::withScope("https://docs.example.com/a",
-                                                                              StartPage::Scope::site)})),
+    ASSERT_EQ(start(EngineTarget::browserFront(
+                  chrome, {StartPage::withScope("https://docs.example.com/a", StartPage::Scope::site)})),
               std::nullopt);
     EXPECT_EQ(scene.logLines("launching Google Chrome (1/3)").size(), 1U);
     Pid launched = 0;
@@ -298,15 +321,17 @@ std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::s
     result.push_back(std::string(desktop::desktopSocketVariable) + "=" + scene.served.socketPath());
     result.push_back("TARNHOLLOW_RECOVERY_DIR=" + scene.recoveryDir);
     result.push_back("TARNHOLLOW_LOG=" + logPath);
-    result.push_back("TARNHOLLOW_OSASCRIPT=" + tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string());
+    result.push_back("TARNHOLLOW_OSASCRIPT=" +
+                     tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string());
     return result;
 }
 
 TEST_F(BrowserSession, ASigkilledSessionsSafariWindowsArePutBackByTheWatcher) {
     auto owner = platform::system::spawnProcess(
         {.path = tarnhollow::testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo").string(),
-         .arguments = {"owner", "--watcher", tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string(),
-                       "--browser", "--seconds", "60", "--die-after", "6"},
+         .arguments = {"owner", "--watcher",
+                       tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string(), "--browser",
+                       "--seconds", "60", "--die-after", "6"},
          .environment = ownerEnvironment(scene, (scene.temp / "owner.log").string()),
          .output = platform::system::Stdio::null,
          .error = platform::system::Stdio::inherit});

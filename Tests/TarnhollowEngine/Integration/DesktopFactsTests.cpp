@@ -6,9 +6,9 @@
 #include <map>
 
 #include "Platform/Dispatch/RunLoop.h"
-#include "TarnhollowEngine/Foundation/AppFacts.h"
 #include "TarnhollowEngine/Fakes/ServedDesktop.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
+#include "TarnhollowEngine/Foundation/AppFacts.h"
 #include "TarnhollowEngine/Foundation/HotKey.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
 

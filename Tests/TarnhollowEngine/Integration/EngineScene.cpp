@@ -49,7 +49,8 @@ std::string sceneScenario(const SceneOptions& options) {
         app(helper, "Helper", json::array({window(1300, 80, 320, 480, 3)}), "accessory"),
         app(late, "Late", json::array({window(300, 200, 600, 400)})),
     });
-    json running = json::array({{{"bundleID", mail}}, {{"bundleID", music}}, {{"bundleID", helper}, {"activates", false}}});
+    json running =
+        json::array({{{"bundleID", mail}}, {{"bundleID", music}}, {{"bundleID", helper}, {"activates", false}}});
     for (const auto& more : options.moreInstalled) {
         installed.push_back(more);
         running.push_back({{"bundleID", more.at("bundleID")}});
@@ -132,9 +133,8 @@ std::optional<desktop::Pid> EngineScene::frontmost() const {
 
 int EngineScene::ownWindows(const std::string& title) const {
     const auto windows = desk->windowList();
-    return static_cast<int>(std::ranges::count_if(windows, [&](const desktop::WindowInfo& window) {
-        return window.pid == ::getpid() && window.title == title;
-    }));
+    return static_cast<int>(std::ranges::count_if(
+        windows, [&](const desktop::WindowInfo& window) { return window.pid == ::getpid() && window.title == title; }));
 }
 
 std::optional<RecoveryRecord> EngineScene::record() const {

@@ -16,8 +16,8 @@
 
 #include "Support/ProcessHelpers.h"
 #include "Support/TempDir.h"
-#include "TarnhollowEngine/Session/InstanceLock.h"
 #include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Session/InstanceLock.h"
 
 namespace tarnhollow::engine {
 namespace {

@@ -25,10 +25,8 @@ namespace {
 void fill(int writeEnd) {
     ::fcntl(writeEnd, F_SETFL, O_NONBLOCK);
     const std::string chunk(4096, 'x');
-    while (::write(writeEnd, chunk.data(), chunk.size()) > 0) {
-    }
-    while (::write(writeEnd, "x", 1) > 0) {
-    }
+    while (::write(writeEnd, chunk.data(), chunk.size()) > 0) {}
+    while (::write(writeEnd, "x", 1) > 0) {}
     ::fcntl(writeEnd, F_SETFL, 0);
 }
 

@@ -31,15 +31,19 @@ TEST(LaunchRecoveryOnTheDesktop, SettlesStaleRecordsAndSkipsOnesAWatcherHolds) {
 
     // A session whose app and watcher are both gone.
     std::int32_t gone = recoverytest::deadPid();
-    ASSERT_TRUE(Recovery::write({.ownerPID = gone, .boot = boot.time, .bootSession = boot.session,
-                                 .hidden = {{mail, "com.example.Mail"}}},
-                                scene.recoveryDir));
+    ASSERT_TRUE(Recovery::write(
+        {.ownerPID = gone, .boot = boot.time, .bootSession = boot.session, .hidden = {{mail, "com.example.Mail"}}},
+        scene.recoveryDir));
 
     // A record whose pid now belongs to another process, while a watcher of
     // that process holds its lock.
-    auto other = platform::system::spawnProcess({.path = "/bin/sleep", .arguments = {"60"}, .output = platform::system::Stdio::null});
+    auto other = platform::system::spawnProcess(
+        {.path = "/bin/sleep", .arguments = {"60"}, .output = platform::system::Stdio::null});
     ASSERT_TRUE(other);
-    ASSERT_TRUE(Recovery::write({.ownerPID = other->pid, .ownerStart = 1, .boot = boot.time, .bootSession = boot.session,
+    ASSERT_TRUE(Recovery::write({.ownerPID = other->pid,
+                                 .ownerStart = 1,
+                                 .boot = boot.time,
+                                 .bootSession = boot.session,
                                  .hidden = {{notes, "com.example.Notes"}}},
                                 scene.recoveryDir));
     pid_t watcher = scene.startTarnhollow({"--recover-after", std::to_string(other->pid)});

@@ -1,6 +1,5 @@
 #include "RecoveryScene.h"
 
-#include "Support/ProcessHelpers.h"
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include "Support/ProcessHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -84,12 +84,12 @@ bool eventually(const std::function<bool()>& done, double seconds) {
 }
 
 RecoveryScene::RecoveryScene()
-    : socket((temp / "desktop.sock").string()),
-      recoveryDir((temp / "Recovery").string()),
-      logPath((temp / "tarnhollow.log").string()),
-      reportsDir((temp / "Reports").string()),
-      bundle((temp / "Tarnhollow.app").string()),
-      sampler((temp / "sampler").string()) {
+    : socket((temp / "desktop.sock").string())
+    , recoveryDir((temp / "Recovery").string())
+    , logPath((temp / "tarnhollow.log").string())
+    , reportsDir((temp / "Reports").string())
+    , bundle((temp / "Tarnhollow.app").string())
+    , sampler((temp / "sampler").string()) {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // The watcher's hang samples come from a quick stand-in for gdb: a real
     // gdb reading a debug build's symbols may take longer than the sample's
@@ -97,10 +97,11 @@ RecoveryScene::RecoveryScene()
     std::ofstream(sampler) << "#!/bin/sh\necho \"stand-in sample: $*\"\n";
     ::chmod(sampler.c_str(), 0700);
     sys::ignoreSigpipe();
-    auto server = sys::spawnProcess({.path = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-                                     .arguments = {"serve", "--socket", socket},
-                                     .output = sys::Stdio::pipe,
-                                     .error = sys::Stdio::inherit});
+    auto server =
+        sys::spawnProcess({.path = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+                           .arguments = {"serve", "--socket", socket},
+                           .output = sys::Stdio::pipe,
+                           .error = sys::Stdio::inherit});
     if (!server) {
         ADD_FAILURE() << "the simulated desktop didn't start: " << server.error();
         return;
@@ -134,10 +135,10 @@ std::vector<std::string> RecoveryScene::environment() const {
         if (text.starts_with("TARNHOLLOW_")) continue;
         result.emplace_back(text);
     }
-    for (std::string extra : {"TARNHOLLOW_DESKTOP=" + socket, "TARNHOLLOW_RECOVERY_DIR=" + recoveryDir,
-                              "TARNHOLLOW_LOG=" + logPath, "TARNHOLLOW_REPORTS=" + reportsDir,
-                              "TARNHOLLOW_GDB=" + sampler,
-                              std::string("TARNHOLLOW_WATCH_STALL=1"), std::string("TARNHOLLOW_WATCH_GRACE=1")}) {
+    for (std::string extra :
+         {"TARNHOLLOW_DESKTOP=" + socket, "TARNHOLLOW_RECOVERY_DIR=" + recoveryDir, "TARNHOLLOW_LOG=" + logPath,
+          "TARNHOLLOW_REPORTS=" + reportsDir, "TARNHOLLOW_GDB=" + sampler, std::string("TARNHOLLOW_WATCH_STALL=1"),
+          std::string("TARNHOLLOW_WATCH_GRACE=1")}) {
         result.push_back(extra);
     }
     return result;
@@ -154,9 +155,10 @@ desktop::Pid RecoveryScene::launchApp(const std::string& name, const desktop::Ap
 
 RecoveryScene::Owner RecoveryScene::startOwner(const std::string& mode, const std::vector<desktop::Pid>& apps,
                                                const std::vector<std::string>& extra) {
-    std::vector<std::string> arguments{"owner",  "--watcher", tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow"),
-                                       "--mode", mode,        "--relaunch",
-                                       bundle};
+    std::vector<std::string> arguments{
+        "owner",  "--watcher", tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow"),
+        "--mode", mode,        "--relaunch",
+        bundle};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     for (auto pid : apps) {
         arguments.push_back("--hide");

@@ -7,13 +7,13 @@
 // The test process becomes a child subreaper, so a watcher orphaned by its
 // owner's death is reparented to the test and can be waited for.
 
-#include "Support/ProcessHelpers.h"
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+#include "Support/ProcessHelpers.h"
 
 #include "Platform/Desktop/Desktop.h"
 #include "Support/TempDir.h"

@@ -11,9 +11,9 @@
 
 #include "Platform/System/Spawn.h"
 #include "Support/TempDir.h"
+#include "TarnhollowEngine/Fakes/TestLog.h"
 #include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Diagnostics.h"
-#include "TarnhollowEngine/Fakes/TestLog.h"
 
 namespace tarnhollow::engine {
 namespace {
@@ -63,8 +63,8 @@ TEST(ReopenTests, ReopensTheBundleOnceAboutASecondLater) {
 TEST(HangSampleTests, SampleOfASleepingProcessIsStoredAsAReport) {
     TempDir dir;
     ::setenv("TARNHOLLOW_REPORTS", (dir / "reports").c_str(), 1);
-    auto child = sys::spawnProcess(sys::SpawnOptions{.path = "/bin/sleep", .arguments = {"30"},
-                                                     .output = sys::Stdio::null, .error = sys::Stdio::null});
+    auto child = sys::spawnProcess(sys::SpawnOptions{
+        .path = "/bin/sleep", .arguments = {"30"}, .output = sys::Stdio::null, .error = sys::Stdio::null});
     ASSERT_TRUE(child);
 
     // gdb may need more than the usual limit on a busy machine; what counts
@@ -80,7 +80,7 @@ TEST(HangSampleTests, SampleOfASleepingProcessIsStoredAsAReport) {
     const auto name = reports[0].filename().string();
     EXPECT_TRUE(name.ends_with("-hang-sample.txt")) << name;
     EXPECT_TRUE(Diagnostics::reportDate(name));
-    struct stat info{};
+    struct stat info {};
     ::stat(reports[0].c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_NE(read(reports[0]).find("sleep"), std::string::npos) << read(reports[0]);

@@ -19,9 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using tarnhollow::testing::TempDir;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 pid_t readPid(const std::filesystem::path& file) {
     pid_t pid = 0;
@@ -35,7 +33,8 @@ TEST(RunnerTimingTests, SleeperPastTheLimitIsStoppedWithTheTimeoutText) {
     TempDir dir;
     const auto pidFile = dir / "pid";
     const auto start = Clock::now();
-    const auto result = run(ProcessCommand{"/bin/sh", {"-c", "echo $$ > '" + pidFile.string() + "'; exec sleep 30"}}, 5.0);
+    const auto result =
+        run(ProcessCommand{"/bin/sh", {"-c", "echo $$ > '" + pidFile.string() + "'; exec sleep 30"}}, 5.0);
     const double elapsed = secondsSince(start);
     EXPECT_EQ(result, (ScriptResult{false, "", "timed out after 5.0 s"}));
     EXPECT_GE(elapsed, 5.0);
@@ -47,9 +46,10 @@ TEST(RunnerTimingTests, ChildIgnoringTermIsKilledOneSecondAfterTheLimit) {
     TempDir dir;
     const auto pidFile = dir / "pid";
     const auto start = Clock::now();
-    const auto result = run(
-        ProcessCommand{"/bin/sh", {"-c", "trap '' TERM; echo $$ > '" + pidFile.string() + "'; while :; do sleep 0.05; done"}},
-        1.0);
+    const auto result =
+        run(ProcessCommand{"/bin/sh",
+                           {"-c", "trap '' TERM; echo $$ > '" + pidFile.string() + "'; while :; do sleep 0.05; done"}},
+            1.0);
     const double elapsed = secondsSince(start);
     EXPECT_EQ(result.error, "timed out after 1.0 s");
     EXPECT_GE(elapsed, 2.0);

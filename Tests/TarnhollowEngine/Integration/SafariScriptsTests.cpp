@@ -7,8 +7,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/System/Spawn.h"
 #include "Support/ProcessHelpers.h"
@@ -107,7 +107,8 @@ TEST_F(SafariScripts, BaselineListsWindowsInOrderLeavingOneOut) {
 }
 
 TEST_F(SafariScripts, OpenMakesOneWindowWithThePagesFirstInFront) {
-    auto opened = run(scripts::safariOpen(), {R"(["https://a.example/x","https://b.example/","https://c.example/"])", "1"});
+    auto opened =
+        run(scripts::safariOpen(), {R"(["https://a.example/x","https://b.example/","https://c.example/"])", "1"});
     ASSERT_TRUE(opened.ok) << opened.error;
     auto fields = split(opened.output, '|');
     ASSERT_EQ(fields.size(), 3u);
@@ -129,7 +130,7 @@ TEST_F(SafariScripts, EnforceSendsBackATabThatLeftItsPage) {
     auto fields = split(opened.output, '|');
     const std::string window = fields[0];
     const json pages = json::array({{{"prefix", "https://a.example/"}, {"fallback", "https://a.example/"}},
-                                     {{"prefix", "https://b.example/"}, {"fallback", "https://b.example/"}}});
+                                    {{"prefix", "https://b.example/"}, {"fallback", "https://b.example/"}}});
     json session = state()["windows"][0];
     ctl({"browser-navigate", std::to_string(pid), window, std::to_string(session["tabs"][1]["id"].get<int>()),
          "https://elsewhere.example/away"});
@@ -143,7 +144,7 @@ TEST_F(SafariScripts, EnforceSendsBackATabThatLeftItsPage) {
     EXPECT_EQ(reply[1], window);
     EXPECT_EQ(reply[2], "2");
     EXPECT_EQ(reply[9], "https%3A%2F%2Felsewhere.example%2Faway");  // sent back
-    EXPECT_EQ(reply[13], "1");                                     // the reset page
+    EXPECT_EQ(reply[13], "1");                                      // the reset page
     // The user's open window was minimized; the one already minimized is among the others.
     json now = state();
     EXPECT_EQ(now["windows"][0]["tabs"][1]["url"], "https://b.example/");
@@ -267,19 +268,17 @@ TEST_F(SafariScripts, WorkerAnswersRequestLinesOneAfterAnother) {
         renamed.replace(renamed.find("function run(argv)"), 18, "function " + name + "(argv)");
         program += renamed + "\n";
     }
-    auto child = sys::spawnProcess(sys::SpawnOptions{
-        .path = osaScriptTool(),
-        .arguments = {"-l", "JavaScript", "-e", program},
-        .input = sys::Stdio::pipe,
-        .output = sys::Stdio::pipe,
-        .error = sys::Stdio::inherit});
+    auto child = sys::spawnProcess(sys::SpawnOptions{.path = osaScriptTool(),
+                                                     .arguments = {"-l", "JavaScript", "-e", program},
+                                                     .input = sys::Stdio::pipe,
+                                                     .output = sys::Stdio::pipe,
+                                                     .error = sys::Stdio::inherit});
     ASSERT_TRUE(child.has_value()) << child.error();
     const std::string p = std::to_string(pid);
-    const std::string requests =
-        "{\"f\":\"safariBaseline\",\"a\":[\"" + p + "\",\"\"]}\n" +
-        "{\"f\":\"nothingHere\",\"a\":[]}\n" +
-        "{\"f\":\"safariOpen\",\"a\":[\"" + p + "\",\"[\\\"https://caf\\u00e9.example/\\ud83d\\ude00\\\"]\",\"0\"]}\n" +
-        "{\"f\":\"safariRestore\",\"a\":[\"999999\",\"\"]}\n";
+    const std::string requests = "{\"f\":\"safariBaseline\",\"a\":[\"" + p + "\",\"\"]}\n" +
+                                 "{\"f\":\"nothingHere\",\"a\":[]}\n" + "{\"f\":\"safariOpen\",\"a\":[\"" + p +
+                                 "\",\"[\\\"https://caf\\u00e9.example/\\ud83d\\ude00\\\"]\",\"0\"]}\n" +
+                                 "{\"f\":\"safariRestore\",\"a\":[\"999999\",\"\"]}\n";
     ASSERT_EQ(::write(child->input, requests.data(), requests.size()), static_cast<ssize_t>(requests.size()));
     ::close(child->input);
     auto lines = split(tarnhollow::testing::readAll(child->output), '\n');

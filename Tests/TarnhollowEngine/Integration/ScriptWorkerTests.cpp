@@ -2,8 +2,8 @@
 // many calls, and it is replaced after its call limit, after a time-out and
 // after being killed; the Safari texts answer through it.
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +43,8 @@ bool becameZombie(int pid) {
         std::getline(stat, line);
         const auto close = line.rfind(')');
         const auto threads = std::distance(std::filesystem::directory_iterator(folder + "/task"), {});
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z' && threads == 1) return true;
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z' && threads == 1)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -125,7 +126,8 @@ TEST_F(ScriptWorkerTest, SafariFunctionsAnswerThroughTheWorker) {
 TEST(ScriptWorkerProgramTests, AsciiEscapesAndProgramShape) {
     EXPECT_EQ(ScriptWorker::ascii(R"({"a":["plain"]})"), R"({"a":["plain"]})");
     EXPECT_EQ(ScriptWorker::ascii("[\"caf\u00e9\U0001F600\"]"), R"(["caf\u00e9\ud83d\ude00"])");
-    const auto program = ScriptWorker::program({{"b", "function run(argv) { return 1; }"}, {"a", "function run(argv) {}"}});
+    const auto program =
+        ScriptWorker::program({{"b", "function run(argv) { return 1; }"}, {"a", "function run(argv) {}"}});
     EXPECT_TRUE(program.starts_with("ObjC.import(\"Foundation\");\nconst workerFunctions = { \"a\": a, \"b\": b };\n"));
     EXPECT_NE(program.find("function a(argv) {}\nfunction b(argv) { return 1; }\n"), std::string::npos);
     EXPECT_EQ(program.find("function run(argv)"), std::string::npos);

@@ -120,7 +120,8 @@ class EverySuite : public SelfTestTool, public ::testing::WithParamInterface<Sui
 
 TEST_P(EverySuite, PassesAgainstItsSimulatedBrowser) {
     std::vector<std::string> words;
-    for (const auto& word : GetParam().words) words.push_back(word.find('.') != std::string::npos ? pid(word.c_str()) : word);
+    for (const auto& word : GetParam().words)
+        words.push_back(word.find('.') != std::string::npos ? pid(word.c_str()) : word);
     expectAllPassed(run(words), GetParam().closing);
 }
 

@@ -88,9 +88,10 @@ TEST(SessionEngineIntegration, WithTheRecoveryFolderReadOnlyNothingNewIsHidden) 
     ASSERT_TRUE(launched);
     runFor(1.5);
     EXPECT_FALSE(scene.hidden(launched->pid));
-    EXPECT_EQ(scene.logLines(fmt::format("not hiding Late (com.example.late, pid {}) yet: the safety record couldn't "
-                                         "be saved",
-                                         launched->pid))
+    EXPECT_EQ(scene
+                  .logLines(fmt::format("not hiding Late (com.example.late, pid {}) yet: the safety record couldn't "
+                                        "be saved",
+                                        launched->pid))
                   .size(),
               1u);
     EXPECT_TRUE(othersHidden(scene));  // what was recorded stays hidden
@@ -245,8 +246,9 @@ TEST(SessionEngineIntegration, AnAppThatWontShowAgainAtTheEndIsLeftToTheRetries)
     EXPECT_TRUE(scene.hidden(desk->stubborn));
     EXPECT_FALSE(scene.hidden(scene.pidOf(music)));
     EXPECT_EQ(desk->ignored, 5);  // once when given back, then twice in each of the two checks
-    EXPECT_EQ(scene.logLines("1 app(s) still hidden and 0 browser restore(s) left after the session; tried again "
-                             "every 15 s")
+    EXPECT_EQ(scene
+                  .logLines("1 app(s) still hidden and 0 browser restore(s) left after the session; tried again "
+                            "every 15 s")
                   .size(),
               1u);
     auto leftover = scene.record();
@@ -270,7 +272,9 @@ TEST(SessionEngineIntegration, ASessionKilledWithSigkillIsPutBackByItsWatcherAnd
     EngineScene scene;
     ASSERT_TRUE(scene.ready());
     const std::string bundle = (scene.temp / "Tarnhollow.app").string();
-    ASSERT_TRUE(scene.desk->install({.bundleID = "io.velmorra.tarnhollow", .name = "Tarnhollow", .bundlePath = bundle,
+    ASSERT_TRUE(scene.desk->install({.bundleID = "io.velmorra.tarnhollow",
+                                     .name = "Tarnhollow",
+                                     .bundlePath = bundle,
                                      .policy = desktop::ActivationPolicy::accessory}));
 
     auto owner = sys::spawnProcess(
@@ -295,8 +299,7 @@ TEST(SessionEngineIntegration, ASessionKilledWithSigkillIsPutBackByItsWatcherAnd
     EXPECT_TRUE(eventually(
         [&] {
             return !scene.hidden(scene.pidOf(mail)) && !scene.hidden(scene.pidOf(music)) &&
-                   scene.pidOf("io.velmorra.tarnhollow") != 0 &&
-                   !Recovery::watcherHolds(ownerPID, scene.recoveryDir);
+                   scene.pidOf("io.velmorra.tarnhollow") != 0 && !Recovery::watcherHolds(ownerPID, scene.recoveryDir);
         },
         10));
     const auto windows = scene.desk->windowList();

@@ -14,8 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "RecoveryScene.h"
 #include <fmt/format.h>
+#include "RecoveryScene.h"
 
 #include "TarnhollowEngine/Foundation/Processes.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
@@ -23,11 +23,11 @@
 namespace tarnhollow::engine {
 namespace {
 
+using recoverytest::eventually;
+using recoverytest::RecoveryScene;
+using recoverytest::waitForExit;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using recoverytest::RecoveryScene;
-using recoverytest::eventually;
-using recoverytest::waitForExit;
 
 bool killedBySigkill(std::optional<int> status) {
     return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
@@ -99,7 +99,8 @@ TEST_F(WatcherProcess, AnAppThatRefusesToUnhideIsKeptInTheRecordWrittenBack) {
     auto record = Recovery::read(owner.pid, scene.recoveryDir);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->ownerPID, owner.pid);
-    EXPECT_EQ(record->hidden, (std::vector<RecoveryRecord::HiddenApp>{{.pid = stubborn, .bundleID = "com.example.Stubborn"}}));
+    EXPECT_EQ(record->hidden,
+              (std::vector<RecoveryRecord::HiddenApp>{{.pid = stubborn, .bundleID = "com.example.Stubborn"}}));
     EXPECT_TRUE(record->pending.empty());
     EXPECT_FALSE(std::filesystem::exists(scene.lockPath(owner.pid)));
     EXPECT_THAT(scene.logText(), HasSubstr(fmt::format("Tarnhollow (pid {}) stopped without ending its session: "

@@ -54,8 +54,8 @@ TEST_F(BrowserRestore, ChromiumThatDoesNotAnswerIsKeptForLater) {
 
 TEST_F(BrowserRestore, FirefoxBringsBackEveryMinimizedWindow) {
     browsers->firefox[50].windows = {{"a", true}, {"b", false}, {"c", true}};
-    Browser firefox{.bundleID = "org.mozilla.firefox", .pid = 50, .keepMinimized = std::vector<std::string>{"a"},
-                    .firefox = true};
+    Browser firefox{
+        .bundleID = "org.mozilla.firefox", .pid = 50, .keepMinimized = std::vector<std::string>{"a"}, .firefox = true};
     EXPECT_EQ(Recovery::restoreWindows(firefox), 2);
     EXPECT_EQ(browsers->firefox[50].applied, (std::vector<std::string>{"unminimize a", "unminimize c"}));
 
@@ -92,7 +92,8 @@ TEST_F(SafariRestore, RunsTheScriptWithPidAndWindowsToKeep) {
     EXPECT_EQ(Recovery::restoreWindows(safari), 2);
     auto args = arguments();
     ASSERT_GE(args.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 3), (std::vector<std::string>{"-l", "JavaScript", "-e"}));
+    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 3),
+              (std::vector<std::string>{"-l", "JavaScript", "-e"}));
     EXPECT_EQ(std::vector<std::string>(args.end() - 2, args.end()), (std::vector<std::string>{"60", "3,9"}));
 }
 
@@ -115,19 +116,20 @@ TEST_F(SafariRestore, ReadsTheReplyAndFailures) {
 // The script itself, run by Node against a fake Safari object model.
 std::string runScriptOnFakeSafari(const std::string& windows, const std::string& keep, const std::string& folder) {
     std::string harness = folder + "/harness.js";
-    std::ofstream(harness) << "const windows = " << windows << ";\n"
-                           << "globalThis.Application = (pid) => {\n"
-                           << "  if (pid !== 60) throw new Error('wrong process ' + pid);\n"
-                           << "  return { windows: { id: () => windows.map(w => w.id),\n"
-                           << "    byId: (id) => { const w = windows.find(x => x.id === id);\n"
-                           << "      if (w.broken) throw new Error('gone');\n"
-                           << "      return Object.defineProperty({}, 'miniaturized', {\n"
-                           << "        get: () => () => w.min, set: (v) => { w.min = v; } }); } } };\n"
-                           << "};\n"
-                           << "eval(require('fs').readFileSync(process.argv[2], 'utf8'));\n"
-                           << "try { const r = run(['60', " << keep << "]);\n"
-                           << "  console.log(r + ' ' + JSON.stringify(windows.map(w => w.min)));\n"
-                           << "} catch (e) { console.log('threw: ' + e.message + ' ' + JSON.stringify(windows.map(w => w.min))); }\n";
+    std::ofstream(harness)
+        << "const windows = " << windows << ";\n"
+        << "globalThis.Application = (pid) => {\n"
+        << "  if (pid !== 60) throw new Error('wrong process ' + pid);\n"
+        << "  return { windows: { id: () => windows.map(w => w.id),\n"
+        << "    byId: (id) => { const w = windows.find(x => x.id === id);\n"
+        << "      if (w.broken) throw new Error('gone');\n"
+        << "      return Object.defineProperty({}, 'miniaturized', {\n"
+        << "        get: () => () => w.min, set: (v) => { w.min = v; } }); } } };\n"
+        << "};\n"
+        << "eval(require('fs').readFileSync(process.argv[2], 'utf8'));\n"
+        << "try { const r = run(['60', " << keep << "]);\n"
+        << "  console.log(r + ' ' + JSON.stringify(windows.map(w => w.min)));\n"
+        << "} catch (e) { console.log('threw: ' + e.message + ' ' + JSON.stringify(windows.map(w => w.min))); }\n";
     std::string script = folder + "/restore.js";
     std::ofstream(script) << Recovery::safariRestoreScript;
     auto result = run({.executable = "/usr/bin/node", .arguments = {harness, script}}, 10.0);
@@ -140,8 +142,7 @@ TEST(SafariRestoreScript, RestoresAllButTheKeptWindowsAndReportsFailures) {
     std::string folder = temp.path().string();
     EXPECT_EQ(runScriptOnFakeSafari("[{id: 1, min: true}, {id: 2, min: false}, {id: 3, min: true}]", "'3'", folder),
               "1 [false,false,true]");
-    EXPECT_EQ(runScriptOnFakeSafari("[{id: 1, min: true}, {id: 31, min: true}]", "',3,,'", folder),
-              "2 [false,false]");
+    EXPECT_EQ(runScriptOnFakeSafari("[{id: 1, min: true}, {id: 31, min: true}]", "',3,,'", folder), "2 [false,false]");
     EXPECT_EQ(runScriptOnFakeSafari("[{id: 1, min: true}, {id: 2, min: true, broken: true}]", "''", folder),
               "threw: couldn't restore 1 window(s) [false,true]");
     EXPECT_EQ(runScriptOnFakeSafari("[{id: undefined, min: true}]", "undefined", folder), "1 [false]");

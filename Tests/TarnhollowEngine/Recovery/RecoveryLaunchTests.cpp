@@ -1,15 +1,15 @@
 // Launch-time recovery, leftover retries and the wait for other watchers, on
 // a fake workspace and the manual clock.
 
-#include "Support/ProcessHelpers.h"
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include "Support/ProcessHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,8 @@ TEST_F(LaunchRecovery, SettlesRecordsOfOwnersThatAreGone) {
     EXPECT_EQ(Recovery::recoverStale(folder), (Recovery::Counts{.restored = 1, .failed = 1}));
     EXPECT_FALSE(exists(gone));
     EXPECT_TRUE(exists(failing));  // rewritten with what is left
-    EXPECT_EQ(Recovery::read(failing, folder)->hidden, (std::vector<RecoveryRecord::HiddenApp>{{502, "com.example.stubborn"}}));
+    EXPECT_EQ(Recovery::read(failing, folder)->hidden,
+              (std::vector<RecoveryRecord::HiddenApp>{{502, "com.example.stubborn"}}));
     EXPECT_TRUE(exists(watched));
     EXPECT_TRUE(exists(me));
     EXPECT_TRUE(std::filesystem::exists(temp / "recovery-junk.json"));
@@ -228,7 +229,8 @@ TEST_F(OtherWatchers, WaitsUntilTheWatcherLetsGo) {
     [](std::string folder, bool* done) -> platform::dispatch::Task<void> {
         co_await Recovery::waitForOtherWatchers(25, folder);
         *done = true;
-    }(folder, &done).detach();
+    }(folder, &done)
+                                              .detach();
     clock.advance(10);
     EXPECT_FALSE(done);
     busy.release();
@@ -242,7 +244,8 @@ TEST_F(OtherWatchers, GivesUpAtTheLimit) {
     [](std::string folder, bool* done) -> platform::dispatch::Task<void> {
         co_await Recovery::waitForOtherWatchers(25, folder);
         *done = true;
-    }(folder, &done).detach();
+    }(folder, &done)
+                                              .detach();
     clock.advance(24.5);
     EXPECT_FALSE(done);
     clock.advance(0.5);

@@ -42,8 +42,9 @@ RecoveryRecord fullRecord() {
         .boot = 1700000000,
         .bootSession = "5f1e",
         .hidden = {{.pid = 10, .bundleID = "com.example.mail"}, {.pid = 11}},
-        .browser = RecoveryRecord::Browser{.bundleID = "com.google.Chrome", .pid = 20, .chromium = true,
-                                           .restore = {"1", "7"}},
+        .browser =
+            RecoveryRecord::Browser{
+                .bundleID = "com.google.Chrome", .pid = 20, .chromium = true, .restore = {"1", "7"}},
         .pending = {{.bundleID = "com.apple.Safari", .pid = 21, .keepMinimized = std::vector<std::string>{"3"}},
                     {.bundleID = "org.mozilla.firefox", .pid = 22, .firefox = true}},
         .focusOff = "Focus Off",
@@ -89,13 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"negativeStart", R"({"ownerPID":5,"ownerStart":-1})", unreadable},
         DecodeCase{"hiddenNotArray", R"({"ownerPID":5,"hidden":{}})", unreadable},
         DecodeCase{"hiddenWithoutPid", R"({"ownerPID":5,"hidden":[{"bundleID":"a"}]})", unreadable},
-        DecodeCase{"browserWithoutRestore",
-                   R"({"ownerPID":5,"browser":{"bundleID":"b","pid":1,"chromium":true}})", unreadable},
-        DecodeCase{"pendingFirefoxAsText",
-                   R"({"ownerPID":5,"pending":[{"bundleID":"b","pid":1,"chromium":false,"restore":[],"firefox":"yes"}]})",
+        DecodeCase{"browserWithoutRestore", R"({"ownerPID":5,"browser":{"bundleID":"b","pid":1,"chromium":true}})",
                    unreadable},
-        DecodeCase{"empty", "", unreadable},
-        DecodeCase{"notAnObject", "[1,2]", unreadable},
+        DecodeCase{
+            "pendingFirefoxAsText",
+            R"({"ownerPID":5,"pending":[{"bundleID":"b","pid":1,"chromium":false,"restore":[],"firefox":"yes"}]})",
+            unreadable},
+        DecodeCase{"empty", "", unreadable}, DecodeCase{"notAnObject", "[1,2]", unreadable},
         DecodeCase{"truncated", R"({"ownerPID":5,"hidd)", unreadable}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -149,17 +150,16 @@ TEST_P(SameBoot, ComparesSessionThenTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SameBoot,
-    ::testing::Values(
-        BootCase{"equalSessionsHoursApart", 1000, "a", {.time = 90000, .session = "a"}, true},
-        BootCase{"otherSessionSameTime", 1000, "a", {.time = 1000, .session = "b"}, false},
-        BootCase{"time599Apart", 1000, std::nullopt, {.time = 1599, .session = "b"}, true},
-        BootCase{"time600Apart", 1600, std::nullopt, {.time = 1000, .session = "b"}, false},
-        BootCase{"sessionUnknownNowFallsBackToTime", 1000, "a", {.time = 5000}, false},
-        BootCase{"neither", std::nullopt, std::nullopt, {.time = 5000, .session = "b"}, true},
-        // A boot time of 0 was unreadable when written: unknown, not another
-        // boot, or every hidden app would be dropped and stay hidden.
-        BootCase{"recordBootZero", 0, std::nullopt, {.time = 1700000000, .session = "b"}, true},
-        BootCase{"currentBootZero", 1700000000, std::nullopt, {.time = 0}, true}),
+    ::testing::Values(BootCase{"equalSessionsHoursApart", 1000, "a", {.time = 90000, .session = "a"}, true},
+                      BootCase{"otherSessionSameTime", 1000, "a", {.time = 1000, .session = "b"}, false},
+                      BootCase{"time599Apart", 1000, std::nullopt, {.time = 1599, .session = "b"}, true},
+                      BootCase{"time600Apart", 1600, std::nullopt, {.time = 1000, .session = "b"}, false},
+                      BootCase{"sessionUnknownNowFallsBackToTime", 1000, "a", {.time = 5000}, false},
+                      BootCase{"neither", std::nullopt, std::nullopt, {.time = 5000, .session = "b"}, true},
+                      // A boot time of 0 was unreadable when written: unknown, not another
+                      // boot, or every hidden app would be dropped and stay hidden.
+                      BootCase{"recordBootZero", 0, std::nullopt, {.time = 1700000000, .session = "b"}, true},
+                      BootCase{"currentBootZero", 1700000000, std::nullopt, {.time = 0}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecoveryRecord, SameBootAgainstThisMachine) {
@@ -205,7 +205,8 @@ TEST_F(RecoveryStore, SetsAsideUnreadableRecordsReplacingAnEarlierOne) {
     EXPECT_EQ(Recovery::read(9, folder), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_THAT(slurp(file + ".unreadable"), HasSubstr("chromium"));
-    EXPECT_EQ(testing::logLinesContaining("set aside an unreadable recovery record: " + file + ".unreadable").size(), 1u);
+    EXPECT_EQ(testing::logLinesContaining("set aside an unreadable recovery record: " + file + ".unreadable").size(),
+              1u);
     // Never read again.
     EXPECT_EQ(Recovery::read(9, folder), std::nullopt);
     EXPECT_THAT(slurp(file + ".unreadable"), HasSubstr("chromium"));

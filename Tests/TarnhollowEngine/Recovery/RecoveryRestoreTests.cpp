@@ -1,9 +1,9 @@
 // Putting a record back on a fake workspace: who is unhidden, who is left
 // alone, what is kept for later, and what the record file becomes.
 
-#include "Support/ProcessHelpers.h"
 #include <sys/wait.h>
 #include <unistd.h>
+#include "Support/ProcessHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +31,24 @@ protected:
 
 TEST_F(RecoveryRestore, UnhidesOnlyWhatIsStillTheSameHiddenApp) {
     app(501, "com.example.mail");
-    app(502, "com.example.other");          // the pid went to another app
-    app(503, std::nullopt);                  // hidden without a bundle identifier
-    app(504, "com.example.notes", false);    // already visible
+    app(502, "com.example.other");             // the pid went to another app
+    app(503, std::nullopt);                    // hidden without a bundle identifier
+    app(504, "com.example.notes", false);      // already visible
     app(505, "com.example.gone", true, true);  // terminated
-    app(506, std::nullopt);                  // had one, now has none
+    app(506, std::nullopt);                    // had one, now has none
     std::int32_t gone = deadPid();
-    std::int32_t unknown = ::getpid();       // alive, but the workspace doesn't list it
+    std::int32_t unknown = ::getpid();  // alive, but the workspace doesn't list it
 
-    auto result = Recovery::unhide({{501, "com.example.mail"}, {502, "com.example.mail"}, {503, std::nullopt},
-                                    {504, "com.example.notes"}, {505, "com.example.gone"}, {506, "com.example.x"},
-                                    {gone, "com.example.y"}, {unknown, "com.example.z"}, {0, "a"}, {-3, "b"}},
+    auto result = Recovery::unhide({{501, "com.example.mail"},
+                                    {502, "com.example.mail"},
+                                    {503, std::nullopt},
+                                    {504, "com.example.notes"},
+                                    {505, "com.example.gone"},
+                                    {506, "com.example.x"},
+                                    {gone, "com.example.y"},
+                                    {unknown, "com.example.z"},
+                                    {0, "a"},
+                                    {-3, "b"}},
                                    1.5);
 
     EXPECT_EQ(fixture.workspace->unhideRequests(), (std::vector<std::int32_t>{501, 503}));

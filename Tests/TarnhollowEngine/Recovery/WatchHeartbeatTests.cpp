@@ -211,8 +211,17 @@ TEST(WatchClock, SettingsMustReadCompletelyAsSeconds) {
         const char* value;
         double stall;
     };
-    for (const auto& c : std::vector<Case>{{"5", 5}, {"0.5", 0.5}, {"1e1", 10}, {"0", 0}, {"", 12}, {" 5", 12},
-                                           {"5s", 12}, {"five", 12}, {"-1", 12}, {"inf", 12}, {"nan", 12},
+    for (const auto& c : std::vector<Case>{{"5", 5},
+                                           {"0.5", 0.5},
+                                           {"1e1", 10},
+                                           {"0", 0},
+                                           {"", 12},
+                                           {" 5", 12},
+                                           {"5s", 12},
+                                           {"five", 12},
+                                           {"-1", 12},
+                                           {"inf", 12},
+                                           {"nan", 12},
                                            {"1e300", 12}}) {
         ::setenv("TARNHOLLOW_WATCH_STALL", c.value, 1);
         ::setenv("TARNHOLLOW_WATCH_GRACE", c.value, 1);

@@ -67,7 +67,8 @@ protected:
         [](double seconds, TimedGuard& guard, std::function<bool()> until, bool& done) -> dispatch::Task<void> {
             co_await pumpPasses(seconds, guard, std::move(until));
             done = true;
-        }(seconds, guard, std::move(until), done).detach();
+        }(seconds, guard, std::move(until), done)
+                                                                                              .detach();
         clock.settle();
     }
 

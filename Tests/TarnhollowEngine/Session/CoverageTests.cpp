@@ -7,9 +7,9 @@
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Dispatch/ManualClock.h"
-#include "TarnhollowEngine/Session/Coverage.h"
 #include "TarnhollowEngine/Fakes/CountingDesktop.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
+#include "TarnhollowEngine/Session/Coverage.h"
 
 namespace tarnhollow::engine {
 namespace {
@@ -140,7 +140,9 @@ TEST_F(BackdropTest, TargetOnSecondDisplayCoversOnlyTheFirst) {
     EXPECT_EQ(onSecond->bounds, second.bounds);
     // The target's window stays in front of its display's backdrop.
     const auto list = desk->windowList();
-    const auto position = [&](WindowNumber number) { return std::ranges::find(list, number, &desktop::WindowInfo::number); };
+    const auto position = [&](WindowNumber number) {
+        return std::ranges::find(list, number, &desktop::WindowInfo::number);
+    };
     EXPECT_LT(std::ranges::find(list, target, &desktop::WindowInfo::pid), position(windows.at(second.id)));
 
     ASSERT_EQ(factory->made.size(), 2u);

@@ -35,14 +35,32 @@ TEST(HidePolicyTests, DecisionTable) {
         {"accessory target is still a target", true, false, false, false, false, {1}, {}, false, Decision::target()},
         {"blocked target is hidden like any app", true, true, true, false, false, {1}, {1}, false, Decision::hide(0.5)},
         {"blocked target already hidden", true, true, true, false, true, {}, {}, false, Decision::alreadyHidden()},
-        {"blocked accessory target left alone", true, true, false, false, false, {1}, {1}, false, Decision::leaveAlone()},
+        {"blocked accessory target left alone",
+         true,
+         true,
+         false,
+         false,
+         false,
+         {1},
+         {1},
+         false,
+         Decision::leaveAlone()},
         {"accessory app", false, false, false, false, false, {1}, {1}, false, Decision::leaveAlone()},
         {"essential app", false, false, true, true, false, {1}, {1}, false, Decision::leaveAlone()},
         {"allowed app", false, false, true, false, false, {1}, {1}, true, Decision::leaveAlone()},
         {"allowed target is a target", true, false, true, false, false, {1}, {1}, true, Decision::target()},
         {"already hidden", false, false, true, false, true, {1}, {1}, false, Decision::alreadyHidden()},
         {"on an uncovered display", false, false, true, false, false, {1}, {1}, false, Decision::hide(0.5)},
-        {"on covered and uncovered displays", false, false, true, false, false, {1, 2}, {2}, false, Decision::hide(0.5)},
+        {"on covered and uncovered displays",
+         false,
+         false,
+         true,
+         false,
+         false,
+         {1, 2},
+         {2},
+         false,
+         Decision::hide(0.5)},
         {"only on covered displays", false, false, true, false, false, {1, 2}, {3}, false, Decision::hide(5.0)},
         {"only on covered, nothing uncovered", false, false, true, false, false, {1}, {}, false, Decision::hide(5.0)},
         {"no window anywhere", false, false, true, false, false, {}, {1}, false, Decision::hide(0.5)},
@@ -70,9 +88,9 @@ TEST(UserActivityTests, IdleIsTheLeastOfItsInputKinds) {
     EXPECT_DOUBLE_EQ(UserActivity::idleSeconds(*desk), 2);
     EXPECT_DOUBLE_EQ(UserActivity::inputIdleSeconds(*desk), 100);
 
-    for (auto kind : {desktop::InputKind::leftMouseDown, desktop::InputKind::rightMouseDown,
-                      desktop::InputKind::otherMouseDown, desktop::InputKind::keyDown,
-                      desktop::InputKind::scrollWheel}) {
+    for (auto kind :
+         {desktop::InputKind::leftMouseDown, desktop::InputKind::rightMouseDown, desktop::InputKind::otherMouseDown,
+          desktop::InputKind::keyDown, desktop::InputKind::scrollWheel}) {
         desk->setIdle(100);
         desk->setIdle(kind, 7);
         EXPECT_DOUBLE_EQ(UserActivity::inputIdleSeconds(*desk), 7) << desktop::toText(kind);

@@ -43,26 +43,45 @@ TEST(MaskingTests, ExposedRegionsDependOnLayerAndDisplays) {
         std::vector<Rect> expected;
     };
     const Case cases[] = {
-        {"normal on the uncovered display, whole and unclipped", window(1, {900, 100, 300, 200}), {left}, {right},
+        {"normal on the uncovered display, whole and unclipped",
+         window(1, {900, 100, 300, 200}),
+         {left},
+         {right},
          {{900, 100, 300, 200}}},
         {"normal only on the covered display", window(1, {1100, 100, 300, 200}), {left}, {right}, {}},
         {"49 wide", window(1, {100, 100, 49, 200}), {left}, {right}, {}},
         {"49 high", window(1, {100, 100, 200, 49}), {left}, {right}, {}},
         {"transparent", window(1, {100, 100, 300, 200}, 0, 0.0), {left}, {right}, {}},
         {"below normal", window(1, {100, 100, 300, 200}, -1), {left}, {right}, {}},
-        {"at the cover level on a covered display", window(1, {1100, 100, 300, 200}, Coverage::coverLevel()),
+        {"at the cover level on a covered display",
+         window(1, {1100, 100, 300, 200}, Coverage::coverLevel()),
          {left},
          {right},
          {}},
-        {"floating above the covered backdrop", window(1, {1100, 100, 300, 200}, above), {left}, {right},
+        {"floating above the covered backdrop",
+         window(1, {1100, 100, 300, 200}, above),
+         {left},
+         {right},
          {{1100, 100, 300, 200}}},
-        {"floating across two covered displays, one part each", window(1, {900, 100, 300, 200}, above), {},
-         {left, right}, {{900, 100, 100, 200}, {1000, 100, 200, 200}}},
-        {"floating partly off the covered display", window(1, {1900, 700, 300, 200}, above), {}, {right},
+        {"floating across two covered displays, one part each",
+         window(1, {900, 100, 300, 200}, above),
+         {},
+         {left, right},
+         {{900, 100, 100, 200}, {1000, 100, 200, 200}}},
+        {"floating partly off the covered display",
+         window(1, {1900, 700, 300, 200}, above),
+         {},
+         {right},
          {{1900, 700, 100, 100}}},
-        {"layer 999 on the uncovered display", window(1, {900, 100, 300, 200}, 999), {left}, {right},
+        {"layer 999 on the uncovered display",
+         window(1, {900, 100, 300, 200}, 999),
+         {left},
+         {right},
          {{900, 100, 300, 200}}},
-        {"layer 1000 straddling: only the covered part", window(1, {900, 100, 300, 200}, 1000), {left}, {right},
+        {"layer 1000 straddling: only the covered part",
+         window(1, {900, 100, 300, 200}, 1000),
+         {left},
+         {right},
          {{1000, 100, 200, 200}}},
         {"at the maximum level", window(1, {1100, 100, 300, 200}, Masking::maxLevel()), {left}, {right}, {}},
     };
@@ -83,7 +102,8 @@ Kind kinds(Pid pid) {
 }
 
 std::vector<Mask> masksOf(const std::vector<ScreenWindow>& windows, double visibleFor = 0) {
-    return Masking::masks(windows, {left}, {right}, kinds, [&](Pid) { return visibleFor; }, 3.0);
+    return Masking::masks(
+        windows, {left}, {right}, kinds, [&](Pid) { return visibleFor; }, 3.0);
 }
 
 TEST(MaskingTests, AllowedWindowInFrontIsCutOutOfTheMask) {
@@ -95,9 +115,9 @@ TEST(MaskingTests, AllowedWindowInFrontIsCutOutOfTheMask) {
     // An occluder inside the region leaves all four pieces, in order.
     const auto inside = window(1, {300, 300, 200, 100});
     EXPECT_EQ(masksOf({inside, accessory}), (std::vector<Mask>{{{100, 100, 800, 200}, 1, 2},
-                                                             {{100, 400, 800, 300}, 1, 2},
-                                                             {{100, 300, 200, 100}, 1, 2},
-                                                             {{500, 300, 400, 100}, 1, 2}}));
+                                                               {{100, 400, 800, 300}, 1, 2},
+                                                               {{100, 300, 200, 100}, 1, 2},
+                                                               {{500, 300, 400, 100}, 1, 2}}));
     // Two occluders cut in turn.
     EXPECT_EQ(masksOf({target, window(1, {100, 100, 800, 200}), accessory}),
               (std::vector<Mask>{{{100, 300, 400, 400}, 1, 2}}));
@@ -108,8 +128,7 @@ TEST(MaskingTests, SliversBesideAnOccluderAreDropped) {
     // One point of the accessory window stays free on the left: no mask.
     EXPECT_TRUE(masksOf({window(1, {101, 50, 900, 800}), accessory}).empty());
     // Two points are kept.
-    EXPECT_EQ(masksOf({window(1, {102, 50, 900, 800}), accessory}),
-              (std::vector<Mask>{{{100, 100, 2, 600}, 1, 2}}));
+    EXPECT_EQ(masksOf({window(1, {102, 50, 900, 800}), accessory}), (std::vector<Mask>{{{100, 100, 2, 600}, 1, 2}}));
 }
 
 TEST(MaskingTests, OnlyExemptUsableWindowsInFrontAtMostOneLevelUpCutTheMask) {
@@ -131,7 +150,8 @@ TEST(MaskingTests, OnlyExemptUsableWindowsInFrontAtMostOneLevelUpCutTheMask) {
         {"only touching", {window(1, {900, 100, 400, 600}, 3), accessory}, false},
     };
     for (const auto& c : cases) {
-        const auto masks = Masking::masks(c.windows, {left}, {right}, kinds, [](Pid) { return 0.0; }, 3.0);
+        const auto masks = Masking::masks(
+            c.windows, {left}, {right}, kinds, [](Pid) { return 0.0; }, 3.0);
         if (c.cut) {
             EXPECT_EQ(masks, (std::vector<Mask>{{{500, 100, 400, 600}, 4, 2}})) << c.what;
         } else {
@@ -169,11 +189,14 @@ TEST(MaskingTests, WhoIsMaskedFollowsKindForeignnessAndGrace) {
 TEST(MaskingTests, FloatingWindowOnCoveredDisplaysGetsOneMaskPerDisplay) {
     const std::int64_t layer = Coverage::coverLevel() + 4;
     const auto floating = window(2, {900, 100, 300, 200}, layer);
-    EXPECT_EQ(Masking::masks({floating}, {}, {left, right}, kinds, [](Pid) { return 0.0; }, 3.0),
+    EXPECT_EQ(Masking::masks(
+                  {floating}, {}, {left, right}, kinds, [](Pid) { return 0.0; }, 3.0),
               (std::vector<Mask>{{{900, 100, 100, 200}, layer + 1, 2}, {{1000, 100, 200, 200}, layer + 1, 2}}));
     auto normal = floating;
     normal.layer = 0;
-    EXPECT_TRUE(Masking::masks({normal}, {}, {left, right}, kinds, [](Pid) { return 0.0; }, 3.0).empty());
+    EXPECT_TRUE(Masking::masks(
+                    {normal}, {}, {left, right}, kinds, [](Pid) { return 0.0; }, 3.0)
+                    .empty());
 }
 
 // ---- Mask windows on the simulated desktop -------------------------------------------
@@ -238,8 +261,8 @@ TEST_F(MaskManagerTest, AccessoryWindowOnTheUncoveredDisplayIsMaskedAroundTheTar
     backdrops.sync(displays, uncoveredIDs, {Rect{x, 100, 800, 600}});
 
     const auto kind = [&](Pid pid) { return pid == accessory ? Kind::immediate : Kind::exempt; };
-    const auto masks =
-        Masking::masks(windows, {displays[1]}, {displays[0]}, kind, [](Pid) { return 0.0; }, 3.0);
+    const auto masks = Masking::masks(
+        windows, {displays[1]}, {displays[0]}, kind, [](Pid) { return 0.0; }, 3.0);
     MaskManager manager(desk);
     manager.sync(masks, [](Pid) { return std::string("Widget"); });
 

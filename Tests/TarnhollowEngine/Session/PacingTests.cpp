@@ -40,11 +40,19 @@ std::vector<PacingStep> intrusion(double from, double to, double every = 0.25) {
 TEST(ActivationPacingTests, AnotherAppKeepingTheFrontIsAnsweredOnceASecondAndForcedEveryFifth) {
     ActivationPacing pacing;
     // Passes four times a second: only whole seconds answer.
-    EXPECT_EQ(requests(pacing, intrusion(0, 12.75)),
-              (std::vector<std::pair<double, Request>>{{0, gentle},  {1, gentle},  {2, forced},  {3, gentle},
-                                                       {4, gentle},  {5, gentle},  {6, gentle},  {7, forced},
-                                                       {8, gentle},  {9, gentle},  {10, gentle}, {11, gentle},
-                                                       {12, forced}}));
+    EXPECT_EQ(requests(pacing, intrusion(0, 12.75)), (std::vector<std::pair<double, Request>>{{0, gentle},
+                                                                                              {1, gentle},
+                                                                                              {2, forced},
+                                                                                              {3, gentle},
+                                                                                              {4, gentle},
+                                                                                              {5, gentle},
+                                                                                              {6, gentle},
+                                                                                              {7, forced},
+                                                                                              {8, gentle},
+                                                                                              {9, gentle},
+                                                                                              {10, gentle},
+                                                                                              {11, gentle},
+                                                                                              {12, forced}}));
 }
 
 TEST(ActivationPacingTests, TargetBackInFrontStartsTheWaitAgainButKeepsTheLastForcedRequest) {
@@ -69,9 +77,7 @@ TEST(ActivationPacingTests, TargetBackInFrontStartsTheWaitAgainButKeepsTheLastFo
          join(first, intrusion(10, 12)),
          {{0, gentle}, {1, gentle}, {2, forced}, {10, gentle}, {11, gentle}, {12, forced}}},
         // The target in front answers nothing and a request just before still paces the next.
-        {"TargetInFrontAnswersNothing",
-         {{0, true}, {0.5, false}, {0.75, true}, {1, true}},
-         {{0, gentle}, {1, gentle}}},
+        {"TargetInFrontAnswersNothing", {{0, true}, {0.5, false}, {0.75, true}, {1, true}}, {{0, gentle}, {1, gentle}}},
     };
     for (const auto& c : cases) {
         ActivationPacing pacing;
@@ -91,11 +97,11 @@ TEST(QuitWaitTests, WaitsThreeSecondsForAQuittingAppAndForgetsWhenItStops) {
         bool ready;
     };
     const std::vector<Step> steps{
-        {0, true, false},  {1, true, false},    {2.9, true, false},
-        {3, true, true},   // three seconds since it was first seen quitting; the wait ends
+        {0, true, false},   {1, true, false},   {2.9, true, false},
+        {3, true, true},     // three seconds since it was first seen quitting; the wait ends
         {3.5, true, false},  // a later wait starts afresh
-        {4, false, true},  // stopped quitting: ready at once, and the start is forgotten
-        {5, true, false},  {7.9, true, false},  {8, true, true},
+        {4, false, true},    // stopped quitting: ready at once, and the start is forgotten
+        {5, true, false},   {7.9, true, false}, {8, true, true},
     };
     QuitWait wait;
     for (const auto& step : steps) {
@@ -132,7 +138,8 @@ TEST(PacingClockTests, SecondsBetweenAndMomentAfterAreExactAndSaturate) {
     EXPECT_GT(secondsBetween(distantPast, at(0)), 1e9);
     EXPECT_GT(secondsBetween(std::numeric_limits<EngineMoment>::min(), std::numeric_limits<EngineMoment>::max()), 1e9);
     EXPECT_EQ(momentAfter(at(0), 0.25) - at(0), 250'000'000);
-    EXPECT_EQ(momentAfter(std::numeric_limits<EngineMoment>::max() - 10, 1.0), std::numeric_limits<EngineMoment>::max());
+    EXPECT_EQ(momentAfter(std::numeric_limits<EngineMoment>::max() - 10, 1.0),
+              std::numeric_limits<EngineMoment>::max());
     EXPECT_EQ(momentAfter(distantPast, -1e12), std::numeric_limits<EngineMoment>::min());
 }
 

@@ -22,7 +22,9 @@ ScreenWindow win(Pid pid, WindowNumber number, Rect bounds, std::int64_t layer =
     return ScreenWindow{pid, layer, bounds, alpha, number, false};
 }
 
-SessionWindow at(std::string key, Rect bounds) { return SessionWindow{SessionWindow::State::at(bounds), std::move(key)}; }
+SessionWindow at(std::string key, Rect bounds) {
+    return SessionWindow{SessionWindow::State::at(bounds), std::move(key)};
+}
 SessionWindow unknown(std::string key) { return SessionWindow{SessionWindow::State::unknown(), std::move(key)}; }
 SessionWindow safari(WindowNumber id, SessionWindow::State state, std::set<WindowNumber> others = {}) {
     return SessionWindow{state, std::to_string(id), id, std::move(others)};
@@ -79,7 +81,13 @@ std::vector<BindingCase> bindingCases() {
     const ScreenWindow onFrame = win(browser, 5, frame);
     const ScreenWindow elsewhere = win(browser, 6, {1000, 100, 500, 400});
     return {
-        {"NoSessionWindowLeavesTheBindingAlone", boundTo5, std::nullopt, {onFrame}, {5}, SessionMatch::none(), boundTo5},
+        {"NoSessionWindowLeavesTheBindingAlone",
+         boundTo5,
+         std::nullopt,
+         {onFrame},
+         {5},
+         SessionMatch::none(),
+         boundTo5},
         {"GoneClearsKeyAndNumberButKeepsConfirmation",
          {"7", 7, true},
          SessionWindow{SessionWindow::State::gone(), "7"},
@@ -87,47 +95,140 @@ std::vector<BindingCase> bindingCases() {
          {7},
          SessionMatch::gone(),
          {"", std::nullopt, true}},
-        {"FreshBindingTakesTheOneCandidateOnTheFrame", fresh, at("w1", frame), {elsewhere, onFrame}, {5, 6},
-         SessionMatch::bound(5), boundTo5},
-        {"FrameWithinTwoPointsOnEveryEdgeAgrees", fresh, at("w1", {102, 98, 796, 604}), {onFrame}, {5},
-         SessionMatch::bound(5), boundTo5},
-        {"FrameThreePointsOffOnOneEdgeDoesNotAgree", fresh, at("w1", {100, 100, 803, 600}), {onFrame}, {5},
-         SessionMatch::geometry({100, 100, 803, 600}), {"w1", std::nullopt, false}},
-        {"ChangedKeyDropsTheBoundNumberAndMatchesAfresh", boundTo5, at("w2", frame),
-         {win(browser, 5, {1000, 100, 500, 400}), win(browser, 6, frame)}, {5, 6}, SessionMatch::bound(6),
-         {"w2", 6, false}},
-        {"TwoCandidatesOnTheFrameGiveGeometry", fresh, at("w1", frame), {onFrame, win(browser, 6, frame)}, {5, 6},
-         SessionMatch::geometry(frame), {"w1", std::nullopt, false}},
-        {"BoundNumberThatExistsStaysBoundWhereverTheBrowserSaysItIs", boundTo5, at("w1", {0, 0, 300, 300}),
-         {onFrame, win(browser, 6, {0, 0, 300, 300})}, {5, 6}, SessionMatch::bound(5), boundTo5},
-        {"BoundNumberTheServerForgotIsReboundByFrame", boundTo5, at("w1", {1000, 100, 500, 400}), {elsewhere}, {6},
-         SessionMatch::bound(6), {"w1", 6, false}},
-        {"UnknownPlaceWithoutNumberGivesNone", fresh, unknown("w1"), {onFrame}, {5}, SessionMatch::none(),
-         {"w1", std::nullopt, false}},
-        {"UnknownPlaceWithExistingNumberStaysBound", boundTo5, unknown("w1"), {onFrame}, {5}, SessionMatch::bound(5),
+        {"FreshBindingTakesTheOneCandidateOnTheFrame",
+         fresh,
+         at("w1", frame),
+         {elsewhere, onFrame},
+         {5, 6},
+         SessionMatch::bound(5),
          boundTo5},
-        {"UnknownPlaceWithForgottenNumberGivesNoneAndUnbinds", boundTo5, unknown("w1"), {}, {}, SessionMatch::none(),
+        {"FrameWithinTwoPointsOnEveryEdgeAgrees",
+         fresh,
+         at("w1", {102, 98, 796, 604}),
+         {onFrame},
+         {5},
+         SessionMatch::bound(5),
+         boundTo5},
+        {"FrameThreePointsOffOnOneEdgeDoesNotAgree",
+         fresh,
+         at("w1", {100, 100, 803, 600}),
+         {onFrame},
+         {5},
+         SessionMatch::geometry({100, 100, 803, 600}),
          {"w1", std::nullopt, false}},
-        {"NarrowWindowIsNoCandidate", fresh, at("w1", {100, 100, 40, 600}), {win(browser, 5, {100, 100, 40, 600})},
-         {5}, SessionMatch::geometry({100, 100, 40, 600}), {"w1", std::nullopt, false}},
-        {"TransparentWindowIsNoCandidate", fresh, at("w1", frame), {win(browser, 5, frame, 0, 0.0)}, {5},
-         SessionMatch::geometry(frame), {"w1", std::nullopt, false}},
-        {"WindowAboveTheNormalLevelIsNoCandidate", fresh, at("w1", frame), {win(browser, 5, frame, 3)}, {5},
-         SessionMatch::geometry(frame), {"w1", std::nullopt, false}},
-        {"NonCandidatesDoNotMakeTheMatchAmbiguous", fresh, at("w1", frame),
-         {win(browser, 6, frame, 3), win(browser, 7, frame, 0, 0.0), onFrame}, {5, 6, 7}, SessionMatch::bound(5),
+        {"ChangedKeyDropsTheBoundNumberAndMatchesAfresh",
+         boundTo5,
+         at("w2", frame),
+         {win(browser, 5, {1000, 100, 500, 400}), win(browser, 6, frame)},
+         {5, 6},
+         SessionMatch::bound(6),
+         {"w2", 6, false}},
+        {"TwoCandidatesOnTheFrameGiveGeometry",
+         fresh,
+         at("w1", frame),
+         {onFrame, win(browser, 6, frame)},
+         {5, 6},
+         SessionMatch::geometry(frame),
+         {"w1", std::nullopt, false}},
+        {"BoundNumberThatExistsStaysBoundWhereverTheBrowserSaysItIs",
+         boundTo5,
+         at("w1", {0, 0, 300, 300}),
+         {onFrame, win(browser, 6, {0, 0, 300, 300})},
+         {5, 6},
+         SessionMatch::bound(5),
+         boundTo5},
+        {"BoundNumberTheServerForgotIsReboundByFrame",
+         boundTo5,
+         at("w1", {1000, 100, 500, 400}),
+         {elsewhere},
+         {6},
+         SessionMatch::bound(6),
+         {"w1", 6, false}},
+        {"UnknownPlaceWithoutNumberGivesNone",
+         fresh,
+         unknown("w1"),
+         {onFrame},
+         {5},
+         SessionMatch::none(),
+         {"w1", std::nullopt, false}},
+        {"UnknownPlaceWithExistingNumberStaysBound",
+         boundTo5,
+         unknown("w1"),
+         {onFrame},
+         {5},
+         SessionMatch::bound(5),
+         boundTo5},
+        {"UnknownPlaceWithForgottenNumberGivesNoneAndUnbinds",
+         boundTo5,
+         unknown("w1"),
+         {},
+         {},
+         SessionMatch::none(),
+         {"w1", std::nullopt, false}},
+        {"NarrowWindowIsNoCandidate",
+         fresh,
+         at("w1", {100, 100, 40, 600}),
+         {win(browser, 5, {100, 100, 40, 600})},
+         {5},
+         SessionMatch::geometry({100, 100, 40, 600}),
+         {"w1", std::nullopt, false}},
+        {"TransparentWindowIsNoCandidate",
+         fresh,
+         at("w1", frame),
+         {win(browser, 5, frame, 0, 0.0)},
+         {5},
+         SessionMatch::geometry(frame),
+         {"w1", std::nullopt, false}},
+        {"WindowAboveTheNormalLevelIsNoCandidate",
+         fresh,
+         at("w1", frame),
+         {win(browser, 5, frame, 3)},
+         {5},
+         SessionMatch::geometry(frame),
+         {"w1", std::nullopt, false}},
+        {"NonCandidatesDoNotMakeTheMatchAmbiguous",
+         fresh,
+         at("w1", frame),
+         {win(browser, 6, frame, 3), win(browser, 7, frame, 0, 0.0), onFrame},
+         {5, 6, 7},
+         SessionMatch::bound(5),
          boundTo5},
         // Safari: its ids may be window numbers.
-        {"SafariIdOnItsFrameConfirmsTheNumbers", fresh, safari(5, SessionWindow::State::at({102, 100, 800, 602}), {9}),
-         {onFrame}, {5}, SessionMatch::safari({9}), {"5", 5, true}},
-        {"SafariIdThreePointsOffIsNotConfirmed", fresh, safari(5, SessionWindow::State::at({103, 100, 800, 600}), {9}),
-         {onFrame}, {5}, SessionMatch::geometry({103, 100, 800, 600}), {"5", std::nullopt, false}},
-        {"SafariIdOfAnotherWindowOnTheFrameIsNotConfirmedButBinds", fresh,
-         safari(4, SessionWindow::State::at(frame), {9}), {onFrame}, {5}, SessionMatch::bound(5), {"4", 5, false}},
-        {"ConfirmedSafariNeedsNoFrame", {"5", std::nullopt, true}, safari(5, SessionWindow::State::unknown(), {}), {},
-         {}, SessionMatch::safari({}), {"5", 5, true}},
-        {"UnconfirmedSafariWithUnknownPlaceGivesNone", fresh, safari(5, SessionWindow::State::unknown(), {9}),
-         {onFrame}, {5}, SessionMatch::none(), {"5", std::nullopt, false}},
+        {"SafariIdOnItsFrameConfirmsTheNumbers",
+         fresh,
+         safari(5, SessionWindow::State::at({102, 100, 800, 602}), {9}),
+         {onFrame},
+         {5},
+         SessionMatch::safari({9}),
+         {"5", 5, true}},
+        {"SafariIdThreePointsOffIsNotConfirmed",
+         fresh,
+         safari(5, SessionWindow::State::at({103, 100, 800, 600}), {9}),
+         {onFrame},
+         {5},
+         SessionMatch::geometry({103, 100, 800, 600}),
+         {"5", std::nullopt, false}},
+        {"SafariIdOfAnotherWindowOnTheFrameIsNotConfirmedButBinds",
+         fresh,
+         safari(4, SessionWindow::State::at(frame), {9}),
+         {onFrame},
+         {5},
+         SessionMatch::bound(5),
+         {"4", 5, false}},
+        {"ConfirmedSafariNeedsNoFrame",
+         {"5", std::nullopt, true},
+         safari(5, SessionWindow::State::unknown(), {}),
+         {},
+         {},
+         SessionMatch::safari({}),
+         {"5", 5, true}},
+        {"UnconfirmedSafariWithUnknownPlaceGivesNone",
+         fresh,
+         safari(5, SessionWindow::State::unknown(), {9}),
+         {onFrame},
+         {5},
+         SessionMatch::none(),
+         {"5", std::nullopt, false}},
     };
 }
 
@@ -161,9 +262,9 @@ TEST(SessionWindowBindingTests, HoldsItsWindowAcrossPassesAndConfirmsSafariOnce)
     const auto before = testing::logLinesContaining(line).size();
     SessionWindowBinding safariBinding;
     for (int pass = 0; pass < 3; ++pass) {
-        EXPECT_EQ(safariBinding.update(safari(5, SessionWindow::State::at(frame), {9}), {win(browser, 5, frame)},
-                                       exists),
-                  SessionMatch::safari({9}));
+        EXPECT_EQ(
+            safariBinding.update(safari(5, SessionWindow::State::at(frame), {9}), {win(browser, 5, frame)}, exists),
+            SessionMatch::safari({9}));
     }
     EXPECT_EQ(testing::logLinesContaining(line).size(), before + 1);
 }
@@ -195,13 +296,13 @@ protected:
     // The browser's windows around its session window (number 1, on `frame`).
     std::vector<ScreenWindow> windows{
         win(browser, 1, frame),
-        win(browser, 2, {300, 300, 200, 200}),       // a dialog inside the session window
-        win(browser, 3, {102, 101, 800, 600}),       // another window lying on top of it
-        win(browser, 4, {850, 650, 100, 100}, 3),    // a popover reaching just outside it
-        win(browser, 5, {1200, 900, 50, 50}, 3),     // a popover far away
-        win(browser, 6, {100, 60, 800, 40}),         // a toolbar strip on top of it
-        win(browser, 7, {500, 400, 800, 600}),       // a window mostly beside it
-        win(browser, 8, {50, 50, 900, 700}),         // a window just around it
+        win(browser, 2, {300, 300, 200, 200}),     // a dialog inside the session window
+        win(browser, 3, {102, 101, 800, 600}),     // another window lying on top of it
+        win(browser, 4, {850, 650, 100, 100}, 3),  // a popover reaching just outside it
+        win(browser, 5, {1200, 900, 50, 50}, 3),   // a popover far away
+        win(browser, 6, {100, 60, 800, 40}),       // a toolbar strip on top of it
+        win(browser, 7, {500, 400, 800, 600}),     // a window mostly beside it
+        win(browser, 8, {50, 50, 900, 700}),       // a window just around it
         win(other, 9, {500, 400, 800, 600}),
     };
 };

@@ -121,7 +121,9 @@ protected:
     // Whether another process can take the emergency chord now.
     bool chordIsFree() { return desk->press(emergencyChord) == std::nullopt; }
 
-    std::optional<RecoveryRecord> recordOnDisk() { return Recovery::read(static_cast<std::int32_t>(::getpid()), folder.string()); }
+    std::optional<RecoveryRecord> recordOnDisk() {
+        return Recovery::read(static_cast<std::int32_t>(::getpid()), folder.string());
+    }
     bool recordFileExists() {
         return std::filesystem::exists(Recovery::path(static_cast<std::int32_t>(::getpid()), folder.string()));
     }

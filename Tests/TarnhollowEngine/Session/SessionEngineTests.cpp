@@ -11,16 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "Platform/System/Clocks.h"
-#include "TarnhollowEngine/Recovery/RecoveryFakes.h"
 #include "SessionEngineFixture.h"
 #include "Support/ProcessHelpers.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
+#include "TarnhollowEngine/Recovery/RecoveryFakes.h"
 
 namespace tarnhollow::engine {
 namespace {
 
-using testing::FakeBrowserGuard;
 using ::testing::ElementsAre;
+using testing::FakeBrowserGuard;
 using ::testing::IsEmpty;
 
 const std::string editor = "com.example.Editor";
@@ -73,9 +73,8 @@ TEST_F(SessionPrepareTest, ChordHeldElsewhereRefusesBeforeAnyTargetAlsoInADryRun
     const std::string message =
         "Another app is using \u2303\u2325\u2318\u21E7E, Tarnhollow\u2019s emergency exit, so it won\u2019t lock your "
         "Mac. Quit that app, then try again.";
-    EngineConfig config{{EngineTarget::browserFront(BrowserApp::chrome(), {}), EngineTarget::app("com.example.Missing")},
-                        {},
-                        false};
+    EngineConfig config{
+        {EngineTarget::browserFront(BrowserApp::chrome(), {}), EngineTarget::app("com.example.Missing")}, {}, false};
     for (bool dryRun : {false, true}) {
         config.dryRun = dryRun;
         auto result = prepare(config);
@@ -308,9 +307,8 @@ TEST_F(SessionRunTest, ProblemsAreLoggedWhenTheyAppearNotWhenTheyClear) {
 }
 
 TEST_F(SessionRunTest, PauseResumeAndEndOnlyRunInTheirStatesAndGiveEverythingBack) {
-    auto engine = prepared(EngineConfig{{EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))},
-                                        {},
-                                        false});
+    auto engine = prepared(EngineConfig{
+        {EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false});
     ASSERT_TRUE(engine);
     auto& guard = *guards.made.at(0);
     guard.pinned = 4242;
@@ -396,7 +394,8 @@ TEST_F(SessionRunTest, EndLeavesWhatCouldNotBeRestoredInTheRecordForTheRetries) 
         {EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::firefox(), 5150, "1"))}, {}, false});
     ASSERT_TRUE(engine);
     engine->start();
-    const std::string line = "0 app(s) still hidden and 2 browser restore(s) left after the session; tried again every 15 s";
+    const std::string line =
+        "0 app(s) still hidden and 2 browser restore(s) left after the session; tried again every 15 s";
     const auto before = testing::logLinesContaining(line).size();
     run(engine->end("test"));
 
@@ -474,7 +473,8 @@ TEST_F(SessionRunTest, TabWindowIdsRunOnAcrossOneBrowsersGuardsAndCarrySendBacks
         EXPECT_FALSE(window.windowNumber);
     }
     EXPECT_THAT(ids, ElementsAre("com.google.Chrome/0", "com.google.Chrome/1", "com.google.Chrome/2"));
-    EXPECT_THAT(delegate->sendBacks, ElementsAre(std::pair<std::string, std::string>("https://c.example/x", "com.google.Chrome/2")));
+    EXPECT_THAT(delegate->sendBacks,
+                ElementsAre(std::pair<std::string, std::string>("https://c.example/x", "com.google.Chrome/2")));
     EXPECT_THAT(tabs.bounced, IsEmpty());
 
     const int ticks = tabs.calls["tick"];
@@ -493,8 +493,8 @@ TEST_F(SessionRunTest, TabWindowIdsRunOnAcrossOneBrowsersGuardsAndCarrySendBacks
 
 TEST_F(SessionRunTest, TicksRunLightPassesWithAFullOneEveryTwoSecondsAndSlowDownWhileTheUserIsIdle) {
     guards.configure = [](FakeBrowserGuard& guard) { guard.pinned = 4242; };
-    auto engine = prepared(
-        EngineConfig{{EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false});
+    auto engine = prepared(EngineConfig{
+        {EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false});
     ASSERT_TRUE(engine);
     auto& guard = *guards.made.at(0);
     desk->setIdle(0);
@@ -503,7 +503,8 @@ TEST_F(SessionRunTest, TicksRunLightPassesWithAFullOneEveryTwoSecondsAndSlowDown
     const std::size_t settled = guard.pinRefreshes.size();
 
     clock.advance(1.75);
-    std::vector<bool> passes(guard.pinRefreshes.begin() + static_cast<std::ptrdiff_t>(settled), guard.pinRefreshes.end());
+    std::vector<bool> passes(guard.pinRefreshes.begin() + static_cast<std::ptrdiff_t>(settled),
+                             guard.pinRefreshes.end());
     EXPECT_EQ(passes, std::vector<bool>(7, false)) << "light passes four times a second";
     clock.advance(0.25);
     ASSERT_EQ(guard.pinRefreshes.size(), settled + 8);
@@ -609,8 +610,8 @@ TEST_F(SessionRunTest, UnchangedRecordIsWrittenOnceAndADeletedFileIsWrittenAgain
 
 TEST_F(SessionRunTest, UnwritableRecordHidesNothingUntilItCanBeWrittenAgain) {
     guards.configure = [](FakeBrowserGuard& guard) { guard.pinned = 4242; };
-    auto engine = prepared(
-        EngineConfig{{EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false});
+    auto engine = prepared(EngineConfig{
+        {EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false});
     ASSERT_TRUE(engine);
     auto& guard = *guards.made.at(0);
 
@@ -640,23 +641,26 @@ TEST_F(SessionRunTest, RecordListsHiddenAppsByPidAndBrowsersAfterAdoptedRestores
     recoverytest::RecoveryHooksFixture hooks;  // the owed restore is settled inline
 
     // What an earlier session of this process still owed.
-    RecoveryRecord::Browser owed{"com.google.Chrome", tarnhollow::testing::deadPid(), true, {"9"}, std::nullopt, std::nullopt};
+    RecoveryRecord::Browser owed{"com.google.Chrome", tarnhollow::testing::deadPid(), true, {"9"}, std::nullopt,
+                                 std::nullopt};
     RecoveryRecord earlier;
     earlier.ownerPID = static_cast<std::int32_t>(::getpid());
     earlier.pending = {owed};
     ASSERT_TRUE(Recovery::write(earlier, folder.string()));
 
     auto infoOf = [](const BrowserApp& browser, Pid pid) {
-        return RecoveryBrowser{browser.bundleID, pid, browser.family == BrowserFamily::chromium, {}, std::nullopt,
-                               std::nullopt};
+        return RecoveryBrowser{browser.bundleID, pid,         browser.family == BrowserFamily::chromium, {},
+                               std::nullopt,     std::nullopt};
     };
-    guards.configure = [&](FakeBrowserGuard& guard) { guard.recovery = infoOf(guard.browserRow, 4000 + static_cast<Pid>(guards.made.size())); };
-    auto engine = prepared(EngineConfig{{EngineTarget::app(editor),
-                                         EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 1, "1")),
-                                         EngineTarget::browserTab(lockOf(BrowserApp::firefox(), 2, "1")),
-                                         EngineTarget::browserTab(lockOf(BrowserApp::safari(), 3, "1"))},
-                                        {},
-                                        false});
+    guards.configure = [&](FakeBrowserGuard& guard) {
+        guard.recovery = infoOf(guard.browserRow, 4000 + static_cast<Pid>(guards.made.size()));
+    };
+    auto engine = prepared(
+        EngineConfig{{EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 1, "1")),
+                      EngineTarget::browserTab(lockOf(BrowserApp::firefox(), 2, "1")),
+                      EngineTarget::browserTab(lockOf(BrowserApp::safari(), 3, "1"))},
+                     {},
+                     false});
     ASSERT_TRUE(engine);
     engine->start();
 

@@ -275,8 +275,8 @@ TEST_F(SessionPassesTest, AnAppOnlyOnCoveredDisplaysIsAskedEveryFiveSeconds) {
     auto second = sim->addDisplay(desktop::Rect{1920, 0, 1920, 1080});
     ASSERT_TRUE(second);
     auto editor = install("Editor");
-    auto stubborn = install("Stubborn", desktop::ActivationPolicy::regular,
-                            {desktop::NewWindow{{2100, 100, 400, 300}}}, desktop::AppBehaviour{.refusesHide = true});
+    auto stubborn = install("Stubborn", desktop::ActivationPolicy::regular, {desktop::NewWindow{{2100, 100, 400, 300}}},
+                            desktop::AppBehaviour{.refusesHide = true});
     const auto stubbornPID = launch(stubborn, false);
     launch(editor);
     startOn(editor);
@@ -298,9 +298,9 @@ TEST_F(SessionPassesTest, AStrayWindowOfAnAppHiddenBeforeTheSessionIsHiddenButNo
     startOn(editor);
     run(1);
 
-    EXPECT_EQ(linesWith(describe(stickyPID) +
-                        " says it's hidden but still has a window on screen at 900,100 400\u00D7300"),
-              1u);
+    EXPECT_EQ(
+        linesWith(describe(stickyPID) + " says it's hidden but still has a window on screen at 900,100 400\u00D7300"),
+        1u);
     EXPECT_FALSE(requestsOf(WatchedDesktop::Request::hide).empty());
     // Not recorded and not given back at the end.
     ASSERT_TRUE(engine->lastRecovery());
@@ -348,8 +348,8 @@ TEST_F(SessionPassesTest, AnotherAppInFrontIsAnsweredGentlyThenForced) {
 TEST_F(SessionPassesTest, AllowedAppsAndSystemPromptsInFrontAreNoIntrusion) {
     auto editor = install("Editor");
     auto helper = install("Helper");
-    auto prompt = install("Prompt", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}},
-                          {}, true, "com.apple.security.agent");
+    auto prompt = install("Prompt", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}}, {},
+                          true, "com.apple.security.agent");
     launch(editor);
     prepareAndStart(EngineConfig::withTarget(EngineTarget::app(editor), {helper}, false));
     const auto helperPID = launch(helper);
@@ -558,8 +558,8 @@ TEST_F(SessionPassesTest, MaskingKinds) {
     std::map<desktop::Pid, const Case*> pids;
     double x = 950;
     for (const auto& c : cases) {
-        auto id = install(c.stem, c.policy, {desktop::NewWindow{{x, 720, 120, 120}}}, c.behaviour, c.appleSigned,
-                          c.bundleID);
+        auto id =
+            install(c.stem, c.policy, {desktop::NewWindow{{x, 720, 120, 120}}}, c.behaviour, c.appleSigned, c.bundleID);
         pids[launch(id, false)] = &c;
         x += 130;
     }

@@ -9,8 +9,7 @@ namespace tarnhollow::core::Copy {
 namespace {
 
 // The words of the feedback form's rating marks, by rating value.
-constexpr std::array<std::string_view, 6> ratingLabels{"",     "Rough", "Not great",
-                                                       "Okay", "Good",  "Love it"};
+constexpr std::array<std::string_view, 6> ratingLabels{"", "Rough", "Not great", "Okay", "Good", "Love it"};
 
 }  // namespace
 

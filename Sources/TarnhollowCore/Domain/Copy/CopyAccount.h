@@ -67,7 +67,9 @@ inline constexpr std::string_view attachScreenshotDetail = "Helps us find it fas
 // screenshot row once attached
 inline constexpr std::string_view screenshotAttached = "Screenshot attached";
 inline constexpr std::string_view includeDiagnostics = "Include diagnostics";
-inline constexpr std::string_view includeDiagnosticsDetail = "Attaches the Export diagnostics file: the log (web addresses cut down to their site) and crash reports, which can include folder paths.";
+inline constexpr std::string_view includeDiagnosticsDetail =
+    "Attaches the Export diagnostics file: the log (web addresses cut down to their site) and crash reports, which can "
+    "include folder paths.";
 // send button while sending
 inline constexpr std::string_view sending = "Sending…";
 // error when a chosen file is not an accepted image

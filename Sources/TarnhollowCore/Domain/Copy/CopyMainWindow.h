@@ -22,7 +22,9 @@ inline constexpr std::string_view windowSettings = "Settings";
 // the word for the current day in day names and the today summary
 inline constexpr std::string_view todayPage = "Today";
 // help line of the schedule page
-inline constexpr std::string_view scheduleHint = "Drag anywhere on the calendar to reserve an app. Drag a reservation to move it, or its bottom edge to change its length. Click one to edit it.";
+inline constexpr std::string_view scheduleHint =
+    "Drag anywhere on the calendar to reserve an app. Drag a reservation to move it, or its bottom edge to change its "
+    "length. Click one to edit it.";
 // today headline when nothing else is planned
 inline constexpr std::string_view nothingElseToday = "Nothing else today";
 // today line while a session runs
@@ -33,9 +35,12 @@ inline constexpr std::string_view laterToday = "Later today";
 inline constexpr std::string_view nothingMoreToday = "Nothing else today.";
 inline constexpr std::string_view comingUpThisWeek = "Coming up this week";
 inline constexpr std::string_view nothingElsePlanned = "Nothing else planned this week.";
-inline constexpr std::string_view needFocusBeforeThen = "Need focus before then? Pick an app or a few tabs and lock everything else.";
+inline constexpr std::string_view needFocusBeforeThen =
+    "Need focus before then? Pick an app or a few tabs and lock everything else.";
 inline constexpr std::string_view welcomeTitle = "Welcome to Tarnhollow";
-inline constexpr std::string_view welcomeDetail = "Pick the one app, or a few tabs, you want to work in. Everything else locks until the timer ends. Try it now, then plan your week.";
+inline constexpr std::string_view welcomeDetail =
+    "Pick the one app, or a few tabs, you want to work in. Everything else locks until the timer ends. Try it now, "
+    "then plan your week.";
 inline constexpr std::string_view weekEmptyLine = "Plan a session or start one now, and your week shows up here.";
 // schedule header button that returns to the current week
 inline constexpr std::string_view scheduleToday = "Today";

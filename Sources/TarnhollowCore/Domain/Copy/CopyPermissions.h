@@ -72,7 +72,8 @@ inline constexpr std::string_view realPreviewsWaiting = "Switch on Tarnhollow in
 inline constexpr std::string_view realPreviewsReopen = "Done? Reopen Tarnhollow";
 inline constexpr std::string_view realPreviewsDetail = "Shows each window as it is";
 // one-line summary under the guide
-inline constexpr std::string_view previewsGuideSummary = "In macOS’s request, click Open System Settings; switch on Tarnhollow; then click Quit & Reopen.";
+inline constexpr std::string_view previewsGuideSummary =
+    "In macOS’s request, click Open System Settings; switch on Tarnhollow; then click Quit & Reopen.";
 
 // Permission prompt title: "Let Tarnhollow use Safari".
 std::string letUse(std::string_view browser);

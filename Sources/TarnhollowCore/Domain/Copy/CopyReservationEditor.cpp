@@ -9,24 +9,20 @@
 namespace tarnhollow::core::Copy {
 
 std::string_view tooLong() {
-    static const std::string text = fmt::format("A reservation can be at most {} h long.",
-                                                ReservationRules::longest / 60);
+    static const std::string text =
+        fmt::format("A reservation can be at most {} h long.", ReservationRules::longest / 60);
     return text;
 }
 
 std::string_view tooFarAhead() {
-    static const std::string text = fmt::format("Reservations can be made up to {} weeks ahead.",
-                                                ReservationRules::weeksAhead);
+    static const std::string text =
+        fmt::format("Reservations can be made up to {} weeks ahead.", ReservationRules::weeksAhead);
     return text;
 }
 
-std::string skipsLeftThisWeek(std::int64_t count) {
-    return fmt::format("{} left this week", count);
-}
+std::string skipsLeftThisWeek(std::int64_t count) { return fmt::format("{} left this week", count); }
 
-std::string nextOneSkipped(std::string_view text) {
-    return fmt::format("Next one skipped: {}.", text);
-}
+std::string nextOneSkipped(std::string_view text) { return fmt::format("Next one skipped: {}.", text); }
 
 std::string runningUntil(std::string_view time) { return fmt::format("Running until {}", time); }
 
@@ -36,9 +32,7 @@ std::string nextDay(std::string_view time) { return fmt::format("{} (next day)",
 
 std::string plusOneDay(std::string_view time) { return fmt::format("{} +1", time); }
 
-std::string everyWeekOn(std::string_view weekday) {
-    return fmt::format("Every week on {}", weekday);
-}
+std::string everyWeekOn(std::string_view weekday) { return fmt::format("Every week on {}", weekday); }
 
 std::string customRepeatSummary(std::int64_t everyWeeks, const std::vector<std::string>& days,
                                 std::optional<std::int64_t> sessions) {
@@ -48,33 +42,26 @@ std::string customRepeatSummary(std::int64_t everyWeeks, const std::vector<std::
     return fmt::format("Every {} on {}{}", weeks, fmt::join(days, ", "), tail);
 }
 
-std::string opensAt(std::string_view time) {
-    return fmt::format("Opens at {} if it’s closed", time);
-}
+std::string opensAt(std::string_view time) { return fmt::format("Opens at {} if it’s closed", time); }
 
 std::string chosenTabsAt(std::int64_t count, std::string_view text) {
     return fmt::format("{} chosen tab{} at {}", count, detail::pluralS(count), text);
 }
 
-std::string editorOnlyThese(std::string_view name) {
-    return fmt::format("Only {} and the apps below stay open", name);
-}
+std::string editorOnlyThese(std::string_view name) { return fmt::format("Only {} and the apps below stay open", name); }
 
-std::string sentenceApp(std::string_view app, std::string_view at, std::string_view until,
-                        bool snooze) {
+std::string sentenceApp(std::string_view app, std::string_view at, std::string_view until, bool snooze) {
     return fmt::format(
         "At {}, {} opens. Everything except it and the apps allowed below locks until {}. "
         "Quitting {} reopens it.{}",
         at, app, until, app, snooze ? " You can snooze 5 minutes at the heads-up." : "");
 }
 
-std::string sentenceTabs(std::string_view browser, std::int64_t count, std::string_view at,
-                         std::string_view until) {
-    const std::string tail = fmt::format(
-        "Every other tab, site and app locks until {}, except the apps allowed below.", until);
+std::string sentenceTabs(std::string_view browser, std::int64_t count, std::string_view at, std::string_view until) {
+    const std::string tail =
+        fmt::format("Every other tab, site and app locks until {}, except the apps allowed below.", until);
     if (count < 1) {
-        return fmt::format("Pick the tabs above. At {}, {} opens only those. {}", at, browser,
-                           tail);
+        return fmt::format("Pick the tabs above. At {}, {} opens only those. {}", at, browser, tail);
     }
     const std::string which = count == 1 ? "this tab" : fmt::format("these {} tabs", count);
     return fmt::format("At {}, {} opens {}. {}", at, browser, which, tail);
@@ -101,9 +88,7 @@ std::string allNowUse(std::int64_t count, std::string_view difficulty) {
 }
 
 std::string someCouldNotChange(std::int64_t failed, std::int64_t of) {
-    return fmt::format(
-        "{} of {} sessions could not change. Those that start soon can only get harder.", failed,
-        of);
+    return fmt::format("{} of {} sessions could not change. Those that start soon can only get harder.", failed, of);
 }
 
 std::string deleted(std::string_view name) { return fmt::format("Deleted “{}”", name); }
@@ -112,8 +97,8 @@ std::string cantUndo(std::string_view name, std::string_view reason) {
     return fmt::format("{} can’t come back. {}", name, reason);
 }
 
-std::string overlaps(std::string_view name, std::optional<std::string_view> day,
-                     std::string_view from, std::string_view to) {
+std::string overlaps(std::string_view name, std::optional<std::string_view> day, std::string_view from,
+                     std::string_view to) {
     const std::string dayText = day ? fmt::format("{} ", *day) : "";
     return fmt::format("Overlaps {}, {}{} to {}.", name, dayText, from, to);
 }

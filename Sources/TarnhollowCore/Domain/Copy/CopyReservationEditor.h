@@ -27,7 +27,8 @@ inline constexpr std::string_view savesAsYouGo = "Saves as you go";
 inline constexpr std::string_view saved = "Saved";
 inline constexpr std::string_view notSaved = "Not saved";
 // lock banner and refusal for a frozen reservation
-inline constexpr std::string_view reservationFrozen = "You can make it longer or raise the difficulty. Nothing can be loosened until it ends.";
+inline constexpr std::string_view reservationFrozen =
+    "You can make it longer or raise the difficulty. Nothing can be loosened until it ends.";
 // lock banner and refusal while its session runs
 inline constexpr std::string_view reservationRunning = "It can be changed once this session ends.";
 inline constexpr std::string_view doesNotRepeat = "Does not repeat";
@@ -58,7 +59,8 @@ inline constexpr std::string_view cantDeleteNow = "It can’t be deleted now.";
 // refusal of a start in the past
 inline constexpr std::string_view timeHasPassed = "That time has already passed. Pick a later one.";
 // refusal of a repeat without a future occurrence
-inline constexpr std::string_view repeatNeverRuns = "That repeat would never run. Pick a weekday and a number of sessions still to come.";
+inline constexpr std::string_view repeatNeverRuns =
+    "That repeat would never run. Pick a weekday and a number of sessions still to come.";
 // refusal of an edit
 inline constexpr std::string_view reservationEnded = "This reservation has ended.";
 
@@ -85,11 +87,9 @@ std::string chosenTabsAt(std::int64_t count, std::string_view text);
 std::string editorOnlyThese(std::string_view name);
 // What a reservation of an app will do; the snooze sentence only when
 // snoozing is allowed.
-std::string sentenceApp(std::string_view app, std::string_view at, std::string_view until,
-                        bool snooze);
+std::string sentenceApp(std::string_view app, std::string_view at, std::string_view until, bool snooze);
 // What a reservation of chosen tabs will do; with no tab yet it asks for them.
-std::string sentenceTabs(std::string_view browser, std::int64_t count, std::string_view at,
-                         std::string_view until);
+std::string sentenceTabs(std::string_view browser, std::int64_t count, std::string_view at, std::string_view until);
 std::string lengthWithOnly(std::string_view first, std::string_view second);
 std::string headsUpAt(std::string_view time, std::string_view further);
 // No app yet reads as "the app you pick".
@@ -100,7 +100,7 @@ std::string someCouldNotChange(std::int64_t failed, std::int64_t of);
 std::string deleted(std::string_view name);
 std::string cantUndo(std::string_view name, std::string_view reason);
 // The reservation an edit would overlap; the day text only when given.
-std::string overlaps(std::string_view name, std::optional<std::string_view> day,
-                     std::string_view from, std::string_view to);
+std::string overlaps(std::string_view name, std::optional<std::string_view> day, std::string_view from,
+                     std::string_view to);
 
 }  // namespace tarnhollow::core::Copy

@@ -10,9 +10,7 @@ std::string islandLeftOf(std::int64_t minutes, std::string_view level) {
     return fmt::format("left of {} min · {}", minutes, level);
 }
 
-std::string notInSession(std::string_view app) {
-    return fmt::format("{} is not in this session", app);
-}
+std::string notInSession(std::string_view app) { return fmt::format("{} is not in this session", app); }
 
 std::string backOn(std::string_view name) { return fmt::format("Back on {}", name); }
 
@@ -30,22 +28,16 @@ std::string typedCount(std::int64_t typed, std::int64_t passage) {
     return fmt::format("{} of {} characters", typed, passage);
 }
 
-std::string taskProgress(std::int64_t done, std::int64_t of) {
-    return fmt::format("{} of {}", done, of);
-}
+std::string taskProgress(std::int64_t done, std::int64_t of) { return fmt::format("{} of {}", done, of); }
 
-std::string tasksCompleted(std::int64_t done, std::int64_t of) {
-    return fmt::format("{} of {} done", done, of);
-}
+std::string tasksCompleted(std::int64_t done, std::int64_t of) { return fmt::format("{} of {} done", done, of); }
 
 std::string safetyDetail(std::string_view app) {
-    return fmt::format(
-        "Tarnhollow couldn’t keep {} on screen for a while, so you can end now.", app);
+    return fmt::format("Tarnhollow couldn’t keep {} on screen for a while, so you can end now.", app);
 }
 
 std::string breakNote(std::int64_t breaksLeft) {
-    return fmt::format("Tarnhollow locks again when the break ends. {} left.",
-                       detail::counted(breaksLeft, "break"));
+    return fmt::format("Tarnhollow locks again when the break ends. {} left.", detail::counted(breaksLeft, "break"));
 }
 
 namespace {
@@ -54,13 +46,12 @@ std::string problemSentence(const SessionProblem& problem, std::string_view app)
     using Kind = SessionProblem::Kind;
     switch (problem.kind) {
         case Kind::pageKeptLeaving:
-            return fmt::format("{} kept sending the page away, so Tarnhollow hid {} to keep the lock.",
-                               problem.site, app);
+            return fmt::format("{} kept sending the page away, so Tarnhollow hid {} to keep the lock.", problem.site,
+                               app);
         case Kind::reopening: return fmt::format("{} was closed. Opening it again…", app);
         case Kind::keepsClosing: return fmt::format("{} keeps closing.", app);
         case Kind::notAllowed: return fmt::format("{} is hidden: Tarnhollow can’t control it.", app);
-        case Kind::notResponding:
-            return fmt::format("{} isn’t responding. It stays hidden until it does.", app);
+        case Kind::notResponding: return fmt::format("{} isn’t responding. It stays hidden until it does.", app);
         case Kind::safetyStop: break;
     }
     return fmt::format("{} kept closing, so Tarnhollow stopped reopening it.", app);
@@ -74,8 +65,7 @@ std::string message(const SessionProblem& problem, std::string_view app, bool ca
     if (canEnd) return line + " To end, press ⌃⌥⌘⇧E twice.";
     // The wait named is the safety exit's own for this problem, so the line
     // never promises the way out sooner than it opens.
-    return fmt::format("{} If this lasts {}, you can end the session.", line,
-                       ExitRules::safetyExitWait(problem));
+    return fmt::format("{} If this lasts {}, you can end the session.", line, ExitRules::safetyExitWait(problem));
 }
 
 std::string armed(ExitMode mode, bool safetyExit) {
@@ -102,8 +92,7 @@ std::string confirmDetail(ExitMode mode, std::int64_t breaksLeft, std::string_vi
         case ExitMode::breaks:
             if (breaksLeft < 1) return "No breaks left in this session.";
             // No singular here: "1 of 2 breaks left".
-            return fmt::format("{} of {} breaks left. 5 minutes each.", breaksLeft,
-                               ExitRules::breaksPerSession);
+            return fmt::format("{} of {} breaks left. 5 minutes each.", breaksLeft, ExitRules::breaksPerSession);
         case ExitMode::typing: return "Pasting is off. One mistake and you start again.";
         case ExitMode::impossible: break;
     }

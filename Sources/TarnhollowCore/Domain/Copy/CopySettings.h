@@ -73,9 +73,11 @@ inline constexpr std::string_view backgroundShapesOff = "Off";
 inline constexpr std::string_view backgroundShapesBold = "Bold";
 inline constexpr std::string_view privacySection = "Privacy";
 inline constexpr std::string_view usageCountsSwitch = "Help improve Tarnhollow";
-inline constexpr std::string_view usageCountsDetail = "Anonymous usage counts and crash counts. Never titles, addresses, app names or anything you type.";
+inline constexpr std::string_view usageCountsDetail =
+    "Anonymous usage counts and crash counts. Never titles, addresses, app names or anything you type.";
 // note when the build has no collector configured
-inline constexpr std::string_view usageCountsNowhere = "This copy of Tarnhollow has nowhere to send them, so nothing is sent.";
+inline constexpr std::string_view usageCountsNowhere =
+    "This copy of Tarnhollow has nowhere to send them, so nothing is sent.";
 // disclosure title of `Copy.whatIsSentList`
 inline constexpr std::string_view whatIsSent = "What is sent";
 // button that asks for deletion
@@ -97,30 +99,31 @@ struct HeadedLine {
 
 // What the usage counts send, one pair per kind, shown under `whatIsSent`.
 inline constexpr std::array<HeadedLine, 12> whatIsSentList{{
-    {"Launching",
-     "Whether Tarnhollow opened at login or by hand, and how long it took to start."},
+    {"Launching", "Whether Tarnhollow opened at login or by hand, and how long it took to start."},
     {"Crashes and hangs",
      "That Tarnhollow crashed, hung or was stopped by its watcher, and the kind of error. Never the report itself."},
     {"Problems handled",
-     "Which part had a problem (starting a session, signing in, updates), a fixed error name, and the browser by family."},
+     "Which part had a problem (starting a session, signing in, updates), a fixed error name, and the browser by "
+     "family."},
     {"The start sheet",
      "Where you opened it from, how long its list took, how long it stayed open, and how many things you picked."},
     {"Sessions",
-     "Planned and finished minutes, the difficulty, how many apps, windows, tabs and saved pages, the browser family (Chrome, Safari, Firefox, Arc, Edge, Brave or other), the backdrop style, breaks, and how it ended."},
-    {"Session problems",
-     "The kind of problem (a page kept leaving, an app kept closing…). Never the site or app."},
+     "Planned and finished minutes, the difficulty, how many apps, windows, tabs and saved pages, the browser family "
+     "(Chrome, Safari, Firefox, Arc, Edge, Brave or other), the backdrop style, breaks, and how it ended."},
+    {"Session problems", "The kind of problem (a page kept leaving, an app kept closing…). Never the site or app."},
     {"Reservations",
      "Created, changed, removed; their repeat, difficulty and length; whether they started, were skipped or snoozed."},
-    {"The tour",
-     "Which step you reached and how long each took."},
-    {"Permissions",
-     "Whether you allowed a browser or Screen Recording, and how long it took."},
+    {"The tour", "Which step you reached and how long each took."},
+    {"Permissions", "Whether you allowed a browser or Screen Recording, and how long it took."},
     {"Pages and settings",
-     "Which page or settings section you opened, and which setting you changed (its value only for difficulty, backdrop, app icon, automatic updates and open at login)."},
+     "Which page or settings section you opened, and which setting you changed (its value only for difficulty, "
+     "backdrop, app icon, automatic updates and open at login)."},
     {"Feedback",
      "That you sent some, its kind, your rating, and whether diagnostics went with it. Never what you wrote."},
     {"With every event",
-     "Tarnhollow and macOS versions, the Mac's model and chip, your region, language and time zone, screen size, light or dark appearance and accessibility settings (such as reduced motion), the day and hour, and roughly how long ago you installed it. A random ID made on this Mac, not tied to your account."},
+     "Tarnhollow and macOS versions, the Mac's model and chip, your region, language and time zone, screen size, light "
+     "or dark appearance and accessibility settings (such as reduced motion), the day and hour, and roughly how long "
+     "ago you installed it. A random ID made on this Mac, not tied to your account."},
 }};
 
 // "n percent".

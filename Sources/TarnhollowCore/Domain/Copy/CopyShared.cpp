@@ -14,8 +14,6 @@ std::string apps(std::int64_t count) { return counted(count, "app"); }
 
 std::string selectedCount(std::int64_t count) { return fmt::format("{} selected", count); }
 
-std::string noAppsMatch(std::string_view search) {
-    return fmt::format("No apps match “{}”", search);
-}
+std::string noAppsMatch(std::string_view search) { return fmt::format("No apps match “{}”", search); }
 
 }  // namespace tarnhollow::core::Copy

@@ -70,7 +70,8 @@ inline constexpr std::string_view allIncluded = "All included";
 // detail under `Copy.seeTabs(_:)`
 inline constexpr std::string_view seeTabsDetail = "macOS asks once. Until then you can still lock the whole app.";
 // detail under `Copy.cantReadTabs(_:)`
-inline constexpr std::string_view cantReadTabsDetail = "It didn’t answer, or its look changed. You can still lock the whole app.";
+inline constexpr std::string_view cantReadTabsDetail =
+    "It didn’t answer, or its look changed. You can still lock the whole app.";
 // stands for a tab address not yet known
 inline constexpr std::string_view addressAtStart = "Address read at start";
 // tab panel summary, nothing kept
@@ -100,8 +101,7 @@ inline constexpr std::string_view reserveWholeBrowser = "Whole app, every window
 inline constexpr std::string_view reserveOpensApp = "Opens if it's closed";
 
 // The length menu's items: the three presets, then the custom length.
-inline constexpr std::array<std::string_view, 4> durationOptions{
-    "20 minutes", "45 minutes", "90 minutes", "Custom…"};
+inline constexpr std::array<std::string_view, 4> durationOptions{"20 minutes", "45 minutes", "90 minutes", "Custom…"};
 
 // "1 selected tab", otherwise "n selected tabs".
 std::string selectedTabs(std::int64_t count);

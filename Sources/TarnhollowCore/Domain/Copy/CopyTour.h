@@ -43,13 +43,16 @@ inline constexpr std::string_view skipTour = "Skip tour";
 // consent card title
 inline constexpr std::string_view consentTitle = "Help make Tarnhollow better";
 // consent card text
-inline constexpr std::string_view consentBody = "Send anonymous counts of how you use Tarnhollow, so we know what to fix. Never your windows, pages, apps or anything you type. You can change this in Settings.";
+inline constexpr std::string_view consentBody =
+    "Send anonymous counts of how you use Tarnhollow, so we know what to fix. Never your windows, pages, apps or "
+    "anything you type. You can change this in Settings.";
 // consent card accepting button
 inline constexpr std::string_view consentHelp = "Help (Anonymously)";
 // permissions card, previews row title
 inline constexpr std::string_view previewsTitle = "Show window previews";
 inline constexpr std::string_view previewsWhy = "So you can see which window you’re picking before you lock in.";
-inline constexpr std::string_view previewsPrivacy = "Only small previews, only on your Mac. Nothing is recorded or saved.";
+inline constexpr std::string_view previewsPrivacy =
+    "Only small previews, only on your Mac. Nothing is recorded or saved.";
 inline constexpr std::string_view previewsMacName = "macOS calls this Screen Recording";
 // caption of the System Settings illustration
 inline constexpr std::string_view previewsHint = "Turn on Tarnhollow in System Settings";

@@ -20,7 +20,8 @@ inline constexpr std::string_view installAutomaticallyDetail = "Never during a s
 inline constexpr std::string_view tellMeWhenOut = "Tell me when an update is out";
 inline constexpr std::string_view tellMeWhenOutDetail = "Only when no session is running.";
 // note when update notices are off
-inline constexpr std::string_view updatesOnlyWhenYouCheck = "You’ll get updates only when you check. Important fixes are still shown, never during a session.";
+inline constexpr std::string_view updatesOnlyWhenYouCheck =
+    "You’ll get updates only when you check. Important fixes are still shown, never during a session.";
 // version card button
 inline constexpr std::string_view website = "Website";
 // version card button
@@ -43,7 +44,8 @@ inline constexpr std::string_view important = "IMPORTANT";
 inline constexpr std::string_view updateBeforeNextSession = "Update before your next session";
 inline constexpr std::string_view relaunching = "Relaunching…";
 inline constexpr std::string_view settingsStay = "Your settings stay as they are.";
-inline constexpr std::string_view relaunchNowOrAtQuit = "Relaunch now, or when you quit. Your settings stay as they are.";
+inline constexpr std::string_view relaunchNowOrAtQuit =
+    "Relaunch now, or when you quit. Your settings stay as they are.";
 inline constexpr std::string_view relaunchWhenIQuit = "Relaunch when I quit";
 inline constexpr std::string_view relaunchNow = "Relaunch now";
 // failed state title

@@ -43,8 +43,8 @@ protected:
             .scenario = folder / "scenario.json"});
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
-        desktop = desktop::makeDesktopClient(desktop::DesktopClientOptions{
-            .socketPath = server->socketPath().string(), .poster = [](std::function<void()>) {}});
+        desktop = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = server->socketPath().string(),
+                                                                           .poster = [](std::function<void()>) {}});
         for (const auto& running : desktop->runningApps()) {
             if (running.bundleID == "org.mozilla.firefox") firefox = running.pid;
         }
@@ -60,14 +60,16 @@ protected:
     std::vector<AXElement> windows() const { return app().elements(app().copyAttribute("AXWindows").value_or(json())); }
 
     // Breadth-first, never into web content, as the reader searches.
-    std::optional<AXElement> find(const AXElement& start, const std::string& attribute, const std::string& wanted) const {
+    std::optional<AXElement> find(const AXElement& start, const std::string& attribute,
+                                  const std::string& wanted) const {
         std::deque<AXElement> level{start};
         for (int depth = 0; depth < 13 && !level.empty(); ++depth) {
             std::deque<AXElement> next;
             for (const auto& node : level) {
                 if (text(node, attribute) == wanted) return node;
                 if (text(node, "AXRole") == "AXWebArea") continue;
-                for (const auto& child : node.elements(node.copyAttribute("AXChildren").value_or(json()))) next.push_back(child);
+                for (const auto& child : node.elements(node.copyAttribute("AXChildren").value_or(json())))
+                    next.push_back(child);
             }
             level = std::move(next);
         }
@@ -182,7 +184,8 @@ TEST_F(Accessibility, MinimizingGoesThroughTheAttributeAndFullScreenRefuses) {
     EXPECT_EQ(window.setAttribute("AXMinimized", false), axError::success);
     EXPECT_EQ(window.performAction("AXRaise"), axError::success);
 
-    json request{{"op", "browser"}, {"do", "fullScreen"}, {"pid", firefox}, {"window", std::stoi(window.name().substr(2))}};
+    json request{
+        {"op", "browser"}, {"do", "fullScreen"}, {"pid", firefox}, {"window", std::stoi(window.name().substr(2))}};
     ASSERT_TRUE(desktop->automate(request.dump(), 5).has_value());
     EXPECT_EQ(window.setAttribute("AXMinimized", true), axError::cannotComplete);
     EXPECT_EQ(window.performAction("AXShowMenu"), axError::actionUnsupported);
@@ -192,7 +195,8 @@ TEST_F(Accessibility, MinimizingGoesThroughTheAttributeAndFullScreenRefuses) {
 TEST_F(Accessibility, AnUntrustedReaderIsRefusedAndATrustedOneServed) {
     ASSERT_TRUE(desktop->registerSelf({.bundleID = "io.velmorra.tarnhollow", .name = "Tarnhollow"}));
     auto set = [&](const char* permissions) {
-        ASSERT_TRUE(desktop->automate(json{{"op", "browserPermissions"}, {"permissions", json::parse(permissions)}}.dump(), 5));
+        ASSERT_TRUE(
+            desktop->automate(json{{"op", "browserPermissions"}, {"permissions", json::parse(permissions)}}.dump(), 5));
     };
     set(R"({"accessibility": {"default": true, "trusted": {"io.velmorra.tarnhollow": false}}})");
     EXPECT_FALSE(isProcessTrusted(desktop));

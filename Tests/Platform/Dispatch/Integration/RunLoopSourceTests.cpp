@@ -1,6 +1,6 @@
 // The main loop against the real clock and real kernel events.
-#include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/Queue.h"
+#include "Platform/Dispatch/RunLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -42,8 +42,8 @@ protected:
             .scenario = folder / "scenario.json"});
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
-        desktop = desktop::makeDesktopClient(desktop::DesktopClientOptions{
-            .socketPath = server->socketPath().string(), .poster = [](std::function<void()>) {}});
+        desktop = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = server->socketPath().string(),
+                                                                           .poster = [](std::function<void()>) {}});
         for (const auto& app : desktop->runningApps()) {
             if (app.bundleID == "com.google.Chrome") chrome = app.pid;
         }
@@ -107,7 +107,9 @@ TEST_F(ScriptingBridge, AHookBetweenTwoReadsChangesTheSecond) {
     auto second = texts(tabs.valueForKey("id"));
     EXPECT_EQ(first.size() + 1, second.size());
 
-    browser({{"do", "hook"}, {"after", 1}, {"action", {{"do", "open"}, {"url", "https://e.example/"}, {"newWindow", true}}}});
+    browser({{"do", "hook"},
+             {"after", 1},
+             {"action", {{"do", "open"}, {"url", "https://e.example/"}, {"newWindow", true}}}});
     EXPECT_NE(texts(windows.valueForKey("id")), texts(windows.valueForKey("id")));
 }
 
@@ -172,12 +174,14 @@ TEST_F(ScriptingBridge, RefusalsAndHangsComeBackWithTheirNumbers) {
             EXPECT_THAT(codes, ElementsAre(-600));
         }
     }
-    desktop->automate(json{{"op", "browserPermissions"}, {"permissions", {{"automation", {{"default", "denied"}}}}}}.dump(), 5);
+    desktop->automate(
+        json{{"op", "browserPermissions"}, {"permissions", {{"automation", {{"default", "denied"}}}}}}.dump(), 5);
     EXPECT_TRUE(app->valueForKey("windows").valueForKey("id").isNone());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0].description(), HasSubstr("-1743"));
 
-    desktop->automate(json{{"op", "browserPermissions"}, {"permissions", {{"automation", {{"default", "granted"}}}}}}.dump(), 5);
+    desktop->automate(
+        json{{"op", "browserPermissions"}, {"permissions", {{"automation", {{"default", "granted"}}}}}}.dump(), 5);
     browser({{"do", "knobs"}, {"knobs", {{"hung", true}}}});
     app->setTimeout(12);  // a fifth of a second
     EXPECT_TRUE(app->valueForKey("windows").valueForKey("id").isNone());
@@ -189,7 +193,8 @@ TEST_F(ScriptingBridge, RefusalsAndHangsComeBackWithTheirNumbers) {
 
 TEST_F(ScriptingBridge, PermissionQueriesAndManagedPreferencesComeFromTheDesktop) {
     auto configure = [&](const char* permissions) {
-        ASSERT_TRUE(desktop->automate(json{{"op", "browserPermissions"}, {"permissions", json::parse(permissions)}}.dump(), 5));
+        ASSERT_TRUE(
+            desktop->automate(json{{"op", "browserPermissions"}, {"permissions", json::parse(permissions)}}.dump(), 5));
     };
     configure(R"({"automation": {"default": "notDetermined", "promptAnswer": "denied"},
                   "managedPreferences": {"com.google.Chrome": {"IncognitoModeAvailability": 2}}})");

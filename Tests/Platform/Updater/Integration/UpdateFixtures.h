@@ -118,9 +118,8 @@ public:
         };
         server_.Get(".*", handler);
         server_.Post(".*", handler);
-        server_.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-            response.status = -1;
-        });
+        server_.set_exception_handler(
+            [](const httplib::Request&, httplib::Response& response, std::exception_ptr) { response.status = -1; });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::yield();
@@ -162,12 +161,17 @@ inline std::string appcast(const std::string& version, const std::string& displa
 <rss version="2.0" xmlns:tn="https://velmorra.io/xml-namespaces/updates">
  <channel><title>Tarnhollow</title>
   <item>
-   <title>Version )" + display + R"(</title>
-   <tn:version>)" + version + R"(</tn:version>
-   <tn:shortVersionString>)" + display + R"(</tn:shortVersionString>
+   <title>Version )" +
+           display + R"(</title>
+   <tn:version>)" +
+           version + R"(</tn:version>
+   <tn:shortVersionString>)" +
+           display + R"(</tn:shortVersionString>
    <description><![CDATA[<ul><li>Faster starts</li></ul><p>Fixes a crash.</p>]]></description>
-   )" + (critical ? "<tn:criticalUpdate/>" : "") + R"(
-   <enclosure url=")" + archiveURL + R"(" length=")" + std::to_string(length) +
+   )" + (critical ? "<tn:criticalUpdate/>" : "") +
+           R"(
+   <enclosure url=")" +
+           archiveURL + R"(" length=")" + std::to_string(length) +
            R"(" type="application/octet-stream" tn:edSignature=")" + signature + R"("/>
   </item>
  </channel>

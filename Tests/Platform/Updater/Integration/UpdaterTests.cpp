@@ -119,7 +119,9 @@ struct UpdaterTest : ::testing::Test {
         return updater ? std::move(*updater) : nullptr;
     }
 
-    void runUntilFinished() { ASSERT_TRUE(RunLoop::main().runUntil([this] { return driver->finished; }, 20)); }
+    void runUntilFinished() {
+        ASSERT_TRUE(RunLoop::main().runUntil([this] { return driver->finished; }, 20));
+    }
 
     // Nothing but the original bundle is left beside it.
     void expectUntouched() {
@@ -139,10 +141,11 @@ TEST_F(UpdaterTest, FindsDownloadsVerifiesAndInstallsANewerVersion) {
     updater->checkForUpdates();
     EXPECT_TRUE(updater->sessionInProgress());
     runUntilFinished();
-    ASSERT_FALSE(driver->error) << driver->error->description << " " << (driver->error->underlying ? driver->error->underlying->description : "");
-    EXPECT_EQ(driver->calls, (std::vector<std::string>{"checking", "found 2.0", "download",
-                                                       "length " + std::to_string(body.size()), "extracting",
-                                                       "ready", "installing", "relaunching"}));
+    ASSERT_FALSE(driver->error) << driver->error->description << " "
+                                << (driver->error->underlying ? driver->error->underlying->description : "");
+    EXPECT_EQ(driver->calls,
+              (std::vector<std::string>{"checking", "found 2.0", "download", "length " + std::to_string(body.size()),
+                                        "extracting", "ready", "installing", "relaunching"}));
     std::uint64_t total = 0;
     for (auto n : driver->received) total += n;
     EXPECT_EQ(total, body.size());
@@ -174,7 +177,8 @@ TEST_F(UpdaterTest, TamperedOrWronglySignedArchivesAreRefusedBeforeUnpacking) {
         serve(c.served, c.signature, c.served.size());
         if (std::string(c.label) == "unsigned") {
             server.set("/appcast.xml", {200, R"(<rss><channel><item><tn:version xmlns:tn="x">200</tn:version>
-                <enclosure url=")" + server.url("/update.tar.gz") + R"(" length="1"/></item></channel></rss>)"});
+                <enclosure url=")" + server.url("/update.tar.gz") +
+                                                 R"(" length="1"/></item></channel></rss>)"});
         }
         auto updater = make();
         updater->checkForUpdates();
