@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Platform/Graphics/Canvas.h"
-#include "Platform/Graphics/Text.h"
 #include "TarnhollowUI/Components/LetterTile.h"
-#include "TarnhollowUI/Theme/Palette.h"
 
 namespace tarnhollow::app {
 
@@ -95,21 +92,7 @@ ui::IconCache::Loader desktopIconSource(std::weak_ptr<desktop::Desktop> weak) {
         auto app = desk->installedApp(bundleID);
         if (!app) return std::nullopt;
         std::string name = app->name.empty() ? bundleID.substr(bundleID.rfind('.') + 1) : app->name;
-        if (name.empty()) return std::nullopt;
-        ui::Color tint = ui::tintFor(name);
-        double s = pixels;
-        return g::render({s, s}, 1, [&](g::Canvas& c) {
-            auto tile = g::Rect::make(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
-            auto shape = g::Path::roundedRect(tile, tile.width() * 0.225, g::CornerStyle::continuous);
-            g::Color top{tint.r * 0.75 + 0.25, tint.g * 0.75 + 0.25, tint.b * 0.75 + 0.25, 1};
-            g::Color bottom{tint.r * 0.85, tint.g * 0.85, tint.b * 0.85, 1};
-            c.fill(shape, g::LinearGradient::in(tile, g::Gradient{{{top, 0}, {bottom, 1}}}, {0.5, 0}, {0.5, 1}));
-            g::TextStyle style;
-            style.font = g::Font::system(s * 0.46, g::Weight::bold);
-            style.color = g::Color::white();
-            auto layout = g::TextLayout::make(g::AttributedText(ui::LetterTile::letterFor(name, "")), style);
-            c.drawText(layout, {(s - layout.size().width) / 2, (s - layout.size().height) / 2});
-        });
+        return ui::letterIcon(name, pixels);
     };
 }
 

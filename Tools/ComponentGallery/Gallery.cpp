@@ -249,22 +249,7 @@ namespace g = tarnhollow::platform::graphics;
 
 // Icons of the sample apps: a tinted tile with the app's initial.
 std::optional<g::Image> sampleIcon(const std::string& bundleID, int pixels) {
-    std::string name = bundleID.substr(bundleID.rfind('.') + 1);
-    Color tint = tintFor(name);
-    double s = pixels;
-    return g::render({s, s}, 1, [&](g::Canvas& c) {
-        auto tile = g::Rect::make(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
-        auto shape = g::Path::roundedRect(tile, tile.width() * 0.225, g::CornerStyle::continuous);
-        g::Color top{tint.r * 0.75 + 0.25, tint.g * 0.75 + 0.25, tint.b * 0.75 + 0.25, 1};
-        g::Color bottom{tint.r * 0.85, tint.g * 0.85, tint.b * 0.85, 1};
-        c.fill(shape, g::LinearGradient::in(tile, g::Gradient{{{top, 0}, {bottom, 1}}}, {0.5, 0}, {0.5, 1}));
-        g::TextStyle style;
-        style.font = g::Font::system(s * 0.46, g::Weight::bold);
-        style.color = g::Color::white();
-        auto layout =
-            g::TextLayout::make(g::AttributedText(std::string(1, static_cast<char>(std::toupper(name[0])))), style);
-        c.drawText(layout, {(s - layout.size().width) / 2, (s - layout.size().height) / 2});
-    });
+    return letterIcon(bundleID.substr(bundleID.rfind('.') + 1), pixels);
 }
 
 bool render(const std::string& folder, const std::string& name, const std::string& title, bool dark, bool contrast,

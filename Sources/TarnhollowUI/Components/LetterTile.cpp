@@ -1,6 +1,8 @@
 #include "TarnhollowUI/Components/LetterTile.h"
 
 #include "Platform/Foundation/Text.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Text.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowUI/Components/AppIcon.h"
 #include "TarnhollowUI/Theme/Motion.h"
@@ -38,6 +40,25 @@ View LetterTile::body() const {
         .overlay(Text(letter)
                      .font(Font::system(fontSize.value_or(0.45 * size), FontWeight::bold))
                      .foreground(Color::white()));
+}
+
+std::optional<platform::graphics::Image> letterIcon(const std::string& name, int pixels) {
+    namespace g = platform::graphics;
+    if (name.empty() || pixels <= 0) return std::nullopt;
+    Color tint = tintFor(name);
+    double s = pixels;
+    return g::render({s, s}, 1, [&](g::Canvas& c) {
+        auto tile = g::Rect::make(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
+        auto shape = g::Path::roundedRect(tile, tile.width() * 0.225, g::CornerStyle::continuous);
+        g::Color top{tint.r * 0.75 + 0.25, tint.g * 0.75 + 0.25, tint.b * 0.75 + 0.25, 1};
+        g::Color bottom{tint.r * 0.85, tint.g * 0.85, tint.b * 0.85, 1};
+        c.fill(shape, g::LinearGradient::in(tile, g::Gradient{{{top, 0}, {bottom, 1}}}, {0.5, 0}, {0.5, 1}));
+        g::TextStyle style;
+        style.font = g::Font::system(s * 0.46, g::Weight::bold);
+        style.color = g::Color::white();
+        auto layout = g::TextLayout::make(g::AttributedText(LetterTile::letterFor(name, "")), style);
+        c.drawText(layout, {(s - layout.size().width) / 2, (s - layout.size().height) / 2});
+    });
 }
 
 View Screenshot::body() const {

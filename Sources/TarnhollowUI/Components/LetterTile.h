@@ -28,6 +28,11 @@ struct LetterTile final : platform::views::ComponentOf<LetterTile> {
     platform::views::View body() const override;
 };
 
+// The stand-in icon of an app that has none of its own, drawn straight to a
+// square picture `pixels` wide: a rounded tile shaded from the name's tint
+// with the name's first letter. Nothing for an empty name or no pixels.
+std::optional<platform::graphics::Image> letterIcon(const std::string& name, int pixels);
+
 struct Screenshot final : platform::views::ComponentOf<Screenshot> {
     explicit Screenshot(platform::graphics::Image image) : image(std::move(image)) {}
     platform::graphics::Image image;
