@@ -27,21 +27,6 @@ std::int64_t monotonicNanos() {
 
 }  // namespace
 
-std::string AppDelegate::phaseName(AppFlow::Phase phase) {
-    switch (phase) {
-        case AppFlow::Phase::idle: return "idle";
-        case AppFlow::Phase::sheet: return "sheet";
-        case AppFlow::Phase::permission: return "permission";
-        case AppFlow::Phase::preflight: return "preflight";
-        case AppFlow::Phase::starting: return "starting";
-        case AppFlow::Phase::session: return "session";
-        case AppFlow::Phase::onBreak: return "onBreak";
-        case AppFlow::Phase::ending: return "ending";
-        case AppFlow::Phase::summary: return "summary";
-    }
-    return "unknown";
-}
-
 AppDelegate::QuitDecision AppDelegate::quitPolicy(const QuitRequest& request) {
     if (request.quitting || !request.launched) return {Reply::terminateNow, false, {}};
     QuitDecision decision{Reply::terminateLater, false, {}};
@@ -167,7 +152,7 @@ void AppDelegate::requestQuit(std::optional<std::string> sender, bool fromAnothe
     request.fromAnotherProcess = fromAnotherProcess || request.sender.has_value();
     if (flow_) {
         request.updateMayQuitNow = flow_->updateMayQuitNow();
-        request.phase = phaseName(flow_->phase());
+        request.phase = AppFlow::nameOf(flow_->phase());
         request.previewsWaiting = flow_->previewsSetup() == AppFlow::PreviewsSetup::waiting;
     }
     const QuitDecision decision = quitPolicy(request);

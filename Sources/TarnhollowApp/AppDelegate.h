@@ -62,7 +62,6 @@ public:
         bool previewsWaiting = false;  // the previews setup waits for the user
     };
     static QuitDecision quitPolicy(const QuitRequest& request);
-    static std::string phaseName(core::AppFlow::Phase phase);
 
     static std::shared_ptr<AppDelegate> make(Options options);
 

@@ -76,6 +76,8 @@ public:
 
     // Where the session flow stands.
     enum class Phase { idle, sheet, permission, preflight, starting, session, onBreak, ending, summary };
+    // A phase's name as logs and reports spell it ("onBreak").
+    static std::string_view nameOf(Phase phase);
     // The floating surface's page.
     enum class Page { main, settings, gallery, previews };
 

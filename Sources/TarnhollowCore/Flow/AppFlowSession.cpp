@@ -12,22 +12,22 @@ namespace tarnhollow::core {
 
 namespace dispatch = platform::dispatch;
 
-namespace {
-
-std::string_view caseName(AppFlow::Phase phase) {
+std::string_view AppFlow::nameOf(Phase phase) {
     switch (phase) {
-        case AppFlow::Phase::idle: return "idle";
-        case AppFlow::Phase::sheet: return "sheet";
-        case AppFlow::Phase::permission: return "permission";
-        case AppFlow::Phase::preflight: return "preflight";
-        case AppFlow::Phase::starting: return "starting";
-        case AppFlow::Phase::session: return "session";
-        case AppFlow::Phase::onBreak: return "onBreak";
-        case AppFlow::Phase::ending: return "ending";
-        case AppFlow::Phase::summary: return "summary";
+        case Phase::idle: return "idle";
+        case Phase::sheet: return "sheet";
+        case Phase::permission: return "permission";
+        case Phase::preflight: return "preflight";
+        case Phase::starting: return "starting";
+        case Phase::session: return "session";
+        case Phase::onBreak: return "onBreak";
+        case Phase::ending: return "ending";
+        case Phase::summary: return "summary";
     }
     return "";
 }
+
+namespace {
 
 std::string_view caseName(ExitFlow::Press press) {
     switch (press) {
@@ -147,7 +147,7 @@ void AppFlow::session(std::optional<SessionProblem> problem, std::optional<std::
 
 void AppFlow::sessionExitHotKeyPressed() {
     if (!active_ || phase_ != Phase::session) {
-        log("exit hot key pressed outside a session (" + std::string(caseName(phase_)) + ")");
+        log("exit hot key pressed outside a session (" + std::string(nameOf(phase_)) + ")");
         return;
     }
     setNow(services_.scheduler->now());
