@@ -192,6 +192,46 @@ TEST(ReservationRules, FrozenReservationsOnlyGrowLongerOrStricter) {
     EXPECT_TRUE(ReservationRules::mayChangeWhileFrozen(whole, narrowed));
 }
 
+TEST(ReservationRules, FrozenFieldAnswersAgreeWithTheWholeCheck) {
+    using Field = ReservationRules::Field;
+    const ReservedApp browser = app("Browser", true);
+    Reservation stored = reservation(1, {2025, 3, 10}, 600, 60);
+    stored.additionalApps = {browser};
+    stored.allowedApps = {AllowedApp{"com.example.Music", "Music"}};
+    EXPECT_EQ(ReservationRules::shortestWhileFrozen(stored), 60);
+
+    // Each field with an edit in the direction a frozen reservation may
+    // take: the per-field answer and the whole check must agree on it.
+    struct Case {
+        Field field;
+        std::function<void(Reservation&)> edit;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {Field::name, [](Reservation& r) { r.name = "Other"; }, false},
+        {Field::day, [](Reservation& r) { r.day = r.day.adding(1); }, false},
+        {Field::start, [](Reservation& r) { r.start += 15; }, false},
+        {Field::length, [](Reservation& r) { r.length += 15; }, true},
+        {Field::repeats, [](Reservation& r) { r.repeats = ReservationRepeat::daily(); }, false},
+        {Field::apps, [](Reservation& r) { r.app = ReservedApp::placeholder(); }, true},
+        {Field::pages,
+         [&](Reservation& r) {
+             r.browserPages[browser.bundleID] = {SavedPage{"https://example.org/", Scope::page}};
+         },
+         true},
+        {Field::allowedApps, [](Reservation& r) { r.allowedApps.clear(); }, true},
+        {Field::difficulty, [](Reservation& r) { r.difficulty = ExitMode::typing; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.field));
+        Reservation edited = stored;
+        c.edit(edited);
+        ASSERT_NE(edited, stored);
+        EXPECT_EQ(ReservationRules::mayChangeWhileFrozen(c.field), c.accepted);
+        EXPECT_EQ(ReservationRules::mayChangeWhileFrozen(stored, edited), c.accepted);
+    }
+}
+
 TEST(ReservationRules, SkipOncePerCalendarWeekAndSnoozeOncePerOccurrence) {
     const Calendar calendar = berlin();  // en_US: weeks begin on Sunday
     const Reservation daily = reservation(1, {2025, 3, 14}, 600, 60, ReservationRepeat::daily());

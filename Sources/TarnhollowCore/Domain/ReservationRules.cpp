@@ -1,6 +1,7 @@
 #include "TarnhollowCore/Domain/ReservationRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -124,10 +125,55 @@ bool isFrozen(const Reservation& reservation, Date now, const Calendar& calendar
     return reservation.occurrence(calendar).start - now <= frozen;
 }
 
+bool mayChangeWhileFrozen(Field field) {
+    switch (field) {
+        case Field::length:
+        case Field::difficulty:
+        case Field::apps:
+        case Field::pages:
+        case Field::allowedApps: return true;
+        case Field::name:
+        case Field::day:
+        case Field::start:
+        case Field::repeats: return false;
+    }
+    return false;
+}
+
+std::int64_t shortestWhileFrozen(const Reservation& stored) { return stored.length; }
+
+namespace {
+
+constexpr std::array allFields{Field::name, Field::day,   Field::start,       Field::length,    Field::repeats,
+                               Field::apps, Field::pages, Field::allowedApps, Field::difficulty};
+
+// Copies one part of `from` into `into`.
+void copyField(Field field, const Reservation& from, Reservation& into) {
+    switch (field) {
+        case Field::name: into.name = from.name; return;
+        case Field::day: into.day = from.day; return;
+        case Field::start: into.start = from.start; return;
+        case Field::length: into.length = from.length; return;
+        case Field::repeats: into.repeats = from.repeats; return;
+        case Field::apps:
+            into.app = from.app;
+            into.additionalApps = from.additionalApps;
+            return;
+        case Field::pages:
+            into.browserPages = from.browserPages;
+            into.pages = from.pages;
+            return;
+        case Field::allowedApps: into.allowedApps = from.allowedApps; return;
+        case Field::difficulty: into.difficulty = from.difficulty; return;
+    }
+}
+
+}  // namespace
+
 bool mayChangeWhileFrozen(const Reservation& stored, const Reservation& edited) {
     const auto newApps = edited.apps();
     if (newApps.empty()) return false;
-    if (edited.length < stored.length) return false;
+    if (edited.length < shortestWhileFrozen(stored)) return false;
     if (edited.difficulty < stored.difficulty) return false;
     const auto oldApps = stored.apps();
     for (const ReservedApp& app : newApps) {
@@ -139,14 +185,11 @@ bool mayChangeWhileFrozen(const Reservation& stored, const Reservation& edited) 
     for (const AllowedApp& allowed : edited.allowedApps) {
         if (std::ranges::find(stored.allowedApps, allowed) == stored.allowedApps.end()) return false;
     }
+    // Past the checks of direction above, whatever else differs refuses.
     Reservation rest = edited;
-    rest.app = stored.app;
-    rest.additionalApps = stored.additionalApps;
-    rest.browserPages = stored.browserPages;
-    rest.pages = stored.pages;
-    rest.allowedApps = stored.allowedApps;
-    rest.length = stored.length;
-    rest.difficulty = stored.difficulty;
+    for (Field field : allFields) {
+        if (mayChangeWhileFrozen(field)) copyField(field, stored, rest);
+    }
     return rest == stored;
 }
 

@@ -40,7 +40,16 @@ std::optional<Occurrence> clash(const Reservation& reservation, const std::vecto
 ReservationStage stage(const Occurrence& occurrence, Date now, HeadsUpLead lead);
 // From an hour before the current occurrence's start on (snooze included).
 bool isFrozen(const Reservation& reservation, Date now, const Calendar& calendar);
-// A frozen reservation may only grow longer or stricter, or lose apps.
+// The parts of a reservation a person edits.
+enum class Field { name, day, start, length, repeats, apps, pages, allowedApps, difficulty };
+// Whether a frozen reservation still accepts changes to a part at all: only
+// its length, difficulty, apps, pages and allowed apps, and those only in the
+// direction the whole check below holds them to.
+bool mayChangeWhileFrozen(Field field);
+// The shortest length a frozen reservation may take: the one it has.
+std::int64_t shortestWhileFrozen(const Reservation& stored);
+// A frozen reservation may only grow longer or stricter, lose apps or allowed
+// apps, or narrow a browser's pages; every other part stays as stored.
 bool mayChangeWhileFrozen(const Reservation& stored, const Reservation& edited);
 bool canSkip(const Reservation& reservation, const ReservationSettings& settings, Date now, const Calendar& calendar);
 bool canSnooze(const Reservation& reservation, const ReservationSettings& settings,

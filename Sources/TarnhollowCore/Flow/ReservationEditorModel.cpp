@@ -105,9 +105,22 @@ bool ReservationEditorModel::canEdit(Field field) const {
     switch (access()) {
         case Access::open: return true;
         case Access::running: return false;
-        case Access::frozen:
-            return field == Field::end || field == Field::difficulty || field == Field::app || field == Field::pages ||
-                   field == Field::allowed;
+        case Access::frozen: {
+            using Rule = ReservationRules::Field;
+            switch (field) {
+                case Field::name: return ReservationRules::mayChangeWhileFrozen(Rule::name);
+                case Field::day: return ReservationRules::mayChangeWhileFrozen(Rule::day);
+                case Field::start: return ReservationRules::mayChangeWhileFrozen(Rule::start);
+                case Field::end: return ReservationRules::mayChangeWhileFrozen(Rule::length);
+                case Field::repeats: return ReservationRules::mayChangeWhileFrozen(Rule::repeats);
+                case Field::app: return ReservationRules::mayChangeWhileFrozen(Rule::apps);
+                case Field::pages: return ReservationRules::mayChangeWhileFrozen(Rule::pages);
+                case Field::allowed: return ReservationRules::mayChangeWhileFrozen(Rule::allowedApps);
+                case Field::difficulty: return ReservationRules::mayChangeWhileFrozen(Rule::difficulty);
+                case Field::deletion: return false;  // a frozen reservation stays
+            }
+            return false;
+        }
     }
     return false;
 }

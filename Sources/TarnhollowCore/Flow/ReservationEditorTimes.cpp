@@ -76,7 +76,8 @@ std::vector<std::int64_t> ReservationEditorModel::startOptions() const {
 std::vector<std::int64_t> ReservationEditorModel::endOptions() const {
     std::int64_t floor = 0;
     if (access() == Access::frozen) {
-        if (const Reservation* stored = storedCopy()) floor = stored->start + stored->length;
+        if (const Reservation* stored = storedCopy())
+            floor = stored->start + ReservationRules::shortestWhileFrozen(*stored);
     }
     const std::int64_t begin = current().start;
     std::vector<std::int64_t> ends;
