@@ -81,6 +81,15 @@ std::set<DisplayID> targetDisplays(const std::set<DisplayID>& found, bool target
     return {displays.front().id};
 }
 
+std::optional<WindowNumber> createCoverWindow(desktop::Desktop& desktop, const desktop::NewWindow& newWindow) {
+    const auto window = desktop.createWindow(newWindow);
+    if (!window) return std::nullopt;
+    if (!desktop.setStyle(*window, desktop::WindowStyle{.joinsAllSpaces = true})) {
+        log(fmt::format("window {} does not join every space", *window));
+    }
+    return window;
+}
+
 }  // namespace Coverage
 
 // ---- BackdropManager ------------------------------------------------------------
@@ -104,7 +113,7 @@ BackdropManager::Entry BackdropManager::makeEntry(DisplayID id) {
     newWindow.bounds = Rect{};
     newWindow.level = Coverage::coverLevel();
     newWindow.title = "backdrop";
-    const auto window = desktop_->createWindow(newWindow);
+    const auto window = Coverage::createCoverWindow(*desktop_, newWindow);
     if (!window) return entry;  // the desktop refused; the next pass tries again
     entry.window = *window;
     entry.frame = newWindow.bounds;

@@ -131,7 +131,7 @@ void MaskManager::sync(const std::vector<Masking::Mask>& masks, const std::funct
         newWindow.bounds = mask.rect;
         newWindow.level = mask.level;
         newWindow.title = "mask";
-        const auto window = desktop_->createWindow(newWindow);
+        const auto window = Coverage::createCoverWindow(*desktop_, newWindow);
         if (!window) break;  // the desktop refused; the next pass tries again
         panels_.push_back(Panel{*window, newWindow.bounds, newWindow.level});
     }

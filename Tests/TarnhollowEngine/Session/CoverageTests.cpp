@@ -10,6 +10,7 @@
 #include "TarnhollowEngine/Fakes/CountingDesktop.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
 #include "TarnhollowEngine/Session/Coverage.h"
+#include "TarnhollowEngine/Session/Masks.h"
 
 namespace tarnhollow::engine {
 namespace {
@@ -315,6 +316,24 @@ TEST_F(BackdropTest, DestroyedManagerLeavesNoBackdropBehind) {
         EXPECT_EQ(ownWindowsListed(), 2u);
     }
     EXPECT_EQ(ownWindowsListed(), 0u);
+}
+
+TEST_F(BackdropTest, BackdropsAndMasksStayOnScreenThroughASpaceSwitch) {
+    const Pid other = launch("com.example.other", {desktop::NewWindow{{100, 100, 800, 600}}});
+    BackdropManager backdrops(desk, nullptr);
+    backdrops.sync(Coverage::currentDisplays(*desk), {}, {});
+    MaskManager masks(desk);
+    masks.sync({Masking::Mask{{100, 100, 80, 80}, Coverage::coverLevel() + 1, other}},
+               [](Pid) { return std::string("Other"); });
+    ASSERT_EQ(ownWindowsListed(), 3u);
+
+    // No pass runs in between: the windows themselves must follow the switch.
+    sim->switchSpace();
+    EXPECT_EQ(ownWindowsListed(), 3u);
+    for (const auto& [id, window] : backdrops.windows()) EXPECT_TRUE(desk->isVisible(window)) << "display " << id;
+    const auto list = desk->windowList();
+    EXPECT_EQ(std::ranges::find(list, other, &desktop::WindowInfo::pid), list.end())
+        << "the other app's window stays on the space left";
 }
 
 // ---- Which displays are uncovered ------------------------------------------------
