@@ -19,20 +19,6 @@ std::string cutAtFragmentLowered(std::string_view url) { return text::asciiLower
 
 }  // namespace
 
-std::optional<TabLockState::WebParts> TabLockState::webParts(std::string_view url) {
-    const std::string lower = text::asciiLowercased(url);
-    std::string_view rest = lower;
-    if (rest.starts_with("https://")) {
-        rest.remove_prefix(8);
-    } else if (rest.starts_with("http://")) {
-        rest.remove_prefix(7);
-    } else {
-        return std::nullopt;
-    }
-    const auto cut = std::min(rest.find_first_of("/?#"), rest.size());
-    return WebParts{std::string(rest.substr(0, cut)), std::string(rest.substr(cut))};
-}
-
 bool TabLockState::inScope(std::string_view address, std::string_view prefix, const std::vector<std::string>& also) {
     std::vector<std::string_view> candidates{prefix};
     candidates.insert(candidates.end(), also.begin(), also.end());

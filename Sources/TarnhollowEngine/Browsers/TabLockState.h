@@ -120,12 +120,8 @@ struct TabLockState {
     std::set<std::string> startMinimized;
     std::map<std::string, LockMoment> blankSince;
 
-    // The lower-cased host and the rest of a web address; none for other schemes.
-    struct WebParts {
-        std::string host;
-        std::string rest;
-    };
-    static std::optional<WebParts> webParts(std::string_view url);
+    using WebParts = engine::WebParts;
+    static std::optional<WebParts> webParts(std::string_view url) { return engine::webParts(url); }
     static std::optional<std::string> site(std::string_view url) { return webSite(url); }
     // Whether an address lies inside a prefix or one of the extra addresses:
     // it begins with one (ignoring case), or one is a site root of its host.

@@ -1,5 +1,7 @@
 #include "TarnhollowEngine/Foundation/EngineTypes.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Text.h"
@@ -89,7 +91,7 @@ StartPage StartPage::withScope(std::string url, Scope scope, std::optional<std::
     return StartPage{std::move(url), std::move(prefix), scope, std::move(name)};
 }
 
-std::optional<std::string> webSite(std::string_view url) {
+std::optional<WebParts> webParts(std::string_view url) {
     const std::string lower = text::asciiLowercased(url);
     std::string_view rest = lower;
     if (rest.starts_with("https://")) {
@@ -99,10 +101,15 @@ std::optional<std::string> webSite(std::string_view url) {
     } else {
         return std::nullopt;
     }
-    std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-    if (host.empty()) return std::nullopt;
-    if (host.starts_with("www.")) host.remove_prefix(4);
-    return std::string(host);
+    const auto cut = std::min(rest.find_first_of("/?#"), rest.size());
+    return WebParts{std::string(rest.substr(0, cut)), std::string(rest.substr(cut))};
+}
+
+std::optional<std::string> webSite(std::string_view url) {
+    auto parts = webParts(url);
+    if (!parts || parts->host.empty()) return std::nullopt;
+    if (parts->host.starts_with("www.")) parts->host.erase(0, 4);
+    return std::move(parts->host);
 }
 
 std::string prefixFor(StartPage::Scope scope, std::string_view url) {

@@ -105,6 +105,15 @@ struct StartPage {
     bool operator==(const StartPage&) const = default;
 };
 
+// A web address lower-cased and split into its host (with any port) and the
+// rest from the first "/", "?" or "#"; none for schemes other than http and
+// https.
+struct WebParts {
+    std::string host;
+    std::string rest;
+};
+std::optional<WebParts> webParts(std::string_view url);
+
 // An address's web site: its host part, lower-cased, with one leading "www."
 // removed. Addresses that are not http or https, or have an empty host, have
 // none. Start-page prefixes and the browser guard's tab locks share this rule.
