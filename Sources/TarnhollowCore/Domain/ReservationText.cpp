@@ -1,36 +1,14 @@
 #include "TarnhollowCore/Domain/ReservationText.h"
 
-#include <map>
-#include <string_view>
 #include <utility>
 
-#include "Platform/Foundation/DateFormatter.h"
-
 namespace tarnhollow::core {
-
-namespace {
-
-using platform::foundation::DateFormatter;
-
-// Formatters are kept per template, locale and zone: making one reads the
-// locale's patterns, which costs far more than formatting.
-std::string formatted(Date date, std::string_view skeleton, const WallClock::Calendar& calendar) {
-    thread_local std::map<std::string, DateFormatter> formatters;
-    std::string key = std::string(skeleton) + "|" + calendar.locale() + "|" + calendar.timeZone();
-    auto found = formatters.find(key);
-    if (found == formatters.end()) {
-        found = formatters.emplace(key, DateFormatter::fromTemplate(skeleton, calendar)).first;
-    }
-    return found->second.string(date);
-}
-
-}  // namespace
 
 ReservationText::ReservationText(WallClock clock, Date now)
     : clock_(std::move(clock)), today_(CalendarDay::of(now, clock_.calendar())) {}
 
 std::string ReservationText::format(CalendarDay day, bool month) const {
-    return formatted(day.at(720, calendar()), month ? "EEEdMMM" : "EEEd", calendar());
+    return WallClock::formatted(day.at(720, calendar()), month ? "EEEdMMM" : "EEEd", calendar());
 }
 
 std::string ReservationText::time(Date date) const { return clock_.string(date); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -91,6 +92,16 @@ WallClock WallClock::fixed(const std::string& locale, const std::string& timeZon
 std::string WallClock::string(Date date) const { return format_(date); }
 std::string WallClock::day(Date date) const { return dayFormat_(date); }
 std::string WallClock::fullDay(Date date) const { return fullDayFormatter_->string(date); }
+
+std::string WallClock::formatted(Date date, std::string_view skeleton, const Calendar& calendar) {
+    thread_local std::map<std::string, DateFormatter> formatters;
+    std::string key = std::string(skeleton) + "|" + calendar.locale() + "|" + calendar.timeZone();
+    auto found = formatters.find(key);
+    if (found == formatters.end()) {
+        found = formatters.emplace(key, DateFormatter::fromTemplate(skeleton, calendar)).first;
+    }
+    return found->second.string(date);
+}
 
 std::string StatusIcon::text() const {
     if (std::holds_alternative<Idle>(value_)) return {};

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "Platform/Foundation/Calendar.h"
@@ -85,6 +86,12 @@ public:
     std::string day(Date date) const;      // day and abbreviated month
     std::string fullDay(Date date) const;  // day, abbreviated month and year
     const Calendar& calendar() const { return calendar_; }
+
+    // A moment by a date template ("EEEd", "MMMM") in a calendar's locale and
+    // zone. Formatters are kept per template, locale and zone on each thread:
+    // making one reads the locale's patterns, which costs far more than
+    // formatting.
+    static std::string formatted(Date date, std::string_view skeleton, const Calendar& calendar);
 
 private:
     Format format_;

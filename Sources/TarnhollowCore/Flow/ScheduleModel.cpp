@@ -9,26 +9,12 @@
 #include <map>
 #include <utility>
 
-#include "Platform/Foundation/DateFormatter.h"
-
 namespace tarnhollow::core {
 
 namespace {
 
-using platform::foundation::DateFormatter;
-
-std::string formatted(Date date, std::string_view skeleton, const WallClock::Calendar& calendar) {
-    thread_local std::map<std::string, DateFormatter> formatters;
-    std::string key = std::string(skeleton) + "|" + calendar.locale() + "|" + calendar.timeZone();
-    auto found = formatters.find(key);
-    if (found == formatters.end()) {
-        found = formatters.emplace(key, DateFormatter::fromTemplate(skeleton, calendar)).first;
-    }
-    return found->second.string(date);
-}
-
 std::string monthName(const CalendarDay& day, const WallClock::Calendar& calendar) {
-    return formatted(day.noon(calendar), "MMMM", calendar);
+    return WallClock::formatted(day.noon(calendar), "MMMM", calendar);
 }
 
 std::string weekTitle(const CalendarDay& first, const CalendarDay& last, const WallClock::Calendar& calendar) {
@@ -49,8 +35,8 @@ std::string weekTitle(const CalendarDay& first, const CalendarDay& last, const W
 std::vector<std::string> hourLabels(const WallClock& clock) {
     const auto& calendar = clock.calendar();
     const CalendarDay day{2001, 1, 1};
-    const std::string am = formatted(day.at(9 * 60, calendar), "a", calendar);
-    const std::string pm = formatted(day.at(21 * 60, calendar), "a", calendar);
+    const std::string am = WallClock::formatted(day.at(9 * 60, calendar), "a", calendar);
+    const std::string pm = WallClock::formatted(day.at(21 * 60, calendar), "a", calendar);
     std::vector<std::string> labels;
     for (std::int64_t hour = 0; hour < 24; ++hour) {
         std::string label = clock.string(day.at(hour * 60, calendar));
