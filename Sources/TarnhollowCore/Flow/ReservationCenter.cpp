@@ -101,34 +101,28 @@ bool ReservationCenter::canSkip(const Reservation& reservation) const {
     return ReservationRules::canSkip(reservation, settings(), now(), calendar());
 }
 
-void ReservationCenter::setAllowSkip(bool allow) {
+void ReservationCenter::changeSettings(const std::function<void(ReservationSettings&)>& change, bool relook) {
     ReservationSettings changed = settings_;
-    changed.allowSkip = allow;
+    change(changed);
     set(settings_, changed, "settings");
     save();
+    if (relook) look(true);
+}
+
+void ReservationCenter::setAllowSkip(bool allow) {
+    changeSettings([&](ReservationSettings& s) { s.allowSkip = allow; }, false);
 }
 
 void ReservationCenter::setAllowSnooze(bool allow) {
-    ReservationSettings changed = settings_;
-    changed.allowSnooze = allow;
-    set(settings_, changed, "settings");
-    save();
-    look(true);
+    changeSettings([&](ReservationSettings& s) { s.allowSnooze = allow; }, true);
 }
 
 void ReservationCenter::setHeadsUpLead(HeadsUpLead lead) {
-    ReservationSettings changed = settings_;
-    changed.headsUpLead = lead;
-    set(settings_, changed, "settings");
-    save();
-    look(true);
+    changeSettings([&](ReservationSettings& s) { s.headsUpLead = lead; }, true);
 }
 
 void ReservationCenter::setAfterSleep(AfterSleep choice) {
-    ReservationSettings changed = settings_;
-    changed.afterSleep = choice;
-    set(settings_, changed, "settings");
-    save();
+    changeSettings([&](ReservationSettings& s) { s.afterSleep = choice; }, false);
 }
 
 bool ReservationCenter::cannotOccur(const Reservation& reservation) {

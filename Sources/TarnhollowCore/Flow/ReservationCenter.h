@@ -229,6 +229,9 @@ private:
     Validated validate(Reservation edited, const std::optional<Reservation>& replacing, Date at, bool allowOverlap,
                        bool creating, const std::vector<Reservation>& against) const;
     void save();
+    // Applies one change to the settings and saves them; `relook` when the
+    // change alters what the reservations show or when they fire.
+    void changeSettings(const std::function<void(ReservationSettings&)>& change, bool relook);
     void conclude(const Reservation& reservation, OccurrenceRecord::Outcome outcome);
     std::optional<Reservation> concluded(const Reservation& reservation, OccurrenceRecord::Outcome outcome);
     void forgetOccurrence(const UUID& id);

@@ -230,6 +230,112 @@ void ReservationEditorModel::applyTabPage(const ReservedApp& browser, const Save
     if (editingBrowser() == browser) setWantsTabs(true);
 }
 
+void ReservationEditorModel::togglePage(const SavedPage& page) { applyTabPage(editingBrowser(), page); }
+
+void ReservationEditorModel::toggleTab(const TabItem& tab, const WindowItem& window) {
+    set(pendingTabCount_, pendingTabCount_ + 1, "pendingTabCount");
+    auto previous = resolvingTab_;
+    auto job = std::make_shared<TabJob>();
+    resolvingTab_ = job;
+    runTabToggle(life_, tab, window, editingBrowser(), std::move(previous), std::move(job)).detach();
+}
+
+Task<void> ReservationEditorModel::waitFor(std::shared_ptr<TabJob> job) {
+    if (job->finished) co_return;
+    // The awaiter captures a plain pointer: the job lives in this frame, and
+    // g++ 12 mishandles owning temporaries inside a co_await expression.
+    TabJob* waited = job.get();
+    co_await withContinuation<void>(
+        [waited](Continuation<void> resume) { waited->waiters.push_back(std::move(resume)); });
+}
+
+Task<void> ReservationEditorModel::runTabToggle(std::weak_ptr<Life> life, TabItem tab, WindowItem window,
+                                                ReservedApp browser, std::shared_ptr<TabJob> previous,
+                                                std::shared_ptr<TabJob> job) {
+    struct Finish {
+        std::shared_ptr<TabJob> job;
+        ~Finish() { job->finish(); }
+    } finish{job};
+    auto countOut = [](ReservationEditorModel& editor) {
+        editor.set(editor.pendingTabCount_, editor.pendingTabCount_ - 1, "pendingTabCount");
+    };
+    if (life.expired()) co_return;
+    // Tasks are named before they are awaited: g++ 12 destroys a by-value
+    // argument of a call made inside a co_await expression twice.
+    if (previous) {
+        Task<void> waiting = waitFor(previous);
+        co_await std::move(waiting);
+    }
+
+    std::optional<SavedPage> found;
+    std::function<Task<PageResult>(WindowItem, TabItem)> resolve;
+    {
+        auto alive = life.lock();
+        if (!alive) co_return;
+        ReservationEditorModel& editor = *alive->editor;
+        if (editor.isClosed()) {
+            countOut(editor);
+            co_return;
+        }
+        found = editor.page(tab, window);
+        if (!found) resolve = editor.source_.resolvePage;
+    }
+    if (!found) {
+        std::optional<PageResult> result;
+        if (resolve) {
+            Task<PageResult> reading = resolve(window, tab);
+            result = co_await std::move(reading);
+        }
+        auto alive = life.lock();
+        if (!alive) co_return;
+        ReservationEditorModel& editor = *alive->editor;
+        if (editor.isClosed() || !result) {
+            countOut(editor);
+            co_return;
+        }
+        if (!*result) {
+            editor.refuse(result->error().message);
+            countOut(editor);
+            co_return;
+        }
+        found = **result;
+    }
+    auto alive = life.lock();
+    if (!alive) co_return;
+    ReservationEditorModel& editor = *alive->editor;
+    auto resolved = editor.resolvedPages_;
+    resolved[tabKey(tab, window)] = *found;
+    editor.set(editor.resolvedPages_, std::move(resolved), "resolvedPages");
+    editor.applyTabPage(browser, *found);
+    countOut(editor);
+}
+
+Task<void> ReservationEditorModel::finishResolvingTabs() {
+    if (auto job = resolvingTab_) {
+        Task<void> waiting = waitFor(std::move(job));
+        co_await std::move(waiting);
+    }
+}
+
+void ReservationEditorModel::applyTabPage(const ReservedApp& browser, const SavedPage& page) {
+    const auto& pending = pendingBrowserPages();
+    auto entry = pending.find(browser.bundleID);
+    std::vector<SavedPage> pages = entry != pending.end() ? entry->second : current().pagesFor(browser);
+    if (auto at = std::ranges::find(pages, page); at != pages.end()) {
+        if (pages.size() < 2) {
+            setPending(browser.bundleID, std::vector<SavedPage>{});
+            refuse(std::string(Copy::tabWarning));
+            return;
+        }
+        pages.erase(at);
+    } else {
+        pages.push_back(page);
+    }
+    if (!setPages(browser, std::move(pages))) return;
+    setPending(browser.bundleID, std::nullopt);
+    if (editingBrowser() == browser) setWantsTabs(true);
+}
+
 void ReservationEditorModel::togglePage(const SavedPage& page) {
     const ReservedApp browser = editingBrowser();
     std::vector<SavedPage> pages = browserChosenPages();
