@@ -400,6 +400,15 @@ BrowserGuard::Task<bool> BrowserGuard::restoreMinimized() {
     if (!pinnedPID_ || dryRun_) co_return true;
     const Pid pid = *pinnedPID_;
     bool failed = false;
+    // Logs how many windows a driver put back, or why it could not.
+    const auto noteRestored = [this](const std::expected<std::int64_t, std::string>& restored) {
+        if (!restored) {
+            log("couldn't restore " + browser_.name + " windows: " + restored.error());
+            return false;
+        }
+        if (*restored > 0) log(fmt::format("restored {} of your {} window(s)", *restored, browser_.name));
+        return true;
+    };
     switch (browser_.family) {
         case BrowserFamily::chromium: {
             auto queued3 = [box = drivers_, pid, state = chrome_]() -> std::expected<std::int64_t, std::string> {
@@ -425,12 +434,7 @@ BrowserGuard::Task<bool> BrowserGuard::restoreMinimized() {
                 return static_cast<std::int64_t>(actions.size());
             };
             auto restored = co_await onQueue<std::expected<std::int64_t, std::string>>(queued3);
-            if (!restored) {
-                log("couldn't restore " + browser_.name + " windows: " + restored.error());
-                failed = true;
-            } else if (*restored > 0) {
-                log(fmt::format("restored {} of your {} window(s)", *restored, browser_.name));
-            }
+            failed = !noteRestored(restored);
             break;
         }
         case BrowserFamily::safari: {
@@ -461,12 +465,7 @@ BrowserGuard::Task<bool> BrowserGuard::restoreMinimized() {
                 return static_cast<std::int64_t>(actions.size());
             };
             auto restored = co_await onQueue<std::expected<std::int64_t, std::string>>(queuedRestore);
-            if (!restored) {
-                log("couldn't restore " + browser_.name + " windows: " + restored.error());
-                failed = true;
-            } else if (*restored > 0) {
-                log(fmt::format("restored {} of your {} window(s)", *restored, browser_.name));
-            }
+            failed = !noteRestored(restored);
             break;
         }
     }

@@ -207,6 +207,30 @@ private:
     };
     void noteSessionWindows(const std::vector<LockWindow>& locks,
                             const std::vector<std::pair<std::string, std::optional<Rect>>>& whole);
+    // Takes in a Chrome or Firefox pass's plan: a replacement window opened
+    // for a lock becomes that lock's window and tab, and the session's lock
+    // and whole windows are noted. Answers the index of the reopened lock.
+    template <class SessionPlan>
+    std::optional<std::size_t> takeInWindows(SessionPlan& plan, const std::vector<WholeWindow>& whole) {
+        std::optional<std::size_t> reopened;
+        if (plan.opened && plan.opening && plan.opening->kind == PlanOpening::Kind::lock) {
+            reopened = plan.opening->index;
+            if (*reopened < plan.locks.size()) {
+                plan.locks[*reopened].window = plan.opened->window;
+                plan.locks[*reopened].tab = plan.opened->tab;
+            }
+        }
+        std::vector<LockWindow> lockWindows;
+        for (const auto& lock : plan.locks) lockWindows.push_back({lock.verdict, lock.window, lock.frame});
+        std::vector<std::pair<std::string, std::optional<Rect>>> wholeWindows;
+        for (const auto& window : whole) {
+            if (auto seen = plan.whole.find(window.id); seen != plan.whole.end()) {
+                wholeWindows.emplace_back(window.id, seen->second.frame);
+            }
+        }
+        noteSessionWindows(lockWindows, wholeWindows);
+        return reopened;
+    }
     std::vector<WholeWindow> keptWhole(const std::vector<WholeWindow>& whole, const std::vector<std::string>& gone,
                                        const std::optional<std::string>& opened, bool remaining);
     void remember(const ChromeSessionPlan& plan);

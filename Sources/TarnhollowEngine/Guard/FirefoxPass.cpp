@@ -70,23 +70,7 @@ void BrowserGuard::handleFirefox(FirefoxPassResult result) {
     }
     auto& plan = *result;
     recordSuccess();
-    std::optional<std::size_t> reopened;
-    if (plan.opened && plan.opening && plan.opening->kind == PlanOpening::Kind::lock) {
-        reopened = plan.opening->index;
-        if (*reopened < plan.locks.size()) {
-            plan.locks[*reopened].window = plan.opened->window;
-            plan.locks[*reopened].tab = plan.opened->tab;
-        }
-    }
-    std::vector<LockWindow> lockWindows;
-    for (const auto& lock : plan.locks) lockWindows.push_back({lock.verdict, lock.window, lock.frame});
-    std::vector<std::pair<std::string, std::optional<Rect>>> wholeWindows;
-    for (const auto& window : firefox_.whole) {
-        if (auto seen = plan.whole.find(window.id); seen != plan.whole.end()) {
-            wholeWindows.emplace_back(window.id, seen->second.frame);
-        }
-    }
-    noteSessionWindows(lockWindows, wholeWindows);
+    const std::optional<std::size_t> reopened = takeInWindows(plan, firefox_.whole);
     if (dryRun_) {
         if (!plan.actions.empty()) {
             logOnce(fmt::format("[dry run] {} would: {} action(s)", browser_.name, plan.actions.size()));

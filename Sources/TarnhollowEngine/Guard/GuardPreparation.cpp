@@ -28,6 +28,33 @@ const std::string automationAdvice =
     "\nAllow it in System Settings \u2192 Privacy & Security \u2192 Automation (under the app you ran Tarnhollow "
     "from), then try again.";
 
+// The window and tab of the first lock that names pages: the tab brought to
+// the front before the first pass.
+std::optional<std::pair<std::string, std::string>> firstLockedTab(const std::vector<BrowserLock>& locks) {
+    for (const auto& lock : locks) {
+        if (!lock.pages.empty()) return std::pair{lock.windowID, lock.pages.front().tabID};
+    }
+    return std::nullopt;
+}
+
+// A session's tab locks and whole windows from the chosen locks; a whole
+// window returns to `wholeFallback` of its id.
+void lockChosen(const std::vector<BrowserLock>& locks,
+                const std::function<std::string(const std::string&)>& wholeFallback,
+                std::vector<TabLockState>& tabLocks, std::vector<WholeWindow>& whole) {
+    for (const auto& lock : locks) {
+        if (lock.pages.empty()) {
+            whole.push_back({lock.windowID, wholeFallback(lock.windowID)});
+            continue;
+        }
+        TabLockState state{.window = lock.windowID, .front = lock.pages.front().tabID};
+        for (const auto& page : lock.pages) {
+            state.tabs.push_back({.id = page.tabID, .prefix = page.prefix, .fallback = page.url, .title = page.title});
+        }
+        tabLocks.push_back(std::move(state));
+    }
+}
+
 std::string quotedList(const std::vector<std::string>& addresses) {
     std::string text = "[";
     for (std::size_t i = 0; i < addresses.size(); ++i) text += (i ? ", " : "") + nlohmann::json(addresses[i]).dump();
@@ -97,13 +124,7 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareFirefox(std:
         bool accessibilityRefused = false;
     };
     using Read = std::optional<FirefoxSnapshot>;  // none: the choice is gone
-    std::optional<std::pair<std::string, std::string>> first;
-    for (const auto& lock : locks) {
-        if (!lock.pages.empty()) {
-            first = std::pair{lock.windowID, lock.pages.front().tabID};
-            break;
-        }
-    }
+    const auto first = firstLockedTab(locks);
     const Pid pid = *pinnedPID_;
     auto queuedRead = [pid, locks, first, dry = dryRun_]() -> std::expected<Read, Failure> {
         const auto drivers = browserDrivers();
@@ -146,21 +167,16 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareFirefox(std:
             frontBefore_ = std::pair{window.id, *window.selected};
         if (window.minimized) session.startMinimized.insert(window.id);
     }
-    for (const auto& lock : locks) {
-        if (lock.pages.empty()) {
+    lockChosen(
+        locks,
+        [&](const std::string& id) {
             std::string fallback;
             for (const auto& window : snapshot.windows) {
-                if (window.id == lock.windowID) fallback = window.url;
+                if (window.id == id) fallback = window.url;
             }
-            session.whole.push_back({lock.windowID, fallback});
-            continue;
-        }
-        TabLockState state{.window = lock.windowID, .front = lock.pages.front().tabID};
-        for (const auto& page : lock.pages) {
-            state.tabs.push_back({.id = page.tabID, .prefix = page.prefix, .fallback = page.url, .title = page.title});
-        }
-        session.locks.push_back(std::move(state));
-    }
+            return fallback;
+        },
+        session.locks, session.whole);
     firefox_ = std::move(session);
     co_return std::nullopt;
 }
@@ -169,13 +185,7 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareChrome(std::
     struct Read {
         std::optional<ChromeSnapshot> snapshot;  // none: the choice is gone
     };
-    std::optional<std::pair<std::string, std::string>> first;
-    for (const auto& lock : locks) {
-        if (!lock.pages.empty()) {
-            first = std::pair{lock.windowID, lock.pages.front().tabID};
-            break;
-        }
-    }
+    const auto first = firstLockedTab(locks);
     const Pid pid = *pinnedPID_;
     auto queued1 = [box = drivers_, pid, locks, first, dry = dryRun_]() -> std::expected<Read, std::string> {
         auto* driver = box->driver(pid);
@@ -202,23 +212,17 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::prepareChrome(std::
         }
     }
     ChromeSession session;
-    for (const auto& lock : locks) {
-        if (lock.pages.empty()) {
+    lockChosen(
+        locks,
+        [&](const std::string& id) {
             std::string fallback;
             for (const auto& window : snapshot.windows) {
-                if (window.id == lock.windowID) {
-                    if (auto active = window.activeTab()) fallback = active->url;
-                }
+                if (window.id != id) continue;
+                if (auto active = window.activeTab()) fallback = active->url;
             }
-            session.whole.push_back({lock.windowID, fallback});
-            continue;
-        }
-        TabLockState state{.window = lock.windowID, .front = lock.pages.front().tabID};
-        for (const auto& page : lock.pages) {
-            state.tabs.push_back({.id = page.tabID, .prefix = page.prefix, .fallback = page.url, .title = page.title});
-        }
-        session.locks.push_back(std::move(state));
-    }
+            return fallback;
+        },
+        session.locks, session.whole);
     session.adoptBaseline(snapshot);
     chrome_ = std::move(session);
     co_return std::nullopt;
