@@ -51,7 +51,7 @@ enum class BrowserKind { safari, chromium, firefox };
 // The browser family of a bundle identifier; absent for other apps.
 std::optional<BrowserKind> browserKind(const std::string& bundleID);
 
-// Apple-event and accessibility error numbers as the platform gives them.
+// Apple-event error numbers as the platform gives them.
 namespace scriptError {
 inline constexpr int notRunning = -600;
 inline constexpr int cantConvert = -1700;
@@ -63,16 +63,7 @@ inline constexpr int wouldAsk = -1744;
 inline constexpr int handlerFailed = -10000;
 inline constexpr int accessNotAllowed = -10003;
 }  // namespace scriptError
-namespace axError {
-inline constexpr int failure = -25200;
-inline constexpr int illegalArgument = -25201;
-inline constexpr int invalidElement = -25202;
-inline constexpr int cannotComplete = -25204;
-inline constexpr int attributeUnsupported = -25205;
-inline constexpr int actionUnsupported = -25206;
-inline constexpr int noValue = -25212;
-inline constexpr int apiDisabled = -25211;
-}  // namespace axError
+namespace axError = desktop::axError;
 
 enum class Permission { granted, denied, notDetermined };
 std::optional<Permission> permissionFromText(const std::string& text);
