@@ -9,6 +9,7 @@
 #include "Platform/System/Spawn.h"
 #include "TarnhollowEngine/Browsers/BrowserProcesses.h"
 #include "TarnhollowEngine/Fakes/FakeWorkspace.h"
+#include "TarnhollowEngine/Fakes/WaitingChild.h"
 
 namespace tarnhollow::engine {
 namespace {
@@ -16,42 +17,11 @@ namespace {
 namespace sys = platform::system;
 using platform::desktop::ActivationPolicy;
 
-// A shell that waits on its input, started with extra arguments; it answers
-// once it runs, so its arguments are in place when they are read.
-class Copy {
-public:
-    explicit Copy(std::vector<std::string> extra) {
-        std::vector<std::string> arguments{"-c", "echo; read line", "browser"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        auto child = sys::spawnProcess({.path = "/bin/sh",
-                                        .arguments = arguments,
-                                        .input = sys::Stdio::pipe,
-                                        .output = sys::Stdio::pipe,
-                                        .error = sys::Stdio::null});
-        EXPECT_TRUE(child.has_value());
-        if (!child) return;
-        child_ = *child;
-        char ready = 0;
-        EXPECT_EQ(::read(child_.output, &ready, 1), 1);
-    }
-    ~Copy() {
-        if (child_.pid <= 0) return;
-        ::kill(child_.pid, SIGKILL);
-        sys::waitForExit(child_.pid);
-        ::close(child_.input);
-        ::close(child_.output);
-    }
-    Pid pid() const { return child_.pid; }
-
-private:
-    sys::ChildProcess child_;
-};
-
 TEST(BrowserProcessesTest, UserCopiesLeaveOutAutomationAndNonRegularApps) {
-    const Copy plain({"--new-window"});
-    const Copy debugged({"--remote-debugging-port=9222"});
-    const Copy flagInside({"x--headless"});
-    const Copy headless({"--headless"});
+    const testing::WaitingChild plain({"--new-window"});
+    const testing::WaitingChild debugged({"--remote-debugging-port=9222"});
+    const testing::WaitingChild flagInside({"x--headless"});
+    const testing::WaitingChild headless({"--headless"});
     const Pid unreadable = 4'000'000;  // no such process: its arguments can't be read
     testing::FakeWorkspace workspace;
     const std::string id = "com.google.Chrome";

@@ -3,47 +3,13 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "Platform/System/Spawn.h"
+#include "TarnhollowEngine/Fakes/WaitingChild.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
 
 namespace tarnhollow::engine {
 namespace {
 
 namespace sys = platform::system;
-
-// A child that waits on its standard input until the test ends it. It says
-// when it runs, so that its launch arguments are in place when we look.
-class WaitingChild {
-public:
-    explicit WaitingChild(std::vector<std::string> extraArguments) {
-        std::vector<std::string> arguments{"-c", "echo; read line"};
-        arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-        auto child = sys::spawnProcess(sys::SpawnOptions{.path = "/bin/sh",
-                                                         .arguments = arguments,
-                                                         .input = sys::Stdio::pipe,
-                                                         .output = sys::Stdio::pipe,
-                                                         .error = sys::Stdio::null});
-        EXPECT_TRUE(child.has_value());
-        if (!child) return;
-        child_ = *child;
-        char ready = 0;
-        EXPECT_EQ(::read(child_.output, &ready, 1), 1);
-    }
-    ~WaitingChild() { end(); }
-    pid_t pid() const { return child_.pid; }
-    void end() {
-        if (child_.pid <= 0) return;
-        ::kill(child_.pid, SIGKILL);
-        sys::waitForExit(child_.pid);
-        for (int fd : {child_.input, child_.output}) {
-            if (fd >= 0) ::close(fd);
-        }
-        child_ = {};
-    }
-
-private:
-    sys::ChildProcess child_;
-};
 
 TEST(ProcessesTests, BootFactsAreKnown) {
     EXPECT_GT(Processes::bootTime(), 1'000'000'000u);
@@ -58,7 +24,7 @@ TEST(ProcessesTests, StartTimeIsStableAndGoneWithTheProcess) {
     EXPECT_FALSE(Processes::startTime(0));
     EXPECT_FALSE(Processes::startTime(-5));
 
-    WaitingChild child({});
+    testing::WaitingChild child({});
     const pid_t pid = child.pid();
     EXPECT_TRUE(Processes::startTime(pid));
     EXPECT_FALSE(Processes::isTraced(pid));
@@ -69,12 +35,12 @@ TEST(ProcessesTests, StartTimeIsStableAndGoneWithTheProcess) {
 }
 
 TEST(ProcessesTests, ArgumentsOfALiveProcessInOrder) {
-    WaitingChild child({"--remote-debugging-port=9222", "x"});
+    testing::WaitingChild child({"--remote-debugging-port=9222", "x"});
     EXPECT_EQ(Processes::arguments(child.pid()),
               (std::vector<std::string>{"/bin/sh", "-c", "echo; read line", "--remote-debugging-port=9222", "x"}));
     EXPECT_TRUE(Processes::isAutomationBrowser(child.pid()));
 
-    WaitingChild plain({"--profile-directory=Default"});
+    testing::WaitingChild plain({"--profile-directory=Default"});
     EXPECT_FALSE(Processes::isAutomationBrowser(plain.pid()));
     EXPECT_FALSE(Processes::isAutomationBrowser(0));
 }
