@@ -40,6 +40,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Desktop/AXError.h"
 #include "Platform/Desktop/DesktopTypes.h"
 
 namespace tarnhollow::desktopsim {

@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Desktop/AXError.h"
 #include "Platform/Desktop/Desktop.h"
 
 namespace tarnhollow::platform::accessibility {

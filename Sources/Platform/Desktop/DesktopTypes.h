@@ -145,20 +145,6 @@ inline constexpr std::int32_t invalid = -9879;      // no such registration
 inline constexpr std::int32_t unavailable = -9870;  // the desktop could not be reached
 }  // namespace hotKeyStatus
 
-// Accessibility error numbers as the platform gives them: the desktop answers
-// accessibility requests with them and readers compare against them.
-namespace axError {
-inline constexpr int success = 0;
-inline constexpr int failure = -25200;
-inline constexpr int illegalArgument = -25201;
-inline constexpr int invalidElement = -25202;
-inline constexpr int cannotComplete = -25204;
-inline constexpr int attributeUnsupported = -25205;
-inline constexpr int actionUnsupported = -25206;
-inline constexpr int apiDisabled = -25211;
-inline constexpr int noValue = -25212;
-}  // namespace axError
-
 // A window to open, as a scenario or a control request describes it.
 struct NewWindow {
     Rect bounds{100, 100, 800, 600};
