@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/Observation.h"
+#include "Platform/Views/Pointer.h"
 #include "Platform/Views/Views.h"
 
 using namespace tarnhollow::platform;
@@ -382,6 +383,37 @@ TEST(Interaction, SimultaneousTapRunsAlongsideTheControlUnderIt) {
     EXPECT_EQ(taps.size(), 3u) << "a press that moved is no tap";
     d.click(Point{390, 290});  // outside the column
     EXPECT_EQ(taps.size(), 3u);
+}
+
+// Shows the current cursor, counting its evaluations.
+struct CursorLabel final : Component {
+    explicit CursorLabel(int* evaluations) : evaluations(evaluations) {}
+    int* evaluations;
+    View body() const override {
+        ++*evaluations;
+        return Text(std::string(toText(currentCursor()))).accessibilityIdentifier("cursor");
+    }
+};
+
+TEST(Interaction, CursorChangesReachReadersAndAnnouncementsKeepOrder) {
+    setCursor(Cursor::arrow);
+    int evaluations = 0;
+    ViewDriver d(CursorLabel(&evaluations), {200, 40});
+    const int first = evaluations;
+    setCursor(Cursor::openHand);
+    d.settle();
+    EXPECT_EQ(d.element("cursor").label, "openHand");
+    EXPECT_EQ(evaluations, first + 1);
+    setCursor(Cursor::openHand);  // the same cursor again changes nothing
+    d.settle();
+    EXPECT_EQ(evaluations, first + 1);
+    setCursor(Cursor::arrow);
+
+    clearAnnouncements();
+    announce("2 picked");
+    announce("No match", 90);
+    EXPECT_EQ(announcements(), (std::vector<Announcement>{{"2 picked", 50}, {"No match", 90}}));
+    clearAnnouncements();
 }
 
 TEST(Interaction, DoubleClickSelectsTheWordAndTripleClickAll) {
