@@ -276,10 +276,14 @@ std::expected<void, DesktopError> DesktopModel::perform(const desktop::Synthetic
         case Kind::click: {
             if (input.count < 1 || input.count > 3) return std::unexpected(DesktopError{"a click counts 1 to 3"});
             movePointer(input.at, false);
+            // The modifier keys are held down for the clicks (a shift-click).
+            const std::uint64_t saved = modifiers_;
+            modifiers_ = input.modifiers & desktop::modifierFlag::deviceIndependentMask;
             for (int i = 1; i <= input.count; ++i) {
                 mouseDown(input.right, i);
                 mouseUp(input.right);
             }
+            modifiers_ = saved;
             return {};
         }
         case Kind::drag: {

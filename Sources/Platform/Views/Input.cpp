@@ -165,7 +165,7 @@ void EventRouter::closeMenuHolding(Element& e) {
     }
 }
 
-void EventRouter::mouseDown(Point p, int clickCount) {
+void EventRouter::mouseDown(Point p, int clickCount, unsigned modifiers) {
     pointer_ = p;
     // A click outside the topmost popover or menu closes it and goes no further.
     if (auto& shown = graph_.presentations(); !shown.empty()) {
@@ -189,7 +189,9 @@ void EventRouter::mouseDown(Point p, int clickCount) {
     if (h->onDragChanged) {
         dragging_ = target;
         dragStart_ = local(*target, p);
-        h->onDragChanged(DragValue{dragStart_, dragStart_});
+        dragClicks_ = clickCount;
+        dragModifiers_ = modifiers;
+        h->onDragChanged(DragValue{dragStart_, dragStart_, clickCount, modifiers});
         return;
     }
     pressed_ = target;
@@ -200,7 +202,7 @@ void EventRouter::mouseDown(Point p, int clickCount) {
 void EventRouter::mouseDragged(Point p) {
     pointer_ = p;
     if (dragging_) {
-        handlersOf(*dragging_)->onDragChanged(DragValue{dragStart_, local(*dragging_, p)});
+        handlersOf(*dragging_)->onDragChanged(DragValue{dragStart_, local(*dragging_, p), dragClicks_, dragModifiers_});
         return;
     }
     if (pressed_) {
@@ -217,7 +219,8 @@ void EventRouter::mouseUp(Point p) {
     if (dragging_) {
         auto* e = dragging_;
         dragging_ = nullptr;
-        if (auto* h = handlersOf(*e); h->onDragEnded) h->onDragEnded(DragValue{dragStart_, local(*e, p)});
+        if (auto* h = handlersOf(*e); h->onDragEnded)
+            h->onDragEnded(DragValue{dragStart_, local(*e, p), dragClicks_, dragModifiers_});
         return;
     }
     if (!pressed_) return;

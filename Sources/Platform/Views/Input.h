@@ -55,7 +55,7 @@ public:
 
     void pointerMoved(Point p);
     void pointerExited();
-    void mouseDown(Point p, int clickCount = 1);
+    void mouseDown(Point p, int clickCount = 1, unsigned modifiers = modNone);
     void mouseDragged(Point p);
     void mouseUp(Point p);
     // Wheel: notched deltas are lines (×10 points), precise ones points.
@@ -90,6 +90,8 @@ private:
     Element* pressed_ = nullptr;
     Element* dragging_ = nullptr;
     Point dragStart_;
+    int dragClicks_ = 1;
+    unsigned dragModifiers_ = modNone;
     Element* focused_ = nullptr;
     Element* scrollTarget_ = nullptr;  // the view a running gesture latched onto
     std::optional<std::string> tooltip_;

@@ -162,6 +162,9 @@ struct ScrollEvent {
 struct DragValue {
     Point startLocation;
     Point location;
+    // Of the press that began the drag: a double click's second press counts 2.
+    int clickCount = 1;
+    unsigned modifiers = modNone;
     Point translation() const { return location - startLocation; }
 };
 

@@ -323,6 +323,82 @@ TEST(Interaction, AClickPlacesTheCaretAndADragSelects) {
     EXPECT_EQ(name.peek(), "Hi world!");
 }
 
+// A field of "hello, big world" measured at 5 points a character, and
+// what a copy takes from its selection.
+struct ClickField {
+    foundation::ObservedValue<std::string> name{"hello, big world"};
+    ViewDriver d{View(TextField(Binding<std::string>([this] { return name.get(); },
+                                                     [this](std::string v) { name.set(std::move(v)); })))
+                     .font(Font::system(10))
+                     .frame({.width = 150})
+                     .accessibilityIdentifier("name"),
+                 {200, 40}};
+    Point origin;
+    ClickField() {
+        d.host().graph().setMeasurer(std::make_shared<FixedAdvanceMeasurer>());
+        d.host().graph().setNeedsLayout();
+        d.settle();
+        origin = d.frame("name").origin();
+    }
+    Point at(double x) const { return origin + Point{x, 6}; }
+    std::string selected() {
+        d.setClipboard("");
+        d.command("copy");
+        return d.clipboard();
+    }
+};
+
+TEST(Interaction, DoubleClickSelectsTheWordAndTripleClickAll) {
+    // Characters: "hello" 0-4, "," 5, " " 6, "big" 7-9, " " 10, "world" 11-15.
+    const std::vector<std::pair<double, std::string>> cases = {
+        {1, "hello"}, {12, "hello"}, {27, ","}, {42, "big"}, {49, "big"}, {52, " "}, {78, "world"}, {140, "world"},
+    };
+    for (const auto& [x, word] : cases) {
+        ClickField f;
+        f.d.click(f.at(x), 2);
+        EXPECT_EQ(f.selected(), word) << "double click at " << x;
+    }
+    ClickField f;
+    f.d.click(f.at(42), 3);
+    EXPECT_EQ(f.selected(), "hello, big world");
+    f.d.click(f.at(42), 2);
+    f.d.type("small");
+    EXPECT_EQ(f.name.peek(), "hello, small world") << "typing replaces the word";
+}
+
+TEST(Interaction, DoubleClickDragExtendsTheSelectionByWords) {
+    ClickField f;
+    auto& events = f.d.host().events();
+    events.mouseDown(f.at(42), 1);
+    events.mouseUp(f.at(42));
+    events.mouseDown(f.at(42), 2);
+    events.mouseDragged(f.at(62));  // into "world"
+    f.d.settle();
+    EXPECT_EQ(f.selected(), "big world");
+    events.mouseDragged(f.at(12));  // back into "hello": "big" stays whole
+    events.mouseUp(f.at(12));
+    f.d.settle();
+    EXPECT_EQ(f.selected(), "hello, big");
+    f.d.type("X");
+    EXPECT_EQ(f.name.peek(), "X world");
+}
+
+TEST(Interaction, ShiftClickExtendsFromTheAnchorToTheClick) {
+    ClickField f;
+    f.d.click(f.at(10));  // caret after "he"
+    f.d.click(f.at(50), 1, modShift);
+    EXPECT_EQ(f.selected(), "llo, big");
+    f.d.click(f.at(0), 1, modShift);  // the anchor stays after "he"
+    EXPECT_EQ(f.selected(), "he");
+    // A selection made with the keyboard keeps its anchor too.
+    f.d.click(f.at(80));
+    f.d.key(Key::leftArrow, modShift);
+    f.d.click(f.at(47), 1, modShift);
+    EXPECT_EQ(f.selected(), "g world");
+    f.d.click(f.at(55));
+    EXPECT_EQ(f.selected(), "") << "a plain click drops the selection";
+}
+
 }  // namespace
 
 namespace {
