@@ -325,7 +325,8 @@ private:
                 send({.kind = Kind::mouseDown,
                       .at = *at,
                       .right = event.button.button == SDL_BUTTON_RIGHT,
-                      .count = std::clamp(int(event.button.clicks), 1, 3)});
+                      .count = std::clamp(int(event.button.clicks), 1, 3),
+                      .modifiers = modifierFlagsFor(std::uint16_t(SDL_GetModState()))});
                 break;
             }
             case SDL_MOUSEBUTTONUP: {

@@ -244,12 +244,15 @@ TEST_F(DesktopScreenTest, DragsFollowThePressedWindowAndScrollsTheOneUnder) {
 TEST_F(DesktopScreenTest, HeldButtonDragsAndACountedPressIsOneEvent) {
     WindowNumber number = window({100, 100, 100, 100}, floating, panel);
     take();
-    ASSERT_TRUE(desk->input({.kind = Kind::mouseDown, .at = {110, 110}, .count = 2}).has_value());
+    ASSERT_TRUE(
+        desk->input({.kind = Kind::mouseDown, .at = {110, 110}, .count = 2, .modifiers = desktop::modifierFlag::shift})
+            .has_value());
     ASSERT_TRUE(desk->input({.kind = Kind::mouseUp, .at = {110, 110}}).has_value());
     auto all = take();
     auto downs = only(all, EventType::leftMouseDown);
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0].clickCount, 2);
+    EXPECT_EQ(downs[0].modifiers, desktop::modifierFlag::shift);
     EXPECT_EQ(only(all, EventType::leftMouseUp).size(), 1u);
     EXPECT_TRUE(only(all, EventType::leftMouseDragged).empty());  // let go where pressed: no drag
 
