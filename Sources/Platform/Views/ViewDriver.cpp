@@ -63,6 +63,18 @@ void ViewDriver::mouseUp(Point p) {
     host_->events().mouseUp(p);
     settle();
 }
+void ViewDriver::drag(Point from, Point to, int steps) {
+    host_->events().pointerMoved(from);
+    mouseDown(from);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        host_->events().mouseDragged({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        settle();
+    }
+    mouseUp(to);
+}
+
 void ViewDriver::click(Point p, int count, unsigned modifiers) {
     host_->events().pointerMoved(p);
     for (int n = 1; n <= count; ++n) {

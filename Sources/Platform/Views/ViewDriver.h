@@ -42,6 +42,9 @@ public:
     void click(const std::string& identifier);
     void mouseDown(Point p, int count = 1, unsigned modifiers = modNone);
     void mouseUp(Point p);
+    // Presses at `from`, moves to `to` in `steps` even steps (each one
+    // settled, so views update between them) and releases there.
+    void drag(Point from, Point to, int steps = 10);
     // The accessibility default action (not the pointer path).
     void press(const std::string& identifier);
     void focus(const std::string& identifier);

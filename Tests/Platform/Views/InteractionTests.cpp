@@ -348,6 +348,42 @@ struct ClickField {
     }
 };
 
+TEST(Interaction, SimultaneousTapRunsAlongsideTheControlUnderIt) {
+    // A padded column named "content" that hears every tap in it, holding a
+    // button and a text field.
+    int sent = 0;
+    std::vector<Point> taps;
+    foundation::ObservedValue<std::string> name;
+    Binding<std::string> binding([&] { return name.get(); }, [&](std::string v) { name.set(std::move(v)); });
+    auto column = VStack(HorizontalAlignment::leading, 10.0,
+                         {Button([&] { ++sent; }, Text("Send")).accessibilityIdentifier("send"),
+                          View(TextField(binding)).frame({.width = 100}).accessibilityIdentifier("field")})
+                      .padding(20)
+                      .frame({.width = 300, .height = 200, .alignment = Alignment::topLeading()})
+                      .coordinateSpace("content")
+                      .contentShape(Shape::rectangle())
+                      .onSimultaneousTap([&](Point p) { taps.push_back(p); }, "content");
+    ViewDriver d(View(column)
+                     .padding(EdgeInsets{30, 40, 0, 0})
+                     .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()}),
+                 {400, 300});
+
+    auto send = d.frame("send");
+    d.click(Point{send.midX(), send.midY()});
+    EXPECT_EQ(sent, 1) << "the button still takes its click";
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps[0], (Point{send.midX() - 40, send.midY() - 30})) << "in the named space";
+
+    d.click(Point{300, 200});  // empty space in the column
+    EXPECT_EQ(taps.size(), 2u);
+    d.click(d.frame("field").origin() + Point{5, 5});
+    EXPECT_EQ(taps.size(), 3u) << "a field's press is a drag to it, and still a tap here";
+    d.drag({300, 200}, {330, 200});
+    EXPECT_EQ(taps.size(), 3u) << "a press that moved is no tap";
+    d.click(Point{390, 290});  // outside the column
+    EXPECT_EQ(taps.size(), 3u);
+}
+
 TEST(Interaction, DoubleClickSelectsTheWordAndTripleClickAll) {
     // Characters: "hello" 0-4, "," 5, " " 6, "big" 7-9, " " 10, "world" 11-15.
     const std::vector<std::pair<double, std::string>> cases = {
