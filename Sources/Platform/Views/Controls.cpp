@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "Platform/Views/Accessibility.h"
@@ -138,8 +139,41 @@ struct EditorNode final : Node {
     bool hitsOwnContent(const Element&, Point) const override { return true; }
 };
 
+// Words for double-click selection: runs of letters, digits, '_' and any
+// non-ASCII character, runs of blanks, and each other character alone.
+enum class CharacterKind { word, blank, other };
+
+CharacterKind kindAt(const std::string& s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80 || std::isalnum(c) || c == '_') return CharacterKind::word;
+    if (c == ' ' || c == '\t') return CharacterKind::blank;
+    return CharacterKind::other;
+}
+
+// The word holding the character that starts at `i` (the last character
+// when `i` is the end), as byte offsets.
+std::pair<std::size_t, std::size_t> wordAround(const std::string& s, std::size_t i) {
+    if (s.empty()) return {0, 0};
+    if (i >= s.size()) i = previousBoundary(s, s.size());
+    const auto kind = kindAt(s, i);
+    std::size_t from = i, to = nextBoundary(s, i);
+    if (kind == CharacterKind::other) return {from, to};
+    while (from > 0 && kindAt(s, previousBoundary(s, from)) == kind) from = previousBoundary(s, from);
+    while (to < s.size() && kindAt(s, to) == kind) to = nextBoundary(s, to);
+    return {from, to};
+}
+
+// What the press that began a selecting drag fixed: the end the selection
+// keeps, and for a double click the word pressed on.
+struct SelectionDrag {
+    int clicks = 1;
+    std::size_t anchor = 0;
+    std::pair<std::size_t, std::size_t> word;
+};
+
 struct EditBox {
     TextEditState s;
+    std::optional<SelectionDrag> drag;  // while a press in the field lasts
 };
 
 }  // namespace
@@ -191,17 +225,23 @@ View TextField::body() const {
 
     // A click puts the caret at the character boundary nearest the pointer;
     // dragging from there selects up to the boundary under the pointer.
+    // Shift-click extends the selection from its anchor to the click; a
+    // double click selects the word under the pointer (dragging on extends
+    // by whole words); a triple click selects everything.
     auto* measurer = &detail::currentElement()->graph.measurer();
     Font font = environment().font;
-    auto offsetAt = [b, measurer, font](double x) {
+    auto widthTo = [b, measurer, font](std::size_t i) {
+        TextRequest r;
+        r.runs.push_back({b->s.text.substr(0, i), font});
+        r.lineLimit = 1;
+        return measurer->measure(r).size.width;
+    };
+    auto offsetAt = [b, widthTo](double x) {
         const auto& text = b->s.text;
         std::size_t best = 0;
         double bestDistance = std::abs(x);
         for (std::size_t i = nextBoundary(text, 0); i > 0; i = nextBoundary(text, i)) {
-            TextRequest r;
-            r.runs.push_back({text.substr(0, i), font});
-            r.lineLimit = 1;
-            double distance = std::abs(measurer->measure(r).size.width - x);
+            double distance = std::abs(widthTo(i) - x);
             if (distance < bestDistance) {
                 bestDistance = distance;
                 best = i;
@@ -210,19 +250,65 @@ View TextField::body() const {
         }
         return best;
     };
+    // The character under `x`: the last one starting at or before it.
+    auto characterAt = [b, widthTo](double x) {
+        const auto& text = b->s.text;
+        std::size_t at = 0;
+        for (std::size_t i = nextBoundary(text, 0); i < text.size() && widthTo(i) <= x; i = nextBoundary(text, i))
+            at = i;
+        return at;
+    };
 
     InputHandlers h;
     h.isTextInput = true;
-    h.onDragChanged = [b, offsetAt, bump](const DragValue& v) {
+    h.onDragChanged = [b, offsetAt, characterAt, bump](const DragValue& v) {
         auto& s = b->s;
-        std::size_t from = offsetAt(v.startLocation.x), to = offsetAt(v.location.x);
+        if (!b->drag) {
+            // The press itself.
+            SelectionDrag drag;
+            drag.clicks = v.clickCount;
+            if (v.clickCount == 2) {
+                drag.word = wordAround(s.text, characterAt(v.startLocation.x));
+            } else if (v.clickCount == 1 && (v.modifiers & modShift)) {
+                drag.anchor = s.anchor.value_or(s.caret);
+            } else {
+                drag.anchor = offsetAt(v.startLocation.x);
+            }
+            b->drag = drag;
+        }
+        const auto& drag = *b->drag;
+        std::size_t from = drag.anchor, to = 0;
+        if (drag.clicks >= 3) {
+            from = 0;
+            to = s.text.size();
+        } else if (drag.clicks == 2) {
+            auto word = wordAround(s.text, characterAt(v.location.x));
+            // The selection keeps the pressed word whole and grows by words
+            // toward the pointer.
+            if (word.first < drag.word.first) {
+                from = drag.word.second;
+                to = word.first;
+            } else {
+                from = drag.word.first;
+                to = std::max(word.second, drag.word.second);
+            }
+        } else {
+            to = offsetAt(v.location.x);
+        }
+        // The text may have been set from outside since the press.
+        from = clampToBoundary(s.text, from);
+        to = clampToBoundary(s.text, to);
         s.anchor = from == to ? std::nullopt : std::optional(from);
         s.caret = to;
         bump();
     };
+    h.onDragEnded = [b](const DragValue&) { b->drag.reset(); };
     h.focusable = enabled;
     h.focusBinding = opts.focused;
-    h.onFocusChange = [focusedState](bool f) { focusedState.set(f); };
+    h.onFocusChange = [focusedState, b](bool f) {
+        b->drag.reset();
+        focusedState.set(f);
+    };
     h.editKey = [b, commit, insert, selection, bump, opts, enabled](const KeyPress& k) {
         if (!enabled) return false;
         auto& s = b->s;
@@ -724,7 +810,7 @@ void paintPresentations(Element& root, Painter& painter) {
         Element& content = *e->children[1];
         Rect f = content.frame, anchor = e->presentedFrame;
         bool dark = e->env->colorScheme == ColorScheme::dark;
-        Color face = dark ? Color::rgb(44, 44, 50) : Color::rgb(250, 250, 252);
+        Color face = dark ? Color::rgb8(44, 44, 50) : Color::rgb8(250, 250, 252);
         LayerEffects fx;
         fx.shadow = ShadowEffect{Color::black(dark ? 0.5 : 0.22), 10, 0, 4};
         painter.pushLayer(fx, f.insetBy(-arrowLength - 24, -arrowLength - 24));
@@ -792,7 +878,7 @@ public:
         View row =
             item_.environment<MenuItemKey>(true).frame({.maxWidth = infinity, .alignment = Alignment::leading()});
         if (lit) row = row.foreground(RGBA{1, 1, 1, 1});
-        return row.background(Shape::roundedRectangle(4).fill(lit ? Color::rgb(10, 100, 230) : Color::clear()))
+        return row.background(Shape::roundedRectangle(4).fill(lit ? Color::rgb8(10, 100, 230) : Color::clear()))
             .contentShape(Shape::rectangle())
             .onHover([hovered](bool inside) { hovered.set(inside); });
     }
@@ -869,7 +955,7 @@ View DatePicker::body() const {
         bool lit = *focused && *field == which && enabled;
         View v = View(Text(std::move(text))).font(Font::system(13).monospacedDigit()).padding(EdgeInsets{1, 2, 1, 2});
         if (lit) v = v.foreground(RGBA{1, 1, 1, 1});
-        return v.background(Shape::roundedRectangle(3).fill(lit ? Color::rgb(10, 100, 230) : Color::clear()))
+        return v.background(Shape::roundedRectangle(3).fill(lit ? Color::rgb8(10, 100, 230) : Color::clear()))
             .contentShape(Shape::rectangle())
             .onTapGesture([field, which] { field.set(which); });
     };
@@ -880,7 +966,7 @@ View DatePicker::body() const {
                        {segment(0, two(c.month)), Text("/"), segment(1, two(c.day)), Text("/"),
                         segment(2, std::to_string(c.year))})
                     .padding(EdgeInsets{3, 5, 3, 5})
-                    .background(Shape::roundedRectangle(5).fill(dark ? Color::rgb(30, 30, 34) : Color::white()))
+                    .background(Shape::roundedRectangle(5).fill(dark ? Color::rgb8(30, 30, 34) : Color::white()))
                     .overlay(View(Shape::roundedRectangle(5).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5))
                                  .allowsHitTesting(false))
                     .focusable(enabled)
@@ -911,7 +997,7 @@ View DatePicker::body() const {
     View stepper = VStack(HorizontalAlignment::center, 0.0,
                           {arrow("chevron.up", 1, "Increment"), arrow("chevron.down", -1, "Decrement")})
                        .padding(EdgeInsets{1, 1, 1, 1})
-                       .background(Shape::roundedRectangle(4).fill(dark ? Color::rgb(30, 30, 34) : Color::white()))
+                       .background(Shape::roundedRectangle(4).fill(dark ? Color::rgb8(30, 30, 34) : Color::white()))
                        .overlay(View(Shape::roundedRectangle(4).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5))
                                     .allowsHitTesting(false));
     return HStack(VerticalAlignment::center, 6.0, {Text(label_).accessibilityHidden(), date, stepper})
@@ -1086,10 +1172,10 @@ View KeyframeAnimator::body() const {
 Color materialTint(Material material, ColorScheme scheme) {
     bool dark = scheme == ColorScheme::dark;
     switch (material) {
-        case Material::regular: return dark ? Color::rgb(40, 40, 46, 0.62) : Color::rgb(250, 250, 252, 0.62);
-        case Material::popover: return dark ? Color::rgb(36, 36, 42, 0.7) : Color::rgb(255, 255, 255, 0.72);
-        case Material::menu: return dark ? Color::rgb(32, 32, 38, 0.78) : Color::rgb(246, 246, 248, 0.8);
-        case Material::hudWindow: return Color::rgb(28, 28, 34, 0.78);
+        case Material::regular: return dark ? Color::rgb8(40, 40, 46, 0.62) : Color::rgb8(250, 250, 252, 0.62);
+        case Material::popover: return dark ? Color::rgb8(36, 36, 42, 0.7) : Color::rgb8(255, 255, 255, 0.72);
+        case Material::menu: return dark ? Color::rgb8(32, 32, 38, 0.78) : Color::rgb8(246, 246, 248, 0.8);
+        case Material::hudWindow: return Color::rgb8(28, 28, 34, 0.78);
     }
     return Color::clear();
 }
