@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libzip-dev libpugixml-dev libarchive-dev zip unzip gdb procps nodejs ccache lld
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-inter fonts-dejavu-core
+  libsdl2-dev
 )
 
 missing=()

@@ -210,6 +210,9 @@ struct DesktopServer::Impl {
             for (int i = 0; i < count; ++i) {
                 handle(events[i]);
             }
+            // Timed behaviour and ended processes change the screen without
+            // any request.
+            if (auto due = model.nextTimer(); due && *due <= monotonicSeconds()) handler.noteChange();
             model.runTimers();
             flushAll();
         }
@@ -236,6 +239,7 @@ struct DesktopServer::Impl {
         } else if (fd == host.eventFD()) {
             for (auto pid : host.collectExited()) {
                 model.processExited(pid);
+                handler.noteChange();
             }
         } else if (auto found = connections.find(fd); found != connections.end()) {
             if ((event.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !found->second.dropped) {
@@ -460,6 +464,7 @@ struct DesktopServer::Impl {
         }
         if (!model.app(pid)) {
             model.closeWindowsOf(pid);
+            handler.noteChange();
         }
     }
 };

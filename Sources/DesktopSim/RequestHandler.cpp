@@ -1,6 +1,9 @@
 #include "DesktopSim/RequestHandler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -63,6 +66,49 @@ desktop::Permission permission(const json& request) {
 }
 desktop::WindowNumber number(const json& request) { return request.at("number").get<desktop::WindowNumber>(); }
 
+// Requests that only read: they leave the screen as it was.
+bool isQuery(const std::string& op, const json& request) {
+    static const std::set<std::string, std::less<>> queries{"windowList",
+                                                            "runningApps",
+                                                            "app",
+                                                            "frontmostApp",
+                                                            "runningAppsAndFront",
+                                                            "installedApp",
+                                                            "installedApps",
+                                                            "windowExists",
+                                                            "displays",
+                                                            "mainDisplayAsleep",
+                                                            "secondsSinceLastEvent",
+                                                            "secondsSinceLastEvents",
+                                                            "isAppleSigned",
+                                                            "isVisible",
+                                                            "keyWindow",
+                                                            "readAccessibility",
+                                                            "permission",
+                                                            "automationAccess",
+                                                            "automationPermission",
+                                                            "prompts",
+                                                            "windowPicture",
+                                                            "mouseLocation",
+                                                            "modifierFlags",
+                                                            "settings",
+                                                            "clipboardText",
+                                                            "openMenu",
+                                                            "dump",
+                                                            "screenshot",
+                                                            "screenFrame",
+                                                            "subscribe",
+                                                            "unsubscribe",
+                                                            "subscribeEvents",
+                                                            "managedPreference",
+                                                            "accessibilityTrusted",
+                                                            "browserState",
+                                                            "browserPermissions",
+                                                            "browserPrompts"};
+    if (op == "ax") return !request.contains("perform");
+    return queries.contains(op);
+}
+
 }  // namespace
 
 std::string RequestHandler::handleLine(std::string_view line, RequestContext& context) {
@@ -90,6 +136,7 @@ std::string RequestHandler::handle(const json& request, RequestContext& context)
     if (op == request.end() || !op->is_string()) {
         return protocol::failureLine(id, "malformed request: no \"op\"");
     }
+    if (!isQuery(op->get<std::string>(), request)) noteChange();
     try {
         if (*op == "windowList") {
             desktop::WindowListOptions options{request.value("onScreenOnly", true),
@@ -402,6 +449,7 @@ json RequestHandler::perform(const std::string& op, const json& request, Request
     if (op == "dump") return model_.dump();
     if (op == "screenshot") return screenshot(request);
     if (op == "attachWindowBuffer") return attachWindowBuffer(request, context);
+    if (op == "screenFrame") return screenFrame(request, context);
     if (op == "windowDamage") {
         requireOwnWindow(request, context);
         // Composition reads the shared pixels as they are; a damaged area
@@ -428,36 +476,109 @@ struct OwnedFD {
         if (fd >= 0) ::close(fd);
     }
 };
-}  // namespace
 
-// A window's pixels in memory shared with its owner: premultiplied ARGB32
-// rows of `stride` bytes in a memfd passed with the request. The memfd must
-// be sealed against shrinking, or its owner could cut the pages from under
-// the compositor (which would then fault reading them).
-json RequestHandler::attachWindowBuffer(const json& request, RequestContext& context) {
-    requireOwnWindow(request, context);
-    if (context.descriptors.empty()) throw BadRequest("attachWindowBuffer needs a descriptor passed with the request");
+// Pixels in memory shared with a client: premultiplied ARGB32 rows of
+// `stride` bytes in a memfd passed with the request. The memfd must be sealed
+// against shrinking, or its owner could cut the pages from under the
+// compositor (which would then fault reading them).
+graphics::Image mapSharedPixels(const json& request, RequestContext& context, const char* what, bool writable) {
+    if (context.descriptors.empty()) {
+        throw BadRequest(std::string(what) + " needs a descriptor passed with the request");
+    }
     OwnedFD fd{context.descriptors.front()};
     context.descriptors.pop_front();
     long long width = request.at("width").get<long long>(), height = request.at("height").get<long long>();
     long long stride = request.at("stride").get<long long>();
     if (width <= 0 || height <= 0 || width > Compositor::maximumSide || height > Compositor::maximumSide) {
-        throw BadRequest("a window buffer of " + std::to_string(width) + "×" + std::to_string(height) + " pixels");
+        throw BadRequest(std::string("a ") + what + " of " + std::to_string(width) + "×" + std::to_string(height) +
+                         " pixels");
     }
-    if (stride < width * 4 || stride % 4 != 0) throw BadRequest("a window buffer's stride must hold its row");
+    if (stride < width * 4 || stride % 4 != 0 || stride > 4LL * Compositor::maximumSide) {
+        throw BadRequest(std::string("a ") + what + "'s stride must hold its row");
+    }
     long long bytes = stride * height;
     int seals = ::fcntl(fd.fd, F_GET_SEALS);
-    if (seals < 0 || !(seals & F_SEAL_SHRINK))
-        throw BadRequest("a window buffer must be a memfd sealed against shrinking");
+    if (seals < 0 || !(seals & F_SEAL_SHRINK)) {
+        throw BadRequest(std::string("a ") + what + " must be a memfd sealed against shrinking");
+    }
     struct stat info {};
-    if (::fstat(fd.fd, &info) != 0 || info.st_size < bytes) throw BadRequest("a window buffer smaller than its pixels");
-    void* mapped = ::mmap(nullptr, std::size_t(bytes), PROT_READ, MAP_SHARED, fd.fd, 0);
-    if (mapped == MAP_FAILED) throw BadRequest("a window buffer that cannot be mapped");
-    auto pixels = graphics::Image::wrap(static_cast<std::uint8_t*>(mapped), int(width), int(height), int(stride), 1,
-                                        [mapped, bytes] { ::munmap(mapped, std::size_t(bytes)); });
+    if (::fstat(fd.fd, &info) != 0 || info.st_size < bytes) {
+        throw BadRequest(std::string("a ") + what + " smaller than its pixels");
+    }
+    void* mapped =
+        ::mmap(nullptr, std::size_t(bytes), writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd.fd, 0);
+    if (mapped == MAP_FAILED) throw BadRequest(std::string("a ") + what + " that cannot be mapped");
+    return graphics::Image::wrap(static_cast<std::uint8_t*>(mapped), int(width), int(height), int(stride), 1,
+                                 [mapped, bytes] { ::munmap(mapped, std::size_t(bytes)); });
+}
+
+}  // namespace
+
+json RequestHandler::attachWindowBuffer(const json& request, RequestContext& context) {
+    requireOwnWindow(request, context);
+    auto pixels = mapSharedPixels(request, context, "window buffer", false);
     auto attached = compositor_.setContent(request.at("number").get<desktop::WindowNumber>(), pixels);
     if (!attached) throw BadRequest(attached.error().message);
     return true;
+}
+
+// The whole screen for a viewer: every display composed at `scale` and placed
+// as they are arranged, in one picture spanning them all (black where no
+// display lies), drawn into a buffer the viewer shares once and keeps. The
+// answer tells the picture's size and where it lies on the desktop; a viewer
+// without a buffer of that size is asked for one ("needsBuffer"), and nothing
+// is drawn while the screen has not changed since its last picture.
+json RequestHandler::screenFrame(const json& request, RequestContext& context) {
+    std::vector<desktop::Display> displays = model_.displays();
+    if (displays.empty()) throw BadRequest("no display");
+    double scale = request.value("scale", 1.0);
+    if (!(scale >= 1 && scale <= 4)) throw BadRequest("scale must be 1 to 4");
+    desktop::Rect area = displays.front().bounds;
+    for (const auto& display : displays) {
+        double minX = std::min(area.minX(), display.bounds.minX()), minY = std::min(area.minY(), display.bounds.minY());
+        double maxX = std::max(area.maxX(), display.bounds.maxX()), maxY = std::max(area.maxY(), display.bounds.maxY());
+        area = {minX, minY, maxX - minX, maxY - minY};
+    }
+    const double pixelWidth = std::ceil(area.width * scale), pixelHeight = std::ceil(area.height * scale);
+    if (!(pixelWidth >= 1 && pixelHeight >= 1 && pixelWidth <= Compositor::maximumSide &&
+          pixelHeight <= Compositor::maximumSide)) {
+        throw BadRequest("the displays are too large to picture together");
+    }
+    const int width = int(pixelWidth), height = int(pixelHeight);
+    if (request.contains("buffer")) {
+        context.screenBuffer = graphics::Image();
+        context.screenBuffer = mapSharedPixels(request.at("buffer"), context, "screen buffer", true);
+        context.screenDrawnAt.reset();
+    }
+    json answer{{"width", width},       {"height", height},         {"scale", scale}, {"area", area},
+                {"displays", displays}, {"changes", changeCount()}, {"drawn", false}};
+    auto& buffer = context.screenBuffer;
+    if (buffer.isEmpty() || buffer.pixelWidth() != width || buffer.pixelHeight() != height) {
+        answer["needsBuffer"] = true;
+        return answer;
+    }
+    if (context.screenDrawnAt == changeCount() && context.screenDrawnScale == scale) return answer;
+
+    std::uint8_t* target = buffer.data();
+    const std::size_t stride = std::size_t(buffer.stride());
+    if (displays.size() > 1) std::memset(target, 0, stride * std::size_t(height));
+    for (const auto& display : displays) {
+        auto picture = compositor_.composeDisplay(display.id, scale);
+        if (!picture) throw BadRequest(picture.error().message);
+        const int left = int(std::lround((display.bounds.minX() - area.minX()) * scale));
+        const int top = int(std::lround((display.bounds.minY() - area.minY()) * scale));
+        const int columns = std::min(picture->pixelWidth(), width - left);
+        const int rows = std::min(picture->pixelHeight(), height - top);
+        if (left < 0 || top < 0 || columns <= 0) continue;
+        for (int row = 0; row < rows; ++row) {
+            std::memcpy(target + std::size_t(top + row) * stride + std::size_t(left) * 4,
+                        picture->data() + std::size_t(row) * std::size_t(picture->stride()), std::size_t(columns) * 4);
+        }
+    }
+    context.screenDrawnAt = changeCount();
+    context.screenDrawnScale = scale;
+    answer["drawn"] = true;
+    return answer;
 }
 
 // Writes a picture of a display (the first when none is named) or of one

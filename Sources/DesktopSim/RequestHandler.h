@@ -27,6 +27,11 @@ struct RequestContext {
     // that take one (a window's pixel buffer). The handler owns what it takes;
     // the server closes what is left when the connection ends.
     std::deque<int> descriptors;
+    // The shared picture a viewer asked the whole screen to be drawn into
+    // (screenFrame), and the change count and scale it was last drawn at.
+    graphics::Image screenBuffer;
+    std::optional<std::uint64_t> screenDrawnAt;
+    double screenDrawnScale = 0;
 };
 
 class RequestHandler {
@@ -42,6 +47,13 @@ public:
     std::string handleLine(std::string_view line, RequestContext& context);
     std::string handle(const nlohmann::json& request, RequestContext& context);
 
+    // Counts what may have changed the screen: every request that is not a
+    // plain query, and whatever the owner reports with noteChange() (timers
+    // that ran, processes that ended). A viewer is drawn a new picture only
+    // when the count moved since its last one.
+    std::uint64_t changeCount() const { return changes_; }
+    void noteChange() { ++changes_; }
+
 private:
     nlohmann::json perform(const std::string& op, const nlohmann::json& request, RequestContext& context);
     // Scripting, accessibility and the browsers' controls; absent for other ops.
@@ -53,9 +65,11 @@ private:
 
     nlohmann::json screenshot(const nlohmann::json& request);
     nlohmann::json attachWindowBuffer(const nlohmann::json& request, RequestContext& context);
+    nlohmann::json screenFrame(const nlohmann::json& request, RequestContext& context);
 
     DesktopModel& model_;
     Compositor compositor_;
+    std::uint64_t changes_ = 1;
 };
 
 }  // namespace tarnhollow::desktopsim

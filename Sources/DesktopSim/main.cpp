@@ -2,6 +2,7 @@
 //
 //   tarnhollow-desktop serve --socket PATH [--scenario FILE]
 //   tarnhollow-desktop ctl [--socket PATH] VERB …
+//   tarnhollow-desktop view [--socket PATH]   (a live window; see DesktopViewer/Viewer.h)
 //
 // (`placeholder` is the verb the server starts its app processes with.)
 
@@ -15,6 +16,7 @@
 
 #include "DesktopSim/DesktopCtl.h"
 #include "DesktopSim/DesktopServer.h"
+#include "DesktopViewer/Viewer.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ int serve(const std::vector<std::string>& words) {
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
-        std::cerr << "usage: tarnhollow-desktop serve|ctl …\n";
+        std::cerr << "usage: tarnhollow-desktop serve|ctl|view …\n";
         return 2;
     }
     std::string verb = words.front();
@@ -80,6 +82,9 @@ int main(int argc, char** argv) {
     }
     if (verb == "ctl") {
         return tarnhollow::desktopsim::runControl(words, std::cout, std::cerr);
+    }
+    if (verb == "view") {
+        return tarnhollow::desktopviewer::runViewer(words, std::cerr);
     }
     std::cerr << "tarnhollow-desktop: unknown verb " << verb << '\n';
     return 2;

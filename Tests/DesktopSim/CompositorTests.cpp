@@ -277,5 +277,62 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
     ::close(fd);
 }
 
+// The whole screen drawn for a viewer into memory it shares once: both
+// displays as arranged, drawn again only after something changed.
+TEST_F(CompositorTest, ScreenFrameDrawsTheArrangementIntoASharedBuffer) {
+    RequestHandler handler{model};
+    RequestContext caller{self, 1, false};
+    auto ask = [&](const nlohmann::json& request) { return nlohmann::json::parse(handler.handle(request, caller)); };
+    auto created =
+        ask({{"op", "createWindow"}, {"newWindow", desktop::NewWindow{Rect{450, 20, 40, 20}, 3, 1.0, true, ""}}});
+    desktop::WindowNumber number = created["result"];
+    ASSERT_EQ(ask({{"op", "setWindowOnScreen"}, {"number", number}, {"onScreen", true}})["ok"], true);
+    caller.descriptors.push_back(pixelBuffer(80, 40, 0xFF00FF00u, true));
+    ASSERT_EQ(
+        ask({{"op", "attachWindowBuffer"}, {"number", number}, {"width", 80}, {"height", 40}, {"stride", 320}})["ok"],
+        true);
+
+    const nlohmann::json frame{{"op", "screenFrame"}, {"scale", 2}};
+    auto first = ask(frame);
+    ASSERT_EQ(first["ok"], true) << first.dump();
+    EXPECT_EQ(first["result"]["needsBuffer"], true);
+    EXPECT_EQ(first["result"]["width"], 1200);
+    EXPECT_EQ(first["result"]["height"], 600);
+    EXPECT_EQ(first["result"]["area"].get<Rect>(), (Rect{0, 0, 600, 300}));
+
+    int fd = pixelBuffer(1200, 600, 0x12345678u, true);
+    caller.descriptors.push_back(::dup(fd));
+    nlohmann::json withBuffer = frame;
+    withBuffer["buffer"] = {{"width", 1200}, {"height", 600}, {"stride", 4800}};
+    auto drawn = ask(withBuffer);
+    ASSERT_EQ(drawn["ok"], true) << drawn.dump();
+    EXPECT_EQ(drawn["result"]["drawn"], true);
+    auto* pixels = static_cast<std::uint32_t*>(::mmap(nullptr, 4800 * 600, PROT_READ, MAP_SHARED, fd, 0));
+    auto word = [&](int x, int y) { return pixels[y * 1200 + x]; };
+    EXPECT_EQ(word(940, 60), 0xFF00FF00u);  // the window on the second display
+    EXPECT_EQ(word(1000, 400), 0u);         // under the second display: nothing
+    EXPECT_EQ(word(300, 300), handler.compositor().composeDisplay(1, 2)->argb(300, 300));  // the first display
+
+    // Queries leave the picture alone; a change has it drawn again.
+    EXPECT_EQ(ask(frame)["result"]["drawn"], false);
+    ask({{"op", "windowList"}});
+    EXPECT_EQ(ask(frame)["result"]["drawn"], false);
+    ASSERT_EQ(ask({{"op", "setFrame"}, {"number", number}, {"frame", Rect{410, 20, 40, 20}}})["ok"], true);
+    EXPECT_EQ(ask(frame)["result"]["drawn"], true);
+    EXPECT_NE(word(940, 60), 0xFF00FF00u);  // the window moved away
+    EXPECT_EQ(word(860, 60), 0xFF00FF00u);
+
+    // A buffer that does not fit the picture is asked again; bad ones refused.
+    caller.descriptors.push_back(pixelBuffer(600, 300, 0, true));
+    nlohmann::json small = withBuffer;
+    small["buffer"] = {{"width", 600}, {"height", 300}, {"stride", 2400}};
+    EXPECT_EQ(ask(small)["result"]["needsBuffer"], true);
+    caller.descriptors.push_back(pixelBuffer(1200, 600, 0, false));
+    EXPECT_EQ(ask(withBuffer)["ok"], false);  // not sealed
+    EXPECT_EQ(ask({{"op", "screenFrame"}, {"scale", 0}})["ok"], false);
+    ::munmap(pixels, 4800 * 600);
+    ::close(fd);
+}
+
 }  // namespace
 }  // namespace tarnhollow::desktopsim

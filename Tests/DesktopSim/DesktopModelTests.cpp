@@ -90,7 +90,7 @@ protected:
     }
 };
 
-TEST_F(DesktopModelTest, ScenarioLaunchesRealProcessesInOrderWithTheLastActivatedInFront) {
+TEST_F(DesktopModelTest, ScenarioLaunchesProcessesInOrderLastActivatedInFront) {
     auto scenario = parseScenario(R"({
         "installed": [
             {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",

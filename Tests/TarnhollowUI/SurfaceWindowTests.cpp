@@ -207,6 +207,69 @@ TEST_F(SurfaceWindowTest, FirstClickMakesAKeyboardPanelKey) {
     }
 }
 
+TEST_F(SurfaceWindowTest, DesktopScrollGestureAndMomentumStayWithTheirView) {
+    // Two 100-point catchers side by side, each keeping what reached it.
+    std::vector<std::pair<char, v::ScrollEvent>> seen;
+    auto catcher = [&seen](char name) {
+        return v::View(v::Shape::rectangle().fill())
+            .frame({.width = 100, .height = 100})
+            .onScrollWheel([&seen, name](const v::ScrollEvent& e) { seen.emplace_back(name, e); });
+    };
+    auto window = SurfaceWindow::make(
+        desk, events, v::HStack(v::VerticalAlignment::center, 0.0, {catcher('L'), catcher('R')}), false);
+    settle();
+    window->place({900, 100, SurfaceEdge::left});
+    window->show(false);
+    advance(1);
+    const auto bounds = info(window->panel().number())->bounds;
+    const desktop::Point left{bounds.x + 50, bounds.y + 50}, right{bounds.x + 150, bounds.y + 50};
+
+    using P = desktop::ScrollPhase;
+    auto scroll = [&](desktop::Point at, double dy, bool precise, P phase, P momentum) {
+        ASSERT_TRUE(desk->input({.kind = desktop::SyntheticInput::Kind::scroll,
+                                 .at = at,
+                                 .deltaY = dy,
+                                 .precise = precise,
+                                 .phase = phase,
+                                 .momentumPhase = momentum})
+                        .has_value());
+        settle();
+    };
+    // The fingers begin over the left view; the pointer drifts right while
+    // the gesture and then its momentum run on.
+    scroll(left, -4, true, P::began, P::none);
+    scroll(right, -8, true, P::changed, P::none);
+    scroll(right, 0, true, P::ended, P::none);
+    scroll(right, -6, true, P::none, P::began);
+    scroll(right, -3, true, P::none, P::changed);
+    scroll(right, 0, true, P::none, P::ended);
+    const std::vector<std::pair<v::ScrollPhase, v::ScrollPhase>> phases = {
+        {v::ScrollPhase::began, v::ScrollPhase::none},   {v::ScrollPhase::changed, v::ScrollPhase::none},
+        {v::ScrollPhase::ended, v::ScrollPhase::none},   {v::ScrollPhase::none, v::ScrollPhase::began},
+        {v::ScrollPhase::none, v::ScrollPhase::changed}, {v::ScrollPhase::none, v::ScrollPhase::ended}};
+    ASSERT_EQ(seen.size(), phases.size());
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        EXPECT_EQ(seen[i].first, 'L') << i;
+        EXPECT_EQ(seen[i].second.phase, phases[i].first) << i;
+        EXPECT_EQ(seen[i].second.momentumPhase, phases[i].second) << i;
+        EXPECT_TRUE(seen[i].second.precise);
+    }
+    EXPECT_EQ(seen[1].second.delta, (v::Point{0, -8}));
+    EXPECT_EQ(seen[1].second.location, (v::Point{150, 50})) << "in the left view's coordinates";
+
+    // Once the momentum ended, the next gesture and a notched wheel go to the
+    // view under the pointer.
+    seen.clear();
+    scroll(right, -2, true, P::began, P::none);
+    scroll(right, 0, true, P::cancelled, P::none);
+    scroll(left, 1, false, P::none, P::none);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, 'R');
+    EXPECT_EQ(seen[1].first, 'R');
+    EXPECT_EQ(seen[2].first, 'L');
+    EXPECT_FALSE(seen[2].second.precise);
+}
+
 TEST(SurfaceEase, FollowsTheGlideCurve) {
     EXPECT_NEAR(SurfaceWindow::ease(0), 0, 1e-6);
     EXPECT_NEAR(SurfaceWindow::ease(1), 1, 1e-9);

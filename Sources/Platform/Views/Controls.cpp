@@ -724,7 +724,7 @@ void paintPresentations(Element& root, Painter& painter) {
         Element& content = *e->children[1];
         Rect f = content.frame, anchor = e->presentedFrame;
         bool dark = e->env->colorScheme == ColorScheme::dark;
-        Color face = dark ? Color::rgb(44, 44, 50) : Color::rgb(250, 250, 252);
+        Color face = dark ? Color::rgb8(44, 44, 50) : Color::rgb8(250, 250, 252);
         LayerEffects fx;
         fx.shadow = ShadowEffect{Color::black(dark ? 0.5 : 0.22), 10, 0, 4};
         painter.pushLayer(fx, f.insetBy(-arrowLength - 24, -arrowLength - 24));
@@ -792,7 +792,7 @@ public:
         View row =
             item_.environment<MenuItemKey>(true).frame({.maxWidth = infinity, .alignment = Alignment::leading()});
         if (lit) row = row.foreground(RGBA{1, 1, 1, 1});
-        return row.background(Shape::roundedRectangle(4).fill(lit ? Color::rgb(10, 100, 230) : Color::clear()))
+        return row.background(Shape::roundedRectangle(4).fill(lit ? Color::rgb8(10, 100, 230) : Color::clear()))
             .contentShape(Shape::rectangle())
             .onHover([hovered](bool inside) { hovered.set(inside); });
     }
@@ -869,7 +869,7 @@ View DatePicker::body() const {
         bool lit = *focused && *field == which && enabled;
         View v = View(Text(std::move(text))).font(Font::system(13).monospacedDigit()).padding(EdgeInsets{1, 2, 1, 2});
         if (lit) v = v.foreground(RGBA{1, 1, 1, 1});
-        return v.background(Shape::roundedRectangle(3).fill(lit ? Color::rgb(10, 100, 230) : Color::clear()))
+        return v.background(Shape::roundedRectangle(3).fill(lit ? Color::rgb8(10, 100, 230) : Color::clear()))
             .contentShape(Shape::rectangle())
             .onTapGesture([field, which] { field.set(which); });
     };
@@ -880,7 +880,7 @@ View DatePicker::body() const {
                        {segment(0, two(c.month)), Text("/"), segment(1, two(c.day)), Text("/"),
                         segment(2, std::to_string(c.year))})
                     .padding(EdgeInsets{3, 5, 3, 5})
-                    .background(Shape::roundedRectangle(5).fill(dark ? Color::rgb(30, 30, 34) : Color::white()))
+                    .background(Shape::roundedRectangle(5).fill(dark ? Color::rgb8(30, 30, 34) : Color::white()))
                     .overlay(View(Shape::roundedRectangle(5).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5))
                                  .allowsHitTesting(false))
                     .focusable(enabled)
@@ -911,7 +911,7 @@ View DatePicker::body() const {
     View stepper = VStack(HorizontalAlignment::center, 0.0,
                           {arrow("chevron.up", 1, "Increment"), arrow("chevron.down", -1, "Decrement")})
                        .padding(EdgeInsets{1, 1, 1, 1})
-                       .background(Shape::roundedRectangle(4).fill(dark ? Color::rgb(30, 30, 34) : Color::white()))
+                       .background(Shape::roundedRectangle(4).fill(dark ? Color::rgb8(30, 30, 34) : Color::white()))
                        .overlay(View(Shape::roundedRectangle(4).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5))
                                     .allowsHitTesting(false));
     return HStack(VerticalAlignment::center, 6.0, {Text(label_).accessibilityHidden(), date, stepper})
@@ -1086,10 +1086,10 @@ View KeyframeAnimator::body() const {
 Color materialTint(Material material, ColorScheme scheme) {
     bool dark = scheme == ColorScheme::dark;
     switch (material) {
-        case Material::regular: return dark ? Color::rgb(40, 40, 46, 0.62) : Color::rgb(250, 250, 252, 0.62);
-        case Material::popover: return dark ? Color::rgb(36, 36, 42, 0.7) : Color::rgb(255, 255, 255, 0.72);
-        case Material::menu: return dark ? Color::rgb(32, 32, 38, 0.78) : Color::rgb(246, 246, 248, 0.8);
-        case Material::hudWindow: return Color::rgb(28, 28, 34, 0.78);
+        case Material::regular: return dark ? Color::rgb8(40, 40, 46, 0.62) : Color::rgb8(250, 250, 252, 0.62);
+        case Material::popover: return dark ? Color::rgb8(36, 36, 42, 0.7) : Color::rgb8(255, 255, 255, 0.72);
+        case Material::menu: return dark ? Color::rgb8(32, 32, 38, 0.78) : Color::rgb8(246, 246, 248, 0.8);
+        case Material::hudWindow: return Color::rgb8(28, 28, 34, 0.78);
     }
     return Color::clear();
 }

@@ -14,7 +14,7 @@ View PressScale::makeBody(View label, bool pressed) const {
     return label.scaleEffect(pressed ? scale_ : 1.0).animation(Animation::easeOut(0.15), pressed);
 }
 
-Color standardGray() { return Color::rgb(142, 142, 147); }
+Color standardGray() { return Color::rgb8(142, 142, 147); }
 
 View PrimaryButton::body() const {
     auto hover = state<bool>(false);

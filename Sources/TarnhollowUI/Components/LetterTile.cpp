@@ -54,22 +54,23 @@ View RowThumbnail::body() const {
     const auto& p = environment().get<PaletteKey>();
     View placeholder;
     if (auto* web = std::get_if<Web>(&kind)) {
-        placeholder =
-            ZStack(Alignment::topLeading(),
-                   {Shape::rectangle().fill(Color::white()),
-                    Shape::rectangle().fill(Color::rgb(237, 237, 240)).frame({.width = width, .height = 0.19 * height}),
-                    Shape::roundedRectangle(1, CornerStyle::continuous)
-                        .fill(web->color)
-                        .frame({.width = 0.3 * width, .height = 4})
-                        .offset(8, 0.42 * height),
-                    Shape::roundedRectangle(1, CornerStyle::continuous)
-                        .fill(Color::rgb(226, 226, 230))
-                        .frame({.width = 0.6 * width, .height = 3})
-                        .offset(8, 0.66 * height)});
+        placeholder = ZStack(
+            Alignment::topLeading(),
+            {Shape::rectangle().fill(Color::white()),
+             Shape::rectangle().fill(Color::rgb8(237, 237, 240)).frame({.width = width, .height = 0.19 * height}),
+             Shape::roundedRectangle(1, CornerStyle::continuous)
+                 .fill(web->color)
+                 .frame({.width = 0.3 * width, .height = 4})
+                 .offset(8, 0.42 * height),
+             Shape::roundedRectangle(1, CornerStyle::continuous)
+                 .fill(Color::rgb8(226, 226, 230))
+                 .frame({.width = 0.6 * width, .height = 3})
+                 .offset(8, 0.66 * height)});
     } else {
         const auto& app = std::get<App>(kind);
-        View ground = Shape::rectangle().fill(p.dark ? vertical(Color::rgb(58, 66, 86), Color::rgb(42, 48, 66))
-                                                     : vertical(Color::rgb(241, 243, 247), Color::rgb(221, 226, 234)));
+        View ground =
+            Shape::rectangle().fill(p.dark ? vertical(Color::rgb8(58, 66, 86), Color::rgb8(42, 48, 66))
+                                           : vertical(Color::rgb8(241, 243, 247), Color::rgb8(221, 226, 234)));
         placeholder = ZStack({ground, AppIcon(app.bundleID, 0.78 * height)}).frame({.width = width, .height = height});
     }
     Shape shape = Shape::roundedRectangle(6, CornerStyle::continuous);

@@ -18,7 +18,7 @@ View SegmentPill::body() const {
     const auto& p = environment().get<PaletteKey>();
     Shape shape = Shape::roundedRectangle(radius, CornerStyle::continuous);
     return ZStack({shape.fill(p.cardTop), when(edged && p.dark, shape.strokeBorder(p.hairline, 1))})
-        .shadow(Color::rgb(24, 35, 74, p.dark ? 0.5 : 0.18), 1.5, 0, 1)
+        .shadow(Color::rgb8(24, 35, 74, p.dark ? 0.5 : 0.18), 1.5, 0, 1)
         .matchedGeometryEffect("pill", ns);
 }
 

@@ -106,6 +106,29 @@ views::KeyPress keyPress(const desktop::DesktopEvent& event) {
     return press;
 }
 
+views::ScrollPhase scrollPhase(desktop::ScrollPhase phase) {
+    switch (phase) {
+        case desktop::ScrollPhase::none: return views::ScrollPhase::none;
+        case desktop::ScrollPhase::began: return views::ScrollPhase::began;
+        case desktop::ScrollPhase::changed: return views::ScrollPhase::changed;
+        case desktop::ScrollPhase::ended: return views::ScrollPhase::ended;
+        case desktop::ScrollPhase::cancelled: return views::ScrollPhase::cancelled;
+        case desktop::ScrollPhase::mayBegin: return views::ScrollPhase::mayBegin;
+    }
+    return views::ScrollPhase::none;
+}
+
+// A wheel event with its gesture and momentum phases, so a gesture stays
+// with the view it began over until its momentum ends.
+views::ScrollEvent scrollEvent(const desktop::DesktopEvent& event) {
+    views::ScrollEvent scroll;
+    scroll.delta = {event.deltaX, event.deltaY};
+    scroll.precise = event.precise;
+    scroll.phase = scrollPhase(event.phase);
+    scroll.momentumPhase = scrollPhase(event.momentumPhase);
+    return scroll;
+}
+
 }  // namespace
 
 // ---- The panel ------------------------------------------------------------------
@@ -297,7 +320,7 @@ void SurfacePanel::sendEvent(const desktop::DesktopEvent& event) {
         case EventType::leftMouseDown: router.mouseDown(at, std::max(1, event.clickCount)); break;
         case EventType::leftMouseDragged: router.mouseDragged(at); break;
         case EventType::leftMouseUp: router.mouseUp(at); break;
-        case EventType::scrollWheel: router.scroll(at, {event.deltaX, event.deltaY}, event.precise); break;
+        case EventType::scrollWheel: router.scroll(at, scrollEvent(event)); break;
         case EventType::keyDown: {
             const auto press = keyPress(event);
             // The edit shortcuts are the app's key monitor's to run (it

@@ -214,7 +214,7 @@ TEST(AppFactsReuseTests, ReusedProcessIDStartsAfresh) {
     EXPECT_EQ(checks[500], 3);
 }
 
-TEST(AppFactsReuseTests, StartTimeListedByTheWorkspaceCatchesReuseWithoutReadingTheProcess) {
+TEST(AppFactsReuseTests, WorkspaceStartTimeCatchesReuseWithoutReadingProcess) {
     auto workspace = std::make_shared<testing::FakeWorkspace>();
     int checks = 0;
     int reads = 0;

@@ -64,7 +64,8 @@ TEST_F(DesktopFactsTest, RunningAppsAreClassified) {
     EXPECT_FALSE(facts.isApple(served.pidOf("com.apple.security.Agent"), "com.apple.security.Agent"));
 }
 
-TEST_F(DesktopFactsTest, EmergencyChordHeldElsewhereIsRefusedAndPressesReachOnlyTheirKey) {
+// A chord another process holds is refused; presses reach only their own key.
+TEST_F(DesktopFactsTest, EmergencyChordHeldElsewhereIsRefused) {
     const auto grabber = served.pidOf("com.example.Clock");
     const auto held = served.control({"hold-key", std::to_string(grabber), "14", "6912"});
     ASSERT_EQ(held.status, 0) << held.output;

@@ -58,7 +58,7 @@ private:
     std::string folder_;
 };
 
-TEST(SessionEngineIntegration, AnAppLaunchedDuringTheSessionIsHiddenOnlyOnceTheRecordListsIt) {
+TEST(SessionEngineIntegration, AppLaunchedMidSessionHiddenOnlyOnceTheRecordListsIt) {
     EngineScene scene;
     ASSERT_TRUE(scene.ready());
     auto check = std::make_shared<WriteAheadCheck>(scene.desk, scene.recoveryDir);
@@ -123,7 +123,7 @@ TEST(SessionEngineIntegration, TheTargetIsBroughtBackGentlyThenForced) {
     EXPECT_LT(asked.front(), forced.front());  // time-stamped lines: the gentle request came first
 }
 
-TEST(SessionEngineIntegration, ATargetThatKeepsQuittingIsReopenedFiveTimesThenReported) {
+TEST(SessionEngineIntegration, QuittingTargetReopenedFiveTimesThenReported) {
     EngineScene scene;
     ASSERT_TRUE(scene.ready());
     ASSERT_TRUE(scene.start());
@@ -185,7 +185,7 @@ TEST(SessionEngineIntegration, ADryRunLogsWhatItWouldHideAndTouchesNothing) {
     EXPECT_EQ(scene.end(), SessionStats{});
 }
 
-TEST(SessionEngineIntegration, ABreakGivesEverythingBackAndResumingTakesItAgainThenTheEndClearsUp) {
+TEST(SessionEngineIntegration, BreakGivesBackResumeTakesAgainEndClearsUp) {
     EngineScene scene;
     ASSERT_TRUE(scene.ready());
     ASSERT_TRUE(scene.start());
@@ -268,7 +268,7 @@ std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::s
     return result;
 }
 
-TEST(SessionEngineIntegration, ASessionKilledWithSigkillIsPutBackByItsWatcherAndLeavesNothingForTheNextLaunch) {
+TEST(SessionEngineIntegration, SigkilledSessionIsPutBackByItsWatcherLeavingNothing) {
     EngineScene scene;
     ASSERT_TRUE(scene.ready());
     const std::string bundle = (scene.temp / "Tarnhollow.app").string();

@@ -37,7 +37,7 @@ std::vector<PacingStep> intrusion(double from, double to, double every = 0.25) {
     return steps;
 }
 
-TEST(ActivationPacingTests, AnotherAppKeepingTheFrontIsAnsweredOnceASecondAndForcedEveryFifth) {
+TEST(ActivationPacingTests, AppKeepingTheFrontAnsweredEachSecondForcedEveryFifth) {
     ActivationPacing pacing;
     // Passes four times a second: only whole seconds answer.
     EXPECT_EQ(requests(pacing, intrusion(0, 12.75)), (std::vector<std::pair<double, Request>>{{0, gentle},
@@ -55,7 +55,7 @@ TEST(ActivationPacingTests, AnotherAppKeepingTheFrontIsAnsweredOnceASecondAndFor
                                                                                               {12, forced}}));
 }
 
-TEST(ActivationPacingTests, TargetBackInFrontStartsTheWaitAgainButKeepsTheLastForcedRequest) {
+TEST(ActivationPacingTests, TargetBackInFrontRestartsWaitKeepsLastForcedRequest) {
     struct Case {
         std::string name;
         std::vector<PacingStep> steps;

@@ -46,7 +46,8 @@ protected:
     int calls(std::size_t guard, const std::string& name) { return guards.made.at(guard)->calls[name]; }
 };
 
-TEST_F(SessionPrepareTest, UnwritableRecoveryFolderRefusesARealSessionBeforeTheChordButNotADryRun) {
+// Refused before the chord is taken; a dry run needs no recovery folder.
+TEST_F(SessionPrepareTest, UnwritableRecoveryFolderRefusesARealSessionOnly) {
     std::ofstream(temp / "file") << "x";
     folder = temp / "file" / "Recovery";  // a folder that cannot be made
     const Pid holder = launch(editor);
@@ -140,7 +141,8 @@ TEST_F(SessionPrepareTest, WatcherThatWontStartAbandonsEveryGuardAndStopsTheLink
     EXPECT_THAT(watcher->relaunches, ElementsAre(std::optional<std::string>("/Applications/Tarnhollow.app")));
 }
 
-TEST_F(SessionPrepareTest, PreparedEngineHasOneGuardPerBrowserFrontGuardsFirstAndNoRecordYet) {
+// Front guards come first.
+TEST_F(SessionPrepareTest, PreparedEngineHasOneGuardPerBrowserAndNoRecordYet) {
     const auto lockA = lockOf(BrowserApp::chrome(), 100, "1");
     const auto lockB = lockOf(BrowserApp::chrome(), 100, "2");
     EngineConfig config{{EngineTarget::app(editor), EngineTarget::browserTab(lockA), EngineTarget::app(editor),
@@ -180,7 +182,7 @@ protected:
     Pid notesPID = 0;
 };
 
-TEST_F(SessionRunTest, FirstSaveWritesTheRecordBeforeAnythingIsHiddenAndStartsTheWatcher) {
+TEST_F(SessionRunTest, FirstSaveWritesRecordBeforeHidingAndStartsWatcher) {
     auto engine = prepared(appSession(editor));
     ASSERT_TRUE(engine);
     const int ensuredByPrepare = watcher->ensured;
@@ -442,7 +444,9 @@ TEST_F(SessionRunTest, ExitChordReachesTheDelegateUntilTheEnd) {
     EXPECT_EQ(delegate->exitPresses, 1);
 }
 
-TEST_F(SessionRunTest, TabWindowIdsRunOnAcrossOneBrowsersGuardsAndCarrySendBacksAndShowTab) {
+// Tab window ids run on across one browser's guards and carry send-backs and
+// showing a tab.
+TEST_F(SessionRunTest, TabWindowIdsRunOnAcrossOneBrowsersGuards) {
     install(BrowserApp::chrome().bundleID, "Google Chrome");
     const Pid chrome = launch(BrowserApp::chrome().bundleID);
     const std::vector<SessionTabWindow::Page> pages{{"A", "https://a.example/"}, {"B", "https://b.example/"}};
@@ -491,7 +495,7 @@ TEST_F(SessionRunTest, TabWindowIdsRunOnAcrossOneBrowsersGuardsAndCarrySendBacks
     EXPECT_EQ(run(engine->end("test")), (SessionStats{2, 0, 6, 2}));
 }
 
-TEST_F(SessionRunTest, TicksRunLightPassesWithAFullOneEveryTwoSecondsAndSlowDownWhileTheUserIsIdle) {
+TEST_F(SessionRunTest, TicksRunLightPassesFullEveryTwoSecondsSlowerWhenIdle) {
     guards.configure = [](FakeBrowserGuard& guard) { guard.pinned = 4242; };
     auto engine = prepared(EngineConfig{
         {EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false});
@@ -517,7 +521,7 @@ TEST_F(SessionRunTest, TicksRunLightPassesWithAFullOneEveryTwoSecondsAndSlowDown
     run(engine->end("test"));
 }
 
-TEST_F(SessionRunTest, ANewSubstantialWindowOfAnUnknownProcessMakesALightPassReadTheAppsOnce) {
+TEST_F(SessionRunTest, UnknownProcessWindowMakesALightPassReadAppsOnce) {
     // A re-read on a light pass postpones the next timed full pass; the guard
     // sees each pass's full flag.
     struct Case {
@@ -582,7 +586,7 @@ TEST_F(SessionRunTest, StartAdoptsTheHiddenAppsOfAnEarlierRecordThatAreStillThei
 
 // ---- Record upkeep ---------------------------------------------------------------------
 
-TEST_F(SessionRunTest, UnchangedRecordIsWrittenOnceAndADeletedFileIsWrittenAgainWithOneLogLine) {
+TEST_F(SessionRunTest, UnchangedRecordWrittenOnceDeletedFileWrittenAgain) {
     auto engine = prepared(appSession(editor));
     ASSERT_TRUE(engine);
     engine->start();

@@ -288,7 +288,7 @@ TEST_F(SessionPassesTest, AnAppOnlyOnCoveredDisplaysIsAskedEveryFiveSeconds) {
     EXPECT_EQ(linesWith(describe(stubbornPID) + " is visible only on covered displays; re-hiding it every 5 s"), 1u);
 }
 
-TEST_F(SessionPassesTest, AStrayWindowOfAnAppHiddenBeforeTheSessionIsHiddenButNotTakenOver) {
+TEST_F(SessionPassesTest, StrayWindowOfAnAlreadyHiddenAppHiddenNotTakenOver) {
     auto editor = install("Editor");
     auto sticky = install("Sticky", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}},
                           desktop::AppBehaviour{.hiddenKeepsWindow = true});

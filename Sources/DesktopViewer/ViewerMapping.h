@@ -1,0 +1,53 @@
+#pragma once
+// What the viewer works out between its window and the desktop: where the
+// screen's picture lies in the window (scaled to fit, centred), which desktop
+// point a window point shows, and which of the desktop's key codes and
+// modifier flags a person's key stands for.
+
+#include <cstdint>
+#include <optional>
+
+#include <SDL_keyboard.h>
+
+#include "Platform/Desktop/DesktopTypes.h"
+#include "Platform/Desktop/ScreenTypes.h"
+
+namespace tarnhollow::desktopviewer {
+
+namespace desktop = platform::desktop;
+
+// A rectangle of window pixels.
+struct Placement {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Placement&) const = default;
+};
+
+// The screen's picture as the desktop drew it: `area` is the part of the
+// desktop it shows (all displays as arranged), `pixelWidth`×`pixelHeight`
+// its size.
+struct ScreenPicture {
+    desktop::Rect area;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+};
+
+// The picture scaled (up or down, keeping its proportions) to the largest
+// size the window holds, centred; empty for an empty window or picture.
+Placement fitPicture(const ScreenPicture& picture, int windowWidth, int windowHeight);
+
+// The desktop point a window point shows; none outside the picture.
+std::optional<desktop::Point> desktopPoint(const ScreenPicture& picture, const Placement& placement, double x,
+                                           double y);
+
+// A window size that shows the picture whole within the room given, at most
+// at one window pixel per desktop point.
+std::pair<int, int> initialWindowSize(const desktop::Rect& area, int roomWidth, int roomHeight);
+
+// The desktop's key code (US layout positions) for a physical key; none for
+// keys it has no code for.
+std::optional<std::uint16_t> keyCodeFor(SDL_Scancode scancode);
+bool isModifierKey(SDL_Scancode scancode);
+// Super is Command, Alt is Option.
+std::uint64_t modifierFlagsFor(std::uint16_t sdlModifiers);
+
+}  // namespace tarnhollow::desktopviewer

@@ -1,0 +1,166 @@
+// `tarnhollow-desktop view` under SDL's offscreen video driver: its window
+// shows both displays as arranged with an app's window where it lies, a click
+// in the viewer reaches that window at the matching point, and the viewer
+// ends with a message when the desktop is missing or goes away.
+
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DesktopSim/DesktopProcess.h"
+#include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Desktop/PixelBuffer.h"
+#include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/System/Spawn.h"
+#include "Support/ProcessHelpers.h"
+#include "Support/TempDir.h"
+
+namespace tarnhollow::desktopsim {
+namespace {
+
+namespace desktop = platform::desktop;
+namespace system = platform::system;
+using platform::graphics::Color;
+using ::testing::HasSubstr;
+
+// The primary display and a smaller one to its right, their tops aligned: the
+// strip under the second one lies on no display.
+const char* const scenario = R"({
+  "installed": [
+    {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
+     "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]}],
+  "running": [{"bundleID": "com.example.notes"}],
+  "displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1440, "height": 900}},
+               {"id": 2, "bounds": {"x": 1440, "y": 0, "width": 1280, "height": 800}}]
+})";
+constexpr double areaWidth = 2720, areaHeight = 900;
+// The test's own window, on the second display, filled with red.
+const desktop::Rect redWindow{1640, 200, 200, 150};
+
+struct ViewerRun {
+    pid_t pid = -1;
+    int output = -1;
+    int error = -1;
+
+    // Waits for the viewer to end: its exit status and what it wrote.
+    std::pair<int, std::string> finish() {
+        std::string text = testing::readAll(output) + testing::readAll(error);
+        ::close(output);
+        ::close(error);
+        int status = system::waitForExit(pid);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    }
+};
+
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        std::ofstream(folder / "scenario.json") << scenario;
+        auto started = DesktopProcess::start(
+            DesktopProcessOptions{.executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+                                  .socketPath = folder / "desktop" / "desktop.sock",
+                                  .scenario = folder / "scenario.json"});
+        ASSERT_TRUE(started.has_value()) << started.error().message;
+        server = std::move(*started);
+        app = desktop::makeDesktopClient(
+            {.socketPath = server->socketPath().string(), .poster = [](std::function<void()> work) { work(); }});
+        subscription = app->subscribeEvents([this](const desktop::DesktopEvent& event) {
+            std::lock_guard lock(mutex);
+            if (event.type == desktop::EventType::leftMouseDown) downs.push_back(event);
+            arrived.notify_all();
+        });
+        auto window =
+            app->createWindow({.bounds = redWindow, .level = desktop::levelForKey(desktop::LevelKey::floating)});
+        ASSERT_TRUE(window.has_value());
+        number = *window;
+        ASSERT_TRUE(app->setStyle(number, {.kind = desktop::WindowKind::panel, .nonActivating = true}));
+        ASSERT_TRUE(app->orderFront(number));
+        auto pixels = desktop::PixelBuffer::make(400, 300);
+        ASSERT_TRUE(pixels.has_value());
+        std::fill_n(reinterpret_cast<std::uint32_t*>((*pixels)->data()), 400 * 300, 0xFFFF0000u);
+        ASSERT_TRUE(app->attachPixels(number, *pixels).has_value());
+        ASSERT_TRUE(app->damage(number, {{0, 0, 200, 150}}));
+        buffer = *pixels;
+    }
+
+    ViewerRun view(std::vector<std::string> words, const std::string& socket) {
+        words.insert(words.begin(), {"view", "--socket", socket});
+        auto child = system::spawnProcess(system::SpawnOptions{
+            .path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(), .arguments = words});
+        if (!child) return {};
+        return {child->pid, child->output, child->error};
+    }
+
+    // Where a desktop point shows in a window of the given size.
+    static std::pair<double, double> inWindow(double x, double y, int width, int height) {
+        const double factor = std::min(width / areaWidth, height / areaHeight);
+        return {(width - areaWidth * factor) / 2 + x * factor, (height - areaHeight * factor) / 2 + y * factor};
+    }
+
+    testing::TempDir folder;
+    std::unique_ptr<DesktopProcess> server;
+    std::shared_ptr<desktop::Desktop> app;
+    desktop::Subscription subscription;
+    desktop::WindowNumber number = 0;
+    std::shared_ptr<desktop::PixelBuffer> buffer;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<desktop::DesktopEvent> downs;
+};
+
+TEST_F(Viewer, ShowsBothDisplaysAndPassesAClickThrough) {
+    const std::string snapshot = (folder / "view.png").string();
+    auto [status, text] = view({"--frames", "3", "--snapshot", snapshot}, server->socketPath()).finish();
+    ASSERT_EQ(status, 0) << text;
+    auto picture = platform::graphics::Image::loadPNG(snapshot);
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    const int width = picture->pixelWidth(), height = picture->pixelHeight();
+    auto at = [&](double x, double y) {
+        auto [px, py] = inWindow(x, y, width, height);
+        return picture->pixel(int(px), int(py));
+    };
+    EXPECT_EQ(at(redWindow.x + 100, redWindow.y + 75), Color::rgb(1, 0, 0));  // the red window, scaled down
+    EXPECT_EQ(at(2000, 870), Color::rgb(0, 0, 0));                            // under the second display: nothing
+    EXPECT_NE(at(720, 450), Color::rgb(0, 0, 0));                             // the primary display's wallpaper
+    EXPECT_NE(at(720, 450), Color::rgb(1, 0, 0));
+
+    // A click at the red window's middle, as the viewer's window shows it,
+    // reaches the window near its middle (within what one window pixel spans).
+    auto [x, y] = inWindow(redWindow.x + 100, redWindow.y + 75, width, height);
+    ViewerRun clicking = view({"--click-at", std::to_string(int(x)), std::to_string(int(y))}, server->socketPath());
+    std::optional<desktop::DesktopEvent> down;
+    {
+        std::unique_lock lock(mutex);
+        arrived.wait_for(lock, std::chrono::seconds(20), [&] { return !downs.empty(); });
+        if (!downs.empty()) down = downs.front();
+    }
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(down->window, number);
+    const double span = areaWidth / width + 1;
+    EXPECT_NEAR(down->location.x, 100, span);
+    EXPECT_NEAR(down->location.y, 75, span);
+
+    // The desktop goes away under the running viewer: it ends, saying so.
+    server->stop();
+    auto [gone, message] = clicking.finish();
+    EXPECT_EQ(gone, 1);
+    EXPECT_THAT(message, HasSubstr("went away"));
+}
+
+TEST_F(Viewer, EndsWithAMessageWithoutADesktop) {
+    auto [status, text] = view({"--frames", "1"}, (folder / "nobody.sock").string()).finish();
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(text, HasSubstr("can't reach the simulated desktop"));
+}
+
+}  // namespace
+}  // namespace tarnhollow::desktopsim
