@@ -383,7 +383,7 @@ const std::map<std::string, Verb>& verbs() {
         {"move",
          {[](const auto& w) { return inputRequest({.kind = desktop::SyntheticInput::Kind::move, .at = point(w, 1)}); },
           printNothing}},
-        // click X Y [--right] [--count N]
+        // click X Y [--right] [--count N] [--modifiers M] (M as for key, held while clicking)
         {"click",
          {[](const auto& w) {
               desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::click, .at = point(w, 1)};
@@ -392,6 +392,8 @@ const std::map<std::string, Verb>& verbs() {
                       input.right = true;
                   } else if (w[i] == "--count") {
                       input.count = number<int>(argument(w, ++i, "count"));
+                  } else if (w[i] == "--modifiers") {
+                      input.modifiers = modifiers(argument(w, ++i, "modifiers"));
                   } else {
                       throw UsageError{"unknown option " + w[i]};
                   }

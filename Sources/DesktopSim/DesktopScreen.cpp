@@ -262,14 +262,32 @@ std::expected<void, DesktopError> DesktopModel::perform(const desktop::Synthetic
         return std::unexpected(DesktopError{"input at a point that is not finite"});
     }
     switch (input.kind) {
-        case Kind::move: movePointer(input.at, false); return {};
+        // While a held button presses a window, moving drags.
+        case Kind::move: movePointer(input.at, pressed_.has_value() && !pressedRight_); return {};
+        case Kind::mouseDown: {
+            if (input.count < 1 || input.count > 3) return std::unexpected(DesktopError{"a click counts 1 to 3"});
+            movePointer(input.at, false);
+            const std::uint64_t saved = modifiers_;
+            modifiers_ = input.modifiers & desktop::modifierFlag::deviceIndependentMask;
+            mouseDown(input.right, input.count);
+            modifiers_ = saved;
+            return {};
+        }
+        case Kind::mouseUp:
+            if (input.at != pointer_) movePointer(input.at, pressed_.has_value() && !pressedRight_);
+            mouseUp(input.right);
+            return {};
         case Kind::click: {
             if (input.count < 1 || input.count > 3) return std::unexpected(DesktopError{"a click counts 1 to 3"});
             movePointer(input.at, false);
+            // The modifier keys are held down for the clicks (a shift-click).
+            const std::uint64_t saved = modifiers_;
+            modifiers_ = input.modifiers & desktop::modifierFlag::deviceIndependentMask;
             for (int i = 1; i <= input.count; ++i) {
                 mouseDown(input.right, i);
                 mouseUp(input.right);
             }
+            modifiers_ = saved;
             return {};
         }
         case Kind::drag: {

@@ -27,8 +27,6 @@ using nlohmann::json;
 namespace {
 
 constexpr auto frameInterval = std::chrono::milliseconds(33);
-// A press that moves less than this (in desktop points) is a click, not a drag.
-constexpr double dragThreshold = 4;
 
 struct Options {
     std::string socket;
@@ -307,32 +305,38 @@ private:
         switch (event.type) {
             case SDL_QUIT: return true;
             case SDL_WINDOWEVENT: dirty_ = true; break;
+            // Moves are sent once a turn, the last one of the turn; with a
+            // button held the desktop takes them as a drag.
             case SDL_MOUSEMOTION:
                 if (auto at = toDesktop(event.motion.x, event.motion.y)) {
                     pointer_ = *at;
-                    if (!press_) pendingMove_ = *at;
+                    pendingMove_ = *at;
                 }
                 break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT) break;
-                if (auto at = toDesktop(event.button.x, event.button.y)) {
-                    sendPendingMove();
-                    press_ = Press{event.button.button, *at, event.button.clicks};
-                    pointer_ = *at;
+            case SDL_MOUSEBUTTONDOWN: {
+                if (press_ || (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT)) {
+                    break;
                 }
+                auto at = toDesktop(event.button.x, event.button.y);
+                if (!at) break;
+                sendPendingMove();
+                pointer_ = *at;
+                press_ = event.button.button;
+                send({.kind = Kind::mouseDown,
+                      .at = *at,
+                      .right = event.button.button == SDL_BUTTON_RIGHT,
+                      .count = std::clamp(int(event.button.clicks), 1, 3),
+                      .modifiers = modifierFlagsFor(std::uint16_t(SDL_GetModState()))});
                 break;
+            }
             case SDL_MOUSEBUTTONUP: {
-                if (!press_ || press_->button != event.button.button) break;
-                Press press = *press_;
+                if (press_ != event.button.button) break;
                 press_.reset();
-                auto end = toDesktop(event.button.x, event.button.y).value_or(pointer_.value_or(press.at));
-                const bool right = press.button == SDL_BUTTON_RIGHT;
-                if (right || std::hypot(end.x - press.at.x, end.y - press.at.y) < dragThreshold) {
-                    send(
-                        {.kind = Kind::click, .at = press.at, .right = right, .count = std::clamp(press.clicks, 1, 3)});
-                } else {
-                    send({.kind = Kind::drag, .at = press.at, .to = end});
-                }
+                sendPendingMove();
+                // Let go outside the picture: where the pointer last was on it.
+                auto at =
+                    toDesktop(event.button.x, event.button.y).value_or(pointer_.value_or(platform::desktop::Point{}));
+                send({.kind = Kind::mouseUp, .at = at, .right = event.button.button == SDL_BUTTON_RIGHT});
                 break;
             }
             case SDL_MOUSEWHEEL: {
@@ -375,12 +379,6 @@ private:
         return false;
     }
 
-    struct Press {
-        std::uint8_t button;
-        platform::desktop::Point at;
-        int clicks;
-    };
-
     Options options_;
     ScreenConnection connection_;
     std::unique_ptr<SharedPicture> shared_;
@@ -392,7 +390,7 @@ private:
     bool dirty_ = false;
     std::optional<platform::desktop::Point> pointer_;
     std::optional<platform::desktop::Point> pendingMove_;
-    std::optional<Press> press_;
+    std::optional<std::uint8_t> press_;  // the button held down
 };
 
 }  // namespace

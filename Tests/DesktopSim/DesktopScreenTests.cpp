@@ -240,6 +240,38 @@ TEST_F(DesktopScreenTest, DragsFollowThePressedWindowAndScrollsTheOneUnder) {
     EXPECT_FALSE(desk->input({.kind = Kind::move, .at = {std::nan(""), 0}}).has_value());
 }
 
+// A person's button held down, moved and let go, one event each.
+TEST_F(DesktopScreenTest, HeldButtonDragsAndACountedPressIsOneEvent) {
+    WindowNumber number = window({100, 100, 100, 100}, floating, panel);
+    take();
+    ASSERT_TRUE(
+        desk->input({.kind = Kind::mouseDown, .at = {110, 110}, .count = 2, .modifiers = desktop::modifierFlag::shift})
+            .has_value());
+    ASSERT_TRUE(desk->input({.kind = Kind::mouseUp, .at = {110, 110}}).has_value());
+    auto all = take();
+    auto downs = only(all, EventType::leftMouseDown);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].clickCount, 2);
+    EXPECT_EQ(downs[0].modifiers, desktop::modifierFlag::shift);
+    EXPECT_EQ(only(all, EventType::leftMouseUp).size(), 1u);
+    EXPECT_TRUE(only(all, EventType::leftMouseDragged).empty());  // let go where pressed: no drag
+
+    ASSERT_TRUE(desk->input({.kind = Kind::mouseDown, .at = {120, 120}}).has_value());
+    ASSERT_TRUE(desk->input({.kind = Kind::move, .at = {250, 130}}).has_value());
+    ASSERT_TRUE(desk->input({.kind = Kind::mouseUp, .at = {260, 140}}).has_value());
+    all = take();
+    auto drags = only(all, EventType::leftMouseDragged);
+    ASSERT_EQ(drags.size(), 2u);
+    EXPECT_EQ(drags[0].window, number);
+    EXPECT_EQ(drags[0].location, (Point{150, 30}));  // outside the window, still its own
+    ASSERT_EQ(only(all, EventType::leftMouseUp).size(), 1u);
+
+    // Let go, moves hover again; a fourth click in a row is refused.
+    ASSERT_TRUE(desk->input({.kind = Kind::move, .at = {150, 150}}).has_value());
+    EXPECT_EQ(only(take(), EventType::mouseMoved).size(), 1u);
+    EXPECT_FALSE(desk->input({.kind = Kind::mouseDown, .at = {150, 150}, .count = 4}).has_value());
+}
+
 TEST_F(DesktopScreenTest, StatusItemsLineUpRightToLeftAndOpenMenus) {
     auto first = desk->addStatusItem(30);
     auto second = desk->addStatusItem(50);

@@ -270,6 +270,41 @@ TEST_F(SurfaceWindowTest, DesktopScrollGestureAndMomentumStayWithTheirView) {
     EXPECT_FALSE(seen[2].second.precise);
 }
 
+TEST_F(SurfaceWindowTest, DesktopClicksSelectTextInAField) {
+    platform::foundation::ObservedValue<std::string> text("hello world");
+    v::Binding<std::string> binding([&] { return text.get(); }, [&](std::string s) { text.set(std::move(s)); });
+    auto window = SurfaceWindow::make(
+        desk, events, v::View(v::TextField(binding)).frame({.width = 200}).accessibilityIdentifier("field"), false);
+    window->panel().setTakesKeyboard(true);
+    settle();
+    window->place({900, 100, SurfaceEdge::left});
+    window->show(false);
+    advance(1);
+    const auto bounds = info(window->panel().number())->bounds;
+    const auto field = v::accessibilityTree(window->hosting().graph().root()).find("field")->frame;
+    auto at = [&](double x) { return desktop::Point{bounds.x + field.x + x, bounds.y + field.midY()}; };
+    auto click = [&](double x, int count, std::uint64_t modifiers) {
+        ASSERT_TRUE(
+            desk->input(
+                    {.kind = desktop::SyntheticInput::Kind::click, .at = at(x), .count = count, .modifiers = modifiers})
+                .has_value());
+        settle();
+    };
+    auto type = [&](const std::string& typed) {
+        ASSERT_TRUE(desk->input({.kind = desktop::SyntheticInput::Kind::type, .text = typed}).has_value());
+        settle();
+    };
+    // Inside the first letter, a double click takes the first word.
+    click(2, 2, 0);
+    type("X");
+    EXPECT_EQ(text.peek(), "X world");
+    // A click at the start, then a shift-click past the end, selects it all.
+    click(0, 1, 0);
+    click(190, 1, desktop::modifierFlag::shift);
+    type("Y");
+    EXPECT_EQ(text.peek(), "Y");
+}
+
 TEST(SurfaceEase, FollowsTheGlideCurve) {
     EXPECT_NEAR(SurfaceWindow::ease(0), 0, 1e-6);
     EXPECT_NEAR(SurfaceWindow::ease(1), 1, 1e-9);

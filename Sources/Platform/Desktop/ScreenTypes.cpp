@@ -103,13 +103,15 @@ constexpr std::array<std::pair<PermissionState, std::string_view>, 3> permission
     {PermissionState::granted, "granted"},
 }};
 
-constexpr std::array<std::pair<SyntheticInput::Kind, std::string_view>, 6> inputNames{{
+constexpr std::array<std::pair<SyntheticInput::Kind, std::string_view>, 8> inputNames{{
     {SyntheticInput::Kind::move, "move"},
     {SyntheticInput::Kind::click, "click"},
     {SyntheticInput::Kind::drag, "drag"},
     {SyntheticInput::Kind::scroll, "scroll"},
     {SyntheticInput::Kind::key, "key"},
     {SyntheticInput::Kind::type, "type"},
+    {SyntheticInput::Kind::mouseDown, "mouseDown"},
+    {SyntheticInput::Kind::mouseUp, "mouseUp"},
 }};
 
 // The US layout: key code, unshifted, shifted.

@@ -179,7 +179,10 @@ std::optional<PermissionState> permissionStateFromText(std::string_view text);
 
 // An input the simulated person makes (the control tool, tests, the viewer).
 struct SyntheticInput {
-    enum class Kind { move, click, drag, scroll, key, type };
+    // mouseDown and mouseUp are a click's halves for a person at the live
+    // viewer: a button held down (the `count`th click of a series) while
+    // moves in between drag, then let go.
+    enum class Kind { move, click, drag, scroll, key, type, mouseDown, mouseUp };
     Kind kind = Kind::move;
     Point at;
     Point to;  // drag's end

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "Platform/Views/Accessibility.h"
@@ -138,8 +139,41 @@ struct EditorNode final : Node {
     bool hitsOwnContent(const Element&, Point) const override { return true; }
 };
 
+// Words for double-click selection: runs of letters, digits, '_' and any
+// non-ASCII character, runs of blanks, and each other character alone.
+enum class CharacterKind { word, blank, other };
+
+CharacterKind kindAt(const std::string& s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80 || std::isalnum(c) || c == '_') return CharacterKind::word;
+    if (c == ' ' || c == '\t') return CharacterKind::blank;
+    return CharacterKind::other;
+}
+
+// The word holding the character that starts at `i` (the last character
+// when `i` is the end), as byte offsets.
+std::pair<std::size_t, std::size_t> wordAround(const std::string& s, std::size_t i) {
+    if (s.empty()) return {0, 0};
+    if (i >= s.size()) i = previousBoundary(s, s.size());
+    const auto kind = kindAt(s, i);
+    std::size_t from = i, to = nextBoundary(s, i);
+    if (kind == CharacterKind::other) return {from, to};
+    while (from > 0 && kindAt(s, previousBoundary(s, from)) == kind) from = previousBoundary(s, from);
+    while (to < s.size() && kindAt(s, to) == kind) to = nextBoundary(s, to);
+    return {from, to};
+}
+
+// What the press that began a selecting drag fixed: the end the selection
+// keeps, and for a double click the word pressed on.
+struct SelectionDrag {
+    int clicks = 1;
+    std::size_t anchor = 0;
+    std::pair<std::size_t, std::size_t> word;
+};
+
 struct EditBox {
     TextEditState s;
+    std::optional<SelectionDrag> drag;  // while a press in the field lasts
 };
 
 }  // namespace
@@ -191,17 +225,23 @@ View TextField::body() const {
 
     // A click puts the caret at the character boundary nearest the pointer;
     // dragging from there selects up to the boundary under the pointer.
+    // Shift-click extends the selection from its anchor to the click; a
+    // double click selects the word under the pointer (dragging on extends
+    // by whole words); a triple click selects everything.
     auto* measurer = &detail::currentElement()->graph.measurer();
     Font font = environment().font;
-    auto offsetAt = [b, measurer, font](double x) {
+    auto widthTo = [b, measurer, font](std::size_t i) {
+        TextRequest r;
+        r.runs.push_back({b->s.text.substr(0, i), font});
+        r.lineLimit = 1;
+        return measurer->measure(r).size.width;
+    };
+    auto offsetAt = [b, widthTo](double x) {
         const auto& text = b->s.text;
         std::size_t best = 0;
         double bestDistance = std::abs(x);
         for (std::size_t i = nextBoundary(text, 0); i > 0; i = nextBoundary(text, i)) {
-            TextRequest r;
-            r.runs.push_back({text.substr(0, i), font});
-            r.lineLimit = 1;
-            double distance = std::abs(measurer->measure(r).size.width - x);
+            double distance = std::abs(widthTo(i) - x);
             if (distance < bestDistance) {
                 bestDistance = distance;
                 best = i;
@@ -210,19 +250,65 @@ View TextField::body() const {
         }
         return best;
     };
+    // The character under `x`: the last one starting at or before it.
+    auto characterAt = [b, widthTo](double x) {
+        const auto& text = b->s.text;
+        std::size_t at = 0;
+        for (std::size_t i = nextBoundary(text, 0); i < text.size() && widthTo(i) <= x; i = nextBoundary(text, i))
+            at = i;
+        return at;
+    };
 
     InputHandlers h;
     h.isTextInput = true;
-    h.onDragChanged = [b, offsetAt, bump](const DragValue& v) {
+    h.onDragChanged = [b, offsetAt, characterAt, bump](const DragValue& v) {
         auto& s = b->s;
-        std::size_t from = offsetAt(v.startLocation.x), to = offsetAt(v.location.x);
+        if (!b->drag) {
+            // The press itself.
+            SelectionDrag drag;
+            drag.clicks = v.clickCount;
+            if (v.clickCount == 2) {
+                drag.word = wordAround(s.text, characterAt(v.startLocation.x));
+            } else if (v.clickCount == 1 && (v.modifiers & modShift)) {
+                drag.anchor = s.anchor.value_or(s.caret);
+            } else {
+                drag.anchor = offsetAt(v.startLocation.x);
+            }
+            b->drag = drag;
+        }
+        const auto& drag = *b->drag;
+        std::size_t from = drag.anchor, to = 0;
+        if (drag.clicks >= 3) {
+            from = 0;
+            to = s.text.size();
+        } else if (drag.clicks == 2) {
+            auto word = wordAround(s.text, characterAt(v.location.x));
+            // The selection keeps the pressed word whole and grows by words
+            // toward the pointer.
+            if (word.first < drag.word.first) {
+                from = drag.word.second;
+                to = word.first;
+            } else {
+                from = drag.word.first;
+                to = std::max(word.second, drag.word.second);
+            }
+        } else {
+            to = offsetAt(v.location.x);
+        }
+        // The text may have been set from outside since the press.
+        from = clampToBoundary(s.text, from);
+        to = clampToBoundary(s.text, to);
         s.anchor = from == to ? std::nullopt : std::optional(from);
         s.caret = to;
         bump();
     };
+    h.onDragEnded = [b](const DragValue&) { b->drag.reset(); };
     h.focusable = enabled;
     h.focusBinding = opts.focused;
-    h.onFocusChange = [focusedState](bool f) { focusedState.set(f); };
+    h.onFocusChange = [focusedState, b](bool f) {
+        b->drag.reset();
+        focusedState.set(f);
+    };
     h.editKey = [b, commit, insert, selection, bump, opts, enabled](const KeyPress& k) {
         if (!enabled) return false;
         auto& s = b->s;

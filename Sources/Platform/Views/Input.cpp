@@ -1,6 +1,7 @@
 #include "Platform/Views/Input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/Views/Accessibility.h"
 #include "Platform/Views/Nodes.h"
@@ -99,6 +100,7 @@ void EventRouter::forget(Element& e) {
     if (dragging_ == &e) dragging_ = nullptr;
     if (focused_ == &e) focused_ = nullptr;
     if (scrollTarget_ == &e) scrollTarget_ = nullptr;
+    std::erase(tapping_, &e);
 }
 
 void EventRouter::pointerMoved(Point p) {
@@ -165,7 +167,7 @@ void EventRouter::closeMenuHolding(Element& e) {
     }
 }
 
-void EventRouter::mouseDown(Point p, int clickCount) {
+void EventRouter::mouseDown(Point p, int clickCount, unsigned modifiers) {
     pointer_ = p;
     // A click outside the topmost popover or menu closes it and goes no further.
     if (auto& shown = graph_.presentations(); !shown.empty()) {
@@ -176,6 +178,10 @@ void EventRouter::mouseDown(Point p, int clickCount) {
         }
     }
     auto path = hitPath(graph_.root(), p);
+    tapping_.clear();
+    tapStart_ = p;
+    for (auto* e : path)
+        if (auto* h = handlersOf(*e); h && h->onSimultaneousTap) tapping_.push_back(e);
     // Focus goes to the focusable view clicked, or away.
     Element* focusTarget = deepest(path, [](const InputHandlers& h) { return h.focusable; });
     if (focusTarget != focused_) focus(focusTarget);
@@ -189,7 +195,9 @@ void EventRouter::mouseDown(Point p, int clickCount) {
     if (h->onDragChanged) {
         dragging_ = target;
         dragStart_ = local(*target, p);
-        h->onDragChanged(DragValue{dragStart_, dragStart_});
+        dragClicks_ = clickCount;
+        dragModifiers_ = modifiers;
+        h->onDragChanged(DragValue{dragStart_, dragStart_, clickCount, modifiers});
         return;
     }
     pressed_ = target;
@@ -200,7 +208,7 @@ void EventRouter::mouseDown(Point p, int clickCount) {
 void EventRouter::mouseDragged(Point p) {
     pointer_ = p;
     if (dragging_) {
-        handlersOf(*dragging_)->onDragChanged(DragValue{dragStart_, local(*dragging_, p)});
+        handlersOf(*dragging_)->onDragChanged(DragValue{dragStart_, local(*dragging_, p), dragClicks_, dragModifiers_});
         return;
     }
     if (pressed_) {
@@ -213,11 +221,28 @@ void EventRouter::mouseDragged(Point p) {
 }
 
 void EventRouter::mouseUp(Point p) {
+    release(p);
+    // Then the simultaneous taps, innermost first. A press that moved away
+    // is a drag, not a tap. A tap's action may remove views still waiting.
+    constexpr double slop = 5;
+    const bool moved = std::hypot(p.x - tapStart_.x, p.y - tapStart_.y) > slop;
+    while (!tapping_.empty()) {
+        Element* e = tapping_.back();
+        tapping_.pop_back();
+        if (moved || e->removing || !e->presentedFrame.contains(p) || !e->env->isEnabled) continue;
+        const auto* h = handlersOf(*e);
+        const Point origin = h->tapSpace.empty() ? e->presentedFrame.origin() : graph_.spaceOrigin(h->tapSpace);
+        h->onSimultaneousTap({p.x - origin.x, p.y - origin.y});
+    }
+}
+
+void EventRouter::release(Point p) {
     pointer_ = p;
     if (dragging_) {
         auto* e = dragging_;
         dragging_ = nullptr;
-        if (auto* h = handlersOf(*e); h->onDragEnded) h->onDragEnded(DragValue{dragStart_, local(*e, p)});
+        if (auto* h = handlersOf(*e); h->onDragEnded)
+            h->onDragEnded(DragValue{dragStart_, local(*e, p), dragClicks_, dragModifiers_});
         return;
     }
     if (!pressed_) return;
@@ -391,6 +416,9 @@ View View::focused(Binding<bool> focused) const {
     return input(*this, {.focusable = true, .focusBinding = std::move(focused)});
 }
 View View::help(std::string tooltip) const { return input(*this, {.tooltip = std::move(tooltip)}); }
+View View::onSimultaneousTap(std::function<void(Point)> action, std::string coordinateSpace) const {
+    return input(*this, {.onSimultaneousTap = std::move(action), .tapSpace = std::move(coordinateSpace)});
+}
 View View::onScroll(std::function<void(Point, bool)> action) const {
     return input(*this, {.onScroll = std::move(action)});
 }

@@ -24,6 +24,10 @@ struct InputHandlers {
     std::function<KeyResult(const KeyPress&)> onKeyPress;
     std::function<void(Point, bool)> onScroll;
     std::function<void(const ScrollEvent&)> onScrollWheel;
+    // A tap that runs alongside the controls under it, with its location in
+    // `tapSpace` (a named coordinate space; empty: the view's own).
+    std::function<void(Point)> onSimultaneousTap;
+    std::string tapSpace;
     // Text editing: keys and the command path (paste, copy, cut, selectAll, undo, redo).
     std::function<bool(const KeyPress&)> editKey;
     std::function<bool(const std::string& name, EventRouter& router)> command;
@@ -55,7 +59,7 @@ public:
 
     void pointerMoved(Point p);
     void pointerExited();
-    void mouseDown(Point p, int clickCount = 1);
+    void mouseDown(Point p, int clickCount = 1, unsigned modifiers = modNone);
     void mouseDragged(Point p);
     void mouseUp(Point p);
     // Wheel: notched deltas are lines (×10 points), precise ones points.
@@ -84,14 +88,19 @@ public:
     std::optional<std::string> tooltip() const { return tooltip_; }
 
 private:
+    void release(Point p);
     ViewGraph& graph_;
     std::vector<Element*> hovered_;
     std::vector<Element*> continuous_;
     Element* pressed_ = nullptr;
     Element* dragging_ = nullptr;
     Point dragStart_;
+    int dragClicks_ = 1;
+    unsigned dragModifiers_ = modNone;
     Element* focused_ = nullptr;
     Element* scrollTarget_ = nullptr;  // the view a running gesture latched onto
+    std::vector<Element*> tapping_;    // simultaneous taps under the press
+    Point tapStart_;
     std::optional<std::string> tooltip_;
     Point pointer_;
 };

@@ -162,6 +162,9 @@ struct ScrollEvent {
 struct DragValue {
     Point startLocation;
     Point location;
+    // Of the press that began the drag: a double click's second press counts 2.
+    int clickCount = 1;
+    unsigned modifiers = modNone;
     Point translation() const { return location - startLocation; }
 };
 
@@ -284,6 +287,10 @@ public:
     View onHover(std::function<void(bool inside)> action) const;
     View onContinuousHover(std::function<void(std::optional<Point> location)> action) const;
     View onTapGesture(std::function<void()> action, int count = 1) const;
+    // A tap recognised alongside the controls under it (it never takes their
+    // clicks): `action` gets the location in the named coordinate space, or
+    // in the view's own coordinates when the name is empty.
+    View onSimultaneousTap(std::function<void(Point location)> action, std::string coordinateSpace = {}) const;
     // Minimum distance 0: the first change comes with the press; locations
     // are in the view's own coordinates.
     View onDrag(std::function<void(const DragValue&)> changed, std::function<void(const DragValue&)> ended = {}) const;

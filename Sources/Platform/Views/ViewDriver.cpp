@@ -55,18 +55,32 @@ void ViewDriver::leave() {
     host_->events().pointerExited();
     settle();
 }
-void ViewDriver::mouseDown(Point p) {
-    host_->events().mouseDown(p);
+void ViewDriver::mouseDown(Point p, int count, unsigned modifiers) {
+    host_->events().mouseDown(p, count, modifiers);
     settle();
 }
 void ViewDriver::mouseUp(Point p) {
     host_->events().mouseUp(p);
     settle();
 }
-void ViewDriver::click(Point p) {
+void ViewDriver::drag(Point from, Point to, int steps) {
+    host_->events().pointerMoved(from);
+    mouseDown(from);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        host_->events().mouseDragged({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        settle();
+    }
+    mouseUp(to);
+}
+
+void ViewDriver::click(Point p, int count, unsigned modifiers) {
     host_->events().pointerMoved(p);
-    host_->events().mouseDown(p);
-    host_->events().mouseUp(p);
+    for (int n = 1; n <= count; ++n) {
+        host_->events().mouseDown(p, n, modifiers);
+        host_->events().mouseUp(p);
+    }
     settle();
 }
 void ViewDriver::click(const std::string& identifier) { click(centre(frame(identifier))); }

@@ -36,10 +36,15 @@ public:
     void hover(Point p);
     void hover(const std::string& identifier);
     void leave();
-    void click(Point p);
+    // A click of `count` presses arrives as the platform sends a double or
+    // triple click: one press and release per count, the nth counting n.
+    void click(Point p, int count = 1, unsigned modifiers = modNone);
     void click(const std::string& identifier);
-    void mouseDown(Point p);
+    void mouseDown(Point p, int count = 1, unsigned modifiers = modNone);
     void mouseUp(Point p);
+    // Presses at `from`, moves to `to` in `steps` even steps (each one
+    // settled, so views update between them) and releases there.
+    void drag(Point from, Point to, int steps = 10);
     // The accessibility default action (not the pointer path).
     void press(const std::string& identifier);
     void focus(const std::string& identifier);

@@ -75,6 +75,15 @@ double clampSide(double side) {
     return std::clamp(side, 0.0, 16000.0);
 }
 
+unsigned viewModifiers(std::uint64_t flags) {
+    unsigned modifiers = views::modNone;
+    if (flags & desktop::modifierFlag::shift) modifiers |= views::modShift;
+    if (flags & desktop::modifierFlag::control) modifiers |= views::modControl;
+    if (flags & desktop::modifierFlag::option) modifiers |= views::modOption;
+    if (flags & desktop::modifierFlag::command) modifiers |= views::modCommand;
+    return modifiers;
+}
+
 views::KeyPress keyPress(const desktop::DesktopEvent& event) {
     views::KeyPress press;
     switch (event.keyCode) {
@@ -95,14 +104,15 @@ views::KeyPress keyPress(const desktop::DesktopEvent& event) {
         case 119: press.key = views::Key::end; break;
         default:
             press.key = views::Key::character;
-            press.characters = event.charactersIgnoringModifiers;
+            // A chord names its key as unshifted (Command-Shift-Z is "z");
+            // plain typing keeps what Shift made of it ("X", "?").
+            press.characters =
+                (event.modifiers & (desktop::modifierFlag::command | desktop::modifierFlag::control)) != 0
+                    ? event.charactersIgnoringModifiers
+                    : event.characters;
             break;
     }
-    const auto flags = event.modifiers;
-    if (flags & desktop::modifierFlag::shift) press.modifiers |= views::modShift;
-    if (flags & desktop::modifierFlag::control) press.modifiers |= views::modControl;
-    if (flags & desktop::modifierFlag::option) press.modifiers |= views::modOption;
-    if (flags & desktop::modifierFlag::command) press.modifiers |= views::modCommand;
+    press.modifiers = viewModifiers(event.modifiers);
     return press;
 }
 
@@ -317,7 +327,9 @@ void SurfacePanel::sendEvent(const desktop::DesktopEvent& event) {
     switch (event.type) {
         case EventType::mouseMoved: router.pointerMoved(at); break;
         case EventType::mouseExited: router.pointerExited(); break;
-        case EventType::leftMouseDown: router.mouseDown(at, std::max(1, event.clickCount)); break;
+        case EventType::leftMouseDown:
+            router.mouseDown(at, std::max(1, event.clickCount), viewModifiers(event.modifiers));
+            break;
         case EventType::leftMouseDragged: router.mouseDragged(at); break;
         case EventType::leftMouseUp: router.mouseUp(at); break;
         case EventType::scrollWheel: router.scroll(at, scrollEvent(event)); break;

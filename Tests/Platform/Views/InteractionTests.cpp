@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/Observation.h"
+#include "Platform/Views/Pointer.h"
 #include "Platform/Views/Views.h"
 
 using namespace tarnhollow::platform;
@@ -321,6 +322,149 @@ TEST(Interaction, AClickPlacesTheCaretAndADragSelects) {
     EXPECT_EQ(d.clipboard(), "heXllo");
     d.type("Hi");
     EXPECT_EQ(name.peek(), "Hi world!");
+}
+
+// A field of "hello, big world" measured at 5 points a character, and
+// what a copy takes from its selection.
+struct ClickField {
+    foundation::ObservedValue<std::string> name{"hello, big world"};
+    ViewDriver d{View(TextField(Binding<std::string>([this] { return name.get(); },
+                                                     [this](std::string v) { name.set(std::move(v)); })))
+                     .font(Font::system(10))
+                     .frame({.width = 150})
+                     .accessibilityIdentifier("name"),
+                 {200, 40}};
+    Point origin;
+    ClickField() {
+        d.host().graph().setMeasurer(std::make_shared<FixedAdvanceMeasurer>());
+        d.host().graph().setNeedsLayout();
+        d.settle();
+        origin = d.frame("name").origin();
+    }
+    Point at(double x) const { return origin + Point{x, 6}; }
+    std::string selected() {
+        d.setClipboard("");
+        d.command("copy");
+        return d.clipboard();
+    }
+};
+
+TEST(Interaction, SimultaneousTapRunsAlongsideTheControlUnderIt) {
+    // A padded column named "content" that hears every tap in it, holding a
+    // button and a text field.
+    int sent = 0;
+    std::vector<Point> taps;
+    foundation::ObservedValue<std::string> name;
+    Binding<std::string> binding([&] { return name.get(); }, [&](std::string v) { name.set(std::move(v)); });
+    auto column = VStack(HorizontalAlignment::leading, 10.0,
+                         {Button([&] { ++sent; }, Text("Send")).accessibilityIdentifier("send"),
+                          View(TextField(binding)).frame({.width = 100}).accessibilityIdentifier("field")})
+                      .padding(20)
+                      .frame({.width = 300, .height = 200, .alignment = Alignment::topLeading()})
+                      .coordinateSpace("content")
+                      .contentShape(Shape::rectangle())
+                      .onSimultaneousTap([&](Point p) { taps.push_back(p); }, "content");
+    ViewDriver d(View(column)
+                     .padding(EdgeInsets{30, 40, 0, 0})
+                     .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()}),
+                 {400, 300});
+
+    auto send = d.frame("send");
+    d.click(Point{send.midX(), send.midY()});
+    EXPECT_EQ(sent, 1) << "the button still takes its click";
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps[0], (Point{send.midX() - 40, send.midY() - 30})) << "in the named space";
+
+    d.click(Point{300, 200});  // empty space in the column
+    EXPECT_EQ(taps.size(), 2u);
+    d.click(d.frame("field").origin() + Point{5, 5});
+    EXPECT_EQ(taps.size(), 3u) << "a field's press is a drag to it, and still a tap here";
+    d.drag({300, 200}, {330, 200});
+    EXPECT_EQ(taps.size(), 3u) << "a press that moved is no tap";
+    d.click(Point{390, 290});  // outside the column
+    EXPECT_EQ(taps.size(), 3u);
+}
+
+// Shows the current cursor, counting its evaluations.
+struct CursorLabel final : Component {
+    explicit CursorLabel(int* evaluations) : evaluations(evaluations) {}
+    int* evaluations;
+    View body() const override {
+        ++*evaluations;
+        return Text(std::string(toText(currentCursor()))).accessibilityIdentifier("cursor");
+    }
+};
+
+TEST(Interaction, CursorChangesReachReadersAndAnnouncementsKeepOrder) {
+    setCursor(Cursor::arrow);
+    int evaluations = 0;
+    ViewDriver d(CursorLabel(&evaluations), {200, 40});
+    const int first = evaluations;
+    setCursor(Cursor::openHand);
+    d.settle();
+    EXPECT_EQ(d.element("cursor").label, "openHand");
+    EXPECT_EQ(evaluations, first + 1);
+    setCursor(Cursor::openHand);  // the same cursor again changes nothing
+    d.settle();
+    EXPECT_EQ(evaluations, first + 1);
+    setCursor(Cursor::arrow);
+
+    clearAnnouncements();
+    announce("2 picked");
+    announce("No match", 90);
+    EXPECT_EQ(announcements(), (std::vector<Announcement>{{"2 picked", 50}, {"No match", 90}}));
+    clearAnnouncements();
+}
+
+TEST(Interaction, DoubleClickSelectsTheWordAndTripleClickAll) {
+    // Characters: "hello" 0-4, "," 5, " " 6, "big" 7-9, " " 10, "world" 11-15.
+    const std::vector<std::pair<double, std::string>> cases = {
+        {1, "hello"}, {12, "hello"}, {27, ","}, {42, "big"}, {49, "big"}, {52, " "}, {78, "world"}, {140, "world"},
+    };
+    for (const auto& [x, word] : cases) {
+        ClickField f;
+        f.d.click(f.at(x), 2);
+        EXPECT_EQ(f.selected(), word) << "double click at " << x;
+    }
+    ClickField f;
+    f.d.click(f.at(42), 3);
+    EXPECT_EQ(f.selected(), "hello, big world");
+    f.d.click(f.at(42), 2);
+    f.d.type("small");
+    EXPECT_EQ(f.name.peek(), "hello, small world") << "typing replaces the word";
+}
+
+TEST(Interaction, DoubleClickDragExtendsTheSelectionByWords) {
+    ClickField f;
+    auto& events = f.d.host().events();
+    events.mouseDown(f.at(42), 1);
+    events.mouseUp(f.at(42));
+    events.mouseDown(f.at(42), 2);
+    events.mouseDragged(f.at(62));  // into "world"
+    f.d.settle();
+    EXPECT_EQ(f.selected(), "big world");
+    events.mouseDragged(f.at(12));  // back into "hello": "big" stays whole
+    events.mouseUp(f.at(12));
+    f.d.settle();
+    EXPECT_EQ(f.selected(), "hello, big");
+    f.d.type("X");
+    EXPECT_EQ(f.name.peek(), "X world");
+}
+
+TEST(Interaction, ShiftClickExtendsFromTheAnchorToTheClick) {
+    ClickField f;
+    f.d.click(f.at(10));  // caret after "he"
+    f.d.click(f.at(50), 1, modShift);
+    EXPECT_EQ(f.selected(), "llo, big");
+    f.d.click(f.at(0), 1, modShift);  // the anchor stays after "he"
+    EXPECT_EQ(f.selected(), "he");
+    // A selection made with the keyboard keeps its anchor too.
+    f.d.click(f.at(80));
+    f.d.key(Key::leftArrow, modShift);
+    f.d.click(f.at(47), 1, modShift);
+    EXPECT_EQ(f.selected(), "g world");
+    f.d.click(f.at(55));
+    EXPECT_EQ(f.selected(), "") << "a plain click drops the selection";
 }
 
 }  // namespace

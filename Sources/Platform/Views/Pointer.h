@@ -1,0 +1,32 @@
+// What a window shows of the app beyond its views: the pointer's shape, set
+// as the platform's cursor objects are made current, and the announcements
+// it asks a screen reader to speak. There is no screen reader or pointer
+// image here; both are kept for the host window and for tests to read.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnhollow::platform::views {
+
+enum class Cursor { arrow, crosshair, openHand, closedHand, resizeUpDown, pointingHand, iBeam };
+std::string_view toText(Cursor cursor);
+
+// Makes `cursor` current; readers of `currentCursor()` hear only a change.
+void setCursor(Cursor cursor);
+Cursor currentCursor();
+
+// An announcement request: the text and its priority (50 is the medium level).
+struct Announcement {
+    std::string text;
+    int priority = 50;
+    bool operator==(const Announcement&) const = default;
+};
+
+// Asks assistive technology to speak `text`; requests are kept in order.
+void announce(std::string text, int priority = 50);
+const std::vector<Announcement>& announcements();
+void clearAnnouncements();
+
+}  // namespace tarnhollow::platform::views
