@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libfmt-dev libicu-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-  libzip-dev libpugixml-dev libarchive-dev zip unzip gdb procps nodejs ccache
+  libzip-dev libpugixml-dev libarchive-dev zip unzip gdb procps nodejs ccache lld
   libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   libsdl2-dev
 )

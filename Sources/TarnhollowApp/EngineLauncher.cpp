@@ -1,5 +1,6 @@
 #include "TarnhollowApp/EngineLauncher.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/System/Folders.h"
 #include "Platform/System/PrivateFile.h"

@@ -1,5 +1,6 @@
 #include "TarnhollowApp/ReservationTriggers.h"
 
+#include <algorithm>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>

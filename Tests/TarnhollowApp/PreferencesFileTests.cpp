@@ -1,8 +1,10 @@
 // The settings file and the autostart entry, on real files in a private
 // temporary folder.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>

@@ -3,6 +3,7 @@
 // and while running, delete and undo, Done, day and time choices, repeats,
 // the app picker and allowed apps, browser tabs, the summary sentence, the
 // difficulty and skipping.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -15,12 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tarnhollow::platform::foundation::json {
+#include "Platform/Foundation/JSONError.h"
 
-struct Error {
-    std::string message;
-    friend bool operator==(const Error&, const Error&) = default;
-};
+namespace tarnhollow::platform::foundation::json {
 
 // Deepest nesting of arrays and objects a document read from outside may
 // have. Our own records and messages stay under ten levels.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Text.h"
+#include "TarnhollowCore/Domain/RecordJSON.h"
 
 namespace tarnhollow::core {
 

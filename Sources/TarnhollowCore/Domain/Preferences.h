@@ -21,13 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "Platform/Foundation/JSON.h"
+#include "Platform/Foundation/JSONError.h"
 #include "TarnhollowCore/Domain/AllowedApp.h"
 #include "TarnhollowCore/Domain/Backdrop.h"
 #include "TarnhollowCore/Domain/OccurrenceLog.h"
-#include "TarnhollowCore/Domain/RecordJSON.h"
 #include "TarnhollowCore/Domain/Reservation.h"
 #include "TarnhollowCore/Domain/ReservationSettings.h"
 #include "TarnhollowCore/Domain/Rules.h"

@@ -1,6 +1,7 @@
 // The focus-now page of the main window: its length or end time, its picks
 // (shared with the start sheet through the one sheet model), whole browsers,
 // chosen tabs and saved pages, and starting a session from it.
+#include <algorithm>
 #include <cmath>
 
 #include "TarnhollowCore/Flow/AppFlow.h"

@@ -1,5 +1,7 @@
 // The flow as the reservation centre's host: what the flow is doing, saving
 // the reservations, starting a reserved session and giving way to one.
+#include <algorithm>
+
 #include "TarnhollowCore/Domain/Copy/CopyMainWindow.h"
 #include "TarnhollowCore/Flow/AppFlow.h"
 

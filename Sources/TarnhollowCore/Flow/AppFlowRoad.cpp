@@ -1,5 +1,6 @@
 // The road to a session: the plan, the browser-permission and preflight
 // steps, the launch and the moment the session begins.
+#include <algorithm>
 #include <cmath>
 
 #include "TarnhollowCore/Flow/AppFlow.h"

@@ -1,6 +1,7 @@
 // The running session: the ticker, the deadline handed to the engine, the
 // session screen, reported problems, the exit chord, breaks and the exit
 // confirmation, the end with its summary, and the quit path.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 

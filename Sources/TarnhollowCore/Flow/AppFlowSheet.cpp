@@ -1,5 +1,6 @@
 // The start sheet's lifecycle and catalogue, and the menu-bar icon with its
 // menu commands.
+#include <algorithm>
 #include <cmath>
 
 #include "TarnhollowCore/Domain/Copy/CopyMainWindow.h"

@@ -4,6 +4,8 @@
 // for screen recording, and the tour's usage counts.
 #include "TarnhollowCore/Flow/AppFlow.h"
 
+#include <algorithm>
+
 namespace tarnhollow::core {
 
 namespace dispatch = platform::dispatch;

@@ -2,6 +2,7 @@
 // watch tick.
 #include "TarnhollowCore/Flow/UpdateCenter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnhollow::core {

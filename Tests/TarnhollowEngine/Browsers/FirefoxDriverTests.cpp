@@ -1,6 +1,7 @@
 // The Firefox driver against a simulated Firefox whose clock moves only when
 // the driver pauses.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "SimulatedFirefox.h"
