@@ -9,6 +9,11 @@ function(tarnhollow_compile_options target)
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
     -Wno-missing-field-initializers)
+  if(CMAKE_UNITY_BUILD)
+    # A unity file includes the sources, so GCC takes their classes for
+    # header classes and warns when one holds a file-local type.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(TARNHOLLOW_WERROR)
     # g++ 12's maybe-uninitialized analysis at -O2 misreads moved-from
     # optionals and std::function captures; in optimised builds it warns
@@ -16,6 +21,20 @@ function(tarnhollow_compile_options target)
     target_compile_options(${target} PRIVATE -Werror
       $<$<NOT:$<CONFIG:Debug>>:-Wno-error=maybe-uninitialized>)
   endif()
+endfunction()
+
+# GCC 12 loses the lambdas of a coroutine ("used but never defined") when its
+# file shares a unity file with others, so files with coroutines compile alone.
+function(tarnhollow_unity_exclusions)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  foreach(source ${ARGN})
+    file(STRINGS "${source}" coroutine REGEX "co_await|co_return|co_yield" LIMIT_COUNT 1)
+    if(coroutine)
+      set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 if(TARNHOLLOW_SANITIZE)
@@ -32,6 +51,7 @@ function(tarnhollow_library)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
+    tarnhollow_unity_exclusions(${sources})
     add_library(${ARG_NAME} STATIC ${sources})
     target_include_directories(${ARG_NAME} PUBLIC "${TARNHOLLOW_SOURCES_ROOT}")
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
@@ -52,6 +72,7 @@ function(tarnhollow_tests)
   file(GLOB_RECURSE unit CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   list(FILTER unit EXCLUDE REGEX "/Integration/")
   file(GLOB_RECURSE integration CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Integration/*.cpp")
+  tarnhollow_unity_exclusions(${unit} ${integration})
   if(unit)
     add_executable(${ARG_NAME}Tests ${unit})
     target_link_libraries(${ARG_NAME}Tests PRIVATE ${ARG_LINK} TestSupport GTest::gmock GTest::gtest_main)

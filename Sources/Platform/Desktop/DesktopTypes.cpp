@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Desktop/WireHelpers.h"
+
 namespace tarnhollow::platform::desktop {
 
 bool Rect::intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
@@ -23,25 +25,9 @@ Rect Rect::intersection(const Rect& other) const {
 
 namespace {
 
-template <typename Enum, std::size_t N>
-std::string_view textOf(const std::array<std::pair<Enum, std::string_view>, N>& table, Enum value) {
-    for (const auto& [key, text] : table) {
-        if (key == value) {
-            return text;
-        }
-    }
-    return {};
-}
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> valueOf(const std::array<std::pair<Enum, std::string_view>, N>& table, std::string_view text) {
-    for (const auto& [key, name] : table) {
-        if (name == text) {
-            return key;
-        }
-    }
-    return std::nullopt;
-}
+using wire::readIfPresent;
+using wire::textOf;
+using wire::valueOf;
 
 constexpr std::array<std::pair<ActivationPolicy, std::string_view>, 3> policyNames{{
     {ActivationPolicy::regular, "regular"},
@@ -83,14 +69,6 @@ void readOptional(const nlohmann::json& j, const char* key, std::optional<T>& ou
         return;
     }
     out = it->get<T>();
-}
-
-template <typename T>
-void readIfPresent(const nlohmann::json& j, const char* key, T& out) {
-    auto it = j.find(key);
-    if (it != j.end() && !it->is_null()) {
-        out = it->get<T>();
-    }
 }
 
 template <typename T>

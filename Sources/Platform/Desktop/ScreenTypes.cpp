@@ -5,33 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Desktop/WireHelpers.h"
+
 namespace tarnhollow::platform::desktop {
 
 namespace {
 
+using wire::readIfPresent;
+using wire::textOf;
+using wire::valueOf;
+
 using nlohmann::json;
-
-template <typename Enum, std::size_t N>
-std::string_view textOf(const std::array<std::pair<Enum, std::string_view>, N>& table, Enum value) {
-    for (const auto& [key, text] : table) {
-        if (key == value) return text;
-    }
-    return {};
-}
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> valueOf(const std::array<std::pair<Enum, std::string_view>, N>& table, std::string_view text) {
-    for (const auto& [key, name] : table) {
-        if (name == text) return key;
-    }
-    return std::nullopt;
-}
-
-template <typename T>
-void readIfPresent(const json& j, const char* key, T& out) {
-    auto it = j.find(key);
-    if (it != j.end() && !it->is_null()) out = it->get<T>();
-}
 
 // An enumeration read by its name; an unknown name is an error, a missing
 // one keeps the default.

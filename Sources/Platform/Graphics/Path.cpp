@@ -8,7 +8,7 @@
 namespace tarnhollow::platform::graphics {
 
 namespace {
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 // How far a continuous corner's easing reaches, as a share of the radius
 // beyond the radius itself.
 constexpr double cornerSmoothing = 0.6;

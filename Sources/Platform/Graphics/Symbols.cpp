@@ -10,7 +10,7 @@ namespace tarnhollow::platform::graphics {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 // Symbols are designed on a 24-unit grid with a 2-unit regular line.
 constexpr double grid = 24;
 constexpr double regularLine = 2;
