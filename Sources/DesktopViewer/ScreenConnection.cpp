@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/Desktop/SocketSend.h"
 
 namespace tarnhollow::desktopviewer {
 
@@ -41,27 +42,7 @@ std::expected<nlohmann::json, ScreenConnection::Failure> ScreenConnection::ask(n
     const Failure gone{"the simulated desktop at " + path_ + " went away", true};
     request["id"] = nextID_++;
     const std::string line = request.dump() + "\n";
-    std::size_t sent = 0;
-    while (sent < line.size()) {
-        iovec io{const_cast<char*>(line.data() + sent), line.size() - sent};
-        msghdr message{};
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-        if (passed >= 0 && sent == 0) {
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&message);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
-        }
-        ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::unexpected(gone);
-        sent += std::size_t(n);
-    }
+    if (!platform::desktop::sendWithDescriptor(fd_, line, passed)) return std::unexpected(gone);
     char chunk[8192];
     for (;;) {
         auto end = input_.find('\n');

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/Desktop/SocketSend.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/JSON.h"
 
@@ -26,17 +27,6 @@ namespace tarnhollow::platform::desktop {
 using nlohmann::json;
 
 namespace {
-
-// Sends every byte of `bytes`; false when the peer is gone or the socket fails.
-bool sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // The handlers of one kind of event, under their ids.
 template <typename Event>
@@ -204,28 +194,7 @@ private:
     // by the time it reads the whole request.
     bool write(const std::string& line, int descriptor) {
         std::lock_guard lock(writeMutex_);
-        std::size_t sent = 0;
-        if (descriptor >= 0) {
-            iovec io{const_cast<char*>(line.data()), line.size()};
-            msghdr message{};
-            message.msg_iov = &io;
-            message.msg_iovlen = 1;
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&message);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &descriptor, sizeof descriptor);
-            ssize_t n = 0;
-            do {
-                n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
-            } while (n < 0 && errno == EINTR);
-            if (n <= 0) return false;
-            sent = static_cast<std::size_t>(n);
-        }
-        return sendAll(fd_, std::string_view(line).substr(sent));
+        return sendWithDescriptor(fd_, line, descriptor);
     }
 
     void read() {

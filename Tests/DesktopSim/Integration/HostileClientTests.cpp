@@ -17,6 +17,7 @@
 
 #include "DesktopSim/DesktopProcess.h"
 #include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Desktop/SocketSend.h"
 #include "Support/ProcessHelpers.h"
 #include "Support/TempDir.h"
 
@@ -44,16 +45,6 @@ int connectTo(const std::string& socketPath) {
         return -1;
     }
     return fd;
-}
-
-bool sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 std::string readLine(int fd) {
@@ -96,7 +87,7 @@ TEST_F(HostileClients, AHugelyNestedIDGetsAnErrorAndTheServerCarriesOn) {
     ASSERT_GE(fd, 0);
     const std::size_t depth = 100'000;
     std::string request = "{\"id\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"op\":\"displays\"}\n";
-    ASSERT_TRUE(sendAll(fd, request + "{\"id\":2,\"op\":\"displays\"}\n"));
+    ASSERT_TRUE(desktop::sendAll(fd, request + "{\"id\":2,\"op\":\"displays\"}\n"));
     auto refused = json::parse(readLine(fd));
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["id"], nullptr);

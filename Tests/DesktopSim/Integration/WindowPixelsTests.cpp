@@ -13,6 +13,7 @@
 #include <string>
 
 #include "DesktopSim/DesktopProcess.h"
+#include "Platform/Desktop/SocketSend.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/System/Spawn.h"
 #include "Support/ProcessHelpers.h"
@@ -40,22 +41,7 @@ int connectTo(const std::string& path) {
 // reads its answer line.
 json exchange(int socket, const json& request, int passed = -1) {
     std::string line = request.dump() + "\n";
-    iovec io{line.data(), line.size()};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    if (passed >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
-    }
-    if (::sendmsg(socket, &message, MSG_NOSIGNAL) != ssize_t(line.size()))
-        return json{{"ok", false}, {"error", "send"}};
+    if (!platform::desktop::sendWithDescriptor(socket, line, passed)) return json{{"ok", false}, {"error", "send"}};
     std::string answer;
     char c = 0;
     while (::read(socket, &c, 1) == 1 && c != '\n') answer.push_back(c);
