@@ -4,28 +4,19 @@
 #include <cstring>
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "Platform/Desktop/Protocol.h"
-#include "Platform/Desktop/SocketSend.h"
+#include "Platform/Desktop/Sockets.h"
 
 namespace tarnhollow::desktopviewer {
 
 namespace protocol = platform::desktop::protocol;
 
 std::expected<ScreenConnection, std::string> ScreenConnection::open(const std::string& path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return std::unexpected("socket path too long: " + path);
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::string reason = std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        return std::unexpected("can't reach the simulated desktop at " + path + ": " + reason);
-    }
-    return ScreenConnection(fd, path);
+    auto fd = platform::desktop::connectToDesktop(path);
+    if (!fd) return std::unexpected(fd.error());
+    return ScreenConnection(*fd, path);
 }
 
 ScreenConnection::ScreenConnection(ScreenConnection&& other) noexcept

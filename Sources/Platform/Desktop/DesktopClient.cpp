@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "Platform/Desktop/Protocol.h"
-#include "Platform/Desktop/SocketSend.h"
+#include "Platform/Desktop/Sockets.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/JSON.h"
 
@@ -351,23 +351,7 @@ bool boundToConnection(const json& request) {
            name == "unsubscribeEvents";
 }
 
-int connectTo(const std::string& path) {
-    sockaddr_un address{};
-    if (path.empty() || path.size() >= sizeof address.sun_path) {
-        return -1;
-    }
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+int connectTo(const std::string& path) { return connectToDesktop(path).value_or(-1); }
 
 class DesktopClient final : public Desktop, public std::enable_shared_from_this<DesktopClient> {
 public:

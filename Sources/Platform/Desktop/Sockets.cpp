@@ -1,10 +1,12 @@
-#include "Platform/Desktop/SocketSend.h"
+#include "Platform/Desktop/Sockets.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace tarnhollow::platform::desktop {
 
@@ -24,6 +26,21 @@ bool mayRetry(int fd, int error) {
 }
 
 }  // namespace
+
+std::expected<int, std::string> connectToDesktop(const std::string& path) {
+    sockaddr_un address{};
+    if (path.empty()) return std::unexpected(std::string("no socket path for the simulated desktop"));
+    if (path.size() >= sizeof address.sun_path) return std::unexpected("socket path too long: " + path);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::string reason = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return std::unexpected("can't reach the simulated desktop at " + path + ": " + reason);
+    }
+    return fd;
+}
 
 bool sendAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

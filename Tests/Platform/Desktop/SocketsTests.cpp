@@ -1,7 +1,7 @@
-// Lines, with and without a passed descriptor, over a socket pair.
+// Connecting to the desktop's socket, and lines with and without a passed
+// descriptor over a socket pair.
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -10,14 +10,17 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include "Platform/Desktop/SocketSend.h"
+#include "Platform/Desktop/Sockets.h"
+#include "Support/TempDir.h"
 
 namespace tarnhollow::platform::desktop {
 namespace {
@@ -73,10 +76,32 @@ bool sameFile(int a, int b) {
            first.st_ino == second.st_ino;
 }
 
-TEST(SocketSendTest, DescriptorArrivesOnceWithTheWholeLine) {
+TEST(SocketsTest, ConnectsToAListeningSocketAndSaysWhyNot) {
+    testing::TempDir folder;
+    const std::string path = (folder / "desktop.sock").string();
+    auto nobody = connectToDesktop(path);
+    ASSERT_FALSE(nobody.has_value());
+    EXPECT_THAT(nobody.error(), ::testing::HasSubstr(path));
+    EXPECT_FALSE(connectToDesktop(std::string(200, 'x')).has_value());
+    EXPECT_FALSE(connectToDesktop("").has_value());
+
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    auto connected = connectToDesktop(path);
+    ASSERT_TRUE(connected.has_value()) << connected.error();
+    EXPECT_TRUE(::fcntl(*connected, F_GETFD) & FD_CLOEXEC);
+    ::close(*connected);
+    ::close(listener);
+}
+
+TEST(SocketsTest, DescriptorArrivesOnceWithTheWholeLine) {
     struct Case {
         const char* name;
-        std::size_t length;  // far beyond the socket's buffer forces partial sends
+        std::size_t length;
         bool nonBlocking;
     };
     const Case cases[] = {
@@ -87,6 +112,9 @@ TEST(SocketSendTest, DescriptorArrivesOnceWithTheWholeLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SocketPair pair;
+        // A small buffer fills at once, so the sender must wait for room.
+        const int small = 4096;
+        ASSERT_EQ(::setsockopt(pair.ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
         if (c.nonBlocking) {
             ASSERT_EQ(::fcntl(pair.ends[0], F_SETFL, O_NONBLOCK), 0);
         }
@@ -97,11 +125,7 @@ TEST(SocketSendTest, DescriptorArrivesOnceWithTheWholeLine) {
         line += '\n';
 
         Received got;
-        std::thread reader([&] {
-            // A late reader lets the socket's buffer fill, so the sender must wait for room.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            got = receive(pair.ends[1], line.size());
-        });
+        std::thread reader([&] { got = receive(pair.ends[1], line.size()); });
         EXPECT_TRUE(sendWithDescriptor(pair.ends[0], line, file)) << std::strerror(errno);
         ::shutdown(pair.ends[0], SHUT_WR);  // a failed send must not leave the reader waiting
         reader.join();
@@ -115,7 +139,7 @@ TEST(SocketSendTest, DescriptorArrivesOnceWithTheWholeLine) {
     }
 }
 
-TEST(SocketSendTest, NoDescriptorSendsTheLineAloneAndEmptyLineCannotCarryOne) {
+TEST(SocketsTest, NoDescriptorSendsTheLineAloneAndEmptyLineCannotCarryOne) {
     SocketPair pair;
     ASSERT_TRUE(sendWithDescriptor(pair.ends[0], "plain\n", -1));
     auto got = receive(pair.ends[1], 6);
@@ -127,7 +151,7 @@ TEST(SocketSendTest, NoDescriptorSendsTheLineAloneAndEmptyLineCannotCarryOne) {
     EXPECT_EQ(errno, EINVAL);
 }
 
-TEST(SocketSendTest, ClosedPeerIsAnErrorNotASignal) {
+TEST(SocketsTest, ClosedPeerIsAnErrorNotASignal) {
     // SIGPIPE is blocked here so that one raised would stay pending (and be
     // seen) instead of ending the test run.
     sigset_t pipe, before;

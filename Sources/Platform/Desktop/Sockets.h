@@ -1,12 +1,18 @@
 #pragma once
-// Writing whole lines to a stream socket, optionally passing a descriptor
-// with them (SCM_RIGHTS). Both retry interrupted and partial sends, and a
-// peer that is gone is reported as a failure (errno EPIPE or ECONNRESET),
-// never by SIGPIPE.
+// The client side of the desktop's socket: connecting, and writing whole
+// lines, optionally passing a descriptor with them (SCM_RIGHTS). The sends
+// retry interrupted and partial sends, and a peer that is gone is reported as
+// a failure (errno EPIPE or ECONNRESET), never by SIGPIPE.
 
+#include <expected>
+#include <string>
 #include <string_view>
 
 namespace tarnhollow::platform::desktop {
+
+// A new connection (close-on-exec) to the desktop's socket at `path`; why
+// not, as a sentence naming the path, when there is none.
+std::expected<int, std::string> connectToDesktop(const std::string& path);
 
 // Sends every byte of `bytes`; false, with errno set, when the peer is gone
 // or the socket fails.
