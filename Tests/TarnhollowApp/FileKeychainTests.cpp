@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/FileFacts.h"
 #include "Support/TempDir.h"
 #include "TarnhollowApp/FileKeychain.h"
 
 namespace tarnhollow::app {
 namespace {
+
+using tarnhollow::testing::fileContents;
+using tarnhollow::testing::fileMode;
 
 namespace fs = std::filesystem;
 using core::KeychainData;
@@ -22,17 +26,6 @@ using core::KeychainStatus;
 
 const KeychainData secret{'s', '3', 'c', 'r', '3', 't', 0x00, 0xff};
 const std::string secretText = "s3cr3t";
-
-std::string contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    return info.st_mode & 07777;
-}
 
 struct FileKeychainTest : ::testing::Test {
     testing::TempDir dir;
@@ -69,14 +62,14 @@ TEST_F(FileKeychainTest, FourCallsAnswerTheKeychainsStatuses) {
 
 TEST_F(FileKeychainTest, FileAndFolderArePrivateAndNothingIsLeftBeside) {
     ASSERT_EQ(keychain.add("svc", "me", secret, "label"), KeychainStatus::success);
-    EXPECT_EQ(modeOf(folder), 0700);
-    EXPECT_EQ(modeOf(keychain.file()), 0600);
+    EXPECT_EQ(fileMode(folder), 0700);
+    EXPECT_EQ(fileMode(keychain.file()), 0600);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
 }
 
 TEST_F(FileKeychainTest, UntrustedOrDamagedStoreIsUnavailableAndKept) {
     ASSERT_EQ(keychain.add("svc", "me", secret, "label"), KeychainStatus::success);
-    std::string good = contentOf(keychain.file());
+    std::string good = fileContents(keychain.file());
 
     struct Case {
         const char* name;
@@ -100,12 +93,12 @@ TEST_F(FileKeychainTest, UntrustedOrDamagedStoreIsUnavailableAndKept) {
         SCOPED_TRACE(c.name);
         lines.clear();
         c.spoil();
-        std::string spoiled = contentOf(file);
+        std::string spoiled = fileContents(file);
         EXPECT_EQ(keychain.read("svc", "me").status, FileKeychain::notAvailable);
         EXPECT_EQ(keychain.add("svc", "new", secret, "l"), FileKeychain::notAvailable);
         EXPECT_EQ(keychain.update("svc", "me", secret), FileKeychain::notAvailable);
         EXPECT_EQ(keychain.remove("svc", "me"), FileKeychain::notAvailable);
-        EXPECT_EQ(contentOf(file), spoiled);
+        EXPECT_EQ(fileContents(file), spoiled);
         ASSERT_FALSE(lines.empty());
         for (const auto& line : lines) EXPECT_EQ(line.find(secretText), std::string::npos) << line;
         c.mend();

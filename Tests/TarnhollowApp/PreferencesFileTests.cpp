@@ -11,18 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/FileFacts.h"
 #include "Support/TempDir.h"
 #include "TarnhollowApp/PreferencesFile.h"
 
 namespace tarnhollow::app {
 namespace {
 
-namespace fs = std::filesystem;
+using tarnhollow::testing::fileContents;
+using tarnhollow::testing::fileMode;
 
-std::string contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+namespace fs = std::filesystem;
 
 void put(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -36,12 +35,6 @@ std::vector<fs::path> keptFiles(const fs::path& folder) {
     }
     std::sort(kept.begin(), kept.end());
     return kept;
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    return info.st_mode & 07777;
 }
 
 struct PreferencesFileTest : ::testing::Test {
@@ -67,8 +60,8 @@ TEST_F(PreferencesFileTest, SaveThenLoadRoundTripsPrivately) {
     record.allowed.push_back(core::AllowedApp{.bundleID = "org.example.notes", .name = "Notes"});
     store.save(record);
     EXPECT_EQ(store.load(), record);
-    EXPECT_EQ(modeOf(file), 0600);
-    EXPECT_EQ(modeOf(file.parent_path()), 0700);
+    EXPECT_EQ(fileMode(file), 0600);
+    EXPECT_EQ(fileMode(file.parent_path()), 0700);
     // Nothing half-written is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}), 1);
     EXPECT_TRUE(lines.empty());
@@ -87,14 +80,14 @@ TEST_F(PreferencesFileTest, UndecodableFileIsKeptAsideAndNeverOverwritten) {
 
         EXPECT_EQ(damagedStore.load(), core::Preferences{});
         fs::path kept = local / "preferences.json.unreadable-20260616T085320Z";
-        EXPECT_EQ(contentOf(kept), damaged);
+        EXPECT_EQ(fileContents(kept), damaged);
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_NE(heard[0].find(kept.string()), std::string::npos) << heard[0];
 
         core::Preferences record;
         record.intent = "fresh";
         damagedStore.save(record);
-        EXPECT_EQ(contentOf(kept), damaged);
+        EXPECT_EQ(fileContents(kept), damaged);
         EXPECT_EQ(damagedStore.load(), record);
         EXPECT_EQ(heard.size(), 1u);
     }
@@ -107,8 +100,8 @@ TEST_F(PreferencesFileTest, SecondDamageInSameSecondKeepsBothFiles) {
     store.load();
     auto kept = keptFiles(file.parent_path());
     ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(contentOf(kept[0]), "first damage");
-    EXPECT_EQ(contentOf(kept[1]), "second damage");
+    EXPECT_EQ(fileContents(kept[0]), "first damage");
+    EXPECT_EQ(fileContents(kept[1]), "second damage");
     EXPECT_EQ(lines.size(), 2u);
 }
 
@@ -118,7 +111,7 @@ TEST_F(PreferencesFileTest, FolderThatIsAFileFailsSaveWithALogLine) {
     blocked.save(core::Preferences{});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("preferences: not saved: ")) << lines[0];
-    EXPECT_EQ(contentOf(dir / "blocked"), "not a folder");
+    EXPECT_EQ(fileContents(dir / "blocked"), "not a folder");
 }
 
 TEST(AutostartLoginItem, ExecValueQuotesEveryReservedCharacter) {
@@ -151,7 +144,7 @@ TEST(AutostartLoginItem, EnableWritesEntryAndDisableRemovesIt) {
 
     EXPECT_FALSE(item.isEnabled());
     EXPECT_TRUE(item.setEnabled(true));
-    std::string text = contentOf(entry);
+    std::string text = fileContents(entry);
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\n")) << text;
     EXPECT_NE(text.find("\nExec=\"/opt/Tarnhollow/tarnhollow\" --launched-at-login\n"), std::string::npos) << text;
 

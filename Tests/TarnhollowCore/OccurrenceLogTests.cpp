@@ -16,7 +16,7 @@ OccurrenceRecord entry(int reservation, CalendarDay day, std::int64_t start, Out
     OccurrenceRecord made;
     made.reservation = idOf(reservation);
     made.title = "r" + std::to_string(reservation);
-    made.app = app("Editor");
+    made.app = reservedApp("Editor");
     made.day = day;
     made.start = start;
     made.length = 30;
@@ -74,7 +74,7 @@ TEST(OccurrenceLog, RecordOfAReservationTakesItsSnoozeAndApps) {
     EXPECT_FALSE(single.apps.has_value());
     EXPECT_TRUE(single.repeats);
     EXPECT_EQ(single.title, "Editor");
-    r.additionalApps = {app("Notes"), app("Mail")};
+    r.additionalApps = {reservedApp("Notes"), reservedApp("Mail")};
     auto several = OccurrenceRecord::of(r, Outcome::kept);
     ASSERT_TRUE(several.apps.has_value());
     EXPECT_EQ(several.apps->front(), r.app);

@@ -18,7 +18,7 @@ using Outcome = OccurrenceRecord::Outcome;
 namespace {
 
 const CalendarDay today{2025, 3, 12};
-Date at(int hour, int minute = 0, int second = 0) { return local(berlin(), 2025, 3, 12, hour, minute, second); }
+Date todayAt(int hour, int minute = 0, int second = 0) { return local(berlin(), 2025, 3, 12, hour, minute, second); }
 
 std::optional<Kind::Case> cardKind(const ReservationCenter& center) {
     if (!center.headsUp()) return std::nullopt;
@@ -38,28 +38,28 @@ struct DayFixture : CenterFixture {
 };
 
 TEST(ReservationCenterDay, WakeTimerLooksAtEachStageChangeAndBeginsOnTime) {
-    DayFixture f(at(8, 58, 30));
+    DayFixture f(todayAt(8, 58, 30));
     std::vector<double> looks;  // seconds after 08:58:30
     auto watch = f.center.observe([&](std::string_view field) {
-        if (field == "now") looks.push_back(f.center.now() - at(8, 58, 30));
+        if (field == "now") looks.push_back(f.center.now() - todayAt(8, 58, 30));
     });
-    f.advanceTo(at(9, 0, 0));
+    f.advanceTo(todayAt(9, 0, 0));
     EXPECT_EQ(looks, (std::vector<double>{60, 90}));  // at most a minute apart, one on the hour
-    EXPECT_EQ(f.center.badge(), "Editor at " + f.center.wallClock().string(at(10)));
+    EXPECT_EQ(f.center.badge(), "Editor at " + f.center.wallClock().string(todayAt(10)));
 
     looks.clear();
-    f.advanceTo(at(9, 59, 0));
+    f.advanceTo(todayAt(9, 59, 0));
     ASSERT_FALSE(looks.empty());
-    EXPECT_EQ(looks.back(), at(9, 59) - at(8, 58, 30));  // the heads-up exactly a minute before
+    EXPECT_EQ(looks.back(), todayAt(9, 59) - todayAt(8, 58, 30));  // the heads-up exactly a minute before
     EXPECT_EQ(cardKind(f.center), Kind::Case::countdown);
     EXPECT_TRUE(f.center.headsUp()->canSnooze);
 
     looks.clear();
-    f.advanceTo(at(9, 59, 15));
+    f.advanceTo(todayAt(9, 59, 15));
     EXPECT_EQ(looks.size(), 15u);  // a look a second while the countdown shows
     EXPECT_EQ(f.center.badge(), "Editor 0:45");
 
-    f.advanceTo(at(10, 0, 0));
+    f.advanceTo(todayAt(10, 0, 0));
     ASSERT_EQ(f.host->begun.size(), 1u);
     EXPECT_EQ(f.host->begun[0], std::make_pair(idOf(1), std::int64_t{60}));
     EXPECT_FALSE(f.center.headsUp().has_value());
@@ -81,9 +81,9 @@ TEST(ReservationCenterDay, WakeTimerLooksAtEachStageChangeAndBeginsOnTime) {
 }
 
 TEST(ReservationCenterDay, WithTheLeadOffItBeginsAtItsStartWithoutACountdown) {
-    DayFixture f(at(9, 58));
+    DayFixture f(todayAt(9, 58));
     f.center.setHeadsUpLead(HeadsUpLead::off);
-    f.advanceTo(at(9, 59, 59));
+    f.advanceTo(todayAt(9, 59, 59));
     EXPECT_FALSE(f.center.headsUp().has_value());
     EXPECT_TRUE(f.host->begun.empty());
     f.advance(1);
@@ -92,16 +92,16 @@ TEST(ReservationCenterDay, WithTheLeadOffItBeginsAtItsStartWithoutACountdown) {
 
 TEST(ReservationCenterDay, EarlyAndLateStartsAskForTheirMinutes) {
     {
-        DayFixture f(at(9, 59, 10));
+        DayFixture f(todayAt(9, 59, 10));
         ASSERT_EQ(cardKind(f.center), Kind::Case::countdown);
         f.center.startNow();
         ASSERT_EQ(f.host->begun.size(), 1u);
         EXPECT_EQ(f.host->begun[0].second, 60);  // early: the full length
     }
     for (auto [late, minutes] : {std::pair{1200, 40}, std::pair{30, 60}}) {
-        DayFixture f(at(9, 50));
+        DayFixture f(todayAt(9, 50));
         f.host->moment = ReservationMoment::busy();
-        f.advanceTo(at(10) + late);
+        f.advanceTo(todayAt(10) + late);
         EXPECT_TRUE(f.host->begun.empty());
         f.host->moment = ReservationMoment::free();
         f.center.evaluate();
@@ -111,9 +111,9 @@ TEST(ReservationCenterDay, EarlyAndLateStartsAskForTheirMinutes) {
 }
 
 TEST(ReservationCenterDay, SheetOpenCardWaitsForAnAnswerOrTheSheetClosing) {
-    DayFixture f(at(9, 50));
+    DayFixture f(todayAt(9, 50));
     f.host->moment = ReservationMoment::open();
-    f.advanceTo(at(10));
+    f.advanceTo(todayAt(10));
     EXPECT_EQ(cardKind(f.center), Kind::Case::sheetOpen);
     EXPECT_TRUE(f.host->begun.empty());
     f.center.dismissHeadsUp();
@@ -124,24 +124,24 @@ TEST(ReservationCenterDay, SheetOpenCardWaitsForAnAnswerOrTheSheetClosing) {
     f.center.evaluate();
     EXPECT_EQ(f.host->begun.size(), 1u);
 
-    DayFixture again(at(9, 50));
+    DayFixture again(todayAt(9, 50));
     again.host->moment = ReservationMoment::open();
-    again.advanceTo(at(10, 5));
+    again.advanceTo(todayAt(10, 5));
     again.center.startNow();  // the host closes the sheet as it begins
     ASSERT_EQ(again.host->begun.size(), 1u);
     EXPECT_EQ(again.host->begun[0].second, 55);
 }
 
 TEST(ReservationCenterDay, RunningSessionCardSwitchesOnlyWhenItMayEnd) {
-    DayFixture f(at(9, 58));
+    DayFixture f(todayAt(9, 58));
     f.host->moment = ReservationMoment::session(false);  // on a break
-    f.advanceTo(at(9, 59, 30));
+    f.advanceTo(todayAt(9, 59, 30));
     EXPECT_EQ(f.center.headsUp()->kind, Kind::sessionRunning(false));
     f.center.startNow();
     EXPECT_EQ(f.host->endRequests, 0);
 
     f.host->moment = ReservationMoment::session(true);
-    f.advanceTo(at(10, 1));
+    f.advanceTo(todayAt(10, 1));
     EXPECT_EQ(f.center.headsUp()->kind, Kind::sessionRunning(true));
     f.center.startNow();
     EXPECT_EQ(f.host->endRequests, 1);
@@ -153,8 +153,8 @@ TEST(ReservationCenterDay, RunningSessionCardSwitchesOnlyWhenItMayEnd) {
 }
 
 TEST(ReservationCenterDay, FailedStartShowsItsReasonUntilTriedAgain) {
-    DayFixture f(at(9, 59, 50));
-    f.advanceTo(at(10));
+    DayFixture f(todayAt(9, 59, 50));
+    f.advanceTo(todayAt(10));
     ASSERT_TRUE(f.center.isStarting());
     f.center.reservationDidNotStart("The app would not open.");
     EXPECT_EQ(f.center.headsUp()->kind, Kind::couldNotStart("The app would not open."));
@@ -168,8 +168,8 @@ TEST(ReservationCenterDay, FailedStartShowsItsReasonUntilTriedAgain) {
     EXPECT_FALSE(f.center.headsUp().has_value());
 
     // Tried again from the card.
-    DayFixture g(at(9, 59, 50));
-    g.advanceTo(at(10));
+    DayFixture g(todayAt(9, 59, 50));
+    g.advanceTo(todayAt(10));
     g.center.reservationDidNotStart("Busy.");
     g.center.startNow();
     EXPECT_EQ(g.host->begun.size(), 2u);
@@ -177,8 +177,8 @@ TEST(ReservationCenterDay, FailedStartShowsItsReasonUntilTriedAgain) {
 
 TEST(ReservationCenterDay, MissingAppWarnsDaysAheadAndAgainInTheLastHour) {
     Reservation r = reservation(1, today.adding(2), 600, 60);
-    r.additionalApps = {app("Notes")};
-    CenterFixture f(at(8), DayFixture::stored(r));
+    r.additionalApps = {reservedApp("Notes")};
+    CenterFixture f(todayAt(8), DayFixture::stored(r));
     f.apps->absent = {"com.example.Notes"};
     f.center.look(true);
     EXPECT_EQ(cardKind(f.center), Kind::Case::missingApp);
@@ -204,19 +204,19 @@ TEST(ReservationCenterDay, MissingAppWarnsDaysAheadAndAgainInTheLastHour) {
 }
 
 TEST(ReservationCenterDay, SnoozeMovesTheCountdownAndIsOfferedOnce) {
-    DayFixture f(at(9, 59, 20));
+    DayFixture f(todayAt(9, 59, 20));
     ASSERT_TRUE(f.center.headsUp()->canSnooze);
     f.center.snooze();
     EXPECT_TRUE(f.center.list()[0].snoozed);
     EXPECT_EQ(f.host->events.back(), (TelemetryEvent{TelemetryEvent::ReservationFired{ReservationFiring::snoozed}}));
     EXPECT_FALSE(f.center.headsUp().has_value());  // five minutes away now
-    f.advanceTo(at(10, 4, 0));
+    f.advanceTo(todayAt(10, 4, 0));
     ASSERT_EQ(cardKind(f.center), Kind::Case::countdown);
-    EXPECT_EQ(f.center.headsUp()->start, at(10, 5));
+    EXPECT_EQ(f.center.headsUp()->start, todayAt(10, 5));
     EXPECT_FALSE(f.center.headsUp()->canSnooze);
     f.center.snooze();
     EXPECT_EQ(f.center.list()[0].start, 600);
-    f.advanceTo(at(10, 5));
+    f.advanceTo(todayAt(10, 5));
     ASSERT_EQ(f.host->begun.size(), 1u);
     EXPECT_EQ(f.host->begun[0].second, 60);
     f.center.reservationStarted();
@@ -226,7 +226,7 @@ TEST(ReservationCenterDay, SnoozeMovesTheCountdownAndIsOfferedOnce) {
 TEST(ReservationCenterDay, SleepThroughAStartWithEitherAfterSleepSetting) {
     for (AfterSleep choice : {AfterSleep::startWhenBack, AfterSleep::skip}) {
         SCOPED_TRACE(std::string(rawValue(choice)));
-        DayFixture f(at(9, 50));
+        DayFixture f(todayAt(9, 50));
         f.center.setAfterSleep(choice);
         f.center.willSleep();
         f.jumpWallClock(20 * 60);  // asleep until 10:10
@@ -239,14 +239,14 @@ TEST(ReservationCenterDay, SleepThroughAStartWithEitherAfterSleepSetting) {
             EXPECT_TRUE(f.center.list().empty());
             EXPECT_EQ(f.center.log().records.back().outcome, Outcome::missed);
             EXPECT_EQ(f.host->notes.back(),
-                      "reservations: missed Editor at Today " + f.center.wallClock().string(at(10)));
+                      "reservations: missed Editor at Today " + f.center.wallClock().string(todayAt(10)));
         }
     }
 }
 
 TEST(ReservationCenterDay, OnlyWhatBeganWhileAsleepIsLetGo) {
     // A sleep of two hours across the whole hour: missed either way.
-    DayFixture gone(at(9, 30));
+    DayFixture gone(todayAt(9, 30));
     gone.center.willSleep();
     gone.jumpWallClock(2 * 3600);
     gone.center.didWake();
@@ -255,16 +255,16 @@ TEST(ReservationCenterDay, OnlyWhatBeganWhileAsleepIsLetGo) {
     EXPECT_EQ(gone.center.log().records.size(), 1u);
 
     // Woken at 09:59:50 with skip: the 10:00 start comes after the wake.
-    DayFixture woke(at(9, 40));
+    DayFixture woke(todayAt(9, 40));
     woke.center.setAfterSleep(AfterSleep::skip);
     woke.center.willSleep();
     woke.jumpWallClock(19 * 60 + 50);
     woke.center.didWake();
-    woke.advanceTo(at(10, 0, 30));
+    woke.advanceTo(todayAt(10, 0, 30));
     ASSERT_EQ(woke.host->begun.size(), 1u);
 
     // Ten seconds asleep across the start: the sleep swallowed nothing.
-    DayFixture brief(at(9, 59, 55));
+    DayFixture brief(todayAt(9, 59, 55));
     brief.center.setAfterSleep(AfterSleep::skip);
     brief.center.willSleep();
     brief.jumpWallClock(10);
@@ -273,9 +273,9 @@ TEST(ReservationCenterDay, OnlyWhatBeganWhileAsleepIsLetGo) {
 }
 
 TEST(ReservationCenterDay, LockedScreenHoldsTheStartUntilUnlocked) {
-    DayFixture f(at(9, 59, 50));
+    DayFixture f(todayAt(9, 59, 50));
     f.center.setScreenLocked(true);
-    f.advanceTo(at(10, 2));
+    f.advanceTo(todayAt(10, 2));
     EXPECT_TRUE(f.host->begun.empty());
     EXPECT_FALSE(f.center.headsUp().has_value());
     f.center.setScreenLocked(false);
@@ -288,7 +288,7 @@ TEST(ReservationCenterDay, MissedDaysAreCaughtUpInOneLook) {
     Reservation once = reservation(2, today.adding(-1), 600, 30);
     Preferences stored;
     stored.reservations = {daily, once};
-    CenterFixture f(at(12), stored);
+    CenterFixture f(todayAt(12), stored);
     f.center.look(true);
     ASSERT_EQ(f.center.list().size(), 1u);
     EXPECT_EQ(f.center.list()[0].day, today.adding(1));
@@ -307,19 +307,19 @@ TEST(ReservationCenterDay, MissedDaysAreCaughtUpInOneLook) {
 TEST(ReservationCenterDay, GlanceAndBadgeOfTheNextReservations) {
     Preferences stored;
     for (int n = 1; n <= 5; ++n) stored.reservations.push_back(reservation(n, today.adding(5 - n), 600, 30));
-    CenterFixture f(at(8), stored);
+    CenterFixture f(todayAt(8), stored);
     f.center.look(true);
     EXPECT_EQ(f.center.glanceMore(), 2);
     auto glance = f.center.glance();
     ASSERT_EQ(glance.size(), 3u);
     EXPECT_EQ(glance[0].id, idOf(5));
     EXPECT_EQ(f.center.badge(), std::nullopt);  // two hours ahead
-    f.advanceTo(at(9, 30));
-    EXPECT_EQ(f.center.badge(), "Editor at " + f.center.wallClock().string(at(10)));
+    f.advanceTo(todayAt(9, 30));
+    EXPECT_EQ(f.center.badge(), "Editor at " + f.center.wallClock().string(todayAt(10)));
 }
 
 TEST(ReservationCenterDay, NoReservationMeansNoCardAndNoTimer) {
-    CenterFixture f(at(8));
+    CenterFixture f(todayAt(8));
     int looks = 0;
     auto watch = f.center.observe([&](std::string_view field) { looks += field == "now"; });
     f.center.look(true);

@@ -16,7 +16,6 @@ using Case = EditOutcome::Case;
 namespace {
 
 // Wednesday 2025-03-12, 08:00 in Berlin.
-const CalendarDay wednesday{2025, 3, 12};
 Date wednesdayAt(int hour, int minute = 0, int second = 0) {
     return local(berlin(), 2025, 3, 12, hour, minute, second);
 }

@@ -87,14 +87,14 @@ TEST(ReservationRecord, TitlesFollowNameAndApps) {
     EXPECT_TRUE(r.apps().empty());
     EXPECT_EQ(r.defaultName(), "Pick an app");
     EXPECT_EQ(r.shortTitle(), "");
-    r.additionalApps = {app("Notes")};
+    r.additionalApps = {reservedApp("Notes")};
     EXPECT_EQ(r.apps().size(), 1u);
     EXPECT_EQ(r.defaultName(), "Notes");
-    r.app = app("Editor");
-    r.additionalApps = {app("Notes"), app("Mail")};
+    r.app = reservedApp("Editor");
+    r.additionalApps = {reservedApp("Notes"), reservedApp("Mail")};
     EXPECT_EQ(r.defaultName(), "Editor and 2 more");
     EXPECT_EQ(r.shortTitle(), "Editor +2");
-    r.additionalApps = {app("Notes")};
+    r.additionalApps = {reservedApp("Notes")};
     EXPECT_EQ(r.title(), "Editor and Notes");
     r.name = "   ";
     EXPECT_EQ(r.title(), "Editor and Notes");
@@ -102,12 +102,12 @@ TEST(ReservationRecord, TitlesFollowNameAndApps) {
     EXPECT_EQ(r.title(), "Deep work");
     EXPECT_EQ(r.shortTitle(), "Deep work");
 
-    const ReservedApp browser = app("Browser", true);
+    const ReservedApp browser = reservedApp("Browser", true);
     r.setPagesFor(browser, {});
     EXPECT_TRUE(r.browserPages.contains(browser.bundleID));
     r.setPagesFor(r.app, {SavedPage{"https://example.org/", Scope::site}});
     EXPECT_EQ(r.pagesFor(r.app), r.pages);
-    EXPECT_TRUE(r.pagesFor(app("Other")).empty());
+    EXPECT_TRUE(r.pagesFor(reservedApp("Other")).empty());
 }
 
 TEST(Repeats, OccurrenceDaysOfEachRule) {

@@ -16,15 +16,6 @@
 
 namespace tarnhollow::core::testing {
 
-// Wednesday 12 March 2025 in Berlin; the week runs from Monday the 10th.
-inline const CalendarDay wednesday{2025, 3, 12};
-inline const CalendarDay monday{2025, 3, 10};
-
-inline Date at(CalendarDay day, int hour, int minute = 0, int second = 0) {
-    return local(berlin(), static_cast<int>(day.year), static_cast<int>(day.month), static_cast<int>(day.day), hour,
-                 minute, second);
-}
-
 inline Preferences storing(std::vector<Reservation> list) {
     Preferences stored;
     stored.reservations = std::move(list);
@@ -35,8 +26,9 @@ struct EditorFixture : CenterFixture {
     explicit EditorFixture(Date start, std::vector<Reservation> list = {})
         : CenterFixture(start, storing(std::move(list))) {}
 
-    std::vector<ReservedApp> open{app("Writer"), app("Safari", true)};
-    std::vector<ReservedApp> installed{app("Writer"), app("Notes"), app("Mail"), app("Slack"), app("Safari", true)};
+    std::vector<ReservedApp> open{reservedApp("Writer"), reservedApp("Safari", true)};
+    std::vector<ReservedApp> installed{reservedApp("Writer"), reservedApp("Notes"), reservedApp("Mail"),
+                                       reservedApp("Slack"), reservedApp("Safari", true)};
     std::vector<AllowedApp> always{{"com.example.Music", "Music"}};
     std::vector<WindowItem> windows;
     // Seconds the browser takes to tell a tab's address, by tab id.

@@ -53,7 +53,7 @@ TEST(ReservationEditor, NewDraftSlotsAreRounded) {
     }
     // A saved reservation opens with its tabs wanted exactly when it has pages.
     EditorFixture f(at(wednesday, 9));
-    Reservation withPages = reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Safari", true));
+    Reservation withPages = reservation(1, wednesday, 600, 60, ReservationRepeat::never(), reservedApp("Safari", true));
     withPages.pages = {*SavedPage::parse("example.org/a")};
     EXPECT_TRUE(f.editor(withPages)->wantsTabs());
     EXPECT_FALSE(f.editor(reservation(2, wednesday, 600, 60))->wantsTabs());
@@ -90,7 +90,7 @@ TEST(ReservationEditor, ScriptedSessionFromDraftToDone) {
     EXPECT_EQ(editor->subtitle(),
               f.center.text().dayButton(wednesday) + " · " + f.clock(wednesday, 660) + " – " + f.clock(wednesday, 750));
     editor->toggleApp("com.example.Notes");
-    EXPECT_EQ(f.center.list()[0].additionalApps, std::vector<ReservedApp>{app("Notes")});
+    EXPECT_EQ(f.center.list()[0].additionalApps, std::vector<ReservedApp>{reservedApp("Notes")});
     EXPECT_EQ(editor->pickedApps().size(), 2u);
 
     editor->deleteReservation();
@@ -125,8 +125,9 @@ TEST(ReservationEditor, UndoFailsWhileAnotherTookTheTime) {
     EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 600, 60)});
     auto editor = f.editing(1);
     editor->deleteReservation();
-    ASSERT_EQ(f.center.create(reservation(2, wednesday, 630, 60, ReservationRepeat::never(), app("Gym")), false),
-              EditOutcome::saved());
+    ASSERT_EQ(
+        f.center.create(reservation(2, wednesday, 630, 60, ReservationRepeat::never(), reservedApp("Gym")), false),
+        EditOutcome::saved());
     editor->undoDelete();
     ASSERT_TRUE(editor->toast().has_value());
     EXPECT_EQ(editor->toast()->text, "Editor can\u2019t come back. Overlaps Gym, " + f.clock(wednesday, 630) + " to " +
@@ -321,8 +322,9 @@ TEST(ReservationEditor, DayStepperFollowsTheRepeatRule) {
 }
 
 TEST(ReservationEditor, OverlapsShowAndMoveToTheNextFreeTime) {
-    EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 630, 30),
-                                       reservation(2, wednesday, 600, 60, ReservationRepeat::never(), app("Gym"))});
+    EditorFixture f(at(wednesday, 8),
+                    {reservation(1, wednesday, 630, 30),
+                     reservation(2, wednesday, 600, 60, ReservationRepeat::never(), reservedApp("Gym"))});
     auto editor = f.editing(1);
     const std::string overlap = "Overlaps Gym, " + f.clock(wednesday, 600) + " to " + f.clock(wednesday, 660) + ".";
     EXPECT_EQ(editor->noticeText(), overlap);
@@ -333,19 +335,20 @@ TEST(ReservationEditor, OverlapsShowAndMoveToTheNextFreeTime) {
 
     // An overlap on another day names that day, in lower case.
     editor->setDay(wednesday.adding(1));
-    ASSERT_EQ(
-        f.center.create(reservation(3, wednesday.adding(2), 0, 30, ReservationRepeat::never(), app("Late")), true),
-        EditOutcome::saved());
+    ASSERT_EQ(f.center.create(
+                  reservation(3, wednesday.adding(2), 0, 30, ReservationRepeat::never(), reservedApp("Late")), true),
+              EditOutcome::saved());
     editor->setTimes(1425, 1440 + 15);
     EXPECT_EQ(editor->noticeText(),
               "Overlaps Late, 14 fri " + f.clock(wednesday, 0) + " to " + f.clock(wednesday, 30) + ".");
-    EXPECT_EQ(editor->clashText(Occurrence{idOf(9), app("Gone"), at(wednesday, 10), at(wednesday, 11)}),
+    EXPECT_EQ(editor->clashText(Occurrence{idOf(9), reservedApp("Gone"), at(wednesday, 10), at(wednesday, 11)}),
               "Overlaps Gone, today " + f.clock(wednesday, 600) + " to " + f.clock(wednesday, 660) + ".");
 
     // Nothing free until midnight: refused, nothing moves.
-    EditorFixture g(at(wednesday, 8), {reservation(1, wednesday, 630, 30),
-                                       reservation(2, wednesday, 600, 720, ReservationRepeat::never(), app("Gym")),
-                                       reservation(4, wednesday, 1320, 120, ReservationRepeat::never(), app("Night"))});
+    EditorFixture g(at(wednesday, 8),
+                    {reservation(1, wednesday, 630, 30),
+                     reservation(2, wednesday, 600, 720, ReservationRepeat::never(), reservedApp("Gym")),
+                     reservation(4, wednesday, 1320, 120, ReservationRepeat::never(), reservedApp("Night"))});
     auto stuck = g.editing(1);
     stuck->moveToNextFreeSlot();
     EXPECT_EQ(stuck->noticeText(), std::string(Copy::noFreeTimeThatDay));
@@ -428,9 +431,9 @@ TEST(ReservationEditor, RepeatChoicesAndCustomRules) {
 TEST(ReservationEditor, AppPickerRowsAndHints) {
     EditorFixture f(at(wednesday, 8));
     for (const char* name : {"Sage", "Pisa", "Atlas", "Zed", "Kite", "Loom", "Byte", "Quill", "Vista"}) {
-        f.installed.push_back(app(name));
+        f.installed.push_back(reservedApp(name));
     }
-    f.installed.push_back(app("Music"));  // always allowed: never offered
+    f.installed.push_back(reservedApp("Music"));  // always allowed: never offered
     auto editor = f.editor(std::nullopt, ReservationDraft{wednesday, 600, 60});
     auto rows = editor->appRows();
     ASSERT_EQ(rows.size(), 12u);
@@ -462,8 +465,8 @@ TEST(ReservationEditor, AppPickerRowsAndHints) {
 
 TEST(ReservationEditor, AddingRemovingAndChoosingTheMainApp) {
     EditorFixture f(at(wednesday, 8));
-    Reservation r = reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Writer"));
-    r.additionalApps = {app("Safari", true), app("Notes")};
+    Reservation r = reservation(1, wednesday, 600, 60, ReservationRepeat::never(), reservedApp("Writer"));
+    r.additionalApps = {reservedApp("Safari", true), reservedApp("Notes")};
     r.browserPages["com.example.Safari"] = {*SavedPage::parse("example.org/a")};
     ASSERT_EQ(f.center.create(r, true), EditOutcome::saved());
     auto editor = f.editing(1);
@@ -471,7 +474,7 @@ TEST(ReservationEditor, AddingRemovingAndChoosingTheMainApp) {
     editor->toggleApp("com.example.Notes");  // removes a further app
     EXPECT_EQ(f.center.list()[0].additionalApps.size(), 1u);
     editor->removeApp("com.example.Writer");  // the next app moves up with its pages
-    EXPECT_EQ(f.center.list()[0].app, app("Safari", true));
+    EXPECT_EQ(f.center.list()[0].app, reservedApp("Safari", true));
     EXPECT_EQ(f.center.list()[0].pages.size(), 1u);
     EXPECT_TRUE(f.center.list()[0].browserPages.empty());
     editor->removeApp("com.example.Safari");  // the last app stays
@@ -482,15 +485,16 @@ TEST(ReservationEditor, AddingRemovingAndChoosingTheMainApp) {
     editor->toggleApp("com.example.Writer");
     editor->pickApp("com.example.Writer");
     EXPECT_EQ(editor->notice(), std::nullopt);
-    EXPECT_EQ(f.center.list()[0].app, app("Writer"));
+    EXPECT_EQ(f.center.list()[0].app, reservedApp("Writer"));
     EXPECT_TRUE(f.center.list()[0].additionalApps.empty());
     EXPECT_TRUE(f.center.list()[0].pages.empty());
     editor->pickApp("com.example.Unknown");
-    EXPECT_EQ(f.center.list()[0].app, app("Writer"));
+    EXPECT_EQ(f.center.list()[0].app, reservedApp("Writer"));
 }
 
 TEST(ReservationEditor, AllowedAppsOnTopOfTheAlwaysAllowed) {
-    EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Writer"))});
+    EditorFixture f(at(wednesday, 8),
+                    {reservation(1, wednesday, 600, 60, ReservationRepeat::never(), reservedApp("Writer"))});
     f.always.push_back({"com.example.Writer", "Writer"});
     auto editor = f.editing(1);
     EXPECT_EQ(editor->allowedCountText(), "1 app");
@@ -530,7 +534,7 @@ TabItem tab(std::string id, std::string title, std::string url) {
 
 TEST(ReservationEditor, BrowserScopeTabsAndTheWarning) {
     EditorFixture f(at(wednesday, 8),
-                    {reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Safari", true))});
+                    {reservation(1, wednesday, 600, 60, ReservationRepeat::never(), reservedApp("Safari", true))});
     f.windows = {browserWindow({tab("1", "News", "https://www.news.example.com/today"),
                                 tab("2", "Again", "https://www.news.example.com/today"),
                                 tab("3", "", "https://docs.example.org/")})};
@@ -581,7 +585,7 @@ TEST(ReservationEditor, BrowserScopeTabsAndTheWarning) {
 
 TEST(ReservationEditor, QuickTabClicksApplyInClickOrder) {
     EditorFixture f(at(wednesday, 8),
-                    {reservation(1, wednesday, 600, 60, ReservationRepeat::never(), app("Safari", true))});
+                    {reservation(1, wednesday, 600, 60, ReservationRepeat::never(), reservedApp("Safari", true))});
     // The first tab hides its address: the browser takes 2 seconds to tell.
     TabItem hidden{"1", 1, "slow", "", true};
     f.windows = {browserWindow(
@@ -642,8 +646,9 @@ TEST(ReservationEditor, SummarySentenceAndHeadsUpLine) {
     EXPECT_EQ(one->headsUpLine(), "Heads-up is off.");
 
     f.always = {{"com.example.Music", "Music"}};
-    Reservation three = reservation(2, wednesday.adding(1), 1410, 60, ReservationRepeat::never(), app("Writer"));
-    three.additionalApps = {app("Safari", true), app("Notes")};
+    Reservation three =
+        reservation(2, wednesday.adding(1), 1410, 60, ReservationRepeat::never(), reservedApp("Writer"));
+    three.additionalApps = {reservedApp("Safari", true), reservedApp("Notes")};
     three.browserPages["com.example.Safari"] = {*SavedPage::parse("a.example.org/1"),
                                                 *SavedPage::parse("a.example.org/2"),
                                                 *SavedPage::parse("a.example.org/3")};

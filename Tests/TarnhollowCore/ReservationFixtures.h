@@ -26,6 +26,15 @@ inline Date local(const Calendar& calendar, int year, int month, int day, int ho
     return calendar.date({year, month, day, hour, minute, second, 1});
 }
 
+// Wednesday 12 March 2025 in Berlin; the week runs from Monday the 10th.
+inline const CalendarDay wednesday{2025, 3, 12};
+inline const CalendarDay monday{2025, 3, 10};
+
+inline Date at(CalendarDay day, int hour, int minute = 0, int second = 0) {
+    return local(berlin(), static_cast<int>(day.year), static_cast<int>(day.month), static_cast<int>(day.day), hour,
+                 minute, second);
+}
+
 // A fixed identifier per number, so ids and their text order are known.
 inline UUID idOf(int number) {
     char text[40];
@@ -33,13 +42,13 @@ inline UUID idOf(int number) {
     return *UUID::parse(text);
 }
 
-inline ReservedApp app(const std::string& name, bool browser = false) {
+inline ReservedApp reservedApp(const std::string& name, bool browser = false) {
     return ReservedApp{"com.example." + name, name, browser};
 }
 
 inline Reservation reservation(int number, CalendarDay day, std::int64_t start, std::int64_t length,
                                ReservationRepeat repeats = ReservationRepeat::never(),
-                               ReservedApp main = app("Editor")) {
+                               ReservedApp main = reservedApp("Editor")) {
     Reservation made;
     made.id = idOf(number);
     made.app = std::move(main);

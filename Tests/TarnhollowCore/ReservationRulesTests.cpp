@@ -19,7 +19,7 @@ namespace {
 
 TEST(ReservationRules, StageAtEachBoundary) {
     const Date start = Date::fromUnix(1'741'600'000);
-    const Occurrence occurrence{idOf(1), app("Editor"), start, start + 3600};
+    const Occurrence occurrence{idOf(1), reservedApp("Editor"), start, start + 3600};
     struct Case {
         double offset;  // now − start, seconds
         HeadsUpLead lead;
@@ -132,9 +132,9 @@ TEST(ReservationRules, ClashFindsTheEarliestOtherOccurrence) {
 }
 
 TEST(ReservationRules, FrozenReservationsOnlyGrowLongerOrStricter) {
-    const ReservedApp browser = app("Browser", true);
+    const ReservedApp browser = reservedApp("Browser", true);
     Reservation stored = reservation(1, {2025, 3, 10}, 600, 60);
-    stored.additionalApps = {browser, app("Notes")};
+    stored.additionalApps = {browser, reservedApp("Notes")};
     stored.browserPages[browser.bundleID] = {SavedPage{"https://example.org/", Scope::site}};
     stored.allowedApps = {AllowedApp{"com.example.Music", "Music"}};
     stored.difficulty = ExitMode::breaks;
@@ -152,7 +152,7 @@ TEST(ReservationRules, FrozenReservationsOnlyGrowLongerOrStricter) {
         {"easier", [](Reservation& r) { r.difficulty = ExitMode::easy; }, false},
         {"renamed", [](Reservation& r) { r.name = "Other"; }, false},
         {"moved", [](Reservation& r) { r.start = 615; }, false},
-        {"app added", [](Reservation& r) { r.additionalApps.push_back(app("Mail")); }, false},
+        {"app added", [](Reservation& r) { r.additionalApps.push_back(reservedApp("Mail")); }, false},
         {"main app removed", [](Reservation& r) { r.app = ReservedApp::placeholder(); }, true},
         {"every app removed",
          [](Reservation& r) {
@@ -194,7 +194,7 @@ TEST(ReservationRules, FrozenReservationsOnlyGrowLongerOrStricter) {
 
 TEST(ReservationRules, FrozenFieldAnswersAgreeWithTheWholeCheck) {
     using Field = ReservationRules::Field;
-    const ReservedApp browser = app("Browser", true);
+    const ReservedApp browser = reservedApp("Browser", true);
     Reservation stored = reservation(1, {2025, 3, 10}, 600, 60);
     stored.additionalApps = {browser};
     stored.allowedApps = {AllowedApp{"com.example.Music", "Music"}};

@@ -143,8 +143,9 @@ TEST(ScheduleHost, DeletionToastUndoesAndExpires) {
 }
 
 TEST(ScheduleHost, ClosingMovesAReservationOffAnOverlap) {
-    HostFixture f(at(wednesday, 8), {reservation(1, wednesday, 630, 30),
-                                     reservation(2, wednesday, 600, 60, ReservationRepeat::never(), app("Gym"))});
+    HostFixture f(at(wednesday, 8),
+                  {reservation(1, wednesday, 630, 30),
+                   reservation(2, wednesday, 600, 60, ReservationRepeat::never(), reservedApp("Gym"))});
     f.select(1);
     f.schedule->deselect();
     f.turn();
@@ -168,8 +169,9 @@ TEST(ScheduleHost, ClosingMovesAReservationOffAnOverlap) {
     EXPECT_EQ(f.host.toast()->text, "This reservation can no longer be moved back.");
 
     // No later quarter hour fits: nothing moves and nothing is said.
-    HostFixture g(at(wednesday, 8), {reservation(1, wednesday, 630, 30),
-                                     reservation(2, wednesday, 600, 840, ReservationRepeat::never(), app("Gym"))});
+    HostFixture g(at(wednesday, 8),
+                  {reservation(1, wednesday, 630, 30),
+                   reservation(2, wednesday, 600, 840, ReservationRepeat::never(), reservedApp("Gym"))});
     g.select(1);
     g.host.flush();
     EXPECT_EQ(g.stored(1).start, 630);

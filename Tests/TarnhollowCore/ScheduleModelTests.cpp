@@ -15,14 +15,6 @@ using Start = ScheduleModel::DragStart;
 
 namespace {
 
-// Wednesday 12 March 2025 in Berlin; the week runs from Monday the 10th.
-const CalendarDay wednesday{2025, 3, 12};
-const CalendarDay monday{2025, 3, 10};
-Date at(CalendarDay day, int hour, int minute = 0, int second = 0) {
-    return local(berlin(), static_cast<int>(day.year), static_cast<int>(day.month), static_cast<int>(day.day), hour,
-                 minute, second);
-}
-
 struct ScheduleFixture : CenterFixture {
     ScheduleFixture(Date start, std::vector<Reservation> list = {})
         : CenterFixture(start, stored(std::move(list))), model(center) {}
@@ -126,9 +118,9 @@ TEST(ScheduleModel, PastTodayAndEmptiness) {
 TEST(ScheduleModel, BlockTextsOnATwentyFourHourClock) {
     const WallClock clock = WallClock::fixed("en_GB", "Europe/Berlin");
     const auto& calendar = clock.calendar();
-    Reservation writing = reservation(1, monday, 540, 60, ReservationRepeat::daily(), app("Writing"));
-    Reservation gym = reservation(2, monday, 570, 60, ReservationRepeat::never(), app("Gym"));
-    Reservation late = reservation(3, monday.adding(1), 1380, 60, ReservationRepeat::never(), app("Late"));
+    Reservation writing = reservation(1, monday, 540, 60, ReservationRepeat::daily(), reservedApp("Writing"));
+    Reservation gym = reservation(2, monday, 570, 60, ReservationRepeat::never(), reservedApp("Gym"));
+    Reservation late = reservation(3, monday.adding(1), 1380, 60, ReservationRepeat::never(), reservedApp("Late"));
     OccurrenceLog log;
     log.record(OccurrenceRecord::of(writing, OccurrenceRecord::Outcome::missed));
     const Date now = at(monday, 8);

@@ -14,12 +14,6 @@ using namespace tarnhollow::core::testing;
 
 namespace {
 
-const CalendarDay wednesday{2025, 3, 12};
-Date at(CalendarDay day, int hour, int minute = 0, int second = 0) {
-    return local(berlin(), static_cast<int>(day.year), static_cast<int>(day.month), static_cast<int>(day.day), hour,
-                 minute, second);
-}
-
 struct TodayFixture : CenterFixture {
     TodayFixture(Date start, std::vector<Reservation> list) : CenterFixture(start, stored(std::move(list))) {}
     static Preferences stored(std::vector<Reservation> list) {

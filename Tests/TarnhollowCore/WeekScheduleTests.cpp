@@ -18,7 +18,6 @@ namespace {
 
 // en_US weeks begin on Sunday; the schedule's weeks still begin on Monday.
 const Calendar calendar = berlin();
-const CalendarDay monday{2025, 3, 10};
 
 WeekSchedule build(const std::vector<Reservation>& list, const OccurrenceLog& log, CalendarDay week, Date now,
                    std::optional<UUID> running = std::nullopt) {
@@ -198,7 +197,7 @@ TEST(WeekSchedule, SummaryOfPastAndLaterWeeks) {
 
 TEST(WeekSchedule, FullTitlesNameEveryApp) {
     auto r = reservation(1, monday, 540, 60);
-    r.additionalApps = {app("Notes"), app("Mail")};
+    r.additionalApps = {reservedApp("Notes"), reservedApp("Mail")};
     auto block = build({r}, {}, monday, local(calendar, 2025, 3, 10, 6, 0)).blocks.at(0);
     EXPECT_EQ(block.title, "Editor +2");
     EXPECT_EQ(block.fullTitle, "Editor, Notes, and Mail");

@@ -6,7 +6,7 @@
 #include "TarnhollowUI/Components/ConnectionArt.h"
 #include "TarnhollowUI/Components/LetterTile.h"
 
-using namespace tarnhollow;
+namespace core = tarnhollow::core;
 using namespace tarnhollow::ui;
 using namespace tarnhollow::ui::testing;
 using v::View;

@@ -6,7 +6,7 @@
 
 #include "TarnhollowUI/Components/BrandImages.h"
 
-using namespace tarnhollow;
+namespace core = tarnhollow::core;
 using namespace tarnhollow::ui;
 using core::AppIconStyle;
 

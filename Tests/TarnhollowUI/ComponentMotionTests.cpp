@@ -10,7 +10,7 @@
 #include "TarnhollowUI/Components/LetterTile.h"
 #include "TarnhollowUI/Components/PillSegmented.h"
 
-using namespace tarnhollow;
+namespace core = tarnhollow::core;
 using namespace tarnhollow::ui;
 using namespace tarnhollow::ui::testing;
 namespace f = tarnhollow::platform::foundation;

@@ -9,7 +9,8 @@
 #include "TarnhollowUI/Components/Switch.h"
 #include "TarnhollowUI/Components/WindowPanelHeader.h"
 
-using namespace tarnhollow;
+namespace core = tarnhollow::core;
+namespace platform = tarnhollow::platform;
 using namespace tarnhollow::ui;
 using namespace tarnhollow::ui::testing;
 using v::HStack;

@@ -8,7 +8,7 @@
 #include "Platform/Graphics/Canvas.h"
 #include "TarnhollowUI/Components/AppIcon.h"
 
-using namespace tarnhollow;
+namespace platform = tarnhollow::platform;
 using namespace tarnhollow::ui;
 namespace d = tarnhollow::platform::dispatch;
 namespace g = tarnhollow::platform::graphics;

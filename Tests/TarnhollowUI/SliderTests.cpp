@@ -5,7 +5,8 @@
 #include "TarnhollowUI/Components/EscapeDifficultySlider.h"
 #include "TarnhollowUI/Components/SparkleField.h"
 
-using namespace tarnhollow;
+namespace core = tarnhollow::core;
+namespace platform = tarnhollow::platform;
 using namespace tarnhollow::ui;
 using namespace tarnhollow::ui::testing;
 using core::ExitMode;

@@ -6,7 +6,7 @@
 #include "TarnhollowUI/Theme/Motion.h"
 #include "TarnhollowUI/Theme/Palette.h"
 
-using namespace tarnhollow;
+namespace core = tarnhollow::core;
 using namespace tarnhollow::ui;
 namespace v = tarnhollow::platform::views;
 

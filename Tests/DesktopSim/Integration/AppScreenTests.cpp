@@ -32,7 +32,7 @@ using desktop::DesktopEvent;
 using desktop::EventType;
 using ::testing::HasSubstr;
 
-const char* const scenario = R"({
+const char* const appScreenScenario = R"({
   "installed": [
     {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
      "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]},
@@ -44,7 +44,7 @@ const char* const scenario = R"({
 class AppScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = serveScenario(folder, scenario);
+        auto started = serveScenario(folder, appScreenScenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         // Events run on the client's reader thread and are kept for the test.

@@ -25,7 +25,7 @@ using nlohmann::json;
 using ::testing::HasSubstr;
 namespace system = platform::system;
 
-const char* const scenario = R"({
+const char* const browserScenario = R"({
   "installed": [{"bundleID": "org.mozilla.firefox", "name": "Firefox", "bundlePath": "/Applications/Firefox.app"}],
   "running": [{"bundleID": "org.mozilla.firefox", "arguments": ["--marionette"],
                "browser": {"windows": [{"tabs": [{"url": "https://a.example/"}]}]}}]
@@ -34,7 +34,7 @@ const char* const scenario = R"({
 class BrowserControl : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = serveScenario(folder, scenario);
+        auto started = serveScenario(folder, browserScenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         auto client = platform::desktop::makeDesktopClient(platform::desktop::DesktopClientOptions{

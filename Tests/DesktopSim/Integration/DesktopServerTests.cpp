@@ -37,7 +37,7 @@ using nlohmann::json;
 using platform::dispatch::RunLoop;
 using ::testing::HasSubstr;
 
-const char* const scenario = R"({
+const char* const serverScenario = R"({
   "installed": [
     {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
      "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"},
@@ -64,7 +64,7 @@ std::string commandLine(Pid pid) {
 class ServedDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = serveScenario(folder, scenario);
+        auto started = serveScenario(folder, serverScenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});

@@ -29,7 +29,7 @@ namespace desktop = platform::desktop;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-const char* const scenario = R"({
+const char* const hostileScenario = R"({
   "installed": [{"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
                  "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}}]}],
   "running": [{"bundleID": "com.example.notes"}],
@@ -48,7 +48,7 @@ std::size_t peakMemory(pid_t pid) {
 class HostileClients : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = serveScenario(folder, scenario);
+        auto started = serveScenario(folder, hostileScenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});

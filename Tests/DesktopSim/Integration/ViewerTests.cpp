@@ -34,7 +34,7 @@ using ::testing::HasSubstr;
 
 // The primary display and a smaller one to its right, their tops aligned: the
 // strip under the second one lies on no display.
-const char* const scenario = R"({
+const char* const viewerScenario = R"({
   "installed": [
     {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
      "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]}],
@@ -65,7 +65,7 @@ class Viewer : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        auto started = serveScenario(folder, scenario);
+        auto started = serveScenario(folder, viewerScenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         app = desktop::makeDesktopClient(

@@ -11,9 +11,9 @@ namespace {
 
 using nlohmann::json;
 using A = ChromeAction;
-using Kind = ChromeDriverError::Kind;
+using ChromeErrorKind = ChromeDriverError::Kind;
 
-const char* const scenario = R"({
+const char* const chromeDriverScenario = R"({
   "installed": [{"bundleID": "com.google.Chrome", "name": "Google Chrome", "bundlePath": "/Applications/Google Chrome.app"}],
   "running": [{"bundleID": "com.google.Chrome", "browser": {"windows": [
       {"tabs": [{"url": "https://a.example/", "title": "A"}, {"url": "https://b.example/", "title": "B"}], "current": 2},
@@ -25,7 +25,7 @@ class ChromeDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sim = desktopsim::makeInProcessDesktop();
-        auto parsed = desktopsim::parseScenario(scenario);
+        auto parsed = desktopsim::parseScenario(chromeDriverScenario);
         ASSERT_TRUE(parsed.has_value());
         ASSERT_TRUE(sim->load(*parsed).has_value());
         for (const auto& app : sim->runningApps()) {
@@ -105,14 +105,15 @@ TEST_F(ChromeDriverTest, ChangesBetweenTwoReadsAreRaces) {
     browser({{"do", "hook"}, {"after", 7}, {"action", {{"do", "open"}, {"url", "https://e.example/"}}}});
     auto tabs = driver->snapshot([](const std::string&) { return true; }, true);
     ASSERT_FALSE(tabs.has_value());
-    EXPECT_EQ(tabs.error(), (ChromeDriverError{Kind::race, "tabs changed while reading them"}));
+    EXPECT_EQ(tabs.error(), (ChromeDriverError{ChromeErrorKind::race, "tabs changed while reading them"}));
 
     browser({{"do", "hook"},
              {"after", 1},
              {"action", {{"do", "open"}, {"url", "https://e.example/"}, {"newWindow", true}}}});
     auto windows = driver->snapshot([](const std::string&) { return false; }, false);
     ASSERT_FALSE(windows.has_value());
-    EXPECT_EQ(windows.error(), (ChromeDriverError{Kind::race, "Chrome's windows changed while reading them"}));
+    EXPECT_EQ(windows.error(),
+              (ChromeDriverError{ChromeErrorKind::race, "Chrome's windows changed while reading them"}));
     EXPECT_EQ(read().windows.size(), 4u);
 }
 
@@ -122,7 +123,7 @@ TEST_F(ChromeDriverTest, DelegateErrorOutranksTheBodysOwnResult) {
     // The body alone would report that no windows came back.
     auto captured = driver->capture();
     ASSERT_FALSE(captured.has_value());
-    EXPECT_EQ(captured.error().kind, Kind::failure);
+    EXPECT_EQ(captured.error().kind, ChromeErrorKind::failure);
     EXPECT_NE(captured.error().description.find("-1743"), std::string::npos) << captured.error().description;
 }
 
@@ -134,7 +135,7 @@ TEST_F(ChromeDriverTest, ApplyActsInOrderAndStopsAtTheFirstFailure) {
     auto applied = driver->apply({{A::SetURL{w0.id, w0.tabs[0].id, "https://x.example/"}},
                                   {A::SetURL{w0.id, w0.tabs[1].id, "https://y.example/"}}});
     ASSERT_FALSE(applied.has_value());
-    EXPECT_EQ(applied.error().kind, Kind::failure);
+    EXPECT_EQ(applied.error().kind, ChromeErrorKind::failure);
     EXPECT_NE(applied.error().description.find("-1712"), std::string::npos) << applied.error().description;
     browser({{"do", "knobs"}, {"knobs", {{"hung", false}}}});
     const auto after = read();

@@ -8,14 +8,14 @@ namespace {
 
 using platform::dispatch::secondsToNanos;
 using F = FirefoxAction;
-using Actions = std::vector<FirefoxAction>;
+using FirefoxActions = std::vector<FirefoxAction>;
 using Strings = std::vector<std::string>;
 namespace fe = firefox_enforcement;
 
-const LockMoment now = secondsToNanos(1000);
+const LockMoment lockNow = secondsToNanos(1000);
 
-FirefoxSnapshot::Window window(std::string id, std::vector<std::string> tabs, std::string selected, std::string url,
-                               bool minimized = false) {
+FirefoxSnapshot::Window firefoxWindow(std::string id, std::vector<std::string> tabs, std::string selected,
+                                      std::string url, bool minimized = false) {
     FirefoxSnapshot::Window result{
         .id = std::move(id), .minimized = minimized, .url = std::move(url), .frame = Rect{0, 0, 900, 700}};
     for (auto& tab : tabs) result.tabs.push_back({std::move(tab), ""});
@@ -23,15 +23,16 @@ FirefoxSnapshot::Window window(std::string id, std::vector<std::string> tabs, st
     return result;
 }
 
-LockedTab locked(std::string id, std::string prefix) {
+LockedTab lockedTab(std::string id, std::string prefix) {
     return {.id = std::move(id), .prefix = prefix, .fallback = prefix};
 }
 
 // Window "ff1" holds locked tabs "t1" (a.com, the front) and "t2" (b.org).
-FirefoxSession oneLock() {
+FirefoxSession firefoxLock() {
     FirefoxSession session;
-    session.locks.push_back(
-        {.window = "ff1", .tabs = {locked("t1", "https://a.com/"), locked("t2", "https://b.org/")}, .front = "t1"});
+    session.locks.push_back({.window = "ff1",
+                             .tabs = {lockedTab("t1", "https://a.com/"), lockedTab("t2", "https://b.org/")},
+                             .front = "t1"});
     return session;
 }
 
@@ -39,51 +40,51 @@ TEST(FirefoxEnforcementTests, CurrentTabRules) {
     struct Case {
         const char* name;
         FirefoxSnapshot::Window w;
-        Actions actions;
+        FirefoxActions actions;
         LockVerdict verdict;
         std::string tab;
         std::optional<std::string> bounced;
     };
     const Case cases[] = {
         {"steady",
-         window("ff1", {"t1", "t2"}, "t1", "https://a.com/x"),
+         firefoxWindow("ff1", {"t1", "t2"}, "t1", "https://a.com/x"),
          {},
          LockVerdict::ok("https://a.com/x"),
          "t1",
          {}},
         {"other locked tab",
-         window("ff1", {"t1", "t2"}, "t2", "https://b.org/"),
+         firefoxWindow("ff1", {"t1", "t2"}, "t2", "https://b.org/"),
          {},
          LockVerdict::ok("https://b.org/"),
          "t2",
          {}},
         {"wandered off",
-         window("ff1", {"t1", "t2"}, "t2", "https://evil.com/"),
+         firefoxWindow("ff1", {"t1", "t2"}, "t2", "https://evil.com/"),
          {{F::SendBack{"ff1", "t2", "https://b.org/", {}, "https://b.org/"}}},
          LockVerdict::reset("https://evil.com/"),
          "t2",
          "https://evil.com/"},
         {"new tab elsewhere",
-         window("ff1", {"t1", "t2", "n1"}, "n1", "https://evil.com/"),
+         firefoxWindow("ff1", {"t1", "t2", "n1"}, "n1", "https://evil.com/"),
          {{F::Select{"ff1", "t1"}}},
          LockVerdict::switchedBack(),
          "t1",
          "https://evil.com/"},
         {"new tab in scope",
-         window("ff1", {"t1", "t2", "n1"}, "n1", "https://b.org/more"),
+         firefoxWindow("ff1", {"t1", "t2", "n1"}, "n1", "https://b.org/more"),
          {},
          LockVerdict::ok("https://b.org/more"),
          "t1",
          {}},
         {"front elsewhere",
-         window("ff1", {"t2", "n1"}, "n1", "https://evil.com/"),
+         firefoxWindow("ff1", {"t2", "n1"}, "n1", "https://evil.com/"),
          {{F::Select{"ff1", "t2"}}},
          LockVerdict::switchedBack(),
          "t2",
          "https://evil.com/"},
     };
     for (const auto& c : cases) {
-        const auto plan = fe::plan({{c.w}}, oneLock(), true, now);
+        const auto plan = fe::plan({{c.w}}, firefoxLock(), true, lockNow);
         EXPECT_EQ(plan.actions, c.actions) << c.name;
         ASSERT_EQ(plan.locks.size(), 1u);
         EXPECT_EQ(plan.locks[0].verdict, c.verdict) << c.name;
@@ -94,36 +95,37 @@ TEST(FirefoxEnforcementTests, CurrentTabRules) {
 }
 
 TEST(FirefoxEnforcementTests, PendingLandingIsNotSentBack) {
-    auto session = oneLock();
-    session.locks[0].tabs[0].landing.pending = Landing{"https://a.com/", StartPage::Scope::page, now};
-    const FirefoxSnapshot snapshot{{window("ff1", {"t1"}, "t1", "about:blank")}};
-    EXPECT_TRUE(fe::plan(snapshot, session, true, now + secondsToNanos(9)).actions.empty());
-    const auto late = fe::plan(snapshot, session, true, now + secondsToNanos(10));
-    EXPECT_EQ(late.actions, (Actions{{F::SendBack{"ff1", "t1", "https://a.com/", {}, "https://a.com/"}}}));
+    auto session = firefoxLock();
+    session.locks[0].tabs[0].landing.pending = Landing{"https://a.com/", StartPage::Scope::page, lockNow};
+    const FirefoxSnapshot snapshot{{firefoxWindow("ff1", {"t1"}, "t1", "about:blank")}};
+    EXPECT_TRUE(fe::plan(snapshot, session, true, lockNow + secondsToNanos(9)).actions.empty());
+    const auto late = fe::plan(snapshot, session, true, lockNow + secondsToNanos(10));
+    EXPECT_EQ(late.actions, (FirefoxActions{{F::SendBack{"ff1", "t1", "https://a.com/", {}, "https://a.com/"}}}));
     ASSERT_TRUE(late.locks[0].landed);
     EXPECT_FALSE(late.locks[0].landed->landing.pending);
 }
 
 TEST(FirefoxEnforcementTests, OtherWindowsMinimizedExceptPopUpsAndResting) {
-    auto session = oneLock();
+    auto session = firefoxLock();
     session.resting = {"ff4"};
-    auto popup = window("ff3", {"p"}, "p", "https://pay.io/");
+    auto popup = firefoxWindow("ff3", {"p"}, "p", "https://pay.io/");
     popup.popup = true;
-    const FirefoxSnapshot snapshot{
-        {window("ff1", {"t1"}, "t1", "https://a.com/", true), window("ff2", {"u"}, "u", "https://c.net/"), popup,
-         window("ff4", {"r"}, "r", "https://c.net/"), window("ff5", {"m"}, "m", "https://c.net/", true)}};
-    const auto plan = fe::plan(snapshot, session, true, now);
-    EXPECT_EQ(plan.actions, (Actions{F::minimize("ff2"), F::unminimize("ff1")}));
+    const FirefoxSnapshot snapshot{{firefoxWindow("ff1", {"t1"}, "t1", "https://a.com/", true),
+                                    firefoxWindow("ff2", {"u"}, "u", "https://c.net/"), popup,
+                                    firefoxWindow("ff4", {"r"}, "r", "https://c.net/"),
+                                    firefoxWindow("ff5", {"m"}, "m", "https://c.net/", true)}};
+    const auto plan = fe::plan(snapshot, session, true, lockNow);
+    EXPECT_EQ(plan.actions, (FirefoxActions{F::minimize("ff2"), F::unminimize("ff1")}));
     EXPECT_EQ(plan.minimized, (Strings{"ff2"}));
     EXPECT_EQ(plan.front, "ff2");
     EXPECT_EQ(plan.seen, (std::set<std::string>{"ff1", "ff2", "ff3", "ff4", "ff5"}));
 }
 
 TEST(FirefoxEnforcementTests, DialogWindowIsLeftAlone) {
-    auto dialog = window("ff1", {"t1"}, "t1", "https://evil.com/", true);
+    auto dialog = firefoxWindow("ff1", {"t1"}, "t1", "https://evil.com/", true);
     dialog.dialog = true;
-    const auto plan = fe::plan({{dialog}}, oneLock(), true, now);
-    EXPECT_EQ(plan.actions, (Actions{F::unminimize("ff1")}));
+    const auto plan = fe::plan({{dialog}}, firefoxLock(), true, lockNow);
+    EXPECT_EQ(plan.actions, (FirefoxActions{F::unminimize("ff1")}));
     EXPECT_EQ(plan.locks[0].verdict, LockVerdict::ok(""));
     EXPECT_EQ(plan.locks[0].tab, "t1");
 }
@@ -132,58 +134,58 @@ TEST(FirefoxEnforcementTests, NewWindowsJoinAWholeWindowInFront) {
     FirefoxSession session;
     session.whole = {{"ffW", "https://home.org/"}};
     session.lastFront = "ffW";
-    const FirefoxSnapshot snapshot{
-        {window("ffP", {"p"}, "p", "https://pay.io/"), window("ffW", {"w"}, "w", "https://home.org/a", true)}};
+    const FirefoxSnapshot snapshot{{firefoxWindow("ffP", {"p"}, "p", "https://pay.io/"),
+                                    firefoxWindow("ffW", {"w"}, "w", "https://home.org/a", true)}};
     session.seen = {"ffW"};
-    const auto adopted = fe::plan(snapshot, session, true, now);
+    const auto adopted = fe::plan(snapshot, session, true, lockNow);
     EXPECT_EQ(adopted.adoptedWindows, (Strings{"ffP"}));
     EXPECT_EQ(adopted.whole.at("ffP").url, "https://pay.io/");
     EXPECT_EQ(adopted.whole.at("ffW").url, "https://home.org/a");
-    EXPECT_EQ(adopted.actions, (Actions{F::unminimize("ffW")}));
+    EXPECT_EQ(adopted.actions, (FirefoxActions{F::unminimize("ffW")}));
 
     session.seen.clear();  // the first pass of a session adopts nothing
-    const auto first = fe::plan(snapshot, session, true, now);
+    const auto first = fe::plan(snapshot, session, true, lockNow);
     EXPECT_TRUE(first.adoptedWindows.empty());
-    EXPECT_EQ(first.actions, (Actions{F::minimize("ffP"), F::unminimize("ffW")}));
+    EXPECT_EQ(first.actions, (FirefoxActions{F::minimize("ffP"), F::unminimize("ffW")}));
 }
 
 TEST(FirefoxEnforcementTests, TwoLocksInOneWindowOnlyTheCurrentOneActs) {
     FirefoxSession session;
-    session.locks = {{.window = "ff1", .tabs = {locked("t1", "https://a.com/")}, .front = "t1"},
-                     {.window = "ff1", .tabs = {locked("t2", "https://b.org/")}, .front = "t2"}};
-    auto w = window("ff1", {"t1", "t2"}, "t2", "https://evil.com/");
+    session.locks = {{.window = "ff1", .tabs = {lockedTab("t1", "https://a.com/")}, .front = "t1"},
+                     {.window = "ff1", .tabs = {lockedTab("t2", "https://b.org/")}, .front = "t2"}};
+    auto w = firefoxWindow("ff1", {"t1", "t2"}, "t2", "https://evil.com/");
     w.tabs[0].title = "A";
     w.tabs[1].title = "B";
-    const auto plan = fe::plan({{w}}, session, true, now);
-    EXPECT_EQ(plan.actions, (Actions{{F::SendBack{"ff1", "t2", "https://b.org/", {}, "https://b.org/"}}}));
+    const auto plan = fe::plan({{w}}, session, true, lockNow);
+    EXPECT_EQ(plan.actions, (FirefoxActions{{F::SendBack{"ff1", "t2", "https://b.org/", {}, "https://b.org/"}}}));
     EXPECT_EQ(plan.locks[0].verdict, LockVerdict::ok("https://evil.com/"));
     EXPECT_TRUE(plan.locks[0].titles.empty());
     EXPECT_EQ(plan.locks[1].titles, (std::map<std::string, std::string>{{"t2", "B"}}));
 }
 
 TEST(FirefoxEnforcementTests, LockHomedInAWholeWindowIsNotEnforced) {
-    auto session = oneLock();
+    auto session = firefoxLock();
     session.whole = {{"ff1", "https://a.com/"}};
-    const auto plan = fe::plan({{window("ff1", {"t1", "n"}, "n", "https://evil.com/")}}, session, true, now);
+    const auto plan = fe::plan({{firefoxWindow("ff1", {"t1", "n"}, "n", "https://evil.com/")}}, session, true, lockNow);
     EXPECT_TRUE(plan.actions.empty());
     EXPECT_EQ(plan.locks[0].verdict, LockVerdict::ok("https://evil.com/"));
 }
 
 TEST(FirefoxEnforcementTests, LostLocksReopenOneAtATime) {
-    FirefoxSession session = oneLock();
-    session.locks.push_back({.window = "ff2", .tabs = {locked("t9", "https://z.org/")}, .front = "t9"});
-    auto strayPopup = window("ff2", {"x"}, "x", "https://q.org/");
+    FirefoxSession session = firefoxLock();
+    session.locks.push_back({.window = "ff2", .tabs = {lockedTab("t9", "https://z.org/")}, .front = "t9"});
+    auto strayPopup = firefoxWindow("ff2", {"x"}, "x", "https://q.org/");
     strayPopup.popup = true;
     struct Case {
         const char* name;
         FirefoxSnapshot snapshot;
         bool allowNew;
-        Actions actions;
+        FirefoxActions actions;
         std::optional<PlanOpening> opening;
     };
     const Case cases[] = {
         {"own window still there",
-         {{window("ff1", {"n"}, "n", "https://c.net/", true), strayPopup}},
+         {{firefoxWindow("ff1", {"n"}, "n", "https://c.net/", true), strayPopup}},
          true,
          {F::minimize("ff2"), F::unminimize("ff1"), {F::OpenTab{"ff1", "https://a.com/"}}},
          PlanOpening::lock(0)},
@@ -193,13 +195,13 @@ TEST(FirefoxEnforcementTests, LostLocksReopenOneAtATime) {
          {F::minimize("ff2"), {F::OpenWindow{"https://a.com/"}}},
          PlanOpening::lock(0)},
         {"not allowed",
-         {{window("ff1", {"n"}, "n", "https://c.net/"), strayPopup}},
+         {{firefoxWindow("ff1", {"n"}, "n", "https://c.net/"), strayPopup}},
          false,
          {F::minimize("ff1"), F::minimize("ff2")},
          std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto plan = fe::plan(c.snapshot, session, c.allowNew, now);
+        const auto plan = fe::plan(c.snapshot, session, c.allowNew, lockNow);
         EXPECT_EQ(plan.actions, c.actions) << c.name;
         EXPECT_EQ(plan.opening, c.opening) << c.name;
         EXPECT_EQ(plan.locks[0].verdict, c.opening ? LockVerdict::opened() : LockVerdict::missing()) << c.name;
@@ -210,9 +212,9 @@ TEST(FirefoxEnforcementTests, LostLocksReopenOneAtATime) {
 
 TEST(FirefoxEnforcementTests, TabDraggedOutMovesTheHome) {
     const FirefoxSnapshot snapshot{
-        {window("ff1", {"n"}, "n", "https://c.net/"), window("ff7", {"t2"}, "t2", "https://b.org/")}};
-    const auto plan = fe::plan(snapshot, oneLock(), true, now);
-    EXPECT_EQ(plan.actions, (Actions{F::minimize("ff1")}));
+        {firefoxWindow("ff1", {"n"}, "n", "https://c.net/"), firefoxWindow("ff7", {"t2"}, "t2", "https://b.org/")}};
+    const auto plan = fe::plan(snapshot, firefoxLock(), true, lockNow);
+    EXPECT_EQ(plan.actions, (FirefoxActions{F::minimize("ff1")}));
     EXPECT_EQ(plan.locks[0].window, "ff7");
     EXPECT_EQ(plan.locks[0].tab, "t2");
 }
@@ -220,21 +222,21 @@ TEST(FirefoxEnforcementTests, TabDraggedOutMovesTheHome) {
 TEST(FirefoxEnforcementTests, GoneWholeWindowsReopenOnlyWithoutLocks) {
     FirefoxSession session;
     session.whole = {{"ffA", "https://first.org/"}, {"ffB", "https://second.org/"}};
-    const auto plan = fe::plan({}, session, true, now);
+    const auto plan = fe::plan({}, session, true, lockNow);
     EXPECT_EQ(plan.wholeGone, (Strings{"ffA", "ffB"}));
     EXPECT_EQ(plan.opening, PlanOpening::wholeWindow());
-    EXPECT_EQ(plan.actions, (Actions{{F::OpenWindow{"https://first.org/"}}}));
+    EXPECT_EQ(plan.actions, (FirefoxActions{{F::OpenWindow{"https://first.org/"}}}));
 
-    auto withLock = oneLock();
+    auto withLock = firefoxLock();
     withLock.whole = session.whole;
-    const auto locked = fe::plan({{window("ff1", {"t1"}, "t1", "https://a.com/")}}, withLock, true, now);
-    EXPECT_FALSE(locked.opening);
-    EXPECT_TRUE(locked.actions.empty());
+    const auto lockedTab = fe::plan({{firefoxWindow("ff1", {"t1"}, "t1", "https://a.com/")}}, withLock, true, lockNow);
+    EXPECT_FALSE(lockedTab.opening);
+    EXPECT_TRUE(lockedTab.actions.empty());
 }
 
 TEST(FirefoxEnforcementTests, SettleLandingsOnTheManualClock) {
     platform::dispatch::ManualClock clock;
-    auto lock = oneLock().locks[0];
+    auto lock = firefoxLock().locks[0];
     lock.tabs[0].landing.pending = Landing{"https://a.com/", StartPage::Scope::site, clock.now()};
     lock.tabs[1].landing.pending = Landing{"https://b.org/", StartPage::Scope::site, clock.now()};
     int reads = 0;
@@ -271,8 +273,8 @@ TEST(FirefoxEnforcementTests, SettleLandingsOnTheManualClock) {
 
 TEST(FirefoxEnforcementTests, RestoreKeepsTheKeepSet) {
     const FirefoxSnapshot snapshot{
-        {window("a", {}, "", "", true), window("b", {}, "", ""), window("c", {}, "", "", true)}};
-    EXPECT_EQ(fe::restore(snapshot, {"c"}), (Actions{F::unminimize("a")}));
+        {firefoxWindow("a", {}, "", "", true), firefoxWindow("b", {}, "", ""), firefoxWindow("c", {}, "", "", true)}};
+    EXPECT_EQ(fe::restore(snapshot, {"c"}), (FirefoxActions{F::unminimize("a")}));
     EXPECT_TRUE(fe::restore(snapshot, {"a", "c"}).empty());
 }
 

@@ -14,7 +14,7 @@
 namespace tarnhollow::engine {
 namespace {
 
-using Kind = FirefoxReadError::Kind;
+using ReadErrorKind = FirefoxReadError::Kind;
 
 // A hand-built accessibility element; the same element only as itself.
 struct Node : FirefoxNode {
@@ -121,7 +121,7 @@ TEST(FirefoxReaderTests, WhichWindowsCountAndHow) {
         const auto snapshot = snap(registry, {c.w});
         if (c.unrecognized) {
             ASSERT_FALSE(snapshot.has_value()) << c.name;
-            EXPECT_EQ(snapshot.error(), (FirefoxReadError{Kind::unrecognized,
+            EXPECT_EQ(snapshot.error(), (FirefoxReadError{ReadErrorKind::unrecognized,
                                                           "no Firefox window has a tab strip Tarnhollow recognizes"}));
             // With a normal window beside it, the same window reads.
             const auto beside = snap(registry, {c.w, browserWindow({tab("B", true)})});
@@ -320,7 +320,8 @@ TEST_F(FirefoxLiveReadTest, RefusedOrSilentFirefox) {
     start(twoWindows, {}, {{"accessibility", {{"default", false}}}});
     auto refused = firefox_reader::live(pid, registry, access);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), (FirefoxReadError{Kind::notAllowed, "Accessibility isn't allowed for Tarnhollow"}));
+    EXPECT_EQ(refused.error(),
+              (FirefoxReadError{ReadErrorKind::notAllowed, "Accessibility isn't allowed for Tarnhollow"}));
     EXPECT_TRUE(pauses.empty());
 
     sim->automate(
@@ -329,7 +330,8 @@ TEST_F(FirefoxLiveReadTest, RefusedOrSilentFirefox) {
     knobs({{"hung", true}});
     auto silent = firefox_reader::live(pid, registry, access);
     ASSERT_FALSE(silent.has_value());
-    EXPECT_EQ(silent.error(), (FirefoxReadError{Kind::notResponding, "Firefox didn't answer (AXError -25204)"}));
+    EXPECT_EQ(silent.error(),
+              (FirefoxReadError{ReadErrorKind::notResponding, "Firefox didn't answer (AXError -25204)"}));
 }
 
 TEST_F(FirefoxLiveReadTest, NothingIsForgottenWhileADialogIsOpen) {

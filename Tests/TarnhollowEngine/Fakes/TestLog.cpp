@@ -1,5 +1,6 @@
 #include "TarnhollowEngine/Fakes/TestLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,12 @@ std::vector<std::string> logLinesContaining(const std::string& needle) {
         if (!linesContaining(sentinel).empty()) break;
     }
     return linesContaining(needle);
+}
+
+std::size_t logLinesEndingWith(const std::string& text) {
+    const auto lines = logLinesContaining(text);
+    return static_cast<std::size_t>(
+        std::ranges::count_if(lines, [&](const std::string& line) { return line.ends_with(text); }));
 }
 
 std::string uniqueMarker(const std::string& stem) {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "Platform/System/Folders.h"
+#include "Support/FileFacts.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
 #include "TarnhollowEngine/Foundation/Diagnostics.h"
@@ -18,6 +19,8 @@
 
 namespace tarnhollow::engine {
 namespace {
+
+using tarnhollow::testing::fileMode;
 
 namespace fs = std::filesystem;
 using tarnhollow::testing::TempDir;
@@ -48,12 +51,6 @@ void touch(const fs::path& path, std::optional<Time> modified = std::nullopt) {
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 0777;
-}
-
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -80,7 +77,7 @@ TEST(DiagnosticsReportTests, NamesCarryStampAndCleanedKindWithNumberedFallback) 
                                        "20240305-080507-report-2.txt",
                                        "20240305-080507-report.txt",
                                    }));
-    EXPECT_EQ(modeOf(dir / "20240305-080507-crash.json"), 0600u);
+    EXPECT_EQ(fileMode(dir / "20240305-080507-crash.json"), 0600u);
     // The log keeps the kind as it was given.
     EXPECT_EQ(testing::logLinesContaining(cpuLine).size(), before + 1);
 }
@@ -91,7 +88,7 @@ TEST(DiagnosticsReportTests, SavedReportsHavePlainSlashesAndCutAddresses) {
                       dir / "reports", utc(2024, 1, 1, 0, 0, 0));
     EXPECT_EQ(read(dir / "reports" / "20240101-000000-diagnostic.json"),
               "{\"url\":\"https://example.com/\u2026\",\"note\":\"a/b\"}");
-    EXPECT_EQ(modeOf(dir / "reports"), 0700u);
+    EXPECT_EQ(fileMode(dir / "reports"), 0700u);
 }
 
 TEST(DiagnosticsReportTests, PruningKeepsTheTwentyNewestReportsOnly) {
@@ -201,8 +198,8 @@ TEST(DiagnosticsArchiveTests, ExportMakesTheArchiveTreeAndLeavesNoStaging) {
     EXPECT_TRUE(std::regex_match(archive->filename().string(),
                                  std::regex(R"(Tarnhollow diagnostics \d{4}-\d{2}-\d{2} \d{2}\.\d{2}\.zip)")))
         << archive->filename();
-    EXPECT_EQ(modeOf(*archive), 0600u);
-    EXPECT_EQ(modeOf(dir / "out" / "Exports"), 0700u);
+    EXPECT_EQ(fileMode(*archive), 0600u);
+    EXPECT_EQ(fileMode(dir / "out" / "Exports"), 0700u);
     EXPECT_EQ(stagingFolders(), stagingBefore);
 
     std::map<std::string, std::string> texts;

@@ -9,12 +9,15 @@
 #include <sys/stat.h>
 
 #include "Platform/System/Folders.h"
+#include "Support/FileFacts.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::engine {
 namespace {
+
+using tarnhollow::testing::fileMode;
 
 namespace fs = std::filesystem;
 using tarnhollow::testing::TempDir;
@@ -142,12 +145,6 @@ std::uintmax_t sizeOf(const fs::path& path) {
     return error ? 0 : size;
 }
 
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 0777;
-}
-
 TEST(LogFileTests, RotatesToTwoOlderGenerationsAndNoMore) {
     TempDir dir;
     const fs::path path = dir / "logs" / "tarnhollow.log";
@@ -171,8 +168,8 @@ TEST(LogFileTests, RotatesToTwoOlderGenerationsAndNoMore) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path.parent_path())) ++files;
     EXPECT_EQ(files, 3u);
     EXPECT_GE(secondGeneration, static_cast<std::uintmax_t>(LogFile::maxBytes));
-    EXPECT_EQ(modeOf(path.parent_path()), 0700u);
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(fileMode(path.parent_path()), 0700u);
+    EXPECT_EQ(fileMode(path), 0600u);
 }
 
 TEST(LogFileTests, DeletedFolderIsRecreatedAtTheNextCheck) {
@@ -185,8 +182,8 @@ TEST(LogFileTests, DeletedFolderIsRecreatedAtTheNextCheck) {
     fs::remove_all(dir / "state");
     for (int i = 0; i < 32; ++i) file.write("again\n");
     ASSERT_TRUE(fs::exists(path));
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(fileMode(folder), 0700u);
+    EXPECT_EQ(fileMode(path), 0600u);
     EXPECT_GT(sizeOf(path), 0u);
 }
 

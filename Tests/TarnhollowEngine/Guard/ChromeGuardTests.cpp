@@ -18,7 +18,7 @@ using testing::finish;
 using testing::logLinesContaining;
 using testing::pass;
 
-const char* const scenario = R"({
+const char* const chromeGuardScenario = R"({
   "installed": [{"bundleID": "com.google.Chrome", "name": "Google Chrome", "bundlePath": "/Applications/Google Chrome.app"}],
   "running": [{"bundleID": "com.google.Chrome", "browser": {"windows": [
       {"tabs": [{"url": "https://docs.example.com/a", "title": "Docs"}, {"url": "https://news.example.org/"}]},
@@ -29,7 +29,7 @@ const char* const scenario = R"({
 class ChromeGuardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto parsed = desktopsim::parseScenario(scenario);
+        auto parsed = desktopsim::parseScenario(chromeGuardScenario);
         ASSERT_TRUE(parsed.has_value());
         ASSERT_TRUE(sim->load(*parsed).has_value());
         for (const auto& app : sim->runningApps()) {

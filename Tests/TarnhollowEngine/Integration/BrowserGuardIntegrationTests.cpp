@@ -312,27 +312,15 @@ TEST_F(LaunchedBrowserSession, ABrowserNotRunningIsLaunchedAndPinned) {
     EXPECT_EQ(scene.end().reopens, 1);
 }
 
-// The environment of a child owner: this one's, pointed at the scene.
-std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::string& logPath) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!std::string_view(*entry).starts_with("TARNHOLLOW_")) result.emplace_back(*entry);
-    }
-    result.push_back(std::string(desktop::desktopSocketVariable) + "=" + scene.served.socketPath());
-    result.push_back("TARNHOLLOW_RECOVERY_DIR=" + scene.recoveryDir);
-    result.push_back("TARNHOLLOW_LOG=" + logPath);
-    result.push_back("TARNHOLLOW_OSASCRIPT=" +
-                     tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string());
-    return result;
-}
-
 TEST_F(BrowserSession, ASigkilledSessionsSafariWindowsArePutBackByTheWatcher) {
     auto owner = platform::system::spawnProcess(
         {.path = tarnhollow::testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo").string(),
          .arguments = {"owner", "--watcher",
                        tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string(), "--browser",
                        "--seconds", "60", "--die-after", "6"},
-         .environment = ownerEnvironment(scene, (scene.temp / "owner.log").string()),
+         .environment = ownerEnvironment(
+             scene, (scene.temp / "owner.log").string(),
+             {"TARNHOLLOW_OSASCRIPT=" + tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string()}),
          .output = platform::system::Stdio::null,
          .error = platform::system::Stdio::inherit});
     ASSERT_TRUE(owner) << owner.error();

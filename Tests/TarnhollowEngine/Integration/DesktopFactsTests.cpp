@@ -18,7 +18,7 @@ namespace {
 namespace desktop = platform::desktop;
 using platform::dispatch::RunLoop;
 
-const char* const scenario = R"({
+const char* const factsScenario = R"({
   "installed": [
     {"bundleID": "com.example.Editor", "name": "Editor", "bundlePath": "/Applications/Editor.app"},
     {"bundleID": "com.example.Clock", "name": "Clock", "policy": "accessory"},
@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override { desktop::setSharedDesktop(nullptr); }
 
-    testing::ServedDesktop served{scenario};
+    testing::ServedDesktop served{factsScenario};
 };
 
 TEST_F(DesktopFactsTest, RunningAppsAreClassified) {

@@ -156,6 +156,19 @@ std::vector<std::string> EngineScene::logLines(const std::string& needle) const 
     return lines;
 }
 
+std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::string& logPath,
+                                          const std::vector<std::string>& extra) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with("TARNHOLLOW_")) result.emplace_back(*entry);
+    }
+    result.push_back(std::string(desktop::desktopSocketVariable) + "=" + scene.served.socketPath());
+    result.push_back("TARNHOLLOW_RECOVERY_DIR=" + scene.recoveryDir);
+    result.push_back("TARNHOLLOW_LOG=" + logPath);
+    result.insert(result.end(), extra.begin(), extra.end());
+    return result;
+}
+
 bool setReadOnly(const std::string& folder, bool readOnly) {
     // Permission bits don't stop root; the immutable flag does, where the file
     // system has it. It must be off before the mode can change.

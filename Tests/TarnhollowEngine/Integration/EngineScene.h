@@ -92,6 +92,12 @@ private:
     std::string marker_;
 };
 
+// The environment of a child owner: this process's without its TARNHOLLOW_
+// settings, pointed at the scene's desktop, recovery folder and `logPath`,
+// then `extra` ("NAME=value").
+std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::string& logPath,
+                                          const std::vector<std::string>& extra = {});
+
 // Makes the folder refuse new files (also to root, through the immutable
 // flag) or accept them again; whether it now does as asked.
 bool setReadOnly(const std::string& folder, bool readOnly);

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Support/FileFacts.h"
 #include "Support/ProcessHelpers.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Foundation/Log.h"
@@ -22,16 +23,12 @@
 namespace tarnhollow::engine {
 namespace {
 
+using tarnhollow::testing::fileMode;
+
 namespace fs = std::filesystem;
 using Failure = InstanceLock::Failure;
 
 const std::string busyText = "Another Tarnhollow session is running (maybe tarnhollow in Terminal). End it first.";
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 std::size_t openDescriptors() {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
@@ -113,8 +110,8 @@ TEST_F(InstanceLockTest, AnotherProcessHoldingTheLockMakesItBusyUntilThatProcess
     ASSERT_EQ(answer, 'y');
 
     // The missing folder and file were made private.
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(fileMode(folder), 0700u);
+    EXPECT_EQ(fileMode(path), 0600u);
 
     const auto descriptors = openDescriptors();
     auto refused = InstanceLock::acquire(path);

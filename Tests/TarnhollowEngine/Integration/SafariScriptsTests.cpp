@@ -26,7 +26,7 @@ using ::testing::StartsWith;
 namespace scripts = BrowserScripts;
 namespace sys = platform::system;
 
-const char* const scenario = R"({
+const char* const safariScenario = R"({
   "installed": [{"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"}],
   "running": [{"bundleID": "com.apple.Safari", "browser": {"windows": [
       {"tabs": [{"url": "https://mail.example.net/inbox", "title": "Inbox"}, {"url": "https://news.example.org/"}],
@@ -88,7 +88,7 @@ protected:
         ASSERT_EQ(done.status, 0) << done.output;
     }
 
-    testing::ServedDesktop desktop{scenario};
+    testing::ServedDesktop desktop{safariScenario};
     std::string previousDesktop;
     platform::desktop::Pid pid = 0;
 };

@@ -20,7 +20,7 @@
 namespace tarnhollow::engine {
 namespace {
 
-const char* const scenario = R"({
+const char* const workerScenario = R"({
   "installed": [{"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"}],
   "running": [{"bundleID": "com.apple.Safari", "browser": {"windows": [
       {"tabs": [{"url": "https://mail.example.net/inbox"}]},
@@ -68,7 +68,7 @@ protected:
         }
     }
 
-    testing::ServedDesktop desktop{scenario};
+    testing::ServedDesktop desktop{workerScenario};
     std::string previousDesktop;
 };
 

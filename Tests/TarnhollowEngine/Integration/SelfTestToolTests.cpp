@@ -25,7 +25,7 @@ using ::testing::StartsWith;
 
 // Chrome with one window of the user's; Firefox with the two home pages as
 // tabs of one window (what the script before the Firefox suite opens).
-constexpr const char* scenario = R"({
+constexpr const char* selfTestScenario = R"({
   "installed": [
     {"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"},
     {"bundleID": "com.google.Chrome", "name": "Google Chrome", "bundlePath": "/Applications/Google Chrome.app"},
@@ -95,7 +95,7 @@ protected:
     }
 
     tarnhollow::testing::TempDir folder;
-    ServedDesktop desk{scenario};
+    ServedDesktop desk{selfTestScenario};
 };
 
 // Every passing run ends in an empty line and the all-passed line, and every

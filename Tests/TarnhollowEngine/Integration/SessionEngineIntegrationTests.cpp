@@ -256,18 +256,6 @@ TEST(SessionEngineIntegration, AnAppThatWontShowAgainAtTheEndIsLeftToTheRetries)
     EXPECT_EQ(leftover->hidden, (std::vector<RecoveryRecord::HiddenApp>{{desk->stubborn, std::string(mail)}}));
 }
 
-// The environment of a child owner: this one's, pointed at the scene.
-std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::string& logPath) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!std::string_view(*entry).starts_with("TARNHOLLOW_")) result.emplace_back(*entry);
-    }
-    result.push_back(std::string(desktop::desktopSocketVariable) + "=" + scene.served.socketPath());
-    result.push_back("TARNHOLLOW_RECOVERY_DIR=" + scene.recoveryDir);
-    result.push_back("TARNHOLLOW_LOG=" + logPath);
-    return result;
-}
-
 TEST(SessionEngineIntegration, SigkilledSessionIsPutBackByItsWatcherLeavingNothing) {
     EngineScene scene;
     ASSERT_TRUE(scene.ready());

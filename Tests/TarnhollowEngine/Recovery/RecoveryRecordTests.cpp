@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Support/FileFacts.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
 
 namespace tarnhollow::engine {
 namespace {
+
+using tarnhollow::testing::fileMode;
 
 using nlohmann::json;
 using ::testing::HasSubstr;
@@ -27,12 +30,6 @@ std::string slurp(const std::filesystem::path& file) {
 void put(const std::filesystem::path& file, const std::string& text, mode_t mode = 0600) {
     std::ofstream(file, std::ios::binary) << text;
     ::chmod(file.c_str(), mode);
-}
-
-mode_t modeOf(const std::filesystem::path& file) {
-    struct stat info {};
-    ::stat(file.c_str(), &info);
-    return info.st_mode & 07777;
 }
 
 RecoveryRecord fullRecord() {
@@ -180,9 +177,9 @@ TEST_F(RecoveryStore, WritesPrivatelyAndReadsBack) {
     ASSERT_TRUE(Recovery::write(fullRecord(), folder));
     auto file = Recovery::path(4321, folder);
     EXPECT_EQ(file, folder + "/recovery-4321.json");
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(temp / "a"), 0700u);
-    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(fileMode(folder), 0700u);
+    EXPECT_EQ(fileMode(temp / "a"), 0700u);
+    EXPECT_EQ(fileMode(file), 0600u);
     EXPECT_EQ(Recovery::read(4321, folder), fullRecord());
 
     // Replaced whole; no temporary file stays behind.
@@ -242,7 +239,7 @@ TEST_F(RecoveryStore, ActsOnNothingThatIsNotPrivateToThisUser) {
     EXPECT_EQ(Recovery::read(9, folder), std::nullopt);
     EXPECT_FALSE(Recovery::write(RecoveryRecord{.ownerPID = 10}, folder));
     EXPECT_FALSE(Recovery::canWrite(folder));
-    EXPECT_EQ(modeOf(folder), 0777u);
+    EXPECT_EQ(fileMode(folder), 0777u);
     ::chmod(folder.c_str(), 0700);
 
     if (::geteuid() == 0) {

@@ -13,7 +13,7 @@ using Recovery::HeartbeatBuffer;
 using Recovery::HeartbeatLine;
 using Recovery::WatchClock;
 using Recovery::WatchRequest;
-using Kind = WatchClock::Verdict::Kind;
+using VerdictKind = WatchClock::Verdict::Kind;
 
 TEST(WatchRequest, ParsesTheWatcherCommandLine) {
     struct Case {
@@ -139,7 +139,7 @@ struct Judge {
         for (int i = 0; i < seconds; ++i) {
             if (beating) beat(deadline);
             auto verdict = tick();
-            if (verdict.kind != Kind::fine) return verdict;
+            if (verdict.kind != VerdictKind::fine) return verdict;
         }
         return {};
     }
@@ -147,20 +147,20 @@ struct Judge {
 
 TEST(WatchClock, StallsAfterTheStallTimeWithoutBeats) {
     Judge judge;
-    EXPECT_EQ(judge.run(12).kind, Kind::fine);  // exactly 12 s is not yet a stall
-    EXPECT_EQ(judge.tick(), (WatchClock::Verdict{Kind::stalled, 13}));
+    EXPECT_EQ(judge.run(12).kind, VerdictKind::fine);  // exactly 12 s is not yet a stall
+    EXPECT_EQ(judge.tick(), (WatchClock::Verdict{VerdictKind::stalled, 13}));
 
     Judge beating;
-    EXPECT_EQ(beating.run(60, true).kind, Kind::fine);
+    EXPECT_EQ(beating.run(60, true).kind, VerdictKind::fine);
 }
 
 TEST(WatchClock, AHeldUpWatcherDoesNotBlameItsOwner) {
     Judge judge;
     judge.run(10);
     // The watcher was stopped for 30 s: no verdict, and the stall measure restarts.
-    EXPECT_EQ(judge.tick(30).kind, Kind::fine);
-    EXPECT_EQ(judge.run(12).kind, Kind::fine);
-    EXPECT_EQ(judge.tick().kind, Kind::stalled);
+    EXPECT_EQ(judge.tick(30).kind, VerdictKind::fine);
+    EXPECT_EQ(judge.run(12).kind, VerdictKind::fine);
+    EXPECT_EQ(judge.tick().kind, VerdictKind::stalled);
 }
 
 TEST(WatchClock, EndStandsDownUntilTheNextBeat) {
@@ -168,32 +168,32 @@ TEST(WatchClock, EndStandsDownUntilTheNextBeat) {
     judge.beat(judge.mono - s);  // deadline already passed
     judge.clock.receive("end", {judge.uptime});
     EXPECT_EQ(judge.clock.deadline, 0u);
-    EXPECT_EQ(judge.run(300).kind, Kind::fine);
+    EXPECT_EQ(judge.run(300).kind, VerdictKind::fine);
 
     judge.beat();
-    EXPECT_EQ(judge.run(13).kind, Kind::stalled);
+    EXPECT_EQ(judge.run(13).kind, VerdictKind::stalled);
 }
 
 TEST(WatchClock, OverdueAfterTheGraceDespiteBeats) {
     Judge judge;
     std::uint64_t deadline = judge.mono + 10 * s;
-    EXPECT_EQ(judge.run(10, true, deadline).kind, Kind::fine);
+    EXPECT_EQ(judge.run(10, true, deadline).kind, VerdictKind::fine);
     // Deadline passes at the next tick; 120 s of grace from that tick.
     auto verdict = judge.run(200, true, deadline);
-    EXPECT_EQ(verdict, (WatchClock::Verdict{Kind::overdue, 121}));
+    EXPECT_EQ(verdict, (WatchClock::Verdict{VerdictKind::overdue, 121}));
     EXPECT_EQ(judge.uptime - 100 * s, 132 * s);
 }
 
 TEST(WatchClock, ALaterDeadlineEndsTheOverdueState) {
     Judge judge;
     std::uint64_t passed = judge.mono - s;
-    EXPECT_EQ(judge.run(100, true, passed).kind, Kind::fine);
+    EXPECT_EQ(judge.run(100, true, passed).kind, VerdictKind::fine);
     ASSERT_TRUE(judge.clock.overdueSince);
-    EXPECT_EQ(judge.run(5, true, judge.mono + 1000 * s).kind, Kind::fine);
+    EXPECT_EQ(judge.run(5, true, judge.mono + 1000 * s).kind, VerdictKind::fine);
     EXPECT_FALSE(judge.clock.overdueSince);
     // Passed again: the grace starts from zero.
-    EXPECT_EQ(judge.run(100, true, judge.mono - s).kind, Kind::fine);
-    EXPECT_EQ(judge.run(30, true, judge.mono - s).kind, Kind::overdue);
+    EXPECT_EQ(judge.run(100, true, judge.mono - s).kind, VerdictKind::fine);
+    EXPECT_EQ(judge.run(30, true, judge.mono - s).kind, VerdictKind::overdue);
 }
 
 TEST(WatchClock, ADeadlinePassedInSleepGetsTheGraceOfAwakeTime) {
@@ -201,9 +201,9 @@ TEST(WatchClock, ADeadlinePassedInSleepGetsTheGraceOfAwakeTime) {
     std::uint64_t deadline = judge.mono + 60 * s;
     judge.beat(deadline);
     // Asleep for an hour: the monotonic clock runs, uptime does not.
-    EXPECT_EQ(judge.tick(0.5, 3600).kind, Kind::fine);
-    EXPECT_EQ(judge.run(120, true, deadline).kind, Kind::fine);
-    EXPECT_EQ(judge.run(2, true, deadline).kind, Kind::overdue);
+    EXPECT_EQ(judge.tick(0.5, 3600).kind, VerdictKind::fine);
+    EXPECT_EQ(judge.run(120, true, deadline).kind, VerdictKind::fine);
+    EXPECT_EQ(judge.run(2, true, deadline).kind, VerdictKind::overdue);
 }
 
 TEST(WatchClock, SettingsMustReadCompletelyAsSeconds) {

@@ -17,22 +17,15 @@ namespace {
 
 namespace desktop = platform::desktop;
 
-// How many log lines end with `text` (a line's end is the message itself).
-std::size_t logged(const std::string& text) {
-    const auto lines = testing::logLinesContaining(text);
-    return static_cast<std::size_t>(
-        std::ranges::count_if(lines, [&](const std::string& line) { return line.ends_with(text); }));
-}
-
 // Counts the lines of several messages from now on.
 class LogWatch {
 public:
     explicit LogWatch(std::vector<std::string> texts) : texts_(std::move(texts)) {
-        for (const auto& text : texts_) before_.push_back(logged(text));
+        for (const auto& text : texts_) before_.push_back(testing::logLinesEndingWith(text));
     }
     std::size_t since(const std::string& text) const {
         const auto at = std::ranges::find(texts_, text);
-        return logged(text) - before_[static_cast<std::size_t>(at - texts_.begin())];
+        return testing::logLinesEndingWith(text) - before_[static_cast<std::size_t>(at - texts_.begin())];
     }
 
 private:
@@ -338,10 +331,10 @@ TEST_F(BackdropTest, BackdropsAndMasksStayOnScreenThroughASpaceSwitch) {
 
 // ---- Which displays are uncovered ------------------------------------------------
 
-const Coverage::Display left{1, {0, 0, 1000, 800}};
-const Coverage::Display right{2, {1000, 0, 1000, 800}};
+const Coverage::Display leftDisplay{1, {0, 0, 1000, 800}};
+const Coverage::Display rightDisplay{2, {1000, 0, 1000, 800}};
 
-ScreenWindow window(Pid pid, Rect bounds, std::int64_t layer = 0, double alpha = 1.0) {
+ScreenWindow coverageWindow(Pid pid, Rect bounds, std::int64_t layer = 0, double alpha = 1.0) {
     return ScreenWindow{pid, layer, bounds, alpha, 0, false};
 }
 
@@ -354,24 +347,25 @@ TEST(CoverageTests, OnlySubstantialAllowedWindowsUncoverTheirDisplays) {
         std::set<DisplayID> ofProcess;  // Coverage::displays of the window's process
     };
     const Case cases[] = {
-        {"on the left", window(7, {100, 100, 400, 300}), {1}, {1}},
-        {"straddling", window(7, {900, 100, 400, 300}), {1, 2}, {1, 2}},
-        {"ending at the edge", window(7, {600, 100, 400, 300}), {1}, {1}},
-        {"not allowed", window(8, {100, 100, 400, 300}), {}, {1}},
-        {"49 wide", window(7, {100, 100, 49, 300}), {}, {}},
-        {"49 high", window(7, {100, 100, 300, 49}), {}, {}},
-        {"50 by 50", window(7, {1100, 100, 50, 50}), {2}, {2}},
-        {"transparent", window(7, {100, 100, 400, 300}, 0, 0.0), {}, {}},
-        {"below normal", window(7, {100, 100, 400, 300}, -1), {}, {1}},
-        {"floating", window(7, {1100, 100, 400, 300}, 3), {2}, {2}},
-        {"off every display", window(7, {5000, 100, 400, 300}), {}, {}},
+        {"on the left", coverageWindow(7, {100, 100, 400, 300}), {1}, {1}},
+        {"straddling", coverageWindow(7, {900, 100, 400, 300}), {1, 2}, {1, 2}},
+        {"ending at the edge", coverageWindow(7, {600, 100, 400, 300}), {1}, {1}},
+        {"not allowed", coverageWindow(8, {100, 100, 400, 300}), {}, {1}},
+        {"49 wide", coverageWindow(7, {100, 100, 49, 300}), {}, {}},
+        {"49 high", coverageWindow(7, {100, 100, 300, 49}), {}, {}},
+        {"50 by 50", coverageWindow(7, {1100, 100, 50, 50}), {2}, {2}},
+        {"transparent", coverageWindow(7, {100, 100, 400, 300}, 0, 0.0), {}, {}},
+        {"below normal", coverageWindow(7, {100, 100, 400, 300}, -1), {}, {1}},
+        {"floating", coverageWindow(7, {1100, 100, 400, 300}, 3), {2}, {2}},
+        {"off every display", coverageWindow(7, {5000, 100, 400, 300}), {}, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Coverage::uncoveredDisplays({c.window}, {left, right}, allowed), c.uncovered) << c.what;
-        EXPECT_EQ(Coverage::displays(c.window.pid, {c.window}, {left, right}), c.ofProcess) << c.what;
+        EXPECT_EQ(Coverage::uncoveredDisplays({c.window}, {leftDisplay, rightDisplay}, allowed), c.uncovered) << c.what;
+        EXPECT_EQ(Coverage::displays(c.window.pid, {c.window}, {leftDisplay, rightDisplay}), c.ofProcess) << c.what;
     }
     // Another process's windows never count for displays(of:).
-    EXPECT_EQ(Coverage::displays(9, {window(7, {100, 100, 400, 300})}, {left, right}), std::set<DisplayID>{});
+    EXPECT_EQ(Coverage::displays(9, {coverageWindow(7, {100, 100, 400, 300})}, {leftDisplay, rightDisplay}),
+              std::set<DisplayID>{});
 }
 
 TEST(CoverageTests, TargetDisplaysFallBackToWhereTheTargetWasLastSeen) {
@@ -384,12 +378,12 @@ TEST(CoverageTests, TargetDisplaysFallBackToWhereTheTargetWasLastSeen) {
         std::set<DisplayID> expected;
     };
     const Case cases[] = {
-        {"no front target", {2}, false, {2}, {left, right}, {}},
-        {"found", {2}, true, {1}, {left, right}, {2}},
-        {"last seen", {}, true, {2}, {left, right}, {2}},
-        {"last seen display gone", {}, true, {3}, {left, right}, {1}},
-        {"last seen partly gone", {}, true, {2, 3}, {left, right}, {2}},
-        {"never seen: primary", {}, true, {}, {right, left}, {2}},
+        {"no front target", {2}, false, {2}, {leftDisplay, rightDisplay}, {}},
+        {"found", {2}, true, {1}, {leftDisplay, rightDisplay}, {2}},
+        {"last seen", {}, true, {2}, {leftDisplay, rightDisplay}, {2}},
+        {"last seen display gone", {}, true, {3}, {leftDisplay, rightDisplay}, {1}},
+        {"last seen partly gone", {}, true, {2, 3}, {leftDisplay, rightDisplay}, {2}},
+        {"never seen: primary", {}, true, {}, {rightDisplay, leftDisplay}, {2}},
         {"no displays", {}, true, {}, {}, {}},
     };
     for (const auto& c : cases) {

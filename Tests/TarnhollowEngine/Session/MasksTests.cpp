@@ -26,12 +26,6 @@ ScreenWindow window(Pid pid, Rect bounds, std::int64_t layer = 0, double alpha =
     return ScreenWindow{pid, layer, bounds, alpha, 0, foreign};
 }
 
-std::size_t logged(const std::string& text) {
-    const auto lines = testing::logLinesContaining(text);
-    return static_cast<std::size_t>(
-        std::ranges::count_if(lines, [&](const std::string& line) { return line.ends_with(text); }));
-}
-
 // ---- Geometry ----------------------------------------------------------------------
 
 TEST(MaskingTests, ExposedRegionsDependOnLayerAndDisplays) {
@@ -328,24 +322,24 @@ TEST_F(MaskManagerTest, OwnersAreLoggedByProcessIdOnChangeAndAgainAfterTearDown)
     const auto name = [&](Pid pid) { return pid == 1 ? zed : alpha; };
     const std::string both = "blacking out what Tarnhollow can't hide: " + zed + ", " + alpha;
     const std::string none = "no window blacked out";
-    const auto noneBefore = logged(none);
+    const auto noneBefore = testing::logLinesEndingWith(none);
 
     MaskManager manager(desk);
     manager.sync({}, name);  // nothing masked before, nothing to say
-    EXPECT_EQ(logged(none), noneBefore);
+    EXPECT_EQ(testing::logLinesEndingWith(none), noneBefore);
 
     manager.sync({Mask{{0, 0, 80, 80}, 1, 2}, Mask{{100, 0, 80, 80}, 1, 1}, Mask{{200, 0, 80, 80}, 1, 2}}, name);
     manager.sync({Mask{{0, 0, 80, 80}, 1, 1}, Mask{{100, 0, 80, 80}, 1, 2}}, name);
-    EXPECT_EQ(logged(both), 1u);
+    EXPECT_EQ(testing::logLinesEndingWith(both), 1u);
 
     manager.sync({}, name);
-    EXPECT_EQ(logged(none), noneBefore + 1);
+    EXPECT_EQ(testing::logLinesEndingWith(none), noneBefore + 1);
 
     manager.sync({Mask{{0, 0, 80, 80}, 1, 1}, Mask{{100, 0, 80, 80}, 1, 2}}, name);
     manager.tearDown();
     EXPECT_TRUE(manager.lastOwners().empty());
     manager.sync({Mask{{0, 0, 80, 80}, 1, 1}, Mask{{100, 0, 80, 80}, 1, 2}}, name);
-    EXPECT_EQ(logged(both), 3u);
+    EXPECT_EQ(testing::logLinesEndingWith(both), 3u);
 }
 
 }  // namespace
