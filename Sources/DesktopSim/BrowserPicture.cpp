@@ -15,7 +15,6 @@ using graphics::Rect;
 
 namespace {
 
-constexpr double titleBarHeight = 28;
 constexpr double tabStripHeight = 34;
 constexpr double toolbarHeight = 40;
 

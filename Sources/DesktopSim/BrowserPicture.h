@@ -14,6 +14,9 @@
 
 namespace tarnhollow::desktopsim {
 
+// Height of the title bar the desktop draws on other apps' windows.
+inline constexpr double titleBarHeight = 28;
+
 struct BrowserWindowPicture {
     BrowserKind kind = BrowserKind::safari;
     std::string appName;

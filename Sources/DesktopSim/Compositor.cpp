@@ -22,9 +22,7 @@ namespace {
 using graphics::Canvas;
 using graphics::Color;
 using graphics::Path;
-using graphics::Point;
 
-constexpr double titleBarHeight = 28;
 constexpr double cornerRadius = 10;
 constexpr double shadowRadius = 24;
 constexpr double shadowDrop = 8;

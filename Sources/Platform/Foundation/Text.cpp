@@ -176,6 +176,13 @@ std::string lowercased(std::string_view text) {
     return toUTF8(unicode);
 }
 
+std::string asciiLowercased(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
 std::string uppercased(std::string_view text) {
     auto unicode = toUnicode(text);
     unicode.toUpper(icu::Locale::getRoot());

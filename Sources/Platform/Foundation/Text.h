@@ -41,6 +41,8 @@ bool isASCIIDigit(std::string_view character);
 
 // Unicode lower-case mapping in the root locale (locale-neutral).
 std::string lowercased(std::string_view text);
+// A-Z to a-z only; every other byte as it is.
+std::string asciiLowercased(std::string text);
 // Unicode upper-case mapping in the root locale ("ß" becomes "SS").
 std::string uppercased(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Hash.h"
 #include "Platform/Foundation/Text.h"
+#include "TarnhollowCore/Domain/FloorDivision.h"
 #include "TarnhollowCore/Domain/RecordJSON.h"
 
 namespace tarnhollow::core {
@@ -15,13 +16,6 @@ namespace {
 using platform::foundation::Calendar;
 using platform::foundation::DateComponents;
 using platform::foundation::DateFormatter;
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-std::int64_t floorMod(std::int64_t a, std::int64_t b) { return a - floorDiv(a, b) * b; }
 
 // Days since 1970-01-01 in the proleptic Gregorian calendar. A month outside
 // 1...12 carries into the years and a day beyond its month into the next

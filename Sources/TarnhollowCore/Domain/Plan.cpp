@@ -6,15 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "TarnhollowCore/Domain/Overloaded.h"
 #include "TarnhollowCore/Domain/SharedWords.h"
 
 namespace tarnhollow::core {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 const BrowserRef* browserOf(const PlanTarget& target) {
     return std::visit(Overloaded{

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TarnhollowCore/Domain/FloorDivision.h"
 #include "TarnhollowCore/Domain/RecordJSON.h"
 #include "TarnhollowCore/Domain/Reservation.h"
 #include "TarnhollowCore/Domain/Reservations.h"
@@ -92,17 +93,6 @@ std::optional<ReservationRepeat> ReservationRepeat::simpleNamed(std::string_view
     }
     return std::nullopt;
 }
-
-namespace {
-
-std::int64_t floorMod(std::int64_t a, std::int64_t b) {
-    std::int64_t r = a % b;
-    return r < 0 ? r + b : r;
-}
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return (a - floorMod(a, b)) / b; }
-
-}  // namespace
 
 std::int64_t Reservation::periodWeeks() const {
     if (auto rule = repeats.customRule()) return std::max<std::int64_t>(1, rule->everyWeeks);

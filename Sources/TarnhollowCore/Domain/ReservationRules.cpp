@@ -7,17 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "TarnhollowCore/Domain/FloorDivision.h"
 #include "TarnhollowCore/Domain/Rules.h"
 #include "TarnhollowCore/Domain/SavedPage.h"
 
 namespace tarnhollow::core::ReservationRules {
 
 namespace {
-
-std::int64_t floorMod(std::int64_t a, std::int64_t b) {
-    std::int64_t r = a % b;
-    return r < 0 ? r + b : r;
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;

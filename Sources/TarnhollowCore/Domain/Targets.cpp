@@ -7,16 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/Hash.h"
+#include "TarnhollowCore/Domain/Overloaded.h"
 #include "TarnhollowCore/Domain/SavedPage.h"
 #include "TarnhollowCore/Domain/SharedWords.h"
 
 namespace tarnhollow::core {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 constexpr std::string_view newTab = "New tab";
 constexpr std::string_view notAllowedToSeeTabs = "Not allowed to see tabs";

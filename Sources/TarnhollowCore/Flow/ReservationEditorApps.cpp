@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Platform/Foundation/Text.h"
 #include "TarnhollowCore/Domain/Copy/CopyReservationEditor.h"
 #include "TarnhollowCore/Flow/ReservationEditorModel.h"
 
@@ -13,10 +14,7 @@ namespace {
 
 constexpr std::size_t emptySearchRows = 12;
 
-std::string lowercased(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using platform::foundation::asciiLowercased;
 
 std::string trimmed(const std::string& text) { return nonEmpty(text).value_or(""); }
 
@@ -32,7 +30,7 @@ bool holds(const std::vector<ReservedApp>& apps, const std::string& bundleID) {
 }  // namespace
 
 std::vector<ReservationEditorModel::AppRow> ReservationEditorModel::appRows() const {
-    const std::string query = lowercased(trimmed(appQuery()));
+    const std::string query = asciiLowercased(trimmed(appQuery()));
     std::set<std::string> always;
     for (const AllowedApp& app : source_.alwaysAllowed()) always.insert(app.bundleID);
     std::vector<ReservedApp> candidates = source_.openApps();
@@ -47,7 +45,7 @@ std::vector<ReservationEditorModel::AppRow> ReservationEditorModel::appRows() co
     std::set<std::string> seen;
     for (ReservedApp& app : candidates) {
         if (!seen.insert(app.bundleID).second || always.contains(app.bundleID)) continue;
-        std::string lowered = lowercased(app.name);
+        std::string lowered = asciiLowercased(app.name);
         if (!query.empty() && lowered.find(query) == std::string::npos) continue;
         const bool startsWith = lowered.starts_with(query);
         kept.push_back({std::move(app), std::move(lowered), startsWith});

@@ -3,19 +3,13 @@
 // Done.
 #include <cctype>
 
+#include "Platform/Foundation/Text.h"
 #include "TarnhollowCore/Domain/Copy/CopyReservationEditor.h"
 #include "TarnhollowCore/Flow/ReservationEditorModel.h"
 
 namespace tarnhollow::core {
 
-namespace {
-
-std::string lowercased(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
+using platform::foundation::asciiLowercased;
 
 std::string ReservationEditorModel::clashText(const Occurrence& occurrence) const {
     std::string name = occurrence.app.name;
@@ -28,7 +22,7 @@ std::string ReservationEditorModel::clashText(const Occurrence& occurrence) cons
     const ReservationText words = text();
     const CalendarDay day = CalendarDay::of(occurrence.start, calendar());
     std::optional<std::string> dayPart;
-    if (day != current().day) dayPart = lowercased(words.dayName(day));
+    if (day != current().day) dayPart = asciiLowercased(words.dayName(day));
     const WallClock& clock = center().wallClock();
     std::optional<std::string_view> dayText;
     if (dayPart) dayText = *dayPart;

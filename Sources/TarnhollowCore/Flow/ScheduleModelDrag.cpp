@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "TarnhollowCore/Domain/Overloaded.h"
 #include "TarnhollowCore/Domain/ReservationRules.h"
 #include "TarnhollowCore/Flow/ScheduleModel.h"
 
@@ -21,11 +22,6 @@ constexpr std::int64_t longestSpan = 720;
 std::int64_t snap(std::int64_t minute) {
     return quarter * static_cast<std::int64_t>(std::lround(static_cast<double>(minute) / quarter));
 }
-
-template <class... Cases>
-struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
 
 }  // namespace
 

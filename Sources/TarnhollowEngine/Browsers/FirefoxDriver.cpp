@@ -34,7 +34,7 @@ struct Failed {
     FirefoxDriverError error;
 };
 
-[[noreturn]] void fail(std::string text) { throw Failed{{std::move(text), std::nullopt}}; }
+[[noreturn]] void throwFailed(std::string text) { throw Failed{{std::move(text), std::nullopt}}; }
 
 template <class T>
 T must(std::expected<T, FirefoxDriverError> result) {
@@ -102,7 +102,7 @@ FirefoxDriver::Result<LiveFirefoxNode> FirefoxDriver::element(const std::string&
 FirefoxDriver::Result<void> FirefoxDriver::press(const std::string& tab) {
     return guarded([&] {
         const int result = must(element(tab)).element().performAction("AXPress");
-        if (result != ax::axError::success) fail(fmt::format("Firefox refused to switch tabs (AXError {})", result));
+        if (result != ax::axError::success) throwFailed(fmt::format("Firefox refused to switch tabs (AXError {})", result));
     });
 }
 
@@ -125,7 +125,7 @@ FirefoxDriver::Result<std::optional<OpenedTab>> FirefoxDriver::perform(const std
                                                .element()
                                                .setAttribute("AXMinimized", std::is_same_v<T, FirefoxAction::Minimize>);
                         if (result != ax::axError::success) {
-                            fail(fmt::format("Firefox refused AXMinimized (AXError {})", result));
+                            throwFailed(fmt::format("Firefox refused AXMinimized (AXError {})", result));
                         }
                     } else if constexpr (std::is_same_v<T, FirefoxAction::Select>) {
                         must(press(a.tab));
@@ -181,7 +181,7 @@ FirefoxDriver::Result<bool> FirefoxDriver::canType(const LiveFirefoxNode& window
             if (isKeyWindow(window)) return true;
             access_.wait(keyCheckPause);
         }
-        fail("Firefox didn't bring the window to the front to type in it");
+        throwFailed("Firefox didn't bring the window to the front to type in it");
     });
 }
 
@@ -196,15 +196,15 @@ FirefoxDriver::Result<bool> FirefoxDriver::navigate(const std::string& window, c
         const LiveFirefoxNode node = must(element(window));
         if (!must(canType(node, window, raise))) return false;
         const auto found = std::dynamic_pointer_cast<const LiveFirefoxNode>(findIn(node, "urlbar-input"));
-        if (!found) fail("Firefox's address field wasn't found");
+        if (!found) throwFailed("Firefox's address field wasn't found");
         const auto& field = found->element();
         (void)field.setAttribute("AXFocused", true);
         (void)field.setAttribute("AXSelectedTextRange", json{{"location", 0}, {"length", 0x3FFFFFFFFFFFFFFF}});
         const int result = field.setAttribute("AXValue", url);
-        if (result != ax::axError::success) fail(fmt::format("Firefox refused the address (AXError {})", result));
+        if (result != ax::axError::success) throwFailed(fmt::format("Firefox refused the address (AXError {})", result));
         // Return goes to whatever holds the focus: unless the address field
         // still has it, pressing it could send a form of the page instead.
-        if (found->number("AXFocused") != 1) fail("Firefox's address field lost the focus, so nothing was sent");
+        if (found->number("AXFocused") != 1) throwFailed("Firefox's address field lost the focus, so nothing was sent");
         postKey(returnKey, 0);
         return true;
     });
@@ -215,7 +215,7 @@ FirefoxDriver::Result<FirefoxStarting::Opened> FirefoxDriver::openTab(const std:
     return guarded([&] {
         const LiveFirefoxNode node = must(element(window));
         const auto button = std::dynamic_pointer_cast<const LiveFirefoxNode>(findIn(node, "tabs-newtab-button"));
-        if (!button) fail("Firefox's new tab button wasn't found");
+        if (!button) throwFailed("Firefox's new tab button wasn't found");
         std::set<std::string> before;
         const auto current = must(read());
         if (const auto* w = windowIn(current, window)) {
@@ -232,7 +232,7 @@ FirefoxDriver::Result<FirefoxStarting::Opened> FirefoxDriver::openTab(const std:
             }
             access_.wait(pollPause);
         }
-        fail("Firefox didn't open it");
+        throwFailed("Firefox didn't open it");
     });
 }
 
@@ -253,11 +253,11 @@ FirefoxDriver::Result<FirefoxStarting::Opened> FirefoxDriver::openWindowAfterKey
             if (made) break;
             access_.wait(pollPause);
         }
-        if (!made) fail("Firefox didn't open it");
+        if (!made) throwFailed("Firefox didn't open it");
         // A window that another one follows was not the one asked for.
         access_.wait(newWindowSettle);
         const auto again = must(newWindow(must(read()), before));
-        if (!again || again->id != made->id) fail(severalWindows);
+        if (!again || again->id != made->id) throwFailed(severalWindows);
     });
     if (!appeared) {
         // Close what the keys opened and nobody uses yet; a failing read closes nothing.
@@ -318,15 +318,15 @@ FirefoxDriver::Result<void> FirefoxDriver::close(const std::string& window) {
         const auto& node = live.element();
         const auto value = node.copyAttribute("AXCloseButton");
         const auto button = value ? node.element(*value) : std::nullopt;
-        if (!button) fail("Firefox's close button wasn't found");
+        if (!button) throwFailed("Firefox's close button wasn't found");
         const int result = button->performAction("AXPress");
         if (result != ax::axError::success)
-            fail(fmt::format("Firefox refused to close the window (AXError {})", result));
+            throwFailed(fmt::format("Firefox refused to close the window (AXError {})", result));
         for (int poll = 0; poll < closePolls; ++poll) {
             if (windowIn(must(read()), window) == nullptr) return;
             access_.wait(pollPause);
         }
-        fail("Firefox didn't close the window (is it asking first?)");
+        throwFailed("Firefox didn't close the window (is it asking first?)");
     });
 }
 
@@ -391,7 +391,7 @@ std::expected<std::map<std::string, std::string>, FirefoxDriverError> addresses(
         std::map<std::string, std::string> found;
         for (const auto& tab : tabs) {
             auto address = must(driver.address(tab, window));
-            if (!address) fail("couldn't read the address of a Firefox tab");
+            if (!address) throwFailed("couldn't read the address of a Firefox tab");
             found[tab] = *address;
         }
         return found;
