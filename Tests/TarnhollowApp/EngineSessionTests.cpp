@@ -17,7 +17,7 @@ using engine::EngineStatus;
 using engine::SessionTabWindow;
 using testing::SessionShellFixture;
 
-class RecordingEvents final : public core::SessionEvents {
+class RecordingSessionEvents final : public core::SessionEvents {
 public:
     using core::SessionEvents::session;
     void session(std::optional<SessionProblem> problem, std::optional<std::string> app) override {
@@ -59,7 +59,7 @@ protected:
     platform::desktop::Pid notesPID = 0;
     std::shared_ptr<EngineSession> session;
     std::shared_ptr<testing::RecordingIslands> islands;
-    std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
+    std::shared_ptr<RecordingSessionEvents> events = std::make_shared<RecordingSessionEvents>();
 };
 
 TEST_F(EngineSessionTest, EveryStatusReachesTheFlowWithTheCoreProblem) {
@@ -96,7 +96,7 @@ TEST_F(EngineSessionTest, AReceiverAttachedDuringAProblemLearnsItAtOnce) {
 
     // Once the problem cleared, a new receiver hears nothing until the next pass.
     report(EngineStatus{});
-    auto later = std::make_shared<RecordingEvents>();
+    auto later = std::make_shared<RecordingSessionEvents>();
     session->setEvents(later);
     EXPECT_TRUE(later->reports.empty());
 }

@@ -26,10 +26,10 @@ using core::PlanTarget;
 using nlohmann::json;
 using ::testing::ElementsAre;
 
-const BrowserRef chrome{"com.google.Chrome", "Chrome", "Google Chrome"};
-const BrowserRef safari{"com.apple.Safari", "Safari", "Safari"};
-const BrowserRef firefox{"org.mozilla.firefox", "Firefox", "Firefox"};
-const BrowserRef nightly{"org.mozilla.nightly", "Firefox Nightly", "Firefox Nightly"};
+const BrowserRef chromeRef{"com.google.Chrome", "Chrome", "Google Chrome"};
+const BrowserRef safariRef{"com.apple.Safari", "Safari", "Safari"};
+const BrowserRef firefoxRef{"org.mozilla.firefox", "Firefox", "Firefox"};
+const BrowserRef nightlyRef{"org.mozilla.nightly", "Firefox Nightly", "Firefox Nightly"};
 
 class BrowserDesktopTest : public ::testing::Test {
 protected:
@@ -95,40 +95,40 @@ TEST_F(LivePermissionsTest, AutomationIsReadWithoutAskingThenAskedOnce) {
         SCOPED_TRACE(answer);
         desk = desktopsim::makeInProcessDesktop();
         LivePermissions fresh(LivePermissions::Options{desk, [](std::function<void()> work) { work(); }, nullptr});
-        install(chrome);
-        launch(chrome);
+        install(chromeRef);
+        launch(chromeRef);
         permissions({{"automation", {{"default", "notDetermined"}, {"promptAnswer", answer}}}});
-        EXPECT_EQ(fresh.access(chrome), BrowserAccess::notDetermined);
+        EXPECT_EQ(fresh.access(chromeRef), BrowserAccess::notDetermined);
         const auto expected = std::string(answer) == "granted" ? BrowserAccess::granted : BrowserAccess::denied;
-        EXPECT_EQ(run(fresh.request(chrome)), expected);
-        EXPECT_EQ(fresh.access(chrome), expected);
+        EXPECT_EQ(run(fresh.request(chromeRef)), expected);
+        EXPECT_EQ(fresh.access(chromeRef), expected);
     }
 }
 
 TEST_F(LivePermissionsTest, ABrowserNotRunningIsOpenedInTheBackgroundFirst) {
-    install(safari);
+    install(safariRef);
     permissions({{"automation", {{"default", "notDetermined"}, {"promptAnswer", "granted"}}}});
-    EXPECT_EQ(adapter.access(safari), BrowserAccess::notDetermined);
-    EXPECT_EQ(run(adapter.request(safari)), BrowserAccess::granted);
+    EXPECT_EQ(adapter.access(safariRef), BrowserAccess::notDetermined);
+    EXPECT_EQ(run(adapter.request(safariRef)), BrowserAccess::granted);
     const auto apps = desk->runningApps();
     ASSERT_EQ(apps.size(), 1u);
-    EXPECT_EQ(apps[0].bundleID, safari.bundleID);
+    EXPECT_EQ(apps[0].bundleID, safariRef.bundleID);
     EXPECT_FALSE(apps[0].active) << "opened without being brought forward";
 }
 
 TEST_F(LivePermissionsTest, FirefoxNeverAskedThenRefusedAfterAMinuteOfWaiting) {
     permissions({{"accessibility", {{"default", false}}}});
-    EXPECT_EQ(adapter.access(firefox), BrowserAccess::notDetermined);
+    EXPECT_EQ(adapter.access(firefoxRef), BrowserAccess::notDetermined);
     const double start = clock.nowSeconds();
-    EXPECT_EQ(run(adapter.request(firefox)), BrowserAccess::denied);
+    EXPECT_EQ(run(adapter.request(firefoxRef)), BrowserAccess::denied);
     EXPECT_GE(clock.nowSeconds() - start, 60.0);
-    EXPECT_EQ(adapter.access(firefox), BrowserAccess::denied);
-    EXPECT_EQ(adapter.access(nightly), BrowserAccess::denied);
+    EXPECT_EQ(adapter.access(firefoxRef), BrowserAccess::denied);
+    EXPECT_EQ(adapter.access(nightlyRef), BrowserAccess::denied);
 }
 
 TEST_F(LivePermissionsTest, AccessibilityGrantedWhileWaitingIsSeenAtTheNextLook) {
     permissions({{"accessibility", {{"default", false}}}});
-    auto asking = adapter.request(firefox);
+    auto asking = adapter.request(firefoxRef);
     std::optional<BrowserAccess> answer;
     bool done = false;
     dispatch::detail::storeResult(std::move(asking), &answer, &done).detach();
@@ -139,24 +139,24 @@ TEST_F(LivePermissionsTest, AccessibilityGrantedWhileWaitingIsSeenAtTheNextLook)
     clock.settle();
     ASSERT_TRUE(done);
     EXPECT_EQ(answer, BrowserAccess::granted);
-    EXPECT_EQ(adapter.access(firefox), BrowserAccess::granted);
+    EXPECT_EQ(adapter.access(firefoxRef), BrowserAccess::granted);
 }
 
 TEST_F(LivePermissionsTest, InstalledBrowsersInTableOrderFirefoxIncluded) {
     EXPECT_TRUE(adapter.installedBrowsers().empty());
-    install(nightly);
-    install(safari);
-    install(chrome);
+    install(nightlyRef);
+    install(safariRef);
+    install(chromeRef);
     const auto found = adapter.installedBrowsers();
     std::vector<std::string> ids;
     for (const auto& browser : found) ids.push_back(browser.bundleID);
     EXPECT_THAT(ids, ElementsAre("com.google.Chrome", "com.apple.Safari", "org.mozilla.nightly"));
-    EXPECT_EQ(found[0], chrome);
+    EXPECT_EQ(found[0], chromeRef);
 }
 
 TEST_F(LivePermissionsTest, SettingsNameThePermissionToGrant) {
-    adapter.openSettings(nightly);
-    adapter.openSettings(chrome);
+    adapter.openSettings(nightlyRef);
+    adapter.openSettings(chromeRef);
     EXPECT_THAT(lines, ElementsAre("permissions: allow Accessibility (x-apple.systempreferences:com.apple.preference."
                                    "security?Privacy_Accessibility)",
                                    "permissions: allow Automation of Chrome (x-apple.systempreferences:com.apple."
@@ -179,12 +179,12 @@ protected:
 };
 
 TEST_F(LivePreflightTest, ABrowserRunningTwiceIsAnIssueOnlyForAnUnchosenCopy) {
-    install(chrome);
-    install(safari);
-    const auto a = launch(chrome);
-    const auto b = launch(chrome);
-    automated.insert(launch(safari));
-    const auto s = launch(safari);
+    install(chromeRef);
+    install(safariRef);
+    const auto a = launch(chromeRef);
+    const auto b = launch(chromeRef);
+    automated.insert(launch(safariRef));
+    const auto s = launch(safariRef);
     struct Case {
         const char* what;
         std::vector<PlanTarget> targets;
@@ -192,17 +192,17 @@ TEST_F(LivePreflightTest, ABrowserRunningTwiceIsAnIssueOnlyForAnUnchosenCopy) {
     };
     for (const auto& c : std::vector<Case>{
              {"whole browser and saved pages don't count",
-              {PlanTarget::browserWhole(chrome), PlanTarget::browserPages(chrome, {})},
+              {PlanTarget::browserWhole(chromeRef), PlanTarget::browserPages(chromeRef, {})},
               {}},
              {"two windows of one copy while another runs",
-              {PlanTarget::browserWindow(windowOf(chrome, a, "1")),
-               PlanTarget::browserTabs(windowOf(chrome, a, "2"), {})},
-              {core::PreflightIssue::runningTwice(chrome, b)}},
+              {PlanTarget::browserWindow(windowOf(chromeRef, a, "1")),
+               PlanTarget::browserTabs(windowOf(chromeRef, a, "2"), {})},
+              {core::PreflightIssue::runningTwice(chromeRef, b)}},
              {"a window of each copy",
-              {PlanTarget::browserWindow(windowOf(chrome, a, "1")),
-               PlanTarget::browserWindow(windowOf(chrome, b, "3"))},
+              {PlanTarget::browserWindow(windowOf(chromeRef, a, "1")),
+               PlanTarget::browserWindow(windowOf(chromeRef, b, "3"))},
               {}},
-             {"an automation copy is not the user's", {PlanTarget::browserWindow(windowOf(safari, s, "1"))}, {}},
+             {"an automation copy is not the user's", {PlanTarget::browserWindow(windowOf(safariRef, s, "1"))}, {}},
          }) {
         EXPECT_EQ(preflight.issues(planOf(c.targets)), c.issues) << c.what;
     }
@@ -218,16 +218,16 @@ TEST_F(LivePreflightTest, ResolvingQuitsTheOtherCopyAndWaitsAtMostFiveSeconds) {
         SCOPED_TRACE(c.quitDelay);
         desk = desktopsim::makeInProcessDesktop();
         preflight = LivePreflight(desk, [](std::int32_t) { return false; });
-        install(chrome, c.quitDelay);
-        launch(chrome);
-        const auto other = launch(chrome);
+        install(chromeRef, c.quitDelay);
+        launch(chromeRef);
+        const auto other = launch(chromeRef);
         const double start = clock.nowSeconds();
-        EXPECT_EQ(run(preflight.resolve(core::PreflightIssue::runningTwice(chrome, other))), c.resolved);
+        EXPECT_EQ(run(preflight.resolve(core::PreflightIssue::runningTwice(chromeRef, other))), c.resolved);
         EXPECT_LE(clock.nowSeconds() - start, c.waitedAtMost);
         EXPECT_GE(clock.nowSeconds() - start, c.resolved ? 1.0 : 5.0);
     }
     // A copy that is already gone is resolved at once.
-    EXPECT_TRUE(run(preflight.resolve(core::PreflightIssue::runningTwice(chrome, 999999))));
+    EXPECT_TRUE(run(preflight.resolve(core::PreflightIssue::runningTwice(chromeRef, 999999))));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 using namespace tarnhollow::core;
 namespace dispatch = tarnhollow::platform::dispatch;
 using Panel = AccountFlow::AccountPanel;
-using Stage = AccountFlow::Stage;
+using AccountStage = AccountFlow::Stage;
 using tarnhollow::platform::foundation::Date;
 
 void settle() {
@@ -173,27 +173,27 @@ TEST_F(AccountFlowTest, WithoutServiceEverythingIsSilent) {
 
 TEST_F(AccountFlowTest, OpensOnTheStageTheAccountCalls) {
     open();
-    EXPECT_EQ(panel(), Panel(Stage::pick(), Panel::Origin::settings, std::nullopt));
+    EXPECT_EQ(panel(), Panel(AccountStage::pick(), Panel::Origin::settings, std::nullopt));
     EXPECT_TRUE(service->calls.empty());  // nothing to refresh while signed out
 
     make(person());
     EXPECT_EQ(flow->account(), person());
     open();
-    EXPECT_EQ(panel().stage, Stage::signedIn());
+    EXPECT_EQ(panel().stage, AccountStage::signedIn());
     EXPECT_EQ(service->calls, std::vector<std::string>{"refresh"});
 }
 
 TEST_F(AccountFlowTest, ProviderSignInAdoptsTheAccount) {
     open();
     flow->signIn(IdentityProvider::google);
-    EXPECT_EQ(panel().stage, Stage::waiting(IdentityProvider::google));
+    EXPECT_EQ(panel().stage, AccountStage::waiting(IdentityProvider::google));
     flow->signIn(IdentityProvider::apple);  // already waiting: refused
     settle();
     EXPECT_EQ(service->calls, std::vector<std::string>{"signIn google"});
     EXPECT_EQ(flow->signInAttempt(), 1);
     service->signIns.give(person());
     EXPECT_EQ(flow->account(), person());
-    EXPECT_EQ(panel().stage, Stage::signedIn());
+    EXPECT_EQ(panel().stage, AccountStage::signedIn());
     EXPECT_TRUE(events.empty());
 }
 
@@ -228,7 +228,7 @@ TEST_F(AccountFlowTest, SignInFailuresTable) {
         flow->signIn(IdentityProvider::google);
         settle();
         service->signIns.give(std::unexpected(c.error));
-        EXPECT_EQ(panel().stage, Stage::pick());
+        EXPECT_EQ(panel().stage, AccountStage::pick());
         EXPECT_EQ(panel().error, c.shown);
         if (c.counted) {
             EXPECT_EQ(events, std::vector<TelemetryEvent>{signInFailure(*c.counted)});
@@ -243,9 +243,9 @@ TEST_F(AccountFlowTest, LateAnswersAfterBack) {
     flow->signIn(IdentityProvider::apple);
     settle();
     flow->accountBack();  // back to pick, attempt abandoned
-    EXPECT_EQ(panel().stage, Stage::pick());
+    EXPECT_EQ(panel().stage, AccountStage::pick());
     service->signIns.give(std::unexpected(AccountError::refused("no")));
-    EXPECT_EQ(panel().stage, Stage::pick());
+    EXPECT_EQ(panel().stage, AccountStage::pick());
     EXPECT_FALSE(panel().error);
     EXPECT_EQ(events, std::vector<TelemetryEvent>{signInFailure(ErrorCode::refused)});  // still counted
 
@@ -254,7 +254,7 @@ TEST_F(AccountFlowTest, LateAnswersAfterBack) {
     flow->accountBack();
     service->signIns.give(person());  // a late success is adopted
     EXPECT_EQ(flow->account(), person());
-    EXPECT_EQ(panel().stage, Stage::signedIn());
+    EXPECT_EQ(panel().stage, AccountStage::signedIn());
 }
 
 TEST_F(AccountFlowTest, EmailStepSendsTrimmedAndWaitsForTheLink) {
@@ -267,11 +267,11 @@ TEST_F(AccountFlowTest, EmailStepSendsTrimmedAndWaitsForTheLink) {
     flow->setAccountEmail("other@example.org");  // ignored while sending
     EXPECT_EQ(panel().email, "  mara@example.org  ");
     service->linkSends.give(mailed());
-    EXPECT_EQ(panel().stage, Stage::checkInbox("mara@example.org"));
+    EXPECT_EQ(panel().stage, AccountStage::checkInbox("mara@example.org"));
     EXPECT_FALSE(panel().sendingEmail);
     EXPECT_EQ(service->calls, (std::vector<std::string>{"send mara@example.org", "await L1"}));
     service->linkWaits.give(person());
-    EXPECT_EQ(panel().stage, Stage::signedIn());
+    EXPECT_EQ(panel().stage, AccountStage::signedIn());
     EXPECT_EQ(flow->account(), person());
 }
 
@@ -279,7 +279,7 @@ TEST_F(AccountFlowTest, EmailSendFailureShowsItsMessage) {
     open();
     typeAndSubmit("mara@example.org");
     service->linkSends.give(std::unexpected(AccountError::refused("Too many links. Wait a minute.")));
-    EXPECT_EQ(panel().stage, Stage::pick());
+    EXPECT_EQ(panel().stage, AccountStage::pick());
     EXPECT_EQ(panel().error, "Too many links. Wait a minute.");
     EXPECT_FALSE(panel().sendingEmail);
     EXPECT_TRUE(events.empty());
@@ -290,11 +290,11 @@ TEST_F(AccountFlowTest, UseDifferentEmailCancelsTheWait) {
     typeAndSubmit("mara@example.org");
     service->linkSends.give(mailed());
     flow->useDifferentEmail();
-    EXPECT_EQ(panel().stage, Stage::pick());
+    EXPECT_EQ(panel().stage, AccountStage::pick());
     EXPECT_EQ(panel().email, "mara@example.org");
     service->linkWaits.give(std::unexpected(AccountError::cancelled()));
     EXPECT_EQ(service->waitCancelled, std::vector<bool>{true});
-    EXPECT_EQ(panel().stage, Stage::pick());
+    EXPECT_EQ(panel().stage, AccountStage::pick());
 }
 
 TEST_F(AccountFlowTest, ClosingWhileSendingDropsTheAnswer) {
@@ -312,9 +312,9 @@ TEST_F(AccountFlowTest, BackActionTable) {
     make(person());
     open();
     flow->startAccountEmail(Panel::Purpose::change);
-    EXPECT_EQ(panel().stage, Stage::pick());
+    EXPECT_EQ(panel().stage, AccountStage::pick());
     flow->accountBack();  // change while signed in: back to the card
-    EXPECT_EQ(panel().stage, Stage::signedIn());
+    EXPECT_EQ(panel().stage, AccountStage::signedIn());
     EXPECT_EQ(panel().purpose, Panel::Purpose::signIn);
     flow->accountBack();  // from the card: closed
     EXPECT_FALSE(flow->accountPanel());
@@ -333,7 +333,7 @@ TEST_F(AccountFlowTest, ChangeEmailConfirmsThroughTheInbox) {
     changed.email = "new@example.org";
     service->linkWaits.give(changed);
     EXPECT_EQ(flow->account(), changed);
-    EXPECT_EQ(panel().stage, Stage::signedIn());
+    EXPECT_EQ(panel().stage, AccountStage::signedIn());
     EXPECT_EQ(panel().purpose, Panel::Purpose::signIn);
 }
 
@@ -346,7 +346,7 @@ TEST_F(AccountFlowTest, ChangeAnsweredBySessionEndSignsOut) {
     service->kept.reset();  // the backend forgot the ended session
     service->linkSends.give(std::unexpected(AccountError::cancelled()));
     EXPECT_FALSE(flow->account());
-    EXPECT_EQ(panel(), Panel(Stage::pick(), Panel::Origin::settings, std::nullopt));
+    EXPECT_EQ(panel(), Panel(AccountStage::pick(), Panel::Origin::settings, std::nullopt));
 }
 
 TEST_F(AccountFlowTest, RefreshAdoptsSignsOutOrKeeps) {
@@ -370,7 +370,7 @@ TEST_F(AccountFlowTest, RefreshAdoptsSignsOutOrKeeps) {
     settle();
     service->refreshes.give(std::nullopt);  // the server no longer knows the session
     EXPECT_FALSE(flow->account());
-    EXPECT_EQ(panel().stage, Stage::pick());
+    EXPECT_EQ(panel().stage, AccountStage::pick());
 }
 
 TEST_F(AccountFlowTest, RefreshForAnotherAccountIsDropped) {
@@ -395,7 +395,7 @@ TEST_F(AccountFlowTest, SignOutLeavesAFreshPickPanel) {
     flow->signOut();
     settle();
     EXPECT_FALSE(flow->account());
-    EXPECT_EQ(panel(), Panel(Stage::pick(), Panel::Origin::settings, std::nullopt));
+    EXPECT_EQ(panel(), Panel(AccountStage::pick(), Panel::Origin::settings, std::nullopt));
     EXPECT_EQ(service->calls.back(), "signOut");
 }
 
@@ -411,7 +411,7 @@ TEST_F(AccountFlowTest, DeletionAsksThenDeletes) {
     EXPECT_FALSE(panel().confirmingDelete);
     settle();
     service->deletions.give(std::unexpected(AccountError::offline()));
-    EXPECT_EQ(panel().stage, Stage::signedIn());
+    EXPECT_EQ(panel().stage, AccountStage::signedIn());
     EXPECT_EQ(panel().error, AccountError::offline().message());
     EXPECT_TRUE(flow->account());
 
@@ -420,7 +420,7 @@ TEST_F(AccountFlowTest, DeletionAsksThenDeletes) {
     settle();
     service->deletions.give({});
     EXPECT_FALSE(flow->account());
-    EXPECT_EQ(panel().stage, Stage::pick());
+    EXPECT_EQ(panel().stage, AccountStage::pick());
 }
 
 TEST_F(AccountFlowTest, DeletionFailingWithEndedSessionSignsOutAndSaysWhy) {
@@ -433,7 +433,7 @@ TEST_F(AccountFlowTest, DeletionFailingWithEndedSessionSignsOutAndSaysWhy) {
     service->kept.reset();
     service->deletions.give(std::unexpected(AccountError::refused("Sign in again to delete your account.")));
     EXPECT_FALSE(flow->account());
-    EXPECT_EQ(panel().stage, Stage::pick());
+    EXPECT_EQ(panel().stage, AccountStage::pick());
     EXPECT_EQ(panel().error, "Sign in again to delete your account.");
 }
 

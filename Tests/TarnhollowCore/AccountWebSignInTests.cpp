@@ -10,7 +10,7 @@ namespace {
 const AccountError appleRefused = AccountError::refused("Sign in with Apple didn\u2019t work. Try again.");
 const AccountError googleRefused = AccountError::refused("Signing in with Google didn\u2019t work. Try again.");
 
-std::vector<std::string> names(const std::string& address) {
+std::vector<std::string> signInNames(const std::string& address) {
     std::vector<std::string> out;
     for (const auto& item : queryItems(address)) out.push_back(item.name);
     return out;
@@ -21,8 +21,8 @@ std::vector<std::string> names(const std::string& address) {
 TEST(AccountWebPages, ListTheirItemsInOrderAndRoundTrip) {
     const std::string apple = AppleWebSignIn::page("io.velmorra.web", "https://velmorra.io/return", "", "");
     EXPECT_TRUE(apple.starts_with("https://appleid.apple.com/auth/authorize?"));
-    EXPECT_EQ(names(apple), (std::vector<std::string>{"client_id", "redirect_uri", "response_type", "response_mode",
-                                                      "scope", "state", "nonce"}));
+    EXPECT_EQ(signInNames(apple), (std::vector<std::string>{"client_id", "redirect_uri", "response_type",
+                                                            "response_mode", "scope", "state", "nonce"}));
     auto items = queryItems(apple);
     EXPECT_EQ(queryValue(items, "response_type"), "code id_token");
     EXPECT_EQ(queryValue(items, "redirect_uri"), "https://velmorra.io/return");
@@ -30,7 +30,7 @@ TEST(AccountWebPages, ListTheirItemsInOrderAndRoundTrip) {
 
     const std::string google =
         GoogleWebSignIn::page("id.apps", "http://127.0.0.1:9/oauthredirect", "ch", "st&x=1", "nh", "http://p/auth");
-    EXPECT_EQ(names(google),
+    EXPECT_EQ(signInNames(google),
               (std::vector<std::string>{"client_id", "redirect_uri", "response_type", "scope", "code_challenge",
                                         "code_challenge_method", "state", "nonce", "prompt"}));
     EXPECT_EQ(queryValue(queryItems(google), "state"), "st&x=1");

@@ -7,7 +7,7 @@ namespace {
 
 using Phase = AppFlow::Phase;
 using Page = AppFlow::Page;
-using Kind = SettingChange::Kind;
+using ChangeKind = SettingChange::Kind;
 
 std::vector<SettingChange> changes(const FlowFixture& f) {
     std::vector<SettingChange> found;
@@ -80,8 +80,8 @@ TEST(AppFlowSettings, SettersCountOnlyRealChanges) {
     f.flow->disallow("com.example.Notes");
     EXPECT_EQ(changes(f), (std::vector<SettingChange>{
                               SettingChange::backdrop(BackdropKind::wall), SettingChange::appIcon(AppIconStyle::mint),
-                              SettingChange::exitMode(ExitMode::typing), SettingChange::of(Kind::allowedApps),
-                              SettingChange::of(Kind::allowedApps)}));
+                              SettingChange::exitMode(ExitMode::typing), SettingChange::of(ChangeKind::allowedApps),
+                              SettingChange::of(ChangeKind::allowedApps)}));
     EXPECT_TRUE(f.store->stored.allowed.empty());
 }
 
@@ -200,7 +200,7 @@ TEST(AppFlowPreviews, PollCountsAGrantAfterFourPointSevenSecondsAsFour) {
     EXPECT_EQ(f.flow->page(), Page::settings);  // back where it came from
     EXPECT_FALSE(f.flow->previewsSetup());
     EXPECT_TRUE(f.store->stored.realPreviews);
-    EXPECT_EQ(changes(f), std::vector<SettingChange>{SettingChange::of(Kind::realPreviews)});
+    EXPECT_EQ(changes(f), std::vector<SettingChange>{SettingChange::of(ChangeKind::realPreviews)});
     f.advance(5);
     EXPECT_EQ(f.usage->all<TelemetryEvent::PermissionResult>().size(), 1u);
 }
@@ -237,10 +237,10 @@ TEST(AppFlowReservationSettings, EachSetterCountsAndLetsTheCentreSave) {
     f.flow->setAllowSnooze(false);
     f.flow->setHeadsUpLead(HeadsUpLead::fiveMinutes);
     f.flow->setAfterSleep(AfterSleep::skip);
-    EXPECT_EQ(changes(f),
-              (std::vector<SettingChange>{SettingChange::of(Kind::allowSkip), SettingChange::of(Kind::allowSkip),
-                                          SettingChange::of(Kind::allowSnooze), SettingChange::of(Kind::headsUpLead),
-                                          SettingChange::of(Kind::afterSleep)}));
+    EXPECT_EQ(changes(f), (std::vector<SettingChange>{
+                              SettingChange::of(ChangeKind::allowSkip), SettingChange::of(ChangeKind::allowSkip),
+                              SettingChange::of(ChangeKind::allowSnooze), SettingChange::of(ChangeKind::headsUpLead),
+                              SettingChange::of(ChangeKind::afterSleep)}));
     EXPECT_EQ(f.reservations->calls, (std::vector<std::string>{"allowSkip on", "allowSkip on", "allowSnooze off",
                                                                "lead 300", "afterSleep skip"}));
 }

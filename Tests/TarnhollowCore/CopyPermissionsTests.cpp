@@ -35,12 +35,12 @@ TEST(CopyPermissions, FirefoxFamilyIsReadThroughAccessibilityEveryOtherScripted)
 }
 
 TEST(CopyPermissions, GuideQuotesTheButtonOnlyOnItsClickSteps) {
-    using Step = PreviewsGuide::Step;
-    const std::vector<std::pair<Step, Copy::GuideCaption>> cases{
-        {Step::allow, {"Click “Ouvrir Réglages Système”", "macOS asks first."}},
-        {Step::switchOn, {"Switch on Tarnhollow", "macOS may ask for your password or Touch ID."}},
-        {Step::reopen, {"Click “Ouvrir Réglages Système”", "Tarnhollow opens again, ready."}},
-        {Step::done, {"That’s it", "Each window shows as it really is."}},
+    using GuideStep = PreviewsGuide::Step;
+    const std::vector<std::pair<GuideStep, Copy::GuideCaption>> cases{
+        {GuideStep::allow, {"Click “Ouvrir Réglages Système”", "macOS asks first."}},
+        {GuideStep::switchOn, {"Switch on Tarnhollow", "macOS may ask for your password or Touch ID."}},
+        {GuideStep::reopen, {"Click “Ouvrir Réglages Système”", "Tarnhollow opens again, ready."}},
+        {GuideStep::done, {"That’s it", "Each window shows as it really is."}},
     };
     for (const auto& [step, expected] : cases) {
         EXPECT_EQ(Copy::previewsGuide(step, "Ouvrir Réglages Système"), expected) << static_cast<int>(step);

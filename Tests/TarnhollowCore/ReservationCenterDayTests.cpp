@@ -12,7 +12,7 @@
 
 using namespace tarnhollow::core;
 using namespace tarnhollow::core::testing;
-using Kind = ReservationCenter::HeadsUp::Kind;
+using HeadsUpKind = ReservationCenter::HeadsUp::Kind;
 using Outcome = OccurrenceRecord::Outcome;
 
 namespace {
@@ -20,7 +20,7 @@ namespace {
 const CalendarDay today{2025, 3, 12};
 Date todayAt(int hour, int minute = 0, int second = 0) { return local(berlin(), 2025, 3, 12, hour, minute, second); }
 
-std::optional<Kind::Case> cardKind(const ReservationCenter& center) {
+std::optional<HeadsUpKind::Case> cardKind(const ReservationCenter& center) {
     if (!center.headsUp()) return std::nullopt;
     return center.headsUp()->kind.value;
 }
@@ -51,7 +51,7 @@ TEST(ReservationCenterDay, WakeTimerLooksAtEachStageChangeAndBeginsOnTime) {
     f.advanceTo(todayAt(9, 59, 0));
     ASSERT_FALSE(looks.empty());
     EXPECT_EQ(looks.back(), todayAt(9, 59) - todayAt(8, 58, 30));  // the heads-up exactly a minute before
-    EXPECT_EQ(cardKind(f.center), Kind::Case::countdown);
+    EXPECT_EQ(cardKind(f.center), HeadsUpKind::Case::countdown);
     EXPECT_TRUE(f.center.headsUp()->canSnooze);
 
     looks.clear();
@@ -93,7 +93,7 @@ TEST(ReservationCenterDay, WithTheLeadOffItBeginsAtItsStartWithoutACountdown) {
 TEST(ReservationCenterDay, EarlyAndLateStartsAskForTheirMinutes) {
     {
         DayFixture f(todayAt(9, 59, 10));
-        ASSERT_EQ(cardKind(f.center), Kind::Case::countdown);
+        ASSERT_EQ(cardKind(f.center), HeadsUpKind::Case::countdown);
         f.center.startNow();
         ASSERT_EQ(f.host->begun.size(), 1u);
         EXPECT_EQ(f.host->begun[0].second, 60);  // early: the full length
@@ -114,7 +114,7 @@ TEST(ReservationCenterDay, SheetOpenCardWaitsForAnAnswerOrTheSheetClosing) {
     DayFixture f(todayAt(9, 50));
     f.host->moment = ReservationMoment::open();
     f.advanceTo(todayAt(10));
-    EXPECT_EQ(cardKind(f.center), Kind::Case::sheetOpen);
+    EXPECT_EQ(cardKind(f.center), HeadsUpKind::Case::sheetOpen);
     EXPECT_TRUE(f.host->begun.empty());
     f.center.dismissHeadsUp();
     EXPECT_FALSE(f.center.headsUp().has_value());
@@ -136,13 +136,13 @@ TEST(ReservationCenterDay, RunningSessionCardSwitchesOnlyWhenItMayEnd) {
     DayFixture f(todayAt(9, 58));
     f.host->moment = ReservationMoment::session(false);  // on a break
     f.advanceTo(todayAt(9, 59, 30));
-    EXPECT_EQ(f.center.headsUp()->kind, Kind::sessionRunning(false));
+    EXPECT_EQ(f.center.headsUp()->kind, HeadsUpKind::sessionRunning(false));
     f.center.startNow();
     EXPECT_EQ(f.host->endRequests, 0);
 
     f.host->moment = ReservationMoment::session(true);
     f.advanceTo(todayAt(10, 1));
-    EXPECT_EQ(f.center.headsUp()->kind, Kind::sessionRunning(true));
+    EXPECT_EQ(f.center.headsUp()->kind, HeadsUpKind::sessionRunning(true));
     f.center.startNow();
     EXPECT_EQ(f.host->endRequests, 1);
     EXPECT_FALSE(f.center.headsUp().has_value());
@@ -157,7 +157,7 @@ TEST(ReservationCenterDay, FailedStartShowsItsReasonUntilTriedAgain) {
     f.advanceTo(todayAt(10));
     ASSERT_TRUE(f.center.isStarting());
     f.center.reservationDidNotStart("The app would not open.");
-    EXPECT_EQ(f.center.headsUp()->kind, Kind::couldNotStart("The app would not open."));
+    EXPECT_EQ(f.center.headsUp()->kind, HeadsUpKind::couldNotStart("The app would not open."));
     EXPECT_TRUE(f.center.headsUp()->warns());
     EXPECT_EQ(f.host->notes.back(), "reservations: didn't start: The app would not open.");
     f.center.dismissHeadsUp();
@@ -181,7 +181,7 @@ TEST(ReservationCenterDay, MissingAppWarnsDaysAheadAndAgainInTheLastHour) {
     CenterFixture f(todayAt(8), DayFixture::stored(r));
     f.apps->absent = {"com.example.Notes"};
     f.center.look(true);
-    EXPECT_EQ(cardKind(f.center), Kind::Case::missingApp);
+    EXPECT_EQ(cardKind(f.center), HeadsUpKind::Case::missingApp);
     EXPECT_TRUE(f.center.missing().contains("com.example.Notes"));
     f.center.startNow();  // nothing to start from this card
     EXPECT_TRUE(f.host->begun.empty());
@@ -192,7 +192,7 @@ TEST(ReservationCenterDay, MissingAppWarnsDaysAheadAndAgainInTheLastHour) {
     EXPECT_EQ(f.apps->asked, asked);
 
     f.advanceTo(local(f.calendar, 2025, 3, 14, 9, 0, 30));
-    EXPECT_EQ(cardKind(f.center), Kind::Case::missingApp);
+    EXPECT_EQ(cardKind(f.center), HeadsUpKind::Case::missingApp);
     f.center.dismissHeadsUp();
     f.advanceTo(local(f.calendar, 2025, 3, 14, 9, 59, 30));
     EXPECT_FALSE(f.center.headsUp().has_value());
@@ -211,7 +211,7 @@ TEST(ReservationCenterDay, SnoozeMovesTheCountdownAndIsOfferedOnce) {
     EXPECT_EQ(f.host->events.back(), (TelemetryEvent{TelemetryEvent::ReservationFired{ReservationFiring::snoozed}}));
     EXPECT_FALSE(f.center.headsUp().has_value());  // five minutes away now
     f.advanceTo(todayAt(10, 4, 0));
-    ASSERT_EQ(cardKind(f.center), Kind::Case::countdown);
+    ASSERT_EQ(cardKind(f.center), HeadsUpKind::Case::countdown);
     EXPECT_EQ(f.center.headsUp()->start, todayAt(10, 5));
     EXPECT_FALSE(f.center.headsUp()->canSnooze);
     f.center.snooze();

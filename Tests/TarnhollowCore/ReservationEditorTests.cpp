@@ -15,8 +15,8 @@
 using namespace tarnhollow::core;
 using namespace tarnhollow::core::testing;
 using Access = ReservationEditorModel::Access;
-using Field = ReservationEditorModel::Field;
-using Kind = ReservationEditorModel::RepeatOption::Kind;
+using EditorField = ReservationEditorModel::Field;
+using RepeatKind = ReservationEditorModel::RepeatOption::Kind;
 
 namespace {
 
@@ -163,9 +163,9 @@ TEST(ReservationEditor, AccessNearTheStartAndWhileRunning) {
     auto editor = f.editing(1);
     ASSERT_EQ(editor->access(), Access::frozen);
     EXPECT_EQ(editor->lockBanner()->detail, frozenText);
-    EXPECT_TRUE(editor->canEdit(Field::end));
-    EXPECT_FALSE(editor->canEdit(Field::start));
-    EXPECT_FALSE(editor->canEdit(Field::deletion));
+    EXPECT_TRUE(editor->canEdit(EditorField::end));
+    EXPECT_FALSE(editor->canEdit(EditorField::start));
+    EXPECT_FALSE(editor->canEdit(EditorField::deletion));
     EXPECT_FALSE(editor->canStepDay());
     EXPECT_EQ(editor->endOptions().front(), 660);
     editor->stepStart(1);
@@ -189,7 +189,7 @@ TEST(ReservationEditor, AccessNearTheStartAndWhileRunning) {
     f.center.reservationStarted();
     ASSERT_EQ(editor->access(), Access::running);
     EXPECT_EQ(editor->lockBanner()->title, "Running until " + f.clock(wednesday, 675));
-    EXPECT_FALSE(editor->canEdit(Field::end));
+    EXPECT_FALSE(editor->canEdit(EditorField::end));
     EXPECT_TRUE(std::ranges::none_of(editor->difficultyChoices(), [](const auto& c) { return c.enabled; }));
     editor->setName("Renamed");
     EXPECT_EQ(editor->noticeText(), runningText);

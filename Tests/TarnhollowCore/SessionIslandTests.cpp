@@ -6,20 +6,20 @@ namespace tarnhollow::core {
 namespace {
 
 using Face = SessionIsland::Face;
-using Tab = SessionIsland::Tab;
-using Date = SessionIsland::Date;
+using IslandTab = SessionIsland::Tab;
+using IslandDate = SessionIsland::Date;
 
-const Date t{1000};
+const IslandDate t{1000};
 
 SessionIsland twoTabs(std::int64_t front = 0) {
-    return SessionIsland({Tab("Lesson", "https://learn.example.com/a"), Tab("", "https://www.docs.example.org/b")},
-                         front);
+    return SessionIsland(
+        {IslandTab("Lesson", "https://learn.example.com/a"), IslandTab("", "https://www.docs.example.org/b")}, front);
 }
 
 TEST(SessionIsland, TabsAreRenumberedAndFrontIsKeptUnchecked) {
-    Tab seven("A", "https://a.example");
+    IslandTab seven("A", "https://a.example");
     seven.id = 7;
-    Tab nine("B", "https://b.example");
+    IslandTab nine("B", "https://b.example");
     nine.id = 9;
     SessionIsland island({seven, nine}, 5);
     ASSERT_EQ(island.tabs().size(), 2u);
@@ -32,11 +32,11 @@ TEST(SessionIsland, TabsAreRenumberedAndFrontIsKeptUnchecked) {
 }
 
 TEST(SessionIsland, TabTextsFallBackFromTitleToHostToAddress) {
-    EXPECT_EQ(Tab("Lesson", "https://x.example/a").displayTitle(), "Lesson");
-    EXPECT_EQ(Tab("", "https://www.docs.example.org/b").displayTitle(), "docs.example.org");
-    EXPECT_EQ(Tab("", "https://www.docs.example.org/b").host(), "docs.example.org");
-    EXPECT_EQ(Tab("", "about:blank").host(), "");
-    EXPECT_EQ(Tab("", "about:blank").displayTitle(), "about:blank");
+    EXPECT_EQ(IslandTab("Lesson", "https://x.example/a").displayTitle(), "Lesson");
+    EXPECT_EQ(IslandTab("", "https://www.docs.example.org/b").displayTitle(), "docs.example.org");
+    EXPECT_EQ(IslandTab("", "https://www.docs.example.org/b").host(), "docs.example.org");
+    EXPECT_EQ(IslandTab("", "about:blank").host(), "");
+    EXPECT_EQ(IslandTab("", "about:blank").displayTitle(), "about:blank");
 }
 
 TEST(SessionIsland, PointerOpensAndCollapsesAfterTheDelay) {
@@ -44,7 +44,7 @@ TEST(SessionIsland, PointerOpensAndCollapsesAfterTheDelay) {
     island.pointer(true, t);
     EXPECT_EQ(island.face(), Face::open);
     island.pointer(false, t + 1);
-    EXPECT_EQ(island.nextChange(), Date{t + 1 + SessionIsland::collapseDelay});
+    EXPECT_EQ(island.nextChange(), IslandDate{t + 1 + SessionIsland::collapseDelay});
     island.advance(t + 1.25);
     EXPECT_EQ(island.face(), Face::open);
     island.advance(t + 1.26);
@@ -75,7 +75,7 @@ TEST(SessionIsland, BounceShowsTheBlockedSiteAndTheTabLandedOn) {
 
     island.bounce("not a web address", t + 0.5);
     EXPECT_EQ(island.alert()->site, "That page");
-    EXPECT_EQ(island.alertUntil(), Date{t + 2.5});  // a second bounce restarts the hold
+    EXPECT_EQ(island.alertUntil(), IslandDate{t + 2.5});  // a second bounce restarts the hold
 
     SessionIsland empty({}, 0);
     empty.bounce("https://a.example", t);
@@ -104,13 +104,13 @@ TEST(SessionIsland, BounceClearsAPendingCollapse) {
     island.pointer(true, t - 1);
     island.pointer(false, t);
     island.bounce("https://a.example", t + 0.1);
-    EXPECT_EQ(island.nextChange(), Date{t + 2.1});
+    EXPECT_EQ(island.nextChange(), IslandDate{t + 2.1});
 }
 
 TEST(SessionIsland, OwnerCollapsesAtOnceWithALeaveInThePast) {
     auto island = twoTabs();
     island.pointer(true, t);
-    island.pointer(false, Date{-1e12});
+    island.pointer(false, IslandDate{-1e12});
     island.advance(t);
     EXPECT_EQ(island.face(), Face::compact);
 }
@@ -128,7 +128,7 @@ TEST(SessionIsland, EqualityCountsEveryField) {
     auto c = twoTabs();
     c.update(c.tabs(), 0);
     EXPECT_EQ(a, c);
-    c.update({Tab("Lesson", "https://learn.example.com/a")}, 0);
+    c.update({IslandTab("Lesson", "https://learn.example.com/a")}, 0);
     EXPECT_NE(a, c);
 }
 

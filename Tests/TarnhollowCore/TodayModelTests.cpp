@@ -26,7 +26,7 @@ struct TodayFixture : CenterFixture {
     }
 };
 
-SessionPlan plan(std::vector<std::string> allowed = {}) {
+SessionPlan allowedPlan(std::vector<std::string> allowed = {}) {
     return SessionPlan({PlanTarget::app(AppItem{"com.example.Editor", "Editor"}),
                         PlanTarget::app(AppItem{"com.example.Notes", "Notes"})},
                        45, ExitMode::typing, std::move(allowed), BackdropChoice{}, {});
@@ -87,17 +87,18 @@ TEST(TodayModel, ContinuationsAndTheWeeksEndStayOutOfTheLists) {
 
 TEST(TodayModel, RunningCardForAPlanAndForAReservedSession) {
     TodayFixture f(at(wednesday, 9), {reservation(1, wednesday, 600, 60)});
-    auto model = f.make(plan({"com.example.Notes", "com.example.Music"}));
+    auto model = f.make(allowedPlan({"com.example.Notes", "com.example.Music"}));
     auto* running = std::get_if<TodayModel::RunningNow>(&model.hero.value);
     ASSERT_NE(running, nullptr);
-    EXPECT_EQ(running->title, plan().title());
+    EXPECT_EQ(running->title, allowedPlan().title());
     EXPECT_EQ(running->detail, "45 minutes \u00B7 Typing");
     EXPECT_EQ(running->appIDs,
               (std::vector<std::string>{"com.example.Editor", "com.example.Notes", "com.example.Music"}));
     EXPECT_EQ(running->blockedLine, "Editor, Notes and 1 allowed \u00B7 everything else locked");
     EXPECT_EQ(running->endLabel, "End early \u00B7 Typing");
     EXPECT_EQ(model.laterToday.size(), 1u);  // the reservation still comes later
-    EXPECT_EQ(std::get<TodayModel::RunningNow>(f.make(plan()).hero.value).blockedLine, "Every other app is locked");
+    EXPECT_EQ(std::get<TodayModel::RunningNow>(f.make(allowedPlan()).hero.value).blockedLine,
+              "Every other app is locked");
 
     f.advanceTo(at(wednesday, 10));
     f.center.look(true);  // due: it begins
@@ -105,7 +106,7 @@ TEST(TodayModel, RunningCardForAPlanAndForAReservedSession) {
     f.host->moment = ReservationMoment::session(true);
     f.center.reservationStarted();
     f.advanceTo(at(wednesday, 10, 15));
-    model = f.make(plan());
+    model = f.make(allowedPlan());
     running = std::get_if<TodayModel::RunningNow>(&model.hero.value);
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(running->title, "Editor");
@@ -118,7 +119,7 @@ TEST(TodayModel, CacheBuildsAgainOnlyWhenTheKeyChanges) {
     TodayFixture f(at(wednesday, 9), {reservation(1, wednesday, 600, 60)});
     f.center.look(true);
     TodayModelCache cache;
-    TodayModel::Inputs inputs{f.center, plan(), false, false};
+    TodayModel::Inputs inputs{f.center, allowedPlan(), false, false};
     const TodayModel* first = &cache.get(inputs);
     const std::string before = first->laterToday.at(0).inText;
     f.advance(20);  // a look within the same minute
@@ -126,7 +127,7 @@ TEST(TodayModel, CacheBuildsAgainOnlyWhenTheKeyChanges) {
     EXPECT_EQ(&cache.get(inputs), first);
     EXPECT_EQ(cache.get(inputs).laterToday.at(0).inText, before);
 
-    TodayModel::Inputs onBreak{f.center, plan(), true, false};
+    TodayModel::Inputs onBreak{f.center, allowedPlan(), true, false};
     EXPECT_NE(TodayModel::key(onBreak), TodayModel::key(inputs));
     EXPECT_TRUE(std::get<TodayModel::RunningNow>(cache.get(onBreak).hero.value).onBreak);
     f.advance(60);

@@ -14,7 +14,7 @@ using namespace tarnhollow::core;
 using namespace tarnhollow::core::testing;
 using tarnhollow::platform::foundation::Date;
 using tarnhollow::platform::foundation::DateComponents;
-using Kind = UpdateCenter::Window::Kind;
+using WindowKind = UpdateCenter::Window::Kind;
 
 namespace {
 
@@ -39,7 +39,7 @@ struct UpdateCenterTest : ::testing::Test {
         center->start();
         return center;
     }
-    std::optional<Kind> shown() const {
+    std::optional<WindowKind> shown() const {
         auto window = center->window();
         return window ? std::optional(window->kind) : std::nullopt;
     }
@@ -66,7 +66,7 @@ TEST_F(UpdateCenterTest, StartTurnsAnArrivedInstallIntoWhatsNewAndTidies) {
     EXPECT_FALSE(p.reminder);
     EXPECT_TRUE(host->logged("updates: now on 1.0"));
     EXPECT_TRUE(center->statusItemClicked());
-    EXPECT_EQ(shown(), Kind::whatsNew);
+    EXPECT_EQ(shown(), WindowKind::whatsNew);
     EXPECT_TRUE(center->statusItemClicked());
     EXPECT_FALSE(center->preferences().whatsNew);
     EXPECT_EQ(host->sheets, std::vector{SheetSource::other});
@@ -124,26 +124,26 @@ TEST_F(UpdateCenterTest, AnAskedInstallDownloadsRelaunchesAndTimesOut) {
     center->install();
     EXPECT_TRUE(host->logged("updates: installing the newest version (asked)"));
     EXPECT_EQ(host->cleared, 1);
-    EXPECT_EQ(shown(), Kind::installing);
+    EXPECT_EQ(shown(), WindowKind::installing);
     EXPECT_EQ(center->updateFound(found, true), UpdateAnswer::install);
     center->update(UpdateEvent::Downloading{found, 0.4});
-    ASSERT_EQ(shown(), Kind::installing);
+    ASSERT_EQ(shown(), WindowKind::installing);
     EXPECT_EQ(center->window()->fraction, 0.4);
     scheduler->advance(119);  // every progress report gives another 120 s
     center->update(UpdateEvent::Downloading{found, 0.6});
     scheduler->advance(119);
     EXPECT_EQ(center->asked(), UpdateCenter::Asked::install());
     center->update(UpdateEvent::Ready{found});
-    EXPECT_EQ(shown(), Kind::ready);
+    EXPECT_EQ(shown(), WindowKind::ready);
     ASSERT_TRUE(center->preferences().incoming);
     EXPECT_FALSE(center->preferences().incoming->asked);
 
     center->relaunchNow();
     EXPECT_EQ(service->installs, 1);
     EXPECT_TRUE(center->preferences().incoming->asked);
-    EXPECT_EQ(shown(), Kind::relaunching);
+    EXPECT_EQ(shown(), WindowKind::relaunching);
     scheduler->advance(30);
-    EXPECT_EQ(shown(), Kind::ready);
+    EXPECT_EQ(shown(), WindowKind::ready);
 }
 
 TEST_F(UpdateCenterTest, AnInstallThatMakesNoProgressStalls) {
@@ -152,7 +152,7 @@ TEST_F(UpdateCenterTest, AnInstallThatMakesNoProgressStalls) {
     scheduler->advance(120);
     EXPECT_TRUE(host->logged("updates: the install you asked for stalled"));
     EXPECT_EQ(center->asked(), UpdateCenter::Asked::failed(UpdateFailure::other));
-    EXPECT_EQ(shown(), Kind::failed);
+    EXPECT_EQ(shown(), WindowKind::failed);
 }
 
 TEST_F(UpdateCenterTest, DuringASessionNothingIsCheckedShownOrInstalled) {
@@ -170,7 +170,7 @@ TEST_F(UpdateCenterTest, DuringASessionNothingIsCheckedShownOrInstalled) {
     EXPECT_FALSE(center->window());
     EXPECT_EQ(center->summaryOffer(), offer("2.0", true));
     host->moment = UpdateMoment::quiet;
-    EXPECT_EQ(shown(), Kind::important);
+    EXPECT_EQ(shown(), WindowKind::important);
 }
 
 TEST_F(UpdateCenterTest, WindowChoiceFollowsTheAttentionRules) {
@@ -182,20 +182,20 @@ TEST_F(UpdateCenterTest, WindowChoiceFollowsTheAttentionRules) {
         bool automatic;
         std::optional<UpdateReminder::When> reminder;
         UpdateMoment moment;
-        std::optional<Kind> expected;
+        std::optional<WindowKind> expected;
     };
     const auto afterNext = UpdateReminder::When::afterNextSession();
     const std::vector<Case> cases{
-        {"ordinary", false, true, false, false, std::nullopt, UpdateMoment::quiet, Kind::available},
+        {"ordinary", false, true, false, false, std::nullopt, UpdateMoment::quiet, WindowKind::available},
         {"busy", true, true, false, false, std::nullopt, UpdateMoment::busy, std::nullopt},
         {"notify off", false, false, false, false, std::nullopt, UpdateMoment::quiet, std::nullopt},
-        {"notify off, important", true, false, false, false, std::nullopt, UpdateMoment::quiet, Kind::important},
+        {"notify off, important", true, false, false, false, std::nullopt, UpdateMoment::quiet, WindowKind::important},
         {"skipped", false, true, true, false, std::nullopt, UpdateMoment::quiet, std::nullopt},
-        {"skipped important", true, true, true, false, std::nullopt, UpdateMoment::quiet, Kind::important},
+        {"skipped important", true, true, true, false, std::nullopt, UpdateMoment::quiet, WindowKind::important},
         {"automatic", true, true, false, true, std::nullopt, UpdateMoment::quiet, std::nullopt},
         {"after next session", false, true, false, false, afterNext, UpdateMoment::quiet, std::nullopt},
         {"reminder due", false, true, false, false, UpdateReminder::When::at(Date{1}), UpdateMoment::quiet,
-         Kind::available},
+         WindowKind::available},
         {"reminder ahead", true, true, false, false, UpdateReminder::When::at(Date{9e9}), UpdateMoment::quiet,
          std::nullopt},
     };
@@ -219,7 +219,7 @@ TEST_F(UpdateCenterTest, PinningKeepsTheShownOfferWhenSwitchingToAutomatic) {
     make(stored);
     center->setAutomatic(true);
     EXPECT_EQ(center->pinned(), "2.0");
-    EXPECT_EQ(shown(), Kind::available);
+    EXPECT_EQ(shown(), WindowKind::available);
     ASSERT_EQ(host->events.size(), 1u);
     EXPECT_EQ(host->events[0].parameters().at("value"), "true");
     center->setAutomatic(true);
@@ -332,7 +332,7 @@ TEST_F(UpdateCenterTest, FailuresReachTheWindowOrTheCard) {
     EXPECT_EQ(center->preferences().offer, offer("2.0"));
     EXPECT_EQ(host->events.back().parameters().at("code"), "securityCheck");
     center->update(UpdateEvent::Cancelled{});
-    EXPECT_EQ(shown(), Kind::failed);  // a failure stays
+    EXPECT_EQ(shown(), WindowKind::failed);  // a failure stays
 
     service->automaticValue = true;
     make();

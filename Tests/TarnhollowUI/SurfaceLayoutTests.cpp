@@ -10,7 +10,7 @@ using namespace tarnhollow::ui;
 namespace {
 
 using Input = SurfaceLayout::Input;
-using Phase = SurfaceLayout::Phase;
+using LayoutPhase = SurfaceLayout::Phase;
 using Page = SurfaceLayout::Page;
 using Tour = SurfaceLayout::Tour;
 using Size = SurfaceLayout::Size;
@@ -104,30 +104,32 @@ TEST(SurfaceLayout, ShownAndKeyFollowTheFlow) {
     };
     const Case cases[] = {
         {"", [](Input&) {}},
-        {"sheet*", [](Input& in) { in.phase = Phase::sheet; }},
-        {"sheet* tabs", [](Input& in) { in.phase = Phase::sheet, in.panelOpen = true; }},
-        {"sheet*", [](Input& in) { in.phase = Phase::sheet, in.panelOpen = true, in.page = Page::settings; }},
-        {"feedback*", [](Input& in) { in.phase = Phase::sheet, in.panelOpen = true, in.feedbackOverSheet = true; }},
-        {"feedback*", [](Input& in) { in.phase = Phase::session, in.feedbackOverSheet = true; }},
-        {"account*", [](Input& in) { in.phase = Phase::sheet, in.accountOverSheet = true; }},
-        {"", [](Input& in) { in.phase = Phase::session, in.accountOverSheet = true; }},
-        {"", [](Input& in) { in.phase = Phase::session; }},
-        {"menu*", [](Input& in) { in.phase = Phase::session, in.menuOpen = true; }},
-        {"confirm*", [](Input& in) { in.phase = Phase::session, in.confirming = true; }},
-        {"permission*", [](Input& in) { in.phase = Phase::permission; }},
-        {"preflight*", [](Input& in) { in.phase = Phase::preflight; }},
-        {"breakCard", [](Input& in) { in.phase = Phase::onBreak; }},
-        {"summary*", [](Input& in) { in.phase = Phase::summary; }},
-        {"summary", [](Input& in) { in.phase = Phase::summary, in.summaryCompleted = true; }},
-        {"sheet* fullScreen*", [](Input& in) { in.phase = Phase::sheet, in.fullScreenPreview = true; }},
-        {"", [](Input& in) { in.phase = Phase::session, in.fullScreenPreview = true; }},
+        {"sheet*", [](Input& in) { in.phase = LayoutPhase::sheet; }},
+        {"sheet* tabs", [](Input& in) { in.phase = LayoutPhase::sheet, in.panelOpen = true; }},
+        {"sheet*", [](Input& in) { in.phase = LayoutPhase::sheet, in.panelOpen = true, in.page = Page::settings; }},
+        {"feedback*",
+         [](Input& in) { in.phase = LayoutPhase::sheet, in.panelOpen = true, in.feedbackOverSheet = true; }},
+        {"feedback*", [](Input& in) { in.phase = LayoutPhase::session, in.feedbackOverSheet = true; }},
+        {"account*", [](Input& in) { in.phase = LayoutPhase::sheet, in.accountOverSheet = true; }},
+        {"", [](Input& in) { in.phase = LayoutPhase::session, in.accountOverSheet = true; }},
+        {"", [](Input& in) { in.phase = LayoutPhase::session; }},
+        {"menu*", [](Input& in) { in.phase = LayoutPhase::session, in.menuOpen = true; }},
+        {"confirm*", [](Input& in) { in.phase = LayoutPhase::session, in.confirming = true; }},
+        {"permission*", [](Input& in) { in.phase = LayoutPhase::permission; }},
+        {"preflight*", [](Input& in) { in.phase = LayoutPhase::preflight; }},
+        {"breakCard", [](Input& in) { in.phase = LayoutPhase::onBreak; }},
+        {"summary*", [](Input& in) { in.phase = LayoutPhase::summary; }},
+        {"summary", [](Input& in) { in.phase = LayoutPhase::summary, in.summaryCompleted = true; }},
+        {"sheet* fullScreen*", [](Input& in) { in.phase = LayoutPhase::sheet, in.fullScreenPreview = true; }},
+        {"", [](Input& in) { in.phase = LayoutPhase::session, in.fullScreenPreview = true; }},
         {"tourScrim*", [](Input& in) { in.tour = Tour::welcome; }},
         {"tourDemo*", [](Input& in) { in.tour = Tour::demo; }},
         {"tourScrim tourCallout*", [](Input& in) { in.tour = Tour::menuBar; }},
-        {"sheet* tourScrim", [](Input& in) { in.phase = Phase::sheet, in.panelOpen = true, in.tour = Tour::targets; }},
+        {"sheet* tourScrim",
+         [](Input& in) { in.phase = LayoutPhase::sheet, in.panelOpen = true, in.tour = Tour::targets; }},
         {"sheet* tourScrim tourCallout",
          [](Input& in) {
-             in.phase = Phase::sheet, in.tour = Tour::duration, in.tourAnchor = Rect::make(900, 600, 100, 30);
+             in.phase = LayoutPhase::sheet, in.tour = Tour::duration, in.tourAnchor = Rect::make(900, 600, 100, 30);
          }},
         {"tourScrim*", [](Input& in) { in.tour = Tour::permissions; }},
         {"tourScrim*", [](Input& in) { in.consentCardShown = true; }},
@@ -135,7 +137,7 @@ TEST(SurfaceLayout, ShownAndKeyFollowTheFlow) {
         {"headsUp", [](Input& in) { in.headsUpShown = true; }},
         {"tourScrim*", [](Input& in) { in.headsUpShown = true, in.tour = Tour::welcome; }},
         {"sheet* fullScreen*",
-         [](Input& in) { in.phase = Phase::sheet, in.headsUpShown = true, in.fullScreenPreview = true; }},
+         [](Input& in) { in.phase = LayoutPhase::sheet, in.headsUpShown = true, in.fullScreenPreview = true; }},
         {"update", [](Input& in) { in.updateShown = true; }},
     };
     for (const auto& c : cases) {
@@ -172,7 +174,7 @@ TEST(SurfaceLayout, SidePanelsTakeTheSideWithRoom) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << " / " << c.right);
         Input in = rooms(c.left, c.right);
-        in.phase = Phase::sheet;
+        in.phase = LayoutPhase::sheet;
         in.panelOpen = true;
         const auto tabs = SurfaceLayout(in)[SurfaceID::tabs];
         EXPECT_TRUE(tabs.shown);
@@ -209,7 +211,7 @@ TEST(SurfaceLayout, HoverPreviewFindsASlotOrHides) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Input in = rooms(c.left, c.right);
-        in.phase = Phase::sheet;
+        in.phase = LayoutPhase::sheet;
         in.panelOpen = c.panel;
         in.hoverInPanel = c.inPanel;
         in.tour = c.tour;
@@ -223,7 +225,7 @@ TEST(SurfaceLayout, HoverPreviewFindsASlotOrHides) {
     // The preview's top follows the hovered row, within the sheet's reach.
     for (auto [hoverTop, top] : {std::pair{50.0, 792.0}, {170.0, 692.0}, {900.0, 372.0}}) {
         Input in = rooms(800, 0);
-        in.phase = Phase::sheet;
+        in.phase = LayoutPhase::sheet;
         in.hoverTop = hoverTop;
         EXPECT_EQ(SurfaceLayout(in)[SurfaceID::hover].placement->top, top);
     }
@@ -238,7 +240,7 @@ TEST(SurfaceLayout, HoverPreviewFindsASlotOrHides) {
     };
     for (const auto& [name, set] : hidden) {
         Input in = rooms(800, 0);
-        in.phase = Phase::sheet;
+        in.phase = LayoutPhase::sheet;
         in.hoverTop = 50;
         set(in);
         EXPECT_EQ(SurfaceLayout(in)[SurfaceID::hover], SurfaceState{}) << name;
@@ -256,11 +258,11 @@ TEST(SurfaceLayout, TourCalloutHangsBelowItsAnchor) {
     // bottom and never above the sheet.
     for (auto [anchorTop, top] : {std::pair{100.0, 232.0}, {500.0, 500.0}, {900.0, 792.0}}) {
         Input sheet = rooms(400, 500);
-        sheet.phase = Phase::sheet;
+        sheet.phase = LayoutPhase::sheet;
         sheet.tour = Tour::duration;
         sheet.tourAnchor = Rect::make(40, anchorTop - 30, 100, 30);
         EXPECT_EQ(SurfaceLayout(sheet)[SurfaceID::tourCallout].placement->top, top);
-        sheet.phase = Phase::idle;
+        sheet.phase = LayoutPhase::idle;
         EXPECT_EQ(SurfaceLayout(sheet)[SurfaceID::tourCallout], SurfaceState{});
     }
 }
@@ -300,20 +302,21 @@ TEST(SurfaceLayout, CentredAndScreenFillingSurfaces) {
 }
 
 TEST(SurfaceLayout, HeadsUpCardMakesWayForTheSheet) {
-    for (Phase phase : {Phase::sheet, Phase::permission, Phase::preflight, Phase::summary}) {
+    for (LayoutPhase phase :
+         {LayoutPhase::sheet, LayoutPhase::permission, LayoutPhase::preflight, LayoutPhase::summary}) {
         Input in = primary();
         in.phase = phase;
         in.headsUpShown = true;
         EXPECT_EQ(SurfaceLayout(in)[SurfaceID::headsUp].placement, (SurfacePlacement{867, 799, R}));
     }
     Input session = primary();
-    session.phase = Phase::session;
+    session.phase = LayoutPhase::session;
     EXPECT_EQ(SurfaceLayout(session)[SurfaceID::headsUp].placement, (SurfacePlacement{867, 1179, R}));
     session.feedbackOverSheet = true;
     EXPECT_EQ(SurfaceLayout(session)[SurfaceID::headsUp].placement, (SurfacePlacement{867, 799, R}));
     // Squeezed against the left edge, it goes as far left as the screen allows.
     Input edge = primary(20);
-    edge.phase = Phase::sheet;
+    edge.phase = LayoutPhase::sheet;
     EXPECT_EQ(SurfaceLayout(edge)[SurfaceID::headsUp].placement, (SurfacePlacement{867, 332, R}));
 }
 
