@@ -7,7 +7,7 @@
 
 #include "TarnhollowCore/Services/OptionalServices.h"
 
-namespace tarnhollow::app::testing {
+namespace tarnhollow::app::apptest {
 
 struct RecordingEvents final : core::UpdateEvents {
     bool mayCheck = true;
@@ -36,4 +36,4 @@ struct RecordingEvents final : core::UpdateEvents {
     }
 };
 
-}  // namespace tarnhollow::app::testing
+}  // namespace tarnhollow::app::apptest

@@ -12,6 +12,7 @@
 namespace tarnhollow::app {
 namespace {
 
+using apptest::SessionShellFixture;
 using core::BrowserRef;
 using core::ChosenTab;
 using core::PlanTarget;
@@ -24,7 +25,6 @@ using engine::BrowserLock;
 using engine::EngineTarget;
 using engine::LockedPage;
 using engine::StartPage;
-using testing::SessionShellFixture;
 
 const BrowserRef firefox{"org.mozilla.firefox", "Firefox", "Firefox"};
 const BrowserRef chrome{"com.google.Chrome", "Chrome", "Google Chrome"};

@@ -10,12 +10,12 @@
 namespace tarnhollow::app {
 namespace {
 
+using apptest::SessionShellFixture;
 using core::SessionProblem;
 using engine::BrowserApp;
 using engine::EngineProblem;
 using engine::EngineStatus;
 using engine::SessionTabWindow;
-using testing::SessionShellFixture;
 
 class RecordingSessionEvents final : public core::SessionEvents {
 public:
@@ -58,7 +58,7 @@ protected:
 
     platform::desktop::Pid notesPID = 0;
     std::shared_ptr<EngineSession> session;
-    std::shared_ptr<testing::RecordingIslands> islands;
+    std::shared_ptr<apptest::RecordingIslands> islands;
     std::shared_ptr<RecordingSessionEvents> events = std::make_shared<RecordingSessionEvents>();
 };
 
@@ -140,7 +140,7 @@ protected:
 
     platform::desktop::Pid firefoxPID = 0;
     std::shared_ptr<EngineSession> session;
-    std::shared_ptr<testing::RecordingIslands> islands;
+    std::shared_ptr<apptest::RecordingIslands> islands;
     std::shared_ptr<engine::testing::FakeBrowserGuard> guard;
 };
 

@@ -11,7 +11,7 @@
 
 using namespace tarnhollow::app;
 using nlohmann::json;
-using tarnhollow::app::testing::RecordingEvents;
+using tarnhollow::app::apptest::RecordingEvents;
 namespace core = tarnhollow::core;
 namespace updater = tarnhollow::platform::updater;
 

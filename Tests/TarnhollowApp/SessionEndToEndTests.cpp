@@ -14,7 +14,7 @@ namespace flow = tarnhollow::testing::flow;
 using core::AppFlow;
 using Phase = core::AppFlow::Phase;
 
-class SessionEndToEndTest : public testing::SessionShellFixture {
+class SessionEndToEndTest : public apptest::SessionShellFixture {
 protected:
     void makeFlow() {
         scheduler = tarnhollow::testing::sheet::manualScheduler(clock);

@@ -26,7 +26,7 @@
 #include "TarnhollowEngine/Fakes/FakeBrowserGuard.h"
 #include "TarnhollowEngine/Session/InstanceLock.h"
 
-namespace tarnhollow::app::testing {
+namespace tarnhollow::app::apptest {
 
 namespace desktop = platform::desktop;
 namespace dispatch = platform::dispatch;
@@ -215,4 +215,4 @@ private:
     std::shared_ptr<EngineLauncher> launcher_;
 };
 
-}  // namespace tarnhollow::app::testing
+}  // namespace tarnhollow::app::apptest

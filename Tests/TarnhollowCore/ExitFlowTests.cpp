@@ -9,7 +9,7 @@ using Press = ExitFlow::Press;
 
 namespace {
 
-const Date t = Date::fromUnix(1700000000);
+const Date exitTime = Date::fromUnix(1700000000);
 const std::string passage(ExitRules::passage);
 
 ExitFlow confirmingFlow(ExitMode mode) {
@@ -21,31 +21,31 @@ ExitFlow confirmingFlow(ExitMode mode) {
 TEST(ExitFlow, ChordArmsForThreeSeconds) {
     for (auto mode : allExitModes) {
         ExitFlow flow(mode);
-        EXPECT_EQ(flow.hotKey(t), Press::armed);
-        EXPECT_TRUE(flow.isArmed(t + 2.9));
-        EXPECT_EQ(flow.hotKey(t + 2.9), Press::confirm);
+        EXPECT_EQ(flow.hotKey(exitTime), Press::armed);
+        EXPECT_TRUE(flow.isArmed(exitTime + 2.9));
+        EXPECT_EQ(flow.hotKey(exitTime + 2.9), Press::confirm);
         EXPECT_TRUE(flow.confirming());
         EXPECT_FALSE(flow.armedUntil());
         auto before = flow;
-        EXPECT_EQ(flow.hotKey(t + 3), Press::summon);
-        EXPECT_EQ(flow.hotKey(t + 100), Press::summon);
+        EXPECT_EQ(flow.hotKey(exitTime + 3), Press::summon);
+        EXPECT_EQ(flow.hotKey(exitTime + 100), Press::summon);
         EXPECT_EQ(flow, before);
     }
 }
 
 TEST(ExitFlow, ArmingLapsesAtExactlyThreeSeconds) {
     ExitFlow flow(ExitMode::impossible);
-    EXPECT_EQ(flow.hotKey(t), Press::armed);
-    EXPECT_FALSE(flow.isArmed(t + 3));
-    EXPECT_EQ(flow.hotKey(t + 3), Press::armed);
-    EXPECT_EQ(flow.armedUntil(), t + 6);
+    EXPECT_EQ(flow.hotKey(exitTime), Press::armed);
+    EXPECT_FALSE(flow.isArmed(exitTime + 3));
+    EXPECT_EQ(flow.hotKey(exitTime + 3), Press::armed);
+    EXPECT_EQ(flow.armedUntil(), exitTime + 6);
     EXPECT_FALSE(flow.confirming());
-    EXPECT_EQ(flow.hotKey(t + 5.5), Press::confirm);
+    EXPECT_EQ(flow.hotKey(exitTime + 5.5), Press::confirm);
 }
 
 TEST(ExitFlow, OpenAndCloseConfirm) {
     ExitFlow flow(ExitMode::typing);
-    flow.hotKey(t);
+    flow.hotKey(exitTime);
     flow.openConfirm();
     EXPECT_TRUE(flow.confirming());
     EXPECT_FALSE(flow.armedUntil());
@@ -57,9 +57,9 @@ TEST(ExitFlow, OpenAndCloseConfirm) {
     EXPECT_FALSE(flow.typeError());
 
     ExitFlow armed(ExitMode::easy);
-    armed.hotKey(t);
+    armed.hotKey(exitTime);
     armed.closeConfirm();  // leaves the arming alone
-    EXPECT_EQ(armed.armedUntil(), t + 3);
+    EXPECT_EQ(armed.armedUntil(), exitTime + 3);
 }
 
 TEST(ExitFlow, TypingAcceptsAtMostTwoCharactersPerChange) {

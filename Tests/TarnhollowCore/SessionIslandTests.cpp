@@ -9,7 +9,7 @@ using Face = SessionIsland::Face;
 using IslandTab = SessionIsland::Tab;
 using IslandDate = SessionIsland::Date;
 
-const IslandDate t{1000};
+const IslandDate islandTime{1000};
 
 SessionIsland twoTabs(std::int64_t front = 0) {
     return SessionIsland(
@@ -41,59 +41,59 @@ TEST(SessionIsland, TabTextsFallBackFromTitleToHostToAddress) {
 
 TEST(SessionIsland, PointerOpensAndCollapsesAfterTheDelay) {
     auto island = twoTabs();
-    island.pointer(true, t);
+    island.pointer(true, islandTime);
     EXPECT_EQ(island.face(), Face::open);
-    island.pointer(false, t + 1);
-    EXPECT_EQ(island.nextChange(), IslandDate{t + 1 + SessionIsland::collapseDelay});
-    island.advance(t + 1.25);
+    island.pointer(false, islandTime + 1);
+    EXPECT_EQ(island.nextChange(), IslandDate{islandTime + 1 + SessionIsland::collapseDelay});
+    island.advance(islandTime + 1.25);
     EXPECT_EQ(island.face(), Face::open);
-    island.advance(t + 1.26);
+    island.advance(islandTime + 1.26);
     EXPECT_EQ(island.face(), Face::compact);
     EXPECT_FALSE(island.nextChange());
 }
 
 TEST(SessionIsland, ComingBackBeforeTheCollapseKeepsItOpen) {
     auto island = twoTabs();
-    island.pointer(true, t);
-    island.pointer(false, t + 1);
-    island.pointer(true, t + 1.1);
-    island.advance(t + 1.3);
+    island.pointer(true, islandTime);
+    island.pointer(false, islandTime + 1);
+    island.pointer(true, islandTime + 1.1);
+    island.advance(islandTime + 1.3);
     EXPECT_EQ(island.face(), Face::open);
     // A repeated report changes nothing.
     const auto before = island;
-    island.pointer(true, t + 2);
+    island.pointer(true, islandTime + 2);
     EXPECT_EQ(island, before);
 }
 
 TEST(SessionIsland, BounceShowsTheBlockedSiteAndTheTabLandedOn) {
     auto island = twoTabs(1);
-    island.bounce("https://www.video.example.com/watch?v=1", t);
+    island.bounce("https://www.video.example.com/watch?v=1", islandTime);
     EXPECT_EQ(island.face(), Face::alert);
     ASSERT_TRUE(island.alert());
     EXPECT_EQ(island.alert()->site, "video.example.com");
     EXPECT_EQ(island.alert()->back, "docs.example.org");
 
-    island.bounce("not a web address", t + 0.5);
+    island.bounce("not a web address", islandTime + 0.5);
     EXPECT_EQ(island.alert()->site, "That page");
-    EXPECT_EQ(island.alertUntil(), IslandDate{t + 2.5});  // a second bounce restarts the hold
+    EXPECT_EQ(island.alertUntil(), IslandDate{islandTime + 2.5});  // a second bounce restarts the hold
 
     SessionIsland empty({}, 0);
-    empty.bounce("https://a.example", t);
+    empty.bounce("https://a.example", islandTime);
     EXPECT_EQ(empty.alert()->back, "");
 }
 
 TEST(SessionIsland, AlertEndsOpenWhileHoveringAndCompactOtherwise) {
     for (bool hovering : {true, false}) {
         auto island = twoTabs();
-        if (hovering) island.pointer(true, t - 1);
-        island.bounce("https://a.example", t);
-        island.pointer(false, t + 0.5);
-        if (hovering) island.pointer(true, t + 0.6);
+        if (hovering) island.pointer(true, islandTime - 1);
+        island.bounce("https://a.example", islandTime);
+        island.pointer(false, islandTime + 0.5);
+        if (hovering) island.pointer(true, islandTime + 0.6);
         EXPECT_EQ(island.face(), Face::alert);  // the pointer does not end an alert
         EXPECT_FALSE(island.collapseAt());
-        island.advance(t + 1.99);
+        island.advance(islandTime + 1.99);
         EXPECT_EQ(island.face(), Face::alert);
-        island.advance(t + 2);
+        island.advance(islandTime + 2);
         EXPECT_EQ(island.face(), hovering ? Face::open : Face::compact) << hovering;
         EXPECT_FALSE(island.alert());
     }
@@ -101,27 +101,27 @@ TEST(SessionIsland, AlertEndsOpenWhileHoveringAndCompactOtherwise) {
 
 TEST(SessionIsland, BounceClearsAPendingCollapse) {
     auto island = twoTabs();
-    island.pointer(true, t - 1);
-    island.pointer(false, t);
-    island.bounce("https://a.example", t + 0.1);
-    EXPECT_EQ(island.nextChange(), IslandDate{t + 2.1});
+    island.pointer(true, islandTime - 1);
+    island.pointer(false, islandTime);
+    island.bounce("https://a.example", islandTime + 0.1);
+    EXPECT_EQ(island.nextChange(), IslandDate{islandTime + 2.1});
 }
 
 TEST(SessionIsland, OwnerCollapsesAtOnceWithALeaveInThePast) {
     auto island = twoTabs();
-    island.pointer(true, t);
+    island.pointer(true, islandTime);
     island.pointer(false, IslandDate{-1e12});
-    island.advance(t);
+    island.advance(islandTime);
     EXPECT_EQ(island.face(), Face::compact);
 }
 
 TEST(SessionIsland, EqualityCountsEveryField) {
     auto a = twoTabs();
     auto b = twoTabs();
-    a.bounce("https://a.example", t);
-    b.bounce("https://a.example", t);
+    a.bounce("https://a.example", islandTime);
+    b.bounce("https://a.example", islandTime);
     EXPECT_EQ(a, b);
-    b.pointer(true, t);  // during an alert only `hovering` changes
+    b.pointer(true, islandTime);  // during an alert only `hovering` changes
     EXPECT_EQ(b.face(), a.face());
     EXPECT_NE(a, b);
     a = twoTabs();

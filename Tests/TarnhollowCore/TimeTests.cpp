@@ -9,57 +9,57 @@ using namespace tarnhollow::core;
 
 namespace {
 
-const Date t = Date::fromUnix(1709647620);  // 2024-03-05 14:07:00 UTC
+const Date moment = Date::fromUnix(1709647620);  // 2024-03-05 14:07:00 UTC
 
 TEST(SessionClock, RunsPausesAndResumes) {
-    SessionClock clock(1500, t);
+    SessionClock clock(1500, moment);
     EXPECT_FALSE(clock.isPaused());
-    EXPECT_EQ(clock.elapsed(t + 600), 600);
-    EXPECT_EQ(clock.remaining(t + 600), 900);
-    EXPECT_DOUBLE_EQ(clock.fraction(t + 600), 0.4);
+    EXPECT_EQ(clock.elapsed(moment + 600), 600);
+    EXPECT_EQ(clock.remaining(moment + 600), 900);
+    EXPECT_DOUBLE_EQ(clock.fraction(moment + 600), 0.4);
 
-    clock.pause(t + 600);
+    clock.pause(moment + 600);
     EXPECT_TRUE(clock.isPaused());
-    EXPECT_EQ(clock.remaining(t + 900), 900);
-    EXPECT_EQ(clock.endsAt(t + 900), t + 1800);  // while paused the end moves with the date
+    EXPECT_EQ(clock.remaining(moment + 900), 900);
+    EXPECT_EQ(clock.endsAt(moment + 900), moment + 1800);  // while paused the end moves with the date
 
-    clock.resume(t + 900);
-    EXPECT_EQ(clock.remaining(t + 1000), 800);
-    EXPECT_EQ(clock.endsAt(t + 1000), t + 1800);
-    EXPECT_EQ(clock.remaining(t + 5000), 0);
-    EXPECT_TRUE(clock.isFinished(t + 5000));
-    EXPECT_EQ(clock.fraction(t + 5000), 1);
-    EXPECT_FALSE(clock.isFinished(t + 1799));
-    EXPECT_TRUE(clock.isFinished(t + 1800));
+    clock.resume(moment + 900);
+    EXPECT_EQ(clock.remaining(moment + 1000), 800);
+    EXPECT_EQ(clock.endsAt(moment + 1000), moment + 1800);
+    EXPECT_EQ(clock.remaining(moment + 5000), 0);
+    EXPECT_TRUE(clock.isFinished(moment + 5000));
+    EXPECT_EQ(clock.fraction(moment + 5000), 1);
+    EXPECT_FALSE(clock.isFinished(moment + 1799));
+    EXPECT_TRUE(clock.isFinished(moment + 1800));
 }
 
 TEST(SessionClock, BanksOnceAndNeverMoreThanTotal) {
-    SessionClock clock(100, t);
-    clock.pause(t + 30);
-    clock.pause(t + 60);  // already paused: nothing more is banked
-    clock.resume(t + 70);
-    clock.resume(t + 90);  // already running: the start does not move
-    EXPECT_EQ(clock.elapsed(t + 80), 40);
-    clock.pause(t + 1000);
-    EXPECT_EQ(clock.elapsed(t + 2000), 100);
-    EXPECT_EQ(clock.remaining(t + 2000), 0);
+    SessionClock clock(100, moment);
+    clock.pause(moment + 30);
+    clock.pause(moment + 60);  // already paused: nothing more is banked
+    clock.resume(moment + 70);
+    clock.resume(moment + 90);  // already running: the start does not move
+    EXPECT_EQ(clock.elapsed(moment + 80), 40);
+    clock.pause(moment + 1000);
+    EXPECT_EQ(clock.elapsed(moment + 2000), 100);
+    EXPECT_EQ(clock.remaining(moment + 2000), 0);
 
-    SessionClock twice(100, t);
-    twice.pause(t + 10);
+    SessionClock twice(100, moment);
+    twice.pause(moment + 10);
     auto once = twice;
-    twice.pause(t + 50);
+    twice.pause(moment + 50);
     EXPECT_EQ(twice, once);
 }
 
 TEST(SessionClock, EdgeInputs) {
-    SessionClock clock(1500, t);
-    EXPECT_EQ(clock.elapsed(t - 50), 0);  // before its start
+    SessionClock clock(1500, moment);
+    EXPECT_EQ(clock.elapsed(moment - 50), 0);  // before its start
 
     for (double bad : {-10.0, std::nan("")}) {
-        SessionClock empty(bad, t);
+        SessionClock empty(bad, moment);
         EXPECT_EQ(empty.total(), 0);
-        EXPECT_EQ(empty.fraction(t), 1);
-        EXPECT_TRUE(empty.isFinished(t));
+        EXPECT_EQ(empty.fraction(moment), 1);
+        EXPECT_TRUE(empty.isFinished(moment));
         EXPECT_EQ(empty.fraction(30.0), 1);
     }
     EXPECT_DOUBLE_EQ(clock.fraction(3000.0), -1);  // not limited
@@ -95,36 +95,36 @@ TEST(TimeText, ClockTexts) {
 
 TEST(WallClock, FixedClocksFormatInTheirOwnLocaleAndZone) {
     auto newYork = WallClock::fixed("en_US", "America/New_York");
-    EXPECT_EQ(newYork.string(t), "9:07\u202FAM");
-    EXPECT_EQ(newYork.day(t), "Mar 5");
-    EXPECT_EQ(newYork.fullDay(t), "Mar 5, 2024");
+    EXPECT_EQ(newYork.string(moment), "9:07\u202FAM");
+    EXPECT_EQ(newYork.day(moment), "Mar 5");
+    EXPECT_EQ(newYork.fullDay(moment), "Mar 5, 2024");
 
     auto tokyo = WallClock::fixed("de_DE", "Asia/Tokyo");
-    EXPECT_EQ(tokyo.string(t), "23:07");
-    EXPECT_EQ(tokyo.day(t + 3600), "6. M\u00e4rz");  // midnight has passed in Tokyo
-    EXPECT_EQ(tokyo.fullDay(t + 3600), "6. M\u00e4rz 2024");
-    EXPECT_EQ(tokyo.calendar().components(t + 3600).day, 6);
+    EXPECT_EQ(tokyo.string(moment), "23:07");
+    EXPECT_EQ(tokyo.day(moment + 3600), "6. M\u00e4rz");  // midnight has passed in Tokyo
+    EXPECT_EQ(tokyo.fullDay(moment + 3600), "6. M\u00e4rz 2024");
+    EXPECT_EQ(tokyo.calendar().components(moment + 3600).day, 6);
 
     // Copies share the full-day formatter and keep working.
     auto copy = tokyo;
-    EXPECT_EQ(copy.fullDay(t), "5. M\u00e4rz 2024");
+    EXPECT_EQ(copy.fullDay(moment), "5. M\u00e4rz 2024");
 }
 
 TEST(WallClock, CustomFormatsAndTheSystemClock) {
     auto calendar = tarnhollow::platform::foundation::Calendar::gregorian("en_GB", "UTC");
     WallClock custom(
         calendar, [](Date) { return std::string("day"); }, [](Date) { return std::string("time"); });
-    EXPECT_EQ(custom.string(t), "time");
-    EXPECT_EQ(custom.day(t), "day");
-    EXPECT_EQ(custom.fullDay(t), "5 Mar 2024");
+    EXPECT_EQ(custom.string(moment), "time");
+    EXPECT_EQ(custom.day(moment), "day");
+    EXPECT_EQ(custom.fullDay(moment), "5 Mar 2024");
 
     WallClock defaultDay(calendar, [](Date) { return std::string("time"); });
-    EXPECT_EQ(defaultDay.day(t), "5 Mar");
+    EXPECT_EQ(defaultDay.day(moment), "5 Mar");
 
     const auto& system = WallClock::system();
     EXPECT_TRUE(system.calendar().followsCurrentLocale());
     EXPECT_TRUE(system.calendar().followsCurrentTimeZone());
-    EXPECT_FALSE(system.string(t).empty());
+    EXPECT_FALSE(system.string(moment).empty());
     EXPECT_EQ(&system, &WallClock::system());
 }
 

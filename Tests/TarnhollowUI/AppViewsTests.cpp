@@ -8,7 +8,7 @@
 
 namespace core = tarnhollow::core;
 using namespace tarnhollow::ui;
-using namespace tarnhollow::ui::testing;
+using namespace tarnhollow::ui::uitest;
 using v::View;
 using v::VStack;
 

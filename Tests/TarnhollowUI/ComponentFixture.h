@@ -22,7 +22,7 @@ inline void PrintTo(const Color& c, std::ostream* os) {
 }
 }  // namespace tarnhollow::platform::views
 
-namespace tarnhollow::ui::testing {
+namespace tarnhollow::ui::uitest {
 
 namespace v = platform::views;
 
@@ -109,4 +109,4 @@ inline std::vector<StrokeSeen> strokesIn(const v::DisplayList& list, const v::Re
 
 inline bool near(double a, double b, double tolerance = 0.01) { return std::abs(a - b) <= tolerance; }
 
-}  // namespace tarnhollow::ui::testing
+}  // namespace tarnhollow::ui::uitest

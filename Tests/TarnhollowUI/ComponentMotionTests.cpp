@@ -12,7 +12,7 @@
 
 namespace core = tarnhollow::core;
 using namespace tarnhollow::ui;
-using namespace tarnhollow::ui::testing;
+using namespace tarnhollow::ui::uitest;
 namespace f = tarnhollow::platform::foundation;
 namespace g = tarnhollow::platform::graphics;
 

@@ -12,7 +12,7 @@
 namespace core = tarnhollow::core;
 namespace platform = tarnhollow::platform;
 using namespace tarnhollow::ui;
-using namespace tarnhollow::ui::testing;
+using namespace tarnhollow::ui::uitest;
 using v::HStack;
 using v::View;
 using v::VStack;

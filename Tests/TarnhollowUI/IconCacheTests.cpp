@@ -86,7 +86,7 @@ TEST(IconCache, PixelSizeFollowsTheDisplayScale) {
 }
 
 TEST(IconCache, FrozenIconIsDrawnInTheFirstFrameAtTwoX) {
-    auto env = tarnhollow::ui::testing::environmentOf();
+    auto env = tarnhollow::ui::uitest::environmentOf();
     env.set<FreezeGlassKey>(true);
     platform::views::ViewDriver driver(themed(AppIcon("com.example.frozen-calendar", 20)), {20, 20}, env);
     const platform::views::DrawOp* image = nullptr;

@@ -16,7 +16,7 @@
 #include "TarnhollowUI/Panels/SurfaceWindow.h"
 #include "TarnhollowUI/Panels/UILog.h"
 
-namespace tarnhollow::ui::testing {
+namespace tarnhollow::ui::uitest {
 
 namespace desktop = platform::desktop;
 using Click = desktop::SyntheticInput;
@@ -62,4 +62,4 @@ protected:
     std::shared_ptr<AppEvents> events;
 };
 
-}  // namespace tarnhollow::ui::testing
+}  // namespace tarnhollow::ui::uitest

@@ -6,7 +6,7 @@
 #include "TarnhollowUI/Components/SearchField.h"
 
 using namespace tarnhollow::ui;
-using namespace tarnhollow::ui::testing;
+using namespace tarnhollow::ui::uitest;
 namespace f = tarnhollow::platform::foundation;
 
 namespace {

@@ -18,7 +18,7 @@
 #include "TarnhollowUI/Panels/SurfaceWindow.h"
 #include "TarnhollowUI/Panels/UILog.h"
 
-namespace tarnhollow::ui::testing {
+namespace tarnhollow::ui::uitest {
 
 namespace desktop = platform::desktop;
 namespace v = platform::views;
@@ -73,4 +73,4 @@ protected:
     std::shared_ptr<AppEvents> events;
 };
 
-}  // namespace tarnhollow::ui::testing
+}  // namespace tarnhollow::ui::uitest

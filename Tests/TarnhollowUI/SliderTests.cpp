@@ -8,7 +8,7 @@
 namespace core = tarnhollow::core;
 namespace platform = tarnhollow::platform;
 using namespace tarnhollow::ui;
-using namespace tarnhollow::ui::testing;
+using namespace tarnhollow::ui::uitest;
 using core::ExitMode;
 
 namespace {

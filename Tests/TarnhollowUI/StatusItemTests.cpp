@@ -8,7 +8,7 @@
 #include "InterfaceFixture.h"
 #include "TarnhollowUI/Panels/StatusItem.h"
 
-namespace tarnhollow::ui::testing {
+namespace tarnhollow::ui::uitest {
 namespace {
 
 using core::StatusIcon;
@@ -158,4 +158,4 @@ TEST_F(StatusItemTest, MenuHoldsItsItemsKeysAndIdentifiers) {
 }
 
 }  // namespace
-}  // namespace tarnhollow::ui::testing
+}  // namespace tarnhollow::ui::uitest

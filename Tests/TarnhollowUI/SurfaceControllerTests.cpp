@@ -10,7 +10,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "TarnhollowUI/Panels/SurfaceController.h"
 
-namespace tarnhollow::ui::testing {
+namespace tarnhollow::ui::uitest {
 namespace {
 
 using Phase = core::AppFlow::Phase;
@@ -116,9 +116,9 @@ TEST_F(SurfaceControllerTest, AfterTearDownChangesMoveNoSurface) {
 }
 
 }  // namespace
-}  // namespace tarnhollow::ui::testing
+}  // namespace tarnhollow::ui::uitest
 
-namespace tarnhollow::ui::testing {
+namespace tarnhollow::ui::uitest {
 namespace {
 
 namespace v = platform::views;
@@ -163,9 +163,9 @@ TEST_F(SurfaceKeysOnDesktopTest, PasteWorksWithCapsLockButNotWithOption) {
 }
 
 }  // namespace
-}  // namespace tarnhollow::ui::testing
+}  // namespace tarnhollow::ui::uitest
 
-namespace tarnhollow::ui::testing {
+namespace tarnhollow::ui::uitest {
 namespace {
 
 TEST_F(SurfaceControllerTest, TheEndCardOpensUnderThePointerAndStaysForItsSummons) {
@@ -208,4 +208,4 @@ TEST_F(SurfaceControllerTest, TheEndCardOpensUnderThePointerAndStaysForItsSummon
 }
 
 }  // namespace
-}  // namespace tarnhollow::ui::testing
+}  // namespace tarnhollow::ui::uitest

@@ -5,7 +5,7 @@
 #include "TarnhollowCore/StartSheetFixtures.h"
 #include "TarnhollowUI/Panels/SurfaceHosts.h"
 
-namespace tarnhollow::ui::testing {
+namespace tarnhollow::ui::uitest {
 namespace {
 
 using core::TabItem;
@@ -62,4 +62,4 @@ TEST(SurfaceHosts, HoverCardShowsTheFrontTabsPictureAndTheRightHint) {
 }
 
 }  // namespace
-}  // namespace tarnhollow::ui::testing
+}  // namespace tarnhollow::ui::uitest

@@ -4,7 +4,7 @@
 #include "TarnhollowUI/Theme/Surface.h"
 
 using namespace tarnhollow::ui;
-using namespace tarnhollow::ui::testing;
+using namespace tarnhollow::ui::uitest;
 
 namespace {
 

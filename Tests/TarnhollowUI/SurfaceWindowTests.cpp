@@ -8,7 +8,7 @@
 
 #include "PanelDesktopFixture.h"
 
-namespace tarnhollow::ui::testing {
+namespace tarnhollow::ui::uitest {
 namespace {
 
 using Box = platform::foundation::ObservedValue<v::Size>;
@@ -313,4 +313,4 @@ TEST(SurfaceEase, FollowsTheGlideCurve) {
 }
 
 }  // namespace
-}  // namespace tarnhollow::ui::testing
+}  // namespace tarnhollow::ui::uitest

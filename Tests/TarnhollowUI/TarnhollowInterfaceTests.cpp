@@ -6,7 +6,7 @@
 #include "InterfaceFixture.h"
 #include "TarnhollowUI/Panels/TarnhollowInterface.h"
 
-namespace tarnhollow::ui::testing {
+namespace tarnhollow::ui::uitest {
 namespace {
 
 using core::AppIconStyle;
@@ -45,4 +45,4 @@ TEST_F(InterfaceTest, BuildsAppliesTheIconAndTearsDown) {
 }
 
 }  // namespace
-}  // namespace tarnhollow::ui::testing
+}  // namespace tarnhollow::ui::uitest

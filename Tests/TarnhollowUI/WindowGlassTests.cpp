@@ -5,7 +5,7 @@
 #include "TarnhollowUI/Theme/WindowGlass.h"
 
 using namespace tarnhollow::ui;
-using namespace tarnhollow::ui::testing;
+using namespace tarnhollow::ui::uitest;
 namespace g = tarnhollow::platform::graphics;
 
 namespace {
