@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Builds with warnings as errors, runs the whole test suite, then runs the
-# unit tests again under AddressSanitizer and UBSan.
+# Builds everything once, with warnings as errors, AddressSanitizer and UBSan,
+# and runs the whole test suite (unit and integration) under them.
 #
-# It uses the CI presets (build/ci-debug, build/ci-asan): the first builds
-# without debug information (a failing test reports through GoogleTest), the
-# second keeps line tables only, enough for the sanitizers' stack traces to
-# name file and line, and builds only the unit tests and what they start.
-# For a debugger, build the `debug` preset.
+# It uses the `ci` preset (build/ci): line tables only (enough for the
+# sanitizers' stack traces to name file and line) and unity builds, which
+# compile each folder of a module or test target as one file. For a debugger,
+# build the `debug` preset; for quick rebuilds while working, `ci-debug`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -14,15 +13,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 phase() { echo "== $1: $(date -u +%H:%M:%S)"; }
 
-phase "debug build"
-cmake --preset ci-debug >/dev/null
-cmake --build --preset ci-debug -j "$jobs"
-phase "debug tests"
-ctest --preset ci-debug -j "$jobs"
-
-phase "sanitizer build"
-cmake --preset ci-asan >/dev/null
-cmake --build --preset ci-asan -j "$jobs"
-phase "sanitizer tests"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset ci-asan -j "$jobs"
+phase "build"
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+phase "tests"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset ci -j "$jobs"
 phase "done"

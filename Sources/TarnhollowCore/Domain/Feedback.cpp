@@ -11,7 +11,7 @@ namespace {
 
 namespace unicode = platform::foundation::text;
 
-struct KindTexts {
+struct FeedbackTexts {
     FeedbackKind kind;
     std::string_view raw;
     std::string_view label;
@@ -22,7 +22,7 @@ struct KindTexts {
     std::string_view sentLine;
 };
 
-constexpr std::array<KindTexts, 3> kindTexts{{
+constexpr std::array<FeedbackTexts, 3> feedbackTexts{{
     {FeedbackKind::feedback, "feedback", "Feedback", "How it's going, good or bad", "How's it going?",
      "Tell us anything. One sentence is enough.", "Send feedback", "Thanks for the feedback."},
     {FeedbackKind::feature, "feature", "Feature request", "Something you wish it did", "What should we build?",
@@ -31,11 +31,11 @@ constexpr std::array<KindTexts, 3> kindTexts{{
      "What happened, and what did you expect instead?", "Send report", "Thanks, we’re on it."},
 }};
 
-const KindTexts& textsOf(FeedbackKind kind) {
-    for (const KindTexts& texts : kindTexts) {
+const FeedbackTexts& textsOf(FeedbackKind kind) {
+    for (const FeedbackTexts& texts : feedbackTexts) {
         if (texts.kind == kind) return texts;
     }
-    return kindTexts.front();
+    return feedbackTexts.front();
 }
 
 constexpr std::array<std::uint8_t, 8> pngSignature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -51,7 +51,7 @@ bool beginsWith(const std::vector<std::uint8_t>& bytes, const std::array<std::ui
 std::string_view rawValue(FeedbackKind kind) { return textsOf(kind).raw; }
 
 std::optional<FeedbackKind> feedbackKindFromRawValue(std::string_view raw) {
-    for (const KindTexts& texts : kindTexts) {
+    for (const FeedbackTexts& texts : feedbackTexts) {
         if (texts.raw == raw) return texts.kind;
     }
     return std::nullopt;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t emptySearchRows = 12;
 
-using platform::foundation::asciiLowercased;
+using platform::foundation::text::asciiLowercased;
 
 std::string trimmed(const std::string& text) { return nonEmpty(text).value_or(""); }
 

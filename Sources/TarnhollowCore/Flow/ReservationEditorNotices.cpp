@@ -9,7 +9,7 @@
 
 namespace tarnhollow::core {
 
-using platform::foundation::asciiLowercased;
+using platform::foundation::text::asciiLowercased;
 
 std::string ReservationEditorModel::clashText(const Occurrence& occurrence) const {
     std::string name = occurrence.app.name;

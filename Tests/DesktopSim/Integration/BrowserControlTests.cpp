@@ -34,7 +34,7 @@ const char* const browserScenario = R"({
 class BrowserControl : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = serveScenario(folder, browserScenario);
+        auto started = serveScenario(folder.path(), browserScenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         auto client = platform::desktop::makeDesktopClient(platform::desktop::DesktopClientOptions{
