@@ -101,8 +101,11 @@ struct EditorNode final : Node {
     std::string placeholder;
     bool multiline = false;
     std::optional<Color> background;
+    double inset = 0;              // between the sides and the lines
     std::shared_ptr<EditBox> box;  // told the width the text wraps at
 
+    // Where the lines lie within the frame.
+    Rect linesRect(const Rect& r) const { return {r.x + inset, r.y, std::max(0.0, r.width - 2 * inset), r.height}; }
     TextRequest request(const Element& e, const std::string& text, std::optional<double> width) const {
         return editedText(text, e.env->font, multiline, width);
     }
@@ -113,27 +116,28 @@ struct EditorNode final : Node {
     Size sizeThatFits(Element& e, ProposedSize p) const override {
         auto& m = e.graph.measurer();
         if (multiline) {
-            double width = p.width ? std::max(0.0, *p.width) : m.measure(request(e, state.text, {})).size.width;
-            return {width, textHeight(e, width)};
+            double width =
+                p.width ? std::max(0.0, *p.width - 2 * inset) : m.measure(request(e, state.text, {})).size.width;
+            return {width + 2 * inset, textHeight(e, width)};
         }
         auto size = m.measure(request(e, state.text.empty() ? placeholder : state.text, {})).size;
         double lineHeight = m.measure(request(e, "X", {})).size.height;
         return {p.width.value_or(size.width), lineHeight};
     }
-    void placeChildren(Element& e) const override { box->width = e.frame.width; }
+    void placeChildren(Element& e) const override { box->width = linesRect(e.frame).width; }
     std::optional<double> guide(Element& e, Guide g, Size) const override {
         if (g != Guide::firstBaseline && g != Guide::lastBaseline) return std::nullopt;
         return e.graph.measurer().measure(request(e, "X", {})).firstBaseline;
     }
     void draw(Element& e, Painter& painter) const override {
         auto& m = e.graph.measurer();
-        const Rect r = e.presentedFrame;
+        const Rect frame = e.presentedFrame, r = linesRect(frame);
         const RGBA fg = e.env->foreground();
         const auto req = request(e, state.text, r.width);
         if (background) {
             PathData ground;
-            ground.addRect(r);
-            painter.fill(ground, *background, r);
+            ground.addRect(frame);
+            painter.fill(ground, *background, frame);
         }
         if (state.anchor && *state.anchor != state.caret && state.focused)
             drawSelection(m, req, r, std::min(*state.anchor, state.caret), std::max(*state.anchor, state.caret),
@@ -151,7 +155,7 @@ struct EditorNode final : Node {
                 caret.addRect({r.x + c.x, r.y + c.y, 1, c.height});
             else
                 caret.addRect({r.x + c.x, r.y, 1, r.height});
-            painter.fill(caret, Color(fg), r);
+            painter.fill(caret, Color(fg), frame);
         }
     }
     // One band per line the selection meets: from its start (or the line's)
@@ -267,7 +271,9 @@ View EditableText::body() const {
     ViewGraph* graph = &detail::currentElement()->graph;
     Font font = environment().font;
     auto request = [b, font, multiline] { return editedText(b->s.text, font, multiline, b->width); };
-    auto hitAt = [graph, request](Point p) { return graph->measurer().hitTest(request(), p); };
+    // An editor's lines stand in from its sides, as the platform's do.
+    const double inset = multiline ? 5 : 0;
+    auto hitAt = [graph, request, inset](Point p) { return graph->measurer().hitTest(request(), {p.x - inset, p.y}); };
 
     // A click puts the caret at the character boundary nearest the pointer
     // (on the line under it); dragging from there selects up to the
@@ -460,16 +466,17 @@ View EditableText::body() const {
     editor->placeholder = setup_.placeholder;
     editor->multiline = multiline;
     editor->background = setup_.background;
+    editor->inset = inset;
     editor->box = b;
     View v(std::make_shared<InputNode>(View(editor), std::move(h)));
     if (multiline) {
         // The editor scrolls; the caret a key or a drag moved is kept in
         // view, with a little room above and below it.
-        v = detail::editorScrollView(v, [b, graph, request]() -> std::optional<Rect> {
+        v = detail::editorScrollView(v, [b, graph, request, inset]() -> std::optional<Rect> {
             if (!b->reveal) return std::nullopt;
             b->reveal = false;
             Rect c = graph->measurer().caretRect(request(), b->s.caret);
-            return Rect{c.x, c.y - 2, 1, c.height + 4};
+            return Rect{c.x + inset, c.y - 2, 1, c.height + 4};
         });
     }
     v = v.accessibilityValue(b->s.text);

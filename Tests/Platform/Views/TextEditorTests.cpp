@@ -11,7 +11,8 @@ using namespace tarnhollow::platform::views;
 namespace {
 
 // An editor measured at 5 points a character and 12 a line (10-point
-// font), mounted in a 200 × 200 window; `at` is in the editor's own points.
+// font), mounted in a 200 × 200 window. Its lines stand 5 points in from
+// its sides; `at` and the bands are in the lines' own points.
 struct EditorFixture {
     foundation::ObservedValue<std::string> text;
     foundation::ObservedValue<bool> focused{false};
@@ -19,7 +20,7 @@ struct EditorFixture {
     std::unique_ptr<ViewDriver> d;
     Point origin;
 
-    explicit EditorFixture(std::string initial, Size size = {60, 100}, TextEditorOptions options = {})
+    explicit EditorFixture(std::string initial, Size size = {70, 100}, TextEditorOptions options = {})
         : text(std::move(initial)) {
         options.onEdit = [this](const std::string& t) { edits.push_back(t); };
         options.focused = Binding<bool>([this] { return focused.get(); }, [this](bool f) { focused.set(f); });
@@ -32,7 +33,7 @@ struct EditorFixture {
         d->host().graph().setMeasurer(std::make_shared<FixedAdvanceMeasurer>());
         d->host().graph().setNeedsLayout();
         d->settle();
-        origin = d->frame("notes").origin();
+        origin = d->frame("notes").origin() + Point{5, 0};
     }
     Point at(double x, double y) const { return origin + Point{x, y}; }
     void keys(const std::vector<Key>& keys, unsigned modifiers = modNone) {
@@ -60,7 +61,7 @@ struct EditorFixture {
     }
 };
 
-// Wraps at 60 points (12 characters): "one two " | "three four " | "five".
+// Wraps in a 70-point editor at 60 points (12 characters): "one two " | "three four " | "five".
 const std::string wrapped = "one two three four five";
 
 TEST(TextEditor, AClickPutsTheCaretOnTheWrappedLineUnderThePointer) {
@@ -103,9 +104,9 @@ TEST(TextEditor, UpAndDownKeepTheCaretsXAcrossLinesOfDifferentLengths) {
         {ragged, 100, 30, {up}, "|abcdefgh\nab\nabcdefgh"},  // above the first line: its start
         {ragged, 100, 30, {down, down, down}, "abcdefgh\nab\nabcdefgh|"},
         {ragged, 100, 30, {down, Key::leftArrow, down}, "abcdefgh\nab\na|bcdefgh"},  // a sideways move: a new x
-        {wrapped, 60, 10, {down}, "one two th|ree four five"},
-        {wrapped, 60, 10, {down, down}, "one two three four fi|ve"},
-        {wrapped, 60, 10, {down, down, up}, "one two th|ree four five"},
+        {wrapped, 70, 10, {down}, "one two th|ree four five"},
+        {wrapped, 70, 10, {down, down}, "one two three four fi|ve"},
+        {wrapped, 70, 10, {down, down, up}, "one two th|ree four five"},
     };
     for (const auto& c : cases) {
         EditorFixture f(c.text, {c.width, 100});
@@ -231,7 +232,7 @@ TEST(TextEditor, APlaceholderOverItTakesNoClicksAndFocusFollowsTheBinding) {
 }
 
 TEST(TextEditor, KeysAndDragsScrollTheCaretIntoView) {
-    EditorFixture f("a\nb\nc\nd\ne", {60, 24});  // two of five lines show
+    EditorFixture f("a\nb\nc\nd\ne", {70, 24});  // two of five lines show
     f.d->click(f.at(5, 6));
     f.keys({Key::downArrow, Key::downArrow, Key::downArrow, Key::downArrow});
     // Scrolled to the end: "d" and "e" show.
