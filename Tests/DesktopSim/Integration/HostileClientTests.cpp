@@ -25,6 +25,15 @@
 namespace tarnhollow::desktopsim {
 namespace {
 
+// What the served desktop may reach while a flood is cut off. Under
+// AddressSanitizer freed memory waits in a quarantine of up to 256 MB and every
+// allocation carries red zones, so the bound there leaves room for those.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t serverMemoryBound = std::size_t{768} << 20;
+#else
+constexpr std::size_t serverMemoryBound = std::size_t{96} << 20;
+#endif
+
 namespace desktop = platform::desktop;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -124,7 +133,7 @@ TEST_F(HostileClients, AFloodThatIsNeverReadIsDroppedWhileOthersAreServed) {
     // A starved client gets no answer at all; the bound only has to tell that
     // apart from a busy machine running the whole suite at once.
     EXPECT_LT(slowest, 2.0) << "over " << asked << " requests";
-    EXPECT_LT(peakMemory(server->pid()), std::size_t{96} << 20);
+    EXPECT_LT(peakMemory(server->pid()), serverMemoryBound);
     EXPECT_FALSE(client->runningApps().empty());
 }
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -89,9 +91,24 @@ protected:
         buffer = *pixels;
     }
 
+    // SDL loads its video drivers at run time and unloads them when it quits;
+    // the leak checker of sanitizer builds cannot name what they keep, so the
+    // viewer runs without it (the option means nothing to other builds).
+    static std::vector<std::string> viewerEnvironment() {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (!std::string_view(*entry).starts_with("ASAN_OPTIONS=")) environment.emplace_back(*entry);
+        }
+        const char* options = std::getenv("ASAN_OPTIONS");
+        environment.push_back("ASAN_OPTIONS=" + (options ? std::string(options) + ":" : std::string()) +
+                              "detect_leaks=0");
+        return environment;
+    }
+
     ViewerRun view(std::vector<std::string> words, const std::string& socket) {
         words.insert(words.begin(), {"view", "--socket", socket});
-        auto child = system::spawnProcess(system::SpawnOptions{.path = desktopTool().string(), .arguments = words});
+        auto child = system::spawnProcess(system::SpawnOptions{
+            .path = desktopTool().string(), .arguments = words, .environment = viewerEnvironment()});
         if (!child) return {};
         return {child->pid, child->output, child->error};
     }
