@@ -60,7 +60,7 @@ void paintForm(Canvas& c) {
         for (int col = 0; col < 4; ++col) {
             Rect tile = Rect::make(30 + col * 97.0, y, 89, 76);
             bool picked = (row + col) % 3 == 0;
-            c.fill(Path::roundedRect(tile, 12), picked ? accent.withOpacity(0.12) : Color::white());
+            c.fill(Path::roundedRect(tile, 12), picked ? accent.opacity(0.12) : Color::white());
             if (picked) c.strokeInside(Path::roundedRect(tile, 12), accent, {.lineWidth = 1.5});
             Rect icon = Rect::make(tile.midX() - 15, tile.minY() + 10, 30, 30);
             c.fill(Path::roundedRect(icon, 7),
@@ -112,7 +112,7 @@ void paintForm(Canvas& c) {
 
     // The start button.
     Rect button = Rect::make(30, y, 380, 52);
-    c.beginLayer({.bounds = button, .shadow = Shadow{accent.withOpacity(0.28), 8, {0, 6}}});
+    c.beginLayer({.bounds = button, .shadow = Shadow{accent.opacity(0.28), 8, {0, 6}}});
     c.fill(Path::roundedRect(button, 12), accent);
     c.endLayer();
     TextLayout title = TextLayout::make("Start focus", textStyle(17, Weight::semibold, Color::white()));

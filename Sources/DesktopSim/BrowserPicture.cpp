@@ -120,7 +120,7 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
     // The page: its title, large, on a tint of the family's colour.
     const double pageTop = barTop + toolbarHeight;
     Color tint = accent(picture.kind);
-    tint.opacity = 0.08;
+    tint.alpha = 0.08;
     canvas.fill(Rect::make(x, pageTop, width, height - (pageTop - y)), dark ? Color::hex(0x15141A) : Color::white());
     canvas.fill(Rect::make(x, pageTop, width, height - (pageTop - y)), tint);
     if (shown != nullptr) {

@@ -286,7 +286,7 @@ const graphics::Image& Compositor::ownShadowFor(const desktop::WindowInfo& windo
 const graphics::TextLayout& Compositor::text(const std::string& caption, const graphics::TextStyle& style,
                                              double room) {
     auto key = std::make_tuple(caption, room, style.font.size, int(style.font.weight), style.color.red,
-                               style.color.green, style.color.blue, style.color.opacity);
+                               style.color.green, style.color.blue, style.color.alpha);
     auto cached = titles_.find(key);
     if (cached == titles_.end()) {
         if (titles_.size() >= 1024) titles_.clear();
@@ -338,7 +338,7 @@ void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const
     canvas.save();
     canvas.clip(shape);
     canvas.drawImage(patch, frame, graphics::Interpolation::medium, std::nullopt, alpha);
-    canvas.fill(frame, tint.withOpacity(alpha));
+    canvas.fill(frame, tint.opacity(alpha));
     canvas.restore();
 }
 
@@ -407,7 +407,7 @@ void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, con
         if (lit) canvas.fill(Path::roundedRect(row, 4, graphics::CornerStyle::continuous), Color::hex(0x0A64D2));
         graphics::TextStyle style;
         style.font = graphics::Font::system(13);
-        style.color = lit ? Color::white() : item.enabled ? ink : ink.withOpacity(0.35);
+        style.color = lit ? Color::white() : item.enabled ? ink : ink.opacity(0.35);
         style.lineLimit = 1;
         const auto& title = text(item.title, style, row.width() - 60);
         canvas.drawText(title, {row.minX() + 12, row.midY() - title.size().height / 2});
@@ -419,7 +419,7 @@ void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, con
             if ((item.keyModifiers & desktop::modifierFlag::command) || item.keyModifiers == 0) keys += "⌘";
             std::string key = item.keyEquivalent;
             for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
-            style.color = style.color.withOpacity(0.6);
+            style.color = style.color.opacity(0.6);
             const auto& shortcut = text(keys + key, style, 80);
             canvas.drawText(shortcut,
                             {row.maxX() - 12 - shortcut.size().width, row.midY() - shortcut.size().height / 2});

@@ -31,7 +31,7 @@ desktop::InstalledApp simulatedApp(const std::string& id, Rect frame) {
 
 bool near(const Color& a, const Color& b, double tolerance = 0.02) {
     return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-           std::abs(a.blue - b.blue) <= tolerance && std::abs(a.opacity - b.opacity) <= tolerance;
+           std::abs(a.blue - b.blue) <= tolerance && std::abs(a.alpha - b.alpha) <= tolerance;
 }
 
 class CompositorTest : public ::testing::Test {
@@ -69,7 +69,7 @@ TEST_F(CompositorTest, WindowsStackByLevelAndOrderOverTheWallpaper) {
     ASSERT_TRUE(model.launch("com.example.back", {}));
     ASSERT_TRUE(model.launch("com.example.front", {}));
     desktop::WindowNumber panel = ownWindow(Rect{150, 120, 40, 40});
-    ASSERT_TRUE(compositor.setContent(panel, solid(80, 80, Color::rgb(1, 0, 0))));  // at 2×
+    ASSERT_TRUE(compositor.setContent(panel, solid(80, 80, Color::rgb(1.0, 0, 0))));  // at 2×
 
     auto picture = compositor.composeDisplay(1);
     ASSERT_TRUE(picture) << picture.error().message;
@@ -78,10 +78,10 @@ TEST_F(CompositorTest, WindowsStackByLevelAndOrderOverTheWallpaper) {
     Color back = at(60, 140), front = at(200, 180), overlap = at(150, 160);
     EXPECT_FALSE(near(back, front));                       // each app its own colour
     EXPECT_TRUE(near(overlap, front));                     // the later window covers the earlier
-    EXPECT_TRUE(near(at(170, 140), Color::rgb(1, 0, 0)));  // the floating panel above both, from its pixels
+    EXPECT_TRUE(near(at(170, 140), Color::rgb(1.0, 0, 0)));  // the floating panel above both, from its pixels
     EXPECT_TRUE(near(at(200, 30), Color::hex(0xECECEC)));  // title bars, drawn by the desktop
     EXPECT_TRUE(near(at(250, 74), Color::hex(0xECECEC)));
-    EXPECT_DOUBLE_EQ(at(395, 295).opacity, 1);  // wallpaper: opaque everywhere
+    EXPECT_DOUBLE_EQ(at(395, 295).alpha, 1);  // wallpaper: opaque everywhere
     EXPECT_EQ(picture->size(), (graphics::Size{400, 300}));
 
     // The second display shows only what lies on it.
@@ -236,13 +236,13 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
         ask({{"op", "attachWindowBuffer"}, {"number", number}, {"width", 40}, {"height", 20}, {"stride", 160}});
     ASSERT_EQ(attached["ok"], true) << attached.dump();
     EXPECT_TRUE(caller.descriptors.empty());
-    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0, 1, 0));
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0.0, 1, 0));
 
     // The owner draws again into the same memory: the next picture shows it.
     auto* pixels = static_cast<std::uint32_t*>(::mmap(nullptr, 40 * 20 * 4, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     for (int i = 0; i < 40 * 20; ++i) pixels[i] = 0xFF0000FFu;
     ::munmap(pixels, 40 * 20 * 4);
-    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0, 0, 1));
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0.0, 0, 1));
     EXPECT_EQ(ask({{"op", "windowDamage"}, {"number", number}, {"rects", {Rect{0, 0, 20, 10}}}})["ok"], true);
 
     struct Bad {
@@ -273,7 +273,7 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
         caller.descriptors.clear();
     }
     EXPECT_EQ(ask({{"op", "windowDamage"}, {"number", number}, {"rects", {Rect{0, 0, -1, 5}}}})["ok"], false);
-    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0, 0, 1));  // still the good buffer
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0.0, 0, 1));  // still the good buffer
     ::close(fd);
 }
 

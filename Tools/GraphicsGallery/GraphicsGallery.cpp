@@ -79,7 +79,7 @@ std::vector<Cell> shapeCells() {
     std::vector<Cell> cells;
     cells.push_back({"Rounded: circular vs continuous", [](Canvas& c, Rect a) {
                          Rect r = Rect::make(a.minX() + 10, a.minY(), a.height() * 1.3, a.height());
-                         c.fill(Path::roundedRect(r, 22, CornerStyle::continuous), accent.withOpacity(0.25));
+                         c.fill(Path::roundedRect(r, 22, CornerStyle::continuous), accent.opacity(0.25));
                          c.stroke(Path::roundedRect(r, 22, CornerStyle::continuous), accent, {.lineWidth = 1.5});
                          c.stroke(Path::roundedRect(r, 22, CornerStyle::circular), Color::hex(0xE5484D),
                                   {.lineWidth = 0.75});
@@ -112,10 +112,10 @@ std::vector<Cell> shapeCells() {
                      }});
     cells.push_back({"Strokes: centred, inside, hairline", [](Canvas& c, Rect a) {
                          Rect r = Rect::make(a.minX() + 6, a.minY() + 6, 50, 50);
-                         c.stroke(Path::roundedRect(r, 10), accent.withOpacity(0.8), {.lineWidth = 6});
+                         c.stroke(Path::roundedRect(r, 10), accent.opacity(0.8), {.lineWidth = 6});
                          c.stroke(Path::roundedRect(r, 10), Color::white(), {.lineWidth = 0.5});
                          Rect s = r.offsetBy(66, 0);
-                         c.strokeInside(Path::roundedRect(s, 10), accent.withOpacity(0.8), {.lineWidth = 6});
+                         c.strokeInside(Path::roundedRect(s, 10), accent.opacity(0.8), {.lineWidth = 6});
                          c.stroke(Path::roundedRect(s, 10), Color::white(), {.lineWidth = 0.5});
                          for (int i = 0; i < 6; ++i) {
                              Path h;
@@ -130,7 +130,7 @@ std::vector<Cell> shapeCells() {
                              double x = a.minX() + 8 + i * 62.0;
                              Path v;
                              v.addLines({{x, a.maxY() - 6}, {x + 20, a.minY() + 10}, {x + 40, a.maxY() - 6}});
-                             c.stroke(v, ink.withOpacity(0.85), {.lineWidth = 9, .cap = caps[i], .join = joins[i]});
+                             c.stroke(v, ink.opacity(0.85), {.lineWidth = 9, .cap = caps[i], .join = joins[i]});
                              c.stroke(v, Color::hex(0xE5484D), {.lineWidth = 0.75});
                          }
                      }});
@@ -178,7 +178,7 @@ std::vector<Cell> shapeCells() {
                                                0.7 * r.height()});
                          c.restore();
                          Rect e = Rect::make(a.minX() + 90, a.minY(), a.width() - 90, a.height());
-                         c.fill(e, EllipticalGradient{Gradient::evenly({accent, accent.withOpacity(0)}), e});
+                         c.fill(e, EllipticalGradient{Gradient::evenly({accent, accent.opacity(0)}), e});
                      }});
     cells.push_back(
         {"Gradient mask (drum)", [](Canvas& c, Rect a) {
@@ -206,7 +206,7 @@ std::vector<Cell> shapeCells() {
                          c.fill(Path::roundedRect(card, 10), Color::white());
                          c.endLayer();
                          Rect pill = Rect::make(a.minX() + 104, a.minY() + 12, 70, 28);
-                         c.beginLayer({.shadow = Shadow{accent.withOpacity(0.28), 8, {0, 6}}});
+                         c.beginLayer({.shadow = Shadow{accent.opacity(0.28), 8, {0, 6}}});
                          c.fill(Path::capsule(pill), accent);
                          label(c, "Start", {pill.minX() + 20, pill.minY() + 6}, 13, Color::white(), Weight::semibold);
                          c.endLayer();
@@ -267,13 +267,13 @@ std::vector<Cell> shapeCells() {
                          c.stroke(Path::rect(r), Color::black(0.2), {.lineWidth = 1, .dash = {3, 2}});
                          c.save();
                          c.concat(AffineTransform::rotation(-12 * pi / 180, r.center()));
-                         c.fill(Path::roundedRect(r, 6), accent.withOpacity(0.8));
+                         c.fill(Path::roundedRect(r, 6), accent.opacity(0.8));
                          c.restore();
                          Rect s = r.offsetBy(90, 0);
                          c.stroke(Path::rect(s), Color::black(0.2), {.lineWidth = 1, .dash = {3, 2}});
                          c.save();
                          c.concat(AffineTransform::scaling(0.7, 0.7, {s.maxX(), s.maxY()}));
-                         c.fill(Path::roundedRect(s, 6), green.withOpacity(0.8));
+                         c.fill(Path::roundedRect(s, 6), green.opacity(0.8));
                          c.restore();
                      }});
     return cells;
@@ -306,7 +306,7 @@ Image textSheet() {
             label(c, caption, {20, y + 3});
             TextLayout layout = TextLayout::make(text, s, width);
             Point at{220, y};
-            if (width) c.fill(Rect::make(at.x, at.y, *width, layout.size().height), accent.withOpacity(0.06));
+            if (width) c.fill(Rect::make(at.x, at.y, *width, layout.size().height), accent.opacity(0.06));
             // The first and last baselines.
             for (double b : {layout.firstBaseline(), layout.lastBaseline()}) {
                 Path line;

@@ -17,7 +17,7 @@ namespace {
 void addStops(cairo_pattern_t* pattern, const Gradient& g) {
     for (const Gradient::Stop& s : g.stops) {
         cairo_pattern_add_color_stop_rgba(pattern, std::clamp(s.location, 0.0, 1.0), s.color.red, s.color.green,
-                                          s.color.blue, s.color.opacity);
+                                          s.color.blue, s.color.alpha);
     }
 }
 
@@ -200,8 +200,8 @@ void Canvas::Impl::applyEffects(cairo_pattern_t* content, const LayerEffects& fx
         }
     }
 
-    if (fx.shadow && fx.shadow->caster && fx.shadow->color.opacity > 0 && castShadow(pixels, *fx.shadow, k)) return;
-    std::optional<PixelRect> shape = fx.shadow && fx.shadow->color.opacity > 0 ? alphaBounds(pixels) : std::nullopt;
+    if (fx.shadow && fx.shadow->caster && fx.shadow->color.alpha > 0 && castShadow(pixels, *fx.shadow, k)) return;
+    std::optional<PixelRect> shape = fx.shadow && fx.shadow->color.alpha > 0 ? alphaBounds(pixels) : std::nullopt;
     if (shape) {
         double sigma = fx.shadow->radius / 2 * k;
         int reach = int(std::ceil(3 * sigma)) + 1;

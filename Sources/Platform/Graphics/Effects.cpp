@@ -262,7 +262,7 @@ ReducedImage shadowFrom(const Image& source, const Color& color, double sigma, s
     out.image = Image::create(small.pixelWidth(), small.pixelHeight());
     int ox = 0, oy = 0;
     // Colour from alpha alone.
-    double k = std::clamp(color.opacity, 0.0, 1.0);
+    double k = std::clamp(color.alpha, 0.0, 1.0);
     const std::uint8_t* src = small.data();
     std::uint8_t* dst = out.image.data();
     for (int y = 0; y < small.pixelHeight() && y + oy < out.image.pixelHeight(); ++y) {

@@ -32,7 +32,7 @@ std::size_t hashOf(const Path& shape, const Color& color, double sigma) {
             mix(h, p.y);
         }
     }
-    for (double v : {color.red, color.green, color.blue, color.opacity, sigma}) mix(h, v);
+    for (double v : {color.red, color.green, color.blue, color.alpha, sigma}) mix(h, v);
     return h;
 }
 
@@ -46,7 +46,7 @@ ShadowCache& ShadowCache::shared() {
 }
 
 std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const Color& color, double sigma) {
-    if (caster.isEmpty() || !(color.opacity > 0) || !(sigma >= 0) || !std::isfinite(sigma)) return std::nullopt;
+    if (caster.isEmpty() || !(color.alpha > 0) || !(sigma >= 0) || !std::isfinite(sigma)) return std::nullopt;
     Rect b = caster.bounds();
     if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) || !std::isfinite(b.maxY()) ||
         b.width() > 1e6 || b.height() > 1e6)

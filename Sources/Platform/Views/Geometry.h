@@ -7,21 +7,16 @@
 #include <limits>
 #include <optional>
 
+#include "Platform/Graphics/Geometry.h"
+
 namespace tarnhollow::platform::views {
 
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
-struct Point {
-    double x = 0, y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-    Point operator+(Point o) const { return {x + o.x, y + o.y}; }
-    Point operator-(Point o) const { return {x - o.x, y - o.y}; }
-};
-
-struct Size {
-    double width = 0, height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
+// Points, sizes and insets are the graphics layer's own.
+using graphics::EdgeInsets;
+using graphics::Point;
+using graphics::Size;
 
 struct Rect {
     double x = 0, y = 0, width = 0, height = 0;
@@ -69,12 +64,6 @@ struct ProposedSize {
     Size replacingUnspecified(Size fallback) const {
         return {width.value_or(fallback.width), height.value_or(fallback.height)};
     }
-};
-
-struct EdgeInsets {
-    double top = 0, leading = 0, bottom = 0, trailing = 0;
-    static EdgeInsets all(double v) { return {v, v, v, v}; }
-    friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
 
 // Sets of edges for padding.

@@ -11,23 +11,21 @@ namespace g = graphics;
 
 namespace {
 
-g::Color toColor(const RGBA& c) { return g::Color{c.r, c.g, c.b, c.a}; }
-g::Point toPoint(Point p) { return {p.x, p.y}; }
 g::Rect toRect(const Rect& r) { return g::Rect::make(r.x, r.y, r.width, r.height); }
 g::UnitPoint toUnit(UnitPoint u) { return {u.x, u.y}; }
 
 g::Gradient toGradient(const std::vector<GradientStop>& stops) {
     g::Gradient out;
-    for (const auto& s : stops) out.stops.push_back({toColor(s.color), s.location});
+    for (const auto& s : stops) out.stops.push_back({s.color, s.location});
     return out;
 }
 
 g::Paint toPaint(const Paint& p, const Rect& frame) {
-    if (auto* c = std::get_if<Color>(&p)) return toColor(*c);
+    if (auto* c = std::get_if<Color>(&p)) return *c;
     if (auto* l = std::get_if<LinearGradient>(&p))
         return g::LinearGradient::in(toRect(frame), toGradient(l->stops), toUnit(l->start), toUnit(l->end));
     if (auto* r = std::get_if<RadialGradient>(&p))
-        return g::RadialGradient{toGradient(r->stops), toPoint(r->center.in(frame)), r->startRadius, r->endRadius};
+        return g::RadialGradient{toGradient(r->stops), r->center.in(frame), r->startRadius, r->endRadius};
     if (auto* e = std::get_if<EllipticalGradient>(&p))
         return g::EllipticalGradient{toGradient(e->stops), toRect(frame), toUnit(e->center), e->startFraction / 2,
                                      e->endFraction / 2};
@@ -39,14 +37,14 @@ g::Path toPath(const PathData& data) {
     std::size_t i = 0;
     for (auto v : data.verbs) {
         switch (v) {
-            case PathData::Verb::move: path.moveTo(toPoint(data.points[i++])); break;
-            case PathData::Verb::line: path.lineTo(toPoint(data.points[i++])); break;
+            case PathData::Verb::move: path.moveTo(data.points[i++]); break;
+            case PathData::Verb::line: path.lineTo(data.points[i++]); break;
             case PathData::Verb::quad:
-                path.quadTo(toPoint(data.points[i]), toPoint(data.points[i + 1]));
+                path.quadTo(data.points[i], data.points[i + 1]);
                 i += 2;
                 break;
             case PathData::Verb::cubic:
-                path.cubicTo(toPoint(data.points[i]), toPoint(data.points[i + 1]), toPoint(data.points[i + 2]));
+                path.cubicTo(data.points[i], data.points[i + 1], data.points[i + 2]);
                 i += 3;
                 break;
             case PathData::Verb::close: path.closeSubpath(); break;
@@ -111,7 +109,7 @@ g::TextLayout layoutText(const TextRequest& request, std::optional<double> width
             f.monospacedDigits = run.font->monospacedDigits;
             r.font = f;
         }
-        if (run.color) r.color = toColor(*run.color);
+        if (run.color) r.color = *run.color;
         if (run.tracking != 0) r.tracking = run.tracking;
         r.underline = run.underline;
         r.strikethrough = run.strikethrough;
@@ -211,7 +209,7 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                     fx.brightness = l.brightness;
                     fx.saturation = l.saturation;
                     if (l.shadow) {
-                        fx.shadow = g::Shadow{toColor(l.shadow->color), l.shadow->radius, {l.shadow->x, l.shadow->y}};
+                        fx.shadow = g::Shadow{l.shadow->color, l.shadow->radius, {l.shadow->x, l.shadow->y}};
                         if (l.shadow->caster) fx.shadow->caster = toPath(*l.shadow->caster);
                     }
                     canvas.beginLayer(fx);
@@ -251,7 +249,7 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 double slack = 0.5;
                 for (const auto& run : op.text.runs) slack = std::max(slack, std::abs(run.tracking) + 0.5);
                 auto layout = layoutText(op.text, op.text.width ? std::optional(op.rect.width + slack) : std::nullopt);
-                canvas.drawText(layout, {op.rect.x, op.rect.y}, toColor(op.textColor));
+                canvas.drawText(layout, {op.rect.x, op.rect.y}, op.textColor);
                 break;
             }
             case DrawOp::Kind::image: {
@@ -267,8 +265,8 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 g::SymbolStyle style;
                 style.pointSize = op.symbolFont.size;
                 style.weight = static_cast<g::Weight>(op.symbolFont.weight);
-                style.color = toColor(op.textColor);
-                if (op.secondary) style.secondary = toColor(*op.secondary);
+                style.color = op.textColor;
+                if (op.secondary) style.secondary = *op.secondary;
                 g::symbols::draw(canvas, op.image, toRect(op.rect), style);
                 break;
             }

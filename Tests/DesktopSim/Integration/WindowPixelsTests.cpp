@@ -116,7 +116,7 @@ TEST(WindowPixels, SharedBufferIsComposedIntoTheScreenshot) {
     ASSERT_EQ(runCtl(socketPath, {"screenshot", picture}), 0);
     auto screen = platform::graphics::Image::loadPNG(picture);
     ASSERT_TRUE(screen) << screen.error();
-    EXPECT_EQ(screen->pixel(250, 240), platform::graphics::Color::rgb(1, 0, 0));
+    EXPECT_EQ(screen->pixel(250, 240), platform::graphics::Color::rgb(1.0, 0, 0));
 
     std::string alone = (folder / "window.png").string();
     ASSERT_EQ(runCtl(socketPath, {"screenshot", "--window", std::to_string(number), alone}), 0);

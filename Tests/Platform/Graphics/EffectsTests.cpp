@@ -83,12 +83,12 @@ TEST(Effects, BrightnessAndSaturation) {
 TEST(Effects, LayerShadowFallsAtItsOffsetUnderTheContent) {
     Rect box = Rect::make(10, 10, 20, 20);
     Image image = render({60, 60}, 2, [&](Canvas& c) {
-        c.beginLayer({.shadow = Shadow{Color::rgb(1, 0, 0, 0.5), 2, {0, 10}}});
-        c.fill(box, Color::rgb(0, 0, 1));
+        c.beginLayer({.shadow = Shadow{Color::rgb(1.0, 0, 0, 0.5), 2, {0, 10}}});
+        c.fill(box, Color::rgb(0.0, 0, 1));
         c.endLayer();
     });
     // Content on top, unchanged.
-    EXPECT_EQ(image.pixel(40, 40), Color::rgb(0, 0, 1));
+    EXPECT_EQ(image.pixel(40, 40), Color::rgb(0.0, 0, 1));
     // Below the box, where only the shadow lies: red at half opacity.
     Color shade = image.pixel(40, 2 * 35);
     EXPECT_NEAR(shade.red, 1, 0.02);

@@ -52,15 +52,21 @@ TEST(Color, HexParsingAndPrinting) {
     EXPECT_EQ(Color::parseHex("#16693B80")->hexString(), "#16693B80");
     EXPECT_EQ(Color::parseHex("16693b"), Color::hex(0x16693B));
     for (const char* bad : {"", "#123", "#12345G", "1234567"}) EXPECT_FALSE(Color::parseHex(bad)) << bad;
-    EXPECT_DOUBLE_EQ(Color::white(1, 0.5).withOpacity(0.5).opacity, 0.25);
+    EXPECT_DOUBLE_EQ(Color::white(1, 0.5).opacity(0.5).alpha, 0.25);
 }
 
+// Integer components would be read as 0…1 and draw white: they must not compile.
+template <class T>
+concept RgbAccepts = requires { Color::rgb(T{255}, T{0}, T{0}); };
+static_assert(!RgbAccepts<int> && !RgbAccepts<unsigned char>);
+static_assert(RgbAccepts<double> && RgbAccepts<float>);
+
 TEST(Color, MixingTowardClearKeepsTheHue) {
-    Color red = Color::rgb(1, 0, 0);
+    Color red = Color::rgb(1.0, 0, 0);
     Color half = red.mixed(Color::clear(), 0.5);
     EXPECT_DOUBLE_EQ(half.red, 1);  // premultiplied mixing: no darkening
-    EXPECT_DOUBLE_EQ(half.opacity, 0.5);
-    EXPECT_EQ(red.mixed(Color::rgb(0, 0, 1), 1), Color::rgb(0, 0, 1));
+    EXPECT_DOUBLE_EQ(half.alpha, 0.5);
+    EXPECT_EQ(red.mixed(Color::rgb(0.0, 0, 1), 1), Color::rgb(0.0, 0, 1));
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ TEST(ShadowCache, CastByShapeLooksLikeCastByAlpha) {
     // and on the card, which stays on top.
     for (auto [x, y] : {std::pair{140, 160}, {140, 150}, {60, 100}, {210, 170}, {140, 200}, {140, 100}}) {
         Color a = alpha.pixel(x, y), b = shaped.pixel(x, y);
-        EXPECT_NEAR(a.opacity, b.opacity, 0.02) << x << "," << y;
+        EXPECT_NEAR(a.alpha, b.alpha, 0.02) << x << "," << y;
         EXPECT_NEAR(a.blue, b.blue, 0.03) << x << "," << y;
     }
-    EXPECT_GT(shaped.pixel(140, 170).opacity, 0.05);  // there is a shadow to compare
+    EXPECT_GT(shaped.pixel(140, 170).alpha, 0.05);  // there is a shadow to compare
     EXPECT_EQ(shaped.pixel(140, 100), Color::white());
 }
 
@@ -97,7 +97,7 @@ TEST(ShadowCache, DeclinesWhatItCannotKeep) {
         c.fill(Rect::make(0, 10, 40, 10), Color::white());
         c.endLayer();
     });
-    EXPECT_GT(image.pixel(20, 22).opacity, 0.05);
+    EXPECT_GT(image.pixel(20, 22).alpha, 0.05);
 }
 
 }  // namespace

@@ -67,13 +67,13 @@ TEST(Symbols, MarksCutOutOrTakeTheSecondColour) {
     int x = int(11.05 * 4), y = int(15.2 * 4);
     Rect box = Rect::make(0, 0, 24, 24);
     Image cut = render({24, 24}, 4, [&](Canvas& c) {
-        c.fill(box, Color::rgb(1, 0, 0));  // what lies below shows through the cut
+        c.fill(box, Color::rgb(1.0, 0, 0));  // what lies below shows through the cut
         symbols::draw(c, "checkmark.circle.fill", box, {.color = Color::black()});
     });
     Image palette = render({24, 24}, 4, [&](Canvas& c) {
         symbols::draw(c, "checkmark.circle.fill", box, {.color = Color::black(), .secondary = Color::white()});
     });
-    EXPECT_EQ(cut.pixel(x, y), Color::rgb(1, 0, 0));
+    EXPECT_EQ(cut.pixel(x, y), Color::rgb(1.0, 0, 0));
     EXPECT_EQ(cut.pixel(4 * 12, 4 * 4), Color::black());  // the disc itself
     EXPECT_EQ(palette.pixel(x, y), Color::white());
 }

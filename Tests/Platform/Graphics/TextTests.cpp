@@ -133,14 +133,14 @@ TEST(Text, RunsCaseAndPlainCharacters) {
 
 TEST(Text, DrawsInkWhereItMeasures) {
     TextStyle s = style(20, Weight::bold);
-    s.color = Color::rgb(1, 0, 0);
+    s.color = Color::rgb(1.0, 0, 0);
     TextLayout layout = TextLayout::make("HH", s);
     Size size = layout.size();
     Image image = render({size.width + 20, size.height + 20}, 2, [&](Canvas& c) { c.drawText(layout, {10, 10}); });
     int inked = 0, outside = 0;
     for (int y = 0; y < image.pixelHeight(); ++y) {
         for (int x = 0; x < image.pixelWidth(); ++x) {
-            if (image.pixel(x, y).opacity < 0.5) continue;
+            if (image.pixel(x, y).alpha < 0.5) continue;
             double px = x / 2.0, py = y / 2.0;
             bool inside = px >= 10 && px <= 10 + size.width && py >= 10 && py <= 10 + size.height;
             (inside ? inked : outside)++;
@@ -153,7 +153,7 @@ TEST(Text, DrawsInkWhereItMeasures) {
     int lowest = 0;
     for (int y = 0; y < image.pixelHeight(); ++y) {
         for (int x = 0; x < image.pixelWidth(); ++x) {
-            if (image.pixel(x, y).opacity > 0.5) lowest = y;
+            if (image.pixel(x, y).alpha > 0.5) lowest = y;
         }
     }
     EXPECT_NEAR(lowest / 2.0, 10 + layout.firstBaseline(), 1);
