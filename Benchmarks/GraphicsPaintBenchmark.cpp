@@ -36,7 +36,7 @@ void paintForm(Canvas& c) {
     c.endLayer();
     c.save();
     c.clip(Path::roundedRect(sheet, 20));
-    c.fill(Rect::make(10, 10, sheet.width(), 90),
+    c.fill(Rect::make(10, 10, sheet.width, 90),
            LinearGradient{Gradient::evenly({Color::hex(0xE8EEFF), Color::hex(0xF7F8FB)}), {0, 10}, {0, 100}});
 
     double y = 30;

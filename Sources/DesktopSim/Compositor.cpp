@@ -55,7 +55,7 @@ Color appColor(const std::string& key) {
 void drawWallpaper(Canvas& canvas, const graphics::Rect& area) {
     canvas.fill(area, graphics::LinearGradient{graphics::Gradient::evenly(
                                                    {Color::hex(0x2B4C7E), Color::hex(0x567EBB), Color::hex(0xC7A7D8)}),
-                                               area.origin,
+                                               area.origin(),
                                                {area.maxX(), area.maxY()}});
 }
 
@@ -161,8 +161,8 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     if (layered) canvas.beginLayer({.opacity = alpha, .bounds = frame.insetBy(-shadowMargin, -shadowMargin)});
     // The shadow around the window, drawn as four strips: its middle lies
     // under the window's opaque body and would only be painted over.
-    const graphics::Image& shadow = shadowFor(frame.size, canvas.scale());
-    const double m = shadowMargin, r = cornerRadius, w = frame.width(), h = frame.height(), k = canvas.scale();
+    const graphics::Image& shadow = shadowFor(frame.size(), canvas.scale());
+    const double m = shadowMargin, r = cornerRadius, w = frame.width, h = frame.height, k = canvas.scale();
     const graphics::Rect strips[] = {
         graphics::Rect::make(0, 0, w + 2 * m, m + r),              // top, with its corners
         graphics::Rect::make(0, m + h - r, w + 2 * m, m + r),      // bottom
@@ -171,13 +171,12 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     };
     for (const graphics::Rect& strip : strips) {
         if (strip.isEmpty()) continue;
-        canvas.drawImage(
-            shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
-            graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width() * k, strip.height() * k));
+        canvas.drawImage(shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
+                         graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width * k, strip.height * k));
     }
     const Color body = appColor(*app->bundleID);
     drawFrameOf(canvas, frame, body);
-    graphics::Rect bar = graphics::Rect::make(frame.minX(), frame.minY(), frame.width(), titleBarHeight);
+    graphics::Rect bar = graphics::Rect::make(frame.minX(), frame.minY(), frame.width, titleBarHeight);
     const Color buttons[] = {Color::hex(0xFF5F57), Color::hex(0xFEBC2E), Color::hex(0x28C840)};
     for (int i = 0; i < 3; ++i) {
         canvas.fill(Path::circle(graphics::Rect::make(frame.minX() + 12 + i * 20, bar.midY() - 6, 12, 12)), buttons[i]);
@@ -187,7 +186,7 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     style.color = Color::hex(0x3C3C3C);
     style.lineLimit = 1;
     std::string caption = window.title.empty() ? name : name + " — " + window.title;
-    const graphics::TextLayout& title = text(caption, style, std::max(0.0, frame.width() - 2 * 80));
+    const graphics::TextLayout& title = text(caption, style, std::max(0.0, frame.width - 2 * 80));
     canvas.drawText(title, {bar.midX() - title.size().width / 2, bar.midY() - title.size().height / 2});
     if (layered) canvas.endLayer();
 }
@@ -200,7 +199,7 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
 // antialiased coverage; this costs its edges.
 void Compositor::drawFrameOf(Canvas& canvas, const graphics::Rect& frame, const Color& body) {
     const double r = cornerRadius, top = titleBarHeight, k = canvas.scale();
-    if (frame.width() < 2 * r + 2 || frame.height() < top + r + 2) {
+    if (frame.width < 2 * r + 2 || frame.height < top + r + 2) {
         // Too small to slice: the whole outline, as it is.
         Path outline = Path::roundedRect(frame, r, graphics::CornerStyle::circular);
         canvas.fill(outline, body);
@@ -209,7 +208,7 @@ void Compositor::drawFrameOf(Canvas& canvas, const graphics::Rect& frame, const 
     }
     const graphics::Image& t = frameTemplate(body, k);
     const double tw = t.pixelWidth() / k, th = t.pixelHeight() / k;  // the template's size in points
-    const double x = frame.minX(), y = frame.minY(), w = frame.width(), h = frame.height();
+    const double x = frame.minX(), y = frame.minY(), w = frame.width, h = frame.height;
     const double cols[] = {0, r, tw - r, tw};          // template columns: left, middle, right
     const double rows[] = {0, top, th - r, th};        // template rows: title bar, middle, bottom
     const double xs[] = {x, x + r, x + w - r, x + w};  // where they go
@@ -235,13 +234,13 @@ const graphics::Image& Compositor::frameTemplate(const Color& body, double scale
     if (frameTemplates_.size() >= 64) frameTemplates_.clear();
     const double r = cornerRadius;
     graphics::Rect frame = graphics::Rect::make(0, 0, 2 * r + 4, titleBarHeight + r + 4);
-    graphics::Image image = graphics::render(frame.size, scale, [&](Canvas& canvas) {
+    graphics::Image image = graphics::render(frame.size(), scale, [&](Canvas& canvas) {
         Path outline = Path::roundedRect(frame, r, graphics::CornerStyle::circular);
         canvas.fill(outline, body);
-        canvas.fill(Path::roundedRect(graphics::Rect::make(0, 0, frame.width(), titleBarHeight),
+        canvas.fill(Path::roundedRect(graphics::Rect::make(0, 0, frame.width, titleBarHeight),
                                       graphics::CornerRadii{r, 0, 0, r}, graphics::CornerStyle::circular),
                     Color::hex(0xECECEC));
-        canvas.fill(graphics::Rect::make(0, titleBarHeight - 0.5, frame.width(), 0.5), Color::black(0.15));
+        canvas.fill(graphics::Rect::make(0, titleBarHeight - 0.5, frame.width, 0.5), Color::black(0.15));
         canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
     });
     return frameTemplates_.emplace(key, std::move(image)).first->second;
@@ -314,7 +313,7 @@ void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const
     const double scale = canvas.scale();
     graphics::Point origin = toPixels.apply(graphics::Point{frame.minX(), frame.minY()});
     const double reduced = scale / 4;
-    graphics::Image patch = graphics::Image::create(frame.size, reduced);
+    graphics::Image patch = graphics::Image::create(frame.size(), reduced);
     if (patch.isEmpty()) return;
     {
         // Read through a view of just the pixels under the frame: handing
@@ -323,8 +322,8 @@ void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const
         graphics::Image& target = canvas.target();
         int x0 = std::clamp(int(std::floor(origin.x * scale)), 0, target.pixelWidth());
         int y0 = std::clamp(int(std::floor(origin.y * scale)), 0, target.pixelHeight());
-        int x1 = std::clamp(int(std::ceil((origin.x + frame.width()) * scale)), 0, target.pixelWidth());
-        int y1 = std::clamp(int(std::ceil((origin.y + frame.height()) * scale)), 0, target.pixelHeight());
+        int x1 = std::clamp(int(std::ceil((origin.x + frame.width) * scale)), 0, target.pixelWidth());
+        int y1 = std::clamp(int(std::ceil((origin.y + frame.height) * scale)), 0, target.pixelHeight());
         if (x1 <= x0 || y1 <= y0) return;
         std::uint8_t* pixels = target.data() + std::size_t(y0) * std::size_t(target.stride()) + std::size_t(x0) * 4;
         graphics::Image view = graphics::Image::wrap(pixels, x1 - x0, y1 - y0, target.stride(), scale);
@@ -348,7 +347,7 @@ void Compositor::drawMenuBar(Canvas& canvas, const desktop::Rect& display) {
     const bool dark = model_.settings().appearance == desktop::Appearance::dark;
     graphics::Rect bar = graphics::Rect::make(display.x, display.y, display.width, DesktopModel::menuBarHeight);
     drawMaterial(canvas, bar, Path::rect(bar), desktop::Material::menu, 1);
-    canvas.fill(graphics::Rect::make(bar.minX(), bar.maxY() - 0.5, bar.width(), 0.5), Color::black(dark ? 0.5 : 0.12));
+    canvas.fill(graphics::Rect::make(bar.minX(), bar.maxY() - 0.5, bar.width, 0.5), Color::black(dark ? 0.5 : 0.12));
     const Color ink = dark ? Color::white(0.92) : Color::black(0.85);
     canvas.fill(Path::circle(graphics::Rect::make(bar.minX() + 16, bar.midY() - 6, 12, 12)), ink);
     if (auto front = model_.frontmost()) {
@@ -393,13 +392,13 @@ void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, con
     drawMaterial(canvas, frame, outline, desktop::Material::menu, 1);
     canvas.stroke(outline, Color::black(dark ? 0.6 : 0.15), {.lineWidth = 0.5});
     const Color ink = dark ? Color::white(0.92) : Color::black(0.85);
-    auto rows = DesktopModel::menuRows(menu.menu, frame.width());
+    auto rows = DesktopModel::menuRows(menu.menu, frame.width);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& item = menu.menu.items[i];
         graphics::Rect row =
             graphics::Rect::make(frame.minX() + rows[i].x, frame.minY() + rows[i].y, rows[i].width, rows[i].height);
         if (item.separator) {
-            canvas.fill(graphics::Rect::make(row.minX() + 8, row.midY(), row.width() - 16, 1),
+            canvas.fill(graphics::Rect::make(row.minX() + 8, row.midY(), row.width - 16, 1),
                         Color::black(dark ? 0.4 : 0.1));
             continue;
         }
@@ -409,7 +408,7 @@ void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, con
         style.font = graphics::Font::system(13);
         style.color = lit ? Color::white() : item.enabled ? ink : ink.opacity(0.35);
         style.lineLimit = 1;
-        const auto& title = text(item.title, style, row.width() - 60);
+        const auto& title = text(item.title, style, row.width - 60);
         canvas.drawText(title, {row.minX() + 12, row.midY() - title.size().height / 2});
         if (!item.keyEquivalent.empty()) {
             std::string keys;
@@ -433,7 +432,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
     if (display == displays.end()) return std::unexpected(desktop::DesktopError{"no display " + std::to_string(id)});
     if (!(scale >= 1 && scale <= 4)) return std::unexpected(desktop::DesktopError{"scale must be 1 to 4"});
     graphics::Rect area = toGraphics(display->bounds);
-    if (area.width() * scale > maximumSide || area.height() * scale > maximumSide || area.isEmpty()) {
+    if (area.width * scale > maximumSide || area.height * scale > maximumSide || area.isEmpty()) {
         return std::unexpected(desktop::DesktopError{"display " + std::to_string(id) + " is too large to picture"});
     }
     prune();
@@ -442,8 +441,8 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
     // it, and the wallpaper is copied in rather than painted again.
     Frame& kept = frames_[id];
     if (kept.target.isEmpty() || kept.target.scale() != scale || kept.area != area) {
-        kept.target = graphics::Image::create({area.width(), area.height()}, scale);
-        kept.wallpaper = graphics::render({area.width(), area.height()}, scale, [&](Canvas& c) {
+        kept.target = graphics::Image::create({area.width, area.height}, scale);
+        kept.wallpaper = graphics::render({area.width, area.height}, scale, [&](Canvas& c) {
             c.translate(-area.minX(), -area.minY());
             drawWallpaper(c, area);
         });
@@ -460,7 +459,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
     // (shadow included) lies under others. Cells are whole pixels at whole
     // scales, so those clips cost nothing to apply.
     constexpr double cell = 16;
-    const int columns = int(std::ceil(area.width() / cell)), rows = int(std::ceil(area.height() / cell));
+    const int columns = int(std::ceil(area.width / cell)), rows = int(std::ceil(area.height / cell));
     std::vector<bool> hidden(std::size_t(columns) * std::size_t(rows), false);
     auto isHidden = [&](int c, int r) { return hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)]; };
     auto cells = [&](const graphics::Rect& r, bool inside) {
@@ -487,10 +486,10 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
                 graphics::Rect run =
                     graphics::Rect::make(area.minX() + c * cell, area.minY() + r * cell, (end - c) * cell, cell);
                 // Rows of the same columns merge into one rectangle.
-                if (!runs.empty() && runs.back().minX() == run.minX() && runs.back().width() == run.width() &&
+                if (!runs.empty() && runs.back().minX() == run.minX() && runs.back().width == run.width &&
                     runs.back().maxY() == run.minY()) {
                     runs.back() =
-                        graphics::Rect::make(run.minX(), runs.back().minY(), run.width(), runs.back().height() + cell);
+                        graphics::Rect::make(run.minX(), runs.back().minY(), run.width, runs.back().height + cell);
                 } else {
                     runs.push_back(run);
                 }
@@ -585,11 +584,11 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::captureWindow(
     if (window == all.end()) return std::unexpected(desktop::DesktopError{"no window " + std::to_string(number)});
     if (!(scale >= 1 && scale <= 4)) return std::unexpected(desktop::DesktopError{"scale must be 1 to 4"});
     graphics::Rect frame = toGraphics(window->bounds);
-    if (frame.isEmpty() || frame.width() * scale > maximumSide || frame.height() * scale > maximumSide) {
+    if (frame.isEmpty() || frame.width * scale > maximumSide || frame.height * scale > maximumSide) {
         return std::unexpected(desktop::DesktopError{"window " + std::to_string(number) + " cannot be pictured"});
     }
     prune();
-    graphics::Image image = graphics::Image::create({frame.width(), frame.height()}, scale);
+    graphics::Image image = graphics::Image::create({frame.width, frame.height}, scale);
     Canvas canvas(image);
     canvas.translate(-frame.minX(), -frame.minY());
     desktop::WindowInfo alone = *window;

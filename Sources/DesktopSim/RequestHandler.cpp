@@ -533,12 +533,8 @@ json RequestHandler::screenFrame(const json& request, RequestContext& context) {
     if (displays.empty()) throw BadRequest("no display");
     double scale = request.value("scale", 1.0);
     if (!(scale >= 1 && scale <= 4)) throw BadRequest("scale must be 1 to 4");
-    desktop::Rect area = displays.front().bounds;
-    for (const auto& display : displays) {
-        double minX = std::min(area.minX(), display.bounds.minX()), minY = std::min(area.minY(), display.bounds.minY());
-        double maxX = std::max(area.maxX(), display.bounds.maxX()), maxY = std::max(area.maxY(), display.bounds.maxY());
-        area = {minX, minY, maxX - minX, maxY - minY};
-    }
+    desktop::Rect area;
+    for (const auto& display : displays) area = area.unionWith(display.bounds);
     const double pixelWidth = std::ceil(area.width * scale), pixelHeight = std::ceil(area.height * scale);
     if (!(pixelWidth >= 1 && pixelHeight >= 1 && pixelWidth <= Compositor::maximumSide &&
           pixelHeight <= Compositor::maximumSide)) {

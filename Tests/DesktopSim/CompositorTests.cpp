@@ -76,10 +76,10 @@ TEST_F(CompositorTest, WindowsStackByLevelAndOrderOverTheWallpaper) {
     ASSERT_EQ(picture->pixelWidth(), 800);
     auto at = [&](double x, double y) { return picture->pixel(int(x * 2), int(y * 2)); };
     Color back = at(60, 140), front = at(200, 180), overlap = at(150, 160);
-    EXPECT_FALSE(near(back, front));                       // each app its own colour
-    EXPECT_TRUE(near(overlap, front));                     // the later window covers the earlier
+    EXPECT_FALSE(near(back, front));                         // each app its own colour
+    EXPECT_TRUE(near(overlap, front));                       // the later window covers the earlier
     EXPECT_TRUE(near(at(170, 140), Color::rgb(1.0, 0, 0)));  // the floating panel above both, from its pixels
-    EXPECT_TRUE(near(at(200, 30), Color::hex(0xECECEC)));  // title bars, drawn by the desktop
+    EXPECT_TRUE(near(at(200, 30), Color::hex(0xECECEC)));    // title bars, drawn by the desktop
     EXPECT_TRUE(near(at(250, 74), Color::hex(0xECECEC)));
     EXPECT_DOUBLE_EQ(at(395, 295).alpha, 1);  // wallpaper: opaque everywhere
     EXPECT_EQ(picture->size(), (graphics::Size{400, 300}));

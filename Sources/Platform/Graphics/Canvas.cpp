@@ -38,7 +38,7 @@ void setSource(cairo_t* cr, const Paint& paint) {
     } else if (const auto* e = std::get_if<EllipticalGradient>(&paint)) {
         // A unit circle's gradient, mapped onto the frame: radius fractions
         // of width across and of height down.
-        double w = std::max(e->frame.width(), 1e-9), h = std::max(e->frame.height(), 1e-9);
+        double w = std::max(e->frame.width, 1e-9), h = std::max(e->frame.height, 1e-9);
         pattern = cairo_pattern_create_radial(0, 0, std::max(0.0, e->startRadiusFraction), 0, 0,
                                               std::max(0.0, e->endRadiusFraction));
         addStops(pattern, e->gradient);
@@ -337,7 +337,7 @@ void Canvas::beginLayer(const LayerEffects& effects) {
         }
         Rect area = effects.bounds->standardized().insetBy(-margin - 1, -margin - 1);
         cairo_save(cr);
-        cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+        cairo_rectangle(cr, area.minX(), area.minY(), area.width, area.height);
         cairo_clip(cr);
     }
     cairo_push_group(cr);
@@ -398,10 +398,10 @@ void Canvas::drawImage(const Image& image, const Rect& destination, Interpolatio
     Rect dst = destination.standardized();
     cairo_t* cr = impl_->cr;
     cairo_save(cr);
-    cairo_rectangle(cr, dst.minX(), dst.minY(), dst.width(), dst.height());
+    cairo_rectangle(cr, dst.minX(), dst.minY(), dst.width, dst.height);
     cairo_clip(cr);
     cairo_translate(cr, dst.minX(), dst.minY());
-    cairo_scale(cr, dst.width() / src.width(), dst.height() / src.height());
+    cairo_scale(cr, dst.width / src.width, dst.height / src.height);
     cairo_set_source_surface(cr, image.cairoSurface(), -src.minX(), -src.minY());
     cairo_pattern_t* pattern = cairo_get_source(cr);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);

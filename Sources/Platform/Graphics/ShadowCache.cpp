@@ -49,7 +49,7 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     if (caster.isEmpty() || !(color.alpha > 0) || !(sigma >= 0) || !std::isfinite(sigma)) return std::nullopt;
     Rect b = caster.bounds();
     if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) || !std::isfinite(b.maxY()) ||
-        b.width() > 1e6 || b.height() > 1e6)
+        b.width > 1e6 || b.height > 1e6)
         return std::nullopt;
 
     // Placed on whole pixels, with room for the blur to fade out.

@@ -117,7 +117,7 @@ std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& af
     }
     std::vector<Rect> damage;
     auto add = [&](Rect r) {
-        if (r.empty()) return;
+        if (r.isEmpty()) return;
         for (auto& d : damage) {
             if (d.intersects(r)) {
                 d = d.unionWith(r);
@@ -373,7 +373,7 @@ void ShapeNode::draw(Element& e, Painter& painter) const {
     Paint p = paint;
     if (std::holds_alternative<ForegroundStyle>(p)) p = Color(e.env->foreground());
     if (auto* c = std::get_if<Color>(&p)) {
-        auto v = e.animate(channelFill, {c->r, c->g, c->b, c->a});
+        auto v = e.animate(channelFill, {c->red, c->green, c->blue, c->alpha});
         p = Color(v[0], v[1], v[2], v[3]);
     }
     if (mode == Mode::fill) {
@@ -454,7 +454,9 @@ View effect(const View& v, EffectNode::Kind k, std::vector<double> values, UnitP
 }
 }  // namespace
 
-View View::foreground(Color c) const { return effect(*this, EffectNode::Kind::foreground, {c.red, c.green, c.blue, c.alpha}); }
+View View::foreground(Color c) const {
+    return effect(*this, EffectNode::Kind::foreground, {c.red, c.green, c.blue, c.alpha});
+}
 View View::opacity(double v) const { return effect(*this, EffectNode::Kind::opacity, {v}); }
 View View::brightness(double v) const { return effect(*this, EffectNode::Kind::brightness, {v}); }
 View View::saturation(double v) const { return effect(*this, EffectNode::Kind::saturation, {v}); }

@@ -11,9 +11,6 @@ namespace g = graphics;
 
 namespace {
 
-g::Rect toRect(const Rect& r) { return g::Rect::make(r.x, r.y, r.width, r.height); }
-g::UnitPoint toUnit(UnitPoint u) { return {u.x, u.y}; }
-
 g::Gradient toGradient(const std::vector<GradientStop>& stops) {
     g::Gradient out;
     for (const auto& s : stops) out.stops.push_back({s.color, s.location});
@@ -23,12 +20,11 @@ g::Gradient toGradient(const std::vector<GradientStop>& stops) {
 g::Paint toPaint(const Paint& p, const Rect& frame) {
     if (auto* c = std::get_if<Color>(&p)) return *c;
     if (auto* l = std::get_if<LinearGradient>(&p))
-        return g::LinearGradient::in(toRect(frame), toGradient(l->stops), toUnit(l->start), toUnit(l->end));
+        return g::LinearGradient::in(frame, toGradient(l->stops), l->start, l->end);
     if (auto* r = std::get_if<RadialGradient>(&p))
         return g::RadialGradient{toGradient(r->stops), r->center.in(frame), r->startRadius, r->endRadius};
     if (auto* e = std::get_if<EllipticalGradient>(&p))
-        return g::EllipticalGradient{toGradient(e->stops), toRect(frame), toUnit(e->center), e->startFraction / 2,
-                                     e->endFraction / 2};
+        return g::EllipticalGradient{toGradient(e->stops), frame, e->center, e->startFraction / 2, e->endFraction / 2};
     return g::Color::black();
 }
 
@@ -203,9 +199,9 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                     fx.blurRadius = l.blur;
                     fx.blurEdges = l.blurOpaque ? g::EdgeMode::clamp : g::EdgeMode::transparent;
                     if (l.contentBounds)
-                        fx.bounds = toRect(*l.contentBounds);
+                        fx.bounds = *l.contentBounds;
                     else if (l.blurOpaque)
-                        fx.bounds = toRect(op.bounds);
+                        fx.bounds = op.bounds;
                     fx.brightness = l.brightness;
                     fx.saturation = l.saturation;
                     if (l.shadow) {
@@ -227,7 +223,7 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 if (p.layer) {
                     if (p.mask) {
                         canvas.beginMask();
-                        canvas.fill(toRect(p.maskRect), toPaint(*p.mask, p.maskRect));
+                        canvas.fill(p.maskRect, toPaint(*p.mask, p.maskRect));
                     }
                     canvas.endLayer();
                 }
@@ -255,9 +251,9 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
             case DrawOp::Kind::image: {
                 if (outside || op.raster.isEmpty()) break;
                 std::optional<g::Rect> source;
-                if (op.source) source = toRect(*op.source);
-                canvas.drawImage(op.raster, toRect(op.rect),
-                                 op.highQuality ? g::Interpolation::high : g::Interpolation::low, source);
+                if (op.source) source = *op.source;
+                canvas.drawImage(op.raster, op.rect, op.highQuality ? g::Interpolation::high : g::Interpolation::low,
+                                 source);
                 break;
             }
             case DrawOp::Kind::symbol: {
@@ -267,13 +263,13 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 style.weight = static_cast<g::Weight>(op.symbolFont.weight);
                 style.color = op.textColor;
                 if (op.secondary) style.secondary = *op.secondary;
-                g::symbols::draw(canvas, op.image, toRect(op.rect), style);
+                g::symbols::draw(canvas, op.image, op.rect, style);
                 break;
             }
             case DrawOp::Kind::canvas: {
                 if (outside || !op.canvas) break;
                 canvas.save();
-                canvas.clip(toRect(op.rect));
+                canvas.clip(op.rect);
                 canvas.translate(op.rect.x, op.rect.y);
                 CanvasAdapter adapter(canvas);
                 op.canvas(adapter, {0, 0, op.rect.width, op.rect.height});

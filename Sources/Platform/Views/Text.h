@@ -56,7 +56,7 @@ using graphics::Color;
 
 struct TextRun {
     std::string text;
-    std::optional<Font> font;   // inherits the text's font when absent
+    std::optional<Font> font;    // inherits the text's font when absent
     std::optional<Color> color;  // inherits the foreground when absent
     double tracking = 0;
     bool uppercase = false;

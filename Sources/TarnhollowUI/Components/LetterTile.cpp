@@ -49,7 +49,7 @@ std::optional<platform::graphics::Image> letterIcon(const std::string& name, int
     double s = pixels;
     return g::render({s, s}, 1, [&](g::Canvas& c) {
         auto tile = g::Rect::make(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
-        auto shape = g::Path::roundedRect(tile, tile.width() * 0.225, g::CornerStyle::continuous);
+        auto shape = g::Path::roundedRect(tile, tile.width * 0.225, g::CornerStyle::continuous);
         g::Color top{tint.red * 0.75 + 0.25, tint.green * 0.75 + 0.25, tint.blue * 0.75 + 0.25, 1};
         g::Color bottom{tint.red * 0.85, tint.green * 0.85, tint.blue * 0.85, 1};
         c.fill(shape, g::LinearGradient::in(tile, g::Gradient{{{top, 0}, {bottom, 1}}}, {0.5, 0}, {0.5, 1}));
