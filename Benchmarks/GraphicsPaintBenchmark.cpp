@@ -65,7 +65,7 @@ void paintForm(Canvas& c) {
             Rect icon = Rect::make(tile.midX() - 15, tile.minY() + 10, 30, 30);
             c.fill(Path::roundedRect(icon, 7),
                    LinearGradient{Gradient::evenly({Color::hex(0x7DB7F5), Color::hex(0x3B6FEA)}),
-                                  icon.origin,
+                                  icon.origin(),
                                   {icon.minX(), icon.maxY()}});
             TextStyle name = textStyle(11, Weight::medium, ink);
             name.lineLimit = 1;
@@ -90,7 +90,7 @@ void paintForm(Canvas& c) {
     Rect track = Rect::make(30, y + 10, 380, 6);
     c.fill(Path::capsule(track),
            LinearGradient{Gradient::evenly({Color::hex(0x16693B), Color::hex(0xFFC93C), Color::hex(0xE5484D)}),
-                          track.origin,
+                          track.origin(),
                           {track.maxX(), track.minY()}});
     Rect knob = Rect::make(200, y, 26, 26);
     c.save();

@@ -171,7 +171,7 @@ TEST_F(SurfaceWindowTest, RefusedFramesAndPlacementsAreLoggedAndIgnored) {
     EXPECT_TRUE(lineLogged("skipped an invalid panel frame (0, 0, 20000, 10) (setFrame (0, 0, 20000, 10); frame"));
     panel.setFrame(Rect::make(0, 0, 16384, 10));  // taken (the hosted view then sizes it back)
     EXPECT_FALSE(lineLogged("skipped an invalid panel frame (0, 0, 16384"));
-    EXPECT_EQ(panel.frame().origin, (Point{0, 0}));
+    EXPECT_EQ(panel.frame().origin(), (Point{0, 0}));
 
     for (double wild : {double(INFINITY), double(NAN), 1'000'000.0}) {
         window->place({wild, 10, SurfaceEdge::left});
