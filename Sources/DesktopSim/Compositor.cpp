@@ -713,12 +713,14 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         // Opaque: a simulated app's window or a black backdrop at full alpha
         // (given pixels may be translucent). Its body hides all but its
         // rounded corners: the cells within it left of, right of and
-        // between them.
+        // between them. A browser's continuous corners bend farther along
+        // its edges than the circular ones of other windows.
         bool opaque = look.alpha >= 1 && look.style.kind == desktop::WindowKind::window &&
                       (look.content != 0 ? look.style.opaque : true);
         if (!opaque || !skipsHidden_) continue;
-        setCells(hidden, frame.insetBy(cornerRadius, 0), true, 1);
-        setCells(hidden, frame.insetBy(0, cornerRadius), true, 1);
+        const double corner = look.browser ? 2 * cornerRadius : cornerRadius;
+        setCells(hidden, frame.insetBy(corner, 0), true, 1);
+        setCells(hidden, frame.insetBy(0, corner), true, 1);
     }
     if (!barPassed) passBar();
 
