@@ -12,13 +12,13 @@
 #include <ostream>
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "DesktopSim/BrowserCtl.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/Desktop/Sockets.h"
 #include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
@@ -35,36 +35,16 @@ struct UsageError {
 
 // One request, one answer, on a connection of its own.
 std::expected<json, std::string> ask(const std::string& path, json request) {
-    sockaddr_un address{};
     if (path.empty()) {
         return std::unexpected(std::string("no socket: pass --socket PATH or set ") + desktop::desktopSocketVariable);
     }
-    if (path.size() >= sizeof address.sun_path) {
-        return std::unexpected("socket path too long: " + path);
-    }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::string reason = std::strerror(errno);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return std::unexpected("can't reach the simulated desktop at " + path + ": " + reason);
-    }
+    auto connected = desktop::connectToDesktop(path);
+    if (!connected) return std::unexpected(connected.error());
+    const int fd = *connected;
     request["id"] = 1;
-    std::string line = request.dump() + "\n";
-    std::size_t sent = 0;
-    while (sent < line.size()) {
-        ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ::close(fd);
-            return std::unexpected(std::string("couldn't send the request"));
-        }
-        sent += static_cast<std::size_t>(n);
+    if (!desktop::sendAll(fd, request.dump() + "\n")) {
+        ::close(fd);
+        return std::unexpected(std::string("couldn't send the request"));
     }
     std::string buffer;
     char chunk[65536];

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -66,50 +67,47 @@ desktop::Permission permission(const json& request) {
 }
 desktop::WindowNumber number(const json& request) { return request.at("number").get<desktop::WindowNumber>(); }
 
-// Requests that only read: they leave the screen as it was.
-bool isQuery(const std::string& op, const json& request) {
-    static const std::set<std::string, std::less<>> queries{"windowList",
-                                                            "runningApps",
-                                                            "app",
-                                                            "frontmostApp",
-                                                            "runningAppsAndFront",
-                                                            "installedApp",
-                                                            "installedApps",
-                                                            "windowExists",
-                                                            "displays",
-                                                            "mainDisplayAsleep",
-                                                            "secondsSinceLastEvent",
-                                                            "secondsSinceLastEvents",
-                                                            "isAppleSigned",
-                                                            "isVisible",
-                                                            "keyWindow",
-                                                            "readAccessibility",
-                                                            "permission",
-                                                            "automationAccess",
-                                                            "automationPermission",
-                                                            "prompts",
-                                                            "windowPicture",
-                                                            "mouseLocation",
-                                                            "modifierFlags",
-                                                            "settings",
-                                                            "clipboardText",
-                                                            "openMenu",
-                                                            "dump",
-                                                            "screenshot",
-                                                            "screenFrame",
-                                                            "subscribe",
-                                                            "unsubscribe",
-                                                            "subscribeEvents",
-                                                            "managedPreference",
-                                                            "accessibilityTrusted",
-                                                            "browserState",
-                                                            "browserPermissions",
-                                                            "browserPrompts"};
-    if (op == "ax") return !request.contains("perform");
-    return queries.contains(op);
+std::string automationLine(const json& id, const AutomationAnswer& answer) {
+    if (answer.unanswered) return std::string();
+    return protocol::answerLine(id, answer.toJSON());
+}
+
+template <typename T>
+std::string expectedLine(const json& id, const std::expected<T, std::string>& value) {
+    if (!value) return protocol::failureLine(id, value.error());
+    return protocol::answerLine(id, json(*value));
 }
 
 }  // namespace
+
+// One operation of the protocol: what it does to the desktop, and how it is
+// carried out.
+struct RequestHandler::Operation {
+    // Whether the operation may change what the screen shows, and so leave a
+    // viewer's picture out of date. Settings of the caller's own connection
+    // (what it subscribes to), pictures drawn for the caller and records that
+    // nothing on the screen shows (permission answers) count as reading.
+    enum class Effect {
+        reads,
+        changes,
+        changesWhenPerforming,  // reads, unless the request names an action to perform
+    };
+    // The answer's result; thrown BadRequest and JSON errors become an error answer.
+    using Result = json (*)(RequestHandler&, const json& request, RequestContext&);
+    // The whole answer line, for operations that form their own (or give none).
+    using Line = std::string (*)(RequestHandler&, const json& id, const json& request, RequestContext&);
+
+    constexpr Operation(Effect effect, Result result) : effect(effect), result(result) {}
+    constexpr Operation(Effect effect, Line line) : effect(effect), line(line) {}
+
+    bool changes(const json& request) const {
+        return effect == Effect::changes || (effect == Effect::changesWhenPerforming && request.contains("perform"));
+    }
+
+    Effect effect;
+    Result result = nullptr;
+    Line line = nullptr;
+};
 
 std::string RequestHandler::handleLine(std::string_view line, RequestContext& context) {
     auto request = platform::foundation::json::parse(line);
@@ -136,24 +134,14 @@ std::string RequestHandler::handle(const json& request, RequestContext& context)
     if (op == request.end() || !op->is_string()) {
         return protocol::failureLine(id, "malformed request: no \"op\"");
     }
-    if (!isQuery(op->get<std::string>(), request)) noteChange();
+    const Operation* operation = findOperation(op->get_ref<const std::string&>());
+    if (operation == nullptr) {
+        return protocol::failureLine(id, "unknown request " + op->dump());
+    }
+    if (operation->changes(request)) noteChange();
     try {
-        if (*op == "windowList") {
-            desktop::WindowListOptions options{request.value("onScreenOnly", true),
-                                               request.value("excludeDesktopElements", true)};
-            if (request.value("withDisplays", false)) {
-                const auto displays = model_.displays();
-                return protocol::windowListAnswerLine(id, model_.windows(options), &displays);
-            }
-            return protocol::windowListAnswerLine(id, model_.windows(options));
-        }
-        if (*op == "ax") {
-            if (auto line = publishedAccessibility(id, request, context)) return *line;
-        }
-        if (auto line = browserRequest(op->get<std::string>(), id, request, context)) {
-            return *line;
-        }
-        return protocol::answerLine(id, perform(op->get<std::string>(), request, context));
+        if (operation->line != nullptr) return operation->line(*this, id, request, context);
+        return protocol::answerLine(id, operation->result(*this, request, context));
     } catch (const BadRequest& error) {
         return protocol::failureLine(id, error.what());
     } catch (const json::exception& error) {
@@ -171,304 +159,425 @@ void RequestHandler::requireOwnWindow(const json& request, const RequestContext&
     }
 }
 
-json RequestHandler::perform(const std::string& op, const json& request, RequestContext& context) {
-    // Workspace.
-    if (op == "runningApps") return json(model_.runningApps());
-    if (op == "app") return optionalJSON(model_.app(pid(request)));
-    if (op == "frontmostApp") return optionalJSON(model_.frontmost());
-    if (op == "runningAppsAndFront") {
-        return json{{"apps", model_.runningApps()}, {"front", optionalJSON(model_.frontmost())}};
-    }
-    if (op == "hide") return model_.hide(pid(request));
-    if (op == "unhide") return model_.unhide(pid(request));
-    if (op == "activate") return model_.activate(pid(request), request.value("force", false));
-    if (op == "terminate") return model_.terminate(pid(request));
-    if (op == "forceTerminate") return model_.forceTerminate(pid(request));
-    if (op == "installedApp") return optionalJSON(model_.installed(request.at("bundleID").get<std::string>()));
-    if (op == "installedApps") return model_.installedApps();
-    if (op == "openApplication") {
-        return expectedJSON(model_.open(request.at("bundlePath").get<std::string>(),
-                                        request.value("options", json::object()).get<desktop::OpenOptions>()));
-    }
-    if (op == "registerSelf") {
-        return expectedJSON(model_.registerProcess(
-            context.pid, request.value("self", json::object()).get<desktop::SelfRegistration>()));
-    }
-    if (op == "setActivationPolicy") return model_.setPolicy(context.pid, policy(request));
-    if (op == "subscribe") {
-        context.subscribed = true;
-        return true;
-    }
-    if (op == "unsubscribe") {
-        context.subscribed = false;
-        return true;
-    }
-
-    // Window server, displays, idle time, code signatures.
-    if (op == "windowExists") return model_.windowExists(number(request));
-    if (op == "displays") return json(model_.displays());
-    if (op == "mainDisplayAsleep") return model_.mainDisplayAsleep();
-    if (op == "secondsSinceLastEvent") return model_.idleSeconds(inputKind(request));
-    if (op == "secondsSinceLastEvents") {
-        json seconds = json::array();
-        const json& kinds = request.at("kinds");
-        if (!kinds.is_array()) throw BadRequest("\"kinds\" must be a list");
-        for (const auto& kind : kinds) seconds.push_back(model_.idleSeconds(inputKindNamed(kind)));
-        return seconds;
-    }
-    if (op == "isAppleSigned") return model_.isAppleSigned(pid(request));
-
-    // Hot keys.
-    if (op == "registerHotKey") {
-        auto result =
-            model_.registerHotKey(context.pid, context.client, request.at("chord").get<desktop::HotKeyChord>(),
-                                  request.value("name", std::string()));
-        return json{{"status", result.status}, {"registration", result.id}};
-    }
-    if (op == "unregisterHotKey") {
-        return model_.unregisterHotKey(request.at("registration").get<std::uint64_t>(), context.pid);
-    }
-
-    // The caller's own windows.
-    if (op == "createWindow") {
-        auto newWindow = request.value("newWindow", json::object()).get<desktop::NewWindow>();
-        newWindow.onScreen = false;
-        return optionalJSON(model_.createWindow(context.pid, newWindow));
-    }
-    if (op == "setFrame") {
-        requireOwnWindow(request, context);
-        return model_.setFrame(number(request), request.at("frame").get<desktop::Rect>());
-    }
-    if (op == "setLevel") {
-        requireOwnWindow(request, context);
-        return model_.setLevel(number(request), request.at("level").get<desktop::Level>());
-    }
-    if (op == "orderFront") {
-        requireOwnWindow(request, context);
-        return model_.orderFront(number(request));
-    }
-    if (op == "orderOut") {
-        requireOwnWindow(request, context);
-        return model_.orderOut(number(request));
-    }
-    if (op == "closeWindow") {
-        requireOwnWindow(request, context);
-        return model_.closeWindow(number(request));
-    }
-    if (op == "isVisible") return model_.isVisible(number(request));
-    if (op == "setStyle") {
-        requireOwnWindow(request, context);
-        return model_.setStyle(number(request), request.at("style").get<desktop::WindowStyle>());
-    }
-    if (op == "setAlpha") {
-        requireOwnWindow(request, context);
-        return model_.setAlpha(number(request), request.at("alpha").get<double>());
-    }
-    if (op == "makeKey") {
-        requireOwnWindow(request, context);
-        return model_.makeKey(context.pid, number(request));
-    }
-    if (op == "keyWindow") {
-        auto key = model_.keyWindow();
-        if (!key || model_.windowOwner(*key) != context.pid) return nullptr;
-        return *key;
-    }
-
-    // Accessibility and privacy.
-    if (op == "publishAccessibility") {
-        requireOwnWindow(request, context);
-        return model_.publishAccessibility(context.pid, number(request), request.at("tree"));
-    }
-    if (op == "readAccessibility") return expectedJSON(model_.readAccessibility(context.pid, pid(request)));
-    if (op == "pressAccessibility") {
-        auto pressed =
-            model_.pressAccessibility(context.pid, pid(request), request.at("identifier").get<std::string>());
-        if (!pressed) throw BadRequest(pressed.error().message);
-        return true;
-    }
-    if (op == "permission") return std::string(toText(model_.permission(context.pid, permission(request))));
-    if (op == "requestPermission") {
-        return std::string(toText(model_.requestPermission(context.pid, permission(request))));
-    }
-    if (op == "automationAccess") {
-        return std::string(toText(model_.automationPermission(context.pid, request.at("target").get<std::string>())));
-    }
-    if (op == "requestAutomationAccess") {
-        return std::string(
-            toText(model_.requestAutomationPermission(context.pid, request.at("target").get<std::string>())));
-    }
-    if (op == "setAutomationAccess") {
-        auto state = desktop::permissionStateFromText(request.at("state").get<std::string>());
-        if (!state) throw BadRequest("unknown permission state " + request.at("state").dump());
-        return model_.setAutomationPermission(pid(request), request.at("target").get<std::string>(), *state);
-    }
-    if (op == "setPermission") {
-        auto state = desktop::permissionStateFromText(request.at("state").get<std::string>());
-        if (!state) throw BadRequest("unknown permission state " + request.at("state").dump());
-        return model_.setPermission(pid(request), permission(request), *state);
-    }
-    if (op == "prompts") {
-        json prompts = json::array();
-        for (const auto& prompt : model_.prompts()) {
-            prompts.push_back({{"id", prompt.id},
-                               {"pid", prompt.pid},
-                               {"controller", prompt.controller},
-                               {"permission", toText(prompt.permission)}});
-            if (!prompt.target.empty()) prompts.back()["target"] = prompt.target;
-        }
-        return prompts;
-    }
-    if (op == "answerPrompt") {
-        auto answered = model_.answerPrompt(request.at("prompt").get<std::uint64_t>(), request.at("allow").get<bool>());
-        if (!answered) throw BadRequest(answered.error().message);
-        return true;
-    }
-    if (op == "windowPicture") {
-        if (model_.permission(context.pid, desktop::Permission::screenRecording) != desktop::PermissionState::granted) {
-            throw BadRequest("window pictures need the Screen Recording permission");
-        }
-        auto png = compositor_.windowPNG(number(request), request.at("maxWidth").get<int>(),
-                                         request.at("maxHeight").get<int>());
-        if (!png) throw BadRequest(png.error().message);
-        return json{{"png", protocol::encodeBase64(*png)}};
-    }
-
-    // The menu bar, input and settings.
-    if (op == "addStatusItem")
-        return optionalJSON(model_.addStatusItem(context.pid, request.at("width").get<double>()));
-    if (op == "setStatusItemWidth") {
-        requireOwnWindow(request, context);
-        return model_.setStatusItemWidth(number(request), request.at("width").get<double>());
-    }
-    if (op == "popUpMenu") {
-        return expectedJSON(model_.popUpMenu(context.pid, request.at("menu").get<desktop::Menu>(),
-                                             request.at("under").get<desktop::Rect>()));
-    }
-    if (op == "closeMenu") return model_.closeMenu(context.pid, request.at("menu").get<std::uint64_t>());
-    if (op == "setMainMenu")
-        return expectedJSON(model_.setMainMenu(context.pid, request.at("menu").get<desktop::Menu>()));
-    if (op == "subscribeEvents") {
-        context.events = true;
-        return true;
-    }
-    if (op == "mouseLocation") return json(model_.mouseLocation());
-    if (op == "modifierFlags") return model_.modifierFlags();
-    if (op == "settings") return json(model_.settings());
-    if (op == "clipboardText") return optionalJSON(model_.clipboardText());
-    if (op == "setClipboardText") {
-        model_.setClipboardText(request.at("text").get<std::string>());
-        return true;
-    }
-    if (op == "input") {
-        auto performed = model_.perform(request.at("input").get<desktop::SyntheticInput>());
-        if (!performed) throw BadRequest(performed.error().message);
-        return true;
-    }
-    if (op == "openMenu") return optionalJSON(model_.openMenu());
-    if (op == "chooseMenuItem") {
-        auto chosen = model_.chooseMenuItem(request.at("item").get<std::string>());
-        if (!chosen) throw BadRequest(chosen.error().message);
-        return true;
-    }
-    if (op == "changeSettings") {
-        model_.setSettings(request.at("settings").get<desktop::DesktopSettings>());
-        return true;
-    }
-
-    // Scripting the simulated world.
-    if (op == "install") {
-        model_.install(request.at("app").get<desktop::InstalledApp>());
-        return true;
-    }
-    if (op == "launch") {
-        return expectedJSON(model_.launch(request.at("bundleID").get<std::string>(),
-                                          request.value("options", json::object()).get<desktop::OpenOptions>()));
-    }
-    if (op == "setIdle") {
-        double seconds = request.at("seconds").get<double>();
-        if (request.contains("kind")) {
-            model_.setIdle(inputKind(request), seconds);
-        } else {
-            model_.setIdle(seconds);
-        }
-        return true;
-    }
-    if (op == "setDisplaySleep") {
-        model_.setDisplaySleep(request.at("asleep").get<bool>());
-        return true;
-    }
-    if (op == "addDisplay") {
-        std::optional<desktop::Rect> bounds;
-        if (auto it = request.find("bounds"); it != request.end() && !it->is_null()) {
-            bounds = it->get<desktop::Rect>();
-        }
-        return optionalJSON(model_.addDisplay(bounds));
-    }
-    if (op == "removeDisplay") return model_.removeDisplay(request.at("display").get<desktop::DisplayID>());
-    if (op == "moveDisplay") {
-        return model_.moveDisplay(request.at("display").get<desktop::DisplayID>(),
-                                  request.at("bounds").get<desktop::Rect>());
-    }
-    if (op == "press") return optionalJSON(model_.press(request.at("chord").get<desktop::HotKeyChord>()));
-    if (op == "holdHotKey") {
-        desktop::Pid holder = pid(request);
-        if (!model_.app(holder)) {
-            throw BadRequest("no running app with pid " + std::to_string(holder));
-        }
-        return model_
-            .registerHotKey(holder, 0, request.at("chord").get<desktop::HotKeyChord>(),
-                            request.value("name", std::string()))
-            .status;
-    }
-    if (op == "openWindow") {
-        return optionalJSON(
-            model_.createWindow(pid(request), request.value("newWindow", json::object()).get<desktop::NewWindow>()));
-    }
-    if (op == "closeWindowOf") return model_.closeWindow(number(request));
-    if (op == "moveWindow") return model_.setFrame(number(request), request.at("frame").get<desktop::Rect>());
-    if (op == "setWindowOnScreen") {
-        return request.at("onScreen").get<bool>() ? model_.orderFront(number(request))
-                                                  : model_.orderOut(number(request));
-    }
-    if (op == "switchSpace") {
-        model_.switchSpace();
-        return true;
-    }
-    if (op == "sleepSystem") {
-        model_.sleepSystem();
-        return true;
-    }
-    if (op == "wakeSystem") {
-        model_.wakeSystem();
-        return true;
-    }
-    if (op == "setScreenLocked") {
-        model_.setScreenLocked(request.at("locked").get<bool>());
-        return true;
-    }
-    if (op == "dump") return model_.dump();
-    if (op == "screenshot") return screenshot(request);
-    if (op == "attachWindowBuffer") return attachWindowBuffer(request, context);
-    if (op == "screenFrame") return screenFrame(request, context);
-    if (op == "windowDamage") {
-        requireOwnWindow(request, context);
-        // Composition reads the shared pixels as they are; the damaged parts
-        // tell a viewer's picture, which is only updated, what to repaint.
-        const json& rects = request.at("rects");
-        if (!rects.is_array() || rects.size() > 256) throw BadRequest("windowDamage takes up to 256 rectangles");
-        std::vector<desktop::Rect> parts;
-        for (const json& rect : rects) {
-            auto r = rect.get<desktop::Rect>();
-            if (!(r.width >= 0 && r.height >= 0)) throw BadRequest("a damaged rectangle has a negative size");
-            if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) {
-                throw BadRequest("a damaged rectangle that is not finite");
+// Every operation of the protocol, by name, each marked as reading or changing
+// the screen where it is carried out, so that the change count cannot miss one.
+const RequestHandler::Operation* RequestHandler::findOperation(std::string_view name) {
+    constexpr auto reads = Operation::Effect::reads;
+    constexpr auto changes = Operation::Effect::changes;
+    constexpr auto changesWhenPerforming = Operation::Effect::changesWhenPerforming;
+    using Self = RequestHandler;
+    using Context = RequestContext;
+    static const auto operations = [] {
+        std::unordered_map<std::string_view, Operation> table;
+        auto add = [&table](std::string_view opName, Operation::Effect effect, auto run) {
+            if (!table.emplace(opName, Operation(effect, +run)).second) {
+                throw std::logic_error("operation listed twice: " + std::string(opName));
             }
-            parts.push_back(r);
-        }
-        compositor_.damage(request.at("number").get<desktop::WindowNumber>(), parts);
-        return true;
-    }
-    throw BadRequest("unknown request \"" + op + "\"");
+        };
+        add("windowList", reads, [](Self& self, const json& id, const json& request, Context&) -> std::string {
+            desktop::WindowListOptions options{request.value("onScreenOnly", true),
+                                               request.value("excludeDesktopElements", true)};
+            if (request.value("withDisplays", false)) {
+                const auto displays = self.model_.displays();
+                return protocol::windowListAnswerLine(id, self.model_.windows(options), &displays);
+            }
+            return protocol::windowListAnswerLine(id, self.model_.windows(options));
+        });
+        // Workspace.
+        add("runningApps", reads,
+            [](Self& self, const json&, Context&) -> json { return json(self.model_.runningApps()); });
+        add("app", reads, [](Self& self, const json& request, Context&) -> json {
+            return optionalJSON(self.model_.app(pid(request)));
+        });
+        add("frontmostApp", reads,
+            [](Self& self, const json&, Context&) -> json { return optionalJSON(self.model_.frontmost()); });
+        add("runningAppsAndFront", reads, [](Self& self, const json&, Context&) -> json {
+            return json{{"apps", self.model_.runningApps()}, {"front", optionalJSON(self.model_.frontmost())}};
+        });
+        add("hide", changes,
+            [](Self& self, const json& request, Context&) -> json { return self.model_.hide(pid(request)); });
+        add("unhide", changes,
+            [](Self& self, const json& request, Context&) -> json { return self.model_.unhide(pid(request)); });
+        add("activate", changes, [](Self& self, const json& request, Context&) -> json {
+            return self.model_.activate(pid(request), request.value("force", false));
+        });
+        add("terminate", changes,
+            [](Self& self, const json& request, Context&) -> json { return self.model_.terminate(pid(request)); });
+        add("forceTerminate", changes,
+            [](Self& self, const json& request, Context&) -> json { return self.model_.forceTerminate(pid(request)); });
+        add("installedApp", reads, [](Self& self, const json& request, Context&) -> json {
+            return optionalJSON(self.model_.installed(request.at("bundleID").get<std::string>()));
+        });
+        add("installedApps", reads,
+            [](Self& self, const json&, Context&) -> json { return self.model_.installedApps(); });
+        add("openApplication", changes, [](Self& self, const json& request, Context&) -> json {
+            return expectedJSON(self.model_.open(request.at("bundlePath").get<std::string>(),
+                                                 request.value("options", json::object()).get<desktop::OpenOptions>()));
+        });
+        add("registerSelf", changes, [](Self& self, const json& request, Context& context) -> json {
+            return expectedJSON(self.model_.registerProcess(
+                context.pid, request.value("self", json::object()).get<desktop::SelfRegistration>()));
+        });
+        add("setActivationPolicy", changes, [](Self& self, const json& request, Context& context) -> json {
+            return self.model_.setPolicy(context.pid, policy(request));
+        });
+        add("subscribe", reads, [](Self&, const json&, Context& context) -> json {
+            context.subscribed = true;
+            return true;
+        });
+        add("unsubscribe", reads, [](Self&, const json&, Context& context) -> json {
+            context.subscribed = false;
+            return true;
+        });
+
+        // Window server, displays, idle time, code signatures.
+        add("windowExists", reads, [](Self& self, const json& request, Context&) -> json {
+            return self.model_.windowExists(number(request));
+        });
+        add("displays", reads, [](Self& self, const json&, Context&) -> json { return json(self.model_.displays()); });
+        add("mainDisplayAsleep", reads,
+            [](Self& self, const json&, Context&) -> json { return self.model_.mainDisplayAsleep(); });
+        add("secondsSinceLastEvent", reads, [](Self& self, const json& request, Context&) -> json {
+            return self.model_.idleSeconds(inputKind(request));
+        });
+        add("secondsSinceLastEvents", reads, [](Self& self, const json& request, Context&) -> json {
+            json seconds = json::array();
+            const json& kinds = request.at("kinds");
+            if (!kinds.is_array()) throw BadRequest("\"kinds\" must be a list");
+            for (const auto& kind : kinds) seconds.push_back(self.model_.idleSeconds(inputKindNamed(kind)));
+            return seconds;
+        });
+        add("isAppleSigned", reads,
+            [](Self& self, const json& request, Context&) -> json { return self.model_.isAppleSigned(pid(request)); });
+
+        // Hot keys.
+        add("registerHotKey", changes, [](Self& self, const json& request, Context& context) -> json {
+            auto result =
+                self.model_.registerHotKey(context.pid, context.client, request.at("chord").get<desktop::HotKeyChord>(),
+                                           request.value("name", std::string()));
+            return json{{"status", result.status}, {"registration", result.id}};
+        });
+        add("unregisterHotKey", changes, [](Self& self, const json& request, Context& context) -> json {
+            return self.model_.unregisterHotKey(request.at("registration").get<std::uint64_t>(), context.pid);
+        });
+
+        // The caller's own windows.
+        add("createWindow", changes, [](Self& self, const json& request, Context& context) -> json {
+            auto newWindow = request.value("newWindow", json::object()).get<desktop::NewWindow>();
+            newWindow.onScreen = false;
+            return optionalJSON(self.model_.createWindow(context.pid, newWindow));
+        });
+        add("setFrame", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.setFrame(number(request), request.at("frame").get<desktop::Rect>());
+        });
+        add("setLevel", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.setLevel(number(request), request.at("level").get<desktop::Level>());
+        });
+        add("orderFront", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.orderFront(number(request));
+        });
+        add("orderOut", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.orderOut(number(request));
+        });
+        add("closeWindow", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.closeWindow(number(request));
+        });
+        add("isVisible", reads,
+            [](Self& self, const json& request, Context&) -> json { return self.model_.isVisible(number(request)); });
+        add("setStyle", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.setStyle(number(request), request.at("style").get<desktop::WindowStyle>());
+        });
+        add("setAlpha", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.setAlpha(number(request), request.at("alpha").get<double>());
+        });
+        add("makeKey", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.makeKey(context.pid, number(request));
+        });
+        add("keyWindow", reads, [](Self& self, const json&, Context& context) -> json {
+            auto key = self.model_.keyWindow();
+            if (!key || self.model_.windowOwner(*key) != context.pid) return nullptr;
+            return *key;
+        });
+
+        // Accessibility and privacy.
+        add("publishAccessibility", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.publishAccessibility(context.pid, number(request), request.at("tree"));
+        });
+        add("readAccessibility", reads, [](Self& self, const json& request, Context& context) -> json {
+            return expectedJSON(self.model_.readAccessibility(context.pid, pid(request)));
+        });
+        add("pressAccessibility", changes, [](Self& self, const json& request, Context& context) -> json {
+            auto pressed =
+                self.model_.pressAccessibility(context.pid, pid(request), request.at("identifier").get<std::string>());
+            if (!pressed) throw BadRequest(pressed.error().message);
+            return true;
+        });
+        add("permission", reads, [](Self& self, const json& request, Context& context) -> json {
+            return std::string(toText(self.model_.permission(context.pid, permission(request))));
+        });
+        add("requestPermission", changes, [](Self& self, const json& request, Context& context) -> json {
+            return std::string(toText(self.model_.requestPermission(context.pid, permission(request))));
+        });
+        add("automationAccess", reads, [](Self& self, const json& request, Context& context) -> json {
+            const auto target = request.at("target").get<std::string>();
+            return std::string(toText(self.model_.automationPermission(context.pid, target)));
+        });
+        add("requestAutomationAccess", changes, [](Self& self, const json& request, Context& context) -> json {
+            return std::string(
+                toText(self.model_.requestAutomationPermission(context.pid, request.at("target").get<std::string>())));
+        });
+        add("setAutomationAccess", changes, [](Self& self, const json& request, Context&) -> json {
+            auto state = desktop::permissionStateFromText(request.at("state").get<std::string>());
+            if (!state) throw BadRequest("unknown permission state " + request.at("state").dump());
+            return self.model_.setAutomationPermission(pid(request), request.at("target").get<std::string>(), *state);
+        });
+        add("setPermission", changes, [](Self& self, const json& request, Context&) -> json {
+            auto state = desktop::permissionStateFromText(request.at("state").get<std::string>());
+            if (!state) throw BadRequest("unknown permission state " + request.at("state").dump());
+            return self.model_.setPermission(pid(request), permission(request), *state);
+        });
+        add("prompts", reads, [](Self& self, const json&, Context&) -> json {
+            json prompts = json::array();
+            for (const auto& prompt : self.model_.prompts()) {
+                prompts.push_back({{"id", prompt.id},
+                                   {"pid", prompt.pid},
+                                   {"controller", prompt.controller},
+                                   {"permission", toText(prompt.permission)}});
+                if (!prompt.target.empty()) prompts.back()["target"] = prompt.target;
+            }
+            return prompts;
+        });
+        add("answerPrompt", changes, [](Self& self, const json& request, Context&) -> json {
+            auto answered =
+                self.model_.answerPrompt(request.at("prompt").get<std::uint64_t>(), request.at("allow").get<bool>());
+            if (!answered) throw BadRequest(answered.error().message);
+            return true;
+        });
+        add("windowPicture", reads, [](Self& self, const json& request, Context& context) -> json {
+            const auto recording = self.model_.permission(context.pid, desktop::Permission::screenRecording);
+            if (recording != desktop::PermissionState::granted) {
+                throw BadRequest("window pictures need the Screen Recording permission");
+            }
+            auto png = self.compositor_.windowPNG(number(request), request.at("maxWidth").get<int>(),
+                                                  request.at("maxHeight").get<int>());
+            if (!png) throw BadRequest(png.error().message);
+            return json{{"png", protocol::encodeBase64(*png)}};
+        });
+
+        // The menu bar, input and settings.
+        add("addStatusItem", changes, [](Self& self, const json& request, Context& context) -> json {
+            return optionalJSON(self.model_.addStatusItem(context.pid, request.at("width").get<double>()));
+        });
+        add("setStatusItemWidth", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.setStatusItemWidth(number(request), request.at("width").get<double>());
+        });
+        add("popUpMenu", changes, [](Self& self, const json& request, Context& context) -> json {
+            return expectedJSON(self.model_.popUpMenu(context.pid, request.at("menu").get<desktop::Menu>(),
+                                                      request.at("under").get<desktop::Rect>()));
+        });
+        add("closeMenu", changes, [](Self& self, const json& request, Context& context) -> json {
+            return self.model_.closeMenu(context.pid, request.at("menu").get<std::uint64_t>());
+        });
+        add("setMainMenu", changes, [](Self& self, const json& request, Context& context) -> json {
+            return expectedJSON(self.model_.setMainMenu(context.pid, request.at("menu").get<desktop::Menu>()));
+        });
+        add("subscribeEvents", reads, [](Self&, const json&, Context& context) -> json {
+            context.events = true;
+            return true;
+        });
+        add("mouseLocation", reads,
+            [](Self& self, const json&, Context&) -> json { return json(self.model_.mouseLocation()); });
+        add("modifierFlags", reads,
+            [](Self& self, const json&, Context&) -> json { return self.model_.modifierFlags(); });
+        add("settings", reads, [](Self& self, const json&, Context&) -> json { return json(self.model_.settings()); });
+        add("clipboardText", reads,
+            [](Self& self, const json&, Context&) -> json { return optionalJSON(self.model_.clipboardText()); });
+        add("setClipboardText", changes, [](Self& self, const json& request, Context&) -> json {
+            self.model_.setClipboardText(request.at("text").get<std::string>());
+            return true;
+        });
+        add("input", changes, [](Self& self, const json& request, Context&) -> json {
+            auto performed = self.model_.perform(request.at("input").get<desktop::SyntheticInput>());
+            if (!performed) throw BadRequest(performed.error().message);
+            return true;
+        });
+        add("openMenu", reads,
+            [](Self& self, const json&, Context&) -> json { return optionalJSON(self.model_.openMenu()); });
+        add("chooseMenuItem", changes, [](Self& self, const json& request, Context&) -> json {
+            auto chosen = self.model_.chooseMenuItem(request.at("item").get<std::string>());
+            if (!chosen) throw BadRequest(chosen.error().message);
+            return true;
+        });
+        add("changeSettings", changes, [](Self& self, const json& request, Context&) -> json {
+            self.model_.setSettings(request.at("settings").get<desktop::DesktopSettings>());
+            return true;
+        });
+
+        // Scripting the simulated world.
+        add("install", changes, [](Self& self, const json& request, Context&) -> json {
+            self.model_.install(request.at("app").get<desktop::InstalledApp>());
+            return true;
+        });
+        add("launch", changes, [](Self& self, const json& request, Context&) -> json {
+            return expectedJSON(
+                self.model_.launch(request.at("bundleID").get<std::string>(),
+                                   request.value("options", json::object()).get<desktop::OpenOptions>()));
+        });
+        add("setIdle", changes, [](Self& self, const json& request, Context&) -> json {
+            double seconds = request.at("seconds").get<double>();
+            if (request.contains("kind")) {
+                self.model_.setIdle(inputKind(request), seconds);
+            } else {
+                self.model_.setIdle(seconds);
+            }
+            return true;
+        });
+        add("setDisplaySleep", changes, [](Self& self, const json& request, Context&) -> json {
+            self.model_.setDisplaySleep(request.at("asleep").get<bool>());
+            return true;
+        });
+        add("addDisplay", changes, [](Self& self, const json& request, Context&) -> json {
+            std::optional<desktop::Rect> bounds;
+            if (auto it = request.find("bounds"); it != request.end() && !it->is_null()) {
+                bounds = it->get<desktop::Rect>();
+            }
+            return optionalJSON(self.model_.addDisplay(bounds));
+        });
+        add("removeDisplay", changes, [](Self& self, const json& request, Context&) -> json {
+            return self.model_.removeDisplay(request.at("display").get<desktop::DisplayID>());
+        });
+        add("moveDisplay", changes, [](Self& self, const json& request, Context&) -> json {
+            return self.model_.moveDisplay(request.at("display").get<desktop::DisplayID>(),
+                                           request.at("bounds").get<desktop::Rect>());
+        });
+        add("press", changes, [](Self& self, const json& request, Context&) -> json {
+            return optionalJSON(self.model_.press(request.at("chord").get<desktop::HotKeyChord>()));
+        });
+        add("holdHotKey", changes, [](Self& self, const json& request, Context&) -> json {
+            desktop::Pid holder = pid(request);
+            if (!self.model_.app(holder)) {
+                throw BadRequest("no running app with pid " + std::to_string(holder));
+            }
+            return self.model_
+                .registerHotKey(holder, 0, request.at("chord").get<desktop::HotKeyChord>(),
+                                request.value("name", std::string()))
+                .status;
+        });
+        add("openWindow", changes, [](Self& self, const json& request, Context&) -> json {
+            return optionalJSON(self.model_.createWindow(
+                pid(request), request.value("newWindow", json::object()).get<desktop::NewWindow>()));
+        });
+        add("closeWindowOf", changes,
+            [](Self& self, const json& request, Context&) -> json { return self.model_.closeWindow(number(request)); });
+        add("moveWindow", changes, [](Self& self, const json& request, Context&) -> json {
+            return self.model_.setFrame(number(request), request.at("frame").get<desktop::Rect>());
+        });
+        add("setWindowOnScreen", changes, [](Self& self, const json& request, Context&) -> json {
+            return request.at("onScreen").get<bool>() ? self.model_.orderFront(number(request))
+                                                      : self.model_.orderOut(number(request));
+        });
+        add("switchSpace", changes, [](Self& self, const json&, Context&) -> json {
+            self.model_.switchSpace();
+            return true;
+        });
+        add("sleepSystem", changes, [](Self& self, const json&, Context&) -> json {
+            self.model_.sleepSystem();
+            return true;
+        });
+        add("wakeSystem", changes, [](Self& self, const json&, Context&) -> json {
+            self.model_.wakeSystem();
+            return true;
+        });
+        add("setScreenLocked", changes, [](Self& self, const json& request, Context&) -> json {
+            self.model_.setScreenLocked(request.at("locked").get<bool>());
+            return true;
+        });
+        add("dump", reads, [](Self& self, const json&, Context&) -> json { return self.model_.dump(); });
+        add("screenshot", reads,
+            [](Self& self, const json& request, Context&) -> json { return self.screenshot(request); });
+        add("attachWindowBuffer", changes, [](Self& self, const json& request, Context& context) -> json {
+            return self.attachWindowBuffer(request, context);
+        });
+        add("screenFrame", reads, [](Self& self, const json& request, Context& context) -> json {
+            return self.screenFrame(request, context);
+        });
+        add("windowDamage", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            // Composition reads the shared pixels as they are; the damaged
+            // parts tell a viewer's picture, which is only updated, what to
+            // repaint.
+            const json& rects = request.at("rects");
+            if (!rects.is_array() || rects.size() > 256) throw BadRequest("windowDamage takes up to 256 rectangles");
+            std::vector<desktop::Rect> parts;
+            for (const json& rect : rects) {
+                auto r = rect.get<desktop::Rect>();
+                if (!(r.width >= 0 && r.height >= 0)) throw BadRequest("a damaged rectangle has a negative size");
+                if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) {
+                    throw BadRequest("a damaged rectangle that is not finite");
+                }
+                parts.push_back(r);
+            }
+            self.compositor_.damage(request.at("number").get<desktop::WindowNumber>(), parts);
+            return true;
+        });
+
+        // The browsers: Apple events, accessibility and posted keys, permission
+        // queries, managed preferences, and the controls the control tool and
+        // tests use.
+        add("script", changes, [](Self& self, const json& id, const json& request, Context& context) -> std::string {
+            return automationLine(id, self.model_.browsers().script(context.pid, request));
+        });
+        // An app that publishes its own trees answers for itself; any other
+        // target is a browser.
+        add("ax", changesWhenPerforming,
+            [](Self& self, const json& id, const json& request, Context& context) -> std::string {
+                if (auto line = self.publishedAccessibility(id, request, context)) return *line;
+                return automationLine(id, self.model_.browsers().accessibility(context.pid, request));
+            });
+        add("automationPermission", reads, [](Self& self, const json& id, const json& request, Context& context) {
+            const auto bundleID = request.at("bundleID").get<std::string>();
+            const bool ask = request.value("ask", false);
+            return protocol::answerLine(id, self.model_.browsers().automationPermission(context.pid, bundleID, ask));
+        });
+        add("managedPreference", reads, [](Self& self, const json& id, const json& request, Context&) -> std::string {
+            const auto bundleID = request.at("bundleID").get<std::string>(), key = request.at("key").get<std::string>();
+            return protocol::answerLine(id, self.model_.browsers().managedPreference(bundleID, key));
+        });
+        add("accessibilityTrusted", reads,
+            [](Self& self, const json& id, const json&, Context& context) -> std::string {
+                return protocol::answerLine(id, self.model_.browsers().accessibilityTrusted(context.pid));
+            });
+        add("browser", changes, [](Self& self, const json& id, const json& request, Context&) -> std::string {
+            return expectedLine(id, self.model_.browsers().person(request));
+        });
+        add("browserState", reads, [](Self& self, const json& id, const json& request, Context&) -> std::string {
+            return expectedLine(id, self.model_.browsers().state(request.at("pid").get<desktop::Pid>()));
+        });
+        add("browserSeed", changes, [](Self& self, const json& id, const json& request, Context&) -> std::string {
+            auto error = self.model_.browsers().seed(pid(request), request.value("browser", json::object()));
+            return error ? protocol::failureLine(id, *error) : protocol::answerLine(id, true);
+        });
+        add("browserPermissions", reads, [](Self& self, const json& id, const json& request, Context&) -> std::string {
+            auto error = self.model_.browsers().configure(request.value("permissions", json::object()));
+            return error ? protocol::failureLine(id, *error) : protocol::answerLine(id, true);
+        });
+        add("browserPrompts", reads, [](Self& self, const json& id, const json&, Context&) -> std::string {
+            return protocol::answerLine(id, self.model_.browsers().prompts());
+        });
+        return table;
+    }();
+    auto found = operations.find(name);
+    return found == operations.end() ? nullptr : &found->second;
 }
 
 namespace {

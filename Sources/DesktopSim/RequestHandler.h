@@ -55,10 +55,9 @@ public:
     void noteChange() { ++changes_; }
 
 private:
-    nlohmann::json perform(const std::string& op, const nlohmann::json& request, RequestContext& context);
-    // Scripting, accessibility and the browsers' controls; absent for other ops.
-    std::optional<std::string> browserRequest(const std::string& op, const nlohmann::json& id,
-                                              const nlohmann::json& request, RequestContext& context);
+    // The operations of the protocol, each with its effect on the desktop.
+    struct Operation;
+    static const Operation* findOperation(std::string_view name);
     std::optional<std::string> publishedAccessibility(const nlohmann::json& id, const nlohmann::json& request,
                                                       const RequestContext& context);
     void requireOwnWindow(const nlohmann::json& request, const RequestContext& context) const;

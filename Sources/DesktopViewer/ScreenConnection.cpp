@@ -4,27 +4,19 @@
 #include <cstring>
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/Desktop/Sockets.h"
 
 namespace tarnhollow::desktopviewer {
 
 namespace protocol = platform::desktop::protocol;
 
 std::expected<ScreenConnection, std::string> ScreenConnection::open(const std::string& path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return std::unexpected("socket path too long: " + path);
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        std::string reason = std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        return std::unexpected("can't reach the simulated desktop at " + path + ": " + reason);
-    }
-    return ScreenConnection(fd, path);
+    auto fd = platform::desktop::connectToDesktop(path);
+    if (!fd) return std::unexpected(fd.error());
+    return ScreenConnection(*fd, path);
 }
 
 ScreenConnection::ScreenConnection(ScreenConnection&& other) noexcept
@@ -41,27 +33,7 @@ std::expected<nlohmann::json, ScreenConnection::Failure> ScreenConnection::ask(n
     const Failure gone{"the simulated desktop at " + path_ + " went away", true};
     request["id"] = nextID_++;
     const std::string line = request.dump() + "\n";
-    std::size_t sent = 0;
-    while (sent < line.size()) {
-        iovec io{const_cast<char*>(line.data() + sent), line.size() - sent};
-        msghdr message{};
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-        if (passed >= 0 && sent == 0) {
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&message);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
-        }
-        ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::unexpected(gone);
-        sent += std::size_t(n);
-    }
+    if (!platform::desktop::sendWithDescriptor(fd_, line, passed)) return std::unexpected(gone);
     char chunk[8192];
     for (;;) {
         auto end = input_.find('\n');

@@ -129,6 +129,40 @@ TEST_F(RequestHandlerTest, SubscribingMarksTheConnection) {
     EXPECT_FALSE(caller.subscribed);
 }
 
+// The viewer is drawn a new picture only when the change count moved: every
+// request that can change the desktop must move it, and queries must not.
+TEST_F(RequestHandlerTest, ChangesMoveTheChangeCountAndQueriesDoNot) {
+    const auto window =
+        *model.createWindow(caller.pid, desktop::NewWindow{desktop::Rect{0, 0, 10, 10}, 0, 1.0, true, ""});
+    struct Case {
+        json request;
+        bool changes;
+    };
+    const Case cases[] = {
+        {{{"op", "windowList"}}, false},
+        {{{"op", "displays"}}, false},
+        {{{"op", "runningApps"}}, false},
+        {{{"op", "isVisible"}, {"number", window}}, false},
+        {{{"op", "subscribe"}}, false},
+        {{{"op", "ax"}, {"pid", 1}}, false},
+        {{{"op", "browserPrompts"}}, false},
+        {{{"op", "no such operation"}}, false},
+        {{{"id", 1}}, false},
+        {{{"op", "setFrame"}, {"number", window}, {"frame", desktop::Rect{5, 5, 10, 10}}}, true},
+        {{{"op", "orderOut"}, {"number", window}}, true},
+        {{{"op", "setIdle"}, {"seconds", 5}}, true},
+        {{{"op", "addDisplay"}}, true},
+        {{{"op", "ax"}, {"pid", 1}, {"perform", "AXPress"}, {"element", "x"}}, true},
+        // A change counts even when it turns out to change nothing.
+        {{{"op", "hide"}, {"pid", 999999}}, true},
+    };
+    for (const auto& c : cases) {
+        const auto before = handler.changeCount();
+        handler.handle(c.request, caller);
+        EXPECT_EQ(handler.changeCount() != before, c.changes) << c.request.dump();
+    }
+}
+
 TEST_F(RequestHandlerTest, WindowListRowsReadBackAsTheModelsWindows) {
     model.createWindow(
         7, desktop::NewWindow{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes” \"q\" back\\\\slash\ttab"});

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/Desktop/Sockets.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/JSON.h"
 
@@ -26,17 +27,6 @@ namespace tarnhollow::platform::desktop {
 using nlohmann::json;
 
 namespace {
-
-// Sends every byte of `bytes`; false when the peer is gone or the socket fails.
-bool sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // The handlers of one kind of event, under their ids.
 template <typename Event>
@@ -204,28 +194,7 @@ private:
     // by the time it reads the whole request.
     bool write(const std::string& line, int descriptor) {
         std::lock_guard lock(writeMutex_);
-        std::size_t sent = 0;
-        if (descriptor >= 0) {
-            iovec io{const_cast<char*>(line.data()), line.size()};
-            msghdr message{};
-            message.msg_iov = &io;
-            message.msg_iovlen = 1;
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&message);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &descriptor, sizeof descriptor);
-            ssize_t n = 0;
-            do {
-                n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
-            } while (n < 0 && errno == EINTR);
-            if (n <= 0) return false;
-            sent = static_cast<std::size_t>(n);
-        }
-        return sendAll(fd_, std::string_view(line).substr(sent));
+        return sendWithDescriptor(fd_, line, descriptor);
     }
 
     void read() {
@@ -382,23 +351,7 @@ bool boundToConnection(const json& request) {
            name == "unsubscribeEvents";
 }
 
-int connectTo(const std::string& path) {
-    sockaddr_un address{};
-    if (path.empty() || path.size() >= sizeof address.sun_path) {
-        return -1;
-    }
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+int connectTo(const std::string& path) { return connectToDesktop(path).value_or(-1); }
 
 class DesktopClient final : public Desktop, public std::enable_shared_from_this<DesktopClient> {
 public:

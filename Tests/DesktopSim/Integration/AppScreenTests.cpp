@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "DesktopSim/DesktopProcess.h"
+#include "DesktopSim/Integration/DesktopHarness.h"
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Graphics/Image.h"
@@ -40,19 +41,10 @@ const char* const scenario = R"({
   "running": [{"bundleID": "com.example.notes"}, {"bundleID": "com.example.mail"}]
 })";
 
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-
 class AppScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(folder / "scenario.json") << scenario;
-        auto started = DesktopProcess::start(
-            DesktopProcessOptions{.executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-                                  .socketPath = folder / "desktop" / "desktop.sock",
-                                  .scenario = folder / "scenario.json"});
+        auto started = serveScenario(folder, scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         // Events run on the client's reader thread and are kept for the test.
@@ -68,20 +60,7 @@ protected:
     }
 
     ToolRun ctl(std::vector<std::string> words) {
-        words.insert(words.begin(), {"ctl", "--socket", server->socketPath().string()});
-        auto child = system::spawnProcess(
-            system::SpawnOptions{.path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
-                                 .arguments = words,
-                                 .output = system::Stdio::pipe,
-                                 .error = system::Stdio::pipe});
-        if (!child) return {};
-        ToolRun run;
-        run.output = testing::readAll(child->output) + testing::readAll(child->error);
-        ::close(child->output);
-        ::close(child->error);
-        int status = system::waitForExit(child->pid);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return runDesktopCtl(server->socketPath().string(), std::move(words));
     }
 
     // The first event of a type to arrive (waiting for the socket, not a clock).

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopSim/DesktopProcess.h"
+#include "DesktopSim/Integration/DesktopHarness.h"
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/System/Spawn.h"
 #include "Support/ProcessHelpers.h"
@@ -30,19 +31,10 @@ const char* const scenario = R"({
                "browser": {"windows": [{"tabs": [{"url": "https://a.example/"}]}]}}]
 })";
 
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-
 class BrowserControl : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(folder / "scenario.json") << scenario;
-        auto started = DesktopProcess::start(DesktopProcessOptions{
-            .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-            .socketPath = folder / "desktop" / "desktop.sock",
-            .scenario = folder / "scenario.json"});
+        auto started = serveScenario(folder, scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         auto client = platform::desktop::makeDesktopClient(platform::desktop::DesktopClientOptions{
@@ -51,18 +43,7 @@ protected:
     }
 
     ToolRun ctl(std::vector<std::string> words) {
-        words.insert(words.begin(), {"ctl", "--socket", server->socketPath().string()});
-        auto child = system::spawnProcess(system::SpawnOptions{
-            .path = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
-            .arguments = words});
-        if (!child) return {};
-        ToolRun run;
-        run.output = tarnhollow::testing::readAll(child->output) + tarnhollow::testing::readAll(child->error);
-        ::close(child->output);
-        ::close(child->error);
-        int status = system::waitForExit(child->pid);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return runDesktopCtl(server->socketPath().string(), std::move(words));
     }
     json state() { return json::parse(ctl({"browser-state", pid}).output, nullptr, false); }
 

@@ -17,7 +17,9 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopSim/DesktopProcess.h"
+#include "DesktopSim/Integration/DesktopHarness.h"
 #include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Desktop/Sockets.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/System/Spawn.h"
@@ -52,34 +54,6 @@ const char* const scenario = R"({
                {"id": 2, "bounds": {"x": 1920, "y": 0, "width": 1440, "height": 900}}]
 })";
 
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-
-using tarnhollow::testing::readAll;
-
-ToolRun runTool(const std::vector<std::string>& arguments) {
-    auto child = system::spawnProcess(
-        system::SpawnOptions{.path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(),
-                             .arguments = arguments,
-                             .output = system::Stdio::pipe,
-                             .error = system::Stdio::pipe});
-    if (!child) {
-        ADD_FAILURE() << child.error();
-        return {};
-    }
-    ToolRun run;
-    run.output = readAll(child->output);
-    std::string errors = readAll(child->error);
-    ::close(child->output);
-    ::close(child->error);
-    int status = system::waitForExit(child->pid);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output += errors;
-    return run;
-}
-
 std::string commandLine(Pid pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
     std::string text((std::istreambuf_iterator<char>(file)), {});
@@ -90,11 +64,7 @@ std::string commandLine(Pid pid) {
 class ServedDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(folder / "scenario.json") << scenario;
-        auto started = DesktopProcess::start(
-            DesktopProcessOptions{.executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-                                  .socketPath = socket,
-                                  .scenario = folder / "scenario.json"});
+        auto started = serveScenario(folder, scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});
@@ -108,10 +78,7 @@ protected:
         }
     }
 
-    ToolRun ctl(std::vector<std::string> words) {
-        words.insert(words.begin(), {"ctl", "--socket", socket});
-        return runTool(words);
-    }
+    ToolRun ctl(std::vector<std::string> words) { return runDesktopCtl(socket, std::move(words)); }
 
     Pid pidOf(const std::string& bundleID) {
         for (const auto& app : client->runningApps()) {
@@ -136,7 +103,7 @@ protected:
     }
 
     testing::TempDir folder;
-    std::string socket = (folder / "desktop" / "desktop.sock").string();
+    std::string socket = desktopSocket(folder).string();
     std::unique_ptr<DesktopProcess> server;
     std::shared_ptr<desktop::Desktop> client;
 };
@@ -292,22 +259,11 @@ TEST_F(ServedDesktop, OwnWindowsAreListedUnderTheCallerAndGoWithItsConnection) {
 // One request on a raw connection; the answer line, or "" when the server
 // closed the connection without one.
 std::string converse(const std::string& socketPath, const std::string& bytes) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return "";
-    }
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-    }
+    int fd = connectToSocket(socketPath);
+    if (fd < 0) return "";
+    desktop::sendAll(fd, bytes);  // the server may close the connection before taking it all
     ::shutdown(fd, SHUT_WR);
-    std::string answers = readAll(fd);
+    std::string answers = testing::readAll(fd);
     ::close(fd);
     return answers;
 }
@@ -369,11 +325,8 @@ TEST_F(ServedDesktop, PeersOfAnotherUserAreRefused) {
     pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, socket.data(), socket.size());
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+        int fd = connectToSocket(socket);
+        if (fd < 0) ::_exit(3);
         const char request[] = "{\"id\": 1, \"op\": \"runningApps\"}\n";
         ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
         char answer[64];
@@ -385,14 +338,14 @@ TEST_F(ServedDesktop, PeersOfAnotherUserAreRefused) {
 }
 
 TEST_F(ServedDesktop, ASecondServerOnTheSameSocketOrAnOpenFolderIsRefused) {
-    auto second = runTool({"serve", "--socket", socket});
+    auto second = runDesktopTool({"serve", "--socket", socket});
     EXPECT_EQ(second.status, 1);
     EXPECT_THAT(second.output, HasSubstr("already serves"));
 
     testing::TempDir other;
     ::mkdir((other / "open").c_str(), 0755);
     ::chmod((other / "open").c_str(), 0755);
-    auto open = runTool({"serve", "--socket", (other / "open" / "d.sock").string()});
+    auto open = runDesktopTool({"serve", "--socket", (other / "open" / "d.sock").string()});
     EXPECT_EQ(open.status, 1);
     EXPECT_THAT(open.output, HasSubstr("0700"));
 }

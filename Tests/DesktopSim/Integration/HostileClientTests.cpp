@@ -16,7 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopSim/DesktopProcess.h"
+#include "DesktopSim/Integration/DesktopHarness.h"
 #include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Desktop/Sockets.h"
 #include "Support/ProcessHelpers.h"
 #include "Support/TempDir.h"
 
@@ -34,35 +36,6 @@ const char* const scenario = R"({
   "displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1920, "height": 1080}}]
 })";
 
-int connectTo(const std::string& socketPath) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::string readLine(int fd) {
-    std::string line;
-    char c = 0;
-    while (::recv(fd, &c, 1, 0) == 1 && c != '\n') line.push_back(c);
-    return line;
-}
-
 // The server's peak resident memory, in bytes.
 std::size_t peakMemory(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -75,28 +48,24 @@ std::size_t peakMemory(pid_t pid) {
 class HostileClients : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(folder / "scenario.json") << scenario;
-        auto started = DesktopProcess::start(
-            DesktopProcessOptions{.executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-                                  .socketPath = socket,
-                                  .scenario = folder / "scenario.json"});
+        auto started = serveScenario(folder, scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});
     }
 
     testing::TempDir folder;
-    std::string socket = (folder / "desktop" / "desktop.sock").string();
+    std::string socket = desktopSocket(folder).string();
     std::unique_ptr<DesktopProcess> server;
     std::shared_ptr<desktop::Desktop> client;
 };
 
 TEST_F(HostileClients, AHugelyNestedIDGetsAnErrorAndTheServerCarriesOn) {
-    int fd = connectTo(socket);
+    int fd = connectToSocket(socket);
     ASSERT_GE(fd, 0);
     const std::size_t depth = 100'000;
     std::string request = "{\"id\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"op\":\"displays\"}\n";
-    ASSERT_TRUE(sendAll(fd, request + "{\"id\":2,\"op\":\"displays\"}\n"));
+    ASSERT_TRUE(desktop::sendAll(fd, request + "{\"id\":2,\"op\":\"displays\"}\n"));
     auto refused = json::parse(readLine(fd));
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["id"], nullptr);
@@ -113,7 +82,7 @@ TEST_F(HostileClients, AFloodThatIsNeverReadIsDroppedWhileOthersAreServed) {
     std::atomic<bool> stop{false};
     std::atomic<bool> cutOff{false};
     std::thread flooder([&] {
-        int fd = connectTo(socket);
+        int fd = connectToSocket(socket);
         if (fd < 0) return;
         timeval wait{0, 100'000};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);

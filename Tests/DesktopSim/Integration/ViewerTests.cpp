@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "DesktopSim/DesktopProcess.h"
+#include "DesktopSim/Integration/DesktopHarness.h"
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Desktop/PixelBuffer.h"
 #include "Platform/Desktop/WindowLevels.h"
@@ -64,11 +65,7 @@ class Viewer : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        std::ofstream(folder / "scenario.json") << scenario;
-        auto started = DesktopProcess::start(
-            DesktopProcessOptions{.executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-                                  .socketPath = folder / "desktop" / "desktop.sock",
-                                  .scenario = folder / "scenario.json"});
+        auto started = serveScenario(folder, scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         app = desktop::makeDesktopClient(
@@ -94,8 +91,7 @@ protected:
 
     ViewerRun view(std::vector<std::string> words, const std::string& socket) {
         words.insert(words.begin(), {"view", "--socket", socket});
-        auto child = system::spawnProcess(system::SpawnOptions{
-            .path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(), .arguments = words});
+        auto child = system::spawnProcess(system::SpawnOptions{.path = desktopTool().string(), .arguments = words});
         if (!child) return {};
         return {child->pid, child->output, child->error};
     }

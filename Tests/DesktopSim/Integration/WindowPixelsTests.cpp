@@ -13,6 +13,8 @@
 #include <string>
 
 #include "DesktopSim/DesktopProcess.h"
+#include "DesktopSim/Integration/DesktopHarness.h"
+#include "Platform/Desktop/Sockets.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/System/Spawn.h"
 #include "Support/ProcessHelpers.h"
@@ -24,42 +26,12 @@ namespace {
 using nlohmann::json;
 namespace system = platform::system;
 
-int connectTo(const std::string& path) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Sends one request line, with a descriptor riding along when given, and
 // reads its answer line.
 json exchange(int socket, const json& request, int passed = -1) {
     std::string line = request.dump() + "\n";
-    iovec io{line.data(), line.size()};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    if (passed >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &passed, sizeof passed);
-    }
-    if (::sendmsg(socket, &message, MSG_NOSIGNAL) != ssize_t(line.size()))
-        return json{{"ok", false}, {"error", "send"}};
-    std::string answer;
-    char c = 0;
-    while (::read(socket, &c, 1) == 1 && c != '\n') answer.push_back(c);
-    return json::parse(answer);
+    if (!platform::desktop::sendWithDescriptor(socket, line, passed)) return json{{"ok", false}, {"error", "send"}};
+    return json::parse(readLine(socket));
 }
 
 int sealedBuffer(int w, int h, std::uint32_t argb) {
@@ -73,23 +45,13 @@ int sealedBuffer(int w, int h, std::uint32_t argb) {
     return fd;
 }
 
-int runCtl(const std::string& socket, std::vector<std::string> words) {
-    words.insert(words.begin(), {"ctl", "--socket", socket});
-    auto child = system::spawnProcess(system::SpawnOptions{
-        .path = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string(), .arguments = words});
-    if (!child) return -1;
-    int status = system::waitForExit(child->pid);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(WindowPixels, SharedBufferIsComposedIntoTheScreenshot) {
     testing::TempDir folder;
-    std::string socketPath = (folder / "desktop" / "desktop.sock").string();
-    auto server = DesktopProcess::start(DesktopProcessOptions{
-        .executable = testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"), .socketPath = socketPath});
+    std::string socketPath = desktopSocket(folder).string();
+    auto server = DesktopProcess::start(DesktopProcessOptions{.executable = desktopTool(), .socketPath = socketPath});
     ASSERT_TRUE(server) << server.error().message;
 
-    int socket = connectTo(socketPath);
+    int socket = connectToSocket(socketPath);
     ASSERT_GE(socket, 0);
     json created = exchange(
         socket, {{"op", "createWindow"},
@@ -113,17 +75,17 @@ TEST(WindowPixels, SharedBufferIsComposedIntoTheScreenshot) {
     ::close(wrong);
 
     std::string picture = (folder / "screen.png").string();
-    ASSERT_EQ(runCtl(socketPath, {"screenshot", picture}), 0);
+    ASSERT_EQ(runDesktopCtl(socketPath, {"screenshot", picture}).status, 0);
     auto screen = platform::graphics::Image::loadPNG(picture);
     ASSERT_TRUE(screen) << screen.error();
     EXPECT_EQ(screen->pixel(250, 240), platform::graphics::Color::rgb(1, 0, 0));
 
     std::string alone = (folder / "window.png").string();
-    ASSERT_EQ(runCtl(socketPath, {"screenshot", "--window", std::to_string(number), alone}), 0);
+    ASSERT_EQ(runDesktopCtl(socketPath, {"screenshot", "--window", std::to_string(number), alone}).status, 0);
     auto window = platform::graphics::Image::loadPNG(alone);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->pixelWidth(), 100);
-    EXPECT_NE(runCtl(socketPath, {"screenshot", "--window", "999", alone}), 0);
+    EXPECT_NE(runDesktopCtl(socketPath, {"screenshot", "--window", "999", alone}).status, 0);
 
     ::close(buffer);
     ::close(socket);
