@@ -112,7 +112,7 @@ void Compositor::prune() {
     std::erase_if(ownShadows_, [&](const auto& entry) { return !contents_.contains(entry.first); });
 }
 
-const graphics::Image& Compositor::shadowFor(graphics::Size size, double scale) {
+const Compositor::CastShadow& Compositor::shadowFor(graphics::Size size, double scale) {
     auto key = std::make_tuple(size.width, size.height, scale);
     if (auto found = shadows_.find(key); found != shadows_.end()) return found->second;
     if (shadows_.size() >= shadowCacheSize) shadows_.clear();
@@ -127,7 +127,12 @@ const graphics::Image& Compositor::shadowFor(graphics::Size size, double scale) 
             c.fill(outline, Color::black());
             c.endLayer();
         });
-    return shadows_.emplace(key, std::move(shadow)).first->second;
+    graphics::Rect inked;
+    if (auto bounds = graphics::alphaBounds(shadow)) {
+        inked =
+            graphics::Rect::make(bounds->x / scale, bounds->y / scale, bounds->width / scale, bounds->height / scale);
+    }
+    return shadows_.emplace(key, CastShadow{std::move(shadow), inked}).first->second;
 }
 
 Compositor::Look Compositor::lookOf(const desktop::WindowInfo& window, std::map<desktop::Pid, AppFacts>& apps) const {
@@ -223,9 +228,11 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window) {
     if (layered) canvas.beginLayer({.opacity = alpha, .bounds = frame.insetBy(-shadowMargin, -shadowMargin)});
     // The shadow around the window, drawn as the four strips outside the
     // frame and the four corners inside it, which the rounded body leaves
-    // open: the rest lies under the opaque body, where the shadow picture
-    // is clear (cut out), so drawing it would change no pixel.
-    const graphics::Image& shadow = shadowFor(frame.size, canvas.scale());
+    // open, each only where the shadow is not clear: elsewhere (under the
+    // opaque body, where it is cut out, and beyond its reach) drawing it
+    // would change no pixel.
+    const CastShadow& cast = shadowFor(frame.size, canvas.scale());
+    const graphics::Image& shadow = cast.image;
     const double m = shadowMargin, r = cornerRadius, w = frame.width(), h = frame.height(), k = canvas.scale();
     const graphics::Rect strips[] = {
         graphics::Rect::make(0, 0, w + 2 * m, m),          // above, with the outer corners
@@ -237,7 +244,8 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window) {
         graphics::Rect::make(m, m + h - r, r, r),          //
         graphics::Rect::make(m + w - r, m + h - r, r, r),  //
     };
-    for (const graphics::Rect& strip : strips) {
+    for (graphics::Rect strip : strips) {
+        strip = strip.intersection(cast.inked);
         if (strip.isEmpty()) continue;
         canvas.drawImage(
             shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,

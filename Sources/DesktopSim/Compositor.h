@@ -113,8 +113,13 @@ private:
     const graphics::TextLayout& text(const std::string& caption, const graphics::TextStyle& style, double room);
     // The drop shadow of a simulated app's window of a size, made once: a
     // picture of the shadow alone (the window's own area cut out), larger
-    // than the window by `shadowMargin` on every side.
-    const graphics::Image& shadowFor(graphics::Size size, double scale);
+    // than the window by `shadowMargin` on every side, and the part of it
+    // that is not clear (in points of the picture).
+    struct CastShadow {
+        graphics::Image image;
+        graphics::Rect inked;
+    };
+    const CastShadow& shadowFor(graphics::Size size, double scale);
     void drawFrameOf(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Color& body);
     // The drop shadow of an own window that asks for one, cast by its pixels
     // (and its material's shape), made when first needed and kept until the
@@ -145,7 +150,7 @@ private:
     std::map<desktop::DisplayID, Frame> frames_;
     std::map<desktop::WindowNumber, Content> contents_;
     std::uint64_t nextGeneration_ = 1;
-    std::map<std::tuple<double, double, double>, graphics::Image> shadows_;
+    std::map<std::tuple<double, double, double>, CastShadow> shadows_;
     std::map<std::tuple<double, double, double, double>, graphics::Image> frameTemplates_;
     struct OwnShadow {
         double width = 0, height = 0, scale = 0;
