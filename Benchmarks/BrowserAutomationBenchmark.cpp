@@ -21,6 +21,7 @@
 #include "Platform/ScriptingBridge/ScriptingBridge.h"
 #include "Platform/System/Spawn.h"
 #include "Support/ProcessHelpers.h"
+#include "Support/ServedScenario.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -55,12 +56,7 @@ json scenario() {
 class Server {
 public:
     Server() {
-        std::ofstream(folder_ / "scenario.json") << scenario().dump();
-        auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
-            .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-            .socketPath = folder_ / "desktop" / "desktop.sock",
-            .scenario = folder_ / "scenario.json",
-            .readyTimeout = 30.0});
+        auto started = tarnhollow::testing::serveScenario(folder_.path(), scenario().dump(), 30.0);
         if (started) process_ = std::move(*started);
         if (process_) {
             client_ = desktop::makeDesktopClient(

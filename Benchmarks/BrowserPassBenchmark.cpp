@@ -18,6 +18,7 @@
 
 #include "DesktopSim/DesktopProcess.h"
 #include "Platform/Desktop/DesktopClient.h"
+#include "Support/ServedScenario.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Browsers/ChromeDriver.h"
 #include "TarnhollowEngine/Browsers/ChromeEnforcement.h"
@@ -46,12 +47,8 @@ json scenario(const std::string& bundleID, const std::string& name, int current)
 
 void ChromeReadPlanApply(benchmark::State& state) {
     tarnhollow::testing::TempDir folder;
-    std::ofstream(folder / "scenario.json") << scenario("com.google.Chrome", "Google Chrome", 1).dump();
-    auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
-        .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-        .socketPath = folder / "desktop" / "desktop.sock",
-        .scenario = folder / "scenario.json",
-        .readyTimeout = 30.0});
+    auto started = tarnhollow::testing::serveScenario(folder.path(),
+                                                      scenario("com.google.Chrome", "Google Chrome", 1).dump(), 30.0);
     if (!started) {
         state.SkipWithError("the simulated desktop did not start");
         return;
@@ -105,12 +102,8 @@ void ChromeReadPlanApply(benchmark::State& state) {
 
 void FirefoxReadPlanApply(benchmark::State& state) {
     tarnhollow::testing::TempDir folder;
-    std::ofstream(folder / "scenario.json") << scenario("org.mozilla.firefox", "Firefox", 2).dump();
-    auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
-        .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-        .socketPath = folder / "desktop" / "desktop.sock",
-        .scenario = folder / "scenario.json",
-        .readyTimeout = 30.0});
+    auto started =
+        tarnhollow::testing::serveScenario(folder.path(), scenario("org.mozilla.firefox", "Firefox", 2).dump(), 30.0);
     if (!started) {
         state.SkipWithError("the simulated desktop did not start");
         return;

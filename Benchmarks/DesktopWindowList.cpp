@@ -14,6 +14,7 @@
 #include "DesktopSim/InProcessDesktop.h"
 #include "DesktopSim/RequestHandler.h"
 #include "Platform/Desktop/DesktopClient.h"
+#include "Support/ServedScenario.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -52,12 +53,7 @@ nlohmann::json toJSON(const tarnhollow::desktopsim::Scenario& scenario) {
 class Server {
 public:
     Server() {
-        std::ofstream(folder_ / "scenario.json") << toJSON(busyDesktop()).dump();
-        auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
-            .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-            .socketPath = folder_ / "desktop" / "desktop.sock",
-            .scenario = folder_ / "scenario.json",
-            .readyTimeout = 30.0});
+        auto started = tarnhollow::testing::serveScenario(folder_.path(), toJSON(busyDesktop()).dump(), 30.0);
         if (started) {
             process_ = std::move(*started);
         }

@@ -18,6 +18,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Dispatch/Task.h"
 #include "Support/ProcessHelpers.h"
+#include "Support/ServedScenario.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Browsers/BrowserDrivers.h"
 #include "TarnhollowEngine/Foundation/OSAScript.h"
@@ -54,12 +55,7 @@ json scenario(const std::string& bundleID, const std::string& name) {
 void GuardPass(benchmark::State& state, engine::BrowserApp app, bool readOnly = false) {
     (void)dispatch::RunLoop::main();  // this thread is the main one, before any other thread posts
     tarnhollow::testing::TempDir folder;
-    std::ofstream(folder / "scenario.json") << scenario(app.bundleID, app.name).dump();
-    auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
-        .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-        .socketPath = folder / "desktop" / "desktop.sock",
-        .scenario = folder / "scenario.json",
-        .readyTimeout = 30.0});
+    auto started = tarnhollow::testing::serveScenario(folder.path(), scenario(app.bundleID, app.name).dump(), 30.0);
     if (!started) {
         state.SkipWithError("the simulated desktop did not start");
         return;

@@ -24,6 +24,7 @@
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Dispatch/Task.h"
+#include "Support/ServedScenario.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
 #include "TarnhollowEngine/Foundation/Log.h"
@@ -159,12 +160,9 @@ public:
     Scene(bool overSocket, int appCount) {
         QuietOutput quiet;
         if (overSocket) {
-            std::ofstream(folder_ / "scenario.json") << toJSON(busyDesktop(appCount)).dump();
-            auto started = desktopsim::DesktopProcess::start(desktopsim::DesktopProcessOptions{
-                .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-                .socketPath = folder_ / "desktop" / "desktop.sock",
-                .scenario = folder_ / "scenario.json",
-                .readyTimeout = 180.0});  // 400 apps start 400 processes
+            // 400 apps start 400 processes.
+            auto started =
+                tarnhollow::testing::serveScenario(folder_.path(), toJSON(busyDesktop(appCount)).dump(), 180.0);
             if (!started) {
                 error_ = "the desktop didn't start: " + started.error().message;
                 return;

@@ -290,15 +290,34 @@ View materialsSheet(const View& spring, const View& shake) {
                   row({tile(spring, "spring at 0.2 s"), tile(shake, "shake ×4 at 0.1 s")})});
 }
 
-// The pop-up controls: a menu dropped down, a popover, a date field and a
-// text field with a selection.
+// A message box: a multi-line editor on a rounded field, with a placeholder
+// laid over it (taking no clicks) while it is empty.
+View messageBox(foundation::ObservedValue<std::string>* text, const std::string& id) {
+    Binding<std::string> binding([text] { return text->get(); }, [text](std::string v) { text->set(std::move(v)); });
+    return ZStack(Alignment::topLeading(),
+                  {View(TextEditor(binding, {.scrollBackgroundHidden = true}))
+                       .padding(EdgeInsets{8, 9, 8, 9})
+                       .accessibilityIdentifier(id),
+                   when(text->get().empty(), View(Text("What would make it better?").foreground(sub.opacity(0.8)))
+                                                 .padding(EdgeInsets{8, 14, 0, 14})
+                                                 .allowsHitTesting(false))})
+        .frame({.width = 240, .height = 96})
+        .background(Shape::roundedRectangle(14).fill(Color::white()))
+        .overlay(View(Shape::roundedRectangle(14).strokeBorder(Color::black(0.12), 0.5)).allowsHitTesting(false));
+}
+
+// The pop-up controls: a menu dropped down, a popover, a date field, a text
+// field, and message boxes (one with a selection over two lines, one empty).
 struct ControlsDemo final : Component {
     ControlsDemo(foundation::ObservedValue<std::string>* text, foundation::ObservedValue<foundation::Date>* date,
-                 foundation::ObservedValue<bool>* custom)
-        : text(text), date(date), custom(custom) {}
+                 foundation::ObservedValue<bool>* custom, foundation::ObservedValue<std::string>* message,
+                 foundation::ObservedValue<std::string>* empty)
+        : text(text), date(date), custom(custom), message(message), empty(empty) {}
     foundation::ObservedValue<std::string>* text;
     foundation::ObservedValue<foundation::Date>* date;
     foundation::ObservedValue<bool>* custom;
+    foundation::ObservedValue<std::string>* message;
+    foundation::ObservedValue<std::string>* empty;
     View body() const override {
         auto* t = text;
         auto* d = date;
@@ -347,9 +366,12 @@ struct ControlsDemo final : Component {
             field(View(TextField(Binding<std::string>([t] { return t->get(); }, [t](std::string v) { t->set(v); }))))
                 .frame({.width = 240})
                 .accessibilityIdentifier("field");
-        return HStack(VerticalAlignment::top, 40.0,
-                      {VStack(HorizontalAlignment::leading, 14.0, {menu, Spacer(150)}),
-                       VStack(HorizontalAlignment::leading, 18.0, {input, picker, popover})})
+        return VStack(HorizontalAlignment::leading, 18.0,
+                      {HStack(VerticalAlignment::top, 40.0,
+                              {VStack(HorizontalAlignment::leading, 14.0, {menu, Spacer(150)}),
+                               VStack(HorizontalAlignment::leading, 18.0, {input, picker, popover})}),
+                       HStack(VerticalAlignment::top, 40.0,
+                              {messageBox(message, "message"), messageBox(empty, "empty-message")})})
             .foreground(ink)
             .font(Font::system(13))
             .padding(24)
@@ -393,17 +415,22 @@ int main(int argc, char** argv) {
         foundation::ObservedValue<foundation::Date> date(
             foundation::Calendar::gregorian("en_US", "UTC").date({2026, 12, 19, 12, 0, 0}));
         foundation::ObservedValue<bool> custom(false);
-        ViewDriver d(View(ControlsDemo(&text, &date, &custom)), {620, 300});
-        // The field's selection by keys (a click would close the menu).
+        foundation::ObservedValue<std::string> message(
+            "The timer ran past the end of my focus block.\nIt stopped at the next break.");
+        foundation::ObservedValue<std::string> empty;
+        ViewDriver d(View(ControlsDemo(&text, &date, &custom, &message, &empty)), {620, 430});
+        // The editor's selection by keys (a click would close the menu): from
+        // "ran" on the first line to the same place on the second.
         d.click("menu");
-        d.focus("field");
+        d.focus("message");
         d.key(Key::home);
-        for (int i = 0; i < 9; ++i) d.key(Key::rightArrow, modShift);
+        for (int i = 0; i < 10; ++i) d.key(Key::rightArrow);
+        d.key(Key::downArrow, modShift);
         custom.set(true);
         d.settle();
         // Paint the whole window afresh for the picture.
-        d.host().setSize({621, 300});
-        d.host().setSize({620, 300});
+        d.host().setSize({621, 430});
+        d.host().setSize({620, 430});
         d.settle();
         ok &= write(d, out + "/gallery-controls.png");
     }

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -260,6 +261,71 @@ int TextLayout::lineCount() const {
 bool TextLayout::isTruncated() const { return impl_->truncated; }
 double TextLayout::appliedScale() const { return impl_->scale; }
 const std::string& TextLayout::text() const { return impl_->text; }
+
+std::vector<TextLine> TextLayout::lines() const {
+    std::lock_guard guard(pangoLock());
+    std::vector<TextLine> out;
+    const double lx = double(impl_->logical.x), ly = double(impl_->logical.y);
+    PangoLayoutIter* iter = pango_layout_get_iter(impl_->layout);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        TextLine l;
+        l.start = std::size_t(line->start_index);
+        l.end = l.start + std::size_t(line->length);
+        l.top = (logical.y - ly) / PANGO_SCALE;
+        l.height = double(logical.height) / PANGO_SCALE;
+        l.baseline = (pango_layout_iter_get_baseline(iter) - ly) / PANGO_SCALE;
+        l.width = (logical.x + logical.width - lx) / PANGO_SCALE;
+        out.push_back(l);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return out;
+}
+
+TextHit TextLayout::hitTest(Point point) const {
+    const std::string& text = impl_->text;
+    if (text.empty()) return {};
+    auto found = [&] {
+        std::lock_guard guard(pangoLock());
+        int index = 0, trailing = 0;
+        double x = point.x * PANGO_SCALE + impl_->logical.x, y = point.y * PANGO_SCALE + impl_->logical.y;
+        auto clampInt = [](double v) {
+            return int(std::clamp(v, double(std::numeric_limits<int>::min() / 2), double(G_MAXINT / 2)));
+        };
+        pango_layout_xy_to_index(impl_->layout, clampInt(x), clampInt(y), &index, &trailing);
+        return std::pair(index, trailing);
+    }();
+    TextHit hit;
+    hit.character = std::min(std::size_t(std::max(0, found.first)), text.size());
+    const char* at = text.c_str() + hit.character;
+    hit.boundary = std::size_t(g_utf8_offset_to_pointer(at, found.second) - text.c_str());
+    hit.boundary = std::min(hit.boundary, text.size());
+    if (hit.character == text.size() && hit.character > 0)
+        hit.character = std::size_t(g_utf8_find_prev_char(text.c_str(), text.c_str() + text.size()) - text.c_str());
+    // Past a wrapped line's end: stay before the blank it broke at.
+    if (found.second > 0) {
+        auto all = lines();
+        for (std::size_t i = 0; i + 1 < all.size(); ++i)
+            if (all[i].end == hit.boundary && all[i + 1].start == hit.boundary && all[i].end > all[i].start) {
+                hit.boundary = hit.character;
+                break;
+            }
+    }
+    return hit;
+}
+
+Rect TextLayout::caretRect(std::size_t index) const {
+    const std::string& text = impl_->text;
+    index = std::min(index, text.size());
+    while (index > 0 && index < text.size() && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80) --index;
+    std::lock_guard guard(pangoLock());
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(impl_->layout, int(index), &strong, nullptr);
+    return Rect::make(double(strong.x - impl_->logical.x) / PANGO_SCALE,
+                      double(strong.y - impl_->logical.y) / PANGO_SCALE, 0, double(strong.height) / PANGO_SCALE);
+}
 
 void TextLayout::draw(Canvas& canvas, Point origin, std::optional<Color> color) const {
     if (impl_->empty) return;

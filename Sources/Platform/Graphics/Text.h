@@ -70,6 +70,23 @@ struct TextStyle {
     friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
+// One laid-out line: its bytes of the text (`end` excludes a hard line
+// break; a wrapped line keeps the blanks it broke at) and where it lies, in
+// points from the layout's top-leading corner. `width` is where its content
+// ends.
+struct TextLine {
+    std::size_t start = 0, end = 0;
+    double top = 0, height = 0, baseline = 0, width = 0;
+    friend bool operator==(const TextLine&, const TextLine&) = default;
+};
+
+// What a point over a layout falls on: the character under it and the
+// character boundary nearest to it, on the line nearest to it (byte offsets).
+struct TextHit {
+    std::size_t character = 0, boundary = 0;
+    friend bool operator==(const TextHit&, const TextHit&) = default;
+};
+
 class TextLayout {
 public:
     // Lays the text out for a proposed size. Without a width the text keeps
@@ -92,6 +109,15 @@ public:
     double appliedScale() const;
     // The (case-changed) text laid out.
     const std::string& text() const;
+
+    // The lines as laid out; an empty text has one empty line.
+    std::vector<TextLine> lines() const;
+    // A point past the end of a wrapped line gives the boundary before the
+    // blank it broke at, so a caret put there stays on that line.
+    TextHit hitTest(Point point) const;
+    // Where a caret at byte `index` stands: zero wide, as high as its line.
+    // An index at a wrap stands at the start of the next line.
+    Rect caretRect(std::size_t index) const;
 
     // Draws with the layout's top-leading corner at `origin`; runs without
     // their own colour take `color`, else the style's colour.

@@ -60,352 +60,6 @@ View Button::body() const {
     return v;
 }
 
-// --- Text fields ---
-
-namespace {
-
-std::size_t previousBoundary(const std::string& s, std::size_t i) {
-    if (i == 0) return 0;
-    --i;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    return i;
-}
-
-std::size_t nextBoundary(const std::string& s, std::size_t i) {
-    if (i >= s.size()) return s.size();
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    return i;
-}
-
-std::size_t clampToBoundary(const std::string& s, std::size_t i) {
-    i = std::min(i, s.size());
-    while (i > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    return i;
-}
-
-std::size_t characterCount(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-// The field's drawn content: text or placeholder, selection and caret.
-struct EditorNode final : Node {
-    TextEditState state;
-    std::string placeholder;
-
-    TextRequest request(const Element& e, const std::string& text) const {
-        TextRequest r;
-        r.runs.push_back({text, e.env->font});
-        r.lineLimit = 1;
-        return r;
-    }
-    Size sizeThatFits(Element& e, ProposedSize p) const override {
-        auto m = e.graph.measurer().measure(request(e, state.text.empty() ? placeholder : state.text));
-        double lineHeight = e.graph.measurer().measure(request(e, "X")).size.height;
-        return {p.width.value_or(m.size.width), lineHeight};
-    }
-    std::optional<double> guide(Element& e, Guide g, Size) const override {
-        if (g != Guide::firstBaseline && g != Guide::lastBaseline) return std::nullopt;
-        return e.graph.measurer().measure(request(e, "X")).firstBaseline;
-    }
-    double xAt(Element& e, std::size_t offset) const {
-        if (offset == 0) return 0;
-        return e.graph.measurer().measure(request(e, state.text.substr(0, offset))).size.width;
-    }
-    void draw(Element& e, Painter& painter) const override {
-        Rect r = e.presentedFrame;
-        RGBA fg = e.env->foreground();
-        if (state.anchor && *state.anchor != state.caret && state.focused) {
-            double a = xAt(e, std::min(*state.anchor, state.caret)), b = xAt(e, std::max(*state.anchor, state.caret));
-            PathData sel;
-            sel.addRect({r.x + a, r.y, b - a, r.height});
-            painter.fill(sel, Color(0.23, 0.45, 0.95, 0.3), r);
-        }
-        if (state.text.empty()) {
-            painter.text(request(e, placeholder), r, Color(fg).opacity(0.35));
-        } else {
-            painter.text(request(e, state.text), r, Color(fg));
-        }
-        if (state.focused && e.env->isEnabled) {
-            double x = xAt(e, state.caret);
-            PathData caret;
-            caret.addRect({r.x + x, r.y, 1, r.height});
-            painter.fill(caret, Color(fg), r);
-        }
-    }
-    bool hitsOwnContent(const Element&, Point) const override { return true; }
-};
-
-// Words for double-click selection: runs of letters, digits, '_' and any
-// non-ASCII character, runs of blanks, and each other character alone.
-enum class CharacterKind { word, blank, other };
-
-CharacterKind kindAt(const std::string& s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80 || std::isalnum(c) || c == '_') return CharacterKind::word;
-    if (c == ' ' || c == '\t') return CharacterKind::blank;
-    return CharacterKind::other;
-}
-
-// The word holding the character that starts at `i` (the last character
-// when `i` is the end), as byte offsets.
-std::pair<std::size_t, std::size_t> wordAround(const std::string& s, std::size_t i) {
-    if (s.empty()) return {0, 0};
-    if (i >= s.size()) i = previousBoundary(s, s.size());
-    const auto kind = kindAt(s, i);
-    std::size_t from = i, to = nextBoundary(s, i);
-    if (kind == CharacterKind::other) return {from, to};
-    while (from > 0 && kindAt(s, previousBoundary(s, from)) == kind) from = previousBoundary(s, from);
-    while (to < s.size() && kindAt(s, to) == kind) to = nextBoundary(s, to);
-    return {from, to};
-}
-
-// What the press that began a selecting drag fixed: the end the selection
-// keeps, and for a double click the word pressed on.
-struct SelectionDrag {
-    int clicks = 1;
-    std::size_t anchor = 0;
-    std::pair<std::size_t, std::size_t> word;
-};
-
-struct EditBox {
-    TextEditState s;
-    std::optional<SelectionDrag> drag;  // while a press in the field lasts
-};
-
-}  // namespace
-
-View TextField::body() const {
-    auto box = state<std::shared_ptr<EditBox>>(nullptr);
-    auto version = state<int>(0);
-    auto focusedState = state<bool>(false);
-    (void)*version;  // re-evaluate after each edit
-    std::shared_ptr<EditBox> b = box.get();
-    if (!b) {
-        b = std::make_shared<EditBox>();
-        foundation::withoutTracking([&] { box.set(b); });
-    }
-    // A value set from outside replaces the text and keeps the caret.
-    std::string bound = text_.get();
-    if (bound != b->s.text) {
-        b->s.text = bound;
-        b->s.caret = clampToBoundary(bound, b->s.caret);
-        b->s.anchor.reset();
-    }
-    b->s.focused = *focusedState;
-    bool enabled = environment().isEnabled;
-
-    auto binding = text_;
-    auto opts = options_;
-    auto bump = [version] { version.set(version.get() + 1); };
-    auto commit = [b, binding, opts, bump](std::string text, std::size_t caret) {
-        if (opts.maxLength && characterCount(text) > *opts.maxLength) return;
-        b->s.undo.emplace_back(b->s.text, b->s.caret);
-        b->s.redo.clear();
-        b->s.text = std::move(text);
-        b->s.caret = caret;
-        b->s.anchor.reset();
-        binding.set(b->s.text);
-        if (opts.onEdit) opts.onEdit(b->s.text);
-        bump();
-    };
-    auto selection = [b]() -> std::pair<std::size_t, std::size_t> {
-        auto& s = b->s;
-        if (!s.anchor || *s.anchor == s.caret) return {s.caret, s.caret};
-        return {std::min(*s.anchor, s.caret), std::max(*s.anchor, s.caret)};
-    };
-    auto insert = [b, commit, selection](const std::string& t) {
-        auto [from, to] = selection();
-        std::string text = b->s.text.substr(0, from) + t + b->s.text.substr(to);
-        commit(text, from + t.size());
-    };
-
-    // A click puts the caret at the character boundary nearest the pointer;
-    // dragging from there selects up to the boundary under the pointer.
-    // Shift-click extends the selection from its anchor to the click; a
-    // double click selects the word under the pointer (dragging on extends
-    // by whole words); a triple click selects everything.
-    auto* measurer = &detail::currentElement()->graph.measurer();
-    Font font = environment().font;
-    auto widthTo = [b, measurer, font](std::size_t i) {
-        TextRequest r;
-        r.runs.push_back({b->s.text.substr(0, i), font});
-        r.lineLimit = 1;
-        return measurer->measure(r).size.width;
-    };
-    auto offsetAt = [b, widthTo](double x) {
-        const auto& text = b->s.text;
-        std::size_t best = 0;
-        double bestDistance = std::abs(x);
-        for (std::size_t i = nextBoundary(text, 0); i > 0; i = nextBoundary(text, i)) {
-            double distance = std::abs(widthTo(i) - x);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                best = i;
-            }
-            if (i >= text.size()) break;
-        }
-        return best;
-    };
-    // The character under `x`: the last one starting at or before it.
-    auto characterAt = [b, widthTo](double x) {
-        const auto& text = b->s.text;
-        std::size_t at = 0;
-        for (std::size_t i = nextBoundary(text, 0); i < text.size() && widthTo(i) <= x; i = nextBoundary(text, i))
-            at = i;
-        return at;
-    };
-
-    InputHandlers h;
-    h.isTextInput = true;
-    h.onDragChanged = [b, offsetAt, characterAt, bump](const DragValue& v) {
-        auto& s = b->s;
-        if (!b->drag) {
-            // The press itself.
-            SelectionDrag drag;
-            drag.clicks = v.clickCount;
-            if (v.clickCount == 2) {
-                drag.word = wordAround(s.text, characterAt(v.startLocation.x));
-            } else if (v.clickCount == 1 && (v.modifiers & modShift)) {
-                drag.anchor = s.anchor.value_or(s.caret);
-            } else {
-                drag.anchor = offsetAt(v.startLocation.x);
-            }
-            b->drag = drag;
-        }
-        const auto& drag = *b->drag;
-        std::size_t from = drag.anchor, to = 0;
-        if (drag.clicks >= 3) {
-            from = 0;
-            to = s.text.size();
-        } else if (drag.clicks == 2) {
-            auto word = wordAround(s.text, characterAt(v.location.x));
-            // The selection keeps the pressed word whole and grows by words
-            // toward the pointer.
-            if (word.first < drag.word.first) {
-                from = drag.word.second;
-                to = word.first;
-            } else {
-                from = drag.word.first;
-                to = std::max(word.second, drag.word.second);
-            }
-        } else {
-            to = offsetAt(v.location.x);
-        }
-        // The text may have been set from outside since the press.
-        from = clampToBoundary(s.text, from);
-        to = clampToBoundary(s.text, to);
-        s.anchor = from == to ? std::nullopt : std::optional(from);
-        s.caret = to;
-        bump();
-    };
-    h.onDragEnded = [b](const DragValue&) { b->drag.reset(); };
-    h.focusable = enabled;
-    h.focusBinding = opts.focused;
-    h.onFocusChange = [focusedState, b](bool f) {
-        b->drag.reset();
-        focusedState.set(f);
-    };
-    h.editKey = [b, commit, insert, selection, bump, opts, enabled](const KeyPress& k) {
-        if (!enabled) return false;
-        auto& s = b->s;
-        bool extend = k.modifiers & modShift;
-        auto move = [&](std::size_t to) {
-            if (extend && !s.anchor) s.anchor = s.caret;
-            if (!extend) s.anchor.reset();
-            s.caret = to;
-            bump();
-        };
-        switch (k.key) {
-            case Key::character:
-                if (k.modifiers & (modCommand | modControl)) return false;
-                insert(k.characters);
-                return true;
-            case Key::space: insert(" "); return true;
-            case Key::leftArrow: move(previousBoundary(s.text, s.caret)); return true;
-            case Key::rightArrow: move(nextBoundary(s.text, s.caret)); return true;
-            case Key::home: move(0); return true;
-            case Key::end: move(s.text.size()); return true;
-            case Key::deleteBackward: {
-                auto [from, to] = selection();
-                if (from == to) {
-                    if (from == 0) return true;
-                    from = previousBoundary(s.text, from);
-                }
-                commit(s.text.substr(0, from) + s.text.substr(to), from);
-                return true;
-            }
-            case Key::deleteForward: {
-                auto [from, to] = selection();
-                if (from == to) {
-                    if (to >= s.text.size()) return true;
-                    to = nextBoundary(s.text, to);
-                }
-                commit(s.text.substr(0, from) + s.text.substr(to), from);
-                return true;
-            }
-            case Key::returnKey:
-                if (opts.onSubmit) {
-                    opts.onSubmit();
-                    return true;
-                }
-                return false;
-            default: return false;
-        }
-    };
-    h.command = [b, insert, selection, commit, bump, binding, opts, enabled](const std::string& name,
-                                                                             EventRouter& router) {
-        auto& s = b->s;
-        if (name == "selectAll") {
-            s.anchor = 0;
-            s.caret = s.text.size();
-            bump();
-            return true;
-        }
-        if (name == "copy" || name == "cut") {
-            auto [from, to] = selection();
-            if (from == to) return true;
-            if (router.clipboardWrite) router.clipboardWrite(s.text.substr(from, to - from));
-            if (name == "cut" && enabled) commit(s.text.substr(0, from) + s.text.substr(to), from);
-            return true;
-        }
-        if (!enabled) return true;
-        if (name == "paste") {
-            // A refused paste is still consumed: nothing else gets it.
-            if (opts.refusesPaste || !router.clipboardRead) return true;
-            auto t = router.clipboardRead();
-            // One line: line breaks become spaces.
-            std::replace(t.begin(), t.end(), '\n', ' ');
-            insert(t);
-            return true;
-        }
-        if (name == "undo" || name == "redo") {
-            auto& from = name == "undo" ? s.undo : s.redo;
-            auto& to = name == "undo" ? s.redo : s.undo;
-            if (from.empty()) return true;
-            to.emplace_back(s.text, s.caret);
-            auto [text, caret] = from.back();
-            from.pop_back();
-            s.text = text;
-            s.caret = clampToBoundary(text, caret);
-            s.anchor.reset();
-            binding.set(s.text);
-            if (opts.onEdit) opts.onEdit(s.text);
-            bump();
-            return true;
-        }
-        return false;
-    };
-    auto editor = std::make_shared<EditorNode>();
-    editor->state = b->s;
-    editor->placeholder = options_.placeholder;
-    View v(std::make_shared<InputNode>(View(editor), std::move(h)));
-    return v.accessibilityValue(b->s.text).accessibilityLabel(options_.placeholder);
-}
-
 // --- Scroll views ---
 
 namespace {
@@ -413,6 +67,8 @@ namespace {
 struct ScrollNode final : Node {
     Axis axis = Axis::vertical;
     ScrollIndicators indicators = ScrollIndicators::automatic;
+    bool fillsViewport = false;                   // the content is at least as high as the view
+    std::function<std::optional<Rect>()> reveal;  // a rectangle of the content to show
     std::vector<View> children;
     const std::vector<View>* declaredChildren() const override { return &children; }
     bool isScrollContainer() const override { return true; }
@@ -430,6 +86,14 @@ struct ScrollNode final : Node {
     void placeChildren(Element& e) const override {
         auto cs = e.child()->measure(contentProposal(ProposedSize::of(e.frame.size())));
         if (axis == Axis::vertical) cs.width = std::max(cs.width, 0.0);
+        if (fillsViewport && axis == Axis::vertical) cs.height = std::max(cs.height, e.frame.height);
+        if (auto shown = reveal ? reveal() : std::nullopt; shown && axis == Axis::vertical) {
+            auto& y = e.scrollOffset.y;
+            if (shown->y < y)
+                y = shown->y;
+            else if (shown->y + shown->height > y + e.frame.height)
+                y = shown->y + shown->height - e.frame.height;
+        }
         auto mx = maxOffset(e, cs);
         e.scrollOffset.x = axis == Axis::horizontal ? std::clamp(e.scrollOffset.x, 0.0, mx.x) : 0;
         e.scrollOffset.y = axis == Axis::vertical ? std::clamp(e.scrollOffset.y, 0.0, mx.y) : 0;
@@ -491,6 +155,15 @@ View ScrollView(View content, Axis axis, ScrollIndicators indicators) {
     auto n = std::make_shared<ScrollNode>();
     n->axis = axis;
     n->indicators = indicators;
+    n->children = {std::move(content)};
+    return View(n);
+}
+
+View detail::editorScrollView(View content, std::function<std::optional<Rect>()> reveal) {
+    auto n = std::make_shared<ScrollNode>();
+    n->indicators = ScrollIndicators::hidden;
+    n->fillsViewport = true;
+    n->reveal = std::move(reveal);
     n->children = {std::move(content)};
     return View(n);
 }

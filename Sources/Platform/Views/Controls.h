@@ -90,7 +90,8 @@ struct TextFieldOptions {
     Binding<bool> focused;  // two-way focus
 };
 
-// One line of editable plain text bound to a model value. A new value set
+// One line of editable plain text bound to a model value (line breaks
+// typed or pasted become spaces). A new value set
 // from outside keeps the caret where it was (clamped to the new text).
 class TextField final : public ComponentOf<TextField> {
 public:
@@ -101,6 +102,35 @@ public:
 private:
     Binding<std::string> text_;
     TextFieldOptions options_;
+};
+
+struct TextEditorOptions {
+    bool refusesPaste = false;             // a paste (and a drop) is refused
+    std::optional<std::size_t> maxLength;  // characters
+    // Called after each edit the user makes (never for a programmatic set).
+    std::function<void(const std::string&)> onEdit;
+    Binding<bool> focused;  // two-way focus
+    // Without it the editor fills its area with the text background colour
+    // of the colour scheme; with it what lies under the editor shows.
+    bool scrollBackgroundHidden = false;
+};
+
+// Multi-line editable plain text bound to a model value. It wraps at its
+// width and scrolls vertically when its lines outgrow it (ideally it is as
+// high as its lines); the caret a key or a drag moves stays in view. Return
+// inserts a line break; Up and Down keep the caret's x across lines. Clicks,
+// drags, the command path, paste refusal, a value set from outside and the
+// focus binding work as in `TextField`. It draws no placeholder: a caller
+// lays one over it with hit testing off.
+class TextEditor final : public ComponentOf<TextEditor> {
+public:
+    TextEditor(Binding<std::string> text, TextEditorOptions options = {})
+        : text_(std::move(text)), options_(std::move(options)) {}
+    View body() const override;
+
+private:
+    Binding<std::string> text_;
+    TextEditorOptions options_;
 };
 
 // --- Menus ---

@@ -353,4 +353,12 @@ View View::animation(const Animation& animation, const T& value) const {
     return View(n);
 }
 
+namespace detail {
+// The vertical scroll view a text editor sits in: its content is at least as
+// high as the view, and before each placement it scrolls the least that
+// shows the rectangle `reveal` gives (in the content's coordinates), when it
+// gives one. No indicators.
+View editorScrollView(View content, std::function<std::optional<Rect>()> reveal);
+}  // namespace detail
+
 }  // namespace tarnhollow::platform::views

@@ -168,6 +168,41 @@ TextMetrics GraphicsTextMeasurer::measure(const TextRequest& request) {
     return m;
 }
 
+std::optional<double> drawnWrapWidth(const TextRequest& request, double rectWidth) {
+    if (!request.width) return std::nullopt;
+    double slack = 0.5;
+    for (const auto& run : request.runs) slack = std::max(slack, std::abs(run.tracking) + 0.5);
+    return rectWidth + slack;
+}
+
+const g::TextLayout& GraphicsTextMeasurer::drawnLayout(const TextRequest& request) {
+    if (!lastDrawn_ || !(lastDrawn_->first == request)) {
+        auto unlimited = request;
+        unlimited.lineLimit.reset();
+        unlimited.minimumScaleFactor = 1;
+        auto layout = layoutText(unlimited, request.width ? drawnWrapWidth(request, *request.width) : std::nullopt);
+        lastDrawn_.emplace(request, std::move(layout));
+    }
+    return lastDrawn_->second;
+}
+
+std::vector<TextLineMetrics> GraphicsTextMeasurer::lines(const TextRequest& request) {
+    std::vector<TextLineMetrics> out;
+    for (const auto& l : drawnLayout(request).lines())
+        out.push_back({l.start, l.end, l.top, l.height, l.baseline, l.width});
+    return out;
+}
+
+TextHit GraphicsTextMeasurer::hitTest(const TextRequest& request, Point point) {
+    auto hit = drawnLayout(request).hitTest({point.x, point.y});
+    return {hit.character, hit.boundary};
+}
+
+Rect GraphicsTextMeasurer::caretRect(const TextRequest& request, std::size_t index) {
+    auto r = drawnLayout(request).caretRect(index);
+    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+}
+
 void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
     std::vector<Pushed> stack;
     // Layers wholly outside the clip are skipped with everything they hold.
@@ -246,11 +281,7 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 break;
             case DrawOp::Kind::text: {
                 if (outside) break;
-                // The width it was measured at, with room for the spacing
-                // tracking adds after the last character.
-                double slack = 0.5;
-                for (const auto& run : op.text.runs) slack = std::max(slack, std::abs(run.tracking) + 0.5);
-                auto layout = layoutText(op.text, op.text.width ? std::optional(op.rect.width + slack) : std::nullopt);
+                auto layout = layoutText(op.text, drawnWrapWidth(op.text, op.rect.width));
                 canvas.drawText(layout, {op.rect.x, op.rect.y}, toColor(op.textColor));
                 break;
             }

@@ -86,6 +86,24 @@ struct TextMetrics {
     double scale = 1;  // < 1 when shrunk toward the minimum scale factor
 };
 
+// One laid-out line of a text: its bytes (`end` excludes a hard line
+// break; a wrapped line keeps the blanks it broke at) and where it lies, in
+// points from the text's top-leading corner; `width` is where its content
+// ends.
+struct TextLineMetrics {
+    std::size_t start = 0, end = 0;
+    double top = 0, height = 0, baseline = 0, width = 0;
+    friend bool operator==(const TextLineMetrics&, const TextLineMetrics&) = default;
+};
+
+// What a point over a text falls on: the character under it and the
+// character boundary nearest to it, on the line nearest to it. A point past
+// a wrapped line's end gives the boundary before the blank it broke at.
+struct TextHit {
+    std::size_t character = 0, boundary = 0;
+    friend bool operator==(const TextHit&, const TextHit&) = default;
+};
+
 // Measures text for layout. The view layer asks through this interface so
 // that tests can use a fixed-advance measurer and the product the real text
 // layout.
@@ -93,6 +111,14 @@ class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
     virtual TextMetrics measure(const TextRequest& request) = 0;
+    // Where the lines of the text lie as drawn at `request.width` (no
+    // line limit applies); an empty text has one empty line.
+    virtual std::vector<TextLineMetrics> lines(const TextRequest& request) = 0;
+    // `point` is from the text's top-leading corner.
+    virtual TextHit hitTest(const TextRequest& request, Point point) = 0;
+    // Where a caret at byte `index` stands (zero wide, its line's height);
+    // an index at a wrap stands at the start of the next line.
+    virtual Rect caretRect(const TextRequest& request, std::size_t index) = 0;
 };
 
 // Every character advances 0.5 × the font size (plus tracking); lines are
@@ -101,6 +127,9 @@ public:
 class FixedAdvanceMeasurer final : public TextMeasurer {
 public:
     TextMetrics measure(const TextRequest& request) override;
+    std::vector<TextLineMetrics> lines(const TextRequest& request) override;
+    TextHit hitTest(const TextRequest& request, Point point) override;
+    Rect caretRect(const TextRequest& request, std::size_t index) override;
 };
 
 // The measurer views use unless a host installs another.

@@ -44,7 +44,7 @@ const char* const scenario = R"({
 class AppScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = serveScenario(folder, scenario);
+        auto started = serveScenario(folder.path(), scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         // Events run on the client's reader thread and are kept for the test.

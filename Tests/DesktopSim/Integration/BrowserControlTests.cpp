@@ -34,7 +34,7 @@ const char* const scenario = R"({
 class BrowserControl : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = serveScenario(folder, scenario);
+        auto started = serveScenario(folder.path(), scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         auto client = platform::desktop::makeDesktopClient(platform::desktop::DesktopClientOptions{

@@ -1,7 +1,6 @@
 #include "DesktopSim/Integration/DesktopHarness.h"
 
 #include <cstring>
-#include <fstream>
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -15,17 +14,6 @@
 namespace tarnhollow::desktopsim {
 
 namespace system = platform::system;
-
-std::filesystem::path desktopTool() { return testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"); }
-
-std::filesystem::path desktopSocket(const testing::TempDir& folder) { return folder / "desktop" / "desktop.sock"; }
-
-std::expected<std::unique_ptr<DesktopProcess>, platform::desktop::DesktopError> serveScenario(
-    const testing::TempDir& folder, std::string_view scenario) {
-    std::ofstream(folder / "scenario.json") << scenario;
-    return DesktopProcess::start(DesktopProcessOptions{
-        .executable = desktopTool(), .socketPath = desktopSocket(folder), .scenario = folder / "scenario.json"});
-}
 
 ToolRun runDesktopTool(const std::vector<std::string>& arguments) {
     auto child = system::spawnProcess(system::SpawnOptions{.path = desktopTool().string(), .arguments = arguments});

@@ -1,29 +1,19 @@
 #pragma once
-// What the served-desktop tests share: a desktop served from a scenario in a
-// test folder, runs of the `tarnhollow-desktop` tool, and raw connections to
-// the socket for tests that speak the protocol themselves.
+// What the served-desktop tests share besides serving a scenario
+// (Support/ServedScenario.h): runs of the `tarnhollow-desktop` tool, and raw
+// connections to the socket for tests that speak the protocol themselves.
 
-#include <expected>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "DesktopSim/DesktopProcess.h"
-#include "Support/TempDir.h"
+#include "Support/ServedScenario.h"
 
 namespace tarnhollow::desktopsim {
 
-// The `tarnhollow-desktop` executable of this build.
-std::filesystem::path desktopTool();
-
-// The socket a desktop served in `folder` listens on.
-std::filesystem::path desktopSocket(const testing::TempDir& folder);
-
-// Writes `scenario` (JSON text) into `folder` and serves it on desktopSocket(folder).
-std::expected<std::unique_ptr<DesktopProcess>, platform::desktop::DesktopError> serveScenario(
-    const testing::TempDir& folder, std::string_view scenario);
+using testing::desktopSocket;
+using testing::desktopTool;
+using testing::serveScenario;
 
 struct ToolRun {
     int status = -1;     // the exit status; -1 when it did not exit normally or did not start

@@ -64,7 +64,7 @@ std::string commandLine(Pid pid) {
 class ServedDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = serveScenario(folder, scenario);
+        auto started = serveScenario(folder.path(), scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});
@@ -103,7 +103,7 @@ protected:
     }
 
     testing::TempDir folder;
-    std::string socket = desktopSocket(folder).string();
+    std::string socket = desktopSocket(folder.path()).string();
     std::unique_ptr<DesktopProcess> server;
     std::shared_ptr<desktop::Desktop> client;
 };

@@ -48,14 +48,14 @@ std::size_t peakMemory(pid_t pid) {
 class HostileClients : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto started = serveScenario(folder, scenario);
+        auto started = serveScenario(folder.path(), scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});
     }
 
     testing::TempDir folder;
-    std::string socket = desktopSocket(folder).string();
+    std::string socket = desktopSocket(folder.path()).string();
     std::unique_ptr<DesktopProcess> server;
     std::shared_ptr<desktop::Desktop> client;
 };

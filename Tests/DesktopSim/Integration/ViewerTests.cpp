@@ -65,7 +65,7 @@ class Viewer : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        auto started = serveScenario(folder, scenario);
+        auto started = serveScenario(folder.path(), scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         app = desktop::makeDesktopClient(

@@ -47,7 +47,7 @@ int sealedBuffer(int w, int h, std::uint32_t argb) {
 
 TEST(WindowPixels, SharedBufferIsComposedIntoTheScreenshot) {
     testing::TempDir folder;
-    std::string socketPath = desktopSocket(folder).string();
+    std::string socketPath = desktopSocket(folder.path()).string();
     auto server = DesktopProcess::start(DesktopProcessOptions{.executable = desktopTool(), .socketPath = socketPath});
     ASSERT_TRUE(server) << server.error().message;
 

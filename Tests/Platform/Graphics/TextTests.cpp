@@ -93,6 +93,60 @@ TEST(Text, WrapsTruncatesAndReportsBaselines) {
     EXPECT_GT(word.lineCount(), 1);
 }
 
+TEST(Text, LinesCoverTheTextAndCaretsHitBackToTheirBoundary) {
+    // Two wrapped lines, a hard break, an empty line, and a non-ASCII word.
+    const std::string text = "The quick brown fox jumps over\nthe lazy\n\nd\u00e9j\u00e0 vu";
+    TextLayout layout = TextLayout::make(text, style(13), 90);
+    auto lines = layout.lines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines.front().start, 0u);
+    EXPECT_EQ(lines.back().end, text.size());
+    double lineHeight = lines.front().height;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Each line starts where the one before ended, or after its break.
+        std::size_t gap = lines[i].start - lines[i - 1].end;
+        EXPECT_LE(gap, 1u);
+        if (gap == 1) {
+            EXPECT_EQ(text[lines[i - 1].end], '\n');
+        }
+        EXPECT_NEAR(lines[i].top, lines[i - 1].top + lineHeight, 0.01);
+        EXPECT_NEAR(lines[i].baseline - lines[i].top, lines[0].baseline - lines[0].top, 0.01);
+        EXPECT_LE(lines[i].width, 90.5);
+    }
+    // Every boundary's caret stands on its line, and a hit just right of it
+    // comes back to it.
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        SCOPED_TRACE(i);
+        Rect caret = layout.caretRect(i);
+        std::size_t row = 0;
+        while (row + 1 < lines.size() && lines[row + 1].start <= i) ++row;
+        EXPECT_NEAR(caret.minY(), lines[row].top, 0.01);
+        EXPECT_NEAR(caret.size.height, lineHeight, 0.01);
+        EXPECT_EQ(layout.hitTest({caret.minX() + 0.5, caret.minY() + lineHeight / 2}).boundary, i);
+    }
+    // Past the end of a wrapped line the boundary stays on that line, before
+    // the blank it broke at; past a hard-broken line, before the break.
+    ASSERT_EQ(lines[1].start, lines[0].end);
+    EXPECT_EQ(text[lines[0].end - 1], ' ');
+    auto past = layout.hitTest({200, lineHeight / 2});
+    EXPECT_EQ(past.boundary, lines[0].end - 1);
+    EXPECT_EQ(past.character, lines[0].end - 1);
+    std::size_t hard = 0;
+    while (text[lines[hard].end] != '\n') ++hard;
+    EXPECT_EQ(layout.hitTest({200, lines[hard].top + 1}).boundary, lines[hard].end);
+    // Above and below the text: the first and the last line.
+    EXPECT_EQ(layout.hitTest({0, -50}).boundary, 0u);
+    EXPECT_EQ(layout.hitTest({200, 500}).boundary, text.size());
+    EXPECT_EQ(layout.hitTest({200, 500}).character, text.size() - 1);
+
+    TextLayout empty = TextLayout::make("", style(13), 90);
+    ASSERT_EQ(empty.lines().size(), 1u);
+    EXPECT_EQ(empty.hitTest({10, 10}), (TextHit{0, 0}));
+    EXPECT_NEAR(empty.caretRect(5).size.height, lineHeight, 0.01) << "clamped into the text";
+}
+
 TEST(Text, MinimumScaleFactorShrinksBeforeTruncating) {
     TextStyle s = style(20);
     s.lineLimit = 1;

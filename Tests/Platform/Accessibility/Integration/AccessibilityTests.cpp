@@ -14,6 +14,7 @@
 #include "DesktopSim/DesktopProcess.h"
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Desktop/DesktopClient.h"
+#include "Support/ServedScenario.h"
 #include "Support/TempDir.h"
 
 namespace tarnhollow::platform::accessibility {
@@ -36,11 +37,7 @@ constexpr std::uint64_t command = 0x100000;
 class Accessibility : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(folder / "scenario.json") << scenario;
-        auto started = desktopsim::DesktopProcess::start(desktopsim::DesktopProcessOptions{
-            .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-            .socketPath = folder / "desktop" / "desktop.sock",
-            .scenario = folder / "scenario.json"});
+        auto started = tarnhollow::testing::serveScenario(folder.path(), scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         desktop = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = server->socketPath().string(),

@@ -14,6 +14,7 @@
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Desktop/ManagedPreferences.h"
 #include "Platform/ScriptingBridge/ScriptingBridge.h"
+#include "Support/ServedScenario.h"
 #include "Support/TempDir.h"
 
 namespace tarnhollow::platform::scripting {
@@ -35,11 +36,7 @@ const char* const scenario = R"({
 class ScriptingBridge : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(folder / "scenario.json") << scenario;
-        auto started = desktopsim::DesktopProcess::start(desktopsim::DesktopProcessOptions{
-            .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
-            .socketPath = folder / "desktop" / "desktop.sock",
-            .scenario = folder / "scenario.json"});
+        auto started = tarnhollow::testing::serveScenario(folder.path(), scenario);
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         desktop = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = server->socketPath().string(),
