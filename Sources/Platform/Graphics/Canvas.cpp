@@ -206,7 +206,7 @@ void Canvas::Impl::applyEffects(cairo_pattern_t* content, const LayerEffects& fx
         double sigma = fx.shadow->radius / 2 * k;
         int reach = int(std::ceil(3 * sigma)) + 1;
         PixelRect region{shape->x - reach, shape->y - reach, shape->width + 2 * reach, shape->height + 2 * reach};
-        ReducedImage shade = shadowFrom(pixels, fx.shadow->color, sigma, region);
+        ReducedImage shade = ShadowCache::shared().shadowFromAlpha(pixels, *shape, fx.shadow->color, sigma, region);
         int factor = shade.factor;
         cairo_surface_t* surface = pixels.cairoSurface();
         cairo_surface_set_device_offset(surface, 0, 0);  // plain pixel coordinates for a moment

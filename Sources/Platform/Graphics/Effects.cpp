@@ -236,13 +236,14 @@ void adjustColors(Image& image, double brightness, double saturation) {
 std::optional<PixelRect> alphaBounds(const Image& image) {
     if (image.isEmpty()) return std::nullopt;
     const std::uint8_t* data = image.data();
-    int x0 = image.pixelWidth(), y0 = image.pixelHeight(), x1 = -1, y1 = -1;
-    for (int y = 0; y < image.pixelHeight(); ++y) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * image.stride());
+    const int width = image.pixelWidth(), height = image.pixelHeight(), stride = image.stride();
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
         int first = 0;
-        while (first < image.pixelWidth() && (row[first] >> 24) == 0) ++first;
-        if (first == image.pixelWidth()) continue;
-        int last = image.pixelWidth() - 1;
+        while (first < width && (row[first] >> 24) == 0) ++first;
+        if (first == width) continue;
+        int last = width - 1;
         while ((row[last] >> 24) == 0) --last;
         x0 = std::min(x0, first);
         x1 = std::max(x1, last);

@@ -133,8 +133,11 @@ g::TextLayout layoutText(const TextRequest& request, std::optional<double> width
 }
 
 namespace {
-std::size_t hashOf(const TextRequest& r) {
-    std::size_t h = std::hash<double>{}(r.width.value_or(-1)) ^ (std::hash<int>{}(r.lineLimit.value_or(-1)) << 1);
+
+// Everything of a request that the layout depends on, with `width` in place
+// of the request's own.
+std::size_t hashOf(const TextRequest& r, std::optional<double> width) {
+    std::size_t h = std::hash<double>{}(width.value_or(-1)) ^ (std::hash<int>{}(r.lineLimit.value_or(-1)) << 1);
     for (const auto& run : r.runs) {
         h = h * 31 + std::hash<std::string>{}(run.text);
         if (run.font) h = h * 31 + std::hash<double>{}(run.font->size) + static_cast<std::size_t>(run.font->weight);
@@ -142,14 +145,67 @@ std::size_t hashOf(const TextRequest& r) {
     }
     return h;
 }
+
+bool sameLayout(const TextRequest& a, std::optional<double> aWidth, const TextRequest& b,
+                std::optional<double> bWidth) {
+    return aWidth == bWidth && a.runs == b.runs && a.lineLimit == b.lineLimit && a.lineSpacing == b.lineSpacing &&
+           a.alignment == b.alignment && a.truncation == b.truncation && a.minimumScaleFactor == b.minimumScaleFactor;
+}
+
 }  // namespace
 
+TextLayoutCache& TextLayoutCache::shared() {
+    // Never destroyed: layouts may be asked for during static destruction.
+    static auto* cache = new TextLayoutCache();
+    return *cache;
+}
+
+g::TextLayout TextLayoutCache::layout(const TextRequest& request, std::optional<double> width) {
+    std::size_t hash = hashOf(request, width);
+    std::lock_guard guard(mutex_);
+    auto [first, last] = index_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        auto entry = it->second;
+        if (!sameLayout(entry->request, entry->width, request, width)) continue;
+        ++hits_;
+        lru_.splice(lru_.begin(), lru_, entry);
+        return entry->layout;
+    }
+    ++layouts_;
+    auto made = layoutText(request, width);
+    lru_.push_front(Entry{hash, request, width, made});
+    index_.emplace(hash, lru_.begin());
+    while (lru_.size() > limit_) {
+        auto& oldest = lru_.back();
+        auto [from, to] = index_.equal_range(oldest.hash);
+        for (auto it = from; it != to; ++it) {
+            if (&*it->second == &oldest) {
+                index_.erase(it);
+                break;
+            }
+        }
+        lru_.pop_back();
+    }
+    return made;
+}
+
+TextLayoutCache::Stats TextLayoutCache::stats() const {
+    std::lock_guard guard(mutex_);
+    return {layouts_, hits_, lru_.size()};
+}
+
+void TextLayoutCache::clear() {
+    std::lock_guard guard(mutex_);
+    index_.clear();
+    lru_.clear();
+}
+
 TextMetrics GraphicsTextMeasurer::measure(const TextRequest& request) {
-    auto key = hashOf(request);
+    auto key = hashOf(request, request.width);
     auto& bucket = cache_[key];
     for (const auto& [r, m] : bucket)
         if (r == request) return m;
-    auto layout = layoutText(request, request.width);
+    auto layout = TextLayoutCache::shared().layout(request, request.width);
     TextMetrics m;
     m.size = {layout.size().width, layout.size().height};
     m.firstBaseline = layout.firstBaseline();
@@ -281,7 +337,7 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 break;
             case DrawOp::Kind::text: {
                 if (outside) break;
-                auto layout = layoutText(op.text, drawnWrapWidth(op.text, op.rect.width));
+                auto layout = TextLayoutCache::shared().layout(op.text, drawnWrapWidth(op.text, op.rect.width));
                 canvas.drawText(layout, {op.rect.x, op.rect.y}, toColor(op.textColor));
                 break;
             }

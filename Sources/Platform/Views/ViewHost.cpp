@@ -53,6 +53,7 @@ std::vector<Rect> ViewHost::render() {
     rendering_ = true;
     if (graph_->needsUpdate()) graph_->update();  // re-enters render through onUpdated: guarded
     DisplayList next;
+    next.ops.reserve(list_.ops.size());  // ops are large: grown once, not moved at every doubling
     Painter painter(next);
     paintElement(graph_->root(), painter);
     graph_->collectRemoved();
