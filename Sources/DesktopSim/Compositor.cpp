@@ -31,8 +31,6 @@ constexpr double shadowDrop = 8;
 constexpr double shadowMargin = 1.5 * shadowRadius + shadowDrop;
 constexpr std::size_t shadowCacheSize = 64;
 
-graphics::Rect toGraphics(const desktop::Rect& r) { return graphics::Rect::make(r.x, r.y, r.width, r.height); }
-
 // A light colour of the app's own, the same every time: a hue from its name.
 Color appColor(const std::string& key) {
     std::uint32_t hash = 2166136261u;
@@ -87,10 +85,10 @@ void Compositor::damage(desktop::WindowNumber number, const std::vector<desktop:
     std::vector<desktop::WindowInfo> all = model_.windows({false, false});
     auto found = std::ranges::find(all, number, &desktop::WindowInfo::number);
     if (found == all.end()) return;
-    const graphics::Rect frame = toGraphics(found->bounds);
+    const graphics::Rect frame = found->bounds;
     for (auto& [id, kept] : frames_) {
         for (const desktop::Rect& part : parts) {
-            graphics::Rect r = toGraphics(part).offsetBy(frame.minX(), frame.minY()).intersection(frame);
+            graphics::Rect r = part.offsetBy(frame.minX(), frame.minY()).intersection(frame);
             if (!r.isEmpty()) kept.damage.push_back(desktop::Rect{r.minX(), r.minY(), r.width, r.height});
         }
         // Many small parts are kept as the one rectangle around them.
@@ -172,7 +170,7 @@ Compositor::Look Compositor::lookOf(const desktop::WindowInfo& window, std::map<
 }
 
 void Compositor::drawWindow(Canvas& canvas, const Look& window) {
-    graphics::Rect frame = toGraphics(window.bounds);
+    graphics::Rect frame = window.bounds;
     double alpha = std::clamp(window.alpha, 0.0, 1.0);
     if (alpha <= 0 || frame.isEmpty()) return;
 
@@ -247,9 +245,8 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window) {
     for (graphics::Rect strip : strips) {
         strip = strip.intersection(cast.inked);
         if (strip.isEmpty()) continue;
-        canvas.drawImage(
-            shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
-            graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width * k, strip.height * k));
+        canvas.drawImage(shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
+                         graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width * k, strip.height * k));
     }
     const Color body = appColor(window.bundleID);
     drawFrameOf(canvas, frame, body);
@@ -442,7 +439,7 @@ void Compositor::drawMenuBar(Canvas& canvas, const desktop::Rect& display) {
 void Compositor::drawStatusItem(Canvas& canvas, const Look& window) {
     const desktop::WindowStyle& style = window.style;
     const bool dark = model_.settings().appearance == desktop::Appearance::dark;
-    graphics::Rect frame = toGraphics(window.bounds);
+    graphics::Rect frame = window.bounds;
     if (style.highlighted) {
         canvas.fill(Path::roundedRect(frame.insetBy(-3, 2), 5, graphics::CornerStyle::continuous),
                     dark ? Color::white(1, 0.25) : Color::black(0.12));
@@ -462,7 +459,7 @@ void Compositor::drawStatusItem(Canvas& canvas, const Look& window) {
 
 void Compositor::drawMenu(Canvas& canvas, const Look& window, const desktop::OpenMenu& menu) {
     const bool dark = model_.settings().appearance == desktop::Appearance::dark;
-    graphics::Rect frame = toGraphics(window.bounds);
+    graphics::Rect frame = window.bounds;
     Path outline = Path::roundedRect(frame, 7, graphics::CornerStyle::continuous);
     // Cast by the outline itself: cast by what the layer holds, a nearly clear
     // fill would cast a nearly clear shadow, and a part of the menu hidden
@@ -522,7 +519,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     auto display = std::ranges::find(displays, id, &desktop::Display::id);
     if (display == displays.end()) return std::unexpected(desktop::DesktopError{"no display " + std::to_string(id)});
     if (!(scale >= 1 && scale <= 4)) return std::unexpected(desktop::DesktopError{"scale must be 1 to 4"});
-    graphics::Rect area = toGraphics(display->bounds);
+    graphics::Rect area = display->bounds;
     if (area.width * scale > maximumSide || area.height * scale > maximumSide || area.isEmpty()) {
         return std::unexpected(desktop::DesktopError{"display " + std::to_string(id) + " is too large to picture"});
     }
@@ -546,7 +543,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     std::map<desktop::Pid, AppFacts> apps;
     std::vector<Look> looks;
     for (const desktop::WindowInfo& window : model_.windows({true, false})) {
-        if (toGraphics(window.bounds).insetBy(-shadowMargin, -shadowMargin).intersects(area)) {
+        if (window.bounds.insetBy(-shadowMargin, -shadowMargin).intersects(area)) {
             looks.push_back(lookOf(window, apps));
         }
     }
@@ -554,8 +551,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     if (auto front = model_.frontmost()) scene.front = front->name.value_or(front->bundleID.value_or(""));
     const bool primary = display == displays.begin();
     const desktop::Level menuBarLevel = desktop::levelForKey(desktop::LevelKey::mainMenu);
-    const graphics::Rect bar =
-        graphics::Rect::make(area.minX(), area.minY(), area.width, DesktopModel::menuBarHeight);
+    const graphics::Rect bar = graphics::Rect::make(area.minX(), area.minY(), area.width, DesktopModel::menuBarHeight);
 
     // The display as a grid of 8-point cells (whole pixels at whole scales,
     // so clips along them cost nothing and cut no pixel in two). `damaged`
@@ -579,7 +575,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         auto [c0, c1, r0, r1] = cells(r, inside);
         for (int y = r0; y < r1; ++y) std::fill_n(grid.begin() + std::ptrdiff_t(at(c0, y)), c1 - c0, value);
     };
-    auto reachOf = [](const Look& look) { return toGraphics(look.bounds).insetBy(-shadowMargin, -shadowMargin); };
+    auto reachOf = [](const Look& look) { return look.bounds.insetBy(-shadowMargin, -shadowMargin); };
     // Materials blur all that lies under their frame: the menu bar, menus and
     // windows with one (under reduce transparency only tinted, alike here).
     auto hasMaterial = [](const Look& look) {
@@ -620,7 +616,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             setCells(damaged, reachOf(*after[is[i]]), false, 1);
             setCells(damaged, reachOf(*before[was[i]]), false, 1);
         }
-        for (const desktop::Rect& part : kept.damage) setCells(damaged, toGraphics(part), false, 1);
+        for (const desktop::Rect& part : kept.damage) setCells(damaged, part, false, 1);
         if (std::ranges::find(damaged, 1) == damaged.end()) {
             kept.seen = std::move(looks);
             kept.damage.clear();
@@ -646,7 +642,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                 spread(bar);
                 barSpread = true;
             }
-            if (hasMaterial(*it)) spread(toGraphics(it->bounds));
+            if (hasMaterial(*it)) spread(it->bounds);
         }
         if (!barSpread) spread(bar);
     }
@@ -703,7 +699,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     };
     for (const Look& look : looks) {
         if (!barPassed && look.level < menuBarLevel) passBar();
-        const graphics::Rect frame = toGraphics(look.bounds);
+        const graphics::Rect frame = look.bounds;
         auto [c0, c1, r0, r1] = cells(reachOf(look), false);
         int open = 0;
         for (int r = r0; r < r1; ++r) {
@@ -788,7 +784,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::captureWindow(
     auto window = std::ranges::find(all, number, &desktop::WindowInfo::number);
     if (window == all.end()) return std::unexpected(desktop::DesktopError{"no window " + std::to_string(number)});
     if (!(scale >= 1 && scale <= 4)) return std::unexpected(desktop::DesktopError{"scale must be 1 to 4"});
-    graphics::Rect frame = toGraphics(window->bounds);
+    graphics::Rect frame = window->bounds;
     if (frame.isEmpty() || frame.width * scale > maximumSide || frame.height * scale > maximumSide) {
         return std::unexpected(desktop::DesktopError{"window " + std::to_string(number) + " cannot be pictured"});
     }
