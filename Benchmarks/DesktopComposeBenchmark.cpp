@@ -1,6 +1,7 @@
 // What a picture of the simulated desktop costs: two displays composed at 2×
 // with 300 windows of simulated apps and a translucent panel of the app's own
-// pixels over them, on a blurred material; and what one update of an app's
+// pixels over them, on a blurred material; a typical frame of it updated (one
+// window moved, the panel redrawn); and what one update of an app's
 // 860×1400-point panel costs through the socket (drawing the pixels into the
 // shared buffer and telling the served desktop what changed).
 //
@@ -8,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 #include "DesktopSim/Compositor.h"
@@ -22,55 +25,94 @@ namespace {
 using namespace tarnhollow::desktopsim;
 namespace graphics = tarnhollow::platform::graphics;
 
-void TwoDisplaysWith300WindowsAt2x(benchmark::State& state) {
+// Two displays side by side with 300 windows of ten simulated apps over
+// both, and this process's translucent panel on a blurred material.
+struct Scene {
     double now = 1;
     PlaceholderHost host;
-    DesktopModel model{host, [&] { return now; }, ModelSink{}};
-    model.setDisplays(
-        {desktop::Display{1, desktop::Rect{0, 0, 1440, 900}}, desktop::Display{2, desktop::Rect{1440, 0, 1440, 900}}});
-    for (int app = 0; app < 10; ++app) {
-        desktop::InstalledApp installed;
-        installed.bundleID = "com.example.app" + std::to_string(app);
-        installed.name = "App " + std::to_string(app);
-        installed.bundlePath = "/Applications/App" + std::to_string(app) + ".app";
-        for (int w = 0; w < 30; ++w) {
-            double x = double((app * 97 + w * 83) % 2400), y = double((app * 41 + w * 57) % 600);
-            installed.windows.push_back(
-                desktop::NewWindow{desktop::Rect{x, y + 28, 420, 300}, 0, 1.0, true, "Window " + std::to_string(w)});
+    DesktopModel model{host, [this] { return now; }, ModelSink{}};
+    Compositor compositor{model};
+    std::optional<desktop::WindowNumber> panel;
+    std::string error;
+
+    Scene() {
+        model.setDisplays({desktop::Display{1, desktop::Rect{0, 0, 1440, 900}},
+                           desktop::Display{2, desktop::Rect{1440, 0, 1440, 900}}});
+        for (int app = 0; app < 10; ++app) {
+            desktop::InstalledApp installed;
+            installed.bundleID = "com.example.app" + std::to_string(app);
+            installed.name = "App " + std::to_string(app);
+            installed.bundlePath = "/Applications/App" + std::to_string(app) + ".app";
+            for (int w = 0; w < 30; ++w) {
+                double x = double((app * 97 + w * 83) % 2400), y = double((app * 41 + w * 57) % 600);
+                installed.windows.push_back(desktop::NewWindow{desktop::Rect{x, y + 28, 420, 300}, 0, 1.0, true,
+                                                               "Window " + std::to_string(w)});
+            }
+            model.install(installed);
+            if (!model.launch(installed.bundleID, {})) {
+                error = "could not launch a simulated app";
+                return;
+            }
         }
-        model.install(installed);
-        if (!model.launch(installed.bundleID, {})) {
-            state.SkipWithError("could not launch a simulated app");
+        model.registerProcess(::getpid(), desktop::SelfRegistration{.bundleID = "io.example.self", .name = "Self"});
+        panel = model.createWindow(::getpid(), desktop::NewWindow{desktop::Rect{600, 200, 430, 700}, 3, 1.0, true, ""});
+        if (panel) {
+            model.setStyle(*panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel,
+                                                        .nonActivating = true,
+                                                        .material = desktop::Material::hudWindow});
+        }
+        graphics::Image pixels = graphics::render({430, 700}, 2, [](graphics::Canvas& c) {
+            c.fill(graphics::Path::roundedRect(graphics::Rect::make(0, 0, 430, 700), 20),
+                   graphics::Color::rgb(0.97, 0.97, 0.99, 0.85));
+        });
+        if (!panel || !compositor.setContent(*panel, pixels)) {
+            error = "could not give the panel its pixels";
             return;
         }
+        // The served desktop composes again and again: its pictures,
+        // wallpapers, shadows and captions already exist after the first.
+        (void)compositor.composeDisplay(1);
+        (void)compositor.composeDisplay(2);
     }
-    model.registerProcess(::getpid(), desktop::SelfRegistration{.bundleID = "io.example.self", .name = "Self"});
-    auto panel =
-        model.createWindow(::getpid(), desktop::NewWindow{desktop::Rect{600, 200, 430, 700}, 3, 1.0, true, ""});
-    model.setStyle(*panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel,
-                                                .nonActivating = true,
-                                                .material = desktop::Material::hudWindow});
-    Compositor compositor{model};
-    graphics::Image pixels = graphics::render({430, 700}, 2, [](graphics::Canvas& c) {
-        c.fill(graphics::Path::roundedRect(graphics::Rect::make(0, 0, 430, 700), 20),
-               graphics::Color::rgb(0.97, 0.97, 0.99, 0.85));
-    });
-    if (!panel || !compositor.setContent(*panel, pixels)) {
-        state.SkipWithError("could not give the panel its pixels");
+};
+
+void TwoDisplaysWith300WindowsAt2x(benchmark::State& state) {
+    Scene scene;
+    if (!scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
         return;
     }
-    // The served desktop composes again and again: its pictures, wallpapers,
-    // shadows and captions already exist after the first.
-    (void)compositor.composeDisplay(1);
-    (void)compositor.composeDisplay(2);
     for (auto _ : state) {
-        auto first = compositor.composeDisplay(1);
-        auto second = compositor.composeDisplay(2);
+        auto first = scene.compositor.composeDisplay(1);
+        auto second = scene.compositor.composeDisplay(2);
         benchmark::DoNotOptimize(first->data());
         benchmark::DoNotOptimize(second->data());
     }
 }
 BENCHMARK(TwoDisplaysWith300WindowsAt2x)->Unit(benchmark::kMillisecond);
+
+// A typical frame of the same desktop, updated rather than composed afresh:
+// one window moved by a few points and the blurred panel redrew its pixels.
+void TypicalFrameOneWindowMovedAndThePanelRedrawn(benchmark::State& state) {
+    Scene scene;
+    if (!scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    desktop::WindowInfo moving = scene.model.windows({true, false}).at(40);
+    double step = 10;
+    for (auto _ : state) {
+        moving.bounds.x += step;
+        step = -step;
+        scene.model.setFrame(moving.number, moving.bounds);
+        scene.compositor.damage(*scene.panel, {desktop::Rect{0, 0, 430, 700}});
+        auto first = scene.compositor.updateDisplay(1);
+        auto second = scene.compositor.updateDisplay(2);
+        benchmark::DoNotOptimize(first->data());
+        benchmark::DoNotOptimize(second->data());
+    }
+}
+BENCHMARK(TypicalFrameOneWindowMovedAndThePanelRedrawn)->Unit(benchmark::kMillisecond);
 
 void PanelUpdateThroughTheSocket(benchmark::State& state) {
     tarnhollow::testing::TempDir folder;

@@ -36,7 +36,7 @@ void paintForm(Canvas& c) {
     c.endLayer();
     c.save();
     c.clip(Path::roundedRect(sheet, 20));
-    c.fill(Rect::make(10, 10, sheet.width(), 90),
+    c.fill(Rect::make(10, 10, sheet.width, 90),
            LinearGradient{Gradient::evenly({Color::hex(0xE8EEFF), Color::hex(0xF7F8FB)}), {0, 10}, {0, 100}});
 
     double y = 30;
@@ -60,12 +60,12 @@ void paintForm(Canvas& c) {
         for (int col = 0; col < 4; ++col) {
             Rect tile = Rect::make(30 + col * 97.0, y, 89, 76);
             bool picked = (row + col) % 3 == 0;
-            c.fill(Path::roundedRect(tile, 12), picked ? accent.withOpacity(0.12) : Color::white());
+            c.fill(Path::roundedRect(tile, 12), picked ? accent.opacity(0.12) : Color::white());
             if (picked) c.strokeInside(Path::roundedRect(tile, 12), accent, {.lineWidth = 1.5});
             Rect icon = Rect::make(tile.midX() - 15, tile.minY() + 10, 30, 30);
             c.fill(Path::roundedRect(icon, 7),
                    LinearGradient{Gradient::evenly({Color::hex(0x7DB7F5), Color::hex(0x3B6FEA)}),
-                                  icon.origin,
+                                  icon.origin(),
                                   {icon.minX(), icon.maxY()}});
             TextStyle name = textStyle(11, Weight::medium, ink);
             name.lineLimit = 1;
@@ -90,7 +90,7 @@ void paintForm(Canvas& c) {
     Rect track = Rect::make(30, y + 10, 380, 6);
     c.fill(Path::capsule(track),
            LinearGradient{Gradient::evenly({Color::hex(0x16693B), Color::hex(0xFFC93C), Color::hex(0xE5484D)}),
-                          track.origin,
+                          track.origin(),
                           {track.maxX(), track.minY()}});
     Rect knob = Rect::make(200, y, 26, 26);
     c.save();
@@ -112,7 +112,7 @@ void paintForm(Canvas& c) {
 
     // The start button.
     Rect button = Rect::make(30, y, 380, 52);
-    c.beginLayer({.bounds = button, .shadow = Shadow{accent.withOpacity(0.28), 8, {0, 6}}});
+    c.beginLayer({.bounds = button, .shadow = Shadow{accent.opacity(0.28), 8, {0, 6}}});
     c.fill(Path::roundedRect(button, 12), accent);
     c.endLayer();
     TextLayout title = TextLayout::make("Start focus", textStyle(17, Weight::semibold, Color::white()));

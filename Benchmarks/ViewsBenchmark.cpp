@@ -1,6 +1,7 @@
 // The view layer's speed aims: a form the size of the start sheet laid out
-// and painted from scratch at 2×, a hover change repainting its row, and a
-// list of 500 rows laid out lazily.
+// and painted from scratch at 2× (with its texts' layouts kept from before,
+// and with none), a hover change repainting its row, and a list of 500 rows
+// laid out lazily.
 //
 //   build/release/Benchmarks/ViewsBenchmark
 
@@ -102,6 +103,21 @@ void BM_StartSheetLayoutAndPaintAt2x(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartSheetLayoutAndPaintAt2x)->Unit(benchmark::kMillisecond);
+
+// The same with no text laid out before: every text layout made afresh (the
+// first time a sheet is shown).
+void BM_StartSheetWithNewTextsAt2x(benchmark::State& state) {
+    auto view = startSheet();
+    { ViewHost warm(view, {440, 760}, 2); }
+    for (auto _ : state) {
+        state.PauseTiming();
+        TextLayoutCache::shared().clear();
+        state.ResumeTiming();
+        ViewHost host(view, {440, 760}, 2);
+        benchmark::DoNotOptimize(host.image().isEmpty());
+    }
+}
+BENCHMARK(BM_StartSheetWithNewTextsAt2x)->Unit(benchmark::kMillisecond);
 
 void BM_HoverChange(benchmark::State& state) {
     ViewHost host(startSheet(), {440, 760}, 2);

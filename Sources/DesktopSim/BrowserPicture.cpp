@@ -61,10 +61,10 @@ std::optional<BrowserWindowPicture> browserWindowPicture(const DesktopModel& mod
 }
 
 void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const BrowserWindowPicture& picture) {
-    const double x = frame.origin.x;
-    const double y = frame.origin.y;
-    const double width = frame.size.width;
-    const double height = frame.size.height;
+    const double x = frame.x;
+    const double y = frame.y;
+    const double width = frame.width;
+    const double height = frame.height;
     const bool dark = picture.privateWindow;
     const Color chrome = dark ? Color::hex(0x2B2A33) : Color::hex(0xE8E8EC);
     const Color strip = dark ? Color::hex(0x1C1B22) : Color::hex(0xD6D6DC);
@@ -96,12 +96,12 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
         const bool current = i == picture.current;
         if (current) {
             canvas.fill(Path::roundedRect(tab, 7), chrome);
-            canvas.fill(Rect::make(tab.origin.x + 10, tab.origin.y + 1, tab.size.width - 20, 2), accent(picture.kind));
+            canvas.fill(Rect::make(tab.x + 10, tab.y + 1, tab.width - 20, 2), accent(picture.kind));
         }
         const std::string& title = picture.tabs[i].title.empty() ? picture.tabs[i].url : picture.tabs[i].title;
         auto label = text(title, 12, current ? graphics::Weight::medium : graphics::Weight::regular,
-                          current ? ink : faint, tab.size.width - 20);
-        label.draw(canvas, {tab.origin.x + 10, tab.origin.y + (tab.size.height - label.size().height) / 2});
+                          current ? ink : faint, tab.width - 20);
+        label.draw(canvas, {tab.x + 10, tab.y + (tab.height - label.size().height) / 2});
     }
 
     // The toolbar with the address field.
@@ -111,15 +111,14 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
     canvas.fill(Path::capsule(field), dark ? Color::hex(0x42414D) : Color::white());
     const BrowserWindowPicture::Tab* shown =
         picture.current < picture.tabs.size() ? &picture.tabs[picture.current] : nullptr;
-    auto address =
-        text(shown ? shown->url : std::string(), 12.5, graphics::Weight::regular, ink, field.size.width - 28);
-    address.draw(canvas, {field.origin.x + 14, field.origin.y + (field.size.height - address.size().height) / 2});
+    auto address = text(shown ? shown->url : std::string(), 12.5, graphics::Weight::regular, ink, field.width - 28);
+    address.draw(canvas, {field.x + 14, field.y + (field.height - address.size().height) / 2});
     canvas.fill(Rect::make(x, barTop + toolbarHeight - 1, width, 1), Color::black(0.12));
 
     // The page: its title, large, on a tint of the family's colour.
     const double pageTop = barTop + toolbarHeight;
     Color tint = accent(picture.kind);
-    tint.opacity = 0.08;
+    tint.alpha = 0.08;
     canvas.fill(Rect::make(x, pageTop, width, height - (pageTop - y)), dark ? Color::hex(0x15141A) : Color::white());
     canvas.fill(Rect::make(x, pageTop, width, height - (pageTop - y)), tint);
     if (shown != nullptr) {

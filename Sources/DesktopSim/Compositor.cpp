@@ -29,8 +29,6 @@ constexpr double shadowDrop = 8;
 constexpr double shadowMargin = 1.5 * shadowRadius + shadowDrop;
 constexpr std::size_t shadowCacheSize = 64;
 
-graphics::Rect toGraphics(const desktop::Rect& r) { return graphics::Rect::make(r.x, r.y, r.width, r.height); }
-
 // A light colour of the app's own, the same every time: a hue from its name.
 Color appColor(const std::string& key) {
     std::uint32_t hash = 2166136261u;
@@ -53,7 +51,7 @@ Color appColor(const std::string& key) {
 void drawWallpaper(Canvas& canvas, const graphics::Rect& area) {
     canvas.fill(area, graphics::LinearGradient{graphics::Gradient::evenly(
                                                    {Color::hex(0x2B4C7E), Color::hex(0x567EBB), Color::hex(0xC7A7D8)}),
-                                               area.origin,
+                                               area.origin(),
                                                {area.maxX(), area.maxY()}});
 }
 
@@ -68,7 +66,7 @@ std::expected<void, desktop::DesktopError> Compositor::setContent(desktop::Windo
     for (int scale = 1; scale <= 4; ++scale) {
         if (content.pixelWidth() == int(std::lround(found->bounds.width * scale)) &&
             content.pixelHeight() == int(std::lround(found->bounds.height * scale))) {
-            contents_[number] = content.withScale(scale);
+            contents_[number] = Content{content.withScale(scale), nextGeneration_++};
             ownShadows_.erase(number);
             return {};
         }
@@ -80,12 +78,37 @@ std::expected<void, desktop::DesktopError> Compositor::setContent(desktop::Windo
 
 bool Compositor::hasContent(desktop::WindowNumber number) const { return contents_.contains(number); }
 
+void Compositor::damage(desktop::WindowNumber number, const std::vector<desktop::Rect>& parts) {
+    if (parts.empty() || frames_.empty()) return;
+    std::vector<desktop::WindowInfo> all = model_.windows({false, false});
+    auto found = std::ranges::find(all, number, &desktop::WindowInfo::number);
+    if (found == all.end()) return;
+    const graphics::Rect frame = found->bounds;
+    for (auto& [id, kept] : frames_) {
+        for (const desktop::Rect& part : parts) {
+            graphics::Rect r = part.offsetBy(frame.minX(), frame.minY()).intersection(frame);
+            if (!r.isEmpty()) kept.damage.push_back(desktop::Rect{r.minX(), r.minY(), r.width, r.height});
+        }
+        // Many small parts are kept as the one rectangle around them.
+        if (kept.damage.size() > 64) {
+            desktop::Rect around = kept.damage.front();
+            for (const desktop::Rect& r : kept.damage) {
+                double minX = std::min(around.x, r.x), minY = std::min(around.y, r.y);
+                double maxX = std::max(around.x + around.width, r.x + r.width),
+                       maxY = std::max(around.y + around.height, r.y + r.height);
+                around = desktop::Rect{minX, minY, maxX - minX, maxY - minY};
+            }
+            kept.damage = {around};
+        }
+    }
+}
+
 void Compositor::prune() {
     std::erase_if(contents_, [&](const auto& entry) { return !model_.windowExists(entry.first); });
     std::erase_if(ownShadows_, [&](const auto& entry) { return !contents_.contains(entry.first); });
 }
 
-const graphics::Image& Compositor::shadowFor(graphics::Size size, double scale) {
+const Compositor::CastShadow& Compositor::shadowFor(graphics::Size size, double scale) {
     auto key = std::make_tuple(size.width, size.height, scale);
     if (auto found = shadows_.find(key); found != shadows_.end()) return found->second;
     if (shadows_.size() >= shadowCacheSize) shadows_.clear();
@@ -100,21 +123,62 @@ const graphics::Image& Compositor::shadowFor(graphics::Size size, double scale) 
             c.fill(outline, Color::black());
             c.endLayer();
         });
-    return shadows_.emplace(key, std::move(shadow)).first->second;
+    graphics::Rect inked;
+    if (auto bounds = graphics::alphaBounds(shadow)) {
+        inked =
+            graphics::Rect::make(bounds->x / scale, bounds->y / scale, bounds->width / scale, bounds->height / scale);
+    }
+    return shadows_.emplace(key, CastShadow{std::move(shadow), inked}).first->second;
 }
 
-void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
-    graphics::Rect frame = toGraphics(window.bounds);
+Compositor::Look Compositor::lookOf(const desktop::WindowInfo& window, std::map<desktop::Pid, AppFacts>& apps) const {
+    Look look{.number = window.number,
+              .pid = window.pid,
+              .level = window.level,
+              .bounds = window.bounds,
+              .alpha = window.alpha,
+              .title = window.title,
+              .style = model_.style(window.number).value_or(desktop::WindowStyle{})};
+    auto content = contents_.find(window.number);
+    if (content != contents_.end()) look.content = content->second.generation;
+    if (look.style.kind == desktop::WindowKind::menu) {
+        if (auto menu = model_.openMenu(); menu && menu->window == window.number) look.menu = std::move(menu);
+        return look;
+    }
+    if (look.style.kind == desktop::WindowKind::statusItem || look.content != 0 ||
+        look.style.material != desktop::Material::none) {
+        return look;
+    }
+    auto facts = apps.find(window.pid);
+    if (facts == apps.end()) {
+        AppFacts found;
+        if (std::optional<desktop::RunningApp> app = model_.app(window.pid); app && app->bundleID) {
+            found.simulated = model_.installed(*app->bundleID).has_value();
+            found.bundleID = *app->bundleID;
+            found.name = app->name.value_or(*app->bundleID);
+        }
+        facts = apps.emplace(window.pid, std::move(found)).first;
+    }
+    look.simulated = facts->second.simulated;
+    if (!look.simulated) return look;
+    look.appName = facts->second.name;
+    look.bundleID = facts->second.bundleID;
+    look.browser = browserWindowPicture(model_, window.number);
+    return look;
+}
+
+void Compositor::drawWindow(Canvas& canvas, const Look& window) {
+    graphics::Rect frame = window.bounds;
     double alpha = std::clamp(window.alpha, 0.0, 1.0);
     if (alpha <= 0 || frame.isEmpty()) return;
 
-    const desktop::WindowStyle windowStyle = model_.style(window.number).value_or(desktop::WindowStyle{});
+    const desktop::WindowStyle& windowStyle = window.style;
     if (windowStyle.kind == desktop::WindowKind::menu) {
-        if (auto menu = model_.openMenu(); menu && menu->window == window.number) drawMenu(canvas, window, *menu);
+        if (window.menu) drawMenu(canvas, window, *window.menu);
         return;
     }
     if (windowStyle.kind == desktop::WindowKind::statusItem) {
-        drawStatusItem(canvas, window, windowStyle);
+        drawStatusItem(canvas, window);
         return;
     }
     auto content = contents_.find(window.number);
@@ -125,57 +189,66 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     const bool hasMaterial = windowStyle.material != desktop::Material::none;
     if (content != contents_.end() && windowStyle.hasShadow) {
         const graphics::Image& shadow =
-            ownShadowFor(window, content->second, hasMaterial ? &shape : nullptr, canvas.scale());
+            ownShadowFor(window, content->second.image, hasMaterial ? &shape : nullptr, canvas.scale());
         canvas.drawImage(shadow, frame.insetBy(-shadowMargin, -shadowMargin), graphics::Interpolation::none,
                          std::nullopt, alpha);
     }
     if (hasMaterial) drawMaterial(canvas, frame, shape, windowStyle.material, alpha);
     if (content != contents_.end()) {
-        canvas.drawImage(content->second, frame, graphics::Interpolation::medium, std::nullopt, alpha);
+        canvas.drawImage(content->second.image, frame, graphics::Interpolation::medium, std::nullopt, alpha);
         return;
     }
     if (windowStyle.material != desktop::Material::none) return;
-    std::optional<desktop::RunningApp> app = model_.app(window.pid);
-    bool simulated = app && app->bundleID && model_.installed(*app->bundleID).has_value();
-    if (!simulated) {
+    if (!window.simulated) {
         // A process's own window with nothing drawn yet: its backdrops and
         // covers are borderless and black.
         canvas.fill(frame, Color::black(alpha));
         return;
     }
 
-    if (auto browser = browserWindowPicture(model_, window.number)) {
-        canvas.beginLayer(
-            {.opacity = alpha, .bounds = frame, .shadow = graphics::Shadow{Color::black(0.35), 24, {0, 8}}});
-        drawBrowserWindow(canvas, frame, *browser);
+    if (window.browser) {
+        // The shadow is cast by the window's outline, not by what the layer
+        // holds: parts of the window hidden by others are left out of it.
+        canvas.beginLayer({.opacity = alpha,
+                           .bounds = frame,
+                           .shadow = graphics::Shadow{Color::black(0.35), 24, {0, 8}, Path::roundedRect(frame, 10)}});
+        drawBrowserWindow(canvas, frame, *window.browser);
         canvas.endLayer();
         return;
     }
 
-    std::string name = app->name.value_or(app->bundleID.value_or("App"));
+    const std::string& name = window.appName;
     // A translucent window is composited as one picture; an opaque one needs
     // no layer of its own.
     bool layered = alpha < 1;
     if (layered) canvas.beginLayer({.opacity = alpha, .bounds = frame.insetBy(-shadowMargin, -shadowMargin)});
-    // The shadow around the window, drawn as four strips: its middle lies
-    // under the window's opaque body and would only be painted over.
-    const graphics::Image& shadow = shadowFor(frame.size, canvas.scale());
-    const double m = shadowMargin, r = cornerRadius, w = frame.width(), h = frame.height(), k = canvas.scale();
+    // The shadow around the window, drawn as the four strips outside the
+    // frame and the four corners inside it, which the rounded body leaves
+    // open, each only where the shadow is not clear: elsewhere (under the
+    // opaque body, where it is cut out, and beyond its reach) drawing it
+    // would change no pixel.
+    const CastShadow& cast = shadowFor(frame.size(), canvas.scale());
+    const graphics::Image& shadow = cast.image;
+    const double m = shadowMargin, r = cornerRadius, w = frame.width, h = frame.height, k = canvas.scale();
     const graphics::Rect strips[] = {
-        graphics::Rect::make(0, 0, w + 2 * m, m + r),              // top, with its corners
-        graphics::Rect::make(0, m + h - r, w + 2 * m, m + r),      // bottom
-        graphics::Rect::make(0, m + r, m + r, h - 2 * r),          // left
-        graphics::Rect::make(m + w - r, m + r, m + r, h - 2 * r),  // right
+        graphics::Rect::make(0, 0, w + 2 * m, m),          // above, with the outer corners
+        graphics::Rect::make(0, m + h, w + 2 * m, m),      // below
+        graphics::Rect::make(0, m, m, h),                  // left
+        graphics::Rect::make(m + w, m, m, h),              // right
+        graphics::Rect::make(m, m, r, r),                  // the frame's own corners
+        graphics::Rect::make(m + w - r, m, r, r),          //
+        graphics::Rect::make(m, m + h - r, r, r),          //
+        graphics::Rect::make(m + w - r, m + h - r, r, r),  //
     };
-    for (const graphics::Rect& strip : strips) {
+    for (graphics::Rect strip : strips) {
+        strip = strip.intersection(cast.inked);
         if (strip.isEmpty()) continue;
-        canvas.drawImage(
-            shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
-            graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width() * k, strip.height() * k));
+        canvas.drawImage(shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
+                         graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width * k, strip.height * k));
     }
-    const Color body = appColor(*app->bundleID);
+    const Color body = appColor(window.bundleID);
     drawFrameOf(canvas, frame, body);
-    graphics::Rect bar = graphics::Rect::make(frame.minX(), frame.minY(), frame.width(), titleBarHeight);
+    graphics::Rect bar = graphics::Rect::make(frame.minX(), frame.minY(), frame.width, titleBarHeight);
     const Color buttons[] = {Color::hex(0xFF5F57), Color::hex(0xFEBC2E), Color::hex(0x28C840)};
     for (int i = 0; i < 3; ++i) {
         canvas.fill(Path::circle(graphics::Rect::make(frame.minX() + 12 + i * 20, bar.midY() - 6, 12, 12)), buttons[i]);
@@ -185,7 +258,7 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
     style.color = Color::hex(0x3C3C3C);
     style.lineLimit = 1;
     std::string caption = window.title.empty() ? name : name + " — " + window.title;
-    const graphics::TextLayout& title = text(caption, style, std::max(0.0, frame.width() - 2 * 80));
+    const graphics::TextLayout& title = text(caption, style, std::max(0.0, frame.width - 2 * 80));
     canvas.drawText(title, {bar.midX() - title.size().width / 2, bar.midY() - title.size().height / 2});
     if (layered) canvas.endLayer();
 }
@@ -198,7 +271,7 @@ void Compositor::drawWindow(Canvas& canvas, const desktop::WindowInfo& window) {
 // antialiased coverage; this costs its edges.
 void Compositor::drawFrameOf(Canvas& canvas, const graphics::Rect& frame, const Color& body) {
     const double r = cornerRadius, top = titleBarHeight, k = canvas.scale();
-    if (frame.width() < 2 * r + 2 || frame.height() < top + r + 2) {
+    if (frame.width < 2 * r + 2 || frame.height < top + r + 2) {
         // Too small to slice: the whole outline, as it is.
         Path outline = Path::roundedRect(frame, r, graphics::CornerStyle::circular);
         canvas.fill(outline, body);
@@ -207,7 +280,7 @@ void Compositor::drawFrameOf(Canvas& canvas, const graphics::Rect& frame, const 
     }
     const graphics::Image& t = frameTemplate(body, k);
     const double tw = t.pixelWidth() / k, th = t.pixelHeight() / k;  // the template's size in points
-    const double x = frame.minX(), y = frame.minY(), w = frame.width(), h = frame.height();
+    const double x = frame.minX(), y = frame.minY(), w = frame.width, h = frame.height;
     const double cols[] = {0, r, tw - r, tw};          // template columns: left, middle, right
     const double rows[] = {0, top, th - r, th};        // template rows: title bar, middle, bottom
     const double xs[] = {x, x + r, x + w - r, x + w};  // where they go
@@ -233,19 +306,19 @@ const graphics::Image& Compositor::frameTemplate(const Color& body, double scale
     if (frameTemplates_.size() >= 64) frameTemplates_.clear();
     const double r = cornerRadius;
     graphics::Rect frame = graphics::Rect::make(0, 0, 2 * r + 4, titleBarHeight + r + 4);
-    graphics::Image image = graphics::render(frame.size, scale, [&](Canvas& canvas) {
+    graphics::Image image = graphics::render(frame.size(), scale, [&](Canvas& canvas) {
         Path outline = Path::roundedRect(frame, r, graphics::CornerStyle::circular);
         canvas.fill(outline, body);
-        canvas.fill(Path::roundedRect(graphics::Rect::make(0, 0, frame.width(), titleBarHeight),
+        canvas.fill(Path::roundedRect(graphics::Rect::make(0, 0, frame.width, titleBarHeight),
                                       graphics::CornerRadii{r, 0, 0, r}, graphics::CornerStyle::circular),
                     Color::hex(0xECECEC));
-        canvas.fill(graphics::Rect::make(0, titleBarHeight - 0.5, frame.width(), 0.5), Color::black(0.15));
+        canvas.fill(graphics::Rect::make(0, titleBarHeight - 0.5, frame.width, 0.5), Color::black(0.15));
         canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
     });
     return frameTemplates_.emplace(key, std::move(image)).first->second;
 }
 
-const graphics::Image& Compositor::ownShadowFor(const desktop::WindowInfo& window, const graphics::Image& content,
+const graphics::Image& Compositor::ownShadowFor(const Look& window, const graphics::Image& content,
                                                 const Path* materialShape, double scale) {
     const double w = window.bounds.width, h = window.bounds.height;
     auto& kept = ownShadows_[window.number];
@@ -284,7 +357,7 @@ const graphics::Image& Compositor::ownShadowFor(const desktop::WindowInfo& windo
 const graphics::TextLayout& Compositor::text(const std::string& caption, const graphics::TextStyle& style,
                                              double room) {
     auto key = std::make_tuple(caption, room, style.font.size, int(style.font.weight), style.color.red,
-                               style.color.green, style.color.blue, style.color.opacity);
+                               style.color.green, style.color.blue, style.color.alpha);
     auto cached = titles_.find(key);
     if (cached == titles_.end()) {
         if (titles_.size() >= 1024) titles_.clear();
@@ -312,7 +385,7 @@ void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const
     const double scale = canvas.scale();
     graphics::Point origin = toPixels.apply(graphics::Point{frame.minX(), frame.minY()});
     const double reduced = scale / 4;
-    graphics::Image patch = graphics::Image::create(frame.size, reduced);
+    graphics::Image patch = graphics::Image::create(frame.size(), reduced);
     if (patch.isEmpty()) return;
     {
         // Read through a view of just the pixels under the frame: handing
@@ -321,8 +394,8 @@ void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const
         graphics::Image& target = canvas.target();
         int x0 = std::clamp(int(std::floor(origin.x * scale)), 0, target.pixelWidth());
         int y0 = std::clamp(int(std::floor(origin.y * scale)), 0, target.pixelHeight());
-        int x1 = std::clamp(int(std::ceil((origin.x + frame.width()) * scale)), 0, target.pixelWidth());
-        int y1 = std::clamp(int(std::ceil((origin.y + frame.height()) * scale)), 0, target.pixelHeight());
+        int x1 = std::clamp(int(std::ceil((origin.x + frame.width) * scale)), 0, target.pixelWidth());
+        int y1 = std::clamp(int(std::ceil((origin.y + frame.height) * scale)), 0, target.pixelHeight());
         if (x1 <= x0 || y1 <= y0) return;
         std::uint8_t* pixels = target.data() + std::size_t(y0) * std::size_t(target.stride()) + std::size_t(x0) * 4;
         graphics::Image view = graphics::Image::wrap(pixels, x1 - x0, y1 - y0, target.stride(), scale);
@@ -336,7 +409,7 @@ void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const
     canvas.save();
     canvas.clip(shape);
     canvas.drawImage(patch, frame, graphics::Interpolation::medium, std::nullopt, alpha);
-    canvas.fill(frame, tint.withOpacity(alpha));
+    canvas.fill(frame, tint.opacity(alpha));
     canvas.restore();
 }
 
@@ -346,7 +419,7 @@ void Compositor::drawMenuBar(Canvas& canvas, const desktop::Rect& display) {
     const bool dark = model_.settings().appearance == desktop::Appearance::dark;
     graphics::Rect bar = graphics::Rect::make(display.x, display.y, display.width, DesktopModel::menuBarHeight);
     drawMaterial(canvas, bar, Path::rect(bar), desktop::Material::menu, 1);
-    canvas.fill(graphics::Rect::make(bar.minX(), bar.maxY() - 0.5, bar.width(), 0.5), Color::black(dark ? 0.5 : 0.12));
+    canvas.fill(graphics::Rect::make(bar.minX(), bar.maxY() - 0.5, bar.width, 0.5), Color::black(dark ? 0.5 : 0.12));
     const Color ink = dark ? Color::white(0.92) : Color::black(0.85);
     canvas.fill(Path::circle(graphics::Rect::make(bar.minX() + 16, bar.midY() - 6, 12, 12)), ink);
     if (auto front = model_.frontmost()) {
@@ -361,9 +434,10 @@ void Compositor::drawMenuBar(Canvas& canvas, const desktop::Rect& display) {
 
 // A status item's pixels; a template is tinted for the appearance, over a
 // highlight while pressed.
-void Compositor::drawStatusItem(Canvas& canvas, const desktop::WindowInfo& window, const desktop::WindowStyle& style) {
+void Compositor::drawStatusItem(Canvas& canvas, const Look& window) {
+    const desktop::WindowStyle& style = window.style;
     const bool dark = model_.settings().appearance == desktop::Appearance::dark;
-    graphics::Rect frame = toGraphics(window.bounds);
+    graphics::Rect frame = window.bounds;
     if (style.highlighted) {
         canvas.fill(Path::roundedRect(frame.insetBy(-3, 2), 5, graphics::CornerStyle::continuous),
                     dark ? Color::white(1, 0.25) : Color::black(0.12));
@@ -371,33 +445,37 @@ void Compositor::drawStatusItem(Canvas& canvas, const desktop::WindowInfo& windo
     auto content = contents_.find(window.number);
     if (content == contents_.end()) return;
     if (!style.templateImage) {
-        canvas.drawImage(content->second, frame, graphics::Interpolation::medium);
+        canvas.drawImage(content->second.image, frame, graphics::Interpolation::medium);
         return;
     }
     canvas.beginLayer({.bounds = frame});
     canvas.fill(frame, dark ? Color::white(0.95) : Color::black(0.85));
     canvas.beginMask();
-    canvas.drawImage(content->second, frame, graphics::Interpolation::medium);
+    canvas.drawImage(content->second.image, frame, graphics::Interpolation::medium);
     canvas.endLayer();
 }
 
-void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, const desktop::OpenMenu& menu) {
+void Compositor::drawMenu(Canvas& canvas, const Look& window, const desktop::OpenMenu& menu) {
     const bool dark = model_.settings().appearance == desktop::Appearance::dark;
-    graphics::Rect frame = toGraphics(window.bounds);
+    graphics::Rect frame = window.bounds;
     Path outline = Path::roundedRect(frame, 7, graphics::CornerStyle::continuous);
-    canvas.beginLayer({.bounds = frame.insetBy(-40, -40), .shadow = graphics::Shadow{Color::black(0.3), 20, {0, 8}}});
+    // Cast by the outline itself: cast by what the layer holds, a nearly clear
+    // fill would cast a nearly clear shadow, and a part of the menu hidden
+    // by others would cast none.
+    canvas.beginLayer(
+        {.bounds = frame.insetBy(-40, -40), .shadow = graphics::Shadow{Color::black(0.3), 20, {0, 8}, outline}});
     canvas.fill(outline, Color::black(0.01));
     canvas.endLayer();
     drawMaterial(canvas, frame, outline, desktop::Material::menu, 1);
     canvas.stroke(outline, Color::black(dark ? 0.6 : 0.15), {.lineWidth = 0.5});
     const Color ink = dark ? Color::white(0.92) : Color::black(0.85);
-    auto rows = DesktopModel::menuRows(menu.menu, frame.width());
+    auto rows = DesktopModel::menuRows(menu.menu, frame.width);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& item = menu.menu.items[i];
         graphics::Rect row =
             graphics::Rect::make(frame.minX() + rows[i].x, frame.minY() + rows[i].y, rows[i].width, rows[i].height);
         if (item.separator) {
-            canvas.fill(graphics::Rect::make(row.minX() + 8, row.midY(), row.width() - 16, 1),
+            canvas.fill(graphics::Rect::make(row.minX() + 8, row.midY(), row.width - 16, 1),
                         Color::black(dark ? 0.4 : 0.1));
             continue;
         }
@@ -405,9 +483,9 @@ void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, con
         if (lit) canvas.fill(Path::roundedRect(row, 4, graphics::CornerStyle::continuous), Color::hex(0x0A64D2));
         graphics::TextStyle style;
         style.font = graphics::Font::system(13);
-        style.color = lit ? Color::white() : item.enabled ? ink : ink.withOpacity(0.35);
+        style.color = lit ? Color::white() : item.enabled ? ink : ink.opacity(0.35);
         style.lineLimit = 1;
-        const auto& title = text(item.title, style, row.width() - 60);
+        const auto& title = text(item.title, style, row.width - 60);
         canvas.drawText(title, {row.minX() + 12, row.midY() - title.size().height / 2});
         if (!item.keyEquivalent.empty()) {
             std::string keys;
@@ -417,7 +495,7 @@ void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, con
             if ((item.keyModifiers & desktop::modifierFlag::command) || item.keyModifiers == 0) keys += "⌘";
             std::string key = item.keyEquivalent;
             for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
-            style.color = style.color.withOpacity(0.6);
+            style.color = style.color.opacity(0.6);
             const auto& shortcut = text(keys + key, style, 80);
             canvas.drawText(shortcut,
                             {row.maxX() - 12 - shortcut.size().width, row.midY() - shortcut.size().height / 2});
@@ -426,12 +504,21 @@ void Compositor::drawMenu(Canvas& canvas, const desktop::WindowInfo& window, con
 }
 
 std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay(desktop::DisplayID id, double scale) {
+    return compose(id, scale, false);
+}
+
+std::expected<graphics::Image, desktop::DesktopError> Compositor::updateDisplay(desktop::DisplayID id, double scale) {
+    return compose(id, scale, true);
+}
+
+std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(desktop::DisplayID id, double scale,
+                                                                          bool onlyChanges) {
     std::vector<desktop::Display> displays = model_.displays();
     auto display = std::ranges::find(displays, id, &desktop::Display::id);
     if (display == displays.end()) return std::unexpected(desktop::DesktopError{"no display " + std::to_string(id)});
     if (!(scale >= 1 && scale <= 4)) return std::unexpected(desktop::DesktopError{"scale must be 1 to 4"});
-    graphics::Rect area = toGraphics(display->bounds);
-    if (area.width() * scale > maximumSide || area.height() * scale > maximumSide || area.isEmpty()) {
+    graphics::Rect area = display->bounds;
+    if (area.width * scale > maximumSide || area.height * scale > maximumSide || area.isEmpty()) {
         return std::unexpected(desktop::DesktopError{"display " + std::to_string(id) + " is too large to picture"});
     }
     prune();
@@ -440,55 +527,152 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
     // it, and the wallpaper is copied in rather than painted again.
     Frame& kept = frames_[id];
     if (kept.target.isEmpty() || kept.target.scale() != scale || kept.area != area) {
-        kept.target = graphics::Image::create({area.width(), area.height()}, scale);
-        kept.wallpaper = graphics::render({area.width(), area.height()}, scale, [&](Canvas& c) {
+        kept.target = graphics::Image::create({area.width, area.height}, scale);
+        kept.wallpaper = graphics::render({area.width, area.height}, scale, [&](Canvas& c) {
             c.translate(-area.minX(), -area.minY());
             drawWallpaper(c, area);
         });
         kept.area = area;
+        kept.composed = false;
     }
     graphics::Image image = kept.target;
-    Canvas canvas(image);
-    canvas.translate(-area.minX(), -area.minY());
-    canvas.clip(area);
-    std::vector<desktop::WindowInfo> windows = model_.windows({true, false});
-    // The list runs front to back. Walking it so, a coarse grid records what
-    // opaque windows already hide: a window is painted only in the cells
-    // still open when its turn comes, and not at all when its whole picture
-    // (shadow included) lies under others. Cells are whole pixels at whole
-    // scales, so those clips cost nothing to apply.
-    constexpr double cell = 16;
-    const int columns = int(std::ceil(area.width() / cell)), rows = int(std::ceil(area.height() / cell));
-    std::vector<bool> hidden(std::size_t(columns) * std::size_t(rows), false);
-    auto isHidden = [&](int c, int r) { return hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)]; };
+
+    // How every window reaching the display looks now, front to back.
+    std::map<desktop::Pid, AppFacts> apps;
+    std::vector<Look> looks;
+    for (const desktop::WindowInfo& window : model_.windows({true, false})) {
+        if (window.bounds.insetBy(-shadowMargin, -shadowMargin).intersects(area)) {
+            looks.push_back(lookOf(window, apps));
+        }
+    }
+    Scene scene{model_.settings(), std::nullopt};
+    if (auto front = model_.frontmost()) scene.front = front->name.value_or(front->bundleID.value_or(""));
+    const bool primary = display == displays.begin();
+    const desktop::Level menuBarLevel = desktop::levelForKey(desktop::LevelKey::mainMenu);
+    const graphics::Rect bar = graphics::Rect::make(area.minX(), area.minY(), area.width, DesktopModel::menuBarHeight);
+
+    // The display as a grid of 8-point cells (whole pixels at whole scales,
+    // so clips along them cost nothing and cut no pixel in two). `damaged`
+    // marks the cells to paint; `hidden` what opaque windows already cover.
+    constexpr double cell = 8;
+    const int columns = int(std::ceil(area.width / cell)), rows = int(std::ceil(area.height / cell));
+    const std::size_t count = std::size_t(columns) * std::size_t(rows);
+    auto at = [&](int c, int r) { return std::size_t(r) * std::size_t(columns) + std::size_t(c); };
     auto cells = [&](const graphics::Rect& r, bool inside) {
         // Cells touching r, or (inside) only those wholly within it.
         double x0 = (r.minX() - area.minX()) / cell, x1 = (r.maxX() - area.minX()) / cell;
         double y0 = (r.minY() - area.minY()) / cell, y1 = (r.maxY() - area.minY()) / cell;
-        int c0 = std::max(0, int(inside ? std::ceil(x0) : std::floor(x0)));
-        int c1 = std::min(columns, int(inside ? std::floor(x1) : std::ceil(x1)));
-        int r0 = std::max(0, int(inside ? std::ceil(y0) : std::floor(y0)));
-        int r1 = std::min(rows, int(inside ? std::floor(y1) : std::ceil(y1)));
-        return std::array<int, 4>{c0, c1, r0, r1};
+        int c0 = std::clamp(int(inside ? std::ceil(x0) : std::floor(x0)), 0, columns);
+        int c1 = std::clamp(int(inside ? std::floor(x1) : std::ceil(x1)), 0, columns);
+        int r0 = std::clamp(int(inside ? std::ceil(y0) : std::floor(y0)), 0, rows);
+        int r1 = std::clamp(int(inside ? std::floor(y1) : std::ceil(y1)), 0, rows);
+        return std::array<int, 4>{c0, std::max(c0, c1), r0, std::max(r0, r1)};
     };
-    // The open cells of a block as runs along each row, in points.
-    auto openRuns = [&](int c0, int c1, int r0, int r1) {
+    auto setCells = [&](std::vector<std::uint8_t>& grid, const graphics::Rect& r, bool inside, std::uint8_t value) {
+        if (r.isEmpty()) return;
+        auto [c0, c1, r0, r1] = cells(r, inside);
+        for (int y = r0; y < r1; ++y) std::fill_n(grid.begin() + std::ptrdiff_t(at(c0, y)), c1 - c0, value);
+    };
+    auto reachOf = [](const Look& look) { return look.bounds.insetBy(-shadowMargin, -shadowMargin); };
+    // Materials blur all that lies under their frame: the menu bar, menus and
+    // windows with one (under reduce transparency only tinted, alike here).
+    auto hasMaterial = [](const Look& look) {
+        return look.style.material != desktop::Material::none || look.menu.has_value();
+    };
+
+    std::vector<std::uint8_t> damaged(count, 0);
+    const bool whole = !onlyChanges || !kept.composed || kept.scene != scene || !skipsHidden_;
+    if (whole) {
+        std::ranges::fill(damaged, 1);
+    } else {
+        // Windows that came, went or changed, each where it was and is.
+        std::map<desktop::WindowNumber, const Look*> before;
+        for (const Look& look : kept.seen) before.emplace(look.number, &look);
+        std::map<desktop::WindowNumber, const Look*> after;
+        for (const Look& look : looks) after.emplace(look.number, &look);
+        for (const Look& look : looks) {
+            auto old = before.find(look.number);
+            if (old != before.end() && *old->second == look) continue;
+            if (old != before.end()) setCells(damaged, reachOf(*old->second), false, 1);
+            setCells(damaged, reachOf(look), false, 1);
+        }
+        for (const Look& look : kept.seen) {
+            if (!after.contains(look.number)) setCells(damaged, reachOf(look), false, 1);
+        }
+        // Windows whose order among the others changed, where they overlap.
+        std::vector<desktop::WindowNumber> was, is;
+        for (const Look& look : kept.seen) {
+            if (after.contains(look.number)) was.push_back(look.number);
+        }
+        for (const Look& look : looks) {
+            if (before.contains(look.number)) is.push_back(look.number);
+        }
+        std::size_t first = 0, last = is.size();
+        while (first < last && was[first] == is[first]) ++first;
+        while (last > first && was[last - 1] == is[last - 1]) --last;
+        for (std::size_t i = first; i < last; ++i) {
+            setCells(damaged, reachOf(*after[is[i]]), false, 1);
+            setCells(damaged, reachOf(*before[was[i]]), false, 1);
+        }
+        for (const desktop::Rect& part : kept.damage) setCells(damaged, part, false, 1);
+        if (std::ranges::find(damaged, 1) == damaged.end()) {
+            kept.seen = std::move(looks);
+            kept.damage.clear();
+            return image;  // nothing changed
+        }
+        // A material shows a blur of all it covers: a change under any part
+        // of it is repainted under all of it. From the back, so that a
+        // material grown into by another below is grown too.
+        auto spread = [&](const graphics::Rect& frame) {
+            auto [c0, c1, r0, r1] = cells(frame, false);
+            for (int y = r0; y < r1; ++y) {
+                for (int x = c0; x < c1; ++x) {
+                    if (damaged[at(x, y)]) {
+                        setCells(damaged, frame, false, 1);
+                        return;
+                    }
+                }
+            }
+        };
+        bool barSpread = !primary;
+        for (auto it = looks.rbegin(); it != looks.rend(); ++it) {
+            if (!barSpread && it->level >= menuBarLevel) {
+                spread(bar);
+                barSpread = true;
+            }
+            if (hasMaterial(*it)) spread(it->bounds);
+        }
+        if (!barSpread) spread(bar);
+    }
+    kept.damage.clear();
+    kept.scene = scene;
+    kept.composed = true;
+
+    // The list runs front to back. Walking it so, the grid records what
+    // opaque windows already hide: a window is painted only in the damaged
+    // cells still open when its turn comes, and not at all when there are
+    // none in its reach (shadow included). A material opens its frame again
+    // for the windows below it: it blurs all of what lies there.
+    std::vector<std::uint8_t> hidden(count, 0);
+    auto paints = [&](std::size_t i) { return damaged[i] && !hidden[i]; };
+    // The cells a block paints, as runs along each row, in points.
+    auto paintedRuns = [&](int c0, int c1, int r0, int r1) {
         std::vector<graphics::Rect> runs;
         for (int r = r0; r < r1; ++r) {
             for (int c = c0; c < c1;) {
-                if (isHidden(c, r)) {
+                if (!paints(at(c, r))) {
                     ++c;
                     continue;
                 }
                 int end = c;
-                while (end < c1 && !isHidden(end, r)) ++end;
+                while (end < c1 && paints(at(end, r))) ++end;
                 graphics::Rect run =
                     graphics::Rect::make(area.minX() + c * cell, area.minY() + r * cell, (end - c) * cell, cell);
                 // Rows of the same columns merge into one rectangle.
-                if (!runs.empty() && runs.back().minX() == run.minX() && runs.back().width() == run.width() &&
+                if (!runs.empty() && runs.back().minX() == run.minX() && runs.back().width == run.width &&
                     runs.back().maxY() == run.minY()) {
                     runs.back() =
-                        graphics::Rect::make(run.minX(), runs.back().minY(), run.width(), runs.back().height() + cell);
+                        graphics::Rect::make(run.minX(), runs.back().minY(), run.width, runs.back().height + cell);
                 } else {
                     runs.push_back(run);
                 }
@@ -498,36 +682,50 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
         return runs;
     };
     struct Painted {
-        const desktop::WindowInfo* window;
-        std::optional<std::vector<graphics::Rect>> clip;  // none: wholly open
+        const Look* look;
+        std::optional<std::vector<graphics::Rect>> clip;  // none: all of it
     };
     std::vector<Painted> painted;
-    for (const desktop::WindowInfo& window : windows) {
-        graphics::Rect frame = toGraphics(window.bounds);
-        graphics::Rect reach = frame.insetBy(-shadowMargin, -shadowMargin);
-        if (!reach.intersects(area)) continue;
-        auto [c0, c1, r0, r1] = cells(reach, false);
+    bool barPassed = !primary, barPainted = false;
+    auto passBar = [&] {
+        auto [c0, c1, r0, r1] = cells(bar, false);
+        for (int r = r0; r < r1 && !barPainted; ++r) {
+            for (int c = c0; c < c1 && !barPainted; ++c) barPainted = damaged[at(c, r)] != 0;
+        }
+        setCells(hidden, bar, false, 0);
+        barPassed = true;
+    };
+    for (const Look& look : looks) {
+        if (!barPassed && look.level < menuBarLevel) passBar();
+        const graphics::Rect frame = look.bounds;
+        auto [c0, c1, r0, r1] = cells(reachOf(look), false);
         int open = 0;
         for (int r = r0; r < r1; ++r) {
-            for (int c = c0; c < c1; ++c) open += isHidden(c, r) ? 0 : 1;
+            for (int c = c0; c < c1; ++c) open += paints(at(c, r)) ? 1 : 0;
         }
-        if (open == 0) continue;
-        Painted entry{&window, std::nullopt};
-        if (open < (c1 - c0) * (r1 - r0)) entry.clip = openRuns(c0, c1, r0, r1);
-        painted.push_back(std::move(entry));
+        if (open > 0) {
+            Painted entry{&look, std::nullopt};
+            if (open < (c1 - c0) * (r1 - r0)) entry.clip = paintedRuns(c0, c1, r0, r1);
+            painted.push_back(std::move(entry));
+        }
+        if (hasMaterial(look)) {
+            setCells(hidden, frame, false, 0);
+            continue;
+        }
         // Opaque: a simulated app's window or a black backdrop at full alpha
-        // (given pixels may be translucent). Rounded corners are left out.
-        auto style = model_.style(window.number).value_or(desktop::WindowStyle{});
-        bool opaque = window.alpha >= 1 && style.material == desktop::Material::none &&
-                      style.kind == desktop::WindowKind::window &&
-                      (contents_.contains(window.number) ? style.opaque : true);
-        if (!opaque) continue;
-        if (!skipsHidden_) continue;
-        auto [o0, o1, p0, p1] = cells(frame.insetBy(cornerRadius, cornerRadius), true);
-        for (int r = p0; r < p1; ++r) {
-            for (int c = o0; c < o1; ++c) hidden[std::size_t(r) * std::size_t(columns) + std::size_t(c)] = true;
-        }
+        // (given pixels may be translucent). Its body hides all but its
+        // rounded corners: the cells within it left of, right of and
+        // between them. A browser's continuous corners bend farther along
+        // its edges than the circular ones of other windows.
+        bool opaque = look.alpha >= 1 && look.style.kind == desktop::WindowKind::window &&
+                      (look.content != 0 ? look.style.opaque : true);
+        if (!opaque || !skipsHidden_) continue;
+        const double corner = look.browser ? 2 * cornerRadius : cornerRadius;
+        setCells(hidden, frame.insetBy(corner, 0), true, 1);
+        setCells(hidden, frame.insetBy(0, corner), true, 1);
     }
+    if (!barPassed) passBar();
+
     // The wallpaper is copied in where no opaque window hides it.
     {
         const int stride = kept.target.stride(), height = kept.target.pixelHeight(), width = kept.target.pixelWidth();
@@ -536,12 +734,12 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
             const int y0 = std::min(height, int(std::lround(r * px))),
                       y1 = std::min(height, int(std::lround((r + 1) * px)));
             for (int c = 0; c < columns;) {
-                if (isHidden(c, r)) {
+                if (!paints(at(c, r))) {
                     ++c;
                     continue;
                 }
                 int end = c;
-                while (end < columns && !isHidden(end, r)) ++end;
+                while (end < columns && paints(at(end, r))) ++end;
                 const int x0 = std::min(width, int(std::lround(c * px))),
                           x1 = std::min(width, int(std::lround(end * px)));
                 for (int y = y0; y < y1; ++y) {
@@ -553,13 +751,14 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
         }
         cairo_surface_mark_dirty(kept.target.cairoSurface());
     }
+    Canvas canvas(image);
+    canvas.translate(-area.minX(), -area.minY());
+    canvas.clip(area);
     // The menu bar sits at the main-menu level of the primary display, over
     // ordinary windows and under status items, menus and panels above it.
-    const bool primary = display == displays.begin();
-    const desktop::Level menuBarLevel = desktop::levelForKey(desktop::LevelKey::mainMenu);
-    bool barDrawn = !primary;
+    bool barDrawn = !barPainted;
     for (auto it = painted.rbegin(); it != painted.rend(); ++it) {
-        if (!barDrawn && it->window->level >= menuBarLevel) {
+        if (!barDrawn && it->look->level >= menuBarLevel) {
             drawMenuBar(canvas, display->bounds);
             barDrawn = true;
         }
@@ -569,10 +768,11 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay
             for (const graphics::Rect& run : *it->clip) open.addRect(run);
             canvas.clip(open, graphics::FillRule::nonZero, false);
         }
-        drawWindow(canvas, *it->window);
+        drawWindow(canvas, *it->look);
         if (it->clip) canvas.restore();
     }
     if (!barDrawn) drawMenuBar(canvas, display->bounds);
+    kept.seen = std::move(looks);
     return image;
 }
 
@@ -582,15 +782,16 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::captureWindow(
     auto window = std::ranges::find(all, number, &desktop::WindowInfo::number);
     if (window == all.end()) return std::unexpected(desktop::DesktopError{"no window " + std::to_string(number)});
     if (!(scale >= 1 && scale <= 4)) return std::unexpected(desktop::DesktopError{"scale must be 1 to 4"});
-    graphics::Rect frame = toGraphics(window->bounds);
-    if (frame.isEmpty() || frame.width() * scale > maximumSide || frame.height() * scale > maximumSide) {
+    graphics::Rect frame = window->bounds;
+    if (frame.isEmpty() || frame.width * scale > maximumSide || frame.height * scale > maximumSide) {
         return std::unexpected(desktop::DesktopError{"window " + std::to_string(number) + " cannot be pictured"});
     }
     prune();
-    graphics::Image image = graphics::Image::create({frame.width(), frame.height()}, scale);
+    graphics::Image image = graphics::Image::create({frame.width, frame.height}, scale);
     Canvas canvas(image);
     canvas.translate(-frame.minX(), -frame.minY());
-    desktop::WindowInfo alone = *window;
+    std::map<desktop::Pid, AppFacts> apps;
+    Look alone = lookOf(*window, apps);
     alone.alpha = 1;
     drawWindow(canvas, alone);
     return image;

@@ -7,14 +7,18 @@
 // covers are borderless black windows).
 //
 // The compositor keeps the window contents; it reads everything else from the
-// model at the moment it composes, so it never holds stale geometry.
+// model at the moment it composes, so it never holds stale geometry. It also
+// remembers how each window looked in a display's last picture, so that
+// `updateDisplay` repaints only what changed since.
 
 #include <cstdint>
 #include <expected>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "DesktopSim/BrowserPicture.h"
 #include "DesktopSim/DesktopModel.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
@@ -42,13 +46,23 @@ public:
     // scale (1 to 4). Refused for an unknown window or any other size.
     std::expected<void, desktop::DesktopError> setContent(desktop::WindowNumber number, graphics::Image content);
     bool hasContent(desktop::WindowNumber number) const;
+    // The owner redrew these parts of a window's pixels (points from its
+    // top-left corner). Composition reads the pixels anew each time; this
+    // tells `updateDisplay` where they may differ from its last picture.
+    void damage(desktop::WindowNumber number, const std::vector<desktop::Rect>& parts);
     // Forgets the content of windows the model no longer has.
     void prune();
 
     // The picture is the display's own, drawn over at its next composition:
-    // copy it to keep it longer.
+    // copy it to keep it longer. `composeDisplay` paints all of it;
+    // `updateDisplay` gives the same picture but repaints only the parts that
+    // changed since the display's last one: windows whose frame, level,
+    // order, alpha, style, title, pixels, menu or app changed, and what
+    // owners reported with `damage`.
     std::expected<graphics::Image, desktop::DesktopError> composeDisplay(desktop::DisplayID display,
                                                                          double scale = defaultScale);
+    std::expected<graphics::Image, desktop::DesktopError> updateDisplay(desktop::DisplayID display,
+                                                                        double scale = defaultScale);
     // One window alone, as it looks on screen (without what lies under it).
     std::expected<graphics::Image, desktop::DesktopError> captureWindow(desktop::WindowNumber number,
                                                                         double scale = defaultScale);
@@ -59,24 +73,59 @@ public:
                                                                               int maxWidth, int maxHeight);
 
 private:
-    void drawWindow(graphics::Canvas& canvas, const desktop::WindowInfo& window);
+    // Everything a window's picture is drawn from, read from the model once
+    // per composition; equal looks draw equal pixels.
+    struct Look {
+        desktop::WindowNumber number = 0;
+        desktop::Pid pid = 0;
+        desktop::Level level = 0;
+        desktop::Rect bounds;
+        double alpha = 1;
+        std::string title;
+        desktop::WindowStyle style;
+        std::uint64_t content = 0;  // the generation of the pixels it was given; 0 for none
+        std::optional<desktop::OpenMenu> menu;
+        std::optional<BrowserWindowPicture> browser;
+        bool simulated = false;  // an installed app's window the desktop draws
+        std::string appName, bundleID;
+        bool operator==(const Look&) const = default;
+    };
+    // What every picture of a display depends on beyond its windows.
+    struct Scene {
+        desktop::DesktopSettings settings;
+        std::optional<std::string> front;  // the name in the menu bar
+        bool operator==(const Scene&) const = default;
+    };
+    struct AppFacts {
+        bool simulated = false;
+        std::string name, bundleID;
+    };
+    Look lookOf(const desktop::WindowInfo& window, std::map<desktop::Pid, AppFacts>& apps) const;
+    std::expected<graphics::Image, desktop::DesktopError> compose(desktop::DisplayID display, double scale,
+                                                                  bool onlyChanges);
+    void drawWindow(graphics::Canvas& canvas, const Look& window);
     // A material: what lies below the frame, blurred and tinted, inside `shape`.
     void drawMaterial(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Path& shape,
                       desktop::Material material, double alpha);
     void drawMenuBar(graphics::Canvas& canvas, const desktop::Rect& display);
-    void drawMenu(graphics::Canvas& canvas, const desktop::WindowInfo& window, const desktop::OpenMenu& menu);
-    void drawStatusItem(graphics::Canvas& canvas, const desktop::WindowInfo& window, const desktop::WindowStyle& style);
+    void drawMenu(graphics::Canvas& canvas, const Look& window, const desktop::OpenMenu& menu);
+    void drawStatusItem(graphics::Canvas& canvas, const Look& window);
     const graphics::TextLayout& text(const std::string& caption, const graphics::TextStyle& style, double room);
     // The drop shadow of a simulated app's window of a size, made once: a
     // picture of the shadow alone (the window's own area cut out), larger
-    // than the window by `shadowMargin` on every side.
-    const graphics::Image& shadowFor(graphics::Size size, double scale);
+    // than the window by `shadowMargin` on every side, and the part of it
+    // that is not clear (in points of the picture).
+    struct CastShadow {
+        graphics::Image image;
+        graphics::Rect inked;
+    };
+    const CastShadow& shadowFor(graphics::Size size, double scale);
     void drawFrameOf(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Color& body);
     // The drop shadow of an own window that asks for one, cast by its pixels
     // (and its material's shape), made when first needed and kept until the
     // window gets another buffer or size, as the platform keeps a window's
     // shadow until it is told to compute it again.
-    const graphics::Image& ownShadowFor(const desktop::WindowInfo& window, const graphics::Image& content,
+    const graphics::Image& ownShadowFor(const Look& window, const graphics::Image& content,
                                         const graphics::Path* materialShape, double scale);
     const graphics::Image& frameTemplate(const graphics::Color& body, double scale);
 
@@ -84,13 +133,24 @@ private:
         graphics::Image target;
         graphics::Image wallpaper;
         graphics::Rect area;
+        // What the picture shows: the windows reaching it, front to back.
+        bool composed = false;
+        Scene scene;
+        std::vector<Look> seen;
+        // Parts owners reported redrawn since, in desktop points.
+        std::vector<desktop::Rect> damage;
+    };
+    struct Content {
+        graphics::Image image;
+        std::uint64_t generation = 0;
     };
 
     const DesktopModel& model_;
     bool skipsHidden_ = true;
     std::map<desktop::DisplayID, Frame> frames_;
-    std::map<desktop::WindowNumber, graphics::Image> contents_;
-    std::map<std::tuple<double, double, double>, graphics::Image> shadows_;
+    std::map<desktop::WindowNumber, Content> contents_;
+    std::uint64_t nextGeneration_ = 1;
+    std::map<std::tuple<double, double, double>, CastShadow> shadows_;
     std::map<std::tuple<double, double, double, double>, graphics::Image> frameTemplates_;
     struct OwnShadow {
         double width = 0, height = 0, scale = 0;

@@ -513,17 +513,21 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
         });
         add("windowDamage", changes, [](Self& self, const json& request, Context& context) -> json {
             self.requireOwnWindow(request, context);
-            // Composition reads the shared pixels as they are; a damaged area
-            // only has to be well formed.
+            // Composition reads the shared pixels as they are; the damaged
+            // parts tell a viewer's picture, which is only updated, what to
+            // repaint.
             const json& rects = request.at("rects");
             if (!rects.is_array() || rects.size() > 256) throw BadRequest("windowDamage takes up to 256 rectangles");
+            std::vector<desktop::Rect> parts;
             for (const json& rect : rects) {
                 auto r = rect.get<desktop::Rect>();
                 if (!(r.width >= 0 && r.height >= 0)) throw BadRequest("a damaged rectangle has a negative size");
                 if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height)) {
                     throw BadRequest("a damaged rectangle that is not finite");
                 }
+                parts.push_back(r);
             }
+            self.compositor_.damage(request.at("number").get<desktop::WindowNumber>(), parts);
             return true;
         });
 
@@ -641,12 +645,8 @@ json RequestHandler::screenFrame(const json& request, RequestContext& context) {
     if (displays.empty()) throw BadRequest("no display");
     double scale = request.value("scale", 1.0);
     if (!(scale >= 1 && scale <= 4)) throw BadRequest("scale must be 1 to 4");
-    desktop::Rect area = displays.front().bounds;
-    for (const auto& display : displays) {
-        double minX = std::min(area.minX(), display.bounds.minX()), minY = std::min(area.minY(), display.bounds.minY());
-        double maxX = std::max(area.maxX(), display.bounds.maxX()), maxY = std::max(area.maxY(), display.bounds.maxY());
-        area = {minX, minY, maxX - minX, maxY - minY};
-    }
+    desktop::Rect area;
+    for (const auto& display : displays) area = area.unionWith(display.bounds);
     const double pixelWidth = std::ceil(area.width * scale), pixelHeight = std::ceil(area.height * scale);
     if (!(pixelWidth >= 1 && pixelHeight >= 1 && pixelWidth <= Compositor::maximumSide &&
           pixelHeight <= Compositor::maximumSide)) {
@@ -671,7 +671,7 @@ json RequestHandler::screenFrame(const json& request, RequestContext& context) {
     const std::size_t stride = std::size_t(buffer.stride());
     if (displays.size() > 1) std::memset(target, 0, stride * std::size_t(height));
     for (const auto& display : displays) {
-        auto picture = compositor_.composeDisplay(display.id, scale);
+        auto picture = compositor_.updateDisplay(display.id, scale);
         if (!picture) throw BadRequest(picture.error().message);
         const int left = int(std::lround((display.bounds.minX() - area.minX()) * scale));
         const int top = int(std::lround((display.bounds.minY() - area.minY()) * scale));

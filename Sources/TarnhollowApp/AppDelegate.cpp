@@ -128,11 +128,10 @@ void AppDelegate::didFinishLaunching() {
         auto root = weakInterface.lock();
         if (!root) return;
         const auto frame = root->statusItemFrame();
-        engine::log(std::string("menu-bar icon: visible ") + (root->statusItemVisible() ? "true" : "false") +
-                    ", frame " +
-                    (frame ? fmt::format("{{{{{:g}, {:g}}}, {{{:g}, {:g}}}}}", frame->origin.x, frame->origin.y,
-                                         frame->width(), frame->height())
-                           : std::string("none")));
+        engine::log(
+            std::string("menu-bar icon: visible ") + (root->statusItemVisible() ? "true" : "false") + ", frame " +
+            (frame ? fmt::format("{{{{{:g}, {:g}}}, {{{:g}, {:g}}}}}", frame->x, frame->y, frame->width, frame->height)
+                   : std::string("none")));
         if (auto flow = weakFlow.lock()) flow->startTourIfNeeded();
     }));
     timers_.push_back(loop.after(10, [weakFlow] {

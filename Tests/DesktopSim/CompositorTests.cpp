@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "DesktopSim/Compositor.h"
 #include "DesktopSim/RequestHandler.h"
+#include "DesktopSim/Scenario.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Support/TempDir.h"
@@ -29,9 +31,25 @@ desktop::InstalledApp simulatedApp(const std::string& id, Rect frame) {
     return app;
 }
 
+// Whether two pictures hold the same bytes; on a difference, where it is.
+::testing::AssertionResult sameBytes(const graphics::Image& a, const graphics::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) {
+        return ::testing::AssertionFailure() << "sizes differ";
+    }
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            if (a.argb(x, y) != b.argb(x, y)) {
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << ": " << std::hex << a.argb(x, y) << " vs " << b.argb(x, y);
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 bool near(const Color& a, const Color& b, double tolerance = 0.02) {
     return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-           std::abs(a.blue - b.blue) <= tolerance && std::abs(a.opacity - b.opacity) <= tolerance;
+           std::abs(a.blue - b.blue) <= tolerance && std::abs(a.alpha - b.alpha) <= tolerance;
 }
 
 class CompositorTest : public ::testing::Test {
@@ -69,19 +87,19 @@ TEST_F(CompositorTest, WindowsStackByLevelAndOrderOverTheWallpaper) {
     ASSERT_TRUE(model.launch("com.example.back", {}));
     ASSERT_TRUE(model.launch("com.example.front", {}));
     desktop::WindowNumber panel = ownWindow(Rect{150, 120, 40, 40});
-    ASSERT_TRUE(compositor.setContent(panel, solid(80, 80, Color::rgb(1, 0, 0))));  // at 2×
+    ASSERT_TRUE(compositor.setContent(panel, solid(80, 80, Color::rgb(1.0, 0, 0))));  // at 2×
 
     auto picture = compositor.composeDisplay(1);
     ASSERT_TRUE(picture) << picture.error().message;
     ASSERT_EQ(picture->pixelWidth(), 800);
     auto at = [&](double x, double y) { return picture->pixel(int(x * 2), int(y * 2)); };
     Color back = at(60, 140), front = at(200, 180), overlap = at(150, 160);
-    EXPECT_FALSE(near(back, front));                       // each app its own colour
-    EXPECT_TRUE(near(overlap, front));                     // the later window covers the earlier
-    EXPECT_TRUE(near(at(170, 140), Color::rgb(1, 0, 0)));  // the floating panel above both, from its pixels
-    EXPECT_TRUE(near(at(200, 30), Color::hex(0xECECEC)));  // title bars, drawn by the desktop
+    EXPECT_FALSE(near(back, front));                         // each app its own colour
+    EXPECT_TRUE(near(overlap, front));                       // the later window covers the earlier
+    EXPECT_TRUE(near(at(170, 140), Color::rgb(1.0, 0, 0)));  // the floating panel above both, from its pixels
+    EXPECT_TRUE(near(at(200, 30), Color::hex(0xECECEC)));    // title bars, drawn by the desktop
     EXPECT_TRUE(near(at(250, 74), Color::hex(0xECECEC)));
-    EXPECT_DOUBLE_EQ(at(395, 295).opacity, 1);  // wallpaper: opaque everywhere
+    EXPECT_DOUBLE_EQ(at(395, 295).alpha, 1);  // wallpaper: opaque everywhere
     EXPECT_EQ(picture->size(), (graphics::Size{400, 300}));
 
     // The second display shows only what lies on it.
@@ -125,6 +143,170 @@ TEST_F(CompositorTest, LeavingOutHiddenPartsChangesNoPixel) {
     same("after moving one and ordering out another");
     ASSERT_TRUE(model.closeWindow(windows[1].number));
     same("after closing one");
+}
+
+TEST_F(CompositorTest, APartlyCoveredMaterialBlursWhatLiesBelowIt) {
+    // A blurred panel half under an opaque cover: the blur reads all that
+    // lies under the panel, so what the cover hides there is painted too.
+    model.install(simulatedApp("below", Rect{30, 40, 200, 160}));
+    ASSERT_TRUE(model.launch("com.example.below", {}));
+    desktop::WindowNumber panel = ownWindow(Rect{60, 60, 160, 140});
+    ASSERT_TRUE(model.setStyle(
+        panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel, .material = desktop::Material::hudWindow}));
+    desktop::WindowNumber cover = ownWindow(Rect{150, 50, 120, 120}, desktop::LevelKey::modalPanel);
+    Compositor whole{model};
+    whole.setSkipsHidden(false);
+    // Moved between pictures, the cover leaves behind what it hid before.
+    for (Rect at : {Rect{150, 50, 120, 120}, Rect{110, 90, 120, 120}}) {
+        ASSERT_TRUE(model.setFrame(cover, at));
+        auto kept = compositor.composeDisplay(1);
+        auto reference = whole.composeDisplay(1);
+        ASSERT_TRUE(kept && reference);
+        EXPECT_TRUE(sameBytes(*kept, *reference)) << "cover at " << at.x << "," << at.y;
+    }
+}
+
+// Two apps and a browser window partly under one of them.
+constexpr const char* browserScene = R"json({
+  "installed": [
+    {"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"},
+    {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
+     "windows": [{"bounds": {"x": 150, "y": 30, "width": 180, "height": 110}, "title": "List"}]},
+    {"bundleID": "com.example.mail", "name": "Mail", "bundlePath": "/Applications/Mail.app",
+     "windows": [{"bounds": {"x": 10, "y": 150, "width": 150, "height": 120}, "title": "Inbox"}]}],
+  "running": [
+    {"bundleID": "com.example.mail"},
+    {"bundleID": "com.apple.Safari", "browser": {"windows": [{"bounds": {"x": 40, "y": 60, "width": 200, "height": 150},
+      "current": 1, "tabs": [{"url": "https://a.example/", "title": "A page"}]}]}},
+    {"bundleID": "com.example.notes"}],
+  "displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 400, "height": 300}},
+               {"id": 2, "bounds": {"x": 400, "y": 0, "width": 200, "height": 100}}]
+})json";
+
+class CompositorSceneTest : public CompositorTest {
+protected:
+    void SetUp() override {
+        CompositorTest::SetUp();
+        auto scenario = parseScenario(browserScene);
+        ASSERT_TRUE(scenario) << scenario.error().message;
+        auto applied = applyScenario(model, *scenario);
+        ASSERT_TRUE(applied) << applied.error().message;
+    }
+    desktop::WindowNumber windowOf(const std::string& bundleID) {
+        for (const auto& app : model.runningApps()) {
+            if (app.bundleID != bundleID) continue;
+            for (const auto& window : model.windows({false, false})) {
+                if (window.pid == app.pid) return window.number;
+            }
+        }
+        ADD_FAILURE() << "no window of " << bundleID;
+        return 0;
+    }
+};
+
+TEST_F(CompositorSceneTest, BrowserAndMenuShadowsAreCastByTheirOutlines) {
+    // The browser window is partly hidden: its shadow is still that of its
+    // whole outline, as drawn when nothing is left out.
+    Compositor whole{model};
+    whole.setSkipsHidden(false);
+    auto kept = compositor.composeDisplay(1);
+    auto reference = whole.composeDisplay(1);
+    ASSERT_TRUE(kept && reference);
+    EXPECT_TRUE(sameBytes(*kept, *reference));
+
+    // A menu casts a shadow one can see below it.
+    const Rect under{300, 200, 60, 20};
+    auto at = [&](const desktop::Rect& menu) {
+        return compositor.composeDisplay(1, 1)->pixel(int(menu.x + menu.width / 2), int(menu.y + menu.height + 6));
+    };
+    desktop::Menu menu{{desktop::MenuItem{.title = "Open"}, desktop::MenuItem{.title = "Quit"}}};
+    auto opened = model.popUpMenu(self, menu, under);
+    ASSERT_TRUE(opened) << opened.error().message;
+    desktop::Rect frame;
+    for (const auto& window : model.windows({true, false})) {
+        if (window.number == model.openMenu()->window) frame = window.bounds;
+    }
+    const Color shaded = at(frame);
+    ASSERT_TRUE(model.closeMenu(self, *opened));
+    const Color bare = at(frame);
+    EXPECT_LT(shaded.red + shaded.green + shaded.blue, bare.red + bare.green + bare.blue - 0.1);
+}
+
+TEST_F(CompositorSceneTest, UpdatesGiveTheSameBytesAsFullCompositions) {
+    // A translucent blurred panel whose pixels live in memory its owner
+    // draws into, and a window casting a shadow from its pixels.
+    desktop::WindowNumber panel = ownWindow(Rect{100, 80, 120, 100});
+    ASSERT_TRUE(model.setStyle(
+        panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel, .material = desktop::Material::hudWindow}));
+    std::vector<std::uint32_t> pixels(240 * 200, 0x80406080u);
+    graphics::Image shared = graphics::Image::wrap(reinterpret_cast<std::uint8_t*>(pixels.data()), 240, 200, 960);
+    desktop::WindowNumber shadowed = ownWindow(Rect{260, 150, 80, 60});
+    ASSERT_TRUE(model.setStyle(shadowed, desktop::WindowStyle{.kind = desktop::WindowKind::panel, .hasShadow = true}));
+    // `updated` only updates its pictures; `whole` composes them afresh.
+    Compositor updated{model}, whole{model};
+    for (Compositor* c : {&updated, &whole}) {
+        ASSERT_TRUE(c->setContent(panel, shared));
+        ASSERT_TRUE(c->setContent(shadowed, solid(160, 120, Color::rgb(0.9, 0.2, 0.2))));
+    }
+    const desktop::WindowNumber notes = windowOf("com.example.notes"), mail = windowOf("com.example.mail"),
+                                browser = windowOf("com.apple.Safari");
+    std::optional<std::uint64_t> menu;
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}},
+        {"a window moved",
+         [&] {
+             model.setFrame(notes, Rect{170, 120, 180, 110});
+         }},
+        {"the panel redrew a part",
+         [&] {
+             for (int y = 40; y < 80; ++y) std::fill_n(pixels.begin() + y * 240 + 20, 100, 0xFF2060C0u);
+             updated.damage(panel, {Rect{10, 20, 50, 20}});
+         }},
+        {"a window came to the front", [&] { model.orderFront(browser); }},
+        {"a window faded", [&] { model.setAlpha(mail, 0.7); }},
+        {"a title changed", [&] { model.setTitle(notes, "Another list"); }},
+        {"a window moved under the panel",
+         [&] {
+             model.setFrame(mail, Rect{120, 100, 150, 120});
+         }},
+        {"the panel's style changed",
+         [&] {
+             model.setStyle(panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel,
+                                                        .hasShadow = true,
+                                                        .material = desktop::Material::menu});
+         }},
+        {"new pixels",
+         [&] {
+             for (Compositor* c : {&updated, &whole}) (void)c->setContent(shadowed, solid(80, 60, Color::white()));
+         }},
+        {"a menu opened",
+         [&] {
+             menu = model.popUpMenu(self, desktop::Menu{{{.title = "Open"}}}, Rect{90, 30, 50, 20}).value_or(0);
+         }},
+        {"the menu closed", [&] { model.closeMenu(self, menu.value_or(0)); }},
+        {"another level", [&] { model.setLevel(notes, desktop::levelForKey(desktop::LevelKey::floating)); }},
+        {"dark appearance",
+         [&] {
+             auto settings = model.settings();
+             settings.appearance = desktop::Appearance::dark;
+             model.setSettings(settings);
+         }},
+        {"a window left the screen", [&] { model.orderOut(browser); }},
+        {"a window closed", [&] { model.closeWindow(notes); }},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        for (desktop::DisplayID display : {1, 2}) {
+            auto kept = updated.updateDisplay(display);
+            auto reference = whole.composeDisplay(display);
+            ASSERT_TRUE(kept && reference);
+            EXPECT_TRUE(sameBytes(*kept, *reference)) << change.what << ", display " << display;
+        }
+    }
 }
 
 TEST_F(CompositorTest, OwnPanelsCastAShadowOnlyWhenAsked) {
@@ -236,13 +418,13 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
         ask({{"op", "attachWindowBuffer"}, {"number", number}, {"width", 40}, {"height", 20}, {"stride", 160}});
     ASSERT_EQ(attached["ok"], true) << attached.dump();
     EXPECT_TRUE(caller.descriptors.empty());
-    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0, 1, 0));
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0.0, 1, 0));
 
     // The owner draws again into the same memory: the next picture shows it.
     auto* pixels = static_cast<std::uint32_t*>(::mmap(nullptr, 40 * 20 * 4, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     for (int i = 0; i < 40 * 20; ++i) pixels[i] = 0xFF0000FFu;
     ::munmap(pixels, 40 * 20 * 4);
-    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0, 0, 1));
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0.0, 0, 1));
     EXPECT_EQ(ask({{"op", "windowDamage"}, {"number", number}, {"rects", {Rect{0, 0, 20, 10}}}})["ok"], true);
 
     struct Bad {
@@ -273,7 +455,7 @@ TEST_F(CompositorTest, SharedPixelBuffersShowAndStayLive) {
         caller.descriptors.clear();
     }
     EXPECT_EQ(ask({{"op", "windowDamage"}, {"number", number}, {"rects", {Rect{0, 0, -1, 5}}}})["ok"], false);
-    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0, 0, 1));  // still the good buffer
+    EXPECT_EQ(handler.compositor().composeDisplay(1)->pixel(40, 90), Color::rgb(0.0, 0, 1));  // still the good buffer
     ::close(fd);
 }
 

@@ -85,10 +85,10 @@ TEST_F(DesktopScreenTest, SharedPixelsAreComposedAndWrongBuffersRefused) {
 
     auto screen = desk->composeDisplay(1);
     ASSERT_TRUE(screen.has_value());
-    EXPECT_EQ(screen->pixel(450, 440), platform::graphics::Color::rgb(0, 1, 0));
+    EXPECT_EQ(screen->pixel(450, 440), platform::graphics::Color::rgb(0.0, 1, 0));
     // The desktop reads the memory itself: a later drawing shows at once.
     std::fill_n(reinterpret_cast<std::uint32_t*>((*buffer)->data()), 100 * 80, 0xFF0000FFu);
-    EXPECT_EQ(desk->composeDisplay(1)->pixel(450, 440), platform::graphics::Color::rgb(0, 0, 1));
+    EXPECT_EQ(desk->composeDisplay(1)->pixel(450, 440), platform::graphics::Color::rgb(0.0, 0, 1));
 
     auto wrong = desktop::PixelBuffer::make(30, 30);
     EXPECT_FALSE(desk->attachPixels(number, *wrong).has_value());

@@ -98,8 +98,8 @@ TEST_F(DesktopDisplayTest, IconsOfInstalledAppsOnly) {
     auto icon = source("com.example.notes", 64);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->pixelWidth(), 64);
-    EXPECT_EQ(icon->pixel(32, 6).opacity, 1);  // the tile
-    EXPECT_EQ(icon->pixel(1, 1).opacity, 0);   // its rounded corner
+    EXPECT_EQ(icon->pixel(32, 6).alpha, 1);  // the tile
+    EXPECT_EQ(icon->pixel(1, 1).alpha, 0);   // its rounded corner
     EXPECT_FALSE(source("com.example.unknown", 64));
     std::weak_ptr<desktop::Desktop> gone;
     {

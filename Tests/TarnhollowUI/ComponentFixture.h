@@ -13,14 +13,15 @@
 #include "Platform/Views/Views.h"
 #include "TarnhollowUI/Theme/Palette.h"
 
-namespace tarnhollow::platform::views {
+// Beside the types (the graphics layer's) so that the test framework finds them.
+namespace tarnhollow::platform::graphics {
 inline void PrintTo(const Rect& r, std::ostream* os) {
     *os << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
 }
 inline void PrintTo(const Color& c, std::ostream* os) {
-    *os << "rgba(" << c.r * 255 << ", " << c.g * 255 << ", " << c.b * 255 << ", " << c.a << ")";
+    *os << "rgba(" << c.red * 255 << ", " << c.green * 255 << ", " << c.blue * 255 << ", " << c.alpha << ")";
 }
-}  // namespace tarnhollow::platform::views
+}  // namespace tarnhollow::platform::graphics
 
 namespace tarnhollow::ui::uitest {
 

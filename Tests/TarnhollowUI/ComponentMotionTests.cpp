@@ -168,7 +168,7 @@ TEST(StatusPill, NewTextCrossFadesAndTheColourFollows) {
     EXPECT_TRUE(texts(m.list(), "Waiting").empty());
     ASSERT_EQ(texts(m.list(), "Allowed").size(), 1u);
     EXPECT_EQ(texts(m.list(), "Allowed")[0].opacity, 1);
-    EXPECT_EQ(texts(m.list(), "Allowed")[0].op->text.runs[0].color, std::optional<v::RGBA>(p.ok));
+    EXPECT_EQ(texts(m.list(), "Allowed")[0].op->text.runs[0].color, std::optional<v::Color>(p.ok));
     EXPECT_EQ(ground(), p.ok.opacity(0.1));
 }
 

@@ -190,7 +190,7 @@ TEST(Segmented, PillEdgeAndShadowFollowThePalette) {
         EXPECT_EQ(strokesIn(m.list(), {0, 0, 60, 28}).size(), c.strokes);
         auto fx = effectsOver(m.list(), {0, 0, 60, 28});
         ASSERT_EQ(fx.shadows.size(), 1u);
-        EXPECT_NEAR(fx.shadows[0].color.a, c.shadowOpacity, 1e-6);
+        EXPECT_NEAR(fx.shadows[0].color.alpha, c.shadowOpacity, 1e-6);
         EXPECT_EQ(fx.shadows[0].radius, 1.5);
     }
 }

@@ -17,7 +17,7 @@ namespace graphics = platform::graphics;
 
 // Whether the icon covers a point (in points from its top-left).
 bool inked(const graphics::Image& image, double x, double y) {
-    return image.pixel(static_cast<int>(x * 2), static_cast<int>(y * 2)).opacity > 0.5;
+    return image.pixel(static_cast<int>(x * 2), static_cast<int>(y * 2)).alpha > 0.5;
 }
 
 TEST(StatusIconLook, EachStateDrawsItsShapeTitleAndHighlight) {

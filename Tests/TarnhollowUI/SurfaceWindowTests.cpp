@@ -61,7 +61,7 @@ TEST_F(SurfaceWindowTest, EntranceGlidesAt120StepsAndTakesTheKeyboardQuietly) {
     while (window->glideRunning() && steps < 100) {
         advance(SurfaceWindow::stepInterval);
         ++steps;
-        const double y = window->panel().frame().origin.y;
+        const double y = window->panel().frame().y;
         EXPECT_GE(y, lastY);
         if (window->glideRunning()) {
             const double t = steps * SurfaceWindow::stepInterval / 0.42;
@@ -125,17 +125,17 @@ TEST_F(SurfaceWindowTest, PlacementChangesJumpOrGlideAndRepeatsDoNothing) {
     window->show(false);
     advance(1);
     window->place({800, 1000, SurfaceEdge::right});
-    EXPECT_EQ(window->panel().frame().origin.y, 700);  // jumps at once
+    EXPECT_EQ(window->panel().frame().y, 700);  // jumps at once
 
     window->animatesMoves = true;
     window->place({700, 1000, SurfaceEdge::right});
     EXPECT_TRUE(window->glideRunning());
     advance(0.3);
-    EXPECT_GT(window->panel().frame().origin.y, 600);
-    EXPECT_LT(window->panel().frame().origin.y, 700);
+    EXPECT_GT(window->panel().frame().y, 600);
+    EXPECT_LT(window->panel().frame().y, 700);
     advance(0.31);
     EXPECT_FALSE(window->glideRunning());
-    EXPECT_EQ(window->panel().frame().origin.y, 600);  // 0.6 s whatever the duration
+    EXPECT_EQ(window->panel().frame().y, 600);  // 0.6 s whatever the duration
 
     const auto generation = window->generation();
     window->place({700, 1000, SurfaceEdge::right});
@@ -146,7 +146,7 @@ TEST_F(SurfaceWindowTest, PlacementChangesJumpOrGlideAndRepeatsDoNothing) {
     window->hide();
     advance(1);
     window->place({500, 400, SurfaceEdge::left});
-    EXPECT_EQ(window->panel().frame().origin.y, 600);
+    EXPECT_EQ(window->panel().frame().y, 600);
     window->show(false);
     advance(1);
     EXPECT_EQ(window->panel().frame(), Rect::make(400, 400, 200, 100));
@@ -171,7 +171,7 @@ TEST_F(SurfaceWindowTest, RefusedFramesAndPlacementsAreLoggedAndIgnored) {
     EXPECT_TRUE(lineLogged("skipped an invalid panel frame (0, 0, 20000, 10) (setFrame (0, 0, 20000, 10); frame"));
     panel.setFrame(Rect::make(0, 0, 16384, 10));  // taken (the hosted view then sizes it back)
     EXPECT_FALSE(lineLogged("skipped an invalid panel frame (0, 0, 16384"));
-    EXPECT_EQ(panel.frame().origin, (Point{0, 0}));
+    EXPECT_EQ(panel.frame().origin(), (Point{0, 0}));
 
     for (double wild : {double(INFINITY), double(NAN), 1'000'000.0}) {
         window->place({wild, 10, SurfaceEdge::left});

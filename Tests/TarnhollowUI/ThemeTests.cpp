@@ -13,7 +13,7 @@ namespace v = tarnhollow::platform::views;
 namespace {
 
 int byte(double c) { return static_cast<int>(std::lround(c * 255)); }
-std::uint32_t hexOf(const Color& c) { return (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b); }
+std::uint32_t hexOf(const Color& c) { return (byte(c.red) << 16) | (byte(c.green) << 8) | byte(c.blue); }
 
 // Records the palette its environment holds.
 struct PaletteProbe final : v::Component {
@@ -67,7 +67,7 @@ TEST(Theme, LevelTrailRunsThroughItsStopsInOKLab) {
     EXPECT_EQ(hexOf(trail[24]), 0x4A74F0u);
     EXPECT_EQ(hexOf(trail[6]), 0x76B7FFu);
     auto out = OKLab(1.2, 0.5, -0.4).color();  // outside the gamut
-    for (double c : {out.r, out.g, out.b}) EXPECT_TRUE(c >= 0 && c <= 1);
+    for (double c : {out.red, out.green, out.blue}) EXPECT_TRUE(c >= 0 && c <= 1);
     EXPECT_EQ(OKLab(NAN, 0, 0).color(), Color(0, 0, 0, 1));
     EXPECT_EQ(hexOf(LevelPalette(core::ExitMode::typing).glow()), 0x6F42C1u);
     EXPECT_EQ(hexOf(LevelPalette(core::ExitMode::easy).buttonColors()[1]), 0x0A7563u);

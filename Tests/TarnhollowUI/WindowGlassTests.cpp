@@ -15,7 +15,7 @@ struct Circle {
 };
 Circle circleOf(const WindowArt::Stroke& s) {
     auto b = s.path.bounds();
-    return {b.midX(), b.midY(), b.width() / 2};
+    return {b.midX(), b.midY(), b.width / 2};
 }
 
 TEST(WindowArt, FittingScalesShapesBySmallerRatioAndSpreadsCentres) {

@@ -44,7 +44,7 @@ g::LinearGradient vertical(const g::Rect& r, std::uint32_t top, std::uint32_t bo
 
 // The brand mark: a ring with a pie of 0.62 of a turn inside it.
 void mark(g::Canvas& c, const g::Rect& r, const g::Color& color) {
-    double s = r.width();
+    double s = r.width;
     g::StrokeStyle ring;
     ring.lineWidth = 0.085 * s;
     c.strokeInside(g::Path::circle(r), color, ring);
@@ -53,7 +53,7 @@ void mark(g::Canvas& c, const g::Rect& r, const g::Color& color) {
     auto centre = inner.center();
     double start = -std::numbers::pi / 2;
     pie.moveTo(centre);
-    pie.addArc(centre, inner.width() / 2, start, start + 0.62 * 2 * std::numbers::pi, true);
+    pie.addArc(centre, inner.width / 2, start, start + 0.62 * 2 * std::numbers::pi, true);
     pie.closeSubpath();
     c.fill(pie, color);
 }
@@ -62,7 +62,7 @@ g::Image icon(AppIconStyle s, double points) {
     auto st = styleOf(s);
     return g::render({points, points}, 2, [&](g::Canvas& c) {
         auto tile = g::Rect::make(points * 0.06, points * 0.05, points * 0.88, points * 0.88);
-        auto shape = g::Path::roundedRect(tile, tile.width() * 0.225, g::CornerStyle::continuous);
+        auto shape = g::Path::roundedRect(tile, tile.width * 0.225, g::CornerStyle::continuous);
         g::LayerEffects shadow;
         shadow.shadow = g::Shadow{g::Color::hex(0x1E2D50, 0.28), points * 0.05, {0, points * 0.02}};
         c.beginLayer(shadow);
@@ -72,12 +72,12 @@ g::Image icon(AppIconStyle s, double points) {
         c.clip(shape);
         // A soft sheen from the top-left corner.
         c.fill(tile, g::RadialGradient{g::Gradient{{{g::Color::white(1, 0.45), 0}, {g::Color::white(1, 0), 1}}},
-                                       tile.origin, 0, tile.width() * 0.9});
+                                       tile.origin(), 0, tile.width * 0.9});
         c.restore();
         g::StrokeStyle edge;
         edge.lineWidth = points * 0.008;
         c.strokeInside(shape, g::Color::white(1, 0.35), edge);
-        auto m = tile.insetBy(tile.width() * 0.24, tile.width() * 0.24);
+        auto m = tile.insetBy(tile.width * 0.24, tile.width * 0.24);
         mark(c, m, g::Color::hex(st.mark));
     });
 }

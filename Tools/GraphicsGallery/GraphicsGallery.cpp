@@ -49,7 +49,7 @@ Image sheet(const std::vector<Cell>& cells, int columns, Size cell, const std::s
             c.fill(Path::roundedRect(card, 10), Color::white());
             c.strokeInside(Path::roundedRect(card, 10), Color::black(0.08), {.lineWidth = 0.5});
             label(c, cells[i].title, {card.minX() + 10, card.minY() + 8});
-            Rect area = Rect::make(card.minX() + 10, card.minY() + 28, card.width() - 20, card.height() - 38);
+            Rect area = Rect::make(card.minX() + 10, card.minY() + 28, card.width - 20, card.height - 38);
             c.save();
             cells[i].draw(c, area);
             c.restore();
@@ -78,20 +78,20 @@ Image landscape() {
 std::vector<Cell> shapeCells() {
     std::vector<Cell> cells;
     cells.push_back({"Rounded: circular vs continuous", [](Canvas& c, Rect a) {
-                         Rect r = Rect::make(a.minX() + 10, a.minY(), a.height() * 1.3, a.height());
-                         c.fill(Path::roundedRect(r, 22, CornerStyle::continuous), accent.withOpacity(0.25));
+                         Rect r = Rect::make(a.minX() + 10, a.minY(), a.height * 1.3, a.height);
+                         c.fill(Path::roundedRect(r, 22, CornerStyle::continuous), accent.opacity(0.25));
                          c.stroke(Path::roundedRect(r, 22, CornerStyle::continuous), accent, {.lineWidth = 1.5});
                          c.stroke(Path::roundedRect(r, 22, CornerStyle::circular), Color::hex(0xE5484D),
                                   {.lineWidth = 0.75});
-                         Rect s = r.offsetBy(r.width() + 14, 0);
-                         s.size.width = a.maxX() - s.minX();
+                         Rect s = r.offsetBy(r.width + 14, 0);
+                         s.width = a.maxX() - s.minX();
                          c.fill(Path::roundedRect(s, CornerRadii{14, 0, 0, 14}, CornerStyle::continuous), green);
                      }});
     cells.push_back({"Capsule, circle, ellipse", [](Canvas& c, Rect a) {
                          c.fill(Path::capsule(Rect::make(a.minX(), a.minY() + 10, 60, 28)), accent);
                          c.fill(Path::circle(Rect::make(a.minX() + 70, a.minY(), 48, 48)), Color::hex(0xE5484D));
                          c.fill(Path::ellipse(Rect::make(a.minX() + 126, a.minY() + 8, 60, 32)), green);
-                         c.stroke(Path::capsule(Rect::make(a.minX(), a.minY() + 56, a.width(), 14)), ink,
+                         c.stroke(Path::capsule(Rect::make(a.minX(), a.minY() + 56, a.width, 14)), ink,
                                   {.lineWidth = 1});
                      }});
     cells.push_back({"Pie sector, chevron, even-odd ring", [](Canvas& c, Rect a) {
@@ -112,10 +112,10 @@ std::vector<Cell> shapeCells() {
                      }});
     cells.push_back({"Strokes: centred, inside, hairline", [](Canvas& c, Rect a) {
                          Rect r = Rect::make(a.minX() + 6, a.minY() + 6, 50, 50);
-                         c.stroke(Path::roundedRect(r, 10), accent.withOpacity(0.8), {.lineWidth = 6});
+                         c.stroke(Path::roundedRect(r, 10), accent.opacity(0.8), {.lineWidth = 6});
                          c.stroke(Path::roundedRect(r, 10), Color::white(), {.lineWidth = 0.5});
                          Rect s = r.offsetBy(66, 0);
-                         c.strokeInside(Path::roundedRect(s, 10), accent.withOpacity(0.8), {.lineWidth = 6});
+                         c.strokeInside(Path::roundedRect(s, 10), accent.opacity(0.8), {.lineWidth = 6});
                          c.stroke(Path::roundedRect(s, 10), Color::white(), {.lineWidth = 0.5});
                          for (int i = 0; i < 6; ++i) {
                              Path h;
@@ -130,7 +130,7 @@ std::vector<Cell> shapeCells() {
                              double x = a.minX() + 8 + i * 62.0;
                              Path v;
                              v.addLines({{x, a.maxY() - 6}, {x + 20, a.minY() + 10}, {x + 40, a.maxY() - 6}});
-                             c.stroke(v, ink.withOpacity(0.85), {.lineWidth = 9, .cap = caps[i], .join = joins[i]});
+                             c.stroke(v, ink.opacity(0.85), {.lineWidth = 9, .cap = caps[i], .join = joins[i]});
                              c.stroke(v, Color::hex(0xE5484D), {.lineWidth = 0.75});
                          }
                      }});
@@ -141,7 +141,7 @@ std::vector<Cell> shapeCells() {
                              l.addLines({{a.minX(), y}, {a.maxX(), y}});
                              c.stroke(l, ink, {.lineWidth = 2, .dash = {4, 3}, .dashPhase = i * 2.0});
                          }
-                         Path dots = Path::capsule(Rect::make(a.minX(), a.minY() + 44, a.width(), 18));
+                         Path dots = Path::capsule(Rect::make(a.minX(), a.minY() + 44, a.width, 18));
                          c.stroke(dots, accent, {.lineWidth = 3, .cap = LineCap::round, .dash = {0.1, 7}});
                      }});
     cells.push_back({"Trim: rings and spinner", [](Canvas& c, Rect a) {
@@ -155,11 +155,11 @@ std::vector<Cell> shapeCells() {
                          }
                      }});
     cells.push_back({"Linear gradients", [](Canvas& c, Rect a) {
-                         Rect r = Rect::make(a.minX(), a.minY(), 70, a.height());
+                         Rect r = Rect::make(a.minX(), a.minY(), 70, a.height);
                          c.fill(Path::roundedRect(r, 12),
                                 LinearGradient::in(r, Gradient::evenly({Color::hex(0x3B6FEA), Color::hex(0x2F5FE0)}),
                                                    UnitPoint::top(), UnitPoint::bottom()));
-                         Rect t = Rect::make(a.minX() + 80, a.midY() - 8, a.width() - 80, 16);
+                         Rect t = Rect::make(a.minX() + 80, a.midY() - 8, a.width - 80, 16);
                          c.fill(Path::capsule(t),
                                 LinearGradient::in(t,
                                                    Gradient::evenly({Color::hex(0x16693B), Color::hex(0xFFC93C),
@@ -167,7 +167,7 @@ std::vector<Cell> shapeCells() {
                                                    UnitPoint::leading(), UnitPoint::trailing()));
                      }});
     cells.push_back({"Radial glow, elliptical glow", [](Canvas& c, Rect a) {
-                         Rect r = Rect::make(a.minX(), a.minY(), 80, a.height());
+                         Rect r = Rect::make(a.minX(), a.minY(), 80, a.height);
                          c.fill(Path::roundedRect(r, 12), Color::hex(0x1E2D50));
                          c.save();
                          c.clip(Path::roundedRect(r, 12));
@@ -175,10 +175,10 @@ std::vector<Cell> shapeCells() {
                                 RadialGradient{Gradient::evenly({Color::hex(0x8FB0FF, 0.9), Color::hex(0x8FB0FF, 0)}),
                                                {r.midX(), r.maxY()},
                                                0,
-                                               0.7 * r.height()});
+                                               0.7 * r.height});
                          c.restore();
-                         Rect e = Rect::make(a.minX() + 90, a.minY(), a.width() - 90, a.height());
-                         c.fill(e, EllipticalGradient{Gradient::evenly({accent, accent.withOpacity(0)}), e});
+                         Rect e = Rect::make(a.minX() + 90, a.minY(), a.width - 90, a.height);
+                         c.fill(e, EllipticalGradient{Gradient::evenly({accent, accent.opacity(0)}), e});
                      }});
     cells.push_back(
         {"Gradient mask (drum)", [](Canvas& c, Rect a) {
@@ -206,7 +206,7 @@ std::vector<Cell> shapeCells() {
                          c.fill(Path::roundedRect(card, 10), Color::white());
                          c.endLayer();
                          Rect pill = Rect::make(a.minX() + 104, a.minY() + 12, 70, 28);
-                         c.beginLayer({.shadow = Shadow{accent.withOpacity(0.28), 8, {0, 6}}});
+                         c.beginLayer({.shadow = Shadow{accent.opacity(0.28), 8, {0, 6}}});
                          c.fill(Path::capsule(pill), accent);
                          label(c, "Start", {pill.minX() + 20, pill.minY() + 6}, 13, Color::white(), Weight::semibold);
                          c.endLayer();
@@ -227,7 +227,7 @@ std::vector<Cell> shapeCells() {
                      }});
     cells.push_back({"Brightness +0.12, saturation 0.4", [](Canvas& c, Rect a) {
                          Image picture = landscape();
-                         double w = (a.width() - 16) / 3;
+                         double w = (a.width - 16) / 3;
                          LayerEffects fx[] = {{}, {.brightness = 0.12}, {.saturation = 0.4}};
                          for (int i = 0; i < 3; ++i) {
                              c.beginLayer(fx[i]);
@@ -240,7 +240,7 @@ std::vector<Cell> shapeCells() {
                          c.fill(Path::circle(Rect::make(a.minX(), a.minY() + 4, 44, 44)), accent);
                          c.fill(Path::circle(Rect::make(a.minX() + 24, a.minY() + 4, 44, 44)), accent);
                          c.endLayer();
-                         Rect r = Rect::make(a.minX() + 84, a.minY(), a.width() - 84, a.height());
+                         Rect r = Rect::make(a.minX() + 84, a.minY(), a.width - 84, a.height);
                          c.drawImage(landscape(), r);
                          c.beginLayer();
                          c.fill(r, Color::black(0.55));
@@ -251,7 +251,7 @@ std::vector<Cell> shapeCells() {
                      }});
     cells.push_back({"Images: fit, fill from top, crop", [](Canvas& c, Rect a) {
                          Image picture = landscape();
-                         Rect fit = Rect::make(a.minX(), a.minY(), 54, a.height());
+                         Rect fit = Rect::make(a.minX(), a.minY(), 54, a.height);
                          c.fill(fit, Color::black(0.06));
                          c.drawImage(picture, aspectFit(picture.size(), fit));
                          Rect fill = fit.offsetBy(62, 0);
@@ -267,13 +267,13 @@ std::vector<Cell> shapeCells() {
                          c.stroke(Path::rect(r), Color::black(0.2), {.lineWidth = 1, .dash = {3, 2}});
                          c.save();
                          c.concat(AffineTransform::rotation(-12 * pi / 180, r.center()));
-                         c.fill(Path::roundedRect(r, 6), accent.withOpacity(0.8));
+                         c.fill(Path::roundedRect(r, 6), accent.opacity(0.8));
                          c.restore();
                          Rect s = r.offsetBy(90, 0);
                          c.stroke(Path::rect(s), Color::black(0.2), {.lineWidth = 1, .dash = {3, 2}});
                          c.save();
                          c.concat(AffineTransform::scaling(0.7, 0.7, {s.maxX(), s.maxY()}));
-                         c.fill(Path::roundedRect(s, 6), green.withOpacity(0.8));
+                         c.fill(Path::roundedRect(s, 6), green.opacity(0.8));
                          c.restore();
                      }});
     return cells;
@@ -306,7 +306,7 @@ Image textSheet() {
             label(c, caption, {20, y + 3});
             TextLayout layout = TextLayout::make(text, s, width);
             Point at{220, y};
-            if (width) c.fill(Rect::make(at.x, at.y, *width, layout.size().height), accent.withOpacity(0.06));
+            if (width) c.fill(Rect::make(at.x, at.y, *width, layout.size().height), accent.opacity(0.06));
             // The first and last baselines.
             for (double b : {layout.firstBaseline(), layout.lastBaseline()}) {
                 Path line;
@@ -374,10 +374,10 @@ Image symbolSheet() {
         for (std::size_t i = 0; i < names.size(); ++i) {
             double x = 20 + double(i % columns) * cellW, y = 60 + double(i / columns) * cellH;
             Size box = symbols::size(20);
-            symbols::draw(c, names[i], Rect{{x + 8, y}, box}, {.pointSize = 20, .color = ink});
-            symbols::draw(c, names[i], Rect{{x + 40, y}, box},
+            symbols::draw(c, names[i], Rect::make(x + 8, y, box.width, box.height), {.pointSize = 20, .color = ink});
+            symbols::draw(c, names[i], Rect::make(x + 40, y, box.width, box.height),
                           {.pointSize = 20, .weight = Weight::bold, .color = accent});
-            symbols::draw(c, names[i], Rect{{x + 72, y}, box},
+            symbols::draw(c, names[i], Rect::make(x + 72, y, box.width, box.height),
                           {.pointSize = 20, .weight = Weight::semibold, .color = green, .secondary = Color::white()});
             label(c, names[i], {x + 8, y + 30}, 9.5);
         }

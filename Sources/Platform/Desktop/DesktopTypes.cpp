@@ -10,19 +10,6 @@
 
 namespace tarnhollow::platform::desktop {
 
-bool Rect::intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
-
-Rect Rect::intersection(const Rect& other) const {
-    double left = std::max(minX(), other.minX());
-    double top = std::max(minY(), other.minY());
-    double right = std::min(maxX(), other.maxX());
-    double bottom = std::min(maxY(), other.maxY());
-    if (right <= left || bottom <= top) {
-        return Rect{};
-    }
-    return Rect{left, top, right - left, bottom - top};
-}
-
 namespace {
 
 using wire::readIfPresent;
@@ -112,15 +99,6 @@ const std::vector<InputKind>& allInputKinds() {
 std::string_view toText(NotificationKind kind) { return textOf(notificationNames, kind); }
 std::optional<NotificationKind> notificationKindFromText(std::string_view text) {
     return valueOf(notificationNames, text);
-}
-
-void to_json(nlohmann::json& j, const Rect& value) {
-    j = nlohmann::json{{"x", value.x}, {"y", value.y}, {"width", value.width}, {"height", value.height}};
-}
-
-void from_json(const nlohmann::json& j, Rect& value) {
-    value = Rect{j.at("x").get<double>(), j.at("y").get<double>(), j.at("width").get<double>(),
-                 j.at("height").get<double>()};
 }
 
 void to_json(nlohmann::json& j, const RunningApp& value) {
@@ -282,3 +260,16 @@ void from_json(const nlohmann::json& j, SelfRegistration& value) {
 }
 
 }  // namespace tarnhollow::platform::desktop
+
+namespace tarnhollow::platform::graphics {
+
+void to_json(nlohmann::json& j, const Rect& value) {
+    j = nlohmann::json{{"x", value.x}, {"y", value.y}, {"width", value.width}, {"height", value.height}};
+}
+
+void from_json(const nlohmann::json& j, Rect& value) {
+    value = Rect{j.at("x").get<double>(), j.at("y").get<double>(), j.at("width").get<double>(),
+                 j.at("height").get<double>()};
+}
+
+}  // namespace tarnhollow::platform::graphics

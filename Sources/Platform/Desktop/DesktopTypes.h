@@ -16,6 +16,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/Graphics/Geometry.h"
+
 namespace tarnhollow::platform::desktop {
 
 using Pid = std::int32_t;
@@ -30,24 +32,8 @@ struct DesktopError {
     bool operator==(const DesktopError&) const = default;
 };
 
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double minX() const { return x; }
-    double minY() const { return y; }
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    bool isEmpty() const { return width <= 0 || height <= 0; }
-    // Whether the two rectangles share an area of positive size.
-    bool intersects(const Rect& other) const;
-    // The common part; a rectangle of zero size when they do not intersect.
-    Rect intersection(const Rect& other) const;
-
-    bool operator==(const Rect&) const = default;
-};
+// The graphics layer's rectangle (plain x, y, width, height).
+using graphics::Rect;
 
 enum class ActivationPolicy { regular, accessory, prohibited };
 std::string_view toText(ActivationPolicy policy);
@@ -199,8 +185,6 @@ struct SelfRegistration {
     bool operator==(const SelfRegistration&) const = default;
 };
 
-void to_json(nlohmann::json& j, const Rect& value);
-void from_json(const nlohmann::json& j, Rect& value);
 void to_json(nlohmann::json& j, const RunningApp& value);
 void from_json(const nlohmann::json& j, RunningApp& value);
 void to_json(nlohmann::json& j, const WindowInfo& value);
@@ -235,3 +219,10 @@ struct WindowsAndDisplays {
 };
 
 }  // namespace tarnhollow::platform::desktop
+
+// The rectangle's JSON form, {"x", "y", "width", "height"}; beside the type
+// so that argument-dependent lookup finds it.
+namespace tarnhollow::platform::graphics {
+void to_json(nlohmann::json& j, const Rect& value);
+void from_json(const nlohmann::json& j, Rect& value);
+}  // namespace tarnhollow::platform::graphics

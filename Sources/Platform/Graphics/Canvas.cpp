@@ -17,7 +17,7 @@ namespace {
 void addStops(cairo_pattern_t* pattern, const Gradient& g) {
     for (const Gradient::Stop& s : g.stops) {
         cairo_pattern_add_color_stop_rgba(pattern, std::clamp(s.location, 0.0, 1.0), s.color.red, s.color.green,
-                                          s.color.blue, s.color.opacity);
+                                          s.color.blue, s.color.alpha);
     }
 }
 
@@ -38,7 +38,7 @@ void setSource(cairo_t* cr, const Paint& paint) {
     } else if (const auto* e = std::get_if<EllipticalGradient>(&paint)) {
         // A unit circle's gradient, mapped onto the frame: radius fractions
         // of width across and of height down.
-        double w = std::max(e->frame.width(), 1e-9), h = std::max(e->frame.height(), 1e-9);
+        double w = std::max(e->frame.width, 1e-9), h = std::max(e->frame.height, 1e-9);
         pattern = cairo_pattern_create_radial(0, 0, std::max(0.0, e->startRadiusFraction), 0, 0,
                                               std::max(0.0, e->endRadiusFraction));
         addStops(pattern, e->gradient);
@@ -200,13 +200,13 @@ void Canvas::Impl::applyEffects(cairo_pattern_t* content, const LayerEffects& fx
         }
     }
 
-    if (fx.shadow && fx.shadow->caster && fx.shadow->color.opacity > 0 && castShadow(pixels, *fx.shadow, k)) return;
-    std::optional<PixelRect> shape = fx.shadow && fx.shadow->color.opacity > 0 ? alphaBounds(pixels) : std::nullopt;
+    if (fx.shadow && fx.shadow->caster && fx.shadow->color.alpha > 0 && castShadow(pixels, *fx.shadow, k)) return;
+    std::optional<PixelRect> shape = fx.shadow && fx.shadow->color.alpha > 0 ? alphaBounds(pixels) : std::nullopt;
     if (shape) {
         double sigma = fx.shadow->radius / 2 * k;
         int reach = int(std::ceil(3 * sigma)) + 1;
         PixelRect region{shape->x - reach, shape->y - reach, shape->width + 2 * reach, shape->height + 2 * reach};
-        ReducedImage shade = shadowFrom(pixels, fx.shadow->color, sigma, region);
+        ReducedImage shade = ShadowCache::shared().shadowFromAlpha(pixels, *shape, fx.shadow->color, sigma, region);
         int factor = shade.factor;
         cairo_surface_t* surface = pixels.cairoSurface();
         cairo_surface_set_device_offset(surface, 0, 0);  // plain pixel coordinates for a moment
@@ -337,7 +337,7 @@ void Canvas::beginLayer(const LayerEffects& effects) {
         }
         Rect area = effects.bounds->standardized().insetBy(-margin - 1, -margin - 1);
         cairo_save(cr);
-        cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+        cairo_rectangle(cr, area.minX(), area.minY(), area.width, area.height);
         cairo_clip(cr);
     }
     cairo_push_group(cr);
@@ -398,10 +398,10 @@ void Canvas::drawImage(const Image& image, const Rect& destination, Interpolatio
     Rect dst = destination.standardized();
     cairo_t* cr = impl_->cr;
     cairo_save(cr);
-    cairo_rectangle(cr, dst.minX(), dst.minY(), dst.width(), dst.height());
+    cairo_rectangle(cr, dst.minX(), dst.minY(), dst.width, dst.height);
     cairo_clip(cr);
     cairo_translate(cr, dst.minX(), dst.minY());
-    cairo_scale(cr, dst.width() / src.width(), dst.height() / src.height());
+    cairo_scale(cr, dst.width / src.width, dst.height / src.height);
     cairo_set_source_surface(cr, image.cairoSurface(), -src.minX(), -src.minY());
     cairo_pattern_t* pattern = cairo_get_source(cr);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);

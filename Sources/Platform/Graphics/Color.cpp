@@ -30,20 +30,20 @@ std::optional<Color> Color::parseHex(std::string_view text) {
 }
 
 Color Color::mixed(const Color& other, double t) const {
-    double a = opacity + (other.opacity - opacity) * t;
+    double a = alpha + (other.alpha - alpha) * t;
     if (a <= 0)
         return {red + (other.red - red) * t, green + (other.green - green) * t, blue + (other.blue - blue) * t, 0};
-    auto channel = [&](double x, double y) { return (x * opacity + (y * other.opacity - x * opacity) * t) / a; };
+    auto channel = [&](double x, double y) { return (x * alpha + (y * other.alpha - x * alpha) * t) / a; };
     return {channel(red, other.red), channel(green, other.green), channel(blue, other.blue), a};
 }
 
 std::string Color::hexString() const {
     char buffer[10];
-    if (toByte(opacity) == 255) {
+    if (toByte(alpha) == 255) {
         std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", toByte(red), toByte(green), toByte(blue));
     } else {
         std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", toByte(red), toByte(green), toByte(blue),
-                      toByte(opacity));
+                      toByte(alpha));
     }
     return buffer;
 }

@@ -236,13 +236,14 @@ void adjustColors(Image& image, double brightness, double saturation) {
 std::optional<PixelRect> alphaBounds(const Image& image) {
     if (image.isEmpty()) return std::nullopt;
     const std::uint8_t* data = image.data();
-    int x0 = image.pixelWidth(), y0 = image.pixelHeight(), x1 = -1, y1 = -1;
-    for (int y = 0; y < image.pixelHeight(); ++y) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * image.stride());
+    const int width = image.pixelWidth(), height = image.pixelHeight(), stride = image.stride();
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
         int first = 0;
-        while (first < image.pixelWidth() && (row[first] >> 24) == 0) ++first;
-        if (first == image.pixelWidth()) continue;
-        int last = image.pixelWidth() - 1;
+        while (first < width && (row[first] >> 24) == 0) ++first;
+        if (first == width) continue;
+        int last = width - 1;
         while ((row[last] >> 24) == 0) --last;
         x0 = std::min(x0, first);
         x1 = std::max(x1, last);
@@ -262,7 +263,7 @@ ReducedImage shadowFrom(const Image& source, const Color& color, double sigma, s
     out.image = Image::create(small.pixelWidth(), small.pixelHeight());
     int ox = 0, oy = 0;
     // Colour from alpha alone.
-    double k = std::clamp(color.opacity, 0.0, 1.0);
+    double k = std::clamp(color.alpha, 0.0, 1.0);
     const std::uint8_t* src = small.data();
     std::uint8_t* dst = out.image.data();
     for (int y = 0; y < small.pixelHeight() && y + oy < out.image.pixelHeight(); ++y) {

@@ -2,53 +2,6 @@
 
 namespace tarnhollow::platform::graphics {
 
-Rect Rect::insetBy(double dx, double dy) const {
-    Rect s = standardized();
-    double w = std::max(0.0, s.size.width - 2 * dx);
-    double h = std::max(0.0, s.size.height - 2 * dy);
-    return make(s.origin.x + dx, s.origin.y + dy, w, h);
-}
-
-Rect Rect::inset(const EdgeInsets& e) const {
-    Rect s = standardized();
-    double w = std::max(0.0, s.size.width - e.leading - e.trailing);
-    double h = std::max(0.0, s.size.height - e.top - e.bottom);
-    return make(s.origin.x + e.leading, s.origin.y + e.top, w, h);
-}
-
-Rect Rect::intersection(const Rect& other) const {
-    double x0 = std::max(minX(), other.minX());
-    double y0 = std::max(minY(), other.minY());
-    double x1 = std::min(maxX(), other.maxX());
-    double y1 = std::min(maxY(), other.maxY());
-    if (x1 <= x0 || y1 <= y0) return {};
-    return make(x0, y0, x1 - x0, y1 - y0);
-}
-
-Rect Rect::unionWith(const Rect& other) const {
-    if (isEmpty()) return other.standardized();
-    if (other.isEmpty()) return standardized();
-    double x0 = std::min(minX(), other.minX());
-    double y0 = std::min(minY(), other.minY());
-    double x1 = std::max(maxX(), other.maxX());
-    double y1 = std::max(maxY(), other.maxY());
-    return make(x0, y0, x1 - x0, y1 - y0);
-}
-
-bool Rect::intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
-
-bool Rect::contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
-
-bool Rect::contains(const Rect& o) const {
-    return o.minX() >= minX() && o.maxX() <= maxX() && o.minY() >= minY() && o.maxY() <= maxY();
-}
-
-Rect Rect::integral() const {
-    double x0 = std::floor(minX()), y0 = std::floor(minY());
-    double x1 = std::ceil(maxX()), y1 = std::ceil(maxY());
-    return make(x0, y0, x1 - x0, y1 - y0);
-}
-
 AffineTransform AffineTransform::rotation(double radians) {
     double c = std::cos(radians), s = std::sin(radians);
     return {c, s, -s, c, 0, 0};
@@ -90,12 +43,11 @@ Rect AffineTransform::apply(const Rect& r) const {
 namespace {
 Rect placeScaled(Size content, const Rect& frame, UnitPoint alignment, bool fill) {
     if (content.width <= 0 || content.height <= 0) return frame;
-    double kx = frame.width() / content.width;
-    double ky = frame.height() / content.height;
+    double kx = frame.width / content.width;
+    double ky = frame.height / content.height;
     double k = fill ? std::max(kx, ky) : std::min(kx, ky);
     double w = content.width * k, h = content.height * k;
-    return Rect::make(frame.minX() + (frame.width() - w) * alignment.x,
-                      frame.minY() + (frame.height() - h) * alignment.y, w, h);
+    return Rect::make(frame.x + (frame.width - w) * alignment.x, frame.y + (frame.height - h) * alignment.y, w, h);
 }
 }  // namespace
 

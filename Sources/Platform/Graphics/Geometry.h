@@ -1,7 +1,9 @@
 #pragma once
 // Plane geometry in points, with the origin at the top-left and y growing
-// downward, as everything in Graphics and the view layer measures it. A
-// canvas maps points to pixels by its scale.
+// downward, as everything in Graphics, the view layer and the desktop
+// measures it. A canvas maps points to pixels by its scale. The value types
+// are header-only, so the desktop's records use them without linking the
+// drawing library.
 
 #include <algorithm>
 #include <cmath>
@@ -40,37 +42,67 @@ struct EdgeInsets {
     friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
 
+// A rectangle by its top-left corner and size. Sizes are meant to be
+// non-negative: the edges are read as they stand (maxX is x + width), a
+// rectangle without positive area is empty, and insetting past the middle
+// leaves a negative, empty size. `standardized` turns a rectangle given by
+// two arbitrary corners into one with a non-negative size.
 struct Rect {
-    Point origin;
-    Size size;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
 
-    static constexpr Rect make(double x, double y, double w, double h) { return {{x, y}, {w, h}}; }
+    static constexpr Rect make(double x, double y, double w, double h) { return {x, y, w, h}; }
 
-    double minX() const { return std::min(origin.x, origin.x + size.width); }
-    double maxX() const { return std::max(origin.x, origin.x + size.width); }
-    double minY() const { return std::min(origin.y, origin.y + size.height); }
-    double maxY() const { return std::max(origin.y, origin.y + size.height); }
-    double midX() const { return origin.x + size.width / 2; }
-    double midY() const { return origin.y + size.height / 2; }
-    double width() const { return std::abs(size.width); }
-    double height() const { return std::abs(size.height); }
+    Point origin() const { return {x, y}; }
+    Size size() const { return {width, height}; }
+    double minX() const { return x; }
+    double maxX() const { return x + width; }
+    double minY() const { return y; }
+    double maxY() const { return y + height; }
+    double midX() const { return x + width / 2; }
+    double midY() const { return y + height / 2; }
     Point center() const { return {midX(), midY()}; }
-    bool isEmpty() const { return size.width == 0 || size.height == 0; }
+    // No positive area (zero, negative or NaN size).
+    bool isEmpty() const { return !(width > 0 && height > 0); }
 
     // Same area with a non-negative size.
-    Rect standardized() const { return make(minX(), minY(), width(), height()); }
-    Rect insetBy(double dx, double dy) const;
-    Rect inset(const EdgeInsets& e) const;
-    Rect offsetBy(double dx, double dy) const { return {{origin.x + dx, origin.y + dy}, size}; }
-    // An empty rectangle when the two do not overlap.
-    Rect intersection(const Rect& other) const;
-    Rect unionWith(const Rect& other) const;
-    bool intersects(const Rect& other) const;
+    Rect standardized() const {
+        return make(std::min(x, x + width), std::min(y, y + height), std::abs(width), std::abs(height));
+    }
+    Rect insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
+    Rect inset(const EdgeInsets& e) const {
+        return {x + e.leading, y + e.top, width - e.horizontal(), height - e.vertical()};
+    }
+    Rect offsetBy(double dx, double dy) const { return {x + dx, y + dy, width, height}; }
+    // An empty rectangle at the origin when the two do not overlap.
+    Rect intersection(const Rect& o) const {
+        double x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+        double x1 = std::min(maxX(), o.maxX()), y1 = std::min(maxY(), o.maxY());
+        if (!(x1 > x0 && y1 > y0)) return {};
+        return make(x0, y0, x1 - x0, y1 - y0);
+    }
+    // An empty rectangle adds nothing.
+    Rect unionWith(const Rect& o) const {
+        if (isEmpty()) return o;
+        if (o.isEmpty()) return *this;
+        double x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+        return make(x0, y0, std::max(maxX(), o.maxX()) - x0, std::max(maxY(), o.maxY()) - y0);
+    }
+    // Whether the two share an area of positive size.
+    bool intersects(const Rect& o) const {
+        return !isEmpty() && !o.isEmpty() && x < o.maxX() && o.x < maxX() && y < o.maxY() && o.y < maxY();
+    }
     // Half-open: the right and bottom edges are outside.
-    bool contains(Point p) const;
-    bool contains(const Rect& other) const;
+    bool contains(Point p) const { return p.x >= x && p.x < maxX() && p.y >= y && p.y < maxY(); }
+    bool contains(const Rect& o) const { return o.x >= x && o.maxX() <= maxX() && o.y >= y && o.maxY() <= maxY(); }
     // The smallest rectangle on whole units containing this one.
-    Rect integral() const;
+    Rect integral() const {
+        Rect s = standardized();
+        double x0 = std::floor(s.x), y0 = std::floor(s.y);
+        return make(x0, y0, std::ceil(s.maxX()) - x0, std::ceil(s.maxY()) - y0);
+    }
 
     friend bool operator==(const Rect&, const Rect&) = default;
 };
@@ -91,7 +123,7 @@ struct UnitPoint {
     static constexpr UnitPoint bottom() { return {0.5, 1}; }
     static constexpr UnitPoint bottomTrailing() { return {1, 1}; }
 
-    Point in(const Rect& r) const { return {r.origin.x + x * r.size.width, r.origin.y + y * r.size.height}; }
+    Point in(const Rect& r) const { return {r.x + x * r.width, r.y + y * r.height}; }
     friend bool operator==(const UnitPoint&, const UnitPoint&) = default;
 };
 

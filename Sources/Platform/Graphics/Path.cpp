@@ -90,7 +90,7 @@ void Path::addRect(const Rect& r) {
 
 void Path::addEllipse(const Rect& r) {
     Rect s = r.standardized();
-    double rx = s.width() / 2, ry = s.height() / 2;
+    double rx = s.width / 2, ry = s.height / 2;
     double k = 0.5522847498307936;
     Point c = s.center();
     // Starts at the trailing middle and runs clockwise, so a trimmed circle
@@ -170,7 +170,7 @@ void addCorner(Path& path, const CornerFrame& f, double radius, double budget, C
 void Path::addRoundedRect(const Rect& r, const CornerRadii& radii, CornerStyle style) {
     Rect s = r.standardized();
     if (s.isEmpty()) return;
-    double budget = std::min(s.width(), s.height()) / 2;
+    double budget = std::min(s.width, s.height) / 2;
     auto clampRadius = [&](double v) { return std::clamp(v, 0.0, budget); };
     double x0 = s.minX(), y0 = s.minY(), x1 = s.maxX(), y1 = s.maxY();
     addCorner(*this, {{x0, y0}, {0, -1}, {1, 0}}, clampRadius(radii.topLeading), budget, style, true);
@@ -208,12 +208,10 @@ Path Path::roundedRect(const Rect& r, const CornerRadii& radii, CornerStyle styl
     return p;
 }
 
-Path Path::capsule(const Rect& r, CornerStyle style) {
-    return roundedRect(r, std::min(r.width(), r.height()) / 2, style);
-}
+Path Path::capsule(const Rect& r, CornerStyle style) { return roundedRect(r, std::min(r.width, r.height) / 2, style); }
 
 Path Path::circle(const Rect& r) {
-    double d = std::min(r.width(), r.height());
+    double d = std::min(r.width, r.height);
     return ellipse(Rect::make(r.midX() - d / 2, r.midY() - d / 2, d, d));
 }
 

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "Platform/Graphics/CairoSupport.h"
 #include "Platform/Graphics/Effects.h"
@@ -32,7 +33,7 @@ std::size_t hashOf(const Path& shape, const Color& color, double sigma) {
             mix(h, p.y);
         }
     }
-    for (double v : {color.red, color.green, color.blue, color.opacity, sigma}) mix(h, v);
+    for (double v : {color.red, color.green, color.blue, color.alpha, sigma}) mix(h, v);
     return h;
 }
 
@@ -46,10 +47,10 @@ ShadowCache& ShadowCache::shared() {
 }
 
 std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const Color& color, double sigma) {
-    if (caster.isEmpty() || !(color.opacity > 0) || !(sigma >= 0) || !std::isfinite(sigma)) return std::nullopt;
+    if (caster.isEmpty() || !(color.alpha > 0) || !(sigma >= 0) || !std::isfinite(sigma)) return std::nullopt;
     Rect b = caster.bounds();
     if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) || !std::isfinite(b.maxY()) ||
-        b.width() > 1e6 || b.height() > 1e6)
+        b.width > 1e6 || b.height > 1e6)
         return std::nullopt;
 
     // Placed on whole pixels, with room for the blur to fade out.
@@ -74,7 +75,7 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
         auto [from, to] = index_.equal_range(hash);
         for (auto it = from; it != to; ++it) {
             Entry& e = *it->second;
-            if (e.sigma == sigma && e.color == color && e.shape == shape) {
+            if (!e.fromAlpha && e.sigma == sigma && e.color == color && e.shape == shape) {
                 ++hits_;
                 lru_.splice(lru_.begin(), lru_, it->second);
                 return placedAt(e.placed);
@@ -114,15 +115,75 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     auto [from, to] = index_.equal_range(hash);
     bool present = std::any_of(from, to, [&](const auto& kv) {
         const Entry& e = *kv.second;
-        return e.sigma == sigma && e.color == color && e.shape == shape;
+        return !e.fromAlpha && e.sigma == sigma && e.color == color && e.shape == shape;
     });
     if (!present && bytes <= limit_) {
-        lru_.push_front(Entry{hash, std::move(shape), color, sigma, placed, bytes});
+        lru_.push_front(Entry{hash, false, std::move(shape), {}, {}, {}, color, sigma, placed, bytes});
         index_.emplace(hash, lru_.begin());
         bytes_ += bytes;
         trimLocked();
     }
     return placedAt(placed);
+}
+
+ReducedImage ShadowCache::shadowFromAlpha(const Image& pixels, PixelRect shape, const Color& color, double sigma,
+                                          PixelRect region) {
+    auto fresh = [&] { return shadowFrom(pixels, color, sigma, region); };
+    if (pixels.isEmpty() || shape.width <= 0 || shape.height <= 0 || shape.x < 0 || shape.y < 0 ||
+        shape.x + shape.width > pixels.pixelWidth() || shape.y + shape.height > pixels.pixelHeight() ||
+        std::size_t(shape.width) * std::size_t(shape.height) > largestKept)
+        return fresh();
+
+    // Everything the shadow depends on: the alpha inside the shape, and the
+    // region's place and size around it.
+    PixelRect around{region.x - shape.x, region.y - shape.y, region.width, region.height};
+    std::vector<std::uint8_t> alpha(std::size_t(shape.width) * std::size_t(shape.height));
+    const std::uint8_t* data = pixels.data();
+    for (int y = 0; y < shape.height; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(shape.y + y) * pixels.stride()) + shape.x;
+        std::uint8_t* out = alpha.data() + std::size_t(y) * std::size_t(shape.width);
+        for (int x = 0; x < shape.width; ++x) out[x] = std::uint8_t(row[x] >> 24);
+    }
+    std::size_t hash =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(alpha.data()), alpha.size()));
+    for (double v : {color.red, color.green, color.blue, color.alpha, sigma, double(shape.width), double(around.x),
+                     double(around.y), double(around.width), double(around.height)})
+        mix(hash, v);
+    auto same = [&](const Entry& e) {
+        return e.fromAlpha && e.sigma == sigma && e.color == color && e.alphaShape.width == shape.width &&
+               e.alphaShape.height == shape.height && e.alphaRegion == around && e.alpha == alpha;
+    };
+    {
+        std::lock_guard lock(mutex_);
+        auto [from, to] = index_.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            if (!same(*it->second)) continue;
+            ++hits_;
+            lru_.splice(lru_.begin(), lru_, it->second);
+            const Placed& p = it->second->placed;
+            return {p.image, p.factor};
+        }
+    }
+
+    // Made outside the lock: other canvases go on meanwhile. Nobody draws
+    // into a shadow once made, so the kept image is shared as it is.
+    ReducedImage made = fresh();
+    if (made.image.isEmpty()) return made;
+    std::size_t bytes = std::size_t(made.image.stride()) * std::size_t(made.image.pixelHeight()) + alpha.size();
+    std::lock_guard lock(mutex_);
+    ++renders_;
+    auto [from, to] = index_.equal_range(hash);
+    bool present = std::any_of(from, to, [&](const auto& kv) { return same(*kv.second); });
+    if (!present && bytes <= limit_) {
+        PixelRect sized{0, 0, shape.width, shape.height};
+        lru_.push_front(Entry{
+            hash, true, {}, std::move(alpha), sized, around, color, sigma, {made.image, 0, 0, made.factor}, bytes});
+        index_.emplace(hash, lru_.begin());
+        bytes_ += bytes;
+        trimLocked();
+    }
+    return made;
 }
 
 void ShadowCache::trimLocked() {

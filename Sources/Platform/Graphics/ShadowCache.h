@@ -4,8 +4,10 @@
 // redraws its panes on every frame of an animation or a scroll while their
 // shapes stay put: keyed by the shape in pixels (relative to whole-pixel
 // placement, so moving it by whole pixels reuses it), the deviation and the
-// colour, an unchanged shadow is blurred once. Entries are dropped least
-// recently used first past a byte limit. Safe to use from several threads.
+// colour, an unchanged shadow is blurred once. Shadows cast from a layer's
+// alpha are kept the same way, by the alpha values themselves. Entries are
+// dropped least recently used first past a byte limit. Safe to use from
+// several threads.
 
 #include <cstddef>
 #include <list>
@@ -13,8 +15,10 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Effects.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Path.h"
 
@@ -50,6 +54,14 @@ public:
     // unbounded caster, a clear colour, or a shadow too large to keep.
     std::optional<Placed> shadow(const Path& caster, const Color& color, double sigma);
 
+    // The shadow `shadowFrom(pixels, color, sigma, region)` casts, where
+    // `shape` holds every pixel of `pixels` that is not clear and lies in
+    // `region`. Kept by the alpha values inside `shape` (and the region's
+    // place around it): a layer whose pixels stay the same, drawn again,
+    // casts its shadow once. Made afresh, and not kept, past the size limit.
+    ReducedImage shadowFromAlpha(const Image& pixels, PixelRect shape, const Color& color, double sigma,
+                                 PixelRect region);
+
     Stats stats() const;
     void clear();
     // Drops entries at once if the cache holds more than the new limit.
@@ -58,7 +70,12 @@ public:
 private:
     struct Entry {
         std::size_t hash;
+        bool fromAlpha = false;
         Path shape;  // relative to the placement
+        // Cast from alpha: the alpha values inside the shape's rectangle,
+        // row by row, and the region relative to that rectangle.
+        std::vector<std::uint8_t> alpha;
+        PixelRect alphaShape, alphaRegion;
         Color color;
         double sigma;
         Placed placed;  // x, y relative to the shape's placement

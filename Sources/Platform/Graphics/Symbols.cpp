@@ -298,7 +298,7 @@ bool draw(Canvas& canvas, std::string_view name, const Rect& box, const SymbolSt
     auto found = designs().find(name);
     if (found == designs().end()) return false;
     Rect frame = box.standardized();
-    double side = std::min(frame.width(), frame.height());
+    double side = std::min(frame.width, frame.height);
     if (side <= 0) return true;
     double k = side / grid;
     AffineTransform place = AffineTransform::scaling(k, k).then(

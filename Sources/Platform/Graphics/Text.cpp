@@ -133,7 +133,7 @@ Attempt layOut(const std::vector<TextRun>& runs, const std::string& text, const 
                    pango_attr_foreground_new(channel16(run.color->red), channel16(run.color->green),
                                              channel16(run.color->blue)),
                    offset, end);
-            insert(attrs, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel16(run.color->opacity))), offset,
+            insert(attrs, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel16(run.color->alpha))), offset,
                    end);
         }
         if (run.underline || style.underline)
@@ -333,7 +333,7 @@ void TextLayout::draw(Canvas& canvas, Point origin, std::optional<Color> color) 
     cairo_t* cr = canvas.native();
     cairo_save(cr);
     Color c = color.value_or(impl_->color);
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.opacity);
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
     cairo_translate(cr, origin.x - double(impl_->logical.x) / PANGO_SCALE,
                     origin.y - double(impl_->logical.y) / PANGO_SCALE);
     pango_cairo_show_layout(cr, impl_->layout);

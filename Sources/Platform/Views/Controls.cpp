@@ -550,7 +550,7 @@ public:
         bool lit = *hovered && environment().isEnabled;
         View row =
             item_.environment<MenuItemKey>(true).frame({.maxWidth = infinity, .alignment = Alignment::leading()});
-        if (lit) row = row.foreground(RGBA{1, 1, 1, 1});
+        if (lit) row = row.foreground(Color::white());
         return row.background(Shape::roundedRectangle(4).fill(lit ? Color::rgb8(10, 100, 230) : Color::clear()))
             .contentShape(Shape::rectangle())
             .onHover([hovered](bool inside) { hovered.set(inside); });
@@ -627,7 +627,7 @@ View DatePicker::body() const {
     auto segment = [&](int which, std::string text) {
         bool lit = *focused && *field == which && enabled;
         View v = View(Text(std::move(text))).font(Font::system(13).monospacedDigit()).padding(EdgeInsets{1, 2, 1, 2});
-        if (lit) v = v.foreground(RGBA{1, 1, 1, 1});
+        if (lit) v = v.foreground(Color::white());
         return v.background(Shape::roundedRectangle(3).fill(lit ? Color::rgb8(10, 100, 230) : Color::clear()))
             .contentShape(Shape::rectangle())
             .onTapGesture([field, which] { field.set(which); });
@@ -687,11 +687,11 @@ View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children) {
 namespace {
 struct SymbolNode final : Node {
     std::string name;
-    std::optional<RGBA> secondary;
+    std::optional<Color> secondary;
     Size sizeThatFits(Element& e, ProposedSize) const override { return symbolSize(e.env->font.size); }
     void draw(Element& e, Painter& painter) const override {
         auto fg = e.env->foreground();
-        auto c = e.animate(channelFill, {fg.r, fg.g, fg.b, fg.a});
+        auto c = e.animate(channelFill, {fg.red, fg.green, fg.blue, fg.alpha});
         std::optional<Color> second;
         if (secondary) second = Color(*secondary);
         painter.symbol(name, e.presentedFrame, e.env->font, Color(c[0], c[1], c[2], c[3]), second);
@@ -706,7 +706,7 @@ struct SymbolNode final : Node {
 };
 }  // namespace
 
-View Symbol(std::string name, std::optional<RGBA> secondary) {
+View Symbol(std::string name, std::optional<Color> secondary) {
     auto n = std::make_shared<SymbolNode>();
     n->name = std::move(name);
     n->secondary = secondary;
@@ -863,7 +863,7 @@ struct MaterialNode final : Node {
         d.addRect(e.presentedFrame);
         Color tint = materialTint(material, e.env->colorScheme);
         // Under Reduce Transparency a material is its tint made solid.
-        if (opaque || e.env->reduceTransparency) tint.a = 1;
+        if (opaque || e.env->reduceTransparency) tint.alpha = 1;
         painter.fill(d, tint, e.presentedFrame);
     }
     void describe(const Element&, AccessibilityNode& n) const override { n.hidden = true; }

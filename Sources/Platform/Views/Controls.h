@@ -238,7 +238,7 @@ View CustomLayout(std::shared_ptr<const Layout> layout, ViewList children);
 // A named symbol of the interface's set ("checkmark", "chevron.down" …),
 // sized and weighted by the font and tinted with the foreground colour; a
 // filled symbol's inner mark takes `secondary` when given.
-View Symbol(std::string name, std::optional<RGBA> secondary = std::nullopt);
+View Symbol(std::string name, std::optional<Color> secondary = std::nullopt);
 // The square a symbol takes at a point size.
 Size symbolSize(double pointSize);
 

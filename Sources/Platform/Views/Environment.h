@@ -35,10 +35,10 @@ struct EnvironmentValues {
 
     // The colour of text and of shapes drawn in the foreground style;
     // absent: black in light, white in dark.
-    std::optional<RGBA> foregroundColor;
-    RGBA foreground() const {
+    std::optional<Color> foregroundColor;
+    Color foreground() const {
         if (foregroundColor) return *foregroundColor;
-        return colorScheme == ColorScheme::dark ? RGBA{1, 1, 1, 1} : RGBA{0, 0, 0, 1};
+        return colorScheme == ColorScheme::dark ? Color::white() : Color::black();
     }
 
     // Text defaults inherited by every text below.

@@ -17,23 +17,6 @@ namespace tarnhollow::platform::views {
 
 class View;
 
-// sRGB colour with opacity.
-struct Color : RGBA {
-    Color() = default;
-    constexpr Color(double r_, double g_, double b_, double a_ = 1) : RGBA{r_, g_, b_, a_} {}
-    Color(const RGBA& c) : RGBA(c) {}  // NOLINT
-    // Components as bytes 0…255.
-    static Color rgb8(int r, int g, int b, double opacity = 1) { return {r / 255.0, g / 255.0, b / 255.0, opacity}; }
-    static Color hex(std::uint32_t rgb, double opacity = 1) {
-        return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, opacity};
-    }
-    static Color white(double level = 1, double opacity = 1) { return {level, level, level, opacity}; }
-    static Color black(double opacity = 1) { return {0, 0, 0, opacity}; }
-    static Color clear() { return {0, 0, 0, 0}; }
-    Color opacity(double factor) const { return {r, g, b, a * factor}; }
-    friend bool operator==(const Color&, const Color&) = default;
-};
-
 struct GradientStop {
     Color color;
     double location = 0;

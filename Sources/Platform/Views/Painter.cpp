@@ -117,7 +117,7 @@ std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& af
     }
     std::vector<Rect> damage;
     auto add = [&](Rect r) {
-        if (r.empty()) return;
+        if (r.isEmpty()) return;
         for (auto& d : damage) {
             if (d.intersects(r)) {
                 d = d.unionWith(r);
@@ -331,7 +331,7 @@ void TextNode::draw(Element& e, Painter& painter) const {
     auto req = request(
         e, e.presentedFrame.width >= ideal.size.width - 0.01 ? std::nullopt : std::optional(e.presentedFrame.width));
     auto fg = e.env->foreground();
-    auto c = e.animate(channelText, {fg.r, fg.g, fg.b, fg.a});
+    auto c = e.animate(channelText, {fg.red, fg.green, fg.blue, fg.alpha});
     Color color(c[0], c[1], c[2], c[3]);
     // A content change still fading: the old text out, the new one in.
     auto fade = e.channels.find(channelText + 1);
@@ -373,7 +373,7 @@ void ShapeNode::draw(Element& e, Painter& painter) const {
     Paint p = paint;
     if (std::holds_alternative<ForegroundStyle>(p)) p = Color(e.env->foreground());
     if (auto* c = std::get_if<Color>(&p)) {
-        auto v = e.animate(channelFill, {c->r, c->g, c->b, c->a});
+        auto v = e.animate(channelFill, {c->red, c->green, c->blue, c->alpha});
         p = Color(v[0], v[1], v[2], v[3]);
     }
     if (mode == Mode::fill) {
@@ -395,7 +395,7 @@ bool ShapeNode::hitsOwnContent(const Element& e, Point p) const { return shape.c
 void EffectNode::update(Element& e, ViewGraph&) const {
     if (kind == Kind::foreground) {
         auto changed = std::make_shared<EnvironmentValues>(*e.env);
-        changed->foregroundColor = RGBA{values[0], values[1], values[2], values[3]};
+        changed->foregroundColor = Color{values[0], values[1], values[2], values[3]};
         e.env = std::move(changed);
     }
     e.reconcile(children);
@@ -454,7 +454,9 @@ View effect(const View& v, EffectNode::Kind k, std::vector<double> values, UnitP
 }
 }  // namespace
 
-View View::foreground(RGBA c) const { return effect(*this, EffectNode::Kind::foreground, {c.r, c.g, c.b, c.a}); }
+View View::foreground(Color c) const {
+    return effect(*this, EffectNode::Kind::foreground, {c.red, c.green, c.blue, c.alpha});
+}
 View View::opacity(double v) const { return effect(*this, EffectNode::Kind::opacity, {v}); }
 View View::brightness(double v) const { return effect(*this, EffectNode::Kind::brightness, {v}); }
 View View::saturation(double v) const { return effect(*this, EffectNode::Kind::saturation, {v}); }
@@ -466,12 +468,12 @@ View View::rotationEffect(double r, UnitPoint a) const { return effect(*this, Ef
 View View::blur(double radius, bool opaque) const {
     return effect(*this, EffectNode::Kind::blur, {radius}, {}, opaque);
 }
-View View::shadow(RGBA c, double radius, double x, double y) const {
-    return effect(*this, EffectNode::Kind::shadow, {c.r, c.g, c.b, c.a, radius, x, y});
+View View::shadow(Color c, double radius, double x, double y) const {
+    return effect(*this, EffectNode::Kind::shadow, {c.red, c.green, c.blue, c.alpha, radius, x, y});
 }
-View View::shadow(RGBA c, double radius, double x, double y, const Shape& caster) const {
+View View::shadow(Color c, double radius, double x, double y, const Shape& caster) const {
     auto n = std::make_shared<EffectNode>(*this, EffectNode::Kind::shadow);
-    n->values = {c.r, c.g, c.b, c.a, radius, x, y};
+    n->values = {c.red, c.green, c.blue, c.alpha, radius, x, y};
     n->shape = caster;
     return View(n);
 }

@@ -11,26 +11,20 @@ namespace g = graphics;
 
 namespace {
 
-g::Color toColor(const RGBA& c) { return g::Color{c.r, c.g, c.b, c.a}; }
-g::Point toPoint(Point p) { return {p.x, p.y}; }
-g::Rect toRect(const Rect& r) { return g::Rect::make(r.x, r.y, r.width, r.height); }
-g::UnitPoint toUnit(UnitPoint u) { return {u.x, u.y}; }
-
 g::Gradient toGradient(const std::vector<GradientStop>& stops) {
     g::Gradient out;
-    for (const auto& s : stops) out.stops.push_back({toColor(s.color), s.location});
+    for (const auto& s : stops) out.stops.push_back({s.color, s.location});
     return out;
 }
 
 g::Paint toPaint(const Paint& p, const Rect& frame) {
-    if (auto* c = std::get_if<Color>(&p)) return toColor(*c);
+    if (auto* c = std::get_if<Color>(&p)) return *c;
     if (auto* l = std::get_if<LinearGradient>(&p))
-        return g::LinearGradient::in(toRect(frame), toGradient(l->stops), toUnit(l->start), toUnit(l->end));
+        return g::LinearGradient::in(frame, toGradient(l->stops), l->start, l->end);
     if (auto* r = std::get_if<RadialGradient>(&p))
-        return g::RadialGradient{toGradient(r->stops), toPoint(r->center.in(frame)), r->startRadius, r->endRadius};
+        return g::RadialGradient{toGradient(r->stops), r->center.in(frame), r->startRadius, r->endRadius};
     if (auto* e = std::get_if<EllipticalGradient>(&p))
-        return g::EllipticalGradient{toGradient(e->stops), toRect(frame), toUnit(e->center), e->startFraction / 2,
-                                     e->endFraction / 2};
+        return g::EllipticalGradient{toGradient(e->stops), frame, e->center, e->startFraction / 2, e->endFraction / 2};
     return g::Color::black();
 }
 
@@ -39,14 +33,14 @@ g::Path toPath(const PathData& data) {
     std::size_t i = 0;
     for (auto v : data.verbs) {
         switch (v) {
-            case PathData::Verb::move: path.moveTo(toPoint(data.points[i++])); break;
-            case PathData::Verb::line: path.lineTo(toPoint(data.points[i++])); break;
+            case PathData::Verb::move: path.moveTo(data.points[i++]); break;
+            case PathData::Verb::line: path.lineTo(data.points[i++]); break;
             case PathData::Verb::quad:
-                path.quadTo(toPoint(data.points[i]), toPoint(data.points[i + 1]));
+                path.quadTo(data.points[i], data.points[i + 1]);
                 i += 2;
                 break;
             case PathData::Verb::cubic:
-                path.cubicTo(toPoint(data.points[i]), toPoint(data.points[i + 1]), toPoint(data.points[i + 2]));
+                path.cubicTo(data.points[i], data.points[i + 1], data.points[i + 2]);
                 i += 3;
                 break;
             case PathData::Verb::close: path.closeSubpath(); break;
@@ -111,7 +105,7 @@ g::TextLayout layoutText(const TextRequest& request, std::optional<double> width
             f.monospacedDigits = run.font->monospacedDigits;
             r.font = f;
         }
-        if (run.color) r.color = toColor(*run.color);
+        if (run.color) r.color = *run.color;
         if (run.tracking != 0) r.tracking = run.tracking;
         r.underline = run.underline;
         r.strikethrough = run.strikethrough;
@@ -133,8 +127,11 @@ g::TextLayout layoutText(const TextRequest& request, std::optional<double> width
 }
 
 namespace {
-std::size_t hashOf(const TextRequest& r) {
-    std::size_t h = std::hash<double>{}(r.width.value_or(-1)) ^ (std::hash<int>{}(r.lineLimit.value_or(-1)) << 1);
+
+// Everything of a request that the layout depends on, with `width` in place
+// of the request's own.
+std::size_t hashOf(const TextRequest& r, std::optional<double> width) {
+    std::size_t h = std::hash<double>{}(width.value_or(-1)) ^ (std::hash<int>{}(r.lineLimit.value_or(-1)) << 1);
     for (const auto& run : r.runs) {
         h = h * 31 + std::hash<std::string>{}(run.text);
         if (run.font) h = h * 31 + std::hash<double>{}(run.font->size) + static_cast<std::size_t>(run.font->weight);
@@ -142,14 +139,67 @@ std::size_t hashOf(const TextRequest& r) {
     }
     return h;
 }
+
+bool sameLayout(const TextRequest& a, std::optional<double> aWidth, const TextRequest& b,
+                std::optional<double> bWidth) {
+    return aWidth == bWidth && a.runs == b.runs && a.lineLimit == b.lineLimit && a.lineSpacing == b.lineSpacing &&
+           a.alignment == b.alignment && a.truncation == b.truncation && a.minimumScaleFactor == b.minimumScaleFactor;
+}
+
 }  // namespace
 
+TextLayoutCache& TextLayoutCache::shared() {
+    // Never destroyed: layouts may be asked for during static destruction.
+    static auto* cache = new TextLayoutCache();
+    return *cache;
+}
+
+g::TextLayout TextLayoutCache::layout(const TextRequest& request, std::optional<double> width) {
+    std::size_t hash = hashOf(request, width);
+    std::lock_guard guard(mutex_);
+    auto [first, last] = index_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        auto entry = it->second;
+        if (!sameLayout(entry->request, entry->width, request, width)) continue;
+        ++hits_;
+        lru_.splice(lru_.begin(), lru_, entry);
+        return entry->layout;
+    }
+    ++layouts_;
+    auto made = layoutText(request, width);
+    lru_.push_front(Entry{hash, request, width, made});
+    index_.emplace(hash, lru_.begin());
+    while (lru_.size() > limit_) {
+        auto& oldest = lru_.back();
+        auto [from, to] = index_.equal_range(oldest.hash);
+        for (auto it = from; it != to; ++it) {
+            if (&*it->second == &oldest) {
+                index_.erase(it);
+                break;
+            }
+        }
+        lru_.pop_back();
+    }
+    return made;
+}
+
+TextLayoutCache::Stats TextLayoutCache::stats() const {
+    std::lock_guard guard(mutex_);
+    return {layouts_, hits_, lru_.size()};
+}
+
+void TextLayoutCache::clear() {
+    std::lock_guard guard(mutex_);
+    index_.clear();
+    lru_.clear();
+}
+
 TextMetrics GraphicsTextMeasurer::measure(const TextRequest& request) {
-    auto key = hashOf(request);
+    auto key = hashOf(request, request.width);
     auto& bucket = cache_[key];
     for (const auto& [r, m] : bucket)
         if (r == request) return m;
-    auto layout = layoutText(request, request.width);
+    auto layout = TextLayoutCache::shared().layout(request, request.width);
     TextMetrics m;
     m.size = {layout.size().width, layout.size().height};
     m.firstBaseline = layout.firstBaseline();
@@ -194,13 +244,12 @@ std::vector<TextLineMetrics> GraphicsTextMeasurer::lines(const TextRequest& requ
 }
 
 TextHit GraphicsTextMeasurer::hitTest(const TextRequest& request, Point point) {
-    auto hit = drawnLayout(request).hitTest({point.x, point.y});
+    auto hit = drawnLayout(request).hitTest(point);
     return {hit.character, hit.boundary};
 }
 
 Rect GraphicsTextMeasurer::caretRect(const TextRequest& request, std::size_t index) {
-    auto r = drawnLayout(request).caretRect(index);
-    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+    return drawnLayout(request).caretRect(index);
 }
 
 void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
@@ -240,13 +289,13 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                     fx.blurRadius = l.blur;
                     fx.blurEdges = l.blurOpaque ? g::EdgeMode::clamp : g::EdgeMode::transparent;
                     if (l.contentBounds)
-                        fx.bounds = toRect(*l.contentBounds);
+                        fx.bounds = *l.contentBounds;
                     else if (l.blurOpaque)
-                        fx.bounds = toRect(op.bounds);
+                        fx.bounds = op.bounds;
                     fx.brightness = l.brightness;
                     fx.saturation = l.saturation;
                     if (l.shadow) {
-                        fx.shadow = g::Shadow{toColor(l.shadow->color), l.shadow->radius, {l.shadow->x, l.shadow->y}};
+                        fx.shadow = g::Shadow{l.shadow->color, l.shadow->radius, {l.shadow->x, l.shadow->y}};
                         if (l.shadow->caster) fx.shadow->caster = toPath(*l.shadow->caster);
                     }
                     canvas.beginLayer(fx);
@@ -264,7 +313,7 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 if (p.layer) {
                     if (p.mask) {
                         canvas.beginMask();
-                        canvas.fill(toRect(p.maskRect), toPaint(*p.mask, p.maskRect));
+                        canvas.fill(p.maskRect, toPaint(*p.mask, p.maskRect));
                     }
                     canvas.endLayer();
                 }
@@ -281,16 +330,16 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 break;
             case DrawOp::Kind::text: {
                 if (outside) break;
-                auto layout = layoutText(op.text, drawnWrapWidth(op.text, op.rect.width));
-                canvas.drawText(layout, {op.rect.x, op.rect.y}, toColor(op.textColor));
+                auto layout = TextLayoutCache::shared().layout(op.text, drawnWrapWidth(op.text, op.rect.width));
+                canvas.drawText(layout, {op.rect.x, op.rect.y}, op.textColor);
                 break;
             }
             case DrawOp::Kind::image: {
                 if (outside || op.raster.isEmpty()) break;
                 std::optional<g::Rect> source;
-                if (op.source) source = toRect(*op.source);
-                canvas.drawImage(op.raster, toRect(op.rect),
-                                 op.highQuality ? g::Interpolation::high : g::Interpolation::low, source);
+                if (op.source) source = *op.source;
+                canvas.drawImage(op.raster, op.rect, op.highQuality ? g::Interpolation::high : g::Interpolation::low,
+                                 source);
                 break;
             }
             case DrawOp::Kind::symbol: {
@@ -298,15 +347,15 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 g::SymbolStyle style;
                 style.pointSize = op.symbolFont.size;
                 style.weight = static_cast<g::Weight>(op.symbolFont.weight);
-                style.color = toColor(op.textColor);
-                if (op.secondary) style.secondary = toColor(*op.secondary);
-                g::symbols::draw(canvas, op.image, toRect(op.rect), style);
+                style.color = op.textColor;
+                if (op.secondary) style.secondary = *op.secondary;
+                g::symbols::draw(canvas, op.image, op.rect, style);
                 break;
             }
             case DrawOp::Kind::canvas: {
                 if (outside || !op.canvas) break;
                 canvas.save();
-                canvas.clip(toRect(op.rect));
+                canvas.clip(op.rect);
                 canvas.translate(op.rect.x, op.rect.y);
                 CanvasAdapter adapter(canvas);
                 op.canvas(adapter, {0, 0, op.rect.width, op.rect.height});

@@ -2,6 +2,9 @@
 // measured by the same text layout that draws it.
 #pragma once
 
+#include <cstddef>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -22,7 +25,50 @@ graphics::TextLayout layoutText(const TextRequest& request, std::optional<double
 // character (none when the request does not wrap).
 std::optional<double> drawnWrapWidth(const TextRequest& request, double rectWidth);
 
-// Measures with pango (the fonts the host draws with); results are cached.
+// Text layouts by what they lay out and the width they wrap at, shared by
+// measuring and drawing and by every host: a text is laid out once when it
+// is measured and drawn with that same layout, and a sheet built again (or
+// a list scrolled back) finds the layouts its texts had. Least recently used
+// layouts are dropped past `limit` entries. Safe to use from several threads.
+class TextLayoutCache {
+public:
+    explicit TextLayoutCache(std::size_t limit = 2048) : limit_(limit) {}
+    TextLayoutCache(const TextLayoutCache&) = delete;
+    TextLayoutCache& operator=(const TextLayoutCache&) = delete;
+
+    // The one measurers and hosts use.
+    static TextLayoutCache& shared();
+
+    // `layoutText(request, width)`, laid out once while it stays cached.
+    graphics::TextLayout layout(const TextRequest& request, std::optional<double> width);
+
+    struct Stats {
+        std::size_t layouts = 0;  // laid out (misses)
+        std::size_t hits = 0;
+        std::size_t entries = 0;
+    };
+    Stats stats() const;
+    void clear();
+
+private:
+    struct Entry {
+        std::size_t hash;
+        TextRequest request;  // its width unused: `width` is the one laid out at
+        std::optional<double> width;
+        graphics::TextLayout layout;
+    };
+    using List = std::list<Entry>;
+
+    mutable std::mutex mutex_;
+    std::size_t limit_;
+    std::size_t layouts_ = 0;
+    std::size_t hits_ = 0;
+    List lru_;  // most recently used first
+    std::unordered_multimap<std::size_t, List::iterator> index_;
+};
+
+// Measures with pango (the fonts the host draws with), with the layouts of
+// the shared TextLayoutCache; results are cached.
 class GraphicsTextMeasurer final : public TextMeasurer {
 public:
     TextMetrics measure(const TextRequest& request) override;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/Color.h"
 #include "Platform/Views/Geometry.h"
 
 namespace tarnhollow::platform::views {
@@ -50,16 +51,13 @@ struct Font {
 enum class TextAlignment { leading, center, trailing };
 enum class Truncation { tail, middle, head };
 
-// sRGB components, not premultiplied, 0…1.
-struct RGBA {
-    double r = 0, g = 0, b = 0, a = 1;
-    friend bool operator==(const RGBA&, const RGBA&) = default;
-};
+// Views draw with the graphics layer's colour: sRGB, not premultiplied.
+using graphics::Color;
 
 struct TextRun {
     std::string text;
-    std::optional<Font> font;   // inherits the text's font when absent
-    std::optional<RGBA> color;  // inherits the foreground when absent
+    std::optional<Font> font;    // inherits the text's font when absent
+    std::optional<Color> color;  // inherits the foreground when absent
     double tracking = 0;
     bool uppercase = false;
     bool underline = false;

@@ -132,7 +132,7 @@ struct EditorNode final : Node {
     void draw(Element& e, Painter& painter) const override {
         auto& m = e.graph.measurer();
         const Rect frame = e.presentedFrame, r = linesRect(frame);
-        const RGBA fg = e.env->foreground();
+        const Color fg = e.env->foreground();
         const auto req = request(e, state.text, r.width);
         if (background) {
             PathData ground;

@@ -251,7 +251,7 @@ public:
     View colorScheme(ColorScheme scheme) const;
 
     // Drawing effects (each animatable).
-    View foreground(RGBA color) const;
+    View foreground(Color color) const;
     View opacity(double value) const;
     View brightness(double amount) const;
     View saturation(double amount) const;
@@ -259,11 +259,11 @@ public:
     View scaleEffect(double sx, double sy, UnitPoint anchor) const;
     View rotationEffect(double radians, UnitPoint anchor = UnitPoint::center()) const;
     View blur(double radius, bool opaque = false) const;
-    View shadow(RGBA color, double radius, double x = 0, double y = 0) const;
+    View shadow(Color color, double radius, double x = 0, double y = 0) const;
     // The shadow `caster` (laid out in the view's frame) casts, in place of
     // the one cast by what the view draws: for views that fill the shape
     // opaquely. Blurred once and kept while the shape, radius and colour stay.
-    View shadow(RGBA color, double radius, double x, double y, const Shape& caster) const;
+    View shadow(Color color, double radius, double x, double y, const Shape& caster) const;
     View clipShape(const Shape& shape, bool antialiased = true) const;
     View clipped(bool antialiased = true) const;
     // Masks the view by a gradient's alpha over its bounds.
@@ -399,7 +399,7 @@ public:
             if (!r.font) r.font = f;
         return t;
     }
-    Text foreground(RGBA c) const {
+    Text foreground(Color c) const {
         auto t = *this;
         for (auto& r : t.runs_)
             if (!r.color) r.color = c;

@@ -53,6 +53,7 @@ std::vector<Rect> ViewHost::render() {
     rendering_ = true;
     if (graph_->needsUpdate()) graph_->update();  // re-enters render through onUpdated: guarded
     DisplayList next;
+    next.ops.reserve(list_.ops.size());  // ops are large: grown once, not moved at every doubling
     Painter painter(next);
     paintElement(graph_->root(), painter);
     graph_->collectRemoved();
@@ -72,7 +73,7 @@ std::vector<Rect> ViewHost::render() {
             double x0 = std::floor(d.x * scale_) / scale_, y0 = std::floor(d.y * scale_) / scale_;
             double x1 = std::ceil(d.maxX() * scale_) / scale_, y1 = std::ceil(d.maxY() * scale_) / scale_;
             Rect r = Rect{x0, y0, x1 - x0, y1 - y0}.intersection({0, 0, size_.width, size_.height});
-            if (r.empty()) continue;
+            if (r.isEmpty()) continue;
             d = r;
             canvas.save();
             canvas.clip(graphics::Rect::make(r.x, r.y, r.width, r.height), false);

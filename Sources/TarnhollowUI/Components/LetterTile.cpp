@@ -49,9 +49,9 @@ std::optional<platform::graphics::Image> letterIcon(const std::string& name, int
     double s = pixels;
     return g::render({s, s}, 1, [&](g::Canvas& c) {
         auto tile = g::Rect::make(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
-        auto shape = g::Path::roundedRect(tile, tile.width() * 0.225, g::CornerStyle::continuous);
-        g::Color top{tint.r * 0.75 + 0.25, tint.g * 0.75 + 0.25, tint.b * 0.75 + 0.25, 1};
-        g::Color bottom{tint.r * 0.85, tint.g * 0.85, tint.b * 0.85, 1};
+        auto shape = g::Path::roundedRect(tile, tile.width * 0.225, g::CornerStyle::continuous);
+        g::Color top{tint.red * 0.75 + 0.25, tint.green * 0.75 + 0.25, tint.blue * 0.75 + 0.25, 1};
+        g::Color bottom{tint.red * 0.85, tint.green * 0.85, tint.blue * 0.85, 1};
         c.fill(shape, g::LinearGradient::in(tile, g::Gradient{{{top, 0}, {bottom, 1}}}, {0.5, 0}, {0.5, 1}));
         g::TextStyle style;
         style.font = g::Font::system(s * 0.46, g::Weight::bold);

@@ -146,8 +146,7 @@ void SurfaceController::layout() {
     // The visible frame leaves out the menu bar on the primary display.
     Rect visible = screen;
     if (screen.maxY() == primary && screen.minX() == 0) {
-        visible =
-            Rect::make(screen.minX(), screen.minY(), screen.width(), screen.height() - StatusItemController::height);
+        visible = Rect::make(screen.minX(), screen.minY(), screen.width, screen.height - StatusItemController::height);
     }
     auto choice = chooseFrames({*icon, screen, visible}, lastFrames_);
     if (choice.refusal) uiLog().error(*choice.refusal);
@@ -225,9 +224,9 @@ void SurfaceController::layout() {
             }
         }
         if (surface.fillsScreen()) {
-            surface.screenSize = frames.screen.size;
+            surface.screenSize = frames.screen.size();
             const auto fitted = surface.fittedSize();
-            if (surface.visible() && surface.panel().frame().size != fitted) {
+            if (surface.visible() && surface.panel().frame().size() != fitted) {
                 surface.panel().setContentSize(fitted);
                 surface.panel().reanchor();
             }

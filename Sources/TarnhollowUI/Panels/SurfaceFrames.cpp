@@ -7,8 +7,8 @@
 namespace tarnhollow::ui {
 
 bool isSaneWindowFrame(const Rect& frame) {
-    const double x = frame.origin.x, y = frame.origin.y;
-    const double w = frame.size.width, h = frame.size.height;
+    const double x = frame.x, y = frame.y;
+    const double w = frame.width, h = frame.height;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return false;
     if (w < 0 || h < 0 || w > 16384 || h > 16384) return false;
     return std::abs(x) < 1'000'000 && std::abs(y) < 1'000'000;
@@ -16,8 +16,7 @@ bool isSaneWindowFrame(const Rect& frame) {
 
 std::string describe(const Rect& frame) {
     char text[160];
-    std::snprintf(text, sizeof text, "(%g, %g, %g, %g)", frame.origin.x, frame.origin.y, frame.size.width,
-                  frame.size.height);
+    std::snprintf(text, sizeof text, "(%g, %g, %g, %g)", frame.x, frame.y, frame.width, frame.height);
     return text;
 }
 
@@ -81,15 +80,15 @@ TourPointing pointTour(const SurfaceLayout::Input& input, const std::optional<Re
             const SurfaceLayout layout(plain);  // the placement below refers into it
             if (const auto& sheet = layout[SurfaceID::sheet].placement) {
                 const double left = sheet->edge == SurfaceEdge::left ? sheet->x : sheet->x - sheetWidth;
-                pointed = Rect::make(left + sheetAnchor->minX(), sheet->top - sheetAnchor->maxY(), sheetAnchor->width(),
-                                     sheetAnchor->height());
+                pointed = Rect::make(left + sheetAnchor->minX(), sheet->top - sheetAnchor->maxY(), sheetAnchor->width,
+                                     sheetAnchor->height);
             }
         }
     }
     if (pointed) {
         pointing.anchor = pointed;
         pointing.hole = Rect::make(pointed->minX() - input.screen.minX(), input.screen.maxY() - pointed->maxY(),
-                                   pointed->width(), pointed->height());
+                                   pointed->width, pointed->height);
     }
     return pointing;
 }

@@ -184,7 +184,7 @@ SurfaceLayout::SurfaceLayout(const Input& in) {
     // 60 pt), and at least the margin below the screen's top.
     const Rect r = in.updateScreen.value_or(in.visible);
     const double updateTop =
-        std::min(r.midY() + std::min(r.height() * 0.06, 60.0) + in.updateSize.height / 2, r.maxY() - margin);
+        std::min(r.midY() + std::min(r.height * 0.06, 60.0) + in.updateSize.height / 2, r.maxY() - margin);
     at(SurfaceID::update) = {in.updateShown, false,
                              SurfacePlacement{updateTop, r.midX() - in.updateSize.width / 2, SurfaceEdge::left}};
 

@@ -18,7 +18,7 @@ using platform::graphics::Point;
 std::int64_t mainMenuLevel() { return desktop::levelForKey(desktop::LevelKey::mainMenu); }
 
 desktop::Rect toDesktopFrame(const Rect& frame, double primaryHeight) {
-    return {frame.origin.x, primaryHeight - (frame.origin.y + frame.size.height), frame.size.width, frame.size.height};
+    return {frame.x, primaryHeight - (frame.y + frame.height), frame.width, frame.height};
 }
 
 Rect fromDesktopFrame(const desktop::Rect& frame, double primaryHeight) {
@@ -205,8 +205,8 @@ void SurfacePanel::setLevel(std::int64_t level) {
 Rect SurfacePanel::anchored(const Rect& frame) const {
     if (gliding) return frame;
     Rect result = frame;
-    if (anchorTop) result.origin.y = *anchorTop - frame.size.height;
-    if (anchorX) result.origin.x = anchorEdge == SurfaceEdge::right ? *anchorX - frame.size.width : *anchorX;
+    if (anchorTop) result.y = *anchorTop - frame.height;
+    if (anchorX) result.x = anchorEdge == SurfaceEdge::right ? *anchorX - frame.width : *anchorX;
     return result;
 }
 
@@ -230,10 +230,10 @@ void SurfacePanel::safely(const Rect& frame, const std::function<std::string()>&
 bool SurfacePanel::applyFrame(const Rect& frame) {
     if (number_ == 0) return false;
     if (!desktop_->setFrame(number_, toDesktopFrame(frame, primaryDisplayHeight(*desktop_)))) return false;
-    const bool resized = frame.size != frame_.size;
+    const bool resized = frame.size() != frame_.size();
     frame_ = frame;
     if (resized && host_) {
-        host_->setSize({frame.size.width, frame.size.height});
+        host_->setSize({frame.width, frame.height});
         attachBuffer();
         present(host_->render());
     }
@@ -243,8 +243,8 @@ bool SurfacePanel::applyFrame(const Rect& frame) {
 bool SurfacePanel::attachBuffer() {
     buffer_.reset();
     const double scale = host_->scale();
-    const int width = static_cast<int>(std::lround(frame_.size.width * scale));
-    const int height = static_cast<int>(std::lround(frame_.size.height * scale));
+    const int width = static_cast<int>(std::lround(frame_.width * scale));
+    const int height = static_cast<int>(std::lround(frame_.height * scale));
     if (width <= 0 || height <= 0) return false;
     auto buffer = desktop::PixelBuffer::make(width, height);
     if (!buffer) return false;
@@ -275,7 +275,7 @@ void SurfacePanel::setFrame(const Rect& frame, bool display) {
 }
 
 void SurfacePanel::setContentSize(Size size) {
-    const Rect sized{frame_.origin, size};
+    const Rect sized = Rect::make(frame_.x, frame_.y, size.width, size.height);
     safely(
         sized, [] { return std::string("contentSize"); },
         [&] {
@@ -287,7 +287,7 @@ void SurfacePanel::setContentSize(Size size) {
 void SurfacePanel::reanchor() {
     gliding = false;
     const Rect target = anchored(frame_);
-    if (target.origin == frame_.origin) return;
+    if (target.origin() == frame_.origin()) return;
     safely(
         target, [] { return std::string("reanchor"); }, [&] { return applyFrame(target); });
 }
@@ -422,7 +422,7 @@ void SurfaceWindow::contentUpdated() {
     // its anchors holding its top and side edges.
     if (fillsScreen_ || !visible_) return;
     const Size fitted = fittedSize();
-    if (fitted != panel_->frame().size) panel_->setContentSize(fitted);
+    if (fitted != panel_->frame().size()) panel_->setContentSize(fitted);
 }
 
 void SurfaceWindow::finishFade() {
@@ -487,8 +487,7 @@ void SurfaceWindow::show(bool key) {
     finishFade();
     panel_->setAlpha(0);
     const Point offset = reduceMotion() ? Point{0, 0} : entrance;
-    const Rect start =
-        Rect::make(target.origin.x - offset.x, target.origin.y - offset.y, target.size.width, target.size.height);
+    const Rect start = Rect::make(target.x - offset.x, target.y - offset.y, target.width, target.height);
     panel_->setFrameDirect(start, "direct");
     fade(1, duration, nullptr);
     glide_.cancel();
@@ -546,7 +545,7 @@ void SurfaceWindow::glideToPlace() {
     }
     ++generation_;
     panel_->gliding = true;
-    startGlide({generation_, uptime(), glideLength, from, {to.origin.x - from.origin.x, to.origin.y - from.origin.y}});
+    startGlide({generation_, uptime(), glideLength, from, {to.x - from.x, to.y - from.y}});
 }
 
 void SurfaceWindow::startGlide(GlideStep step) {
@@ -571,8 +570,8 @@ void SurfaceWindow::advance(const GlideStep& step) {
         return;
     }
     const double e = ease(t);
-    panel_->setFrameDirect(Rect::make(step.start.origin.x + e * step.offset.x, step.start.origin.y + e * step.offset.y,
-                                      step.start.size.width, step.start.size.height),
+    panel_->setFrameDirect(Rect::make(step.start.x + e * step.offset.x, step.start.y + e * step.offset.y,
+                                      step.start.width, step.start.height),
                            "direct");
 }
 

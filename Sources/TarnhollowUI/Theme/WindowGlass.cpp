@@ -60,7 +60,7 @@ std::optional<g::Image> Backdrop::render() const {
     double k = glass.shapes / 100.0;
     double blur = blurRadius(glass.shapes);
     double q = pixelScale(glass.shapes);
-    int w = static_cast<int>(std::ceil(frame.width() * q)), h = static_cast<int>(std::ceil(frame.height() * q));
+    int w = static_cast<int>(std::ceil(frame.width * q)), h = static_cast<int>(std::ceil(frame.height * q));
     if (w < 1 || h < 1) return std::nullopt;
     int m = static_cast<int>(std::ceil(3 * blur * q));
     g::Image bitmap = g::Image::create(w + 2 * m, h + 2 * m, 1);

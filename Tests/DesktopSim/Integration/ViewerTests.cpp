@@ -141,10 +141,10 @@ TEST_F(Viewer, ShowsBothDisplaysAndPassesAClickThrough) {
         auto [px, py] = inWindow(x, y, width, height);
         return picture->pixel(int(px), int(py));
     };
-    EXPECT_EQ(at(redWindow.x + 100, redWindow.y + 75), Color::rgb(1, 0, 0));  // the red window, scaled down
-    EXPECT_EQ(at(2000, 870), Color::rgb(0, 0, 0));                            // under the second display: nothing
-    EXPECT_NE(at(720, 450), Color::rgb(0, 0, 0));                             // the primary display's wallpaper
-    EXPECT_NE(at(720, 450), Color::rgb(1, 0, 0));
+    EXPECT_EQ(at(redWindow.x + 100, redWindow.y + 75), Color::rgb(1.0, 0, 0));  // the red window, scaled down
+    EXPECT_EQ(at(2000, 870), Color::rgb(0.0, 0, 0));                            // under the second display: nothing
+    EXPECT_NE(at(720, 450), Color::rgb(0.0, 0, 0));                             // the primary display's wallpaper
+    EXPECT_NE(at(720, 450), Color::rgb(1.0, 0, 0));
 
     // A click at the red window's middle, as the viewer's window shows it,
     // reaches the window near its middle (within what one window pixel spans).

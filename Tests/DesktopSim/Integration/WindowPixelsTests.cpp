@@ -78,7 +78,7 @@ TEST(WindowPixels, SharedBufferIsComposedIntoTheScreenshot) {
     ASSERT_EQ(runDesktopCtl(socketPath, {"screenshot", picture}).status, 0);
     auto screen = platform::graphics::Image::loadPNG(picture);
     ASSERT_TRUE(screen) << screen.error();
-    EXPECT_EQ(screen->pixel(250, 240), platform::graphics::Color::rgb(1, 0, 0));
+    EXPECT_EQ(screen->pixel(250, 240), platform::graphics::Color::rgb(1.0, 0, 0));
 
     std::string alone = (folder / "window.png").string();
     ASSERT_EQ(runDesktopCtl(socketPath, {"screenshot", "--window", std::to_string(number), alone}).status, 0);

@@ -28,6 +28,13 @@ TEST(RectTest, IntersectionNeedsAPositiveArea) {
     }
 }
 
+// The protocol's rectangle keys stay x, y, width and height.
+TEST(RectTest, TravelsAsXYWidthAndHeight) {
+    nlohmann::json j = Rect{1.5, -2.0, 30.0, 40.25};
+    EXPECT_EQ(j, (nlohmann::json{{"x", 1.5}, {"y", -2.0}, {"width", 30.0}, {"height", 40.25}}));
+    EXPECT_EQ(j.get<Rect>(), (Rect{1.5, -2.0, 30.0, 40.25}));
+}
+
 TEST(WindowLevelsTest, TableHoldsThePlatformsValuesAndNothingElse) {
     const std::pair<int, Level> table[] = {{2, -2147483627}, {4, 0},  {5, 3},    {7, 20},    {8, 24},
                                            {9, 25},          {10, 8}, {11, 101}, {13, 1000}, {14, 2147483631}};

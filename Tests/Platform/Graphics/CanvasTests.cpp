@@ -18,7 +18,7 @@ struct Rgba {
 Rgba at(const Image& image, int x, int y) {
     Color c = image.pixel(x, y);
     auto byte = [](double v) { return int(std::lround(v * 255)); };
-    return {byte(c.red), byte(c.green), byte(c.blue), byte(c.opacity)};
+    return {byte(c.red), byte(c.green), byte(c.blue), byte(c.alpha)};
 }
 
 void PrintTo(const Rgba& c, std::ostream* os) {
@@ -145,9 +145,9 @@ TEST(Canvas, MaskMultipliesByItsAlpha) {
 TEST(Canvas, ImagesScaleCropAndRoundTripThroughPNG) {
     // A 2×2 picture: red, green / blue, white.
     Image source = render({2, 2}, 1, [](Canvas& c) {
-        c.fill(Rect::make(0, 0, 1, 1), Color::rgb(1, 0, 0));
-        c.fill(Rect::make(1, 0, 1, 1), Color::rgb(0, 1, 0));
-        c.fill(Rect::make(0, 1, 1, 1), Color::rgb(0, 0, 1));
+        c.fill(Rect::make(0, 0, 1, 1), Color::rgb(1.0, 0, 0));
+        c.fill(Rect::make(1, 0, 1, 1), Color::rgb(0.0, 1, 0));
+        c.fill(Rect::make(0, 1, 1, 1), Color::rgb(0.0, 0, 1));
         c.fill(Rect::make(1, 1, 1, 1), Color::white());
     });
     tarnhollow::testing::TempDir dir;

@@ -7,7 +7,7 @@
 namespace tarnhollow::platform::graphics {
 namespace {
 
-double alphaAt(const Image& image, int x, int y) { return image.pixel(x, y).opacity; }
+double alphaAt(const Image& image, int x, int y) { return image.pixel(x, y).alpha; }
 
 // A white half-plane (x ≥ 100) on a 200-pixel-wide strip.
 Image step() {
@@ -76,23 +76,23 @@ TEST(Effects, BrightnessAndSaturation) {
         EXPECT_NEAR(out.red, c.expected.red, 0.012) << c.in.hexString();
         EXPECT_NEAR(out.green, c.expected.green, 0.012) << c.in.hexString();
         EXPECT_NEAR(out.blue, c.expected.blue, 0.012) << c.in.hexString();
-        EXPECT_NEAR(out.opacity, c.expected.opacity, 0.01) << c.in.hexString();
+        EXPECT_NEAR(out.alpha, c.expected.alpha, 0.01) << c.in.hexString();
     }
 }
 
 TEST(Effects, LayerShadowFallsAtItsOffsetUnderTheContent) {
     Rect box = Rect::make(10, 10, 20, 20);
     Image image = render({60, 60}, 2, [&](Canvas& c) {
-        c.beginLayer({.shadow = Shadow{Color::rgb(1, 0, 0, 0.5), 2, {0, 10}}});
-        c.fill(box, Color::rgb(0, 0, 1));
+        c.beginLayer({.shadow = Shadow{Color::rgb(1.0, 0, 0, 0.5), 2, {0, 10}}});
+        c.fill(box, Color::rgb(0.0, 0, 1));
         c.endLayer();
     });
     // Content on top, unchanged.
-    EXPECT_EQ(image.pixel(40, 40), Color::rgb(0, 0, 1));
+    EXPECT_EQ(image.pixel(40, 40), Color::rgb(0.0, 0, 1));
     // Below the box, where only the shadow lies: red at half opacity.
     Color shade = image.pixel(40, 2 * 35);
     EXPECT_NEAR(shade.red, 1, 0.02);
-    EXPECT_NEAR(shade.opacity, 0.5, 0.03);
+    EXPECT_NEAR(shade.alpha, 0.5, 0.03);
     // Above the box: nothing (the shadow moved down).
     EXPECT_EQ(alphaAt(image, 40, 2 * 8), 0);
     // The shadow's edge is soft: one deviation (1 pt = 2 px) beyond its

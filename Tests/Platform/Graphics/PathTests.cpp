@@ -10,8 +10,8 @@ namespace {
 void expectRect(const Rect& r, double x, double y, double w, double h, double tolerance = 1e-6) {
     EXPECT_NEAR(r.minX(), x, tolerance);
     EXPECT_NEAR(r.minY(), y, tolerance);
-    EXPECT_NEAR(r.width(), w, tolerance);
-    EXPECT_NEAR(r.height(), h, tolerance);
+    EXPECT_NEAR(r.width, w, tolerance);
+    EXPECT_NEAR(r.height, h, tolerance);
 }
 
 TEST(Path, ShapesCoverTheirFrames) {

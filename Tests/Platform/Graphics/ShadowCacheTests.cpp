@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "Platform/Graphics/Canvas.h"
 
@@ -29,10 +30,10 @@ TEST(ShadowCache, CastByShapeLooksLikeCastByAlpha) {
     // and on the card, which stays on top.
     for (auto [x, y] : {std::pair{140, 160}, {140, 150}, {60, 100}, {210, 170}, {140, 200}, {140, 100}}) {
         Color a = alpha.pixel(x, y), b = shaped.pixel(x, y);
-        EXPECT_NEAR(a.opacity, b.opacity, 0.02) << x << "," << y;
+        EXPECT_NEAR(a.alpha, b.alpha, 0.02) << x << "," << y;
         EXPECT_NEAR(a.blue, b.blue, 0.03) << x << "," << y;
     }
-    EXPECT_GT(shaped.pixel(140, 170).opacity, 0.05);  // there is a shadow to compare
+    EXPECT_GT(shaped.pixel(140, 170).alpha, 0.05);  // there is a shadow to compare
     EXPECT_EQ(shaped.pixel(140, 100), Color::white());
 }
 
@@ -63,6 +64,57 @@ TEST(ShadowCache, UnchangedShadowIsBlurredOnce) {
         card(c.origin, true, c.radius, c.color);
         EXPECT_EQ(cache.stats().renders, before + 1) << c.name;
     }
+}
+
+bool samePixels(const Image& a, const Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x)
+            if (a.argb(x, y) != b.argb(x, y)) return false;
+    return true;
+}
+
+TEST(ShadowCache, AlphaShadowKeptByTheAlphaItIsCastFrom) {
+    ShadowCache& cache = ShadowCache::shared();
+    cache.clear();
+    Image fresh = card({40, 30}, false);
+    EXPECT_EQ(cache.stats().renders, 1u);
+    Image again = card({40, 30}, false);
+    EXPECT_EQ(cache.stats().hits, 1u);
+    EXPECT_TRUE(samePixels(fresh, again));
+    EXPECT_GT(again.pixel(140, 170).alpha, 0.05);
+
+    // Whole pixels away: the same alpha, placed there.
+    Image moved = card({40.5, 31}, false);
+    EXPECT_EQ(cache.stats().renders, 1u);
+    EXPECT_EQ(moved.argb(141, 172), fresh.argb(140, 170));
+
+    Color ink = Color::rgb(0.1, 0.1, 0.3, 0.4);
+    for (auto [name, origin, radius, color] : {std::tuple{"subpixel move", Point{40.25, 30}, 16.0, ink},
+                                               {"radius", Point{40, 30}, 12.0, ink},
+                                               {"colour", Point{40, 30}, 16.0, Color::rgb(0.1, 0.1, 0.3, 0.5)}}) {
+        std::size_t before = cache.stats().renders;
+        Image changed = card(origin, false, radius, color);
+        EXPECT_EQ(cache.stats().renders, before + 1) << name;
+        cache.clear();
+        EXPECT_TRUE(samePixels(changed, card(origin, false, radius, color))) << name;
+    }
+}
+
+TEST(ShadowCache, AlphaShadowOfOtherAlphaInTheSameBoundsIsNew) {
+    ShadowCache cache;
+    Image a = Image::create(40, 20), b = Image::create(40, 20);
+    for (Image* image : {&a, &b}) {
+        Canvas c(*image);
+        c.fill(Rect::make(0, 0, 40, 20), Color::black(image == &a ? 1.0 : 0.5));
+    }
+    PixelRect shape{0, 0, 40, 20}, region{-7, -7, 54, 34};
+    auto first = cache.shadowFromAlpha(a, shape, Color::black(0.5), 2, region);
+    auto other = cache.shadowFromAlpha(b, shape, Color::black(0.5), 2, region);
+    EXPECT_EQ(cache.stats().renders, 2u);
+    EXPECT_TRUE(samePixels(first.image, shadowFrom(a, Color::black(0.5), 2, region).image));
+    EXPECT_TRUE(samePixels(other.image, shadowFrom(b, Color::black(0.5), 2, region).image));
+    EXPECT_FALSE(samePixels(first.image, other.image));
 }
 
 TEST(ShadowCache, DropsLeastRecentlyUsedPastItsLimit) {
@@ -97,7 +149,7 @@ TEST(ShadowCache, DeclinesWhatItCannotKeep) {
         c.fill(Rect::make(0, 10, 40, 10), Color::white());
         c.endLayer();
     });
-    EXPECT_GT(image.pixel(20, 22).opacity, 0.05);
+    EXPECT_GT(image.pixel(20, 22).alpha, 0.05);
 }
 
 }  // namespace

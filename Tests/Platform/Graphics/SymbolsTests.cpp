@@ -47,12 +47,13 @@ TEST(Symbols, EveryNameTheInterfaceUsesExistsAndInksInsideItsBox) {
         ASSERT_TRUE(symbols::exists(name)) << name;
         Size box = symbols::size(20);
         Image image = render({box.width + 8, box.height + 8}, 2, [&](Canvas& c) {
-            EXPECT_TRUE(symbols::draw(c, name, Rect{{4, 4}, box}, {.pointSize = 20, .weight = Weight::heavy}));
+            EXPECT_TRUE(symbols::draw(c, name, Rect::make(4, 4, box.width, box.height),
+                                      {.pointSize = 20, .weight = Weight::heavy}));
         });
         int inked = 0, outside = 0;
         for (int y = 0; y < image.pixelHeight(); ++y) {
             for (int x = 0; x < image.pixelWidth(); ++x) {
-                if (image.pixel(x, y).opacity == 0) continue;
+                if (image.pixel(x, y).alpha == 0) continue;
                 bool inside = x >= 8 && y >= 8 && x < 8 + 2 * box.width && y < 8 + 2 * box.height;
                 (inside ? inked : outside)++;
             }
@@ -67,13 +68,13 @@ TEST(Symbols, MarksCutOutOrTakeTheSecondColour) {
     int x = int(11.05 * 4), y = int(15.2 * 4);
     Rect box = Rect::make(0, 0, 24, 24);
     Image cut = render({24, 24}, 4, [&](Canvas& c) {
-        c.fill(box, Color::rgb(1, 0, 0));  // what lies below shows through the cut
+        c.fill(box, Color::rgb(1.0, 0, 0));  // what lies below shows through the cut
         symbols::draw(c, "checkmark.circle.fill", box, {.color = Color::black()});
     });
     Image palette = render({24, 24}, 4, [&](Canvas& c) {
         symbols::draw(c, "checkmark.circle.fill", box, {.color = Color::black(), .secondary = Color::white()});
     });
-    EXPECT_EQ(cut.pixel(x, y), Color::rgb(1, 0, 0));
+    EXPECT_EQ(cut.pixel(x, y), Color::rgb(1.0, 0, 0));
     EXPECT_EQ(cut.pixel(4 * 12, 4 * 4), Color::black());  // the disc itself
     EXPECT_EQ(palette.pixel(x, y), Color::white());
 }

@@ -123,7 +123,7 @@ TEST(Text, LinesCoverTheTextAndCaretsHitBackToTheirBoundary) {
         std::size_t row = 0;
         while (row + 1 < lines.size() && lines[row + 1].start <= i) ++row;
         EXPECT_NEAR(caret.minY(), lines[row].top, 0.01);
-        EXPECT_NEAR(caret.size.height, lineHeight, 0.01);
+        EXPECT_NEAR(caret.height, lineHeight, 0.01);
         EXPECT_EQ(layout.hitTest({caret.minX() + 0.5, caret.minY() + lineHeight / 2}).boundary, i);
     }
     // Past the end of a wrapped line the boundary stays on that line, before
@@ -144,7 +144,7 @@ TEST(Text, LinesCoverTheTextAndCaretsHitBackToTheirBoundary) {
     TextLayout empty = TextLayout::make("", style(13), 90);
     ASSERT_EQ(empty.lines().size(), 1u);
     EXPECT_EQ(empty.hitTest({10, 10}), (TextHit{0, 0}));
-    EXPECT_NEAR(empty.caretRect(5).size.height, lineHeight, 0.01) << "clamped into the text";
+    EXPECT_NEAR(empty.caretRect(5).height, lineHeight, 0.01) << "clamped into the text";
 }
 
 TEST(Text, MinimumScaleFactorShrinksBeforeTruncating) {
@@ -187,14 +187,14 @@ TEST(Text, RunsCaseAndPlainCharacters) {
 
 TEST(Text, DrawsInkWhereItMeasures) {
     TextStyle s = style(20, Weight::bold);
-    s.color = Color::rgb(1, 0, 0);
+    s.color = Color::rgb(1.0, 0, 0);
     TextLayout layout = TextLayout::make("HH", s);
     Size size = layout.size();
     Image image = render({size.width + 20, size.height + 20}, 2, [&](Canvas& c) { c.drawText(layout, {10, 10}); });
     int inked = 0, outside = 0;
     for (int y = 0; y < image.pixelHeight(); ++y) {
         for (int x = 0; x < image.pixelWidth(); ++x) {
-            if (image.pixel(x, y).opacity < 0.5) continue;
+            if (image.pixel(x, y).alpha < 0.5) continue;
             double px = x / 2.0, py = y / 2.0;
             bool inside = px >= 10 && px <= 10 + size.width && py >= 10 && py <= 10 + size.height;
             (inside ? inked : outside)++;
@@ -207,7 +207,7 @@ TEST(Text, DrawsInkWhereItMeasures) {
     int lowest = 0;
     for (int y = 0; y < image.pixelHeight(); ++y) {
         for (int x = 0; x < image.pixelWidth(); ++x) {
-            if (image.pixel(x, y).opacity > 0.5) lowest = y;
+            if (image.pixel(x, y).alpha > 0.5) lowest = y;
         }
     }
     EXPECT_NEAR(lowest / 2.0, 10 + layout.firstBaseline(), 1);

@@ -12,7 +12,7 @@ TEST(Effects, ShadowCasterIsTheShapeInTheViewsFrame) {
     Shape card = Shape::roundedRectangle(8);
     Mounted m(View(Shape::rectangle().fill(Color(1, 1, 1, 1)))
                   .frame({.width = 60, .height = 30})
-                  .shadow(RGBA{0, 0, 0, 0.3}, 10, 0, 4, card)
+                  .shadow(Color{0, 0, 0, 0.3}, 10, 0, 4, card)
                   .padding(20));
     auto list = m.paint();
     const DrawOp* layer = nullptr;
@@ -27,7 +27,7 @@ TEST(Effects, ShadowCasterIsTheShapeInTheViewsFrame) {
     // Without a caster the layer's own alpha casts it, as before.
     Mounted plain(View(Shape::rectangle().fill(Color(1, 1, 1, 1)))
                       .frame({.width = 60, .height = 30})
-                      .shadow(RGBA{0, 0, 0, 0.3}, 10, 0, 4));
+                      .shadow(Color{0, 0, 0, 0.3}, 10, 0, 4));
     for (const auto& op : plain.paint().ops)
         if (op.kind == DrawOp::Kind::pushLayer && op.layer.shadow) {
             EXPECT_FALSE(op.layer.shadow->caster);

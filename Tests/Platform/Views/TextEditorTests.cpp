@@ -49,7 +49,7 @@ struct EditorFixture {
         std::vector<Rect> out;
         for (const auto& op : d->host().displayList().ops) {
             const auto* color = std::get_if<Color>(&op.paint);
-            if (op.kind != DrawOp::Kind::fill || !color || color->a != 0.3) continue;
+            if (op.kind != DrawOp::Kind::fill || !color || color->alpha != 0.3) continue;
             const auto& points = op.path.points;
             for (std::size_t i = 0; i + 3 < points.size(); i += 4) {
                 double x0 = std::min(points[i].x, points[i + 2].x), y0 = std::min(points[i].y, points[i + 2].y);

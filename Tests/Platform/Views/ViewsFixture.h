@@ -12,11 +12,12 @@
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Views/Views.h"
 
-namespace tarnhollow::platform::views {
+// Beside the type (the graphics layer's) so that the test framework finds it.
+namespace tarnhollow::platform::graphics {
 inline void PrintTo(const Rect& r, std::ostream* os) {
     *os << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
 }
-}  // namespace tarnhollow::platform::views
+}  // namespace tarnhollow::platform::graphics
 
 namespace tarnhollow::platform::views::testing {
 
