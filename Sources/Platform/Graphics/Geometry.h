@@ -78,6 +78,7 @@ struct Rect {
     Rect offsetBy(double dx, double dy) const { return {x + dx, y + dy, width, height}; }
     // An empty rectangle at the origin when the two do not overlap.
     Rect intersection(const Rect& o) const {
+        if (isEmpty() || o.isEmpty()) return {};
         double x0 = std::max(x, o.x), y0 = std::max(y, o.y);
         double x1 = std::min(maxX(), o.maxX()), y1 = std::min(maxY(), o.maxY());
         if (!(x1 > x0 && y1 > y0)) return {};

@@ -34,8 +34,9 @@ TEST(Geometry, RectsWithoutAreaAreEmpty) {
         EXPECT_EQ(a.unionWith(e), a);
         EXPECT_EQ(e.unionWith(a), a);
         EXPECT_FALSE(a.intersects(e));
+        EXPECT_TRUE(a.intersection(e).isEmpty());
+        EXPECT_TRUE(e.intersection(a).isEmpty());
     }
-    EXPECT_TRUE(a.intersection(Rect::make(2, 2, 5, -1)).isEmpty());
     EXPECT_EQ(Rect::make(10, 10, -4, -6).maxX(), 6);  // edges as given, not standardized
 }
 
