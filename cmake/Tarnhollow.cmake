@@ -52,6 +52,10 @@ if(TARNHOLLOW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # A position-independent sanitized test program spends most of its start
+  # applying millions of relocations to the sanitizers' data; the suite starts
+  # one process per test, so executables are linked at a fixed address.
+  add_link_options(-no-pie)
 endif()
 
 # tarnhollow_library(NAME <target> [DEPS <targets...>])
