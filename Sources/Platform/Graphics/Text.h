@@ -13,6 +13,7 @@
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/Geometry.h"
+#include "Platform/Graphics/TextMetrics.h"
 
 namespace tarnhollow::platform::graphics {
 
@@ -68,23 +69,6 @@ struct TextStyle {
     bool strikethrough = false;
 
     friend bool operator==(const TextStyle&, const TextStyle&) = default;
-};
-
-// One laid-out line: its bytes of the text (`end` excludes a hard line
-// break; a wrapped line keeps the blanks it broke at) and where it lies, in
-// points from the layout's top-leading corner. `width` is where its content
-// ends.
-struct TextLine {
-    std::size_t start = 0, end = 0;
-    double top = 0, height = 0, baseline = 0, width = 0;
-    friend bool operator==(const TextLine&, const TextLine&) = default;
-};
-
-// What a point over a layout falls on: the character under it and the
-// character boundary nearest to it, on the line nearest to it (byte offsets).
-struct TextHit {
-    std::size_t character = 0, boundary = 0;
-    friend bool operator==(const TextHit&, const TextHit&) = default;
 };
 
 class TextLayout {

@@ -237,15 +237,11 @@ const g::TextLayout& GraphicsTextMeasurer::drawnLayout(const TextRequest& reques
 }
 
 std::vector<TextLineMetrics> GraphicsTextMeasurer::lines(const TextRequest& request) {
-    std::vector<TextLineMetrics> out;
-    for (const auto& l : drawnLayout(request).lines())
-        out.push_back({l.start, l.end, l.top, l.height, l.baseline, l.width});
-    return out;
+    return drawnLayout(request).lines();
 }
 
 TextHit GraphicsTextMeasurer::hitTest(const TextRequest& request, Point point) {
-    auto hit = drawnLayout(request).hitTest(point);
-    return {hit.character, hit.boundary};
+    return drawnLayout(request).hitTest(point);
 }
 
 Rect GraphicsTextMeasurer::caretRect(const TextRequest& request, std::size_t index) {

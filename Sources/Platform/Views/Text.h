@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/TextMetrics.h"
 #include "Platform/Views/Geometry.h"
 
 namespace tarnhollow::platform::views {
@@ -84,23 +85,8 @@ struct TextMetrics {
     double scale = 1;  // < 1 when shrunk toward the minimum scale factor
 };
 
-// One laid-out line of a text: its bytes (`end` excludes a hard line
-// break; a wrapped line keeps the blanks it broke at) and where it lies, in
-// points from the text's top-leading corner; `width` is where its content
-// ends.
-struct TextLineMetrics {
-    std::size_t start = 0, end = 0;
-    double top = 0, height = 0, baseline = 0, width = 0;
-    friend bool operator==(const TextLineMetrics&, const TextLineMetrics&) = default;
-};
-
-// What a point over a text falls on: the character under it and the
-// character boundary nearest to it, on the line nearest to it. A point past
-// a wrapped line's end gives the boundary before the blank it broke at.
-struct TextHit {
-    std::size_t character = 0, boundary = 0;
-    friend bool operator==(const TextHit&, const TextHit&) = default;
-};
+using TextLineMetrics = graphics::TextLine;
+using graphics::TextHit;
 
 // Measures text for layout. The view layer asks through this interface so
 // that tests can use a fixed-advance measurer and the product the real text
