@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace tarnhollow::testing {
 
 std::string readAll(int fd) {
@@ -24,6 +26,14 @@ std::int32_t deadPid() {
     if (child == 0) ::_exit(0);
     ::waitpid(child, nullptr, 0);
     return child;
+}
+
+std::vector<std::string> environmentWithout(std::string_view prefix) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with(prefix)) result.emplace_back(*entry);
+    }
+    return result;
 }
 
 }  // namespace tarnhollow::testing

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarnhollow::testing {
 
@@ -11,5 +13,9 @@ std::string readAll(int fd);
 
 // A process id that belonged to a process that has ended (and was reaped).
 std::int32_t deadPid();
+
+// This process's environment ("K=V") without the variables whose entry starts
+// with `prefix`, for a child that is given its own values of them.
+std::vector<std::string> environmentWithout(std::string_view prefix);
 
 }  // namespace tarnhollow::testing

@@ -95,10 +95,7 @@ protected:
     // the leak checker of sanitizer builds cannot name what they keep, so the
     // viewer runs without it (the option means nothing to other builds).
     static std::vector<std::string> viewerEnvironment() {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (!std::string_view(*entry).starts_with("ASAN_OPTIONS=")) environment.emplace_back(*entry);
-        }
+        std::vector<std::string> environment = testing::environmentWithout("ASAN_OPTIONS=");
         const char* options = std::getenv("ASAN_OPTIONS");
         environment.push_back("ASAN_OPTIONS=" + (options ? std::string(options) + ":" : std::string()) +
                               "detect_leaks=0");

@@ -18,8 +18,6 @@
 #include "TarnhollowEngine/Foundation/OSAScript.h"
 #include "TarnhollowEngine/Guard/LiveBrowsers.h"
 
-extern char** environ;
-
 namespace tarnhollow::engine::enginetest {
 namespace {
 

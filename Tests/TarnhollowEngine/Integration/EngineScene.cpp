@@ -158,10 +158,7 @@ std::vector<std::string> EngineScene::logLines(const std::string& needle) const 
 
 std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::string& logPath,
                                           const std::vector<std::string>& extra) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!std::string_view(*entry).starts_with("TARNHOLLOW_")) result.emplace_back(*entry);
-    }
+    std::vector<std::string> result = tarnhollow::testing::environmentWithout("TARNHOLLOW_");
     result.push_back(std::string(desktop::desktopSocketVariable) + "=" + scene.served.socketPath());
     result.push_back("TARNHOLLOW_RECOVERY_DIR=" + scene.recoveryDir);
     result.push_back("TARNHOLLOW_LOG=" + logPath);

@@ -20,8 +20,6 @@
 #include "Platform/System/Spawn.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
 
-extern char** environ;
-
 namespace tarnhollow::engine::recoverytest {
 
 namespace {
@@ -129,12 +127,7 @@ RecoveryScene::~RecoveryScene() {
 }
 
 std::vector<std::string> RecoveryScene::environment() const {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string_view text(*entry);
-        if (text.starts_with("TARNHOLLOW_")) continue;
-        result.emplace_back(text);
-    }
+    std::vector<std::string> result = tarnhollow::testing::environmentWithout("TARNHOLLOW_");
     for (std::string extra :
          {"TARNHOLLOW_DESKTOP=" + socket, "TARNHOLLOW_RECOVERY_DIR=" + recoveryDir, "TARNHOLLOW_LOG=" + logPath,
           "TARNHOLLOW_REPORTS=" + reportsDir, "TARNHOLLOW_GDB=" + sampler, std::string("TARNHOLLOW_WATCH_STALL=1"),

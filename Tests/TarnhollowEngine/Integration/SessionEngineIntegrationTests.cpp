@@ -19,8 +19,6 @@
 #include "Support/ProcessHelpers.h"
 #include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
 
-extern char** environ;
-
 namespace tarnhollow::engine::enginetest {
 namespace {
 
