@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libicu-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   libzip-dev libpugixml-dev libarchive-dev zip unzip gdb procps nodejs ccache lld
-  libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-inter fonts-dejavu-core
+  libcairo2-dev libpixman-1-dev libpango1.0-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   libsdl2-dev
 )
 

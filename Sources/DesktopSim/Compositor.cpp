@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include <cairo.h>
 
 #include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Dispatch/Queue.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Effects.h"
 #include "Platform/Graphics/Text.h"
@@ -22,6 +24,7 @@ namespace {
 using graphics::Canvas;
 using graphics::Color;
 using graphics::Path;
+namespace dispatch = platform::dispatch;
 
 constexpr double cornerRadius = 10;
 constexpr double shadowRadius = 24;
@@ -103,6 +106,13 @@ void Compositor::damage(desktop::WindowNumber number, const std::vector<desktop:
     }
 }
 
+void Compositor::trimCaches() {
+    if (shadows_.size() >= shadowCacheSize) shadows_.clear();
+    if (frameTemplates_.size() >= 64) frameTemplates_.clear();
+    if (titles_.size() >= 1024) titles_.clear();
+    if (captions_.size() >= 512) captions_.clear();
+}
+
 void Compositor::prune() {
     std::erase_if(contents_, [&](const auto& entry) { return !model_.windowExists(entry.first); });
     std::erase_if(ownShadows_, [&](const auto& entry) { return !contents_.contains(entry.first); });
@@ -111,7 +121,6 @@ void Compositor::prune() {
 const Compositor::CastShadow& Compositor::shadowFor(graphics::Size size, double scale) {
     auto key = std::make_tuple(size.width, size.height, scale);
     if (auto found = shadows_.find(key); found != shadows_.end()) return found->second;
-    if (shadows_.size() >= shadowCacheSize) shadows_.clear();
     graphics::Rect body = graphics::Rect::make(shadowMargin, shadowMargin, size.width, size.height);
     Path outline = Path::roundedRect(body, cornerRadius, graphics::CornerStyle::circular);
     graphics::Image shadow =
@@ -167,7 +176,118 @@ Compositor::Look Compositor::lookOf(const desktop::WindowInfo& window, std::map<
     return look;
 }
 
-void Compositor::drawWindow(Canvas& canvas, const Look& window) {
+namespace {
+
+// Panels round their material's corners; the app's pixels draw the rest.
+Path shapeOf(const desktop::WindowStyle& style, const graphics::Rect& frame) {
+    return style.kind == desktop::WindowKind::panel ? Path::roundedRect(frame, 14, graphics::CornerStyle::continuous)
+                                                    : Path::rect(frame);
+}
+
+bool onWholePixels(double points, double scale) {
+    const double pixels = points * scale;
+    return pixels == std::floor(pixels);
+}
+
+graphics::Rect atOrigin(graphics::Point origin, graphics::Size size) {
+    return graphics::Rect::make(origin.x, origin.y, size.width, size.height);
+}
+
+// The parts of a simulated window's cast shadow picture (of a window of
+// `size`) worth drawing: the four strips outside the frame and the four
+// corners inside it, which the rounded body leaves open. Elsewhere (under the
+// opaque body, where it is cut out) drawing it would change no pixel.
+std::array<graphics::Rect, 8> shadowStrips(graphics::Size size) {
+    const double m = shadowMargin, r = cornerRadius, w = size.width, h = size.height;
+    return {
+        graphics::Rect::make(0, 0, w + 2 * m, m),          // above, with the outer corners
+        graphics::Rect::make(0, m + h, w + 2 * m, m),      // below
+        graphics::Rect::make(0, m, m, h),                  // left
+        graphics::Rect::make(m + w, m, m, h),              // right
+        graphics::Rect::make(m, m, r, r),                  // the frame's own corners
+        graphics::Rect::make(m + w - r, m, r, r),          //
+        graphics::Rect::make(m, m + h - r, r, r),          //
+        graphics::Rect::make(m + w - r, m + h - r, r, r),  //
+    };
+}
+
+// A simulated window's frame sliced from its template (of `size`, in
+// points): `piece(from, to)` for each corner and edge (edges stretched along
+// their length, which changes nothing, as they are alike all along), and
+// once with an empty `from` for the solid middle.
+template <typename Piece>
+void forEachFramePiece(const graphics::Rect& frame, graphics::Size size, Piece&& piece) {
+    const double r = cornerRadius, top = titleBarHeight, tw = size.width, th = size.height;
+    const double x = frame.minX(), y = frame.minY(), w = frame.width, h = frame.height;
+    const double cols[] = {0, r, tw - r, tw};          // template columns: left, middle, right
+    const double rows[] = {0, top, th - r, th};        // template rows: title bar, middle, bottom
+    const double xs[] = {x, x + r, x + w - r, x + w};  // where they go
+    const double ys[] = {y, y + top, y + h - r, y + h};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            graphics::Rect to = graphics::Rect::make(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]);
+            if (to.isEmpty()) continue;
+            if (row == 1 && col == 1) {
+                piece(graphics::Rect{}, to);
+                continue;
+            }
+            piece(graphics::Rect::make(cols[col], rows[row], cols[col + 1] - cols[col], rows[row + 1] - rows[row]), to);
+        }
+    }
+}
+
+// A title's picture centred in the bar, on whole pixels.
+graphics::Point titleOrigin(const graphics::Rect& frame, graphics::Size title, double scale) {
+    return {std::round((frame.midX() - title.width / 2) * scale) / scale,
+            std::round((frame.minY() + titleBarHeight / 2 - title.height / 2) * scale) / scale};
+}
+
+graphics::TextStyle titleStyle() {
+    graphics::TextStyle style;
+    style.font = graphics::Font::system(13, graphics::Weight::semibold);
+    style.color = Color::hex(0x3C3C3C);
+    style.lineLimit = 1;
+    return style;
+}
+
+}  // namespace
+
+bool Compositor::drawsAlone(const Look& window, double scale) {
+    const desktop::WindowStyle& style = window.style;
+    if (style.kind == desktop::WindowKind::menu || style.kind == desktop::WindowKind::statusItem) return false;
+    if (style.material != desktop::Material::none || window.browser) return false;
+    // A translucent simulated window is composited as a layer of its own.
+    if (window.simulated && window.content == 0 && window.alpha < 1) return false;
+    // Between pixels, where a picture's nearest pixel is a tie, cairo breaks
+    // the tie by where the drawing is cut: such windows are drawn whole.
+    const graphics::Rect& frame = window.bounds;
+    return std::ranges::all_of(std::array{frame.minX(), frame.minY(), frame.width, frame.height, shadowMargin},
+                               [&](double points) { return onWholePixels(points, scale); });
+}
+
+Compositor::Prepared Compositor::prepare(const Look& window, double scale) {
+    Prepared prepared;
+    const desktop::WindowStyle& style = window.style;
+    if (style.kind == desktop::WindowKind::menu || style.kind == desktop::WindowKind::statusItem) return prepared;
+    if (auto content = contents_.find(window.number); content != contents_.end()) {
+        prepared.content = &content->second.image;
+        if (style.hasShadow) {
+            const Path shape = shapeOf(style, window.bounds);
+            const bool hasMaterial = style.material != desktop::Material::none;
+            prepared.ownShadow = &ownShadowFor(window, content->second.image, hasMaterial ? &shape : nullptr, scale);
+        }
+        return prepared;
+    }
+    if (style.material != desktop::Material::none || !window.simulated || window.browser) return prepared;
+    prepared.shadow = &shadowFor(window.bounds.size(), scale);
+    prepared.frame = &frameTemplate(appColor(window.bundleID), scale);
+    prepared.buttons = &buttons(scale);
+    prepared.title = &caption(window.title.empty() ? window.appName : window.appName + " — " + window.title,
+                              std::max(0.0, window.bounds.width - 2 * 80), scale);
+    return prepared;
+}
+
+void Compositor::drawWindow(Canvas& canvas, const Look& window, const Prepared& prepared) {
     graphics::Rect frame = window.bounds;
     double alpha = std::clamp(window.alpha, 0.0, 1.0);
     if (alpha <= 0 || frame.isEmpty()) return;
@@ -181,24 +301,17 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window) {
         drawStatusItem(canvas, window);
         return;
     }
-    auto content = contents_.find(window.number);
-    // Panels round their material's corners; the app's pixels draw the rest.
-    const Path shape = windowStyle.kind == desktop::WindowKind::panel
-                           ? Path::roundedRect(frame, 14, graphics::CornerStyle::continuous)
-                           : Path::rect(frame);
     const bool hasMaterial = windowStyle.material != desktop::Material::none;
-    if (content != contents_.end() && windowStyle.hasShadow) {
-        const graphics::Image& shadow =
-            ownShadowFor(window, content->second.image, hasMaterial ? &shape : nullptr, canvas.scale());
-        canvas.drawImage(shadow, frame.insetBy(-shadowMargin, -shadowMargin), graphics::Interpolation::none,
-                         std::nullopt, alpha);
+    if (prepared.ownShadow) {
+        canvas.drawImage(*prepared.ownShadow, frame.insetBy(-shadowMargin, -shadowMargin),
+                         graphics::Interpolation::none, std::nullopt, alpha);
     }
-    if (hasMaterial) drawMaterial(canvas, frame, shape, windowStyle.material, alpha);
-    if (content != contents_.end()) {
-        canvas.drawImage(content->second.image, frame, graphics::Interpolation::medium, std::nullopt, alpha);
+    if (hasMaterial) drawMaterial(canvas, frame, shapeOf(windowStyle, frame), windowStyle.material, alpha);
+    if (prepared.content) {
+        canvas.drawImage(*prepared.content, frame, graphics::Interpolation::medium, std::nullopt, alpha);
         return;
     }
-    if (windowStyle.material != desktop::Material::none) return;
+    if (hasMaterial) return;
     if (!window.simulated) {
         // A process's own window with nothing drawn yet: its backdrops and
         // covers are borderless and black.
@@ -217,50 +330,84 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window) {
         return;
     }
 
-    const std::string& name = window.appName;
     // A translucent window is composited as one picture; an opaque one needs
     // no layer of its own.
     bool layered = alpha < 1;
     if (layered) canvas.beginLayer({.opacity = alpha, .bounds = frame.insetBy(-shadowMargin, -shadowMargin)});
-    // The shadow around the window, drawn as the four strips outside the
-    // frame and the four corners inside it, which the rounded body leaves
-    // open, each only where the shadow is not clear: elsewhere (under the
-    // opaque body, where it is cut out, and beyond its reach) drawing it
-    // would change no pixel.
-    const CastShadow& cast = shadowFor(frame.size(), canvas.scale());
-    const graphics::Image& shadow = cast.image;
-    const double m = shadowMargin, r = cornerRadius, w = frame.width, h = frame.height, k = canvas.scale();
-    const graphics::Rect strips[] = {
-        graphics::Rect::make(0, 0, w + 2 * m, m),          // above, with the outer corners
-        graphics::Rect::make(0, m + h, w + 2 * m, m),      // below
-        graphics::Rect::make(0, m, m, h),                  // left
-        graphics::Rect::make(m + w, m, m, h),              // right
-        graphics::Rect::make(m, m, r, r),                  // the frame's own corners
-        graphics::Rect::make(m + w - r, m, r, r),          //
-        graphics::Rect::make(m, m + h - r, r, r),          //
-        graphics::Rect::make(m + w - r, m + h - r, r, r),  //
-    };
-    for (graphics::Rect strip : strips) {
+    const CastShadow& cast = *prepared.shadow;
+    const double k = canvas.scale();
+    for (graphics::Rect strip : shadowStrips(frame.size())) {
         strip = strip.intersection(cast.inked);
         if (strip.isEmpty()) continue;
-        canvas.drawImage(shadow, strip.offsetBy(frame.minX() - m, frame.minY() - m), graphics::Interpolation::none,
+        canvas.drawImage(cast.image, strip.offsetBy(frame.minX() - shadowMargin, frame.minY() - shadowMargin),
+                         graphics::Interpolation::none,
                          graphics::Rect::make(strip.minX() * k, strip.minY() * k, strip.width * k, strip.height * k));
     }
-    const Color body = appColor(window.bundleID);
-    drawFrameOf(canvas, frame, body);
-    graphics::Rect bar = graphics::Rect::make(frame.minX(), frame.minY(), frame.width, titleBarHeight);
-    const Color buttons[] = {Color::hex(0xFF5F57), Color::hex(0xFEBC2E), Color::hex(0x28C840)};
-    for (int i = 0; i < 3; ++i) {
-        canvas.fill(Path::circle(graphics::Rect::make(frame.minX() + 12 + i * 20, bar.midY() - 6, 12, 12)), buttons[i]);
-    }
-    graphics::TextStyle style;
-    style.font = graphics::Font::system(13, graphics::Weight::semibold);
-    style.color = Color::hex(0x3C3C3C);
-    style.lineLimit = 1;
-    std::string caption = window.title.empty() ? name : name + " — " + window.title;
-    const graphics::TextLayout& title = text(caption, style, std::max(0.0, frame.width - 2 * 80));
-    canvas.drawText(title, {bar.midX() - title.size().width / 2, bar.midY() - title.size().height / 2});
+    drawFrameOf(canvas, frame, appColor(window.bundleID), *prepared.frame);
+    canvas.drawImage(*prepared.buttons,
+                     graphics::Rect::make(frame.minX(), frame.minY(), prepared.buttons->size().width,
+                                          prepared.buttons->size().height),
+                     graphics::Interpolation::none);
+    const graphics::Image& title = *prepared.title;
+    canvas.drawImage(title, atOrigin(titleOrigin(frame, title.size(), k), title.size()), graphics::Interpolation::none);
     if (layered) canvas.endLayer();
+}
+
+bool Compositor::copiesWhole(const Look& window, double scale) {
+    if (!window.simulated || window.browser || window.content != 0 || window.alpha < 1 ||
+        window.style.kind != desktop::WindowKind::window || window.style.material != desktop::Material::none) {
+        return false;
+    }
+    const graphics::Rect& frame = window.bounds;
+    if (frame.width < 2 * cornerRadius + 2 || frame.height < titleBarHeight + cornerRadius + 2) return false;
+    return drawsAlone(window, scale);
+}
+
+void Compositor::copyWindow(graphics::PixelPainter& painter, const Look& window, const Prepared& prepared, double scale,
+                            graphics::Point origin) {
+    const double k = scale;
+    auto pixelsOf = [&](const graphics::Rect& r) {
+        return graphics::PixelRect{int(std::lround((r.minX() - origin.x) * k)),
+                                   int(std::lround((r.minY() - origin.y) * k)), int(std::lround(r.width * k)),
+                                   int(std::lround(r.height * k))};
+    };
+    auto within = [&](const graphics::Rect& r) {
+        return graphics::PixelRect{int(std::lround(r.minX() * k)), int(std::lround(r.minY() * k)),
+                                   int(std::lround(r.width * k)), int(std::lround(r.height * k))};
+    };
+    const graphics::Rect frame = window.bounds;
+    const CastShadow& cast = *prepared.shadow;
+    for (graphics::Rect strip : shadowStrips(frame.size())) {
+        strip = strip.intersection(cast.inked);
+        if (strip.isEmpty()) continue;
+        painter.drawImage(cast.image, within(strip),
+                          pixelsOf(strip.offsetBy(frame.minX() - shadowMargin, frame.minY() - shadowMargin)));
+    }
+    const Color body = appColor(window.bundleID);
+    forEachFramePiece(frame, prepared.frame->size(), [&](const graphics::Rect& from, const graphics::Rect& to) {
+        if (from.isEmpty()) {
+            painter.fill(pixelsOf(to), body);
+        } else {
+            painter.drawImage(*prepared.frame, within(from), pixelsOf(to));
+        }
+    });
+    const graphics::Image& buttons = *prepared.buttons;
+    painter.drawImage(buttons, within(atOrigin({0, 0}, buttons.size())),
+                      pixelsOf(atOrigin(frame.origin(), buttons.size())));
+    const graphics::Image& title = *prepared.title;
+    painter.drawImage(title, within(atOrigin({0, 0}, title.size())),
+                      pixelsOf(atOrigin(titleOrigin(frame, title.size(), k), title.size())));
+}
+
+const graphics::Image& Compositor::buttons(double scale) {
+    if (auto found = buttons_.find(scale); found != buttons_.end()) return found->second;
+    graphics::Image image = graphics::render({64, titleBarHeight}, scale, [](Canvas& c) {
+        const Color colors[] = {Color::hex(0xFF5F57), Color::hex(0xFEBC2E), Color::hex(0x28C840)};
+        for (int i = 0; i < 3; ++i) {
+            c.fill(Path::circle(graphics::Rect::make(12 + i * 20, titleBarHeight / 2 - 6, 12, 12)), colors[i]);
+        }
+    });
+    return buttons_.emplace(scale, std::move(image)).first->second;
 }
 
 // A simulated window's rounded body, title bar and outline, drawn from a small
@@ -269,7 +416,7 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window) {
 // are alike all along) and the middle is one solid fill. Filling, clipping
 // and stroking the whole rounded outline cost the window's whole area in
 // antialiased coverage; this costs its edges.
-void Compositor::drawFrameOf(Canvas& canvas, const graphics::Rect& frame, const Color& body) {
+void Compositor::drawFrameOf(Canvas& canvas, const graphics::Rect& frame, const Color& body, const graphics::Image& t) {
     const double r = cornerRadius, top = titleBarHeight, k = canvas.scale();
     if (frame.width < 2 * r + 2 || frame.height < top + r + 2) {
         // Too small to slice: the whole outline, as it is.
@@ -278,32 +425,19 @@ void Compositor::drawFrameOf(Canvas& canvas, const graphics::Rect& frame, const 
         canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
         return;
     }
-    const graphics::Image& t = frameTemplate(body, k);
-    const double tw = t.pixelWidth() / k, th = t.pixelHeight() / k;  // the template's size in points
-    const double x = frame.minX(), y = frame.minY(), w = frame.width, h = frame.height;
-    const double cols[] = {0, r, tw - r, tw};          // template columns: left, middle, right
-    const double rows[] = {0, top, th - r, th};        // template rows: title bar, middle, bottom
-    const double xs[] = {x, x + r, x + w - r, x + w};  // where they go
-    const double ys[] = {y, y + top, y + h - r, y + h};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            graphics::Rect to = graphics::Rect::make(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]);
-            if (to.isEmpty()) continue;
-            if (row == 1 && col == 1) {
-                canvas.fill(to, body);  // the solid middle
-                continue;
-            }
-            graphics::Rect from = graphics::Rect::make(cols[col] * k, rows[row] * k, (cols[col + 1] - cols[col]) * k,
-                                                       (rows[row + 1] - rows[row]) * k);
-            canvas.drawImage(t, to, graphics::Interpolation::none, from);
+    forEachFramePiece(frame, t.size(), [&](const graphics::Rect& from, const graphics::Rect& to) {
+        if (from.isEmpty()) {
+            canvas.fill(to, body);  // the solid middle
+        } else {
+            canvas.drawImage(t, to, graphics::Interpolation::none,
+                             graphics::Rect::make(from.minX() * k, from.minY() * k, from.width * k, from.height * k));
         }
-    }
+    });
 }
 
 const graphics::Image& Compositor::frameTemplate(const Color& body, double scale) {
     auto key = std::make_tuple(body.red, body.green, body.blue, scale);
     if (auto found = frameTemplates_.find(key); found != frameTemplates_.end()) return found->second;
-    if (frameTemplates_.size() >= 64) frameTemplates_.clear();
     const double r = cornerRadius;
     graphics::Rect frame = graphics::Rect::make(0, 0, 2 * r + 4, titleBarHeight + r + 4);
     graphics::Image image = graphics::render(frame.size(), scale, [&](Canvas& canvas) {
@@ -360,10 +494,23 @@ const graphics::TextLayout& Compositor::text(const std::string& caption, const g
                                style.color.green, style.color.blue, style.color.alpha);
     auto cached = titles_.find(key);
     if (cached == titles_.end()) {
-        if (titles_.size() >= 1024) titles_.clear();
         cached = titles_.emplace(key, graphics::TextLayout::make(caption, style, room)).first;
     }
     return cached->second;
+}
+
+const graphics::Image& Compositor::caption(const std::string& text, double room, double scale) {
+    auto key = std::make_tuple(text, room, scale);
+    if (auto found = captions_.find(key); found != captions_.end()) return found->second;
+    const graphics::TextLayout& layout = this->text(text, titleStyle(), room);
+    const graphics::Size size = layout.size();
+    // Glyphs may reach a little past the text's line box.
+    constexpr double margin = 2;
+    graphics::Image image =
+        graphics::render({size.width + 2 * margin, size.height + 2 * margin}, scale, [&](Canvas& c) {
+            c.drawText(layout, {margin, margin});
+        });
+    return captions_.emplace(key, std::move(image)).first->second;
 }
 
 // Blurs what the canvas holds under the frame at a quarter of the canvas's
@@ -522,6 +669,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         return std::unexpected(desktop::DesktopError{"display " + std::to_string(id) + " is too large to picture"});
     }
     prune();
+    trimCaches();
     // Each display keeps its picture and its wallpaper between compositions:
     // a fresh picture of this size costs more in page faults than composing
     // it, and the wallpaper is copied in rather than painted again.
@@ -726,13 +874,35 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     }
     if (!barPassed) passBar();
 
+    // The display in bands of whole cells, one per thread: the wallpaper is
+    // copied in, and windows that draw alone are painted, band by band at
+    // once; the menu bar and materials (which blur what lies under them),
+    // menus, status items and layered windows are painted between them,
+    // over the whole display. Simulated windows on whole pixels are copied
+    // together from their kept pictures, without a canvas.
+    const double cellPixels = cell * scale;
+    const bool pixelAligned = std::ranges::all_of(std::array{cell, area.minX(), area.minY(), area.width, area.height},
+                                                  [&](double points) { return onWholePixels(points, scale); });
+    const int bands =
+        concurrent_ && pixelAligned ? std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(rows, 16)) : 1;
+    std::uint8_t* const pixels = kept.target.data();
+    const int stride = kept.target.stride(), pixelWidth = kept.target.pixelWidth(),
+              pixelHeight = kept.target.pixelHeight();
+    // A band's first and last cell row, and its first and last pixel row.
+    struct Band {
+        int r0, r1, y0, y1;
+    };
+    auto bandOf = [&](std::size_t index, int count) {
+        const int r0 = int(index) * rows / count, r1 = int(index + 1) * rows / count;
+        return Band{r0, r1, std::min(pixelHeight, int(std::lround(r0 * cellPixels))),
+                    std::min(pixelHeight, int(std::lround(r1 * cellPixels)))};
+    };
     // The wallpaper is copied in where no opaque window hides it.
-    {
-        const int stride = kept.target.stride(), height = kept.target.pixelHeight(), width = kept.target.pixelWidth();
-        const double px = scale * cell;
-        for (int r = 0; r < rows; ++r) {
-            const int y0 = std::min(height, int(std::lround(r * px))),
-                      y1 = std::min(height, int(std::lround((r + 1) * px)));
+    dispatch::concurrentPerform(std::size_t(bands), [&](std::size_t index) {
+        const Band band = bandOf(index, bands);
+        for (int r = band.r0; r < band.r1; ++r) {
+            const int y0 = std::min(pixelHeight, int(std::lround(r * cellPixels))),
+                      y1 = std::min(pixelHeight, int(std::lround((r + 1) * cellPixels)));
             for (int c = 0; c < columns;) {
                 if (!paints(at(c, r))) {
                     ++c;
@@ -740,38 +910,113 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                 }
                 int end = c;
                 while (end < columns && paints(at(end, r))) ++end;
-                const int x0 = std::min(width, int(std::lround(c * px))),
-                          x1 = std::min(width, int(std::lround(end * px)));
+                const int x0 = std::min(pixelWidth, int(std::lround(c * cellPixels))),
+                          x1 = std::min(pixelWidth, int(std::lround(end * cellPixels)));
                 for (int y = y0; y < y1; ++y) {
                     const std::size_t offset = std::size_t(y) * std::size_t(stride) + std::size_t(x0) * 4;
-                    std::memcpy(kept.target.data() + offset, kept.wallpaper.data() + offset, std::size_t(x1 - x0) * 4);
+                    std::memcpy(pixels + offset, kept.wallpaper.data() + offset, std::size_t(x1 - x0) * 4);
                 }
                 c = end;
             }
         }
-        cairo_surface_mark_dirty(kept.target.cairoSurface());
-    }
+    });
+    cairo_surface_mark_dirty(kept.target.cairoSurface());
     Canvas canvas(image);
     canvas.translate(-area.minX(), -area.minY());
     canvas.clip(area);
-    // The menu bar sits at the main-menu level of the primary display, over
-    // ordinary windows and under status items, menus and panels above it.
+    // What is painted, back to front; none stands for the menu bar, which
+    // sits at the main-menu level of the primary display, over ordinary
+    // windows and under status items, menus and panels above it.
+    std::vector<const Painted*> order;
     bool barDrawn = !barPainted;
     for (auto it = painted.rbegin(); it != painted.rend(); ++it) {
         if (!barDrawn && it->look->level >= menuBarLevel) {
-            drawMenuBar(canvas, display->bounds);
+            order.push_back(nullptr);
             barDrawn = true;
         }
-        if (it->clip) {
-            canvas.save();
-            Path open;
-            for (const graphics::Rect& run : *it->clip) open.addRect(run);
-            canvas.clip(open, graphics::FillRule::nonZero, false);
-        }
-        drawWindow(canvas, *it->look);
-        if (it->clip) canvas.restore();
+        order.push_back(&*it);
     }
-    if (!barDrawn) drawMenuBar(canvas, display->bounds);
+    if (!barDrawn) order.push_back(nullptr);
+    auto clipTo = [](Canvas& c, const std::vector<graphics::Rect>& runs, const graphics::Rect* within) {
+        Path open;
+        bool any = false;
+        for (const graphics::Rect& run : runs) {
+            graphics::Rect part = within ? run.intersection(*within) : run;
+            if (part.isEmpty()) continue;
+            open.addRect(part);
+            any = true;
+        }
+        if (any) {
+            c.save();
+            c.clip(open, graphics::FillRule::nonZero, false);
+        }
+        return any;
+    };
+    std::vector<Prepared> prepared;
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t end = i;
+        while (pixelAligned && end < order.size() && order[end] && drawsAlone(*order[end]->look, scale)) ++end;
+        if (end == i) {
+            // The menu bar, or a window drawn over the whole display.
+            if (!order[i]) {
+                drawMenuBar(canvas, display->bounds);
+            } else if (const Painted& step = *order[i]; !step.clip || clipTo(canvas, *step.clip, nullptr)) {
+                drawWindow(canvas, *step.look, prepare(*step.look, scale));
+                if (step.clip) canvas.restore();
+            }
+            ++i;
+            continue;
+        }
+        prepared.clear();
+        for (std::size_t k = i; k < end; ++k) prepared.push_back(prepare(*order[k]->look, scale));
+        // A few windows are not worth waking other threads for.
+        const int count = end - i >= 4 ? bands : 1;
+        dispatch::concurrentPerform(std::size_t(count), [&](std::size_t index) {
+            const Band band = bandOf(index, count);
+            if (band.y1 <= band.y0) return;
+            std::uint8_t* const first = pixels + std::size_t(band.y0) * std::size_t(stride);
+            const graphics::Rect within =
+                graphics::Rect::make(area.minX(), area.minY() + band.r0 * cell, area.width, (band.r1 - band.r0) * cell);
+            graphics::PixelPainter painter(first, pixelWidth, band.y1 - band.y0, stride);
+            // For what is not copied whole: a canvas of the band's rows.
+            graphics::Image rowsOf;
+            std::optional<Canvas> part;
+            std::vector<graphics::PixelRect> clip;
+            for (std::size_t k = i; k < end; ++k) {
+                const Painted& step = *order[k];
+                if (!reachOf(*step.look).intersects(within)) continue;
+                if (copiesWhole(*step.look, scale)) {
+                    if (step.clip) {
+                        clip.clear();
+                        for (const graphics::Rect& run : *step.clip) {
+                            const graphics::Rect r = run.intersection(within);
+                            if (r.isEmpty()) continue;
+                            clip.push_back({int(std::lround((r.minX() - within.minX()) * scale)),
+                                            int(std::lround((r.minY() - within.minY()) * scale)),
+                                            int(std::lround(r.width * scale)), int(std::lround(r.height * scale))});
+                        }
+                        if (clip.empty()) continue;
+                        painter.setClip(clip);
+                    } else {
+                        painter.clearClip();
+                    }
+                    copyWindow(painter, *step.look, prepared[k - i], scale, within.origin());
+                    continue;
+                }
+                if (!part) {
+                    rowsOf = graphics::Image::wrap(first, pixelWidth, band.y1 - band.y0, stride, scale);
+                    part.emplace(rowsOf);
+                    part->translate(-within.minX(), -within.minY());
+                    part->clip(area);
+                }
+                if (step.clip && !clipTo(*part, *step.clip, &within)) continue;
+                drawWindow(*part, *step.look, prepared[k - i]);
+                if (step.clip) part->restore();
+            }
+        });
+        cairo_surface_mark_dirty(kept.target.cairoSurface());
+        i = end;
+    }
     kept.seen = std::move(looks);
     return image;
 }
@@ -787,13 +1032,14 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::captureWindow(
         return std::unexpected(desktop::DesktopError{"window " + std::to_string(number) + " cannot be pictured"});
     }
     prune();
+    trimCaches();
     graphics::Image image = graphics::Image::create({frame.width, frame.height}, scale);
     Canvas canvas(image);
     canvas.translate(-frame.minX(), -frame.minY());
     std::map<desktop::Pid, AppFacts> apps;
     Look alone = lookOf(*window, apps);
     alone.alpha = 1;
-    drawWindow(canvas, alone);
+    drawWindow(canvas, alone, prepare(alone, scale));
     return image;
 }
 

@@ -22,6 +22,7 @@
 #include "DesktopSim/DesktopModel.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/PixelPainter.h"
 #include "Platform/Graphics/Text.h"
 
 namespace tarnhollow::desktopsim {
@@ -41,6 +42,10 @@ public:
     // without, every window is painted whole, which draws the same picture
     // more slowly.
     void setSkipsHidden(bool skips) { skipsHidden_ = skips; }
+    // Whether composition paints bands of a display on the shared pool's
+    // threads at once (the default); without, one thread paints it all,
+    // which draws the same picture more slowly.
+    void setConcurrent(bool concurrent) { concurrent_ = concurrent; }
 
     // A window's pixels, as its owner drew them: its frame's size at a whole
     // scale (1 to 4). Refused for an unknown window or any other size.
@@ -103,7 +108,6 @@ private:
     Look lookOf(const desktop::WindowInfo& window, std::map<desktop::Pid, AppFacts>& apps) const;
     std::expected<graphics::Image, desktop::DesktopError> compose(desktop::DisplayID display, double scale,
                                                                   bool onlyChanges);
-    void drawWindow(graphics::Canvas& canvas, const Look& window);
     // A material: what lies below the frame, blurred and tinted, inside `shape`.
     void drawMaterial(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Path& shape,
                       desktop::Material material, double alpha);
@@ -119,8 +123,40 @@ private:
         graphics::Image image;
         graphics::Rect inked;
     };
+    // The kept pictures a window's drawing reads, looked up (and made when
+    // missing) before it is drawn, so that drawing changes nothing of the
+    // compositor and bands of a display can be drawn on several threads.
+    // The pointers hold until the caches are next trimmed.
+    struct Prepared {
+        const graphics::Image* content = nullptr;
+        const graphics::Image* ownShadow = nullptr;
+        const CastShadow* shadow = nullptr;
+        const graphics::Image* frame = nullptr;
+        const graphics::Image* title = nullptr;
+        const graphics::Image* buttons = nullptr;
+    };
+    Prepared prepare(const Look& window, double scale);
+    // Whether a window's drawing reads nothing but its own prepared pictures
+    // and what lies under its own pixels (no material, which blurs its
+    // surroundings, no layer of its own, no menu or status item), and its
+    // frame lies on whole pixels at the scale: such windows are drawn in
+    // bands, each band the same as if drawn whole.
+    static bool drawsAlone(const Look& window, double scale);
+    void drawWindow(graphics::Canvas& canvas, const Look& window, const Prepared& prepared);
+    // Whether a simulated window that draws alone is drawn from its
+    // prepared pictures, each on whole pixels: opaque, and large enough for
+    // its frame to be sliced.
+    static bool copiesWhole(const Look& window, double scale);
+    // Such a window copied together through a painter whose top-left pixel
+    // shows the desktop point `origin`: the same pixels as `drawWindow`.
+    static void copyWindow(graphics::PixelPainter& painter, const Look& window, const Prepared& prepared, double scale,
+                           graphics::Point origin);
+    // Empties caches grown past their size; only between compositions, as
+    // prepared pictures point into them.
+    void trimCaches();
     const CastShadow& shadowFor(graphics::Size size, double scale);
-    void drawFrameOf(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Color& body);
+    static void drawFrameOf(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Color& body,
+                            const graphics::Image& frameTemplate);
     // The drop shadow of an own window that asks for one, cast by its pixels
     // (and its material's shape), made when first needed and kept until the
     // window gets another buffer or size, as the platform keeps a window's
@@ -128,6 +164,14 @@ private:
     const graphics::Image& ownShadowFor(const Look& window, const graphics::Image& content,
                                         const graphics::Path* materialShape, double scale);
     const graphics::Image& frameTemplate(const graphics::Color& body, double scale);
+    // A simulated window's title, drawn once per text, room and scale into a
+    // picture of its own with a clear margin around the text, to be
+    // copied onto whole pixels: copying costs a fraction of laying glyphs,
+    // and a picture may be drawn from several threads at once.
+    const graphics::Image& caption(const std::string& text, double room, double scale);
+    // The title bar's three buttons, drawn once per scale, to be copied to a
+    // window's top-left corner.
+    const graphics::Image& buttons(double scale);
 
     struct Frame {
         graphics::Image target;
@@ -147,6 +191,7 @@ private:
 
     const DesktopModel& model_;
     bool skipsHidden_ = true;
+    bool concurrent_ = true;
     std::map<desktop::DisplayID, Frame> frames_;
     std::map<desktop::WindowNumber, Content> contents_;
     std::uint64_t nextGeneration_ = 1;
@@ -160,6 +205,8 @@ private:
     // Laid-out captions by text, room, size, weight and colour.
     std::map<std::tuple<std::string, double, double, int, double, double, double, double>, graphics::TextLayout>
         titles_;
+    std::map<std::tuple<std::string, double, double>, graphics::Image> captions_;
+    std::map<double, graphics::Image> buttons_;
 };
 
 }  // namespace tarnhollow::desktopsim

@@ -309,6 +309,55 @@ TEST_F(CompositorSceneTest, UpdatesGiveTheSameBytesAsFullCompositions) {
     }
 }
 
+TEST_F(CompositorSceneTest, BandsOnSeveralThreadsDrawWhatOneThreadDraws) {
+    // Many windows across the bands' edges, on whole pixels and between
+    // them, a translucent one, a blurred panel and an open menu over them.
+    for (int i = 0; i < 24; ++i) {
+        const double x = 13.0 * i + (i % 3 == 0 ? 0.25 : 0), y = 9.0 * i + (i % 4 == 1 ? 0.5 : 0);
+        model.install(simulatedApp("many" + std::to_string(i), Rect{x, y, 150.0 + 5 * i, 90}));
+        ASSERT_TRUE(model.launch("com.example.many" + std::to_string(i), {}));
+    }
+    ASSERT_TRUE(model.setAlpha(windowOf("com.example.many5"), 0.5));
+    desktop::WindowNumber panel = ownWindow(Rect{100, 80, 120, 100});
+    ASSERT_TRUE(model.setStyle(
+        panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel, .material = desktop::Material::hudWindow}));
+    ASSERT_TRUE(model.popUpMenu(self, desktop::Menu{{{.title = "Open"}}}, Rect{250, 150, 50, 20}));
+    Compositor alone{model};
+    alone.setConcurrent(false);
+    for (double scale : {1.0, 2.0, 1.5}) {
+        for (desktop::DisplayID display : {1, 2}) {
+            auto banded = compositor.composeDisplay(display, scale);
+            auto reference = alone.composeDisplay(display, scale);
+            ASSERT_TRUE(banded && reference);
+            EXPECT_TRUE(sameBytes(*banded, *reference)) << "display " << display << " at " << scale;
+        }
+    }
+}
+
+TEST_F(CompositorTest, CopiedWindowsShowWhatTheirCaptureDraws) {
+    // A simulated window on whole pixels is copied together from its kept
+    // pictures; its capture is drawn through a canvas. Within the frame,
+    // outside its rounded corners, the two agree to the byte.
+    model.install(simulatedApp("copied", Rect{31, 47, 230, 160}));
+    ASSERT_TRUE(model.launch("com.example.copied", {}));
+    const desktop::WindowNumber number = model.windows({true, false}).front().number;
+    for (double scale : {1.0, 2.0}) {
+        auto composed = compositor.composeDisplay(1, scale);
+        auto captured = compositor.captureWindow(number, scale);
+        ASSERT_TRUE(composed && captured);
+        const int r = int(10 * scale), w = captured->pixelWidth(), h = captured->pixelHeight();
+        const int x0 = int(31 * scale), y0 = int(47 * scale);
+        int differing = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const bool corner = (x < r || x >= w - r) && (y < r || y >= h - r);
+                if (!corner && captured->argb(x, y) != composed->argb(x0 + x, y0 + y)) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "at " << scale;
+    }
+}
+
 TEST_F(CompositorTest, OwnPanelsCastAShadowOnlyWhenAsked) {
     desktop::WindowNumber panel = ownWindow(Rect{100, 100, 100, 80});
     ASSERT_TRUE(compositor.setContent(panel, solid(100, 80, Color::white())));  // at 1×

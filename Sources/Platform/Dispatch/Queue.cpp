@@ -4,10 +4,12 @@
 #include "Platform/Dispatch/RunLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <exception>
 #include <map>
 #include <thread>
 #include <vector>
@@ -153,6 +155,46 @@ bool SerialQueue::isCurrent() const { return impl_->worker.isWorkerThread(); }
 WorkQueue& globalPool() {
     static Pool* pool = new Pool();  // never destroyed: work may still run at exit
     return *pool;
+}
+
+void concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& body) {
+    if (iterations == 0) return;
+    // Helpers queued on the pool may start after the caller has returned: what
+    // they touch is shared and kept alive by them; they find nothing left to
+    // claim and leave without calling `body`.
+    struct Shared {
+        const std::function<void(std::size_t)>* body;
+        std::size_t iterations;
+        std::atomic<std::size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::size_t done = 0;
+        std::exception_ptr failure;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->body = &body;
+    shared->iterations = iterations;
+    auto work = [](Shared& s) {
+        for (;;) {
+            std::size_t i = s.next.fetch_add(1);
+            if (i >= s.iterations) return;
+            std::exception_ptr failure;
+            try {
+                (*s.body)(i);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard lock(s.mutex);
+            if (failure && !s.failure) s.failure = failure;
+            if (++s.done == s.iterations) s.finished.notify_all();
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>(iterations - 1, std::thread::hardware_concurrency());
+    for (std::size_t h = 0; h < helpers; ++h) globalPool().async([shared, work] { work(*shared); });
+    work(*shared);
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == shared->iterations; });
+    if (shared->failure) std::rethrow_exception(shared->failure);
 }
 
 struct Group::State {

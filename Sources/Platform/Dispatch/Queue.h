@@ -50,6 +50,13 @@ private:
 // The shared concurrent pool (one thread per core, at least two).
 WorkQueue& globalPool();
 
+// Runs `body(i)` for every i below `iterations`, spread over the calling
+// thread and the shared pool, and returns when all have run. The caller
+// takes part, so it finishes even when every pool thread is busy (or when
+// called from one of them). The first exception a body throws is thrown
+// here once the others have finished.
+void concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& body);
+
 // Counts outstanding work; wait() returns when the count is back to zero.
 class Group {
 public:

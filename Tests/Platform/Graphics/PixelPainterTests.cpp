@@ -1,0 +1,90 @@
+#include "Platform/Graphics/PixelPainter.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "Platform/Graphics/Canvas.h"
+
+namespace tarnhollow::platform::graphics {
+namespace {
+
+// A picture with something in every pixel: a gradient, partly translucent.
+Image background(int w, int h) {
+    return render({double(w), double(h)}, 1, [&](Canvas& c) {
+        c.fill(Rect::make(0, 0, w, h),
+               LinearGradient{Gradient::evenly({Color::rgb(0.1, 0.3, 0.8), Color::rgb(0.9, 0.8, 0.2, 0.6)}),
+                              {0, 0},
+                              {double(w), double(h)}});
+    });
+}
+
+bool sameBytes(const Image& a, const Image& b) {
+    return a.pixelWidth() == b.pixelWidth() && a.pixelHeight() == b.pixelHeight() &&
+           std::memcmp(a.data(), b.data(), std::size_t(a.stride()) * std::size_t(a.pixelHeight())) == 0;
+}
+
+TEST(PixelPainter, FillsLeaveTheBytesACanvasFillLeaves) {
+    const std::array colors{Color::rgb(0.78, 0.93, 0.85), Color::hex(0xECECEC), Color::black(0.2),
+                            Color::rgb(0.5, 0.1, 0.9, 0.35), Color::white(1, 0.999)};
+    for (const Color& color : colors) {
+        Image painted = background(40, 30), drawn = painted.copy();
+        {
+            PixelPainter painter(painted.data(), 40, 30, painted.stride());
+            painter.fill({5, 4, 20, 10}, color);
+        }
+        cairo_surface_mark_dirty(painted.cairoSurface());
+        Canvas canvas(drawn);
+        canvas.fill(Rect::make(5, 4, 20, 10), color);
+        EXPECT_TRUE(sameBytes(painted, drawn)) << color.hexString();
+    }
+}
+
+TEST(PixelPainter, CopiesPiecesAndStretchesToTheNearestPixel) {
+    // A source whose columns differ: copied as is, then one column
+    // stretched across a wider destination.
+    Image source = render({4, 2}, 1, [](Canvas& c) {
+        const std::array columns{Color::hex(0xFF0000), Color::hex(0x00FF00), Color::hex(0x0000FF), Color::black(0.5)};
+        for (int x = 0; x < 4; ++x) c.fill(Rect::make(x, 0, 1, 2), columns[std::size_t(x)]);
+    });
+    Image target = Image::create(20, 4);
+    PixelPainter painter(target.data(), 20, 4, target.stride());
+    painter.drawImage(source, {0, 0, 4, 2}, {0, 0, 4, 2});
+    painter.drawImage(source, {1, 0, 1, 2}, {4, 2, 16, 2});
+    cairo_surface_mark_dirty(target.cairoSurface());
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(target.argb(x, 1), source.argb(x, 1)) << x;
+    for (int x = 4; x < 20; ++x) EXPECT_EQ(target.argb(x, 3), source.argb(1, 0)) << x;
+    EXPECT_EQ(target.argb(10, 0), 0u);  // nothing above the stretched strip
+}
+
+TEST(PixelPainter, DrawsOnlyWithinItsPixelsAndItsClip) {
+    // Pieces reaching past the pixels, with and without a clip: nothing is
+    // written outside (the rows around the painter's are watched), and a
+    // clip keeps drawing to its parts; an empty one to none.
+    Image whole = Image::create(30, 30);
+    const int stride = whole.stride();
+    PixelPainter painter(whole.data() + 10 * stride, 30, 10, stride);  // rows 10 to 19
+    Image piece = render({8, 8}, 1, [](Canvas& c) { c.clear(Color::white()); });
+    painter.fill({-100, -100, 1000, 1000}, Color::hex(0x0000FF));
+    painter.drawImage(piece, {0, 0, 8, 8}, {26, -4, 8, 20});
+    const std::array<PixelRect, 2> parts{PixelRect{0, 0, 3, 3}, PixelRect{28, 8, 50, 50}};
+    painter.setClip(parts);
+    painter.fill({-5, -5, 40, 40}, Color::hex(0xFF0000));
+    painter.setClip({});
+    painter.fill({0, 0, 30, 10}, Color::hex(0x00FF00));
+    painter.drawImage(piece, {0, 0, 8, 8}, {0, 0, 8, 8});
+    cairo_surface_mark_dirty(whole.cairoSurface());
+    for (int x = 0; x < 30; ++x) {
+        EXPECT_EQ(whole.argb(x, 9), 0u) << x;
+        EXPECT_EQ(whole.argb(x, 20), 0u) << x;
+    }
+    EXPECT_EQ(whole.argb(1, 11), 0xFFFF0000u);   // within the clip
+    EXPECT_EQ(whole.argb(29, 19), 0xFFFF0000u);  // the clip's part cut at the pixels' edge
+    EXPECT_EQ(whole.argb(10, 15), 0xFF0000FFu);  // outside it: the fill before, no later drawing
+    EXPECT_EQ(whole.argb(27, 12), 0xFFFFFFFFu);  // the piece before the clip
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::graphics
