@@ -19,6 +19,16 @@ std::vector<platform::desktop::Pid> ProcessEntry::otherCopies(
     return others;
 }
 
+ProcessEntry::QuitSender ProcessEntry::quitSender(platform::desktop::Pid sender, platform::desktop::Pid self,
+                                                  const std::vector<platform::desktop::RunningApp>& running) {
+    if (sender <= 0 || sender == self) return {};
+    QuitSender quit{.fromAnotherProcess = true};
+    for (const auto& app : running) {
+        if (app.pid == sender && !app.terminated) quit.bundleID = app.bundleID;
+    }
+    return quit;
+}
+
 bool ProcessEntry::isRefusedLocation(const std::string& bundlePath,
                                      const std::function<bool(const std::string&)>& writable) {
     if (!bundlePath.ends_with(".app")) return false;

@@ -2,10 +2,12 @@
 // which running copies of the app count as another copy (never this process,
 // a terminated one or a recovery watcher), whether the app's location is
 // refused (a read-only mounted volume or a randomized read-only copy of a
-// download), and whether this launch carries the login item's mark.
+// download), whether this launch carries the login item's mark, and who
+// asked to quit when a signal asks.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,17 @@ struct ProcessEntry {
     static bool isRefusedLocation(const std::string& bundlePath,
                                   const std::function<bool(const std::string&)>& writable);
     static bool markedAsLoginItem(const std::vector<std::string>& arguments);
+    // Who a termination signal comes from, for the quit policy: nobody when
+    // the kernel sent it (a terminal's interrupt key) or this process did;
+    // otherwise another process, named by its bundle identifier when it is a
+    // running app.
+    struct QuitSender {
+        std::optional<std::string> bundleID;
+        bool fromAnotherProcess = false;
+        bool operator==(const QuitSender&) const = default;
+    };
+    static QuitSender quitSender(platform::desktop::Pid sender, platform::desktop::Pid self,
+                                 const std::vector<platform::desktop::RunningApp>& running);
 
     static constexpr const char* refusalTitle = "Move Tarnhollow to Applications";
     static constexpr const char* refusalText =

@@ -86,16 +86,22 @@ int main(int argc, char** argv) {
     // any other thread starts, so that none of them receives one.
     auto& loop = dispatch::RunLoop::main();
     std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<desktop::Desktop> desk;
     std::vector<dispatch::SourceHandle> signalSources;
     for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
-        // Delivered only while the loop runs, when the delegate exists.
-        signalSources.push_back(loop.onSignal(signo, [&delegate] {
-            if (delegate && !delegate->quitting()) delegate->requestQuit();
+        // Delivered only while the loop runs, when the delegate exists. The
+        // policy hears who asked: another app (the updater, the system's
+        // settings) may be told no or bring the app back afterwards.
+        signalSources.push_back(loop.onSignal(signo, [&delegate, &desk](const dispatch::SignalSender& from) {
+            if (!delegate || delegate->quitting()) return;
+            const auto sender = ProcessEntry::quitSender(
+                from.pid, ::getpid(), desk ? desk->runningApps() : std::vector<desktop::RunningApp>{});
+            delegate->requestQuit(sender.bundleID, sender.fromAnotherProcess);
         }));
     }
 
     auto embedded = startEmbeddedDesktop();
-    auto desk = desktop::sharedDesktop();
+    desk = desktop::sharedDesktop();
 
     // One copy at a time: wait up to 10 seconds for another to finish quitting.
     if (bundleID) {

@@ -30,6 +30,29 @@ TEST(ProcessEntry, OnlyLiveCopiesThatAreNotWatchersCount) {
     EXPECT_THAT(others, ElementsAre(11));
 }
 
+TEST(ProcessEntry, AQuitSignalNamesTheAppThatSentIt) {
+    std::vector<desktop::RunningApp> running(3);
+    running[0].pid = 21;
+    running[0].bundleID = "org.sparkle-project.Sparkle.Autoupdate";
+    running[1].pid = 22;
+    running[1].bundleID = "com.apple.systempreferences";
+    running[1].terminated = true;  // its number may be another process's now
+    running[2].pid = 23;           // no bundle: a plain process
+    struct Case {
+        desktop::Pid sender;
+        ProcessEntry::QuitSender expected;
+    };
+    const Case cases[] = {
+        {0, {}},   // the kernel: a terminal's interrupt key
+        {10, {}},  // this process
+        {21, {"org.sparkle-project.Sparkle.Autoupdate", true}},
+        {22, {std::nullopt, true}},
+        {23, {std::nullopt, true}},
+        {99, {std::nullopt, true}},  // not an app the desktop knows
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProcessEntry::quitSender(c.sender, 10, running), c.expected) << c.sender;
+}
+
 TEST(ProcessEntry, ReadOnlyVolumesAndTranslocatedCopiesAreRefused) {
     struct Case {
         const char* path;

@@ -68,6 +68,7 @@ struct RunLoop::Impl {
         Nanos interval = 0;  // 0: one-shot
         Nanos tolerance = 0;
         std::shared_ptr<std::function<void()>> work;
+        std::shared_ptr<std::function<void(const SignalSender&)>> signalWork;
     };
 
     struct Source {
@@ -77,6 +78,7 @@ struct RunLoop::Impl {
         bool ownsFd = false;
         int signo = 0;
         std::shared_ptr<std::function<void()>> work;
+        std::shared_ptr<std::function<void(const SignalSender&)>> signalWork;
     };
 
     std::shared_ptr<const Clock> clock;
@@ -210,6 +212,7 @@ struct RunLoop::Impl {
         Source* found = nullptr;
         std::shared_ptr<SourceHandle::State> state;
         std::shared_ptr<std::function<void()>> work;
+        std::shared_ptr<std::function<void(const SignalSender&)>> signalWork;
         Kind kind;
         int fd;
         {
@@ -219,6 +222,7 @@ struct RunLoop::Impl {
             found = &it->second;
             state = found->state;
             work = found->work;
+            signalWork = found->signalWork;
             kind = found->kind;
             fd = found->fd;
             if (state->cancelled) {
@@ -236,7 +240,7 @@ struct RunLoop::Impl {
                 signalfd_siginfo info{};
                 while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
                     if (state->cancelled) break;
-                    (*work)();
+                    (*signalWork)(SignalSender{pid_t(info.ssi_pid), uid_t(info.ssi_uid)});
                 }
                 break;
             }
@@ -358,6 +362,11 @@ SourceHandle RunLoop::onProcessExit(pid_t pid, std::function<void()> onExit) {
 }
 
 SourceHandle RunLoop::onSignal(int signo, std::function<void()> onSignal) {
+    return this->onSignal(signo, std::function<void(const SignalSender&)>(
+                                     [onSignal = std::move(onSignal)](const SignalSender&) { onSignal(); }));
+}
+
+SourceHandle RunLoop::onSignal(int signo, std::function<void(const SignalSender&)> onSignal) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signo);
@@ -373,7 +382,7 @@ SourceHandle RunLoop::onSignal(int signo, std::function<void()> onSignal) {
     source.fd = fd;
     source.ownsFd = true;
     source.signo = signo;
-    source.work = std::make_shared<std::function<void()>>(std::move(onSignal));
+    source.signalWork = std::make_shared<std::function<void(const SignalSender&)>>(std::move(onSignal));
     return impl_->addSource(std::move(source));
 }
 

@@ -45,6 +45,13 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// Who sent a signal: its process (0 when the kernel sent it, as for a
+// terminal's interrupt key) and that process's user.
+struct SignalSender {
+    pid_t pid = 0;
+    uid_t uid = 0;
+};
+
 class RunLoop {
 public:
     // The main thread's loop, created on first use. SIGPIPE is ignored
@@ -81,6 +88,8 @@ public:
     // ordinary delivery in the calling thread; call it on the loop's thread
     // before other threads start, as main() does for the signals it handles).
     SourceHandle onSignal(int signo, std::function<void()> onSignal);
+    // The same, told who sent each one.
+    SourceHandle onSignal(int signo, std::function<void(const SignalSender&)> onSignal);
 
     // Runs until stop(). Nested runs are allowed.
     void run();

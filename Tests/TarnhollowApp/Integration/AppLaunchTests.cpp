@@ -69,7 +69,8 @@ TEST(AppLaunch, ShowsItsMenuBarItemAndQuitsInOrderOnSigterm) {
     ::close(app.output);
     EXPECT_TRUE(shown) << app.seen;
     EXPECT_TRUE(quit) << app.seen;
-    EXPECT_NE(app.seen.find("asked to quit by Tarnhollow"), std::string::npos) << app.seen;
+    // The signal came from this test, a process but not an app.
+    EXPECT_NE(app.seen.find("asked to quit by another process"), std::string::npos) << app.seen;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << app.seen;
 }
 

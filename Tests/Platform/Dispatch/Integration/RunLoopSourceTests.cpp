@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,22 @@ TEST(RunLoopReal, SignalSourceDeliversOnTheLoop) {
     kill(getpid(), SIGUSR1);
     EXPECT_TRUE(loop.runUntil([&] { return received == 1; }, 5));
     source.cancel();
+
+    // Told who sent it: here a child process.
+    std::optional<SignalSender> sender;
+    auto told = loop.onSignal(SIGUSR2, [&](const SignalSender& from) { sender = from; });
+    const pid_t parent = getpid(), child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kill(parent, SIGUSR2);
+        _exit(0);
+    }
+    EXPECT_TRUE(loop.runUntil([&] { return sender.has_value(); }, 5));
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(sender);
+    EXPECT_EQ(sender->pid, child);
+    EXPECT_EQ(sender->uid, getuid());
+    told.cancel();
 }
 
 }  // namespace
