@@ -122,8 +122,13 @@ std::expected<RunningApp, DesktopError> DesktopModel::open(const std::string& bu
         if (options.activates) {
             activate(pid, true);
         }
-        if (auto* record = live(pid)) {
+        if (auto* record = live(pid); record && record->placeholder) {
             showAWindow(*record);
+        } else if (record) {
+            // A process of its own decides what opening it again shows.
+            desktop::DesktopEvent event;
+            event.type = desktop::EventType::reopen;
+            emit(pid, 0, event);
         }
         return snapshot(*live(pid));
     }

@@ -130,6 +130,11 @@ int main(int argc, char** argv) {
         .stopRunning = [&loop] { loop.stop(); },
     });
     delegate->didFinishLaunching();
+    // Opened again while it runs (`open` on its bundle): the delegate shows
+    // what it shows for that.
+    auto reopened = desk->subscribeEvents([&delegate](const desktop::DesktopEvent& event) {
+        if (event.type == desktop::EventType::reopen && delegate && !delegate->quitting()) delegate->reopen();
+    });
     loop.run();
     delegate.reset();
     for (auto& source : signalSources) source.cancel();

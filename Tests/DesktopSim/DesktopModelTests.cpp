@@ -341,6 +341,23 @@ TEST_F(DesktopModelTest, OpeningARunningAppWithNothingOnScreenBringsUpAWindow) {
     EXPECT_EQ(shown[0].pid, pid);
 }
 
+TEST_F(DesktopModelTest, OpeningARunningProcessOfItsOwnAsksItToReopen) {
+    // A process that joined by itself draws its own windows: opening it
+    // again brings it forward and tells it so, and the desktop makes none.
+    std::vector<EventDelivery> delivered;
+    DesktopModel own{host, [this] { return now; },
+                     ModelSink{.event = [&](const EventDelivery& d) { delivered.push_back(d); }}};
+    const Pid self = ::getpid();
+    ASSERT_TRUE(own.registerProcess(
+        self, desktop::SelfRegistration{.bundleID = "io.example.self", .bundlePath = "/Applications/Self.app"}));
+    ASSERT_TRUE(own.open("/Applications/Self.app", desktop::OpenOptions{true, {}}));
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].target, std::optional<Pid>(self));
+    EXPECT_EQ(delivered[0].event.type, desktop::EventType::reopen);
+    EXPECT_TRUE(own.windows(WindowListOptions{false, false}).empty());
+    EXPECT_EQ(own.frontmost()->pid, self);
+}
+
 TEST_F(DesktopModelTest, AppKilledFromOutsideIsSeenAsTerminatedThenDropped) {
     model.install(appNamed("notes"));
     model.install(appNamed("mail"));

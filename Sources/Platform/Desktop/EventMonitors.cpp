@@ -21,7 +21,8 @@ bool isLocalInput(const DesktopEvent& event) {
         case EventType::menuChosen:
         case EventType::settingsChanged:
         case EventType::permissionsChanged:
-        case EventType::accessibilityPress: return false;
+        case EventType::accessibilityPress:
+        case EventType::reopen: return false;
     }
     return false;
 }

@@ -43,7 +43,7 @@ constexpr std::array<std::pair<Material, std::string_view>, 5> materialNames{{
     {Material::sidebar, "sidebar"},
 }};
 
-constexpr std::array<std::pair<EventType, std::string_view>, 15> eventNames{{
+constexpr std::array<std::pair<EventType, std::string_view>, 16> eventNames{{
     {EventType::mouseMoved, "mouseMoved"},
     {EventType::mouseExited, "mouseExited"},
     {EventType::leftMouseDown, "leftMouseDown"},
@@ -59,6 +59,7 @@ constexpr std::array<std::pair<EventType, std::string_view>, 15> eventNames{{
     {EventType::settingsChanged, "settingsChanged"},
     {EventType::permissionsChanged, "permissionsChanged"},
     {EventType::accessibilityPress, "accessibilityPress"},
+    {EventType::reopen, "reopen"},
 }};
 
 constexpr std::array<std::pair<ScrollPhase, std::string_view>, 6> phaseNames{{

@@ -95,6 +95,7 @@ enum class EventType {
     settingsChanged,  // a display setting or the clipboard changed
     permissionsChanged,
     accessibilityPress,  // another process pressed one of this app's published elements
+    reopen,              // the app was opened again while it runs
 };
 std::string_view toText(EventType type);
 std::optional<EventType> eventTypeFromText(std::string_view text);

@@ -197,6 +197,18 @@ TEST_F(AppScreen, LocalMonitorsFilterEventsBeforeSubscribers) {
     EXPECT_EQ(std::ranges::find(events, EventType::leftMouseDown, &DesktopEvent::type), events.end());
 }
 
+TEST_F(AppScreen, OpeningTheRunningAppAgainReachesItAsAReopenEvent) {
+    ASSERT_TRUE(app->registerSelf({.bundleID = "io.example.app",
+                                   .name = "App",
+                                   .bundlePath = "/Applications/App.app",
+                                   .policy = desktop::ActivationPolicy::accessory}));
+    clear();
+    auto opened = ctl({"open", "/Applications/App.app"});
+    ASSERT_EQ(opened.status, 0) << opened.output;
+    EXPECT_THAT(opened.output, HasSubstr(std::to_string(::getpid())));
+    EXPECT_TRUE(next(EventType::reopen).has_value());
+}
+
 TEST_F(AppScreen, AnotherProcessReadsAndPressesTheTreeOnlyWhenTrusted) {
     auto panel = app->createWindow({.bounds = {300, 200, 400, 300}});
     ASSERT_TRUE(panel.has_value());
