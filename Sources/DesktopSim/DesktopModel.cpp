@@ -117,7 +117,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::open(const std::string& bu
                                                            const desktop::OpenOptions& options) {
     auto running = std::ranges::find_if(
         apps_, [&](const AppRecord& record) { return !record.app.terminated && record.app.bundlePath == bundlePath; });
-    if (running != apps_.end()) {
+    if (running != apps_.end() && !options.createsNewInstance) {
         Pid pid = running->app.pid;
         if (options.activates) {
             activate(pid, true);

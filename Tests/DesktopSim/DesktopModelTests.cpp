@@ -341,6 +341,20 @@ TEST_F(DesktopModelTest, OpeningARunningAppWithNothingOnScreenBringsUpAWindow) {
     EXPECT_EQ(shown[0].pid, pid);
 }
 
+TEST_F(DesktopModelTest, OpeningANewInstanceStartsAnotherProcessOfTheApp) {
+    model.install(appNamed("notes", {at(0)}));
+    const Pid first = launch("notes");
+    auto again = model.open("/Applications/notes.app", desktop::OpenOptions{.activates = false});
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->pid, first);
+    auto other =
+        model.open("/Applications/notes.app", desktop::OpenOptions{.activates = false, .createsNewInstance = true});
+    ASSERT_TRUE(other.has_value()) << other.error().message;
+    EXPECT_NE(other->pid, first);
+    EXPECT_FALSE(model.app(first)->terminated);
+    EXPECT_EQ(onScreenOwners().size(), 2u);  // each with its window
+}
+
 TEST_F(DesktopModelTest, OpeningARunningProcessOfItsOwnAsksItToReopen) {
     // A process that joined by itself draws its own windows: opening it
     // again brings it forward and tells it so, and the desktop makes none.

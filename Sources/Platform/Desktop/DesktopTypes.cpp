@@ -234,13 +234,16 @@ void from_json(const nlohmann::json& j, InstalledApp& value) {
 }
 
 void to_json(nlohmann::json& j, const OpenOptions& value) {
-    j = nlohmann::json{{"activates", value.activates}, {"arguments", value.arguments}};
+    j = nlohmann::json{{"activates", value.activates},
+                       {"arguments", value.arguments},
+                       {"createsNewInstance", value.createsNewInstance}};
 }
 
 void from_json(const nlohmann::json& j, OpenOptions& value) {
     value = OpenOptions{};
     readIfPresent(j, "activates", value.activates);
     readIfPresent(j, "arguments", value.arguments);
+    readIfPresent(j, "createsNewInstance", value.createsNewInstance);
 }
 
 void to_json(nlohmann::json& j, const SelfRegistration& value) {

@@ -172,6 +172,9 @@ struct InstalledApp {
 struct OpenOptions {
     bool activates = true;               // false: opened in the background
     std::vector<std::string> arguments;  // command-line arguments of a new process
+    // A new process of the app even when one runs (which opening would
+    // otherwise only bring forward).
+    bool createsNewInstance = false;
     bool operator==(const OpenOptions&) const = default;
 };
 

@@ -687,7 +687,11 @@ void BrowserGuard::launchUserCopy(bool activate) {
     launchBreaker_.last = at;
     reopens_ += 1;
     log(fmt::format("launching {} ({}/{})", browser_.name, launchBreaker_.count, launchBreaker_.maxCount));
-    (void)hooks_.desktop->openApplication(installed->bundlePath, platform::desktop::OpenOptions{.activates = activate});
+    // Opening would only bring forward a running automation copy (one a
+    // test or a tool drives): ask for a copy of the user's own then.
+    (void)hooks_.desktop->openApplication(
+        installed->bundlePath,
+        platform::desktop::OpenOptions{.activates = activate, .createsNewInstance = !copies().automation.empty()});
 }
 
 // ---- The live factory ----------------------------------------------------------------------------

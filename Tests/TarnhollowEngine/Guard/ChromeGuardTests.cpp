@@ -228,5 +228,22 @@ TEST_F(ChromeGuardTest, APinnedPidNowAnotherProgramIsDropped) {
     EXPECT_EQ(logLinesContaining(name + " pid " + std::to_string(pid) + " is gone").size(), 1U);
 }
 
+TEST_F(ChromeGuardTest, AUserCopyIsANewProcessBesideAnAutomationCopy) {
+    // The running Chrome is the user's: launching brings it forward. Taken
+    // for an automation copy, launching starts another, the user's own.
+    auto chromes = [&] {
+        int count = 0;
+        for (const auto& running : sim->runningApps()) count += running.bundleID == app.bundleID && !running.terminated;
+        return count;
+    };
+    guard->launchUserCopy(false);
+    EXPECT_EQ(chromes(), 1);
+
+    auto beside = BrowserGuard::make(app, false, std::nullopt,
+                                     GuardHooks{.desktop = sim, .isAutomation = [this](Pid p) { return p == pid; }});
+    beside->launchUserCopy(false);
+    EXPECT_EQ(chromes(), 2);
+}
+
 }  // namespace
 }  // namespace tarnhollow::engine
