@@ -76,12 +76,13 @@ struct Scene {
     }
 };
 
-void TwoDisplaysWith300WindowsAt2x(benchmark::State& state) {
+void TwoDisplaysWith300WindowsAt2x(benchmark::State& state, bool concurrent) {
     Scene scene;
     if (!scene.error.empty()) {
         state.SkipWithError(scene.error.c_str());
         return;
     }
+    scene.compositor.setConcurrent(concurrent);
     for (auto _ : state) {
         auto first = scene.compositor.composeDisplay(1);
         auto second = scene.compositor.composeDisplay(2);
@@ -90,25 +91,9 @@ void TwoDisplaysWith300WindowsAt2x(benchmark::State& state) {
     }
 }
 // Composition spreads over the pool's threads: the time that counts is the
-// wall clock's, not the calling thread's.
-BENCHMARK(TwoDisplaysWith300WindowsAt2x)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same on one thread.
-void TwoDisplaysWith300WindowsAt2xOnOneThread(benchmark::State& state) {
-    Scene scene;
-    if (!scene.error.empty()) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
-    scene.compositor.setConcurrent(false);
-    for (auto _ : state) {
-        auto first = scene.compositor.composeDisplay(1);
-        auto second = scene.compositor.composeDisplay(2);
-        benchmark::DoNotOptimize(first->data());
-        benchmark::DoNotOptimize(second->data());
-    }
-}
-BENCHMARK(TwoDisplaysWith300WindowsAt2xOnOneThread)->Unit(benchmark::kMillisecond);
+// wall clock's, not the calling thread's. The same on one thread beside it.
+BENCHMARK_CAPTURE(TwoDisplaysWith300WindowsAt2x, onThreads, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(TwoDisplaysWith300WindowsAt2x, onOneThread, false)->Unit(benchmark::kMillisecond);
 
 // A typical frame of the same desktop, updated rather than composed afresh:
 // one window moved by a few points and the blurred panel redrew its pixels.

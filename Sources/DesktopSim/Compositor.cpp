@@ -189,6 +189,20 @@ bool onWholePixels(double points, double scale) {
     return pixels == std::floor(pixels);
 }
 
+// A rectangle in points (measured from `origin`) as the whole pixels it
+// covers at the scale; callers keep to rectangles on whole pixels.
+graphics::PixelRect pixelsOf(const graphics::Rect& r, double scale, graphics::Point origin = {}) {
+    return graphics::PixelRect{int(std::lround((r.minX() - origin.x) * scale)),
+                               int(std::lround((r.minY() - origin.y) * scale)), int(std::lround(r.width * scale)),
+                               int(std::lround(r.height * scale))};
+}
+
+// Whether a simulated window's frame is large enough to be sliced from its
+// template; smaller ones are drawn whole.
+bool sliceable(const graphics::Rect& frame) {
+    return frame.width >= 2 * cornerRadius + 2 && frame.height >= titleBarHeight + cornerRadius + 2;
+}
+
 graphics::Rect atOrigin(graphics::Point origin, graphics::Size size) {
     return graphics::Rect::make(origin.x, origin.y, size.width, size.height);
 }
@@ -354,49 +368,37 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window, const Prepared& 
 }
 
 bool Compositor::copiesWhole(const Look& window, double scale) {
-    if (!window.simulated || window.browser || window.content != 0 || window.alpha < 1 ||
-        window.style.kind != desktop::WindowKind::window || window.style.material != desktop::Material::none) {
-        return false;
-    }
-    const graphics::Rect& frame = window.bounds;
-    if (frame.width < 2 * cornerRadius + 2 || frame.height < titleBarHeight + cornerRadius + 2) return false;
-    return drawsAlone(window, scale);
+    return window.simulated && window.content == 0 && window.style.kind == desktop::WindowKind::window &&
+           sliceable(window.bounds) && drawsAlone(window, scale);
 }
 
 void Compositor::copyWindow(graphics::PixelPainter& painter, const Look& window, const Prepared& prepared, double scale,
                             graphics::Point origin) {
-    const double k = scale;
-    auto pixelsOf = [&](const graphics::Rect& r) {
-        return graphics::PixelRect{int(std::lround((r.minX() - origin.x) * k)),
-                                   int(std::lround((r.minY() - origin.y) * k)), int(std::lround(r.width * k)),
-                                   int(std::lround(r.height * k))};
-    };
-    auto within = [&](const graphics::Rect& r) {
-        return graphics::PixelRect{int(std::lround(r.minX() * k)), int(std::lround(r.minY() * k)),
-                                   int(std::lround(r.width * k)), int(std::lround(r.height * k))};
-    };
+    // Pieces of a picture (in its points) and where they go (desktop points).
+    auto within = [&](const graphics::Rect& r) { return pixelsOf(r, scale); };
+    auto onto = [&](const graphics::Rect& r) { return pixelsOf(r, scale, origin); };
     const graphics::Rect frame = window.bounds;
     const CastShadow& cast = *prepared.shadow;
     for (graphics::Rect strip : shadowStrips(frame.size())) {
         strip = strip.intersection(cast.inked);
         if (strip.isEmpty()) continue;
         painter.drawImage(cast.image, within(strip),
-                          pixelsOf(strip.offsetBy(frame.minX() - shadowMargin, frame.minY() - shadowMargin)));
+                          onto(strip.offsetBy(frame.minX() - shadowMargin, frame.minY() - shadowMargin)));
     }
     const Color body = appColor(window.bundleID);
     forEachFramePiece(frame, prepared.frame->size(), [&](const graphics::Rect& from, const graphics::Rect& to) {
         if (from.isEmpty()) {
-            painter.fill(pixelsOf(to), body);
+            painter.fill(onto(to), body);
         } else {
-            painter.drawImage(*prepared.frame, within(from), pixelsOf(to));
+            painter.drawImage(*prepared.frame, within(from), onto(to));
         }
     });
     const graphics::Image& buttons = *prepared.buttons;
     painter.drawImage(buttons, within(atOrigin({0, 0}, buttons.size())),
-                      pixelsOf(atOrigin(frame.origin(), buttons.size())));
+                      onto(atOrigin(frame.origin(), buttons.size())));
     const graphics::Image& title = *prepared.title;
     painter.drawImage(title, within(atOrigin({0, 0}, title.size())),
-                      pixelsOf(atOrigin(titleOrigin(frame, title.size(), k), title.size())));
+                      onto(atOrigin(titleOrigin(frame, title.size(), scale), title.size())));
 }
 
 const graphics::Image& Compositor::buttons(double scale) {
@@ -417,10 +419,10 @@ const graphics::Image& Compositor::buttons(double scale) {
 // and stroking the whole rounded outline cost the window's whole area in
 // antialiased coverage; this costs its edges.
 void Compositor::drawFrameOf(Canvas& canvas, const graphics::Rect& frame, const Color& body, const graphics::Image& t) {
-    const double r = cornerRadius, top = titleBarHeight, k = canvas.scale();
-    if (frame.width < 2 * r + 2 || frame.height < top + r + 2) {
+    const double k = canvas.scale();
+    if (!sliceable(frame)) {
         // Too small to slice: the whole outline, as it is.
-        Path outline = Path::roundedRect(frame, r, graphics::CornerStyle::circular);
+        Path outline = Path::roundedRect(frame, cornerRadius, graphics::CornerStyle::circular);
         canvas.fill(outline, body);
         canvas.stroke(outline, Color::black(0.2), {.lineWidth = 0.5});
         return;
@@ -990,10 +992,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                         clip.clear();
                         for (const graphics::Rect& run : *step.clip) {
                             const graphics::Rect r = run.intersection(within);
-                            if (r.isEmpty()) continue;
-                            clip.push_back({int(std::lround((r.minX() - within.minX()) * scale)),
-                                            int(std::lround((r.minY() - within.minY()) * scale)),
-                                            int(std::lround(r.width * scale)), int(std::lround(r.height * scale))});
+                            if (!r.isEmpty()) clip.push_back(pixelsOf(r, scale, within.origin()));
                         }
                         if (clip.empty()) continue;
                         painter.setClip(clip);

@@ -52,7 +52,10 @@ struct PixelPainter::Impl {
                 PIXMAN_a8r8g8b8, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
                 reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface)),
                 cairo_image_surface_get_stride(surface));
-            if (handle.image) pixman_image_set_repeat(handle.image, PIXMAN_REPEAT_PAD);
+            if (handle.image) {
+                pixman_image_set_repeat(handle.image, PIXMAN_REPEAT_PAD);
+                pixman_image_set_filter(handle.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+            }
         }
         return handle.image;
     }
@@ -98,7 +101,6 @@ void PixelPainter::drawImage(const Image& source, const PixelRect& from, const P
     if (!image) return;
     if (from.width == to.width && from.height == to.height) {
         pixman_image_set_transform(image, nullptr);
-        pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
         pixman_image_composite32(PIXMAN_OP_OVER, image, nullptr, impl_->target, from.x, from.y, 0, 0, to.x, to.y,
                                  to.width, to.height);
         return;
@@ -110,7 +112,6 @@ void PixelPainter::drawImage(const Image& source, const PixelRect& from, const P
     transform.matrix[0][2] = pixman_int_to_fixed(from.x);
     transform.matrix[1][2] = pixman_int_to_fixed(from.y);
     pixman_image_set_transform(image, &transform);
-    pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
     pixman_image_composite32(PIXMAN_OP_OVER, image, nullptr, impl_->target, 0, 0, 0, 0, to.x, to.y, to.width,
                              to.height);
 }
@@ -119,8 +120,8 @@ void PixelPainter::fill(const PixelRect& to, const Color& color) {
     if (!impl_->target || impl_->clippedAway || to.width <= 0 || to.height <= 0) return;
     const double alpha = std::clamp(color.alpha, 0.0, 1.0);
     if (alpha <= 0) return;
-    pixman_color_t solid{cairoChannel(color.red * alpha), cairoChannel(color.green * alpha), cairoChannel(color.blue * alpha),
-                         cairoChannel(alpha)};
+    pixman_color_t solid{cairoChannel(color.red * alpha), cairoChannel(color.green * alpha),
+                         cairoChannel(color.blue * alpha), cairoChannel(alpha)};
     // Without a clip, pixman fills boxes as given: they must lie within.
     auto box = impl_->inside(to);
     if (!box) return;
