@@ -10,6 +10,7 @@
 #include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowUI/Panels/InterfaceViews.h"
 #include "TarnhollowUI/Panels/SurfaceWindow.h"
 
 namespace tarnhollow::app {
@@ -95,6 +96,7 @@ void AppDelegate::didFinishLaunching() {
     looks.commands.about = [] {
         engine::log("about: Tarnhollow " + Bundle::main().string("CFBundleShortVersionString").value_or(""));
     };
+    looks.views = ui::interfaceViews(flow_);
     interface_ = std::make_shared<ui::TarnhollowInterface>(flow_, desktop, std::move(looks));
     std::weak_ptr<EngineLauncher> weakLauncher = launcher_;
     std::weak_ptr<platform::desktop::Desktop> weakDesktop = desktop;
