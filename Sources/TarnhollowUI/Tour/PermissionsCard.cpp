@@ -70,8 +70,7 @@ BrowserControl browserControl(const TourPermissions::Browser& browser) {
 
 View StateButton::body() const {
     const auto& p = environment().get<PaletteKey>();
-    const Phase phase = in.state;
-    std::string text = in.label.value_or(permissionText(phase == Phase::ask       ? Copy::allow
+    std::string text = label.value_or(permissionText(phase == Phase::ask       ? Copy::allow
                                                         : phase == Phase::waiting ? Copy::waitingForYou
                                                                                   : Copy::allowedCheck));
     Color fill = phase == Phase::ask       ? p.accent
@@ -85,10 +84,9 @@ View StateButton::body() const {
                     .background(Shape::capsule().fill(fill))
                     .overlay(Shape::capsule().strokeBorder(border, 1))
                     .contentShape(Shape::capsule());
-    auto action = in.action;
     return Button(
-               [phase, action] {
-                   if (phase == Phase::ask && action) action();
+               [asks = phase == Phase::ask, run = action] {
+                   if (asks && run) run();
                },
                face)
         .buttonStyle(PressScale::make(0.985))
@@ -101,35 +99,35 @@ View PermissionColumn::body() const {
         stopsOf(p.dark ? std::vector<Color>{Color::rgb8(38, 44, 63), Color::rgb8(28, 33, 49)}
                        : std::vector<Color>{Color::rgb8(243, 245, 249), Color::rgb8(230, 234, 241)}),
         UnitPoint::top(), UnitPoint::bottom()};
-    View picture = in.art.frame({.maxWidth = infinity})
+    View picture = art.frame({.maxWidth = infinity})
                        .frame({.height = 196})
                        .background(Shape::rectangle().fill(backing))
                        .clipShape(Shape::roundedRectangle(12))
                        .overlay(Shape::roundedRectangle(12).strokeBorder(p.hairline.opacity(0.6), 0.5));
-    View badge = Text(std::to_string(in.number))
+    View badge = Text(std::to_string(number))
                      .font(Typeface::text(12, FontWeight::bold))
                      .foreground(p.dark ? Color::rgb8(10, 16, 32) : Color::white())
                      .frame({.width = 24, .height = 24})
                      .background(Shape::circle().fill(p.ink));
     View titleRow = HStack({.spacing = 10, .vertical = VerticalAlignment::center},
-                           {badge, Text(in.title).font(Typeface::text(20, FontWeight::semibold)).tracking(-0.3)});
-    View privacy = HStack({.spacing = 7, .vertical = VerticalAlignment::top},
+                           {badge, Text(title).font(Typeface::text(20, FontWeight::semibold)).tracking(-0.3)});
+    View privacyLine = HStack({.spacing = 7, .vertical = VerticalAlignment::top},
                           {Symbol("lock.fill").font(Typeface::text(10, FontWeight::regular)).padding(Edges::top, 2),
-                           Text(in.privacy).fixedSize(false, true)})
+                           Text(privacy).fixedSize(false, true)})
                        .font(Typeface::text(12, FontWeight::regular))
                        .foreground(p.sub);
     View column = VStack({.spacing = 12, .horizontal = HorizontalAlignment::leading},
                          {
                              picture,
                              titleRow,
-                             Text(in.why)
+                             Text(why)
                                  .font(Typeface::text(15, FontWeight::regular))
                                  .lineSpacing(2)
                                  .foreground(p.ink.opacity(0.85))
                                  .fixedSize(false, true),
-                             privacy,
-                             in.action.padding(Edges::top, 4),
-                             Text(in.macName)
+                             privacyLine,
+                             action.padding(Edges::top, 4),
+                             Text(macName)
                                  .font(Typeface::text(11, FontWeight::regular))
                                  .foreground(p.sub)
                                  .frame({.maxWidth = infinity}),
@@ -156,7 +154,7 @@ View PreviewsAction::body() const {
     }
     return VStack({.spacing = 8, .horizontal = HorizontalAlignment::center},
                   {
-                      StateButton({.state = screenPhase(perms.screen),
+                      StateButton({.phase = screenPhase(perms.screen),
                                    .action = onFlow(flow, [](core::AppFlow& f) { f.tourAllowPreviews(); })})
                           .accessibilityIdentifier("tour-allow-previews"),
                       when(waiting, hint.font(Typeface::text(12, FontWeight::regular))
@@ -180,7 +178,7 @@ View BrowserRows::body() const {
         const auto& only = perms.browsers.front();
         const auto control = browserControl(only);
         auto browser = only.browser;
-        return StateButton({.state = control.phase,
+        return StateButton({.phase = control.phase,
                             .label = control.text,
                             .action = onFlow(flow, [browser](core::AppFlow& f) { f.tourAllow(browser); })})
             .accessibilityIdentifier("tour-allow-" + browser.bundleID);
@@ -213,7 +211,7 @@ View BrowserRows::list() const {
                         .accessibilityAction(press)
                         .accessibilityIdentifier("tour-allow-" + browser.bundleID);
         View row = HStack({.spacing = 10, .vertical = VerticalAlignment::center},
-                          {AppIcon(browser.bundleID, 22),
+                          {AppIcon({.bundleID = browser.bundleID, .size = 22}),
                            Text(browser.name).font(Typeface::text(14, FontWeight::medium)).lineLimit(1), Spacer(8),
                            pill})
                        .padding(EdgeInsets{7, 10, 7, 10});

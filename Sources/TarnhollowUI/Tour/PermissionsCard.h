@@ -19,15 +19,15 @@ namespace tarnhollow::ui {
 using TourPermissions = core::AppFlow::TourPermissions;
 
 // A capsule button whose look follows where its request stands.
-struct StateButton final : platform::views::ComponentOf<StateButton> {
-    enum class Phase { ask, waiting, done };
-    struct Inputs {
-        Phase state = Phase::ask;
-        std::optional<std::string> label;  // absent: the phase's own text
-        std::function<void()> action;      // run only in `ask`
-    };
-    explicit StateButton(Inputs inputs) : in(std::move(inputs)) {}
-    Inputs in;
+enum class PermissionPhase { ask, waiting, done };
+struct StateButtonInputs {
+    PermissionPhase phase = PermissionPhase::ask;
+    std::optional<std::string> label;  // absent: the phase's own text
+    std::function<void()> action;      // run only in `ask`
+};
+struct StateButton final : platform::views::ComponentWith<StateButton, StateButtonInputs> {
+    using Phase = PermissionPhase;
+    using ComponentWith::ComponentWith;
     platform::views::View body() const override;
 };
 
@@ -40,15 +40,14 @@ struct BrowserControl {
 BrowserControl browserControl(const TourPermissions::Browser& browser);
 StateButton::Phase screenPhase(TourPermissions::Screen screen);
 
-struct PermissionColumn final : platform::views::ComponentOf<PermissionColumn> {
-    struct Inputs {
-        int number = 1;
-        std::string title, why, privacy, macName;
-        platform::views::View art;
-        platform::views::View action;
-    };
-    explicit PermissionColumn(Inputs inputs) : in(std::move(inputs)) {}
-    Inputs in;
+struct PermissionColumnInputs {
+    int number = 1;
+    std::string title, why, privacy, macName;
+    platform::views::View art;
+    platform::views::View action;
+};
+struct PermissionColumn final : platform::views::ComponentWith<PermissionColumn, PermissionColumnInputs> {
+    using ComponentWith::ComponentWith;
     platform::views::View body() const override;
 };
 

@@ -29,8 +29,8 @@ View TourButtons::body() const {
     auto hoverNext = state<bool>(false);
     return HStack({.spacing = 2, .vertical = VerticalAlignment::center},
                   {
-                      when(in.other.has_value(), secondary(*hoverOther, hoverOther)),
-                      when(static_cast<bool>(in.skip), skipLink()),
+                      when(other.has_value(), secondary(*hoverOther, hoverOther)),
+                      when(static_cast<bool>(skip), skipLink()),
                       Spacer(12),
                       primary(*hoverNext, hoverNext),
                   })
@@ -39,15 +39,15 @@ View TourButtons::body() const {
 
 View TourButtons::primary(bool hover, const State<bool>& hoverState) const {
     const auto& p = environment().get<PaletteKey>();
-    const auto m = tourButtonMetrics(in.large);
-    View face = Text(in.next)
+    const auto m = tourButtonMetrics(large);
+    View face = Text(next)
                     .font(Typeface::text(m.primarySize, FontWeight::medium))
                     .foreground(p.accentInk)
                     .padding(EdgeInsets{m.vertical, m.horizontal, m.vertical, m.horizontal})
                     .background(Shape::capsule().fill(p.accent))
                     .brightness(hover ? 0.04 : 0)
                     .contentShape(Shape::capsule());
-    return Button(in.onNext, face)
+    return Button(onNext, face)
         .buttonStyle(PressScale::make(0.985))
         .onHover([hoverState](bool inside) { hoverState.set(inside); })
         .accessibilityIdentifier("tour-next");
@@ -55,14 +55,14 @@ View TourButtons::primary(bool hover, const State<bool>& hoverState) const {
 
 View TourButtons::secondary(bool hover, const State<bool>& hoverState) const {
     const auto& p = environment().get<PaletteKey>();
-    const auto m = tourButtonMetrics(in.large);
-    View face = Text(in.other.value_or(""))
+    const auto m = tourButtonMetrics(large);
+    View face = Text(other.value_or(""))
                     .font(Typeface::text(m.otherSize, FontWeight::regular))
-                    .foreground(in.large ? p.sub : p.ink)
+                    .foreground(large ? p.sub : p.ink)
                     .padding(EdgeInsets{m.otherVertical, m.otherHorizontal, m.otherVertical, m.otherHorizontal})
                     .background(Shape::capsule().fill(standardGray().opacity(hover ? 0.1 : 0)))
                     .contentShape(Shape::capsule());
-    return Button(in.onOther, face)
+    return Button(onOther, face)
         .buttonStyle(PressScale::make(0.985))
         .onHover([hoverState](bool inside) { hoverState.set(inside); })
         .accessibilityIdentifier("tour-other");
@@ -75,7 +75,7 @@ View TourButtons::skipLink() const {
                     .foreground(p.sub)
                     .padding(8)
                     .contentShape(Shape::rectangle());
-    return Button(in.skip, face).buttonStyle(PressScale::make(0.985)).accessibilityIdentifier("tour-skip");
+    return Button(skip, face).buttonStyle(PressScale::make(0.985)).accessibilityIdentifier("tour-skip");
 }
 
 }  // namespace tarnhollow::ui

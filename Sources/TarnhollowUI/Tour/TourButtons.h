@@ -15,17 +15,17 @@
 
 namespace tarnhollow::ui {
 
-struct TourButtons final : platform::views::ComponentOf<TourButtons> {
-    struct Inputs {
-        std::string next;
-        std::optional<std::string> other;  // absent: no secondary button
-        bool large = false;                // centred cards; the callout is compact
-        std::function<void()> onNext;
-        std::function<void()> onOther;
-        std::function<void()> skip;  // empty: no skip link
-    };
-    explicit TourButtons(Inputs inputs) : in(std::move(inputs)) {}
-    Inputs in;
+struct TourButtonsInputs {
+    std::string next;
+    std::optional<std::string> other;  // absent: no secondary button
+    bool large = false;                // centred cards; the callout is compact
+    std::function<void()> onNext;
+    std::function<void()> onOther;
+    std::function<void()> skip;  // empty: no skip link
+};
+
+struct TourButtons final : platform::views::ComponentWith<TourButtons, TourButtonsInputs> {
+    using ComponentWith::ComponentWith;
     platform::views::View body() const override;
 
 private:

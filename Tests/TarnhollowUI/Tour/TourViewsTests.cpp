@@ -216,7 +216,7 @@ TEST(TourPermissionControls, BrowserPhasesFollowAccessAndAsking) {
 TEST(TourPermissionControls, AStateButtonAsksOnlyInItsAskPhase) {
     for (auto phase : {Phase::ask, Phase::waiting, Phase::done}) {
         int asked = 0;
-        Mount button(v::View(StateButton({.state = phase, .action = [&] { ++asked; }})).accessibilityIdentifier("b"),
+        Mount button(v::View(StateButton({.phase = phase, .action = [&] { ++asked; }})).accessibilityIdentifier("b"),
                      {300, 60});
         button.driver.click("b");
         EXPECT_EQ(asked, phase == Phase::ask ? 1 : 0);
