@@ -1,0 +1,93 @@
+// Pictures of every tour step, light and dark, over a desktop-like ground:
+// written into the folder named by TARNHOLLOW_PICTURES_DIR (the
+// repository's docs/pictures when they are made again), skipped otherwise.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../ComponentFixture.h"
+#include "../InterfaceFixture.h"
+#include "Platform/Views/DisplayOptions.h"
+#include "TarnhollowUI/Tour/TourCallout.h"
+#include "TarnhollowUI/Tour/TourDemo.h"
+#include "TarnhollowCore/Services/Telemetry.h"
+#include "TarnhollowUI/Tour/TourScrim.h"
+
+namespace tarnhollow::ui::uitest {
+namespace {
+
+using core::TourStep;
+
+std::optional<std::filesystem::path> tourPictureFolder() {
+    const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR");
+    if (!folder || !*folder) return std::nullopt;
+    return std::filesystem::path(folder);
+}
+
+// A desktop of two plain windows under the tour's layers.
+v::View tourGround(bool dark, v::View layers) {
+    auto window = [dark](double x, double y, double w, double h, v::Color content) {
+        return v::VStack({.spacing = 0},
+                         {v::Shape::rectangle().fill(v::Color::hex(dark ? 0x3A3F4B : 0xE9EAEE)).frame({.height = 28}),
+                          v::Shape::rectangle().fill(content)})
+            .frame({.width = w, .height = h})
+            .clipShape(v::Shape::roundedRectangle(10))
+            .offset(x, y);
+    };
+    return v::ZStack(v::Alignment::topLeading(),
+                     {v::Shape::rectangle().fill(v::Color::hex(dark ? 0x1B2233 : 0x9DB4D6)),
+                      window(120, 120, 640, 460, v::Color::hex(dark ? 0x2B303B : 0xFFFFFF)),
+                      window(620, 300, 700, 480, v::Color::hex(dark ? 0x24303A : 0xF4F1E8)),
+                      std::move(layers)});
+}
+
+class TourPictures : public InterfaceTest {
+protected:
+    TourPictures() { f.make(); }
+    void goTo(TourStep step) {
+        if (!flow().tour()) flow().startTour();
+        while (flow().tour() && *flow().tour() != step) {
+            if (*flow().tour() == TourStep::consent)
+                flow().answerConsent(false);
+            else
+                flow().tourNext();
+        }
+        settle();
+    }
+    void write(v::View scene, const std::string& name, bool dark) {
+        v::ViewDriver driver(themed(std::move(scene)), {1440, 900}, environmentOf(dark), 1);
+        driver.step(1);
+        const auto path = *tourPictureFolder() / ("tour-" + name + (dark ? "-dark" : "-light") + ".png");
+        ASSERT_TRUE(driver.writePNG(path.string())) << path;
+    }
+};
+
+TEST_F(TourPictures, EveryStepLightAndDark) {
+    if (!tourPictureFolder()) GTEST_SKIP() << "TARNHOLLOW_PICTURES_DIR is not set";
+    auto geometry = std::make_shared<TourGeometry>();
+    for (bool dark : {false, true}) {
+        flow().startTour();
+        for (TourStep step : core::allTourSteps) {
+            goTo(step);
+            v::View scrim = v::View(TourScrim(f.flow, {})).environment<TourGeometryKey>(geometry);
+            v::View layers = scrim;
+            if (step == TourStep::demo) layers = TourDemo(f.flow, {});
+            if (core::pointsAtSomething(step)) {
+                // The icon in the menu bar, or a control of a sheet that hangs below it.
+                const bool icon = step == TourStep::menuBar;
+                geometry->setCapsule(icon);
+                geometry->setHole(icon ? Rect{1240, 2, 30, 20} : Rect{900, 120 + 60.0 * core::rawValue(step), 380, 44});
+                layers = v::ZStack(v::Alignment::topLeading(),
+                                   {scrim, v::View(TourCallout(f.flow)).offset(icon ? 1100 : 520, icon ? 40 : 140)});
+            }
+            write(tourGround(dark, layers), std::string(core::caseName(step)), dark);
+            if (step == TourStep::ready) break;
+        }
+        flow().endTour();
+        settle();
+    }
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui::uitest
