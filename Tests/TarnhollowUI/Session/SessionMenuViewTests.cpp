@@ -37,12 +37,12 @@ TEST(SessionMenu, ShowsTheTimeLeftRoundedUpAndTheEndTime) {
     MenuScene s;
     EXPECT_EQ(s.label("menu-time-left"), "25:00 left");
     EXPECT_NE(s.driver->dump().find(core::Copy::until(s.flow().endsAtSessionText())), std::string::npos);
-    s.advance(60);
-    EXPECT_EQ(s.label("menu-time-left"), "24:00 left");
-    s.driver->clock().advance(0.4);  // 1439.6 s left still reads 24:00 once the flow looks again
+    s.advance(2);
+    EXPECT_EQ(s.label("menu-time-left"), "24:58 left");
+    s.driver->clock().advance(0.4);  // 1497.6 s left still reads 24:58 once the flow looks again
     s.flow().tick();
     s.redraw();
-    EXPECT_EQ(s.label("menu-time-left"), "24:00 left");
+    EXPECT_EQ(s.label("menu-time-left"), "24:58 left");
 }
 
 TEST(SessionMenu, TheEndRowFollowsTheDifficultyAndOpensTheConfirmation) {

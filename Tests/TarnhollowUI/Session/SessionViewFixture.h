@@ -18,9 +18,15 @@ namespace tarnhollow::ui::uitest {
 // One scene a case: the flow and the driver go together.
 //
 // The driver's manual clock is the main loop's, so the flow is made on a
-// scheduler over that clock: one clock moves the flow and the views alike.
+// scheduler that reads the main loop's clock: one clock moves the flow and
+// the views alike (and the flow's last steps, after the driver has gone,
+// read the real one).
 struct SessionScene {
-    SessionScene() { f.scheduler = tarnhollow::testing::sheet::manualScheduler(driver->clock()); }
+    SessionScene() {
+        f.scheduler = std::make_shared<core::MainScheduler>(
+            [] { return platform::dispatch::RunLoop::main().now(); },
+            [] { return core::Date{platform::dispatch::nanosToSeconds(platform::dispatch::RunLoop::main().now())}; });
+    }
 
     core::AppFlow& flow() {
         if (!f.flow) f.make();
