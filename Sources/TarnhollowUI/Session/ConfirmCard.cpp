@@ -26,7 +26,10 @@ std::string confirmAppName(const core::AppFlow::Active& active) {
 }
 
 View confirmOutline(std::string_view title, bool enabled, std::function<void()> action, const char* identifier) {
-    return OutlineButton(enabled, true, std::move(action), Text(std::string(title)).font(Font::system(15)))
+    return OutlineButton({.label = Text(std::string(title)).font(Font::system(15)),
+                          .enabled = enabled,
+                          .expand = true,
+                          .action = std::move(action)})
         .accessibilityIdentifier(identifier);
 }
 
@@ -64,12 +67,13 @@ View ConfirmCard::body() const {
     const std::string title = safety ? std::string(Copy::safetyTitle) : Copy::confirmTitle(mode);
     const std::string detail = safety ? Copy::safetyDetail(confirmAppName(*active))
                                       : Copy::confirmDetail(mode, exit.breaksLeft(), flow->endsAtSessionText());
-    View keepFocusing = PrimaryButton(true, std::nullopt, keep,
-                                      Text(std::string(Copy::keepFocusing)).font(Font::system(15, FontWeight::medium)))
-                            .accessibilityIdentifier("keep-focusing")
-                            .padding(Edges::top, 8)
-                            // Escape presses "Keep focusing" wherever the keyboard is in the card.
-                            .background(Button(keep, EmptyView()).keyboardShortcut(Key::escape).hidden());
+    View keepFocusing =
+        PrimaryButton(
+            {.label = Text(std::string(Copy::keepFocusing)).font(Font::system(15, FontWeight::medium)), .action = keep})
+            .accessibilityIdentifier("keep-focusing")
+            .padding(Edges::top, 8)
+            // Escape presses "Keep focusing" wherever the keyboard is in the card.
+            .background(Button(keep, EmptyView()).keyboardShortcut(Key::escape).hidden());
     View card =
         VStack({.spacing = 10, .horizontal = HorizontalAlignment::center},
                {Text(Copy::doneOf(time.minutesDone, active->plan.minutes)).font(Font::system(13)).foreground(p.sub),

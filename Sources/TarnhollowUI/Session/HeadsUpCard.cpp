@@ -85,7 +85,7 @@ struct CountdownRing final : ComponentOf<CountdownRing> {
                            .stroke(warn ? p.warn : p.accent, StrokeStyle{.lineWidth = 3, .lineCap = LineCap::round})
                            .rotationEffect(-std::numbers::pi / 2)
                            .animation(Motion::fade(0.9), drawn),
-                       AppIcon(bundleID, 32)})
+                       AppIcon({.bundleID = bundleID, .size = 32})})
             .frame({.width = 44, .height = 44})
             .accessibilityHidden();
     }

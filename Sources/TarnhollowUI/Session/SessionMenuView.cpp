@@ -56,7 +56,7 @@ View sessionMenuStatus(const core::AppFlow& flow, const core::AppFlow::Active& a
     View endsAt = Text(Copy::until(flow.endsAtSessionText())).font(Font::system(12)).foreground(p.sub);
     View target =
         HStack({.spacing = 10, .vertical = VerticalAlignment::center},
-               {RowThumbnail(menuThumbnail(active.plan.target()), std::nullopt, 36, 24, std::nullopt),
+               {RowThumbnail({.kind = menuThumbnail(active.plan.target()), .width = 36, .height = 24}),
                 VStack({.spacing = 0, .horizontal = HorizontalAlignment::leading},
                        {Text(active.plan.title()).font(Font::system(13, FontWeight::medium)).lineLimit(1),
                         Text(active.plan.subtitle()).font(Font::system(11)).foreground(p.sub).lineLimit(1)})});

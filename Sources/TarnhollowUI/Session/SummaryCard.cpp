@@ -42,13 +42,11 @@ View summaryDetails(const std::shared_ptr<core::AppFlow>& flow, const core::Sess
 View summaryButtons(const std::shared_ptr<core::AppFlow>& flow) {
     auto model = flow;
     return HStack({.spacing = 8, .vertical = VerticalAlignment::center},
-                  {OutlineButton(
-                       true, false, [model] { model->openSheet(core::SheetSource::other); },
-                       Text(std::string(Copy::startAnother)).font(Font::system(14)))
+                  {OutlineButton({.label = Text(std::string(Copy::startAnother)).font(Font::system(14)),
+                                  .action = [model] { model->openSheet(core::SheetSource::other); }})
                        .accessibilityIdentifier("start-another"),
-                   PrimaryButton(
-                       true, std::nullopt, [model] { model->dismissSummary(); },
-                       Text(std::string(Copy::done)).font(Font::system(14, FontWeight::medium)))
+                   PrimaryButton({.label = Text(std::string(Copy::done)).font(Font::system(14, FontWeight::medium)),
+                                  .action = [model] { model->dismissSummary(); }})
                        .accessibilityIdentifier("summary-done")})
         .padding(Edges::top, 4);
 }
