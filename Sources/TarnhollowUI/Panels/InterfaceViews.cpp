@@ -3,6 +3,11 @@
 #include "TarnhollowUI/Tour/TourCallout.h"
 #include "TarnhollowUI/Tour/TourDemo.h"
 #include "TarnhollowUI/Tour/TourScrim.h"
+#include "TarnhollowUI/Session/BreakCard.h"
+#include "TarnhollowUI/Session/ConfirmCard.h"
+#include "TarnhollowUI/Session/HeadsUpCard.h"
+#include "TarnhollowUI/Session/SessionMenuView.h"
+#include "TarnhollowUI/Session/SummaryCard.h"
 
 namespace tarnhollow::ui {
 
@@ -14,6 +19,11 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow) {
     views[SurfaceID::tourScrim] = [flow] { return views::View(TourScrim(flow, {})); };
     views[SurfaceID::tourCallout] = [flow] { return views::View(TourCallout(flow)); };
     views[SurfaceID::tourDemo] = [flow] { return views::View(TourDemo(flow, {})); };
+    views[SurfaceID::menu] = [flow] { return SessionMenuView(flow); };
+    views[SurfaceID::confirm] = [flow] { return ConfirmCard(flow); };
+    views[SurfaceID::breakCard] = [flow] { return BreakCard(flow); };
+    views[SurfaceID::summary] = [flow] { return SummaryCard(flow); };
+    views[SurfaceID::headsUp] = [flow] { return HeadsUpCard(flow); };
     return views;
 }
 
