@@ -97,7 +97,15 @@ TEST(QuitPolicy, WhoAskedDecidesWhetherAndHowTheAppQuits) {
     const Case cases[] = {
         {"own menu, signal or flow", running, {Reply::terminateLater, false, {"asked to quit by Tarnhollow"}}},
         {"before launching finished", with([](Request& r) { r.launched = false; }), {Reply::terminateNow, false, {}}},
-        {"a quit under way", with([](Request& r) { r.quitting = true; }), {Reply::terminateNow, false, {}}},
+        {"a quit under way", with([](Request& r) { r.quitting = true; }), {Reply::ignore, false, {}}},
+        {"a quit under way past the shutdown's limit",
+         with([](Request& r) {
+             r.quitting = true;
+             r.shutdownOverdue = true;
+             r.sender = "org.sparkle-project.Sparkle.Autoupdate";
+             r.updateMayQuitNow = false;
+         }),
+         {Reply::terminateNow, false, {"quit: the shutdown hasn't finished; quitting without it"}}},
         {"a process without identifier",
          with([](Request& r) { r.fromAnotherProcess = true; }),
          {Reply::terminateLater, false, {"asked to quit by another process"}}},
@@ -122,6 +130,15 @@ TEST(QuitPolicy, WhoAskedDecidesWhetherAndHowTheAppQuits) {
          {Reply::terminateLater, true, {"asked to quit by Tarnhollow"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(AppDelegate::quitPolicy(c.request), c.decision) << c.what;
+}
+
+TEST(ProcessEntry, ReadsTheScenarioOptionAndLeavesOtherWordsAlone) {
+    using Arguments = ProcessEntry::Arguments;
+    EXPECT_EQ(ProcessEntry::readArguments({"tarnhollow"}), Arguments{});
+    EXPECT_EQ(ProcessEntry::readArguments({"tarnhollow", "--launched-at-login", "--scenario", "/tmp/desk.json"}),
+              Arguments{.scenario = "/tmp/desk.json"});
+    EXPECT_FALSE(ProcessEntry::readArguments({"tarnhollow", "--scenario"}).has_value());
+    EXPECT_FALSE(ProcessEntry::readArguments({"tarnhollow", "--scenario", ""}).has_value());
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ Launched launch(const std::filesystem::path& home) {
         ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
         ::unsetenv("TARNHOLLOW_DESKTOP");
         ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
