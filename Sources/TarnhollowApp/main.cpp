@@ -93,6 +93,17 @@ std::expected<std::optional<fs::path>, int> embeddedScenario(const ProcessEntry:
     return std::optional<fs::path>(file);
 }
 
+// How long a shutdown may run before a later quit ends the app: 20 seconds,
+// or TARNHOLLOW_TEST_SHUTDOWN_LIMIT (between 1 and 20) for tests.
+double shutdownLimit() {
+    constexpr double limit = 20;
+    const auto named = tarnhollow::platform::system::environmentValue("TARNHOLLOW_TEST_SHUTDOWN_LIMIT");
+    if (!named) return limit;
+    char* end = nullptr;
+    const double seconds = std::strtod(named->c_str(), &end);
+    return end && *end == '\0' && seconds >= 1 && seconds <= limit ? seconds : limit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,6 +208,7 @@ int main(int argc, char** argv) {
         .markedAsLoginItem = ProcessEntry::markedAsLoginItem(arguments),
         .stopRunning = [&loop] { loop.stop(); },
         .holdShutdown = tarnhollow::platform::system::environmentValue("TARNHOLLOW_TEST_HOLD_SHUTDOWN") == "1",
+        .shutdownLimit = shutdownLimit(),
     });
     delegate->didFinishLaunching();
     // Opened again while it runs (`open` on its bundle): the delegate shows
