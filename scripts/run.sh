@@ -7,7 +7,8 @@
 # the app runs in this terminal and the two commands that look at its desktop
 # are printed. Ctrl-C quits the app in order.
 #
-# TARNHOLLOW_PRESET picks another build preset than `release`.
+# TARNHOLLOW_PRESET picks another build preset than `release`;
+# CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
 set -euo pipefail
 here="$PWD"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,7 +16,7 @@ cd "$root"
 ./scripts/install-deps.sh
 preset="${TARNHOLLOW_PRESET:-release}"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)" --target tarnhollow tarnhollow-desktop tarnhollow-engine-demo >/dev/null
+cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target tarnhollow tarnhollow-desktop tarnhollow-engine-demo >/dev/null
 app="$root/build/$preset/Sources/TarnhollowApp/tarnhollow"
 desktop="$root/build/$preset/Sources/DesktopSim/tarnhollow-desktop"
 cd "$here"  # a --scenario path is the caller's

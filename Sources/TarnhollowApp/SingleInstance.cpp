@@ -20,9 +20,9 @@ namespace tarnhollow::app {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using InstanceClock = std::chrono::steady_clock;
 
-std::expected<sockaddr_un, std::string> controlAddress(const std::filesystem::path& socket) {
+std::expected<sockaddr_un, std::string> controlSocketAddress(const std::filesystem::path& socket) {
     sockaddr_un address{};
     const std::string text = socket.string();
     if (text.size() >= sizeof address.sun_path) return std::unexpected("the socket path is too long: " + text);
@@ -31,8 +31,13 @@ std::expected<sockaddr_un, std::string> controlAddress(const std::filesystem::pa
     return address;
 }
 
-double secondsLeft(Clock::time_point deadline) {
-    return std::chrono::duration<double>(deadline - Clock::now()).count();
+InstanceClock::time_point instanceDeadlineAfter(double seconds) {
+    return InstanceClock::now() +
+           std::chrono::duration_cast<InstanceClock::duration>(std::chrono::duration<double>(seconds));
+}
+
+double secondsUntilInstanceDeadline(InstanceClock::time_point deadline) {
+    return std::chrono::duration<double>(deadline - InstanceClock::now()).count();
 }
 
 }  // namespace
@@ -81,7 +86,7 @@ InstanceLock::~InstanceLock() {
 
 std::expected<std::string, std::string> askRunningCopy(const std::filesystem::path& socket, std::string_view request,
                                                        double timeout) {
-    auto address = controlAddress(socket);
+    auto address = controlSocketAddress(socket);
     if (!address) return std::unexpected(address.error());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::unexpected(std::string("socket: ") + std::strerror(errno));
@@ -96,10 +101,10 @@ std::expected<std::string, std::string> askRunningCopy(const std::filesystem::pa
     if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
         return fail("the running copy didn't take the request");
     }
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+    const auto deadline = instanceDeadlineAfter(timeout);
     std::string answer;
     while (answer.find('\n') == std::string::npos && answer.size() < ControlServer::longestLine) {
-        const double left = secondsLeft(deadline);
+        const double left = secondsUntilInstanceDeadline(deadline);
         pollfd ready{fd, POLLIN, 0};
         const int polled = left > 0 ? ::poll(&ready, 1, static_cast<int>(left * 1000) + 1) : 0;
         if (polled < 0 && errno == EINTR) continue;
@@ -115,14 +120,14 @@ std::expected<std::string, std::string> askRunningCopy(const std::filesystem::pa
 }
 
 LaterCopy settleWithRunningCopy(const InstancePaths& paths, double wait, std::optional<InstanceLock>& lock) {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
+    const auto deadline = instanceDeadlineAfter(wait);
     bool quitting = false;
     while (true) {
         if (auto taken = InstanceLock::tryTake(paths); taken && *taken) {
             lock = std::move(**taken);
             return LaterCopy::start;
         }
-        const double left = secondsLeft(deadline);
+        const double left = secondsUntilInstanceDeadline(deadline);
         if (left <= 0) return LaterCopy::leave;
         // A copy that is quitting keeps the lock until it has gone; asking it
         // again would change nothing.
@@ -140,7 +145,7 @@ LaterCopy settleWithRunningCopy(const InstancePaths& paths, double wait, std::op
 std::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::listen(const std::filesystem::path& socket,
                                                                                  platform::dispatch::RunLoop& loop,
                                                                                  Handler handler) {
-    auto address = controlAddress(socket);
+    auto address = controlSocketAddress(socket);
     if (!address) return std::unexpected(address.error());
     struct stat info {};
     if (::lstat(socket.c_str(), &info) == 0) {

@@ -19,8 +19,8 @@ namespace {
 using launched::AppHome;
 using launched::LaunchedApp;
 
-const std::string startLine = "──────── Tarnhollow ";
-const std::string menuBarLine = "menu-bar icon: visible true, frame {{";
+using launched::menuBarLine;
+using launched::startLine;
 
 TEST(AppInstance, ASecondStartShowsTheRunningCopysWindowAndLeaves) {
     AppHome home;

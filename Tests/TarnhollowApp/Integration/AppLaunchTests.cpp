@@ -25,8 +25,8 @@ namespace desktop = platform::desktop;
 using launched::AppHome;
 using launched::LaunchedApp;
 
-const std::string startLine = "──────── Tarnhollow ";
-const std::string menuBarLine = "menu-bar icon: visible true, frame {{";
+using launched::menuBarLine;
+using launched::startLine;
 
 // Quits the app in order and answers its exit status.
 std::optional<int> quitInOrder(LaunchedApp& app) {

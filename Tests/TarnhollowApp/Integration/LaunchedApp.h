@@ -24,6 +24,10 @@
 
 namespace tarnhollow::app::launched {
 
+// The first line the app logs, and the line it logs a second after launching.
+inline const std::string startLine = "──────── Tarnhollow ";
+inline const std::string menuBarLine = "menu-bar icon: visible true, frame {{";
+
 struct LaunchedApp {
     pid_t pid = -1;
     int output = -1;
