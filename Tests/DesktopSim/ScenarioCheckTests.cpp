@@ -1,5 +1,6 @@
-// Reading a scenario file as a desktop starts from it: a fault is refused
-// whole, named by its line; the starter desktop in the repository passes.
+// Reading a scenario file as a desktop starts from it: a fault (syntax, shape,
+// or what the desktop would refuse, browser seeds included) is refused whole,
+// named by its line; the starter desktop in the repository passes.
 
 #include <ostream>
 #include <string>
@@ -42,31 +43,16 @@ TEST(ScenarioCheck, AFaultIsNamedByItsLineAndReason) {
          " {\"id\": 1, \"bounds\": {\"x\": 800, \"y\": 0, \"width\": 800, \"height\": 600}}]}",
          {1, "display ids must be unique and not 0, bounds not empty"}},
         {"not an object", "\n[1, 2]", {2, "a scenario is a JSON object"}},
-        {"nothing at all", "", {1, "syntax error while parsing value - unexpected end of input; expected '[', '{', or "
-                                   "a literal"}},
-    };
-    for (const auto& c : cases) {
-        auto checked = checkScenario(c.text);
-        ASSERT_FALSE(checked.has_value()) << c.what;
-        EXPECT_EQ(checked.error(), c.problem) << c.what;
-    }
-}
-
-TEST(ScenarioCheck, ABadBrowserSeedIsRefusedAtItsEntry) {
-    struct Case {
-        const char* what;
-        const char* text;
-        ScenarioProblem problem;
-    };
-    const Case cases[] = {
-        {"tabs of the wrong type",
+        {"browser tabs of the wrong type",
          "{\"installed\": [{\"bundleID\": \"com.apple.Safari\"}],\n \"running\": [\n  {\"bundleID\": "
          "\"com.apple.Safari\",\n   \"browser\": {\"windows\": [{\"tabs\": 5}]}}]}",
          {4, "bad browser description: cannot use operator[] with a numeric argument with number"}},
-        {"a seed on an app that is not a browser",
+        {"a browser seed on an app that is not a browser",
          "{\"installed\": [{\"bundleID\": \"com.example.notes\"}],\n \"running\": [\n  {\"bundleID\": "
          "\"com.example.notes\", \"browser\": {\"windows\": []}}]}",
          {3, "com.example.notes is not a browser"}},
+        {"nothing at all", "", {1, "syntax error while parsing value - unexpected end of input; expected '[', '{', or "
+                                   "a literal"}},
     };
     for (const auto& c : cases) {
         auto checked = checkScenario(c.text);
