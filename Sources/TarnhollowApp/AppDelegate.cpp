@@ -179,8 +179,8 @@ void AppDelegate::requestQuit(std::optional<std::string> sender, bool fromAnothe
     }
     quitting_ = true;
     shutdownBegan_ = now;
-    if (options_.holdShutdown) return;
     if (decision.reopen) engine::AppInstances::reopenAfterQuit(options_.bundle->path().string());
+    if (options_.holdShutdown) return;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     [](std::weak_ptr<AppDelegate> delegate, std::shared_ptr<AppFlow> flow) -> dispatch::Task<void> {
         auto shuttingDown = flow->shutdown();

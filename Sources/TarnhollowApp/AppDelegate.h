@@ -3,10 +3,8 @@
 // reports the launch and hands on the start-up recovery's result; for the
 // rest of the process it answers reopen requests, decides whether a request
 // to quit is obeyed (an orderly quit waits for the flow's shutdown) and tears
-// down on the way out.
-//
-// There is no interface root yet: the flow runs without windows, and the
-// timed steps that need one do nothing.
+// down on the way out. A shutdown that has run past its limit (20 seconds)
+// no longer holds the app: the next request to quit ends it at once.
 //
 // Main thread only.
 #pragma once
