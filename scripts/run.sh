@@ -1,10 +1,87 @@
 #!/usr/bin/env bash
-# Builds Tarnhollow and runs the engine demo: a focus session on the simulated
-# desktop (the app's screens are not built yet). Arguments go to the demo:
-# --minutes M, --seconds S, --die-after S, --dry-run.
+# Builds Tarnhollow and runs the app on its own simulated desktop (the starter
+# desktop, or another with --scenario FILE; arguments go to the app).
+#
+# With a display, the live viewer opens onto the app's desktop: closing the
+# viewer quits the app, and the viewer closes when the app quits. Without one,
+# the app runs in this terminal and the two commands that look at its desktop
+# are printed. Ctrl-C quits the app in order.
+#
+# TARNHOLLOW_PRESET picks another build preset than `release`;
+# CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here="$PWD"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
 ./scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target tarnhollow-engine-demo tarnhollow tarnhollow-desktop >/dev/null
-exec ./build/release/Tools/EngineDemo/tarnhollow-engine-demo "$@"
+preset="${TARNHOLLOW_PRESET:-release}"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target tarnhollow tarnhollow-desktop tarnhollow-engine-demo >/dev/null
+app="$root/build/$preset/Sources/TarnhollowApp/tarnhollow"
+desktop="$root/build/$preset/Sources/DesktopSim/tarnhollow-desktop"
+cd "$here"  # a --scenario path is the caller's
+
+# The app's own desktop listens in its temporary folder: XDG_RUNTIME_DIR when
+# that is an absolute path, else ~/.cache.
+runtime="${XDG_RUNTIME_DIR:-}"
+[[ "$runtime" == /* ]] || runtime="$HOME/.cache"
+
+unset TARNHOLLOW_DESKTOP  # the app starts a desktop of its own
+"$app" "$@" &
+app_pid=$!
+socket="$runtime/desktop-$app_pid/desktop.sock"
+quit_app() { kill -TERM "$app_pid" 2>/dev/null || true; }
+trap quit_app INT TERM HUP
+
+app_status() {
+  local status=0
+  wait "$app_pid" || status=$?
+  return "$status"
+}
+
+# The desktop serves once the app has started it. An app that leaves first
+# found a copy already running and asked it to show its window.
+until [ -S "$socket" ]; do
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    status=0
+    app_status || status=$?
+    [ "$status" -eq 0 ] && echo "Tarnhollow already runs; it was asked to show its window."
+    exit "$status"
+  fi
+  sleep 0.1
+done
+
+print_commands() {
+  echo "Look at its desktop with:"
+  printf '  %q ctl --socket %q screenshot FILE.png\n' "$desktop" "$socket"
+  printf '  %q view --socket %q\n' "$desktop" "$socket"
+}
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): Tarnhollow runs without the live viewer; Ctrl-C quits it."
+  print_commands
+  status=0
+  app_status || status=$?
+  exit "$status"
+fi
+
+# Mouse and keyboard pass through the viewer; Super is Command, Alt is Option.
+"$desktop" view --socket "$socket" &
+viewer_pid=$!
+wait -n "$app_pid" "$viewer_pid" || true
+if kill -0 "$app_pid" 2>/dev/null && ! kill -0 "$viewer_pid" 2>/dev/null; then
+  viewer_status=0
+  wait "$viewer_pid" || viewer_status=$?
+  if [ "$viewer_status" -eq 0 ]; then
+    quit_app  # the viewer was closed
+  else
+    echo "The live viewer didn't open; Tarnhollow keeps running without it (Ctrl-C quits it)."
+    print_commands
+  fi
+fi
+status=0
+app_status || status=$?
+# The viewer ends by itself once the app's desktop has gone; don't leave it.
+kill "$viewer_pid" 2>/dev/null || true
+wait "$viewer_pid" 2>/dev/null || true
+exit "$status"

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DesktopSim/BrowserModel.h"
 #include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
@@ -66,34 +67,49 @@ std::expected<Scenario, desktop::DesktopError> loadScenario(const std::filesyste
     return parseScenario(text.str());
 }
 
-std::expected<void, desktop::DesktopError> applyScenario(DesktopModel& model, const Scenario& scenario) {
+std::expected<void, ScenarioApplyFailure> applyScenarioEntries(DesktopModel& model, const Scenario& scenario) {
     for (const auto& app : scenario.installed) {
         model.install(app);
     }
     if (!scenario.displays.empty() && !model.setDisplays(scenario.displays)) {
-        return std::unexpected(
-            desktop::DesktopError{"bad scenario: display ids must be unique and not 0, bounds not empty"});
+        return std::unexpected(ScenarioApplyFailure{
+            "/displays", {"bad scenario: display ids must be unique and not 0, bounds not empty"}});
     }
     if (scenario.permissions) {
         if (auto error = model.browsers().configure(*scenario.permissions)) {
-            return std::unexpected(desktop::DesktopError{*error});
+            return std::unexpected(ScenarioApplyFailure{"/permissions", {*error}});
         }
     }
-    for (const auto& entry : scenario.running) {
+    for (std::size_t i = 0; i < scenario.running.size(); ++i) {
+        const auto& entry = scenario.running[i];
+        const std::string pointer = "/running/" + std::to_string(i);
         desktop::OpenOptions options{entry.activates, entry.arguments};
         auto launched = model.launch(entry.bundleID, options, entry.windows);
         if (!launched) {
-            return std::unexpected(launched.error());
+            return std::unexpected(ScenarioApplyFailure{pointer, launched.error()});
         }
         if (entry.browser) {
-            if (auto error = model.browsers().seed(launched->pid, *entry.browser)) {
-                return std::unexpected(desktop::DesktopError{*error});
+            std::optional<std::string> error;
+            try {
+                error = model.browsers().seed(launched->pid, *entry.browser);
+            } catch (const nlohmann::json::exception& failure) {
+                error = failure.what();
+            }
+            if (error) {
+                if (!browserKind(entry.bundleID)) error = entry.bundleID + " is not a browser";
+                return std::unexpected(ScenarioApplyFailure{pointer + "/browser", {*error}});
             }
         }
         if (entry.hidden) {
             model.hide(launched->pid);
         }
     }
+    return {};
+}
+
+std::expected<void, desktop::DesktopError> applyScenario(DesktopModel& model, const Scenario& scenario) {
+    auto applied = applyScenarioEntries(model, scenario);
+    if (!applied) return std::unexpected(std::move(applied.error().error));
     return {};
 }
 

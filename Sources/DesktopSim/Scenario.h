@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -61,5 +62,31 @@ std::expected<Scenario, desktop::DesktopError> loadScenario(const std::filesyste
 // Installs, sets the displays and launches. Stops at the first failure; what
 // was launched before it keeps running.
 std::expected<void, desktop::DesktopError> applyScenario(DesktopModel& model, const Scenario& scenario);
+// The same, saying where it stopped: the entry as a JSON pointer into the
+// scenario ("/running/2", "/running/2/browser", "/displays", "/permissions").
+struct ScenarioApplyFailure {
+    std::string pointer;
+    desktop::DesktopError error;
+};
+std::expected<void, ScenarioApplyFailure> applyScenarioEntries(DesktopModel& model, const Scenario& scenario);
+
+// What is wrong with a scenario file, and on which line (1-based; 0 when the
+// file could not be read at all).
+struct ScenarioProblem {
+    int line = 0;
+    std::string reason;
+    bool operator==(const ScenarioProblem&) const = default;
+};
+// "FILE:LINE: reason", or "FILE: reason" without a line.
+std::string describe(const ScenarioProblem& problem, const std::filesystem::path& file);
+
+// Reads a scenario as a desktop would start from it and refuses it whole at
+// the first fault: a syntax error, an unknown top-level key, an entry of the
+// wrong shape, or an entry the desktop would refuse (a running app that is not
+// installed, a bad browser seed, displays that overlap in id). The entries are
+// tried on a desktop model of its own with no processes, so a scenario that
+// passes starts without a half-applied desktop.
+std::expected<Scenario, ScenarioProblem> checkScenario(std::string_view text);
+std::expected<Scenario, ScenarioProblem> checkScenarioFile(const std::filesystem::path& path);
 
 }  // namespace tarnhollow::desktopsim

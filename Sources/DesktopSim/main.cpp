@@ -38,9 +38,11 @@ int serve(const std::vector<std::string>& words) {
         if (words[i] == "--socket" && i + 1 < words.size()) {
             options.socketPath = words[++i];
         } else if (words[i] == "--scenario" && i + 1 < words.size()) {
-            auto scenario = tarnhollow::desktopsim::loadScenario(words[++i]);
+            const std::string file = words[++i];
+            auto scenario = tarnhollow::desktopsim::checkScenarioFile(file);
             if (!scenario) {
-                std::cerr << "tarnhollow-desktop: " << scenario.error().message << '\n';
+                std::cerr << "tarnhollow-desktop: bad scenario " << tarnhollow::desktopsim::describe(scenario.error(), file)
+                          << '\n';
                 return 1;
             }
             options.scenario = *scenario;

@@ -29,7 +29,13 @@ std::int64_t monotonicNanos() {
 }  // namespace
 
 AppDelegate::QuitDecision AppDelegate::quitPolicy(const QuitRequest& request) {
-    if (request.quitting || !request.launched) return {Reply::terminateNow, false, {}};
+    if (request.quitting) {
+        // A shutdown that hangs must not leave only SIGKILL: past the limit,
+        // the next request ends the app.
+        if (!request.shutdownOverdue) return {Reply::ignore, false, {}};
+        return {Reply::terminateNow, false, {"quit: the shutdown hasn't finished; quitting without it"}};
+    }
+    if (!request.launched) return {Reply::terminateNow, false, {}};
     QuitDecision decision{Reply::terminateLater, false, {}};
     const std::string label = request.fromAnotherProcess ? "another process" : "Tarnhollow";
     decision.lines.push_back("asked to quit by " + request.sender.value_or(label));
@@ -142,7 +148,9 @@ void AppDelegate::didFinishLaunching() {
 }
 
 void AppDelegate::reopen() {
-    if (flow_) flow_->showWindow();
+    if (!flow_) return;
+    engine::log("reopen: showing the window");
+    flow_->showWindow();
 }
 
 void AppDelegate::requestQuit(std::optional<std::string> sender, bool fromAnotherProcess) {
@@ -151,6 +159,8 @@ void AppDelegate::requestQuit(std::optional<std::string> sender, bool fromAnothe
     request.launched = static_cast<bool>(flow_);
     request.sender = std::move(sender);
     request.fromAnotherProcess = fromAnotherProcess || request.sender.has_value();
+    const auto now = dispatch::RunLoop::main().now();
+    request.shutdownOverdue = quitting_ && now - shutdownBegan_ >= dispatch::secondsToNanos(options_.shutdownLimit);
     if (flow_) {
         request.updateMayQuitNow = flow_->updateMayQuitNow();
         request.phase = AppFlow::nameOf(flow_->phase());
@@ -159,15 +169,18 @@ void AppDelegate::requestQuit(std::optional<std::string> sender, bool fromAnothe
     const QuitDecision decision = quitPolicy(request);
     for (const auto& line : decision.lines) engine::log(line);
     switch (decision.reply) {
-        case Reply::cancel: return;
+        case Reply::cancel:
+        case Reply::ignore: return;
         case Reply::terminateNow:
-            // A quit under way finishes on its own; a second request changes nothing.
-            if (!quitting_) terminate();
+            cutShort_ = quitting_;
+            terminate();
             return;
         case Reply::terminateLater: break;
     }
     quitting_ = true;
+    shutdownBegan_ = now;
     if (decision.reopen) engine::AppInstances::reopenAfterQuit(options_.bundle->path().string());
+    if (options_.holdShutdown) return;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     [](std::weak_ptr<AppDelegate> delegate, std::shared_ptr<AppFlow> flow) -> dispatch::Task<void> {
         auto shuttingDown = flow->shutdown();

@@ -3,10 +3,8 @@
 // reports the launch and hands on the start-up recovery's result; for the
 // rest of the process it answers reopen requests, decides whether a request
 // to quit is obeyed (an orderly quit waits for the flow's shutdown) and tears
-// down on the way out.
-//
-// There is no interface root yet: the flow runs without windows, and the
-// timed steps that need one do nothing.
+// down on the way out. A shutdown that has run past its limit (20 seconds)
+// no longer holds the app: the next request to quit ends it at once.
 //
 // Main thread only.
 #pragma once
@@ -40,10 +38,16 @@ public:
         std::function<void()> stopRunning;
         // Makes the adapters; LiveServices::make when empty.
         std::function<LiveServices(const Bundle&, LiveServices::Options)> makeServices;
+        // Never starts the flow's shutdown, so that a quit stays under way
+        // (for the test of a shutdown that does not finish).
+        bool holdShutdown = false;
+        // How long a shutdown may run before a further quit request ends the
+        // app without waiting for it (seconds).
+        double shutdownLimit = 20;
     };
 
-    // What a request to quit gets.
-    enum class Reply { terminateNow, cancel, terminateLater };
+    // What a request to quit gets: `ignore` while a quit is under way.
+    enum class Reply { terminateNow, cancel, terminateLater, ignore };
     struct QuitDecision {
         Reply reply = Reply::terminateNow;
         bool reopen = false;             // open the app again after it is gone
@@ -60,6 +64,8 @@ public:
         bool updateMayQuitNow = true;
         std::string phase;             // the flow's phase name
         bool previewsWaiting = false;  // the previews setup waits for the user
+        // A quit is under way and its shutdown has run past the limit.
+        bool shutdownOverdue = false;
     };
     static QuitDecision quitPolicy(const QuitRequest& request);
 
@@ -77,6 +83,8 @@ public:
     void willTerminate();
 
     bool quitting() const { return quitting_; }
+    // The app ended without its shutdown finishing (a quit after the limit).
+    bool shutdownCutShort() const { return cutShort_; }
     const std::shared_ptr<core::AppFlow>& flow() const { return flow_; }
     const std::shared_ptr<EngineLauncher>& launcher() const { return launcher_; }
     const std::shared_ptr<ui::TarnhollowInterface>& interface() const { return interface_; }
@@ -98,6 +106,8 @@ private:
     std::shared_ptr<core::Cancellable> rehearsal_;
     bool quitting_ = false;
     bool terminated_ = false;
+    bool cutShort_ = false;
+    platform::dispatch::Nanos shutdownBegan_{};
 };
 
 }  // namespace tarnhollow::app

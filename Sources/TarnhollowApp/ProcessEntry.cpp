@@ -40,4 +40,15 @@ bool ProcessEntry::markedAsLoginItem(const std::vector<std::string>& arguments) 
     return std::ranges::find(arguments, std::string(AutostartLoginItem::launchMark)) != arguments.end();
 }
 
+std::expected<ProcessEntry::Arguments, std::string> ProcessEntry::readArguments(
+    const std::vector<std::string>& arguments) {
+    Arguments read;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] != "--scenario") continue;
+        if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return std::unexpected("--scenario needs a file");
+        read.scenario = arguments[++i];
+    }
+    return read;
+}
+
 }  // namespace tarnhollow::app

@@ -3,9 +3,12 @@
 // a terminated one or a recovery watcher), whether the app's location is
 // refused (a read-only mounted volume or a randomized read-only copy of a
 // download), whether this launch carries the login item's mark, and who
-// asked to quit when a signal asks.
+// asked to quit when a signal asks; and the options of a start from the
+// command line.
 #pragma once
 
+#include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +26,14 @@ struct ProcessEntry {
     static bool isRefusedLocation(const std::string& bundlePath,
                                   const std::function<bool(const std::string&)>& writable);
     static bool markedAsLoginItem(const std::vector<std::string>& arguments);
+    // The options of a start from the command line (program path first):
+    // "--scenario FILE" starts the app's own desktop from FILE. Words it
+    // doesn't know are left to others (the login item's mark).
+    struct Arguments {
+        std::optional<std::filesystem::path> scenario;
+        bool operator==(const Arguments&) const = default;
+    };
+    static std::expected<Arguments, std::string> readArguments(const std::vector<std::string>& arguments);
     // Who a termination signal comes from, for the quit policy: nobody when
     // the kernel sent it (a terminal's interrupt key) or this process did;
     // otherwise another process, named by its bundle identifier when it is a

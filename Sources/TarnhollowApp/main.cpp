@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include "DesktopSim/DesktopProcess.h"
+#include "DesktopSim/Scenario.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/System/Folders.h"
 #include "TarnhollowApp/AppDelegate.h"
 #include "TarnhollowApp/Bundle.h"
 #include "TarnhollowApp/ProcessEntry.h"
+#include "TarnhollowApp/SingleInstance.h"
 #include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Guard/LiveBrowsers.h"
@@ -36,32 +38,70 @@ std::int64_t monotonicNanos() {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+fs::path ownFolder() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).parent_path();
+}
+
 // The simulated desktop's server: named by TARNHOLLOW_DESKTOP_TOOL, else
 // beside this executable, else where the build tree puts it.
 fs::path desktopTool() {
     if (auto named = tarnhollow::platform::system::environmentValue("TARNHOLLOW_DESKTOP_TOOL")) return *named;
     std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error).parent_path();
+    const fs::path self = ownFolder();
     for (const fs::path& candidate : {self / "tarnhollow-desktop", self / ".." / "DesktopSim" / "tarnhollow-desktop"}) {
         if (fs::exists(candidate, error)) return candidate;
     }
     return self / "tarnhollow-desktop";
 }
 
-// Without TARNHOLLOW_DESKTOP the app starts a desktop of its own; the watcher
-// finds it through the environment it inherits.
-std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> startEmbeddedDesktop() {
-    if (std::getenv(desktop::desktopSocketVariable) != nullptr) return nullptr;
+// The starter desktop the build puts beside this executable.
+fs::path starterScenario() { return ownFolder() / "Scenarios" / "starter.json"; }
+
+// Without TARNHOLLOW_DESKTOP the app starts a desktop of its own, from the
+// scenario (checked before); the watcher finds it through the environment it
+// inherits.
+std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> startEmbeddedDesktop(const fs::path& scenario) {
     const fs::path socket =
         tarnhollow::platform::system::temporaryRoot() / ("desktop-" + std::to_string(::getpid())) / "desktop.sock";
-    auto started = tarnhollow::desktopsim::DesktopProcess::start(
-        tarnhollow::desktopsim::DesktopProcessOptions{.executable = desktopTool(), .socketPath = socket});
+    auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
+        .executable = desktopTool(), .socketPath = socket, .scenario = scenario});
     if (!started) {
         std::fprintf(stderr, "Tarnhollow: the simulated desktop didn't start: %s\n", started.error().message.c_str());
         return nullptr;
     }
     ::setenv(desktop::desktopSocketVariable, socket.c_str(), 1);
     return std::move(*started);
+}
+
+// The scenario of the app's own desktop, checked whole; nothing when the app
+// uses a desktop named by TARNHOLLOW_DESKTOP. A fault is told on standard
+// error with its line, and the app does not start.
+std::expected<std::optional<fs::path>, int> embeddedScenario(const ProcessEntry::Arguments& arguments) {
+    if (std::getenv(desktop::desktopSocketVariable) != nullptr) {
+        if (!arguments.scenario) return std::optional<fs::path>();
+        std::fprintf(stderr, "Tarnhollow: --scenario starts the app's own desktop; unset %s to use it\n",
+                     desktop::desktopSocketVariable);
+        return std::unexpected(2);
+    }
+    const fs::path file = arguments.scenario.value_or(starterScenario());
+    if (auto checked = tarnhollow::desktopsim::checkScenarioFile(file); !checked) {
+        std::fprintf(stderr, "Tarnhollow: bad scenario %s\n",
+                     tarnhollow::desktopsim::describe(checked.error(), file).c_str());
+        return std::unexpected(1);
+    }
+    return std::optional<fs::path>(file);
+}
+
+// How long a shutdown may run before a later quit ends the app: 20 seconds,
+// or TARNHOLLOW_TEST_SHUTDOWN_LIMIT (between 1 and 20) for tests.
+double shutdownLimit() {
+    constexpr double limit = 20;
+    const auto named = tarnhollow::platform::system::environmentValue("TARNHOLLOW_TEST_SHUTDOWN_LIMIT");
+    if (!named) return limit;
+    char* end = nullptr;
+    const double seconds = std::strtod(named->c_str(), &end);
+    return end && *end == '\0' && seconds >= 1 && seconds <= limit ? seconds : limit;
 }
 
 }  // namespace
@@ -81,29 +121,68 @@ int main(int argc, char** argv) {
     const Bundle& bundle = Bundle::main();
     const auto bundleID = bundle.string("CFBundleIdentifier");
     tarnhollow::engine::AppFolder::setMainBundleIdentifier(bundleID);
+    const auto options = ProcessEntry::readArguments(arguments);
+    if (!options) {
+        std::fprintf(stderr, "Tarnhollow: %s\n", options.error().c_str());
+        return 2;
+    }
+    const auto scenario = embeddedScenario(*options);
+    if (!scenario) return scenario.error();
+    auto& loop = dispatch::RunLoop::main();
+
+    // One copy at a time, decided by the lock before any desktop starts: a
+    // later copy asks the running one to show its window and leaves.
+    const auto instance = tarnhollow::app::InstancePaths::forUser();
+    auto taken = tarnhollow::app::InstanceLock::tryTake(instance);
+    if (!taken) {
+        std::fprintf(stderr, "Tarnhollow: can't tell whether another copy runs: %s\n", taken.error().c_str());
+        return 1;
+    }
+    std::optional<tarnhollow::app::InstanceLock> lock = std::move(*taken);
+    if (!lock && tarnhollow::app::settleWithRunningCopy(instance, 10, lock) == tarnhollow::app::LaterCopy::leave) {
+        return 0;
+    }
 
     // Termination signals become the orderly quit. They are taken over before
     // any other thread starts, so that none of them receives one.
-    auto& loop = dispatch::RunLoop::main();
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<desktop::Desktop> desk;
+    // Who asked to quit, for the policy: another app (the updater, the
+    // system's settings) may be told no or bring the app back afterwards.
+    auto quitFrom = [&delegate, &desk](pid_t sender) {
+        if (!delegate) return;
+        const auto who = ProcessEntry::quitSender(sender, ::getpid(),
+                                                  desk ? desk->runningApps() : std::vector<desktop::RunningApp>{});
+        delegate->requestQuit(who.bundleID, who.fromAnotherProcess);
+    };
     std::vector<dispatch::SourceHandle> signalSources;
     for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
-        // Delivered only while the loop runs, when the delegate exists. The
-        // policy hears who asked: another app (the updater, the system's
-        // settings) may be told no or bring the app back afterwards.
-        signalSources.push_back(loop.onSignal(signo, [&delegate, &desk](const dispatch::SignalSender& from) {
-            if (!delegate || delegate->quitting()) return;
-            const auto sender = ProcessEntry::quitSender(
-                from.pid, ::getpid(), desk ? desk->runningApps() : std::vector<desktop::RunningApp>{});
-            delegate->requestQuit(sender.bundleID, sender.fromAnotherProcess);
-        }));
+        // Delivered only while the loop runs, when the delegate exists.
+        signalSources.push_back(
+            loop.onSignal(signo, [&quitFrom](const dispatch::SignalSender& from) { quitFrom(from.pid); }));
     }
+    auto control = tarnhollow::app::ControlServer::listen(
+        instance.socket(), loop, [&delegate, &quitFrom](tarnhollow::app::ControlRequest request, pid_t peer) {
+            if (!delegate) return std::string("starting");
+            if (request == tarnhollow::app::ControlRequest::quit) {
+                quitFrom(peer);
+                return std::string("ok");
+            }
+            if (delegate->quitting()) return std::string("quitting");
+            delegate->reopen();
+            return std::string("ok");
+        });
+    if (!control) std::fprintf(stderr, "Tarnhollow: no control socket: %s\n", control.error().c_str());
 
-    auto embedded = startEmbeddedDesktop();
+    std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> embedded;
+    if (*scenario) {
+        embedded = startEmbeddedDesktop(**scenario);
+        if (!embedded) return 1;
+    }
     desk = desktop::sharedDesktop();
 
-    // One copy at a time: wait up to 10 seconds for another to finish quitting.
+    // A copy on the same desktop under another runtime folder: wait up to 10
+    // seconds for it to finish quitting.
     if (bundleID) {
         const auto others = ProcessEntry::otherCopies(desk->runningApps(), *bundleID, ::getpid(),
                                                       tarnhollow::engine::Recovery::isWatcherProcess);
@@ -128,6 +207,8 @@ int main(int argc, char** argv) {
         .launchBegan = launchBegan,
         .markedAsLoginItem = ProcessEntry::markedAsLoginItem(arguments),
         .stopRunning = [&loop] { loop.stop(); },
+        .holdShutdown = tarnhollow::platform::system::environmentValue("TARNHOLLOW_TEST_HOLD_SHUTDOWN") == "1",
+        .shutdownLimit = shutdownLimit(),
     });
     delegate->didFinishLaunching();
     // Opened again while it runs (`open` on its bundle): the delegate shows
@@ -136,7 +217,15 @@ int main(int argc, char** argv) {
         if (event.type == desktop::EventType::reopen && delegate && !delegate->quitting()) delegate->reopen();
     });
     loop.run();
+    const bool cutShort = delegate->shutdownCutShort();
     delegate.reset();
     for (auto& source : signalSources) source.cancel();
+    if (control) control->reset();
+    // A shutdown that never finished still holds work in flight: end the
+    // process here rather than wait on it (the log is already flushed).
+    if (cutShort) {
+        embedded.reset();
+        std::_Exit(0);
+    }
     return 0;
 }

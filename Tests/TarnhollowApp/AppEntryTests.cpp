@@ -6,6 +6,8 @@
 
 #include "TarnhollowApp/AppDelegate.h"
 #include "TarnhollowApp/ProcessEntry.h"
+#include "TarnhollowApp/SingleInstance.h"
+#include "Support/TempDir.h"
 
 namespace tarnhollow::app {
 namespace {
@@ -97,7 +99,15 @@ TEST(QuitPolicy, WhoAskedDecidesWhetherAndHowTheAppQuits) {
     const Case cases[] = {
         {"own menu, signal or flow", running, {Reply::terminateLater, false, {"asked to quit by Tarnhollow"}}},
         {"before launching finished", with([](Request& r) { r.launched = false; }), {Reply::terminateNow, false, {}}},
-        {"a quit under way", with([](Request& r) { r.quitting = true; }), {Reply::terminateNow, false, {}}},
+        {"a quit under way", with([](Request& r) { r.quitting = true; }), {Reply::ignore, false, {}}},
+        {"a quit under way past the shutdown's limit",
+         with([](Request& r) {
+             r.quitting = true;
+             r.shutdownOverdue = true;
+             r.sender = "org.sparkle-project.Sparkle.Autoupdate";
+             r.updateMayQuitNow = false;
+         }),
+         {Reply::terminateNow, false, {"quit: the shutdown hasn't finished; quitting without it"}}},
         {"a process without identifier",
          with([](Request& r) { r.fromAnotherProcess = true; }),
          {Reply::terminateLater, false, {"asked to quit by another process"}}},
@@ -122,6 +132,53 @@ TEST(QuitPolicy, WhoAskedDecidesWhetherAndHowTheAppQuits) {
          {Reply::terminateLater, true, {"asked to quit by Tarnhollow"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(AppDelegate::quitPolicy(c.request), c.decision) << c.what;
+}
+
+TEST(ProcessEntry, ReadsTheScenarioOptionAndLeavesOtherWordsAlone) {
+    using Arguments = ProcessEntry::Arguments;
+    EXPECT_EQ(ProcessEntry::readArguments({"tarnhollow"}), Arguments{});
+    EXPECT_EQ(ProcessEntry::readArguments({"tarnhollow", "--launched-at-login", "--scenario", "/tmp/desk.json"}),
+              Arguments{.scenario = "/tmp/desk.json"});
+    EXPECT_FALSE(ProcessEntry::readArguments({"tarnhollow", "--scenario"}).has_value());
+    EXPECT_FALSE(ProcessEntry::readArguments({"tarnhollow", "--scenario", ""}).has_value());
+}
+
+TEST(SingleInstance, TheControlSocketKnowsTwoShortRequests) {
+    struct Case {
+        std::string_view line;
+        std::optional<ControlRequest> request;
+    };
+    const Case cases[] = {
+        {"reopen", ControlRequest::reopen}, {"quit", ControlRequest::quit}, {"quit\r", ControlRequest::quit},
+        {"Quit", std::nullopt},           {" quit", std::nullopt},        {"quit now", std::nullopt},
+        {"", std::nullopt},               {"reopen\n", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseControlRequest(c.line), c.request) << c.line;
+}
+
+TEST(SingleInstance, TheLockIsHeldByOneHolderAtATimeInAPrivateFolder) {
+    tarnhollow::testing::TempDir runtime;
+    const InstancePaths paths{runtime.path() / "Tarnhollow"};
+    auto first = InstanceLock::tryTake(paths);
+    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_TRUE(first->has_value());
+    auto second = InstanceLock::tryTake(paths);
+    ASSERT_TRUE(second.has_value()) << second.error();
+    EXPECT_FALSE(second->has_value());
+    EXPECT_EQ(std::filesystem::status(paths.folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    first->reset();  // the holder goes
+    auto third = InstanceLock::tryTake(paths);
+    ASSERT_TRUE(third.has_value()) << third.error();
+    EXPECT_TRUE(third->has_value());
+}
+
+TEST(SingleInstance, AFolderOthersCanWriteToIsRefused) {
+    tarnhollow::testing::TempDir runtime;
+    const InstancePaths paths{runtime.path() / "Tarnhollow"};
+    std::filesystem::create_directory(paths.folder);
+    std::filesystem::permissions(paths.folder, std::filesystem::perms::all);
+    EXPECT_FALSE(InstanceLock::tryTake(paths).has_value());
 }
 
 }  // namespace

@@ -1,77 +1,188 @@
-// The app as a user starts it: its own desktop, the menu-bar item shown by
-// the interface root, and an orderly quit on SIGTERM.
+// The app as a person starts it, on the desktop it starts for itself: its
+// start, launch and menu-bar lines and its item in the menu bar, an orderly
+// quit on SIGTERM, a quit from the updater refused during a session, a
+// shutdown that hangs ended by a later quit, the watcher role, and a bad
+// scenario refused before anything starts.
 #include <csignal>
-#include <cstdlib>
+#include <fstream>
 #include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "Support/TempDir.h"
+#include "LaunchedApp.h"
+#include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Foundation/Calendar.h"
+#include "Platform/Foundation/UUID.h"
+#include "Support/ProcessHelpers.h"
+#include "TarnhollowApp/PreferencesFile.h"
+#include "TarnhollowApp/SingleInstance.h"
 
 namespace tarnhollow::app {
 namespace {
 
-struct Launched {
-    pid_t pid = -1;
-    int output = -1;
-    std::string seen;
+namespace desktop = platform::desktop;
+using launched::AppHome;
+using launched::LaunchedApp;
 
-    // Reads the app's output until `text` shows or `seconds` pass.
-    bool waitFor(const std::string& text, int seconds) {
-        for (int waited = 0; waited < seconds * 10 && seen.find(text) == std::string::npos; ++waited) {
-            pollfd p{output, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buffer[4096];
-            const ssize_t got = ::read(output, buffer, sizeof buffer);
-            if (got <= 0) break;
-            seen.append(buffer, static_cast<std::size_t>(got));
-        }
-        return seen.find(text) != std::string::npos;
-    }
-};
+using launched::menuBarLine;
+using launched::startLine;
 
-Launched launch(const std::filesystem::path& home) {
-    int pipeFds[2];
-    EXPECT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-    const std::string app = std::string(TARNHOLLOW_BINARY_DIR) + "/Sources/TarnhollowApp/tarnhollow";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::dup2(pipeFds[1], 2);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-        ::unsetenv("TARNHOLLOW_DESKTOP");
-        ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    return Launched{pid, pipeFds[0], {}};
+// Quits the app in order and answers its exit status.
+std::optional<int> quitInOrder(LaunchedApp& app) {
+    ::kill(app.pid, SIGTERM);
+    return app.exited(30);
 }
 
-TEST(AppLaunch, ShowsItsMenuBarItemAndQuitsInOrderOnSigterm) {
-    tarnhollow::testing::TempDir home;
-    auto app = launch(home.path());
-    ASSERT_GT(app.pid, 0);
-    const bool shown = app.waitFor("menu-bar icon: visible true, frame {{", 30);
+TEST(AppLaunch, LogsItsStartThenItsMenuBarLineASecondLaterWithItsItemInTheMenuBar) {
+    AppHome home;
+    auto app = home.start();
+    ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+    EXPECT_TRUE(app.said(startLine)) << app.seen;
+    EXPECT_TRUE(app.said(" started\n")) << app.seen;
+    EXPECT_TRUE(app.said("  launch: ")) << app.seen;
+    const auto started = launched::loggedAt(app.seen, " started\n");
+    const auto shown = launched::loggedAt(app.seen, menuBarLine);
+    ASSERT_TRUE(started && shown) << app.seen;
+    EXPECT_GE(*shown - *started, 0.99) << app.seen;
+
+    // The item is the app's own window at the status level, on screen in
+    // the menu bar along the top of the primary display.
+    auto desk = desktop::makeDesktopClient({.socketPath = home.desktopSocket(app.pid).string()});
+    bool inMenuBar = false;
+    for (const auto& window : desk->windowList()) {
+        inMenuBar |= window.pid == app.pid && window.level == desktop::levelForKey(desktop::LevelKey::status) &&
+                     window.onScreen && window.bounds.width > 0 && window.bounds.y == 0;
+    }
+    EXPECT_TRUE(inMenuBar);
+    EXPECT_EQ(quitInOrder(app), 0) << app.seen;
+}
+
+TEST(AppLaunch, SigtermQuitsInOrderAndExitsZero) {
+    AppHome home;
+    auto app = home.start();
+    ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+    EXPECT_EQ(quitInOrder(app), 0) << app.seen;
+    // The signal came from this test: a process, but not an app.
+    const auto asked = app.seen.find("asked to quit by another process");
+    const auto quit = app.seen.find("Tarnhollow quit");
+    ASSERT_NE(asked, std::string::npos) << app.seen;
+    ASSERT_NE(quit, std::string::npos) << app.seen;
+    EXPECT_LT(asked, quit);
+    // Its desktop went with it.
+    EXPECT_FALSE(std::filesystem::exists(home.desktopSocket(app.pid)));
+}
+
+// A reservation of Notes (running on the starter desktop) that began this
+// minute: the app starts its session by itself at launch.
+void reserveNotesNow(const AppHome& home) {
+    using namespace platform::foundation;
+    const auto calendar = Calendar::current();
+    const auto now = calendar.components(Date::now());
+    core::Reservation notes;
+    notes.id = UUID::random();
+    notes.app = core::ReservedApp{"com.example.notes", "Notes", false};
+    notes.day = core::CalendarDay{now.year, now.month, now.day};
+    notes.firstDay = notes.day;
+    notes.start = now.hour * 60 + now.minute;
+    notes.length = 30;
+    core::Preferences preferences;
+    preferences.reservations = {notes};
+    PreferencesFile(home.path() / ".config" / "Tarnhollow" / "preferences.json").save(preferences);
+}
+
+TEST(AppLaunch, AQuitFromTheUpdaterDuringASessionIsRefusedWithThePhase) {
+    AppHome home;
+    reserveNotesNow(home);
+    auto app = home.start();
+    ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+    ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
+
+    // This test becomes the updater on the app's desktop, then asks.
+    auto desk = desktop::makeDesktopClient({.socketPath = home.desktopSocket(app.pid).string()});
+    desktop::SelfRegistration updater;
+    updater.bundleID = "org.sparkle-project.Sparkle.Autoupdate";
+    updater.name = "Autoupdate";
+    ASSERT_TRUE(desk->registerSelf(updater).has_value());
     ::kill(app.pid, SIGTERM);
-    const bool quit = app.waitFor("Tarnhollow quit", 30);
-    int status = 0;
-    if (!quit) ::kill(app.pid, SIGKILL);
-    ::waitpid(app.pid, &status, 0);
-    ::close(app.output);
-    EXPECT_TRUE(shown) << app.seen;
-    EXPECT_TRUE(quit) << app.seen;
-    // The signal came from this test, a process but not an app.
-    EXPECT_NE(app.seen.find("asked to quit by another process"), std::string::npos) << app.seen;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << app.seen;
+    EXPECT_TRUE(app.waitFor("updates: quit refused: Tarnhollow isn't quiet (phase session)", 20)) << app.seen;
+    EXPECT_TRUE(app.said("asked to quit by org.sparkle-project.Sparkle.Autoupdate")) << app.seen;
+    app.readUntil([] { return false; }, 1);
+    EXPECT_TRUE(app.running());
+    EXPECT_FALSE(app.said("Tarnhollow quit"));
+
+    // Anyone else's quit goes through: a process of its own asks over the
+    // control socket.
+    const pid_t asker = ::fork();
+    if (asker == 0) {
+        auto answer = askRunningCopy(home.instanceFolder() / "control.sock", "quit", 10);
+        ::_exit(answer && *answer == "ok" ? 0 : 1);
+    }
+    int askerStatus = 0;
+    ::waitpid(asker, &askerStatus, 0);
+    EXPECT_TRUE(WIFEXITED(askerStatus) && WEXITSTATUS(askerStatus) == 0);
+    EXPECT_EQ(app.exited(60), 0) << app.seen;
+    EXPECT_TRUE(app.said("asked to quit by another process")) << app.seen;
+}
+
+TEST(AppLaunch, AShutdownThatHangsEndsOnTheNextQuitAfterTwentySeconds) {
+    AppHome home;
+    auto app = home.start({}, {{"TARNHOLLOW_TEST_HOLD_SHUTDOWN", "1"}});
+    ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+    ::kill(app.pid, SIGTERM);
+    ASSERT_TRUE(app.waitFor("asked to quit by another process", 10)) << app.seen;
+    const auto asked = std::chrono::steady_clock::now();
+    // Early quits change nothing while the shutdown may still finish.
+    ::kill(app.pid, SIGTERM);
+    app.readUntil([] { return false; }, 2);
+    EXPECT_TRUE(app.running()) << app.seen;
+    std::this_thread::sleep_until(asked + std::chrono::milliseconds(20'200));
+    ASSERT_TRUE(app.running()) << app.seen;
+    ::kill(app.pid, SIGTERM);
+    EXPECT_EQ(app.exited(10), 0) << app.seen;
+    EXPECT_TRUE(app.said("quit: the shutdown hasn't finished; quitting without it")) << app.seen;
+    EXPECT_TRUE(app.said("Tarnhollow quit")) << app.seen;
+}
+
+TEST(AppLaunch, RecoverAfterRunsTheWatcherWithoutTheStartLine) {
+    AppHome home;
+    auto watcher = home.start({"--recover-after", std::to_string(tarnhollow::testing::deadPid())});
+    EXPECT_EQ(watcher.exited(30), 0) << watcher.seen;
+    EXPECT_FALSE(watcher.said(startLine)) << watcher.seen;
+    // Neither a desktop nor the running copy's lock: it is not the app.
+    EXPECT_EQ(home.desktopsStarted(), 0);
+    EXPECT_FALSE(std::filesystem::exists(home.instanceFolder()));
+}
+
+TEST(AppLaunch, ABadScenarioIsRefusedWithItsLineAndNothingStarts) {
+    AppHome home;
+    const auto file = home.path() / "desk.json";
+    std::ofstream(file) << "{\"installed\": [\n  {\"bundleID\": \"com.example.a\"}],\n \"running\": [\n"
+                           "  {\"bundleID\": \"com.example.b\"}]}\n";
+    auto app = home.start({"--scenario", file.string()});
+    EXPECT_EQ(app.exited(30), 1) << app.seen;
+    EXPECT_TRUE(app.said("bad scenario " + file.string() +
+                         ":4: no installed app has the bundle identifier com.example.b"))
+        << app.seen;
+    EXPECT_FALSE(app.said(startLine));
+    EXPECT_EQ(home.desktopsStarted(), 0);
+}
+
+TEST(AppLaunch, AnotherScenarioStartsItsDesktopFromThatFile) {
+    AppHome home;
+    const auto file = home.path() / "desk.json";
+    std::ofstream(file) << R"({"installed": [{"bundleID": "com.example.only", "name": "Only",
+      "windows": [{"bounds": {"x": 100, "y": 100, "width": 500, "height": 400}, "title": "Only"}]}],
+      "running": [{"bundleID": "com.example.only"}]})";
+    auto app = home.start({"--scenario", file.string()});
+    ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+    auto desk = desktop::makeDesktopClient({.socketPath = home.desktopSocket(app.pid).string()});
+    std::vector<std::string> others;
+    for (const auto& running : desk->runningApps()) {
+        if (running.pid != app.pid && running.bundleID) others.push_back(*running.bundleID);
+    }
+    EXPECT_EQ(others, std::vector<std::string>{"com.example.only"});
+    EXPECT_EQ(quitInOrder(app), 0) << app.seen;
 }
 
 }  // namespace

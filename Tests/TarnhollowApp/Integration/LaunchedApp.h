@@ -1,0 +1,172 @@
+#pragma once
+// The built `tarnhollow` executable started as a person starts it, in a home
+// of its own (its XDG folders, runtime folder included, inside a temporary
+// folder), with its standard output and error read back. Without
+// TARNHOLLOW_DESKTOP it starts its own desktop, under the runtime folder.
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Support/TempDir.h"
+
+namespace tarnhollow::app::launched {
+
+// The first line the app logs, and the line it logs a second after launching.
+inline const std::string startLine = "──────── Tarnhollow ";
+inline const std::string menuBarLine = "menu-bar icon: visible true, frame {{";
+
+struct LaunchedApp {
+    pid_t pid = -1;
+    int output = -1;
+    std::string seen;
+    std::optional<int> status;  // the exit status once reaped
+
+    LaunchedApp() = default;
+    LaunchedApp(pid_t p, int fd) : pid(p), output(fd) {}
+    LaunchedApp(LaunchedApp&& other) noexcept
+        : pid(std::exchange(other.pid, -1)), output(std::exchange(other.output, -1)), seen(std::move(other.seen)),
+          status(other.status) {}
+    LaunchedApp(const LaunchedApp&) = delete;
+    LaunchedApp& operator=(const LaunchedApp&) = delete;
+    // An app a failed test leaves running is killed with the processes it
+    // started (its desktop would outlive it otherwise).
+    ~LaunchedApp() {
+        if (pid > 0 && !status) {
+            std::ifstream childrenFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+            std::vector<pid_t> children;
+            for (pid_t child = 0; childrenFile >> child;) children.push_back(child);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            for (pid_t child : children) ::kill(child, SIGKILL);
+        }
+        if (output >= 0) ::close(output);
+    }
+
+    // Reads what the app writes for up to `seconds`, or less once `until` holds.
+    template <class Until>
+    bool readUntil(Until until, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+        while (!until() && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{output, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t got = ::read(output, buffer, sizeof buffer);
+            if (got <= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            seen.append(buffer, static_cast<std::size_t>(got));
+        }
+        return until();
+    }
+    bool waitFor(const std::string& text, double seconds) {
+        return readUntil([&] { return seen.find(text) != std::string::npos; }, seconds);
+    }
+    bool said(const std::string& text) const { return seen.find(text) != std::string::npos; }
+
+    bool running() {
+        if (status) return false;
+        int raw = 0;
+        if (::waitpid(pid, &raw, WNOHANG) != pid) return true;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return false;
+    }
+    // The exit status, once the app has ended within `seconds`.
+    std::optional<int> exited(double seconds) {
+        readUntil([&] { return !running(); }, seconds);
+        readUntil([] { return false; }, 0.1);  // what was still in the pipe
+        return status;
+    }
+};
+
+// A home of its own: HOME, the XDG folders and the runtime folder.
+class AppHome {
+public:
+    const std::filesystem::path& path() const { return dir_.path(); }
+    // The folder the app keeps its lock and control socket in.
+    std::filesystem::path instanceFolder() const { return path() / "Tarnhollow"; }
+    // The socket of the desktop the app with process `pid` started.
+    std::filesystem::path desktopSocket(pid_t pid) const {
+        return path() / ("desktop-" + std::to_string(pid)) / "desktop.sock";
+    }
+    // How many desktops the apps of this home started.
+    int desktopsStarted() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(path())) {
+            count += entry.path().filename().string().starts_with("desktop-");
+        }
+        return count;
+    }
+
+    // Starts the app with `arguments` (after the program path) and extra
+    // environment entries; `gate`, when given, is a descriptor the child
+    // reads one byte from before it starts, so that several start at once.
+    LaunchedApp start(const std::vector<std::string>& arguments = {},
+                      const std::vector<std::pair<std::string, std::string>>& environment = {}, int gate = -1) const {
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+        const std::string app = tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string();
+        std::vector<std::string> words{app};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pipeFds[1], 1);
+            ::dup2(pipeFds[1], 2);
+            const auto& home = path();
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+            ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+            ::setenv("TARNHOLLOW_RECOVERY_DIR", (home / "Recovery").c_str(), 1);
+            ::unsetenv("TARNHOLLOW_DESKTOP");
+            ::unsetenv("TARNHOLLOW_LOG");
+            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+            if (gate >= 0) {
+                char byte = 0;
+                (void)::read(gate, &byte, 1);
+            }
+            ::execv(app.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        return LaunchedApp(pid, pipeFds[0]);
+    }
+
+private:
+    tarnhollow::testing::TempDir dir_;
+};
+
+// The local time of a log line holding `text` ("…T06:06:24.324Z  text"), in
+// seconds since midnight.
+inline std::optional<double> loggedAt(const std::string& log, const std::string& text) {
+    const auto found = log.find(text);
+    if (found == std::string::npos) return std::nullopt;
+    const auto lineStart = log.rfind('\n', found);
+    const std::string line = log.substr(lineStart == std::string::npos ? 0 : lineStart + 1, found);
+    const auto t = line.find('T');
+    if (t == std::string::npos || line.size() < t + 13) return std::nullopt;
+    const int hours = std::atoi(line.substr(t + 1, 2).c_str());
+    const int minutes = std::atoi(line.substr(t + 4, 2).c_str());
+    const double seconds = std::atof(line.substr(t + 7, 6).c_str());
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
+}  // namespace tarnhollow::app::launched

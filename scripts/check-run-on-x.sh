@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Checks the README's run command on a real X server, from a fresh clone:
+# under Xvfb with the openbox window manager, `./scripts/run.sh` must open the
+# live viewer onto the app's desktop; a picture of the whole X display is
+# written to PICTURE; closing the viewer must quit the app (run.sh ends with
+# status 0 and the app's log with "Tarnhollow quit"); and, run again,
+# quitting the app must close the viewer.
+#
+#   scripts/check-run-on-x.sh PICTURE.png [WORK-FOLDER]
+#
+# The clone, its build and the logs go into WORK-FOLDER (a new temporary
+# folder when not given). CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
+set -euo pipefail
+picture="$(realpath -m "${1:?usage: check-run-on-x.sh PICTURE.png [WORK-FOLDER]}")"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+work="${2:-$(mktemp -d)}"
+mkdir -p "$work"
+work="$(realpath "$work")"
+
+started=()
+cleanup() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+fail() { echo "check-run-on-x: $*" >&2; exit 1; }
+
+rm -rf "$work/clone"
+git clone --quiet "$root" "$work/clone"
+
+# The X server picks a free display number and writes it out.
+rm -f "$work/display"
+Xvfb -displayfd 3 -screen 0 1680x1050x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+started+=($!)
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+number="$(head -n 1 "$work/display")"
+[ -n "$number" ] || fail "Xvfb didn't start (see $work/xvfb.log)"
+export DISPLAY=":$number"
+LANG=C.UTF-8 openbox >"$work/openbox.log" 2>&1 &
+started+=($!)
+
+home="$work/home"
+rm -rf "$home" && mkdir -p "$home" && chmod 700 "$home"
+export HOME="$home" XDG_RUNTIME_DIR="$home"
+unset WAYLAND_DISPLAY TARNHOLLOW_DESKTOP
+
+viewer_title="Tarnhollow desktop"
+viewer_open() { wmctrl -l 2>/dev/null | grep -q "$viewer_title"; }
+wait_until() {  # SECONDS CONDITION…
+  local seconds="$1"; shift
+  for _ in $(seq "$((seconds * 10))"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+not() { ! "$@"; }
+
+# Closing the viewer quits the app.
+(cd "$work/clone" && ./scripts/run.sh) >"$work/run-1.log" 2>&1 &
+run=$!
+started+=("$run")
+wait_until 3600 viewer_open || fail "the viewer didn't open (see $work/run-1.log)"
+grep -q "menu-bar icon: visible true" "$work/run-1.log" || wait_until 30 grep -q "menu-bar icon: visible true" "$work/run-1.log"
+sleep 3  # the first pictures reach the viewer
+mkdir -p "$(dirname "$picture")"
+import -window root "$picture"
+wmctrl -c "$viewer_title"
+status=0
+wait "$run" || status=$?
+[ "$status" -eq 0 ] || fail "run.sh ended with status $status after the viewer was closed"
+grep -q "Tarnhollow quit" "$work/run-1.log" || fail "the app didn't quit with the viewer"
+
+# Quitting the app closes the viewer.
+(cd "$work/clone" && ./scripts/run.sh) >"$work/run-2.log" 2>&1 &
+run=$!
+started+=("$run")
+wait_until 600 viewer_open || fail "the viewer didn't open again (see $work/run-2.log)"
+# The app's desktop serves in desktop-<the app's pid>.
+socket="$(ls -t "$home"/desktop-*/desktop.sock | head -n 1)"
+app_pid="$(basename "$(dirname "$socket")")"
+app_pid="${app_pid#desktop-}"
+kill -TERM "$app_pid"
+wait_until 30 not viewer_open || fail "the viewer stayed open after the app quit"
+status=0
+wait "$run" || status=$?
+[ "$status" -eq 0 ] || fail "run.sh ended with status $status after the app quit"
+grep -q "Tarnhollow quit" "$work/run-2.log" || fail "the app didn't quit in order"
+echo "check-run-on-x: the viewer opened, closing it quit the app and quitting the app closed it; picture: $picture"
