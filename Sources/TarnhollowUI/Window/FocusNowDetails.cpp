@@ -201,7 +201,8 @@ View FocusNowDetails::body() const {
     } else {
         stays = chips(flow, picks);
     }
-    View slot = picks.browser ? View(browserPicker(flow, *picks.browser))
+    View slot = picks.browser ? ZStack({browserPicker(flow, *picks.browser)})
+                                    .accessibilityElement(ChildrenMode::contain)
                                     .accessibilityIdentifier("focus-now-inline-browser")
                               : View(FocusTodayTimeline(flow));
     slot = slot.frame({.maxWidth = infinity, .minHeight = 140, .maxHeight = infinity});
@@ -242,7 +243,8 @@ View FocusNowDetails::body() const {
                         length, difficulty,
                         when(error.has_value(), Text(error.value_or("")).font(Font::callout()).foreground(p.warn)),
                         start})
-                    .padding(16);
+                    .padding(16)
+                    .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top()});
     // A browser dropped from the picks closes its checklist.
     const auto order = flow->focusNowPickOrder();
     return levelGlow(pane, sheet.exitMode())

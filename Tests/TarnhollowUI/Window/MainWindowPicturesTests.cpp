@@ -17,7 +17,7 @@ protected:
         const char* folder = std::getenv("TARNHOLLOW_PICTURES");
         if (!folder) GTEST_SKIP() << "TARNHOLLOW_PICTURES names no folder";
         (void)flow;
-        WindowMount mount(MainWindowView(fixture.flow), {1280, 820}, GetParam());
+        WindowMount mount(MainWindowView(fixture.flow), {1280, 820}, GetParam(), 2);
         mount.driver.step(1);
         const std::string file =
             (std::filesystem::path(folder) / (name + (GetParam() ? "-dark" : "-light") + ".png")).string();

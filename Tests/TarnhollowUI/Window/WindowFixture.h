@@ -78,8 +78,10 @@ inline v::EnvironmentValues windowEnvironment(bool dark) {
 }
 
 struct WindowMount {
-    WindowMount(v::View view, v::Size size, bool dark = false)
-        : driver(themed(std::move(view)), size, windowEnvironment(dark)) {
+    // Tests draw at 1× (what they read does not depend on the scale);
+    // pictures at 2×.
+    WindowMount(v::View view, v::Size size, bool dark = false, double scale = 1)
+        : driver(themed(std::move(view)), size, windowEnvironment(dark), scale) {
         driver.settle();
     }
     v::ViewDriver driver;
