@@ -178,8 +178,10 @@ View BrowserScopePicker::body() const {
                           .accessibilityIdentifier("browser-scope-done");
     const Shape card = Shape::roundedRectangle(12, CornerStyle::continuous);
     return VStack(HorizontalAlignment::leading, 8.0,
-                  {when(count >= 7, View(SearchField("Search " + std::to_string(count) + " open tabs",
-                                                     query.binding(), "browser-tab-search", 32))),
+                  {when(count >= 7, View(SearchField({.placeholder = "Search " + std::to_string(count) + " open tabs",
+                                                      .text = query.binding(),
+                                                      .identifier = "browser-tab-search",
+                                                      .height = 32}))),
                    ScrollView(VStack(HorizontalAlignment::leading, 8.0, ViewList(std::move(items)))
                                   .frame({.maxWidth = infinity, .alignment = Alignment::leading()}),
                               Axis::vertical, ScrollIndicators::visible)

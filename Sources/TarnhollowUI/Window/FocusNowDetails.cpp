@@ -138,7 +138,8 @@ View chips(const std::shared_ptr<core::AppFlow>& flow, const FocusNowPicks& pick
         std::vector<View> chipViews;
         for (const auto& app : plain) {
             const auto id = app.bundleID;
-            chipViews.push_back(View(AppChip(app, false, [flow, id] { flow->removeFocusNowApp(id); })).id(id));
+            chipViews.push_back(
+                View(AppChip({.app = app, .remove = [flow, id] { flow->removeFocusNowApp(id); }})).id(id));
         }
         rows.append(ScrollView(HStack(VerticalAlignment::center, 8.0, ViewList(std::move(chipViews))).padding(2),
                                Axis::horizontal, ScrollIndicators::hidden)
@@ -146,7 +147,7 @@ View chips(const std::shared_ptr<core::AppFlow>& flow, const FocusNowPicks& pick
     }
     for (const auto& browser : browsers) {
         const bool expanded = picks.browser && picks.browser->bundleID == browser.bundleID;
-        BrowserScopePill pill;
+        BrowserScopePillInputs pill;
         pill.browser = browser;
         pill.whole = flow->focusNowWhole(browser.bundleID);
         pill.expanded = expanded;
@@ -166,7 +167,7 @@ View chips(const std::shared_ptr<core::AppFlow>& flow, const FocusNowPicks& pick
             if (expanded) flow->sheet().closePanel();
             flow->removeFocusNowApp(browser.bundleID);
         };
-        rows.append(View(pill).id(browser.bundleID));
+        rows.append(View(BrowserScopePill(std::move(pill))).id(browser.bundleID));
     }
     View stack = VStack(HorizontalAlignment::leading, 8.0, rows);
     if (FocusNowDetails::chipsHeight(browsers.size(), !plain.empty()) > 132) {
@@ -212,34 +213,39 @@ View FocusNowDetails::body() const {
     for (const auto& choice : lengthChoices(*flow)) {
         const auto until = choice.until;
         const auto length = choice.minutes;
-        pills.push_back(ChoicePill(choice.title, minutes == choice.minutes, [model, until, length] {
-            if (until) {
-                model->setFocusNowUntil(*until);
-            } else {
-                model->setFocusNowLength(length);
-            }
-        }));
+        pills.push_back(ChoicePill({.title = choice.title,
+                                    .selected = minutes == choice.minutes,
+                                    .action = [model, until, length] {
+                                        if (until) {
+                                            model->setFocusNowUntil(*until);
+                                        } else {
+                                            model->setFocusNowLength(length);
+                                        }
+                                    }}));
     }
     View length = VStack(HorizontalAlignment::leading, 8.0,
                          {WindowSectionLabel("Length"), HStack(VerticalAlignment::center, 4.0, ViewList(pills))});
     View difficulty = VStack(
         HorizontalAlignment::leading, 8.0,
         {WindowSectionLabel("Escape difficulty"),
-         EscapeDifficultySlider(Binding<core::ExitMode>([model] { return model->sheet().exitMode(); },
-                                                        [model](core::ExitMode mode) { model->chooseExitMode(mode); }),
-                                core::ExitMode::easy)});
+         EscapeDifficultySlider(
+             {.level = Binding<core::ExitMode>([model] { return model->sheet().exitMode(); },
+                                               [model](core::ExitMode mode) { model->chooseExitMode(mode); }),
+              .floor = core::ExitMode::easy})});
 
     const bool any = !picks.selected.empty();
     const auto phase = flow->phase();
     std::string endTime;
     if (center) endTime = center->wallClock().string(center->now() + static_cast<double>(minutes) * 60);
-    View start = LevelButton(startTitle(any, phase), any ? "until " + endTime : "",
-                             any ? std::optional(sheet.exitMode()) : std::nullopt, any && !lockedIn(phase),
-                             [model] { model->startFocusNow(); })
+    View start = LevelButton({.title = startTitle(any, phase),
+                              .detail = any ? "until " + endTime : "",
+                              .level = any ? std::optional(sheet.exitMode()) : std::nullopt,
+                              .enabled = any && !lockedIn(phase),
+                              .action = [model] { model->startFocusNow(); }})
                      .accessibilityIdentifier("focus-now-start");
     const auto& error = sheet.error();
     View pane = VStack(HorizontalAlignment::leading, 16.0,
-                       {WindowPanelHeader("Rest of today", center ? headerSubtitle(*center) : ""), stays, slot,
+                       {WindowPanelHeader({.title = "Rest of today", .subtitle = center ? headerSubtitle(*center) : ""}), stays, slot,
                         length, difficulty,
                         when(error.has_value(), Text(error.value_or("")).font(Font::callout()).foreground(p.warn)),
                         start})

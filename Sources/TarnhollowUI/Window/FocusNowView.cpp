@@ -84,14 +84,14 @@ namespace {
 View appGrid(const std::shared_ptr<core::AppFlow>& flow, const std::vector<AllowedApp>& apps,
              const std::string& query) {
     const auto picked = flow->focusNowSelected();
-    AppPickerGrid grid;
+    AppPickerGridInputs grid;
     grid.apps = apps;
     grid.selected = picked;
     grid.columns = 7;
     grid.scope = [flow, picked](const AllowedApp& app) { return FocusNowPicks::scope(*flow, app, picked); };
     if (!query.empty() && !apps.empty()) grid.firstMatch = apps.front().bundleID;
     grid.select = [flow](const AllowedApp& app) { FocusNowPicks::pick(*flow, app); };
-    return grid;
+    return AppPickerGrid(std::move(grid));
 }
 
 View appGroup(const std::shared_ptr<core::AppFlow>& flow, const std::string& title,
@@ -168,7 +168,7 @@ View FocusNowView::body() const {
 
     View picker =
         VStack(HorizontalAlignment::leading, 16.0,
-               {WindowPanelHeader("Focus now", FocusNowPicks::subtitle(picks.selected)), searchRow, lists,
+               {WindowPanelHeader({.title = "Focus now", .subtitle = FocusNowPicks::subtitle(picks.selected)}), searchRow, lists,
                 Text("Type to search · Return picks the first match · Pick a browser to keep only some tabs")
                     .font(Font::subheadline())
                     .foreground(p.sub)

@@ -13,7 +13,7 @@ namespace Copy = core::Copy;
 View SchedulePage::body() const {
     // The schedule view takes this slot; the header keeps its place meanwhile.
     View calendar = VStack(HorizontalAlignment::leading, 16.0,
-                           {WindowPanelHeader(std::string(Copy::schedulePage), std::string(Copy::scheduleHint))})
+                           {WindowPanelHeader({.title = std::string(Copy::schedulePage), .subtitle = std::string(Copy::scheduleHint)})})
                         .padding(16)
                         .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()});
     return windowPane(calendar, PaneTint::regular)

@@ -54,7 +54,7 @@ View SidebarUpNext::body() const {
         const auto id = coming->id;
         const auto start = coming->occurrence(center->calendar()).start;
         View line = HStack(VerticalAlignment::center, 6.0,
-                           {AppIcon(coming->app.bundleID, 22),
+                           {AppIcon({.bundleID = coming->app.bundleID, .size = 22}),
                             Text(coming->title()).font(Font::body().weighted(FontWeight::semibold)).lineLimit(1),
                             Spacer(0),
                             Text(center->wallClock().string(start)).font(Typeface::numerals(12, FontWeight::regular))});
