@@ -1,7 +1,7 @@
 // Pictures of every page of the main window, light and dark, written to the
 // folder named by TARNHOLLOW_PICTURES (skipped without it): the focus-now
-// page empty and with picks, an open browser checklist, the schedule frame
-// and the settings page.
+// page empty, with picks and with a browser's tab checklist open, the
+// schedule frame and the settings page.
 #include <cstdlib>
 #include <filesystem>
 
@@ -45,6 +45,19 @@ TEST_P(MainWindowPictures, FocusNowPicked) {
     w.flow->setFocusNowLength(90);
     w.settle();
     write(*w.flow, w, "window-focus-now-picked");
+}
+
+TEST_P(MainWindowPictures, FocusNowChecklist) {
+    WindowFlow w;
+    w.flow->openWindow(core::WindowPage::today);
+    w.flow->prepareFocusNow();
+    w.settle();
+    w.flow->pickFocusNowApp({"com.example.Notes", "Notes"});
+    w.flow->setFocusNowWhole(false, tarnhollow::testing::flow::chrome);
+    w.settle();
+    w.flow->addFocusNowPage(*core::SavedPage::parse("docs.example.com/guide"), tarnhollow::testing::flow::chrome);
+    w.settle();
+    write(*w.flow, w, "window-focus-now-checklist");
 }
 
 TEST_P(MainWindowPictures, Schedule) {
