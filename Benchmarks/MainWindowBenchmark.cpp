@@ -48,7 +48,7 @@ struct BenchWindow {
 
 void dropKeptPictures() {
     ui::BackdropCache::clear();
-    graphics::ShadowCache::shared().clear();
+    platform::graphics::ShadowCache::shared().clear();
 }
 
 void MainWindowFromScratch(benchmark::State& state) {
