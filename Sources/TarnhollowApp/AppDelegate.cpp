@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/System/Folders.h"
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/LoginLaunchProbe.h"
 #include "TarnhollowApp/UpdateRehearsal.h"
@@ -103,6 +104,9 @@ void AppDelegate::didFinishLaunching() {
         engine::log("about: Tarnhollow " + Bundle::main().string("CFBundleShortVersionString").value_or(""));
     };
     looks.views = ui::interfaceViews(flow_);
+    looks.windowFrames = ui::WindowFrameStore::file(platform::system::configRoot() / engine::AppFolder::name() /
+                                                    "window-frames.json");
+    looks.account = accountModel_;
     interface_ = std::make_shared<ui::TarnhollowInterface>(flow_, desktop, std::move(looks));
     std::weak_ptr<EngineLauncher> weakLauncher = launcher_;
     std::weak_ptr<platform::desktop::Desktop> weakDesktop = desktop;

@@ -16,8 +16,10 @@ std::int64_t AppFlow::minuteOfDay(Date date) const {
 
 std::int64_t AppFlow::focusNowMinutes() const {
     const std::int64_t left = std::max<std::int64_t>(1, 1440 - minuteOfDay(reservationPort().now()));
-    if (!focusNowDeadline_) return std::min(focusNowLength_, left);
-    const double seconds = *focusNowDeadline_ - reservationPort().now();
+    // Read as observed values: the focus-now page redraws when they change.
+    const auto& deadline = read(focusNowDeadline_, "focusNowDeadline");
+    if (!deadline) return std::min(read(focusNowLength_, "focusNowLength"), left);
+    const double seconds = *deadline - reservationPort().now();
     const auto minutes = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::trunc(seconds / 60)));
     return std::min(minutes, left);
 }
@@ -25,7 +27,7 @@ std::int64_t AppFlow::focusNowMinutes() const {
 std::set<std::string> AppFlow::focusNowSelected() const {
     std::set<std::string> selected;
     for (const auto& row : sheet_->pickedRows()) selected.insert(row.bundleID());
-    for (const auto& [bundleID, pages] : focusNowPages_) {
+    for (const auto& [bundleID, pages] : read(focusNowPages_, "focusNowPages")) {
         if (!pages.empty()) selected.insert(bundleID);
     }
     return selected;

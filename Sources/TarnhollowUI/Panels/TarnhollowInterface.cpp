@@ -9,6 +9,18 @@ TarnhollowInterface::TarnhollowInterface(std::shared_ptr<core::AppFlow> flow,
     events_ = std::make_shared<AppEvents>(desktop.get());
     status_ = std::make_shared<StatusItemController>(flow, desktop, events_, std::move(options.commands));
     surfaces_ = SurfaceController::make(flow, status_, desktop, events_, std::move(options.views));
+    mainWindow_ = MainWindowController::make(flow, {.desktop = desktop,
+                                                    .events = events_,
+                                                    .frames = std::move(options.windowFrames),
+                                                    .about = options.commands.about,
+                                                    .quit = options.commands.quit,
+                                                    .account = std::move(options.account),
+                                                    });
+    std::weak_ptr<MainWindowController> weakWindow = mainWindow_;
+    surfaces_->isMainWindow = [weakWindow](platform::desktop::WindowNumber number) {
+        auto controller = weakWindow.lock();
+        return controller && controller->isMainWindow(number);
+    };
     auto applier = options.iconApplier ? options.iconApplier
                                        : std::make_shared<AppIconApplier>(
                                              [](core::AppIconStyle) { return std::nullopt; }, [](const auto&) {});
@@ -23,6 +35,7 @@ void TarnhollowInterface::tearDown() {
         iconLoop_.reset();
     }
     surfaces_->tearDown();
+    mainWindow_->tearDown();
 }
 
 }  // namespace tarnhollow::ui

@@ -1,6 +1,7 @@
 // The one object through which the app shell creates, reaches and ends the
 // whole interface: the menu-bar item, the floating surfaces with their
-// layout loop and event monitors, and the loop that keeps the app's icon on
+// layout loop and event monitors, the main window, and the loop that keeps the
+// app's icon on
 // the chosen style. Created once after the flow; `tearDown()` at quit.
 // Main thread only.
 #pragma once
@@ -15,6 +16,7 @@
 #include "TarnhollowUI/Panels/ObservationLoop.h"
 #include "TarnhollowUI/Panels/StatusItem.h"
 #include "TarnhollowUI/Panels/SurfaceController.h"
+#include "TarnhollowUI/Window/MainWindowController.h"
 
 namespace tarnhollow::ui {
 
@@ -25,6 +27,10 @@ public:
         SurfaceViews views;
         // Applies the chosen app icon; the default puts nothing anywhere.
         std::shared_ptr<AppIconApplier> iconApplier;
+        // Where the main window's frame is kept; memory alone when absent.
+        std::shared_ptr<WindowFrameStore> windowFrames;
+        // The signed-in account the main window's sidebar shows.
+        std::shared_ptr<core::AccountFlow> account;
     };
 
     TarnhollowInterface(std::shared_ptr<core::AppFlow> flow, std::shared_ptr<platform::desktop::Desktop> desktop,
@@ -35,6 +41,7 @@ public:
 
     SurfaceController& surfaces() { return *surfaces_; }
     StatusItemController& status() { return *status_; }
+    MainWindowController& mainWindow() { return *mainWindow_; }
     AppEvents& events() { return *events_; }
     // The menu-bar item's frame (global, y up); none while it has no window.
     std::optional<Rect> statusItemFrame() const { return status_->anchor(); }
@@ -48,6 +55,7 @@ private:
     std::shared_ptr<AppEvents> events_;
     std::shared_ptr<StatusItemController> status_;
     std::shared_ptr<SurfaceController> surfaces_;
+    std::shared_ptr<MainWindowController> mainWindow_;
     std::shared_ptr<ObservationLoop> iconLoop_;
 };
 

@@ -1,0 +1,128 @@
+// The main window at 1280 × 820 points and 2× over a flow of recording
+// fakes, on its focus-now page: a frame from scratch (every kept picture
+// dropped: the ground, the panes' blurred art and their shadows), the first
+// frame after switching pages, a live-resize frame, and the frames where only
+// a hover or a text changed.
+//
+//   build/release/Benchmarks/MainWindowBenchmark
+
+#include <benchmark/benchmark.h>
+
+#include "Platform/Graphics/ShadowCache.h"
+#include "Platform/Views/Views.h"
+#include "TarnhollowCore/AppFlowFixture.h"
+#include "TarnhollowUI/Theme/Palette.h"
+#include "TarnhollowUI/Theme/WindowGlass.h"
+#include "TarnhollowUI/Window/MainWindow.h"
+#include "TarnhollowUI/Window/MainWindowView.h"
+
+using namespace tarnhollow;
+using namespace tarnhollow::platform::views;
+namespace flowtest = tarnhollow::testing::flow;
+
+namespace {
+
+struct BenchWindow {
+    flowtest::FlowFixture f;
+    std::unique_ptr<ViewHost> host;
+
+    BenchWindow() {
+        f.apps->installed = {{"com.example.Notes", "Notes"},   {"com.example.Mail", "Mail"},
+                             {"com.example.Figma", "Figma"},   {"com.example.Xcode", "Xcode"},
+                             {"com.google.Chrome", "Chrome"},  {"com.apple.Safari", "Safari"},
+                             {"com.example.Slack", "Slack"},   {"com.example.Music", "Music"}};
+        auto services = f.services();
+        services.wallClock = core::WallClock::fixed("en_US", "UTC");
+        f.flow = core::AppFlow::create(
+            std::move(services), [](const std::string&) {},
+            core::AppFlow::Neighbours{nullptr, f.updates, f.usage, nullptr, f.account});
+        f.flow->openWindow(core::WindowPage::today);
+        flowtest::settle();
+        host = std::make_unique<ViewHost>(ui::themed(ui::MainWindowView(f.flow)), Size{1280, 820}, 2);
+        host->render();
+        flowtest::settle();
+        host->render();
+    }
+    ~BenchWindow() { f.flow->closeWindow(); }
+};
+
+void dropKeptPictures() {
+    ui::BackdropCache::clear();
+    platform::graphics::ShadowCache::shared().clear();
+}
+
+void MainWindowFromScratch(benchmark::State& state) {
+    BenchWindow window;
+    for (auto _ : state) {
+        dropKeptPictures();
+        ViewHost host(ui::themed(ui::MainWindowView(window.f.flow)), Size{1280, 820}, 2);
+        host.render();
+        benchmark::DoNotOptimize(host.image().data());
+    }
+}
+BENCHMARK(MainWindowFromScratch)->Unit(benchmark::kMillisecond);
+
+void MainWindowHoverFrame(benchmark::State& state) {
+    BenchWindow window;
+    auto& router = window.host->events();
+    bool over = false;
+    for (auto _ : state) {
+        // Onto the schedule row and off it again.
+        router.pointerMoved(over ? Point{120, 300} : Point{120, 140});
+        over = !over;
+        window.host->render();
+        benchmark::DoNotOptimize(window.host->image().data());
+    }
+}
+BENCHMARK(MainWindowHoverFrame)->Unit(benchmark::kMillisecond);
+
+void MainWindowTextFrame(benchmark::State& state) {
+    BenchWindow window;
+    auto& router = window.host->events();
+    router.mouseDown({500, 130});
+    router.mouseUp({500, 130});
+    window.host->render();
+    int typed = 0;
+    for (auto _ : state) {
+        // A letter typed, then taken back, in the search field.
+        if (typed++ % 2 == 0) {
+            router.typeText("x");
+        } else {
+            router.key(KeyPress{Key::deleteBackward});
+        }
+        window.host->render();
+        benchmark::DoNotOptimize(window.host->image().data());
+    }
+}
+BENCHMARK(MainWindowTextFrame)->Unit(benchmark::kMillisecond);
+
+void MainWindowPageSwitch(benchmark::State& state) {
+    BenchWindow window;
+    bool schedule = false;
+    for (auto _ : state) {
+        schedule = !schedule;
+        window.f.flow->openWindow(schedule ? core::WindowPage::schedule : core::WindowPage::today);
+        window.host->render();
+        benchmark::DoNotOptimize(window.host->image().data());
+    }
+}
+BENCHMARK(MainWindowPageSwitch)->Unit(benchmark::kMillisecond);
+
+void MainWindowResizeFrame(benchmark::State& state) {
+    BenchWindow window;
+    ui::liveResizing().set(true);
+    window.host->render();
+    double step = 0;
+    for (auto _ : state) {
+        step = step >= 40 ? 0 : step + 4;
+        window.host->setSize({1280 + step, 820 + step / 2});
+        window.host->render();
+        benchmark::DoNotOptimize(window.host->image().data());
+    }
+    ui::liveResizing().set(false);
+}
+BENCHMARK(MainWindowResizeFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

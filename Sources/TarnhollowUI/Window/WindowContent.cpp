@@ -1,0 +1,34 @@
+#include "TarnhollowUI/Window/WindowContent.h"
+
+#include "Platform/Views/Views.h"
+#include "TarnhollowUI/Window/FocusNowView.h"
+#include "TarnhollowUI/Window/SchedulePage.h"
+#include "TarnhollowUI/Window/WindowFormView.h"
+#include "TarnhollowUI/Window/WindowPanes.h"
+#include "TarnhollowUI/Window/WindowSettingsView.h"
+
+namespace tarnhollow::ui {
+
+using namespace platform::views;
+using core::WindowPage;
+
+View WindowContent::body() const {
+    const WindowPage page = flow->window().page();
+    const bool reduce = environment().reduceMotion;
+    View shown;
+    switch (page) {
+        case WindowPage::today: shown = FocusNowView(flow); break;
+        case WindowPage::schedule: shown = flow->scheduleHost() ? View(SchedulePage(flow)) : EmptyView(); break;
+        case WindowPage::settings: shown = windowPane(WindowSettingsView(flow), PaneTint::regular); break;
+        case WindowPage::feedback:
+        case WindowPage::account: shown = windowPane(WindowFormView(flow), PaneTint::regular); break;
+    }
+    const Transition transition = reduce ? Transition::identity().combined(Transition::opacity())
+                                         : Transition::offset(0, 8).combined(Transition::opacity());
+    const Animation animation = reduce ? Animation::easeOut(0.15) : Animation::spring(0.4, 0.85);
+    return ZStack({shown.id(static_cast<int>(page)).transition(transition)})
+        .frame({.maxWidth = infinity, .maxHeight = infinity})
+        .animation(animation, page);
+}
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,21 @@
+// The page the main window shows beside its sidebar, by the flow's window
+// page: focus now for today, the schedule frame, the settings page, or the
+// feedback and account forms on a pane. A change of page slides the new one
+// up 8 points as it fades in (a spring; a short ease-out under Reduce
+// Motion).
+#pragma once
+
+#include <memory>
+
+#include "Platform/Views/View.h"
+#include "TarnhollowCore/Flow/AppFlow.h"
+
+namespace tarnhollow::ui {
+
+struct WindowContent final : platform::views::ComponentOf<WindowContent> {
+    explicit WindowContent(std::shared_ptr<core::AppFlow> flow) : flow(std::move(flow)) {}
+    std::shared_ptr<core::AppFlow> flow;
+    platform::views::View body() const override;
+};
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,76 @@
+#include "TarnhollowUI/Window/WindowGround.h"
+
+#include <list>
+
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Views/Views.h"
+#include "TarnhollowUI/Theme/WindowArt.h"
+
+namespace tarnhollow::ui {
+
+namespace g = platform::graphics;
+using namespace platform::views;
+
+namespace {
+
+struct GroundKey {
+    g::Size size;
+    int shapes = 0;
+    bool dark = false;
+    double scale = 2;
+    bool operator==(const GroundKey&) const = default;
+};
+
+struct GroundPictures {
+    std::list<std::pair<GroundKey, g::Image>> kept;  // least recently used first
+    std::size_t renders = 0;
+};
+
+GroundPictures& groundPictures() {
+    static GroundPictures pictures;
+    return pictures;
+}
+
+g::Image paintGround(const GroundKey& key) {
+    g::Image image = g::Image::create(key.size, key.scale);
+    if (image.isEmpty()) return image;
+    g::Canvas canvas(image);
+    const auto whole = g::Rect::make(0, 0, key.size.width, key.size.height);
+    canvas.fill(whole, g::Color::hex(WindowArt::ground(key.dark)));
+    if (key.shapes > 0) WindowArt::paint(canvas, WindowArt::strokes(key.size), key.shapes / 100.0, whole);
+    return image;
+}
+
+}  // namespace
+
+g::Image WindowGround::picture(g::Size size, int shapes, bool dark, double scale) {
+    auto& pictures = groundPictures();
+    const GroundKey key{size, shapes, dark, scale};
+    for (auto it = pictures.kept.begin(); it != pictures.kept.end(); ++it) {
+        if (it->first == key) {
+            pictures.kept.splice(pictures.kept.end(), pictures.kept, it);
+            return pictures.kept.back().second;
+        }
+    }
+    ++pictures.renders;
+    pictures.kept.emplace_back(key, paintGround(key));
+    if (pictures.kept.size() > 2) pictures.kept.pop_front();
+    return pictures.kept.back().second;
+}
+
+std::size_t WindowGround::pictureRenders() { return groundPictures().renders; }
+
+View WindowGround::body() const {
+    const int strength = shapes;
+    const bool darkGround = dark;
+    const double scale = environment().displayScale;
+    return GeometryReader([strength, darkGround, scale](const GeometryProxy& proxy) -> View {
+               const auto size = proxy.size;
+               if (!(size.width >= 1 && size.height >= 1)) return EmptyView();
+               return RasterImage(picture({size.width, size.height}, strength, darkGround, scale)).resizable();
+           })
+        .allowsHitTesting(false)
+        .accessibilityHidden();
+}
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,24 @@
+// The main window's background: its base colour (light or dark) and the
+// line art fitted to the window, at `shapes` percent of the art's own
+// opacities (0 leaves the base colour alone). It takes no clicks. The
+// picture is drawn once per size, strength and appearance and kept, so a
+// repaint copies it instead of stroking the art again.
+#pragma once
+
+#include "Platform/Graphics/Image.h"
+#include "Platform/Views/View.h"
+
+namespace tarnhollow::ui {
+
+struct WindowGround final : platform::views::ComponentOf<WindowGround> {
+    int shapes = 35;
+    bool dark = false;
+    platform::views::View body() const override;
+
+    // The picture of a window of `size` points at the scale (kept: the last
+    // two asked for).
+    static platform::graphics::Image picture(platform::graphics::Size size, int shapes, bool dark, double scale);
+    static std::size_t pictureRenders();
+};
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,81 @@
+// Pictures of every page of the main window, light and dark, written to the
+// folder named by TARNHOLLOW_PICTURES (skipped without it): the focus-now
+// page empty, with picks and with a browser's tab checklist open, the
+// schedule frame and the settings page.
+#include <cstdlib>
+#include <filesystem>
+
+#include "TarnhollowUI/Window/MainWindowView.h"
+#include "WindowFixture.h"
+
+namespace tarnhollow::ui::uitest {
+namespace {
+
+class MainWindowPictures : public ::testing::TestWithParam<bool> {
+protected:
+    void write(core::AppFlow& flow, WindowFlow& fixture, const std::string& name) {
+        const char* folder = std::getenv("TARNHOLLOW_PICTURES");
+        if (!folder) GTEST_SKIP() << "TARNHOLLOW_PICTURES names no folder";
+        (void)flow;
+        WindowMount mount(MainWindowView(fixture.flow), {1280, 820}, GetParam(), 2);
+        mount.driver.step(1);
+        const std::string file =
+            (std::filesystem::path(folder) / (name + (GetParam() ? "-dark" : "-light") + ".png")).string();
+        ASSERT_TRUE(mount.driver.writePNG(file));
+    }
+};
+
+TEST_P(MainWindowPictures, FocusNowEmpty) {
+    WindowFlow w;
+    w.reserve("Figma", 16 * 60, 90);
+    w.reserve("Xcode", 9 * 60, 60, core::ExitMode::impossible, 1);
+    w.flow->openWindow(core::WindowPage::today);
+    w.settle();
+    write(*w.flow, w, "window-focus-now");
+}
+
+TEST_P(MainWindowPictures, FocusNowPicked) {
+    WindowFlow w;
+    w.reserve("Figma", 15 * 60, 90);
+    w.flow->openWindow(core::WindowPage::today);
+    w.flow->prepareFocusNow();
+    w.settle();
+    w.flow->pickFocusNowApp({"com.example.Notes", "Notes"});
+    w.flow->pickFocusNowApp({"com.example.Mail", "Mail"});
+    w.flow->setFocusNowLength(90);
+    w.settle();
+    write(*w.flow, w, "window-focus-now-picked");
+}
+
+TEST_P(MainWindowPictures, FocusNowChecklist) {
+    WindowFlow w;
+    w.flow->openWindow(core::WindowPage::today);
+    w.flow->prepareFocusNow();
+    w.settle();
+    w.flow->pickFocusNowApp({"com.example.Notes", "Notes"});
+    w.flow->setFocusNowWhole(false, tarnhollow::testing::flow::chrome);
+    w.settle();
+    w.flow->addFocusNowPage(*core::SavedPage::parse("docs.example.com/guide"), tarnhollow::testing::flow::chrome);
+    w.settle();
+    write(*w.flow, w, "window-focus-now-checklist");
+}
+
+TEST_P(MainWindowPictures, Schedule) {
+    WindowFlow w;
+    w.flow->openWindow(core::WindowPage::schedule);
+    w.settle();
+    write(*w.flow, w, "window-schedule");
+}
+
+TEST_P(MainWindowPictures, Settings) {
+    WindowFlow w;
+    w.flow->openWindow(core::WindowPage::settings);
+    w.settle();
+    write(*w.flow, w, "window-settings");
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, MainWindowPictures, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });
+
+}  // namespace
+}  // namespace tarnhollow::ui::uitest
