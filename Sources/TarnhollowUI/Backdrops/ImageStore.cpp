@@ -99,7 +99,7 @@ void ImageStore::finish(const Key& key, std::optional<Image> picture) {
     arrivals_.set(arrivals_.peek() + 1);
 }
 
-void ImageStore::evict(const Key& key) {
+void ImageStore::evict(Key key) {
     std::erase(order_, key);
     loaded_.erase(key);
     lastDrawn_.erase(key);

@@ -70,7 +70,7 @@ public:
 private:
     explicit ImageStore(Options options);
     void finish(const Key& key, std::optional<platform::graphics::Image> picture);
-    void evict(const Key& key);
+    void evict(Key key);  // by value: callers pass elements of `order_`
 
     Options options_;
     std::map<Key, platform::graphics::Image> loaded_;

@@ -165,7 +165,11 @@ struct JPEGFailure {
 };
 
 void jpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JPEGFailure*>(info->err)->jump, 1); }
-void jpegWarning(j_common_ptr, int) {}
+// A warning (level −1) is the decoder making up for damaged data, such as a
+// file cut short: that picture is refused too.
+void jpegWarning(j_common_ptr info, int level) {
+    if (level < 0) std::longjmp(reinterpret_cast<JPEGFailure*>(info->err)->jump, 1);
+}
 
 struct JPEGReader {
     jpeg_decompress_struct info{};

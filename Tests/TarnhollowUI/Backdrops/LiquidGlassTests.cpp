@@ -91,3 +91,69 @@ TEST(GlassRenderer, StillBubbleMatchesTheOracle) {
 
 }  // namespace
 }  // namespace tarnhollow::ui
+
+namespace tarnhollow::ui {
+namespace {
+
+// A frame loop whose frames are drawn in place and counted.
+struct CountingLoop {
+    CountingLoop() {
+        loop = GlassLoop::make(
+            [this](int width, int height, float time) -> GlassLoop::Job {
+                asked.push_back({width, height});
+                times.push_back(time);
+                return [] { return std::optional(platform::graphics::Image::create(1, 1)); };
+            },
+            [](std::function<void()> work) { work(); });
+        loop->setPixelsPerPoint(2);
+        loop->setBounds({100, 50});
+    }
+    platform::dispatch::ManualClock clock;
+    std::shared_ptr<GlassLoop> loop;
+    std::vector<std::pair<int, int>> asked;
+    std::vector<float> times;
+};
+
+TEST(GlassLoop, AHiddenLoopDrawsNoFrames) {
+    CountingLoop counting;
+    counting.clock.advance(2);
+    EXPECT_TRUE(counting.asked.empty());
+    counting.loop->setVisible(true);
+    counting.clock.advance(1);
+    EXPECT_GE(counting.loop->framesDrawn(), 25u);
+    EXPECT_LE(counting.loop->framesDrawn(), 31u) << "at most 30 frames a second";
+    counting.loop->setVisible(false);
+    const auto drawn = counting.loop->framesDrawn();
+    counting.clock.advance(5);
+    EXPECT_EQ(counting.loop->framesDrawn(), drawn);
+}
+
+TEST(GlassLoop, TheAnimationClockNeverJumps) {
+    CountingLoop counting;
+    counting.loop->tick(10);
+    EXPECT_EQ(counting.loop->elapsed(), 0) << "the first frame adds nothing";
+    counting.loop->tick(10.25);
+    EXPECT_FLOAT_EQ(counting.loop->elapsed(), 0.1f) << "a long step counts a tenth of a second";
+    counting.loop->tick(10.28);
+    EXPECT_NEAR(counting.loop->elapsed(), 0.13f, 1e-5);
+}
+
+TEST(GlassLoop, ThirtySlowFramesLowerTheQualityOnce) {
+    CountingLoop fast;
+    for (int i = 0; i < 100; ++i) fast.loop->adapt(9);
+    EXPECT_EQ(fast.loop->quality(), 1) << "9 ms frames are fast enough";
+    CountingLoop counting;
+    EXPECT_EQ(counting.loop->drawableSize(), (std::pair{200, 100}));
+    for (int i = 0; i < 29; ++i) counting.loop->adapt(12);
+    EXPECT_EQ(counting.loop->quality(), 1);
+    counting.loop->adapt(12);
+    EXPECT_DOUBLE_EQ(counting.loop->quality(), 0.85);
+    EXPECT_EQ(counting.loop->drawableSize(), (std::pair{170, 85}));
+    for (int i = 0; i < 30 * 10; ++i) counting.loop->adapt(40);
+    EXPECT_DOUBLE_EQ(counting.loop->quality(), 0.5) << "never below half";
+    counting.loop->setBounds({0, 0});
+    EXPECT_EQ(counting.loop->drawableSize(), (std::pair{1, 1}));
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui
