@@ -14,17 +14,6 @@ using v::VStack;
 
 namespace {
 
-const v::AccessibilityNode* findBy(const v::AccessibilityNode& n,
-                                   const std::function<bool(const v::AccessibilityNode&)>& f) {
-    if (f(n)) return &n;
-    for (const auto& c : n.childNodes)
-        if (auto* r = findBy(c, f)) return r;
-    return nullptr;
-}
-const v::AccessibilityNode* byLabel(const v::AccessibilityNode& n, const std::string& label) {
-    return findBy(n, [&](const v::AccessibilityNode& x) { return x.label == label; });
-}
-
 const core::AllowedApp safari{"com.apple.Safari", "Safari"};
 
 TEST(AppChip, ShapeAndControlsByOptions) {
@@ -34,14 +23,17 @@ TEST(AppChip, ShapeAndControlsByOptions) {
     };
     for (auto c : {Case{false, false, false, 36}, Case{true, true, false, 30}, Case{false, true, true, 36}}) {
         int removed = 0, acted = 0;
-        Mount m(AppChip(safari, c.small, c.withRemove ? std::function<void()>([&] { ++removed; }) : nullptr,
-                        c.withAction ? std::function<void()>([&] { ++acted; }) : nullptr)
+        Mount m(AppChip({.app = safari,
+                         .small = c.small,
+                         .remove = c.withRemove ? std::function<void()>([&] { ++removed; }) : nullptr,
+                         .action = c.withAction ? std::function<void()>([&] { ++acted; }) : nullptr})
                     .accessibilityIdentifier("chip"));
         EXPECT_EQ(m.frame("chip").height, c.height);
         auto tree = m.driver.tree();
-        auto* remove = byLabel(tree, "Remove Safari");
+        auto* remove = v::findFirst(tree, {.label = "Remove Safari"});
         EXPECT_EQ(remove != nullptr, c.withRemove);
-        auto* button = findBy(tree, [](const v::AccessibilityNode& n) { return n.hint == "Choose browser tabs"; });
+        auto* button = v::findFirst(
+            tree, {.where = [](const v::AccessibilityNode& n) { return n.hint == "Choose browser tabs"; }});
         EXPECT_EQ(button != nullptr, c.withAction);
         if (remove) {
             m.driver.click(v::Point{remove->frame.midX(), remove->frame.midY()});
@@ -56,7 +48,7 @@ TEST(AppChip, ShapeAndControlsByOptions) {
 TEST(AppChip, HoverLiftsUnlessMotionIsReduced) {
     for (bool reduce : {false, true}) {
         v::ScopedDisplayOptions options(reduce, false, false);
-        Mount m(AppChip(safari, false).accessibilityIdentifier("chip"));
+        Mount m(AppChip({.app = safari}).accessibilityIdentifier("chip"));
         auto before = m.frame("chip");
         m.driver.hover(v::Point{before.midX(), before.midY()});
         m.driver.step(1);
@@ -72,16 +64,15 @@ TEST(AppPicker, TilesReadPickedScopeRingAndDisabled) {
     std::vector<core::AllowedApp> apps{
         safari, {"com.example.mail", "Mail"}, {"com.example.notes", "Notes"}, {"com.example.music", "Music"}};
     std::vector<std::string> picked;
-    AppPickerGrid grid;
-    grid.apps = apps;
-    grid.selected = {"com.apple.Safari", "com.example.mail"};
-    grid.columns = 4;
-    grid.scope = [](const core::AllowedApp& a) {
-        return a.name == "Safari" ? std::string("Chosen tabs") : std::string();
-    };
-    grid.disabled = [](const core::AllowedApp& a) { return a.name == "Music"; };
-    grid.firstMatch = "com.example.notes";
-    grid.select = [&](const core::AllowedApp& a) { picked.push_back(a.name); };
+    AppPickerGrid grid(
+        {.apps = apps,
+         .selected = {"com.apple.Safari", "com.example.mail"},
+         .columns = 4,
+         .scope =
+             [](const core::AllowedApp& a) { return a.name == "Safari" ? std::string("Chosen tabs") : std::string(); },
+         .isDisabled = [](const core::AllowedApp& a) { return a.name == "Music"; },
+         .firstMatch = "com.example.notes",
+         .select = [&](const core::AllowedApp& a) { picked.push_back(a.name); }});
     Mount m(grid.accessibilityIdentifier("grid"), {400, 200});
     auto tree = m.driver.tree();
     struct Case {
@@ -91,18 +82,18 @@ TEST(AppPicker, TilesReadPickedScopeRingAndDisabled) {
     };
     for (auto c : {Case{"Safari", "Picked, Chosen tabs", true}, Case{"Mail", "Picked", true},
                    Case{"Notes", "Not picked", false}, Case{"Music", "Not picked", false}}) {
-        auto* tile = byLabel(tree, c.name);
+        auto* tile = v::findFirst(tree, {.label = c.name});
         ASSERT_NE(tile, nullptr) << c.name;
         EXPECT_EQ(tile->value, c.value);
         EXPECT_EQ((tile->traits & v::traitSelected) != 0, c.selected) << c.name;
         m.driver.click(v::Point{tile->frame.midX(), tile->frame.y + 20});
     }
     EXPECT_EQ(picked, (std::vector<std::string>{"Safari", "Mail", "Notes"}));  // the disabled tile does nothing
-    auto* music = byLabel(tree, "Music");
+    auto* music = v::findFirst(tree, {.label = "Music"});
     EXPECT_NEAR(effectsOver(m.list(), music->frame).opacity, 0.35, 1e-6);
     // Rings: solid accent for picked tiles, dashed for the first match, none otherwise.
     auto ringsIn = [&](const char* name) {
-        auto* t = byLabel(tree, name);
+        auto* t = v::findFirst(tree, {.label = name});
         for (const auto& s : strokesIn(m.list(), t->frame))
             if (s.width == 2) return s;
         return StrokeSeen{0, std::nullopt, {}};
@@ -122,7 +113,7 @@ TEST(LetterTile, LetterFromHostThenTitle) {
     for (auto c :
          {Case{"News", "example.org", "E"}, Case{"news", "", "N"}, Case{"", "", "\u2022"}, Case{"ärger", "", "\u00C4"}})
         EXPECT_EQ(LetterTile::letterFor(c.title, c.host), c.letter) << c.title;
-    Mount m(LetterTile("E", tintFor("example.org"), 28, 7), {28, 28});
+    Mount m(LetterTile({.letter = "E", .color = tintFor("example.org"), .size = 28, .radius = 7}), {28, 28});
     for (const auto& op : m.list().ops)
         if (op.kind == v::DrawOp::Kind::text) {
             EXPECT_NEAR(op.text.runs[0].font->size, 12.6, 1e-9);
@@ -130,7 +121,7 @@ TEST(LetterTile, LetterFromHostThenTitle) {
 }
 
 TEST(LetterTile, ThumbnailBadgeHangsOverTheCorner) {
-    Mount m(VStack({RowThumbnail(RowThumbnail::App{"com.example.mail"}, "com.apple.Safari", 64, 40, std::nullopt)
+    Mount m(VStack({RowThumbnail({.kind = RowThumbnail::App{"com.example.mail"}, .badgeBundleID = "com.apple.Safari"})
                         .accessibilityIdentifier("thumb")}),
             {120, 80});
     auto thumb = m.frame("thumb");
@@ -154,22 +145,21 @@ TEST(BrowserScope, PillLabelsChevronAndBorderByState) {
     for (auto c : {Case{true, false, false}, Case{false, false, true}, Case{false, true, true}}) {
         std::vector<bool> choices;
         int edits = 0, removes = 0;
-        BrowserScopePill pill;
-        pill.browser = browser;
-        pill.whole = c.whole;
-        pill.expanded = c.expanded;
-        pill.onWhole = [&](bool w) { choices.push_back(w); };
-        pill.edit = [&] { ++edits; };
-        if (c.remove) pill.remove = [&] { ++removes; };
+        BrowserScopePill pill({.browser = browser,
+                               .whole = c.whole,
+                               .expanded = c.expanded,
+                               .onWhole = [&](bool w) { choices.push_back(w); },
+                               .edit = [&] { ++edits; },
+                               .remove = c.remove ? std::function<void()>([&] { ++removes; }) : nullptr});
         Mount m(VStack({pill.accessibilityIdentifier("pill")}), {420, 60});
         EXPECT_EQ(m.frame("pill").height, 36);
         EXPECT_EQ(m.frame("browser-scope-com.apple.Safari").width, 174);
         auto tree = m.driver.tree();
-        auto* name = byLabel(tree, "Edit Safari tabs");
+        auto* name = v::findFirst(tree, {.label = "Edit Safari tabs"});
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->value, c.expanded ? "Expanded" : "Collapsed");
         EXPECT_EQ(m.driver.element("browser-scope-com.apple.Safari").label, "What stays open in Safari");
-        EXPECT_EQ(byLabel(tree, "Remove Safari") != nullptr, c.remove);
+        EXPECT_EQ(v::findFirst(tree, {.label = "Remove Safari"}) != nullptr, c.remove);
         bool chevron = false;
         for (const auto& op : m.list().ops)
             if (op.kind == v::DrawOp::Kind::symbol && op.image.starts_with("chevron"))
@@ -196,7 +186,7 @@ TEST(ConnectionArt, BadgeByStateAndDotsMarchOnlyWhileAsking) {
                    Case{ConnectionArt::State::asking, "arrow.right", p.sub, true},
                    Case{ConnectionArt::State::connected, "checkmark", p.ok, false},
                    Case{ConnectionArt::State::refused, "xmark", p.warn, false}}) {
-        Mount m(ConnectionArt(c.state, v::Shape::circle().fill(p.accent)), {260, 70});
+        Mount m(ConnectionArt({.request = c.state, .trailing = v::Shape::circle().fill(p.accent)}), {260, 70});
         m.driver.step(0.3);
         const v::DrawOp* symbol = nullptr;
         const v::DrawOp* line = nullptr;
@@ -212,7 +202,7 @@ TEST(ConnectionArt, BadgeByStateAndDotsMarchOnlyWhileAsking) {
         EXPECT_TRUE(m.driver.tree().childNodes.empty());
     }
     v::ScopedDisplayOptions reduced(true, false, false);
-    Mount m(ConnectionArt(ConnectionArt::State::asking, View()), {260, 70});
+    Mount m(ConnectionArt({.request = ConnectionArt::State::asking}), {260, 70});
     m.driver.step(0.3);
     for (const auto& op : m.list().ops)
         if (op.kind == v::DrawOp::Kind::stroke && !op.stroke.dash.empty()) {

@@ -55,20 +55,12 @@ std::vector<Seen> texts(const v::DisplayList& list, const std::string& text) {
     });
 }
 
-const v::AccessibilityNode* findIn(const v::AccessibilityNode& n,
-                                   const std::function<bool(const v::AccessibilityNode&)>& f) {
-    if (f(n)) return &n;
-    for (const auto& c : n.childNodes)
-        if (auto* r = findIn(c, f)) return r;
-    return nullptr;
-}
-
 bool partway(const Seen& s) { return s.opacity > 0.02 && s.opacity < 0.98; }
 
 struct Art final : v::Component {
     explicit Art(f::ObservedValue<ConnectionArt::State>* state) : state(state) {}
     f::ObservedValue<ConnectionArt::State>* state;
-    v::View body() const override { return ConnectionArt(state->get(), v::View()); }
+    v::View body() const override { return ConnectionArt({.request = state->get()}); }
 };
 
 TEST(ConnectionArt, NewBadgeSymbolReplacesTheOld) {
@@ -140,7 +132,8 @@ struct Status final : v::Component {
     f::ObservedValue<bool>* allowed;
     v::View body() const override {
         const auto& p = environment().get<PaletteKey>();
-        return allowed->get() ? StatusPill("Allowed", p.ok) : StatusPill("Waiting", p.sub);
+        return allowed->get() ? StatusPill({.text = "Allowed", .color = p.ok})
+                              : StatusPill({.text = "Waiting", .color = p.sub});
     }
 };
 
@@ -181,15 +174,12 @@ TEST(AppPicker, GridSharesTheWidthAmongEqualColumns) {
         double width;  // of each column: (400 − 8 × gaps) / columns
     };
     for (auto c : {Case{1, 400}, Case{3, (400.0 - 16) / 3}, Case{5, (400.0 - 32) / 5}}) {
-        AppPickerGrid grid;
-        grid.apps = apps;
-        grid.columns = c.columns;
-        grid.select = [](const core::AllowedApp&) {};
+        AppPickerGrid grid({.apps = apps, .columns = c.columns, .select = [](const core::AllowedApp&) {}});
         Mount m(grid, {400, 700});
         auto tree = m.driver.tree();
         std::vector<v::Rect> tiles;
         for (const auto& a : apps) {
-            auto* t = findIn(tree, [&](const v::AccessibilityNode& n) { return n.label == a.name; });
+            auto* t = v::findFirst(tree, {.label = a.name});
             ASSERT_NE(t, nullptr) << a.name;
             tiles.push_back(t->frame);
         }
@@ -214,7 +204,8 @@ struct Thumb final : v::Component {
     v::View body() const override {
         std::optional<g::Image> picture;
         if (captured->get()) picture = g::render({64, 40}, 1, [](g::Canvas& c) { c.clear(g::Color::white()); });
-        return RowThumbnail(RowThumbnail::Web{Color::hex(0x3366CC)}, std::nullopt, 64, 40, picture);
+        return RowThumbnail(
+            {.kind = RowThumbnail::Web{Color::hex(0x3366CC)}, .width = 64, .height = 40, .image = picture});
     }
 };
 

@@ -37,10 +37,11 @@ TEST(Buttons, PrimaryLooksByEnabledHoverAndHeight) {
     };
     for (const auto& c : cases) {
         int runs = 0;
-        Mount m(VStack({PrimaryButton(
-                            c.enabled, c.height, [&] { ++runs; }, label("Start"))
-                            .accessibilityIdentifier("b"),
-                        View(label("Start")).accessibilityIdentifier("bare")}));
+        Mount m(
+            VStack({PrimaryButton(
+                        {.label = label("Start"), .enabled = c.enabled, .height = c.height, .action = [&] { ++runs; }})
+                        .accessibilityIdentifier("b"),
+                    View(label("Start")).accessibilityIdentifier("bare")}));
         auto f = m.frame("b");
         m.driver.click(mid(f));
         if (!c.hover) m.driver.leave();
@@ -61,10 +62,10 @@ TEST(Buttons, PrimaryLooksByEnabledHoverAndHeight) {
 TEST(Buttons, OutlineWidthOpacityAndBorder) {
     for (bool expand : {false, true})
         for (bool enabled : {true, false}) {
-            Mount m(VStack({OutlineButton(
-                                enabled, expand, [] {}, label("Later"))
-                                .accessibilityIdentifier("b"),
-                            View(label("Later")).accessibilityIdentifier("bare")}));
+            Mount m(
+                VStack({OutlineButton({.label = label("Later"), .enabled = enabled, .expand = expand, .action = [] {}})
+                            .accessibilityIdentifier("b"),
+                        View(label("Later")).accessibilityIdentifier("bare")}));
             auto f = m.frame("b");
             EXPECT_EQ(f.width, expand ? 300 : m.frame("bare").width + 36);
             EXPECT_EQ(f.height, m.frame("bare").height + 22);
@@ -78,16 +79,17 @@ TEST(Buttons, OutlineWidthOpacityAndBorder) {
 
 TEST(Buttons, CircleShapeHoverTiltAndPress) {
     int taps = 0;
-    CircleButton::Options o{.size = 30, .filled = true, .rotatesOnHover = true, .help = "Settings"};
-    Mount m(CircleButton(
-                o, [&] { ++taps; }, ChevronLeftGlyph())
-                .accessibilityIdentifier("c"));
+    CircleButton::Inputs o{.size = 30, .filled = true, .rotatesOnHover = true, .tooltip = "Settings"};
+    auto tapping = o;
+    tapping.action = [&] { ++taps; };
+    tapping.label = ChevronLeftGlyph();
+    Mount m(CircleButton(tapping).accessibilityIdentifier("c"));
     auto f = m.frame("c");
     EXPECT_EQ(f.size(), (v::Size{30, 30}));
     EXPECT_EQ(m.driver.element("c").label, "Settings");
-    EXPECT_FALSE(CircleButton(o, {}, View()).shape().contains({0, 0, 30, 30}, {4, 4}));  // a circle's corner
+    EXPECT_FALSE(CircleButton(o).shape().contains({0, 0, 30, 30}, {4, 4}));  // a circle's corner
     o.cornerRadius = 8;
-    EXPECT_TRUE(CircleButton(o, {}, View()).shape().contains({0, 0, 30, 30}, {4, 4}));
+    EXPECT_TRUE(CircleButton(o).shape().contains({0, 0, 30, 30}, {4, 4}));
     m.driver.hover(mid(f));
     m.driver.step(1);
     EXPECT_EQ(fillsIn(m.list(), f).back(), standardGray().opacity(0.12));
@@ -114,7 +116,7 @@ TEST(Switch, TrackKnobAndValueByState) {
         {false, Color::hex(0x16693B), p.switchOff, 2},
     };
     for (const auto& c : cases) {
-        Mount m(Switch(c.on, c.tint).accessibilityIdentifier("s"), {38, 22});
+        Mount m(Switch({.on = c.on, .tint = c.tint}).accessibilityIdentifier("s"), {38, 22});
         auto s = m.driver.element("s");
         EXPECT_EQ(s.value, c.on ? "on" : "off");
         EXPECT_TRUE(s.childNodes.empty());
@@ -146,23 +148,27 @@ TEST(Meter, BarsLitUpToLevel) {
         {9, true, {p.accent, p.accent, p.accent, p.accent}},
     };
     for (const auto& c : cases) {
-        Mount m(Meter(c.level, c.on, {6, 10, 14, 18}, 4, 3).accessibilityIdentifier("m"), {100, 40});
+        Mount m(Meter({.level = c.level, .on = c.on, .heights = {6, 10, 14, 18}, .barWidth = 4, .spacing = 3})
+                    .accessibilityIdentifier("m"),
+                {100, 40});
         EXPECT_EQ(fillsIn(m.list(), {0, 0, 100, 40}), c.colors);
     }
-    Mount m(VStack({Meter(1, true, {6, 10, 14, 18}, 4, 3).accessibilityIdentifier("m")}), {100, 40});
+    Mount m(VStack({Meter({.level = 1, .on = true, .heights = {6, 10, 14, 18}, .barWidth = 4, .spacing = 3})
+                        .accessibilityIdentifier("m")}),
+            {100, 40});
     EXPECT_EQ(m.frame("m").size(), (v::Size{4 * 4 + 3 * 3, 18}));
 }
 
 TEST(Segmented, SelectionTraitsChoiceAndDisabled) {
     for (bool enabled : {true, false}) {
         std::vector<std::string> chosen;
-        PillSegmented<std::string> control;
-        control.items = {"now", "scheduled"};
-        control.selected = "now";
-        control.enabled = enabled;
-        control.id = [](const std::string& s) { return "tab-" + s; };
-        control.label = [](const std::string& s) { return s == "now" ? "Now" : "Scheduled"; };
-        control.choose = [&](const std::string& s) { chosen.push_back(s); };
+        PillSegmented<std::string> control(
+            {.items = {"now", "scheduled"},
+             .selected = "now",
+             .enabled = enabled,
+             .idOf = [](const std::string& s) { return "tab-" + s; },
+             .labelOf = [](const std::string& s) { return s == "now" ? "Now" : "Scheduled"; },
+             .choose = [&](const std::string& s) { chosen.push_back(s); }});
         Mount m(control.accessibilityIdentifier("tabs"), {300, 40});
         EXPECT_TRUE(m.driver.element("tab-now").traits & v::traitSelected);
         EXPECT_FALSE(m.driver.element("tab-scheduled").traits & v::traitSelected);
@@ -186,7 +192,8 @@ TEST(Segmented, PillEdgeAndShadowFollowThePalette) {
         double shadowOpacity;
     };
     for (auto c : {Case{false, true, 0, 0.18}, Case{true, true, 1, 0.5}, Case{true, false, 0, 0.5}}) {
-        Mount m(SegmentPill(8, c.edge, "ns").frame({.width = 60, .height = 28}), {60, 28}, c.dark);
+        Mount m(SegmentPill({.radius = 8, .edged = c.edge, .ns = "ns"}).frame({.width = 60, .height = 28}), {60, 28},
+                c.dark);
         EXPECT_EQ(strokesIn(m.list(), {0, 0, 60, 28}).size(), c.strokes);
         auto fx = effectsOver(m.list(), {0, 0, 60, 28});
         ASSERT_EQ(fx.shadows.size(), 1u);
@@ -211,9 +218,11 @@ TEST(Segmented, HighlightSlidesOnlyBetweenRows) {
 TEST(SearchField, TypingBindsAndFocusDrawsRing) {
     platform::foundation::ObservedValue<std::string> text("");
     v::Binding<std::string> binding([&] { return text.get(); }, [&](std::string s) { text.set(std::move(s)); });
-    Mount m(VStack(v::HorizontalAlignment::center, 0.0,
-                   {SearchField("Search apps", binding, "app-search", 36), v::Text("elsewhere")}),
-            {300, 36 + 16});
+    Mount m(
+        VStack(v::HorizontalAlignment::center, 0.0,
+               {SearchField({.placeholder = "Search apps", .text = binding, .identifier = "app-search", .height = 36}),
+                v::Text("elsewhere")}),
+        {300, 36 + 16});
     auto field = m.frame("app-search");
     auto capsule = v::Rect{0, 0, 300, 36};
     auto ring = [&] {
@@ -246,7 +255,11 @@ TEST(LevelButton, LooksByLevelEnabledAndHover) {
     };
     for (const auto& c : cases) {
         int runs = 0;
-        Mount m(LevelButton("Start focus", "until 10:30", c.level, c.enabled, [&] { ++runs; })
+        Mount m(LevelButton({.title = "Start focus",
+                             .detail = "until 10:30",
+                             .level = c.level,
+                             .enabled = c.enabled,
+                             .action = [&] { ++runs; }})
                     .accessibilityIdentifier("start"),
                 {360, 80}, false, true);
         auto f = m.frame("start");
@@ -267,8 +280,8 @@ TEST(LevelButton, LooksByLevelEnabledAndHover) {
 
 TEST(LevelButton, ChoicePillsMarkOnlyTheSelected) {
     int picked = 0;
-    Mount m(HStack({ChoicePill("25 min", true, [] {}).accessibilityIdentifier("a"),
-                    ChoicePill("50 min", false, [&] { ++picked; }).accessibilityIdentifier("b")}));
+    Mount m(HStack({ChoicePill({.title = "25 min", .selected = true, .action = [] {}}).accessibilityIdentifier("a"),
+                    ChoicePill({.title = "50 min", .action = [&] { ++picked; }}).accessibilityIdentifier("b")}));
     EXPECT_TRUE(m.driver.element("a").traits & v::traitSelected);
     EXPECT_FALSE(m.driver.element("b").traits & v::traitSelected);
     EXPECT_EQ(m.frame("a").height, 30);
@@ -280,7 +293,8 @@ TEST(LevelButton, ChoicePillsMarkOnlyTheSelected) {
 
 TEST(Header, PanelHeaderKeepsMinimumHeightAtBottom) {
     Mount m(VStack(v::HorizontalAlignment::leading, 0.0,
-                   {WindowPanelHeader("Focus now", "Pick what stays open.").accessibilityIdentifier("h"),
+                   {WindowPanelHeader({.title = "Focus now", .subtitle = "Pick what stays open."})
+                        .accessibilityIdentifier("h"),
                     WindowSectionLabel("Escape difficulty").accessibilityIdentifier("l"), v::Spacer()}),
             {400, 200});
     EXPECT_EQ(m.frame("h").height, 52);
@@ -329,8 +343,8 @@ TEST(BrandMark, MarkScalesWithSizeAndIsHidden) {
 }
 
 TEST(BrandMark, StatusPillAndFactChipLayout) {
-    Mount m(VStack({StatusPill("Allowed", Palette::light().ok).accessibilityIdentifier("pill"),
-                    FactChip("lock.shield", "Only you can end it early")
+    Mount m(VStack({StatusPill({.text = "Allowed", .color = Palette::light().ok}).accessibilityIdentifier("pill"),
+                    FactChip({.symbol = "lock.shield", .text = "Only you can end it early"})
                         .accessibilityIdentifier("chip")
                         .frame({.width = 200})}),
             {300, 120});

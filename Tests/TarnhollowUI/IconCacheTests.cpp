@@ -88,7 +88,8 @@ TEST(IconCache, PixelSizeFollowsTheDisplayScale) {
 TEST(IconCache, FrozenIconIsDrawnInTheFirstFrameAtTwoX) {
     auto env = tarnhollow::ui::uitest::environmentOf();
     env.set<FreezeGlassKey>(true);
-    platform::views::ViewDriver driver(themed(AppIcon("com.example.frozen-calendar", 20)), {20, 20}, env);
+    platform::views::ViewDriver driver(themed(AppIcon({.bundleID = "com.example.frozen-calendar", .size = 20})),
+                                       {20, 20}, env);
     const platform::views::DrawOp* image = nullptr;
     for (const auto& op : driver.host().displayList().ops)
         if (op.kind == platform::views::DrawOp::Kind::image) image = &op;
@@ -99,7 +100,7 @@ TEST(IconCache, FrozenIconIsDrawnInTheFirstFrameAtTwoX) {
 }
 
 TEST(IconCache, IconArrivesAfterItsRenderWithoutAPlaceholderAfterwards) {
-    platform::views::ViewDriver driver(themed(AppIcon("com.example.arriving", 16)), {16, 16});
+    platform::views::ViewDriver driver(themed(AppIcon({.bundleID = "com.example.arriving", .size = 16})), {16, 16});
     auto images = [&] {
         int n = 0;
         for (const auto& op : driver.host().displayList().ops) n += op.kind == platform::views::DrawOp::Kind::image;

@@ -13,13 +13,6 @@ using core::ExitMode;
 
 namespace {
 
-const v::AccessibilityNode* findLabel(const v::AccessibilityNode& n, const std::string& label) {
-    if (n.label == label) return &n;
-    for (const auto& c : n.childNodes)
-        if (auto* f = findLabel(c, label)) return f;
-    return nullptr;
-}
-
 TEST(Slider, DragPositionMapsToLevelWithinTheFloor) {
     // A 400-pt track: travel 336, stops at x = 32, 144, 256, 368.
     struct Case {
@@ -67,18 +60,18 @@ TEST(Slider, KeysStepWithinFloorAndEnd) {
 struct SliderHarness {
     explicit SliderHarness(ExitMode start, ExitMode floor = ExitMode::easy)
         : level(start)
-        , mount(EscapeDifficultySlider(v::Binding<ExitMode>([this] { return level.get(); },
-                                                            [this](ExitMode m) {
-                                                                ++writes;
-                                                                level.set(m);
-                                                            }),
-                                       floor)
+        , mount(EscapeDifficultySlider({.level = v::Binding<ExitMode>([this] { return level.get(); },
+                                                                      [this](ExitMode m) {
+                                                                          ++writes;
+                                                                          level.set(m);
+                                                                      }),
+                                        .floor = floor})
                     .padding(0),
                 {400, 160}) {}
     platform::foundation::ObservedValue<ExitMode> level;
     int writes = 0;
     Mount mount;
-    v::AccessibilityNode track() { return *findLabel(mount.driver.tree(), "Escape difficulty"); }
+    v::AccessibilityNode track() { return mount.driver.element({.label = "Escape difficulty"}); }
 };
 
 TEST(Slider, ClicksDragsKeysAndAccessibility) {
@@ -132,7 +125,7 @@ TEST(Sparkle, ParticlesAtTimeAndSize) {
 
 struct SparkleHarness {
     explicit SparkleHarness(bool reduceMotion)
-        : driver(SparkleField(reduceMotion).frame({.width = 200, .height = 40}), {200, 40}) {}
+        : driver(SparkleField({.reduceMotion = reduceMotion}).frame({.width = 200, .height = 40}), {200, 40}) {}
     v::ViewDriver driver;
     std::uint64_t version() {
         for (const auto& op : driver.host().displayList().ops)

@@ -209,3 +209,39 @@ TEST_F(SurfaceControllerTest, TheEndCardOpensUnderThePointerAndStaysForItsSummon
 
 }  // namespace
 }  // namespace tarnhollow::ui::uitest
+
+namespace tarnhollow::ui::uitest {
+namespace {
+
+namespace gv = platform::views;
+
+struct SeenGeometries {
+    std::shared_ptr<SheetGeometry> sheet;
+    std::shared_ptr<TourGeometry> tour;
+};
+
+// Records the geometries its surface's environment hands it.
+struct GeometrySpy final : gv::ComponentOf<GeometrySpy> {
+    explicit GeometrySpy(std::shared_ptr<SeenGeometries> seen) : seen(std::move(seen)) {}
+    std::shared_ptr<SeenGeometries> seen;
+    gv::View body() const override {
+        seen->sheet = environment().get<SheetGeometryKey>();
+        seen->tour = environment().get<TourGeometryKey>();
+        return gv::EmptyView().frame({.width = 100, .height = 40});
+    }
+};
+
+TEST_F(SurfaceControllerTest, ASurfacesViewReachesTheControllersGeometries) {
+    auto seen = std::make_shared<SeenGeometries>();
+    SurfaceViews views;
+    views[SurfaceID::sheet] = [seen] { return gv::View(GeometrySpy(seen)); };
+    surfaces->tearDown();
+    surfaces = SurfaceController::make(f.flow, status, desk, events, views);
+    openSheet();
+    ASSERT_TRUE(seen->sheet && seen->tour);
+    EXPECT_EQ(seen->sheet.get(), &surfaces->geometry());
+    EXPECT_EQ(seen->tour.get(), &surfaces->tourGeometry());
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui::uitest

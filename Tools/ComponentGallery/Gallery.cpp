@@ -65,6 +65,10 @@ struct Cell final : ComponentOf<Cell> {
     }
 };
 
+View siteTile(const std::string& title, const std::string& host) {
+    return LetterTile({.letter = LetterTile::letterFor(title, host), .color = tintFor(host), .size = 28, .radius = 7});
+}
+
 View row(std::vector<View> cells) { return HStack(VerticalAlignment::top, 28.0, ViewList(std::move(cells))); }
 
 struct Sheet final : ComponentOf<Sheet> {
@@ -76,66 +80,94 @@ struct Sheet final : ComponentOf<Sheet> {
         auto query = state<std::string>("Safari");
         auto noop = [] {};
         auto seg = [](const char* chosen) {
-            PillSegmented<std::string> s;
-            s.items = {"Now", "Scheduled"};
-            s.selected = chosen;
-            s.pillEdge = true;
-            s.id = [](const std::string& x) { return "seg-" + x; };
-            s.label = [](const std::string& x) { return x; };
-            s.choose = [](const std::string&) {};
-            return s;
+            return PillSegmented<std::string>({.items = {"Now", "Scheduled"},
+                                               .selected = chosen,
+                                               .pillEdge = true,
+                                               .idOf = [](const std::string& x) { return "seg-" + x; },
+                                               .labelOf = [](const std::string& x) { return x; },
+                                               .choose = [](const std::string&) {}});
         };
         auto seg3 = seg("Scheduled");
         seg3.items = {"Daily", "Weekdays", "Weekly"};
         seg3.selected = "Weekdays";
 
         std::vector<View> rows{
-            WindowPanelHeader(title, "Every component of the interface, drawn from the palette of this appearance."),
+            WindowPanelHeader(
+                {.title = title,
+                 .subtitle = "Every component of the interface, drawn from the palette of this appearance."}),
             row({Cell("Primary button",
-                      PrimaryButton(true, std::nullopt, noop,
-                                    Text("Start focus").font(Font::system(14, FontWeight::semibold)))),
+                      PrimaryButton(
+                          {.label = Text("Start focus").font(Font::system(14, FontWeight::semibold)), .action = noop})),
                  Cell("Primary, disabled",
-                      PrimaryButton(false, std::nullopt, noop,
-                                    Text("Start focus").font(Font::system(14, FontWeight::semibold)))),
+                      PrimaryButton({.label = Text("Start focus").font(Font::system(14, FontWeight::semibold)),
+                                     .enabled = false,
+                                     .action = noop})),
                  Cell("Outline button",
-                      HStack(
-                          {OutlineButton(true, false, noop, Text("Not now").font(Font::system(14, FontWeight::medium))),
-                           Spacer()})),
+                      HStack({OutlineButton({.label = Text("Not now").font(Font::system(14, FontWeight::medium)),
+                                             .action = noop}),
+                              Spacer()})),
                  Cell("Circle buttons",
                       HStack(VerticalAlignment::center, 10.0,
-                             {CircleButton({.size = 30, .filled = true, .help = "Back"}, noop, ChevronLeftGlyph()),
-                              CircleButton({.size = 30, .filled = true, .help = "Close"}, noop,
-                                           Symbol("xmark").font(Font::system(11, FontWeight::semibold))),
-                              CircleButton({.size = 30, .filled = true, .cornerRadius = 9, .help = "Settings"}, noop,
-                                           Symbol("chevron.down").font(Font::system(11, FontWeight::semibold)))}))}),
+                             {CircleButton({.size = 30,
+                                            .filled = true,
+                                            .tooltip = "Back",
+                                            .action = noop,
+                                            .label = ChevronLeftGlyph()}),
+                              CircleButton({.size = 30,
+                                            .filled = true,
+                                            .tooltip = "Close",
+                                            .action = noop,
+                                            .label = Symbol("xmark").font(Font::system(11, FontWeight::semibold))}),
+                              CircleButton(
+                                  {.size = 30,
+                                   .filled = true,
+                                   .cornerRadius = 9,
+                                   .tooltip = "Settings",
+                                   .action = noop,
+                                   .label = Symbol("chevron.down").font(Font::system(11, FontWeight::semibold))})}))}),
             row({Cell("Segmented pills", seg("Now").frame({.width = 200})),
                  Cell("Three segments", seg3.frame({.width = 240}), 240),
                  Cell("Switches",
-                      HStack(VerticalAlignment::center, 12.0, {Switch(true), Switch(false), Switch(true, p.ok)})),
-                 Cell("Meters",
-                      HStack(VerticalAlignment::bottom, 18.0,
-                             {Meter(1, true, {6, 10, 14, 18}, 4, 3), Meter(3, true, {6, 10, 14, 18}, 4, 3),
-                              Meter(2, false, {6, 10, 14, 18}, 4, 3), Meter(4, true, {3, 5, 8, 11}, 3, 2)}))}),
-            row({Cell("Search field", SearchField("Search apps", text.binding(), "app-search", 36)),
-                 Cell("Search field, with text", SearchField("Search apps", query.binding(), "tab-filter", 36)),
+                      HStack(VerticalAlignment::center, 12.0,
+                             {Switch({.on = true}), Switch({.on = false}), Switch({.on = true, .tint = p.ok})})),
+                 Cell("Meters", HStack(VerticalAlignment::bottom, 18.0,
+                                       {Meter({.level = 1, .heights = {6, 10, 14, 18}}),
+                                        Meter({.level = 3, .heights = {6, 10, 14, 18}}),
+                                        Meter({.level = 2, .on = false, .heights = {6, 10, 14, 18}}),
+                                        Meter({.level = 4, .heights = {3, 5, 8, 11}, .barWidth = 3, .spacing = 2})}))}),
+            row({Cell("Search field",
+                      SearchField({.placeholder = "Search apps", .text = text.binding(), .identifier = "app-search"})),
+                 Cell("Search field, with text",
+                      SearchField({.placeholder = "Search apps", .text = query.binding(), .identifier = "tab-filter"})),
                  Cell("Choice pills",
                       HStack(VerticalAlignment::center, 8.0,
-                             {ChoicePill("25 min", false, noop), ChoicePill("50 min", true, noop),
-                              ChoicePill("90 min", false, noop)}),
+                             {ChoicePill({.title = "25 min", .action = noop}),
+                              ChoicePill({.title = "50 min", .selected = true, .action = noop}),
+                              ChoicePill({.title = "90 min", .action = noop})}),
                       230),
                  Cell("Status pills",
                       HStack(VerticalAlignment::center, 8.0,
-                             {StatusPill("Allowed", p.ok), StatusPill("Waiting", p.sub)}),
+                             {StatusPill({.text = "Allowed", .color = p.ok}),
+                              StatusPill({.text = "Waiting", .color = p.sub})}),
                       220)}),
-            row({Cell("Level button, no level", LevelButton("Pick an app first", "", std::nullopt, false, noop), 300),
+            row({Cell("Level button, no level",
+                      LevelButton({.title = "Pick an app first", .enabled = false, .action = noop}), 300),
                  Cell("Level button, breaks",
-                      LevelButton("Start focus", "until 10:45", core::ExitMode::breaks, true, noop), 300),
+                      LevelButton({.title = "Start focus",
+                                   .detail = "until 10:45",
+                                   .level = core::ExitMode::breaks,
+                                   .action = noop}),
+                      300),
                  Cell("Level button, impossible",
-                      LevelButton("Start focus", "until 11:30", core::ExitMode::impossible, true, noop), 300)}),
+                      LevelButton({.title = "Start focus",
+                                   .detail = "until 11:30",
+                                   .level = core::ExitMode::impossible,
+                                   .action = noop}),
+                      300)}),
             row({Cell("Fact chips",
                       VStack(HorizontalAlignment::leading, 6.0,
-                             {FactChip("lock.shield", "Only the tabs you pick stay open"),
-                              FactChip("checkmark", "Nothing leaves this computer")}),
+                             {FactChip({.symbol = "lock.shield", .text = "Only the tabs you pick stay open"}),
+                              FactChip({.symbol = "checkmark", .text = "Nothing leaves this computer"})}),
                       250),
                  Cell("Brand mark", HStack(VerticalAlignment::bottom, 14.0, {WrenletMark(56), WrenletMark(32)}), 120),
                  Cell("Pies",
@@ -158,28 +190,26 @@ struct Sheet final : ComponentOf<Sheet> {
         std::vector<core::AllowedApp> apps{{"com.example.safari", "Safari"}, {"com.example.mail", "Mail"},
                                            {"com.example.notes", "Notes"},   {"com.example.figma", "Figma"},
                                            {"com.example.music", "Music"},   {"com.example.xcode", "Xcode"}};
-        AppPickerGrid grid;
-        grid.apps = apps;
-        grid.selected = {"com.example.safari", "com.example.notes"};
-        grid.columns = 6;
-        grid.scope = [](const core::AllowedApp& a) {
-            return a.name == "Safari" ? std::string("2 tabs") : std::string();
-        };
-        grid.disabled = [](const core::AllowedApp& a) { return a.name == "Music"; };
-        grid.firstMatch = "com.example.figma";
-        grid.select = [](const core::AllowedApp&) {};
-        BrowserScopePill open;
-        open.browser = {"com.example.safari", "Safari", "Safari"};
-        open.whole = false;
-        open.expanded = true;
-        open.onWhole = [](bool) {};
-        open.edit = [] {};
-        open.remove = [] {};
-        BrowserScopePill whole = open;
-        whole.browser = {"com.example.chrome", "Chrome", "Google Chrome"};
-        whole.whole = true;
-        whole.expanded = false;
-        whole.remove = nullptr;
+        AppPickerGrid grid(
+            {.apps = apps,
+             .selected = {"com.example.safari", "com.example.notes"},
+             .columns = 6,
+             .scope =
+                 [](const core::AllowedApp& a) { return a.name == "Safari" ? std::string("2 tabs") : std::string(); },
+             .isDisabled = [](const core::AllowedApp& a) { return a.name == "Music"; },
+             .firstMatch = "com.example.figma",
+             .select = [](const core::AllowedApp&) {}});
+        BrowserScopePill open({.browser = {"com.example.safari", "Safari", "Safari"},
+                               .whole = false,
+                               .expanded = true,
+                               .onWhole = [](bool) {},
+                               .edit = [] {},
+                               .remove = [] {}});
+        BrowserScopePill whole({.browser = {"com.example.chrome", "Chrome", "Google Chrome"},
+                                .whole = true,
+                                .expanded = false,
+                                .onWhole = [](bool) {},
+                                .edit = [] {}});
         std::vector<View> icons, mascots;
         for (const auto& [style, picture] : BrandImages::icons())
             icons.push_back(View(RasterImage(picture).resizable()).frame({.width = 40, .height = 40}));
@@ -187,38 +217,36 @@ struct Sheet final : ComponentOf<Sheet> {
             mascots.push_back(View(RasterImage(picture).resizable()).frame({.width = 48, .height = 48}));
         auto glass = WindowGlass::make({1180, 1240}, 35);
         rows.push_back(
-            row({Cell("Escape difficulty", EscapeDifficultySlider(level.binding(), core::ExitMode::easy), 380),
+            row({Cell("Escape difficulty",
+                      EscapeDifficultySlider({.level = level.binding(), .floor = core::ExitMode::easy}), 380),
                  Cell("App chips",
                       VStack(HorizontalAlignment::leading, 10.0,
                              {HStack(VerticalAlignment::center, 8.0,
-                                     {AppChip(
-                                          apps[0], false, [] {}, [] {}),
-                                      AppChip(apps[1], false, [] {})}),
+                                     {AppChip({.app = apps[0], .remove = [] {}, .action = [] {}}),
+                                      AppChip({.app = apps[1], .remove = [] {}})}),
                               HStack(VerticalAlignment::center, 8.0,
-                                     {AppChip(apps[2], true), AppChip(apps[3], true, [] {})})}),
+                                     {AppChip({.app = apps[2], .small = true}),
+                                      AppChip({.app = apps[3], .small = true, .remove = [] {}})})}),
                       260),
                  Cell("Browser scope pills", VStack(HorizontalAlignment::leading, 10.0, {open, whole}), 340)}));
         rows.push_back(
             row({Cell("App picker grid", grid, 520),
                  Cell("Connection art",
                       VStack(HorizontalAlignment::leading, 12.0,
-                             {ConnectionArt(ConnectionArt::State::asking, AppIcon("com.example.safari", 56)),
-                              ConnectionArt(ConnectionArt::State::connected, AppIcon("com.example.safari", 56))}),
+                             {ConnectionArt({.request = ConnectionArt::State::asking,
+                                             .trailing = AppIcon({.bundleID = "com.example.safari", .size = 56})}),
+                              ConnectionArt({.request = ConnectionArt::State::connected,
+                                             .trailing = AppIcon({.bundleID = "com.example.safari", .size = 56})})}),
                       260),
                  Cell("Letter tiles and thumbnails",
                       VStack(HorizontalAlignment::leading, 12.0,
                              {HStack(VerticalAlignment::center, 8.0,
-                                     {LetterTile(LetterTile::letterFor("News", "news.example.org"),
-                                                 tintFor("news.example.org"), 28, 7),
-                                      LetterTile(LetterTile::letterFor("Docs", "docs.example.com"),
-                                                 tintFor("docs.example.com"), 28, 7),
-                                      LetterTile(LetterTile::letterFor("Wiki", "wiki.example.net"),
-                                                 tintFor("wiki.example.net"), 28, 7)}),
+                                     {siteTile("News", "news.example.org"), siteTile("Docs", "docs.example.com"),
+                                      siteTile("Wiki", "wiki.example.net")}),
                               HStack(VerticalAlignment::center, 16.0,
-                                     {RowThumbnail(RowThumbnail::Web{tintFor("news.example.org")}, "com.example.safari",
-                                                   64, 40, std::nullopt),
-                                      RowThumbnail(RowThumbnail::App{"com.example.notes"}, std::nullopt, 64, 40,
-                                                   std::nullopt)})}),
+                                     {RowThumbnail({.kind = RowThumbnail::Web{tintFor("news.example.org")},
+                                                    .badgeBundleID = "com.example.safari"}),
+                                      RowThumbnail({.kind = RowThumbnail::App{"com.example.notes"}})})}),
                       220)}));
         rows.push_back(row({Cell("Surfaces: glass, pearl, menu, card",
                                  HStack(VerticalAlignment::center, 14.0,
@@ -285,12 +313,12 @@ struct MotionScene final : ComponentOf<MotionScene> {
         return VStack(
                    HorizontalAlignment::leading, 18.0,
                    {WindowSectionLabel(title),
-                    HStack(
-                        VerticalAlignment::center, 8.0,
-                        {View(AppChip({"com.example.safari", "Safari"}, false)).accessibilityIdentifier("hovered-chip"),
-                         AppChip({"com.example.notes", "Notes"}, false)}),
-                    EscapeDifficultySlider(binding, core::ExitMode::easy),
-                    ConnectionArt(ConnectionArt::State::asking, AppIcon("com.example.safari", 56))})
+                    HStack(VerticalAlignment::center, 8.0,
+                           {AppChip({.app = {"com.example.safari", "Safari"}}).accessibilityIdentifier("hovered-chip"),
+                            AppChip({.app = {"com.example.notes", "Notes"}})}),
+                    EscapeDifficultySlider({.level = binding, .floor = core::ExitMode::easy}),
+                    ConnectionArt({.request = ConnectionArt::State::asking,
+                                   .trailing = AppIcon({.bundleID = "com.example.safari", .size = 56})})})
             .padding(24)
             .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
             .background(Shape::rectangle().fill(p.cardTop));

@@ -237,7 +237,7 @@ struct SmallForm final : Component {
                            .background(Shape::roundedRectangle(8).fill(field))
                            .overlay(View(Shape::roundedRectangle(8).strokeBorder(accent.opacity(0.6), 1))
                                         .allowsHitTesting(false)),
-                       View(Button([] {}, pill("Send", accent)).buttonStyle(std::make_shared<ScaleButtonStyle>(0.985)))
+                       View(Button([] {}, pill("Send", accent)).buttonStyle(ScaleButtonStyle::make(0.985)))
                            .frame({.maxWidth = infinity, .alignment = Alignment::trailing()})})
             .padding(20)
             .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})

@@ -17,19 +17,30 @@ namespace tarnhollow::platform::views {
 
 // --- Modifiers on animation ---
 
-View View::transaction(std::function<void(Transaction&)> change) const {
-    auto n = std::make_shared<TransactionNode>(*this);
+View ViewModifiers::transaction(std::function<void(Transaction&)> change) const {
+    auto n = std::make_shared<TransactionNode>(asView());
     n->change = std::move(change);
     return View(n);
 }
 
-View View::transition(const Transition& t) const { return View(std::make_shared<TransitionNode>(*this, t)); }
+View ViewModifiers::transition(const Transition& t) const {
+    return View(std::make_shared<TransitionNode>(asView(), t));
+}
 
-View View::matchedGeometryEffect(const std::string& id, const std::string& ns, bool isSource) const {
-    return View(std::make_shared<MatchedGeometryNode>(*this, ns + "\x1f" + id, isSource));
+View ViewModifiers::matchedGeometryEffect(const std::string& id, const std::string& ns, bool isSource) const {
+    return View(std::make_shared<MatchedGeometryNode>(asView(), ns + "\x1f" + id, isSource));
 }
 
 // --- Buttons ---
+
+std::shared_ptr<const ButtonStyle> PlainButtonStyle::make() {
+    static const auto style = std::make_shared<const PlainButtonStyle>();
+    return style;
+}
+
+std::shared_ptr<const ButtonStyle> ScaleButtonStyle::make(double scale) {
+    return std::make_shared<const ScaleButtonStyle>(scale);
+}
 
 View ScaleButtonStyle::makeBody(View label, bool pressed) const {
     return label.scaleEffect(pressed ? scale_ : 1.0).animation(Animation::easeOut(0.15), pressed);
@@ -567,8 +578,7 @@ public:
         auto open = state<bool>(false);
         auto n = std::make_shared<PresentationNode>();
         n->kind = PresentationNode::Kind::menu;
-        n->children = {
-            View(Button([open] { open.set(!open.get()); }, label_).buttonStyle(std::make_shared<PlainButtonStyle>()))};
+        n->children = {View(Button([open] { open.set(!open.get()); }, label_).buttonStyle(PlainButtonStyle::make()))};
         if (*open && environment().isEnabled) {
             std::vector<View> rows;
             for (const auto& item : items_) rows.push_back(View(MenuRow(item)));
@@ -588,8 +598,8 @@ private:
 
 }  // namespace
 
-View View::popover(Binding<bool> isPresented, std::function<View()> content, Edge edge) const {
-    return View(PopoverPresenter(*this, std::move(isPresented), std::move(content), edge));
+View ViewModifiers::popover(Binding<bool> isPresented, std::function<View()> content, Edge edge) const {
+    return View(PopoverPresenter(asView(), std::move(isPresented), std::move(content), edge));
 }
 
 View Menu(View label, ViewList items) { return View(MenuControl(std::move(label), items.views())); }
@@ -664,7 +674,7 @@ View DatePicker::body() const {
         return View(Button(
                         [step, by] { step(by); },
                         View(Symbol(symbol)).font(Font::system(7, FontWeight::bold)).frame({.width = 13, .height = 9}))
-                        .buttonStyle(std::make_shared<PlainButtonStyle>()))
+                        .buttonStyle(PlainButtonStyle::make()))
             .accessibilityLabel(name);
     };
     View stepper = VStack(HorizontalAlignment::center, 0.0,

@@ -25,17 +25,22 @@ public:
     virtual View makeBody(View label, bool pressed) const = 0;
 };
 
-// The label as it is, pressed or not.
+// The label as it is, pressed or not: for faces that draw their own
+// selected and hover states.
 class PlainButtonStyle final : public ButtonStyle {
 public:
     View makeBody(View label, bool) const override { return label; }
+    static std::shared_ptr<const ButtonStyle> make();
 };
 
-// Shrinks the label while pressed (ease-out 0.15 s).
+// Shrinks the label about its centre while pressed (ease-out 0.15 s, with
+// or without Reduce Motion). The scales in use: 0.985 for wide buttons and
+// rows, 0.94 for tiles, chips and level buttons, 0.92 for round icon buttons.
 class ScaleButtonStyle final : public ButtonStyle {
 public:
     explicit ScaleButtonStyle(double scale) : scale_(scale) {}
     View makeBody(View label, bool pressed) const override;
+    static std::shared_ptr<const ButtonStyle> make(double scale);
 
 private:
     double scale_;
@@ -252,7 +257,7 @@ enum class ContentMode { stretch, fit, fill };
 // A raster picture. Unresizable it takes its size in points (pixels over
 // its scale); `resizable()` makes it take the size offered. Without a label
 // it is decorative: hidden from accessibility.
-class RasterImage final : public ViewModifiers<RasterImage> {
+class RasterImage final : public ViewModifiers {
 public:
     explicit RasterImage(graphics::Image image) : image_(std::move(image)) {}
     RasterImage resizable() const {
@@ -282,6 +287,7 @@ public:
     }
     const graphics::Image& image() const { return image_; }
     operator View() const;  // NOLINT: an image is a view
+    View asView() const override { return *this; }
 
 private:
     graphics::Image image_;

@@ -396,34 +396,37 @@ namespace {
 View input(const View& v, InputHandlers h) { return View(std::make_shared<InputNode>(v, std::move(h))); }
 }  // namespace
 
-View View::contentShape(const Shape& shape) const { return input(*this, {.contentShape = shape}); }
-View View::allowsHitTesting(bool enabled) const { return input(*this, {.hitTesting = enabled}); }
-View View::onHover(std::function<void(bool)> action) const { return input(*this, {.onHover = std::move(action)}); }
-View View::onContinuousHover(std::function<void(std::optional<Point>)> action) const {
-    return input(*this, {.onContinuousHover = std::move(action)});
+View ViewModifiers::contentShape(const Shape& shape) const { return input(asView(), {.contentShape = shape}); }
+View ViewModifiers::allowsHitTesting(bool enabled) const { return input(asView(), {.hitTesting = enabled}); }
+View ViewModifiers::onHover(std::function<void(bool)> action) const {
+    return input(asView(), {.onHover = std::move(action)});
 }
-View View::onTapGesture(std::function<void()> action, int count) const {
-    return input(*this, {.onTap = std::move(action), .tapCount = count});
+View ViewModifiers::onContinuousHover(std::function<void(std::optional<Point>)> action) const {
+    return input(asView(), {.onContinuousHover = std::move(action)});
 }
-View View::onDrag(std::function<void(const DragValue&)> changed, std::function<void(const DragValue&)> ended) const {
-    return input(*this, {.onDragChanged = std::move(changed), .onDragEnded = std::move(ended)});
+View ViewModifiers::onTapGesture(std::function<void()> action, int count) const {
+    return input(asView(), {.onTap = std::move(action), .tapCount = count});
 }
-View View::onKeyPress(std::function<KeyResult(const KeyPress&)> handler) const {
-    return input(*this, {.onKeyPress = std::move(handler)});
+View ViewModifiers::onDrag(std::function<void(const DragValue&)> changed,
+                           std::function<void(const DragValue&)> ended) const {
+    return input(asView(), {.onDragChanged = std::move(changed), .onDragEnded = std::move(ended)});
 }
-View View::focusable(bool f) const { return input(*this, {.focusable = f}); }
-View View::focused(Binding<bool> focused) const {
-    return input(*this, {.focusable = true, .focusBinding = std::move(focused)});
+View ViewModifiers::onKeyPress(std::function<KeyResult(const KeyPress&)> handler) const {
+    return input(asView(), {.onKeyPress = std::move(handler)});
 }
-View View::help(std::string tooltip) const { return input(*this, {.tooltip = std::move(tooltip)}); }
-View View::onSimultaneousTap(std::function<void(Point)> action, std::string coordinateSpace) const {
-    return input(*this, {.onSimultaneousTap = std::move(action), .tapSpace = std::move(coordinateSpace)});
+View ViewModifiers::focusable(bool f) const { return input(asView(), {.focusable = f}); }
+View ViewModifiers::focused(Binding<bool> focused) const {
+    return input(asView(), {.focusable = true, .focusBinding = std::move(focused)});
 }
-View View::onScroll(std::function<void(Point, bool)> action) const {
-    return input(*this, {.onScroll = std::move(action)});
+View ViewModifiers::help(std::string tooltip) const { return input(asView(), {.tooltip = std::move(tooltip)}); }
+View ViewModifiers::onSimultaneousTap(std::function<void(Point)> action, std::string coordinateSpace) const {
+    return input(asView(), {.onSimultaneousTap = std::move(action), .tapSpace = std::move(coordinateSpace)});
 }
-View View::onScrollWheel(std::function<void(const ScrollEvent&)> action) const {
-    return input(*this, {.onScrollWheel = std::move(action)});
+View ViewModifiers::onScroll(std::function<void(Point, bool)> action) const {
+    return input(asView(), {.onScroll = std::move(action)});
+}
+View ViewModifiers::onScrollWheel(std::function<void(const ScrollEvent&)> action) const {
+    return input(asView(), {.onScrollWheel = std::move(action)});
 }
 
 }  // namespace tarnhollow::platform::views

@@ -286,16 +286,16 @@ struct AccessibilityModifierNode final : PassThroughNode {
 namespace tarnhollow::platform::views {
 
 template <PreferenceKey K>
-View View::preference(typename K::Value value) const {
-    auto n = std::make_shared<PreferenceValueNode>(*this);
+View ViewModifiers::preference(typename K::Value value) const {
+    auto n = std::make_shared<PreferenceValueNode>(asView());
     n->key = typeid(K);
     n->value = [value](const Element&) { return std::any(value); };
     return View(n);
 }
 
 template <PreferenceKey K>
-View View::anchorPreference(std::function<typename K::Value(Anchor)> transform) const {
-    auto n = std::make_shared<PreferenceValueNode>(*this);
+View ViewModifiers::anchorPreference(std::function<typename K::Value(Anchor)> transform) const {
+    auto n = std::make_shared<PreferenceValueNode>(asView());
     n->key = typeid(K);
     n->value = [transform](const Element& e) { return std::any(transform(Anchor{e.frame})); };
     return View(n);
@@ -315,8 +315,8 @@ bool anyEqual(const std::any& a, const std::any& b) {
 }  // namespace detail
 
 template <PreferenceKey K>
-View View::onPreferenceChange(std::function<void(const typename K::Value&)> handler) const {
-    auto n = std::make_shared<PreferenceHandlerNode>(*this);
+View ViewModifiers::onPreferenceChange(std::function<void(const typename K::Value&)> handler) const {
+    auto n = std::make_shared<PreferenceHandlerNode>(asView());
     n->key = typeid(K);
     n->reduce = &detail::reducePreferences<K>;
     n->equal = &detail::anyEqual<typename K::Value>;
@@ -325,8 +325,8 @@ View View::onPreferenceChange(std::function<void(const typename K::Value&)> hand
 }
 
 template <PreferenceKey K>
-View View::overlayPreferenceValue(std::function<View(const typename K::Value&)> content) const {
-    auto n = std::make_shared<PreferenceOverlayNode>(*this);
+View ViewModifiers::overlayPreferenceValue(std::function<View(const typename K::Value&)> content) const {
+    auto n = std::make_shared<PreferenceOverlayNode>(asView());
     n->key = typeid(K);
     n->reduce = &detail::reducePreferences<K>;
     n->content = [content](const std::any& v) { return content(std::any_cast<const typename K::Value&>(v)); };
@@ -334,8 +334,8 @@ View View::overlayPreferenceValue(std::function<View(const typename K::Value&)> 
 }
 
 template <class T>
-View View::onChange(const T& value, std::function<void(const T&, const T&)> action) const {
-    auto n = std::make_shared<ChangeNode>(*this);
+View ViewModifiers::onChange(const T& value, std::function<void(const T&, const T&)> action) const {
+    auto n = std::make_shared<ChangeNode>(asView());
     n->value = value;
     n->equal = &detail::anyEqual<T>;
     n->action = [action](const std::any& a, const std::any& b) {
@@ -345,8 +345,8 @@ View View::onChange(const T& value, std::function<void(const T&, const T&)> acti
 }
 
 template <class T>
-View View::animation(const Animation& animation, const T& value) const {
-    auto n = std::make_shared<AnimationNode>(*this);
+View ViewModifiers::animation(const Animation& animation, const T& value) const {
+    auto n = std::make_shared<AnimationNode>(asView());
     n->animation = animation;
     n->value = value;
     n->equal = &detail::anyEqual<T>;

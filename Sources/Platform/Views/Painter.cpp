@@ -454,41 +454,45 @@ View effect(const View& v, EffectNode::Kind k, std::vector<double> values, UnitP
 }
 }  // namespace
 
-View View::foreground(Color c) const {
-    return effect(*this, EffectNode::Kind::foreground, {c.red, c.green, c.blue, c.alpha});
+View ViewModifiers::foreground(Color c) const {
+    return effect(asView(), EffectNode::Kind::foreground, {c.red, c.green, c.blue, c.alpha});
 }
-View View::opacity(double v) const { return effect(*this, EffectNode::Kind::opacity, {v}); }
-View View::brightness(double v) const { return effect(*this, EffectNode::Kind::brightness, {v}); }
-View View::saturation(double v) const { return effect(*this, EffectNode::Kind::saturation, {v}); }
-View View::scaleEffect(double s, UnitPoint a) const { return effect(*this, EffectNode::Kind::scale, {s, s}, a); }
-View View::scaleEffect(double sx, double sy, UnitPoint a) const {
-    return effect(*this, EffectNode::Kind::scale, {sx, sy}, a);
+View ViewModifiers::opacity(double v) const { return effect(asView(), EffectNode::Kind::opacity, {v}); }
+View ViewModifiers::brightness(double v) const { return effect(asView(), EffectNode::Kind::brightness, {v}); }
+View ViewModifiers::saturation(double v) const { return effect(asView(), EffectNode::Kind::saturation, {v}); }
+View ViewModifiers::scaleEffect(double s, UnitPoint a) const {
+    return effect(asView(), EffectNode::Kind::scale, {s, s}, a);
 }
-View View::rotationEffect(double r, UnitPoint a) const { return effect(*this, EffectNode::Kind::rotation, {r}, a); }
-View View::blur(double radius, bool opaque) const {
-    return effect(*this, EffectNode::Kind::blur, {radius}, {}, opaque);
+View ViewModifiers::scaleEffect(double sx, double sy, UnitPoint a) const {
+    return effect(asView(), EffectNode::Kind::scale, {sx, sy}, a);
 }
-View View::shadow(Color c, double radius, double x, double y) const {
-    return effect(*this, EffectNode::Kind::shadow, {c.red, c.green, c.blue, c.alpha, radius, x, y});
+View ViewModifiers::rotationEffect(double r, UnitPoint a) const {
+    return effect(asView(), EffectNode::Kind::rotation, {r}, a);
 }
-View View::shadow(Color c, double radius, double x, double y, const Shape& caster) const {
-    auto n = std::make_shared<EffectNode>(*this, EffectNode::Kind::shadow);
+View ViewModifiers::blur(double radius, bool opaque) const {
+    return effect(asView(), EffectNode::Kind::blur, {radius}, {}, opaque);
+}
+View ViewModifiers::shadow(Color c, double radius, double x, double y) const {
+    return effect(asView(), EffectNode::Kind::shadow, {c.red, c.green, c.blue, c.alpha, radius, x, y});
+}
+View ViewModifiers::shadow(Color c, double radius, double x, double y, const Shape& caster) const {
+    auto n = std::make_shared<EffectNode>(asView(), EffectNode::Kind::shadow);
     n->values = {c.red, c.green, c.blue, c.alpha, radius, x, y};
     n->shape = caster;
     return View(n);
 }
-View View::clipShape(const Shape& shape, bool antialiased) const {
-    auto n = std::make_shared<EffectNode>(*this, EffectNode::Kind::clip);
+View ViewModifiers::clipShape(const Shape& shape, bool antialiased) const {
+    auto n = std::make_shared<EffectNode>(asView(), EffectNode::Kind::clip);
     n->shape = shape;
     n->flag = antialiased;
     return View(n);
 }
-View View::clipped(bool antialiased) const { return clipShape(Shape::rectangle(), antialiased); }
-View View::mask(const LinearGradient& gradient) const {
-    auto n = std::make_shared<EffectNode>(*this, EffectNode::Kind::mask);
+View ViewModifiers::clipped(bool antialiased) const { return clipShape(Shape::rectangle(), antialiased); }
+View ViewModifiers::mask(const LinearGradient& gradient) const {
+    auto n = std::make_shared<EffectNode>(asView(), EffectNode::Kind::mask);
     n->gradient = gradient;
     return View(n);
 }
-View View::compositingGroup() const { return effect(*this, EffectNode::Kind::group, {}); }
+View ViewModifiers::compositingGroup() const { return effect(asView(), EffectNode::Kind::group, {}); }
 
 }  // namespace tarnhollow::platform::views

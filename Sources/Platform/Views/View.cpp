@@ -32,9 +32,9 @@ void ViewList::append(View view) { views_.push_back(std::move(view)); }
 
 View Group(ViewList children) { return wrap<GroupNode>(children.views()); }
 
-View View::id(const ViewID& i) const { return wrap<IdNode>(*this, i); }
+View ViewModifiers::id(const ViewID& i) const { return wrap<IdNode>(asView(), i); }
 
-View View::padding(unsigned edges, double amount) const {
+View ViewModifiers::padding(unsigned edges, double amount) const {
     EdgeInsets in;
     if (edges & Edges::top) in.top = amount;
     if (edges & Edges::leading) in.leading = amount;
@@ -42,120 +42,126 @@ View View::padding(unsigned edges, double amount) const {
     if (edges & Edges::trailing) in.trailing = amount;
     return padding(in);
 }
-View View::padding(EdgeInsets insets) const { return wrap<PaddingNode>(*this, insets); }
-View View::frame(FrameOptions options) const { return wrap<FrameNode>(*this, options); }
-View View::fixedSize(bool h, bool v) const { return wrap<FixedSizeNode>(*this, h, v); }
-View View::layoutPriority(double p) const { return wrap<PriorityNode>(*this, p); }
-View View::offset(double x, double y) const { return wrap<OffsetNode>(*this, Point{x, y}); }
-View View::position(double x, double y) const { return wrap<PositionNode>(*this, Point{x, y}); }
-View View::overlay(View content, Alignment a) const { return wrap<LayerNode>(*this, std::move(content), a, false); }
-View View::background(View content, Alignment a) const { return wrap<LayerNode>(*this, std::move(content), a, true); }
-View View::alignmentGuide(HorizontalAlignment g, std::function<double(const ViewDimensions&)> v) const {
-    return wrap<AlignmentGuideNode>(*this, guideOf(g), std::move(v));
+View ViewModifiers::padding(EdgeInsets insets) const { return wrap<PaddingNode>(asView(), insets); }
+View ViewModifiers::frame(FrameOptions options) const { return wrap<FrameNode>(asView(), options); }
+View ViewModifiers::fixedSize(bool h, bool v) const { return wrap<FixedSizeNode>(asView(), h, v); }
+View ViewModifiers::layoutPriority(double p) const { return wrap<PriorityNode>(asView(), p); }
+View ViewModifiers::offset(double x, double y) const { return wrap<OffsetNode>(asView(), Point{x, y}); }
+View ViewModifiers::position(double x, double y) const { return wrap<PositionNode>(asView(), Point{x, y}); }
+View ViewModifiers::overlay(View content, Alignment a) const {
+    return wrap<LayerNode>(asView(), std::move(content), a, false);
 }
-View View::alignmentGuide(VerticalAlignment g, std::function<double(const ViewDimensions&)> v) const {
-    return wrap<AlignmentGuideNode>(*this, guideOf(g), std::move(v));
+View ViewModifiers::background(View content, Alignment a) const {
+    return wrap<LayerNode>(asView(), std::move(content), a, true);
 }
-View View::coordinateSpace(std::string name) const { return wrap<CoordinateSpaceNode>(*this, std::move(name)); }
-View View::aspectRatio(double ratio, bool fit) const { return wrap<AspectRatioNode>(*this, ratio, fit); }
+View ViewModifiers::alignmentGuide(HorizontalAlignment g, std::function<double(const ViewDimensions&)> v) const {
+    return wrap<AlignmentGuideNode>(asView(), guideOf(g), std::move(v));
+}
+View ViewModifiers::alignmentGuide(VerticalAlignment g, std::function<double(const ViewDimensions&)> v) const {
+    return wrap<AlignmentGuideNode>(asView(), guideOf(g), std::move(v));
+}
+View ViewModifiers::coordinateSpace(std::string name) const {
+    return wrap<CoordinateSpaceNode>(asView(), std::move(name));
+}
+View ViewModifiers::aspectRatio(double ratio, bool fit) const { return wrap<AspectRatioNode>(asView(), ratio, fit); }
 
-View View::environment(std::function<void(EnvironmentValues&)> change) const {
-    return wrap<EnvironmentNode>(*this, std::move(change));
+View ViewModifiers::environment(std::function<void(EnvironmentValues&)> change) const {
+    return wrap<EnvironmentNode>(asView(), std::move(change));
 }
-View View::font(Font f) const {
+View ViewModifiers::font(Font f) const {
     return environment([f](EnvironmentValues& e) { e.font = f; });
 }
-View View::lineLimit(std::optional<int> n) const {
+View ViewModifiers::lineLimit(std::optional<int> n) const {
     return environment([n](EnvironmentValues& e) { e.lineLimit = n; });
 }
-View View::multilineTextAlignment(TextAlignment a) const {
+View ViewModifiers::multilineTextAlignment(TextAlignment a) const {
     return environment([a](EnvironmentValues& e) { e.multilineTextAlignment = a; });
 }
-View View::minimumScaleFactor(double f) const {
+View ViewModifiers::minimumScaleFactor(double f) const {
     return environment([f](EnvironmentValues& e) { e.minimumScaleFactor = f; });
 }
-View View::lineSpacing(double s) const {
+View ViewModifiers::lineSpacing(double s) const {
     return environment([s](EnvironmentValues& e) { e.lineSpacing = s; });
 }
-View View::truncationMode(Truncation m) const {
+View ViewModifiers::truncationMode(Truncation m) const {
     return environment([m](EnvironmentValues& e) { e.truncation = m; });
 }
-View View::contentTransition(ContentTransition t) const {
+View ViewModifiers::contentTransition(ContentTransition t) const {
     return environment([t](EnvironmentValues& e) { e.contentTransition = t; });
 }
-View View::disabled(bool d) const {
-    if (!d) return *this;
+View ViewModifiers::disabled(bool d) const {
+    if (!d) return asView();
     return environment([](EnvironmentValues& e) { e.isEnabled = false; });
 }
-View View::colorScheme(ColorScheme s) const {
+View ViewModifiers::colorScheme(ColorScheme s) const {
     return environment([s](EnvironmentValues& e) { e.colorScheme = s; });
 }
 
-View View::onAppear(std::function<void()> action) const {
-    auto n = std::make_shared<LifecycleNode>(*this);
+View ViewModifiers::onAppear(std::function<void()> action) const {
+    auto n = std::make_shared<LifecycleNode>(asView());
     n->onAppear = std::move(action);
     return View(n);
 }
-View View::onDisappear(std::function<void()> action) const {
-    auto n = std::make_shared<LifecycleNode>(*this);
+View ViewModifiers::onDisappear(std::function<void()> action) const {
+    auto n = std::make_shared<LifecycleNode>(asView());
     n->onDisappear = std::move(action);
     return View(n);
 }
 
-View View::accessibilityIdentifier(std::string id) const {
+View ViewModifiers::accessibilityIdentifier(std::string id) const {
     auto f = facts();
     f.identifier = std::move(id);
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
-View View::accessibilityLabel(std::string label) const {
+View ViewModifiers::accessibilityLabel(std::string label) const {
     auto f = facts();
     f.label = std::move(label);
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
-View View::accessibilityValue(std::string value) const {
+View ViewModifiers::accessibilityValue(std::string value) const {
     auto f = facts();
     f.value = std::move(value);
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
-View View::accessibilityHint(std::string hint) const {
+View ViewModifiers::accessibilityHint(std::string hint) const {
     auto f = facts();
     f.hint = std::move(hint);
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
-View View::accessibilityAddTraits(unsigned traits) const {
+View ViewModifiers::accessibilityAddTraits(unsigned traits) const {
     auto f = facts();
     f.addTraits = traits;
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
-View View::accessibilityRemoveTraits(unsigned traits) const {
+View ViewModifiers::accessibilityRemoveTraits(unsigned traits) const {
     auto f = facts();
     f.removeTraits = traits;
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
-View View::accessibilityHidden(bool hidden) const {
+View ViewModifiers::accessibilityHidden(bool hidden) const {
     auto f = facts();
     f.hidden = hidden;
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
-View View::accessibilityElement(ChildrenMode children) const {
+View ViewModifiers::accessibilityElement(ChildrenMode children) const {
     auto f = facts();
     f.children = children;
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
-View View::accessibilityAction(std::function<void()> action) const {
+View ViewModifiers::accessibilityAction(std::function<void()> action) const {
     auto f = facts();
     f.defaultAction = std::move(action);
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
-View View::accessibilityAction(std::string name, std::function<void()> action) const {
+View ViewModifiers::accessibilityAction(std::string name, std::function<void()> action) const {
     auto f = facts();
     f.namedActions.emplace_back(std::move(name), std::move(action));
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
-View View::accessibilityAdjustableAction(std::function<void(bool)> action) const {
+View ViewModifiers::accessibilityAdjustableAction(std::function<void(bool)> action) const {
     auto f = facts();
     f.adjust = std::move(action);
-    return wrap<AccessibilityModifierNode>(*this, std::move(f));
+    return wrap<AccessibilityModifierNode>(asView(), std::move(f));
 }
 
 namespace {

@@ -189,25 +189,24 @@ struct Anchor {
     friend bool operator==(const Anchor&, const Anchor&) = default;
 };
 
-class View {
+// Every modifier, declared once: `View`, `Text`, images and every component
+// derive from this, so a modifier added here is reachable from all of them
+// and the lists cannot drift apart. A modifier wraps `asView()` (the view
+// itself, or a component made a view) in a new node.
+class ViewModifiers {
 public:
-    View();  // nothing: takes no space and draws nothing
-    explicit View(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
-    template <class C>
-    requires std::derived_from<C, Component> View(C component)
-        : View(componentNode(std::make_shared<const C>(std::move(component)))) {}
-
-    const std::shared_ptr<const Node>& node() const { return node_; }
-    bool isEmpty() const;
+    virtual ~ViewModifiers() = default;
+    // This value as a view (its modifiers wrap it).
+    virtual View asView() const = 0;
 
     // Identity.
     View id(const ViewID& id) const;
     template <class T>
     requires(!std::same_as<std::decay_t<T>, ViewID>) View id(const T& value)
-    const { return id(makeID(value)); }
+    const;
 
     // Layout.
-    View padding(double all = 16) const { return padding(EdgeInsets::all(all)); }
+    View padding(double all = 16) const;
     View padding(unsigned edges, double amount) const;
     View padding(EdgeInsets insets) const;
     View frame(FrameOptions options) const;
@@ -237,9 +236,7 @@ public:
     // Environment.
     View environment(std::function<void(EnvironmentValues&)> change) const;
     template <class Key>
-    View environment(typename Key::Value value) const {
-        return environment([value](EnvironmentValues& env) { env.set<Key>(value); });
-    }
+    View environment(typename Key::Value value) const;
     View font(Font font) const;
     View lineLimit(std::optional<int> lines) const;
     View multilineTextAlignment(TextAlignment alignment) const;
@@ -269,7 +266,7 @@ public:
     // Masks the view by a gradient's alpha over its bounds.
     View mask(const LinearGradient& gradient) const;
     View compositingGroup() const;
-    View hidden() const { return opacity(0).allowsHitTesting(false).accessibilityHidden(); }
+    View hidden() const;
 
     // Animation.
     // Changes inside animate with `animation` when `value` changed in this update.
@@ -328,10 +325,39 @@ public:
     View accessibilityAction(std::string name, std::function<void()> action) const;
     View accessibilityAdjustableAction(std::function<void(bool increment)> action) const;
 
+protected:
+    ViewModifiers() = default;
+    ViewModifiers(const ViewModifiers&) = default;
+    ViewModifiers& operator=(const ViewModifiers&) = default;
+};
+
+class View final : public ViewModifiers {
+public:
+    View();  // nothing: takes no space and draws nothing
+    explicit View(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+    template <class C>
+    requires std::derived_from<C, Component> View(C component)
+        : View(componentNode(std::make_shared<const C>(std::move(component)))) {}
+
+    const std::shared_ptr<const Node>& node() const { return node_; }
+    bool isEmpty() const;
+
+    View asView() const override { return *this; }
+
 private:
     static std::shared_ptr<const Node> componentNode(std::shared_ptr<const Component> component);
     std::shared_ptr<const Node> node_;
 };
+
+inline View ViewModifiers::padding(double all) const { return padding(EdgeInsets::all(all)); }
+inline View ViewModifiers::hidden() const { return opacity(0).allowsHitTesting(false).accessibilityHidden(); }
+template <class Key>
+View ViewModifiers::environment(typename Key::Value value) const {
+    return environment([value](EnvironmentValues& env) { env.set<Key>(value); });
+}
+template <class T>
+requires(!std::same_as<std::decay_t<T>, ViewID>) View ViewModifiers::id(const T& value)
+const { return id(makeID(value)); }
 
 // Nothing.
 View EmptyView();
@@ -383,14 +409,8 @@ View ZStack(ViewList children);
 View ZStack(Alignment alignment, ViewList children);
 View Spacer(std::optional<double> minLength = std::nullopt);
 
-}  // namespace tarnhollow::platform::views
-
-#include "Platform/Views/Modifiers.h"
-
-namespace tarnhollow::platform::views {
-
 // Text, always plain: no markup is interpreted.
-class Text : public ViewModifiers<Text> {
+class Text final : public ViewModifiers {
 public:
     explicit Text(std::string text) { runs_.push_back({std::move(text)}); }
     Text font(Font f) const {
@@ -433,6 +453,8 @@ public:
     const std::vector<TextRun>& runs() const { return runs_; }
     std::string string() const;
     operator View() const;  // NOLINT: a text is a view
+    View asView() const override { return *this; }
+
 private:
     std::vector<TextRun> runs_;
 };
@@ -467,12 +489,26 @@ protected:
 // A component that takes modifiers directly:
 //     struct StartButton final : ComponentOf<StartButton> { View body() const override; … };
 template <class Self>
-class ComponentOf : public Component, public ViewModifiers<Self> {
+class ComponentOf : public Component, public ViewModifiers {
 public:
-    using ViewModifiers<Self>::environment;
+    using ViewModifiers::environment;
+    View asView() const override { return View(static_cast<const Self&>(*this)); }
 
 protected:
     using Component::environment;
+};
+
+// A component whose inputs are one struct, given with designated
+// initializers: `PrimaryButton({.title = "Done", .action = done})`. The
+// inputs' fields are the component's own members (`Self::Inputs` names the
+// struct). A field may not share a modifier's or a hook's name (`id`,
+// `help`, `disabled`, `state` …): the name would be ambiguous.
+template <class Self, class InputsT>
+class ComponentWith : public ComponentOf<Self>, public InputsT {
+public:
+    using Inputs = InputsT;
+    explicit ComponentWith(Inputs inputs) : Inputs(std::move(inputs)) {}
+    const Inputs& inputs() const { return *this; }
 };
 
 namespace detail {

@@ -30,7 +30,7 @@ void ViewDriver::step(double seconds) {
 
 AccessibilityNode ViewDriver::tree() { return accessibilityTree(host_->graph().root()); }
 
-AccessibilityNode ViewDriver::element(const std::string& identifier) {
+AccessibilityNode ViewDriver::elementWithIdentifier(const std::string& identifier) {
     auto t = tree();
     auto* n = t.find(identifier);
     if (!n) throw std::runtime_error("no element with identifier " + identifier);
@@ -40,6 +40,69 @@ AccessibilityNode ViewDriver::element(const std::string& identifier) {
 bool ViewDriver::exists(const std::string& identifier) {
     auto t = tree();
     return t.find(identifier) != nullptr;
+}
+
+bool ElementQuery::matches(const AccessibilityNode& node) const {
+    if (identifier && node.identifier != *identifier) return false;
+    if (label && node.label != *label) return false;
+    if ((node.traits & traits) != traits) return false;
+    return !where || where(node);
+}
+
+namespace {
+void collectMatches(const AccessibilityNode& node, const ElementQuery& query, bool firstOnly,
+                    std::vector<const AccessibilityNode*>& out) {
+    if (query.matches(node)) {
+        out.push_back(&node);
+        if (firstOnly) return;
+    }
+    for (const auto& child : node.childNodes) {
+        if (firstOnly && !out.empty()) return;
+        collectMatches(child, query, firstOnly, out);
+    }
+}
+}  // namespace
+
+std::vector<const AccessibilityNode*> findAll(const AccessibilityNode& tree, const ElementQuery& query) {
+    std::vector<const AccessibilityNode*> out;
+    collectMatches(tree, query, false, out);
+    return out;
+}
+
+const AccessibilityNode* findFirst(const AccessibilityNode& tree, const ElementQuery& query) {
+    std::vector<const AccessibilityNode*> out;
+    collectMatches(tree, query, true, out);
+    return out.empty() ? nullptr : out.front();
+}
+
+std::vector<DrawOp> itemsOfKind(const DisplayList& list, DrawOp::Kind kind, std::optional<Rect> within) {
+    std::vector<DrawOp> out;
+    for (const auto& op : list.ops)
+        if (op.kind == kind && (!within || op.bounds.intersects(*within))) out.push_back(op);
+    return out;
+}
+
+AccessibilityNode ViewDriver::element(const ElementQuery& query) {
+    auto found = find(query);
+    if (!found) throw std::runtime_error("no element matches the query");
+    return *found;
+}
+
+std::optional<AccessibilityNode> ViewDriver::find(const ElementQuery& query) {
+    auto t = tree();
+    if (auto* n = findFirst(t, query)) return *n;
+    return std::nullopt;
+}
+
+std::vector<AccessibilityNode> ViewDriver::findAll(const ElementQuery& query) {
+    auto t = tree();
+    std::vector<AccessibilityNode> out;
+    for (auto* n : views::findAll(t, query)) out.push_back(*n);
+    return out;
+}
+
+std::vector<DrawOp> ViewDriver::items(DrawOp::Kind kind, std::optional<Rect> within) {
+    return itemsOfKind(host_->displayList(), kind, within);
 }
 
 namespace {
@@ -83,7 +146,8 @@ void ViewDriver::click(Point p, int count, unsigned modifiers) {
     }
     settle();
 }
-void ViewDriver::click(const std::string& identifier) { click(centre(frame(identifier))); }
+void ViewDriver::clickElement(const std::string& identifier) { click(centre(frame(identifier))); }
+void ViewDriver::click(const ElementQuery& query) { click(centre(element(query).frame)); }
 
 void ViewDriver::press(const std::string& identifier) {
     auto n = element(identifier);

@@ -1,10 +1,13 @@
 // The in-process test driver: mounts a view in a host at a size, finds
-// elements by accessibility identifier, moves the pointer, clicks, types,
-// steps the manual clock and reads frames, the accessibility tree and
-// pictures.
+// elements by accessibility identifier, label, trait or predicate, moves the
+// pointer, clicks, types, steps the manual clock and reads frames, the
+// accessibility tree, the display list's items by kind and pictures.
 #pragma once
 
+#include <concepts>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,25 @@
 #include "Platform/Views/ViewHost.h"
 
 namespace tarnhollow::platform::views {
+
+// Which accessibility elements a search takes: every fact given must hold.
+//     driver.find({.label = "Remove Safari"});
+//     driver.findAll({.traits = traitButton | traitSelected});
+struct ElementQuery {
+    std::optional<std::string> identifier;
+    std::optional<std::string> label;
+    unsigned traits = 0;  // all of these
+    std::function<bool(const AccessibilityNode&)> where;
+    bool matches(const AccessibilityNode& node) const;
+};
+
+// The nodes of `tree` the query takes, in tree order (depth first).
+std::vector<const AccessibilityNode*> findAll(const AccessibilityNode& tree, const ElementQuery& query);
+const AccessibilityNode* findFirst(const AccessibilityNode& tree, const ElementQuery& query);
+
+// The drawing operations of one kind, in drawing order; with `within`, only
+// those whose bounds meet it.
+std::vector<DrawOp> itemsOfKind(const DisplayList& list, DrawOp::Kind kind, std::optional<Rect> within = std::nullopt);
 
 class ViewDriver {
 public:
@@ -28,10 +50,21 @@ public:
 
     AccessibilityNode tree();
     std::string dump() { return tree().dump(); }
-    // The element with the identifier (throws when none).
-    AccessibilityNode element(const std::string& identifier);
+    // The element with the identifier (throws when none). (A template, so
+    // that a braced query never converts to a string.)
+    template <std::convertible_to<std::string> S>
+    AccessibilityNode element(const S& identifier) {
+        return elementWithIdentifier(identifier);
+    }
     bool exists(const std::string& identifier);
     Rect frame(const std::string& identifier) { return element(identifier).frame; }
+    // The first element the query takes (throws when none), whether there
+    // is one, and all of them.
+    AccessibilityNode element(const ElementQuery& query);
+    std::optional<AccessibilityNode> find(const ElementQuery& query);
+    std::vector<AccessibilityNode> findAll(const ElementQuery& query);
+    // The last frame's drawing operations of one kind (see `itemsOfKind`).
+    std::vector<DrawOp> items(DrawOp::Kind kind, std::optional<Rect> within = std::nullopt);
 
     void hover(Point p);
     void hover(const std::string& identifier);
@@ -39,7 +72,11 @@ public:
     // A click of `count` presses arrives as the platform sends a double or
     // triple click: one press and release per count, the nth counting n.
     void click(Point p, int count = 1, unsigned modifiers = modNone);
-    void click(const std::string& identifier);
+    template <std::convertible_to<std::string> S>
+    void click(const S& identifier) {
+        clickElement(identifier);
+    }
+    void click(const ElementQuery& query);
     void mouseDown(Point p, int count = 1, unsigned modifiers = modNone);
     void mouseUp(Point p);
     // Presses at `from`, moves to `to` in `steps` even steps (each one
@@ -66,6 +103,8 @@ public:
     bool writePNG(const std::string& path);
 
 private:
+    AccessibilityNode elementWithIdentifier(const std::string& identifier);
+    void clickElement(const std::string& identifier);
     dispatch::ManualClock clock_;
     std::unique_ptr<ViewHost> host_;
     std::string clipboard_;

@@ -13,18 +13,19 @@ using namespace platform::views;
 View AppChip::body() const {
     auto hover = state<bool>(false);
     const auto& p = environment().get<PaletteKey>();
-    View label =
-        HStack(VerticalAlignment::center, 4.0,
-               {AppIcon(app.bundleID, 18), Text(app.name).font(small ? Font::callout() : Font::body()).lineLimit(1)})
-            .contentShape(Shape::capsule());
-    View first = action ? View(Button(action, label).buttonStyle(std::make_shared<PlainButtonStyle>()))
-                              .accessibilityHint("Choose browser tabs")
-                        : label;
+    View label = HStack(VerticalAlignment::center, 4.0,
+                        {AppIcon({.bundleID = app.bundleID, .size = 18}),
+                         Text(app.name).font(small ? Font::callout() : Font::body()).lineLimit(1)})
+                     .contentShape(Shape::capsule());
+    View first =
+        action
+            ? View(Button(action, label).buttonStyle(PlainButtonStyle::make())).accessibilityHint("Choose browser tabs")
+            : label;
     View second = remove ? View(Button(remove, Symbol("xmark")
                                                    .font(Font::system(9, FontWeight::semibold))
                                                    .frame({.width = 20, .height = 20})
                                                    .background(Shape::circle().fill(p.ink.opacity(0.06))))
-                                    .buttonStyle(std::make_shared<PlainButtonStyle>()))
+                                    .buttonStyle(PlainButtonStyle::make()))
                                .accessibilityLabel("Remove " + app.name)
                          : EmptyView();
     bool lift = *hover && !Motion::reduce();
@@ -62,7 +63,7 @@ struct AppPickerTile final : ComponentOf<AppPickerTile> {
                                       .background(Shape::circle().fill(Palette::blue()))
                                       .overlay(Shape::circle().strokeBorder(p.cardTop, 2))
                                       .offset(3, 3));
-        View icon = View(AppIcon(app.bundleID, 50))
+        View icon = View(AppIcon({.bundleID = app.bundleID, .size = 50}))
                         .padding(4)
                         .background(Shape::roundedRectangle(12, CornerStyle::continuous)
                                         .fill(*hover ? p.cardTop.opacity(0.7) : Color::clear()))
@@ -101,7 +102,7 @@ View AppPickerGrid::body() const {
         t.select = [choose, app] {
             if (choose) choose(app);
         };
-        bool off = disabled && disabled(app);
+        bool off = isDisabled && isDisabled(app);
         tiles.push_back(View(t).disabled(off).opacity(off ? 0.35 : 1).id(app.bundleID));
     }
     return LazyVGrid(cols, 16.0, ViewList(std::move(tiles)), Alignment::top());

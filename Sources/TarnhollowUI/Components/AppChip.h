@@ -15,23 +15,28 @@
 
 namespace tarnhollow::ui {
 
-struct AppChip final : platform::views::ComponentOf<AppChip> {
-    AppChip(core::AllowedApp app, bool small, std::function<void()> remove = {}, std::function<void()> action = {})
-        : app(std::move(app)), small(small), remove(std::move(remove)), action(std::move(action)) {}
+struct AppChipInputs {
     core::AllowedApp app;
-    bool small;
-    std::function<void()> remove, action;
+    bool small = false;
+    std::function<void()> remove;  // none: no remove button
+    std::function<void()> action;  // none: the chip is no button
+};
+struct AppChip final : platform::views::ComponentWith<AppChip, AppChipInputs> {
+    using ComponentWith::ComponentWith;
     platform::views::View body() const override;
 };
 
-struct AppPickerGrid final : platform::views::ComponentOf<AppPickerGrid> {
+struct AppPickerGridInputs {
     std::vector<core::AllowedApp> apps;
     std::set<std::string> selected;
     int columns = 6;
-    std::function<std::string(const core::AllowedApp&)> scope = [](const core::AllowedApp&) { return std::string(); };
-    std::function<bool(const core::AllowedApp&)> disabled = [](const core::AllowedApp&) { return false; };
+    std::function<std::string(const core::AllowedApp&)> scope;  // the tile's caption; none: no caption
+    std::function<bool(const core::AllowedApp&)> isDisabled;    // none: every tile can be picked
     std::optional<std::string> firstMatch;
     std::function<void(const core::AllowedApp&)> select;
+};
+struct AppPickerGrid final : platform::views::ComponentWith<AppPickerGrid, AppPickerGridInputs> {
+    using ComponentWith::ComponentWith;
     platform::views::View body() const override;
 };
 

@@ -77,10 +77,12 @@ struct FreezeGlassKey {
 int iconPixels(double size, double scale);
 
 // An application's icon at a point size.
-struct AppIcon final : platform::views::ComponentOf<AppIcon> {
-    AppIcon(std::string bundleID, double size) : bundleID(std::move(bundleID)), size(size) {}
+struct AppIconInputs {
     std::string bundleID;
-    double size;
+    double size = 32;
+};
+struct AppIcon final : platform::views::ComponentWith<AppIcon, AppIconInputs> {
+    using ComponentWith::ComponentWith;
     platform::views::View body() const override;
 };
 

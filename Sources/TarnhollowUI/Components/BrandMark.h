@@ -18,17 +18,21 @@ struct WrenletMark final : views::ComponentOf<WrenletMark> {
 };
 
 // A tinted capsule with a dot and a short status text.
-struct StatusPill final : views::ComponentOf<StatusPill> {
-    StatusPill(std::string text, Color color) : text(std::move(text)), color(color) {}
+struct StatusPillInputs {
     std::string text;
     Color color;
+};
+struct StatusPill final : views::ComponentWith<StatusPill, StatusPillInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 
 // A rounded tile with a symbol and one line of text.
-struct FactChip final : views::ComponentOf<FactChip> {
-    FactChip(std::string symbol, std::string text) : symbol(std::move(symbol)), text(std::move(text)) {}
+struct FactChipInputs {
     std::string symbol, text;
+};
+struct FactChip final : views::ComponentWith<FactChip, FactChipInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 

@@ -13,27 +13,27 @@ View BrowserScopePill::body() const {
     const auto& p = environment().get<PaletteKey>();
     const std::string& name = browser.name;
     View label =
-        HStack(
-            VerticalAlignment::center, 4.0,
-            {AppIcon(browser.bundleID, 18), Text(name).font(Font::callout().weighted(FontWeight::medium)).lineLimit(1),
-             when(!whole,
-                  Symbol(expanded ? "chevron.up" : "chevron.down").font(Font::system(8, FontWeight::semibold)))})
+        HStack(VerticalAlignment::center, 4.0,
+               {AppIcon({.bundleID = browser.bundleID, .size = 18}),
+                Text(name).font(Font::callout().weighted(FontWeight::medium)).lineLimit(1),
+                when(!whole,
+                     Symbol(expanded ? "chevron.up" : "chevron.down").font(Font::system(8, FontWeight::semibold)))})
             .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
             .contentShape(Shape::rectangle());
-    View namePart = View(Button(edit, label).buttonStyle(std::make_shared<PlainButtonStyle>()))
+    View namePart = View(Button(edit, label).buttonStyle(PlainButtonStyle::make()))
                         .accessibilityLabel("Edit " + name + " tabs")
                         .accessibilityValue(expanded ? "Expanded" : "Collapsed");
 
-    PillSegmented<bool> scope;
-    scope.items = {true, false};
-    scope.selected = whole;
     std::string stem = "browser-scope-" + browser.bundleID;
-    scope.id = [stem](const bool& w) { return stem + (w ? "-whole" : "-tabs"); };
-    scope.label = [](const bool& w) { return std::string(w ? "Whole app" : "Chosen tabs"); };
     auto choose = onWhole;
-    scope.choose = [choose](const bool& w) {
-        if (choose) choose(w);
-    };
+    PillSegmented<bool> scope({.items = {true, false},
+                               .selected = whole,
+                               .idOf = [stem](const bool& w) { return stem + (w ? "-whole" : "-tabs"); },
+                               .labelOf = [](const bool& w) { return std::string(w ? "Whole app" : "Chosen tabs"); },
+                               .choose =
+                                   [choose](const bool& w) {
+                                       if (choose) choose(w);
+                                   }});
     View picker = View(scope)
                       .frame({.width = 174})
                       .accessibilityElement(ChildrenMode::contain)
@@ -45,7 +45,7 @@ View BrowserScopePill::body() const {
             ? View(
                   Button(remove,
                          Symbol("xmark").font(Font::system(9, FontWeight::semibold)).frame({.width = 20, .height = 20}))
-                      .buttonStyle(std::make_shared<PlainButtonStyle>()))
+                      .buttonStyle(PlainButtonStyle::make()))
                   .accessibilityLabel("Remove " + name)
             : EmptyView();
     Shape capsule = Shape::capsule();

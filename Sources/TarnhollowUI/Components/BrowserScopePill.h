@@ -11,13 +11,16 @@
 
 namespace tarnhollow::ui {
 
-struct BrowserScopePill final : platform::views::ComponentOf<BrowserScopePill> {
+struct BrowserScopePillInputs {
     core::BrowserRef browser;
     bool whole = true;
     bool expanded = false;
     std::function<void(bool)> onWhole;
     std::function<void()> edit;
     std::function<void()> remove;  // none: no remove button
+};
+struct BrowserScopePill final : platform::views::ComponentWith<BrowserScopePill, BrowserScopePillInputs> {
+    using ComponentWith::ComponentWith;
     platform::views::View body() const override;
 };
 

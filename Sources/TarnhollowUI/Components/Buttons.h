@@ -14,63 +14,58 @@
 
 namespace tarnhollow::ui {
 
-// Shrinks the face about its centre while pressed (ease-out 0.15 s).
-class PressScale final : public views::ButtonStyle {
-public:
-    explicit PressScale(double scale) : scale_(scale) {}
-    views::View makeBody(views::View label, bool pressed) const override;
-    static std::shared_ptr<const PressScale> make(double scale) { return std::make_shared<PressScale>(scale); }
-
-private:
-    double scale_;
-};
-
-// The label unchanged: no press effect, no bezel.
-class BareButton final : public views::ButtonStyle {
-public:
-    views::View makeBody(views::View label, bool) const override { return label; }
-    static std::shared_ptr<const BareButton> make() { return std::make_shared<BareButton>(); }
-};
+// The press styles: one that shrinks the face while pressed, one that
+// leaves it as it is (for faces that draw their own states).
+using PressScale = views::ScaleButtonStyle;
+using BareButton = views::PlainButtonStyle;
 
 // The platform's standard gray (hover fills).
 Color standardGray();
 
-// The filled accent button of a card or page.
-struct PrimaryButton final : views::ComponentOf<PrimaryButton> {
-    PrimaryButton(bool enabled, std::optional<double> height, std::function<void()> action, views::View label)
-        : enabled(enabled), height(height), action(std::move(action)), label(std::move(label)) {}
-    bool enabled;
-    std::optional<double> height;
-    std::function<void()> action;
+// The face of a button: `label` when given, else `title` as text in the
+// font of the environment.
+views::View buttonFace(const std::string& title, const views::View& label);
+
+// The filled accent button of a card or page. `enabled = false` and
+// `.disabled()` from outside mean the same: half opacity, no hover, no action.
+struct PrimaryButtonInputs {
+    std::string title;
     views::View label;
+    bool enabled = true;
+    std::optional<double> height;  // minimum face height; none: the label's plus 22 pt
+    std::function<void()> action;
+};
+struct PrimaryButton final : views::ComponentWith<PrimaryButton, PrimaryButtonInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 
-// The outlined secondary button.
-struct OutlineButton final : views::ComponentOf<OutlineButton> {
-    OutlineButton(bool enabled, bool expand, std::function<void()> action, views::View label)
-        : enabled(enabled), expand(expand), action(std::move(action)), label(std::move(label)) {}
-    bool enabled;
-    bool expand;
-    std::function<void()> action;
+// The outlined secondary button (disabled: 0.4 opacity, no hover fill).
+struct OutlineButtonInputs {
+    std::string title;
     views::View label;
+    bool enabled = true;
+    bool expand = false;  // fill the row's width
+    std::function<void()> action;
+};
+struct OutlineButton final : views::ComponentWith<OutlineButton, OutlineButtonInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 
-// A round (or rounded-square) icon button with a tooltip.
-struct CircleButton final : views::ComponentOf<CircleButton> {
-    struct Options {
-        double size = 28;
-        bool filled = false;
-        std::optional<double> cornerRadius;
-        bool rotatesOnHover = false;
-        std::string help;
-    };
-    CircleButton(Options options, std::function<void()> action, views::View label)
-        : options(std::move(options)), action(std::move(action)), label(std::move(label)) {}
-    Options options;
+// A round (or rounded-square) icon button; its tooltip is also its
+// accessibility label.
+struct CircleButtonInputs {
+    double size = 28;
+    bool filled = false;
+    std::optional<double> cornerRadius;  // none: a circle
+    bool rotatesOnHover = false;
+    std::string tooltip;
     std::function<void()> action;
     views::View label;
+};
+struct CircleButton final : views::ComponentWith<CircleButton, CircleButtonInputs> {
+    using ComponentWith::ComponentWith;
     views::Shape shape() const;
     views::View body() const override;
 };

@@ -10,10 +10,12 @@ namespace tarnhollow::ui {
 using namespace platform::views;
 
 View ConnectionArt::body() const {
-    auto phase = Component::state<double>(0);  // `state` names the request's state here
+    auto phase = state<double>(0);
     const auto& p = environment().get<PaletteKey>();
-    Color color = state == State::connected ? p.ok : state == State::refused ? p.warn : p.sub;
-    const char* symbol = state == State::connected ? "checkmark" : state == State::refused ? "xmark" : "arrow.right";
+    Color color = request == State::connected ? p.ok : request == State::refused ? p.warn : p.sub;
+    const char* symbol = request == State::connected ? "checkmark"
+                         : request == State::refused ? "xmark"
+                                                     : "arrow.right";
     auto line = Shape::custom([](const Rect& r, const std::vector<double>&) {
         PathData d;
         d.moveTo({r.x, r.midY()});
@@ -37,7 +39,7 @@ View ConnectionArt::body() const {
                      .padding(6)
                      .background(Shape::circle().fill(p.dark ? Color::black(0.35) : Color::white()))
                      .overlay(Shape::circle().strokeBorder(color.opacity(0.35), 0.5));
-    auto current = state;
+    auto current = request;
     auto animate = [phase, current] {
         withoutAnimation([&] { phase.set(0); });
         if (current == State::asking && !Motion::reduce())
@@ -46,9 +48,9 @@ View ConnectionArt::body() const {
     return HStack(VerticalAlignment::center, 10.0,
                   {WrenletMark(56), ZStack({line.stroke(color, dots).frame({.width = 64, .height = 2}), badge}),
                    trailing.frame({.width = 56, .height = 56})})
-        .animation(Motion::move(0.35), static_cast<int>(state))
+        .animation(Motion::move(0.35), static_cast<int>(request))
         .onAppear(animate)
-        .onChange(static_cast<int>(state),
+        .onChange(static_cast<int>(request),
                   std::function<void(const int&, const int&)>([animate](const int&, const int&) { animate(); }))
         .accessibilityHidden();
 }

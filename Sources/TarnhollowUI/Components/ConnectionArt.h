@@ -8,11 +8,13 @@
 
 namespace tarnhollow::ui {
 
-struct ConnectionArt final : platform::views::ComponentOf<ConnectionArt> {
+struct ConnectionArtInputs {
     enum class State { idle, asking, connected, refused };
-    ConnectionArt(State state, platform::views::View trailing) : state(state), trailing(std::move(trailing)) {}
-    State state;
-    platform::views::View trailing;
+    State request = State::idle;     // where the browser permission request stands
+    platform::views::View trailing;  // the browser's icon
+};
+struct ConnectionArt final : platform::views::ComponentWith<ConnectionArt, ConnectionArtInputs> {
+    using ComponentWith::ComponentWith;
     platform::views::View body() const override;
 };
 

@@ -84,7 +84,7 @@ View EscapeDifficultySlider::body() const {
             ZStack(Alignment::leading(),
                    {Shape::capsule().fill(LinearGradient{stopsOf(std::vector<Color>(trail.begin(), trail.end())),
                                                          UnitPoint::leading(), UnitPoint::trailing()}),
-                    SparkleField(reduceMotion).clipShape(Shape::capsule())})
+                    SparkleField({.reduceMotion = reduceMotion}).clipShape(Shape::capsule())})
                 .frame({.width = 64 + travel * fraction});
         std::vector<View> stops;
         for (int i = 0; i < 4; ++i) {

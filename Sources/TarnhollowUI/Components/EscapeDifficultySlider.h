@@ -10,11 +10,13 @@
 
 namespace tarnhollow::ui {
 
-struct EscapeDifficultySlider final : platform::views::ComponentOf<EscapeDifficultySlider> {
-    EscapeDifficultySlider(platform::views::Binding<core::ExitMode> level, core::ExitMode floor)
-        : level(std::move(level)), floor(floor) {}
+struct EscapeDifficultySliderInputs {
     platform::views::Binding<core::ExitMode> level;
-    core::ExitMode floor;
+    core::ExitMode floor = core::ExitMode::easy;
+};
+struct EscapeDifficultySlider final
+    : platform::views::ComponentWith<EscapeDifficultySlider, EscapeDifficultySliderInputs> {
+    using ComponentWith::ComponentWith;
 
     // The knob's fraction for a pointer at `x` in a track of `width`
     // (clamped to the floor's stop and the end), and the level it selects.

@@ -92,12 +92,15 @@ View RowThumbnail::body() const {
         View ground =
             Shape::rectangle().fill(p.dark ? vertical(Color::rgb8(58, 66, 86), Color::rgb8(42, 48, 66))
                                            : vertical(Color::rgb8(241, 243, 247), Color::rgb8(221, 226, 234)));
-        placeholder = ZStack({ground, AppIcon(app.bundleID, 0.78 * height)}).frame({.width = width, .height = height});
+        placeholder = ZStack({ground, AppIcon({.bundleID = app.bundleID, .size = 0.78 * height})})
+                          .frame({.width = width, .height = height});
     }
     Shape shape = Shape::roundedRectangle(6, CornerStyle::continuous);
     View content = ZStack(Alignment::topLeading(), {image ? View(Screenshot(*image)) : placeholder});
-    View badge = badgeBundleID ? View(AppIcon(*badgeBundleID, 20)).shadow(Color::black(0.25), 1.5, 0, 1).offset(6, 6)
-                               : EmptyView();
+    View badge =
+        badgeBundleID
+            ? View(AppIcon({.bundleID = *badgeBundleID, .size = 20})).shadow(Color::black(0.25), 1.5, 0, 1).offset(6, 6)
+            : EmptyView();
     return content.frame({.width = width, .height = height})
         .clipShape(shape)
         .shadow(Color::black(0.18), 2, 0, 1)

@@ -14,14 +14,14 @@
 
 namespace tarnhollow::ui {
 
-struct LetterTile final : platform::views::ComponentOf<LetterTile> {
-    LetterTile(std::string letter, Color color, double size, double radius,
-               std::optional<double> fontSize = std::nullopt)
-        : letter(std::move(letter)), color(color), size(size), radius(radius), fontSize(fontSize) {}
+struct LetterTileInputs {
     std::string letter;
     Color color;
-    double size, radius;
+    double size = 28, radius = 7;
     std::optional<double> fontSize;
+};
+struct LetterTile final : platform::views::ComponentWith<LetterTile, LetterTileInputs> {
+    using ComponentWith::ComponentWith;
     // The host's first character upper-cased, else the title's; a bullet
     // when both are empty.
     static std::string letterFor(const std::string& title, const std::string& host);
@@ -39,7 +39,7 @@ struct Screenshot final : platform::views::ComponentOf<Screenshot> {
     platform::views::View body() const override;
 };
 
-struct RowThumbnail final : platform::views::ComponentOf<RowThumbnail> {
+struct RowThumbnailInputs {
     struct Web {
         Color color;
     };
@@ -47,17 +47,13 @@ struct RowThumbnail final : platform::views::ComponentOf<RowThumbnail> {
         std::string bundleID;
     };
     using Kind = std::variant<Web, App>;
-    RowThumbnail(Kind kind, std::optional<std::string> badgeBundleID, double width, double height,
-                 std::optional<platform::graphics::Image> image)
-        : kind(std::move(kind))
-        , badgeBundleID(std::move(badgeBundleID))
-        , width(width)
-        , height(height)
-        , image(std::move(image)) {}
     Kind kind;
     std::optional<std::string> badgeBundleID;
-    double width, height;
-    std::optional<platform::graphics::Image> image;
+    double width = 64, height = 40;
+    std::optional<platform::graphics::Image> image;  // the window's captured picture
+};
+struct RowThumbnail final : platform::views::ComponentWith<RowThumbnail, RowThumbnailInputs> {
+    using ComponentWith::ComponentWith;
     platform::views::View body() const override;
 };
 

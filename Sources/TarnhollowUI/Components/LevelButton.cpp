@@ -13,6 +13,7 @@ using namespace platform::views;
 View LevelButton::body() const {
     auto hover = state<bool>(false);
     const auto& p = environment().get<PaletteKey>();
+    bool on = enabled && environment().isEnabled;
     View label = HStack(VerticalAlignment::center, std::nullopt,
                         {Text(title).font(Font::title3().weighted(FontWeight::semibold)), Spacer(8),
                          Text(detail).font(Font::body().monospacedDigit())})
@@ -26,7 +27,7 @@ View LevelButton::body() const {
         Shape::capsule().strokeBorder(p.hairline, hairlineWidth(p)).allowsHitTesting(false));
     face = level ? face.shadow(LevelPalette(*level).glow().opacity(0.28), 8, 0, 6)
                  : face.shadow(p.ink.opacity(0.06), 1, 0, 1);
-    face = face.brightness(*hover && enabled ? 0.035 : 0).contentShape(Shape::capsule());
+    face = face.brightness(*hover && on ? 0.035 : 0).contentShape(Shape::capsule());
     int levelKey = level ? static_cast<int>(*level) : -1;
     return Button(enabled ? action : std::function<void()>{}, face)
         .buttonStyle(PressScale::make(0.94))

@@ -12,27 +12,25 @@
 
 namespace tarnhollow::ui {
 
-struct LevelButton final : views::ComponentOf<LevelButton> {
-    LevelButton(std::string title, std::string detail, std::optional<core::ExitMode> level, bool enabled,
-                std::function<void()> action)
-        : title(std::move(title))
-        , detail(std::move(detail))
-        , level(level)
-        , enabled(enabled)
-        , action(std::move(action)) {}
+// `enabled = false` and `.disabled()` from outside mean the same.
+struct LevelButtonInputs {
     std::string title, detail;
-    std::optional<core::ExitMode> level;
-    bool enabled;
+    std::optional<core::ExitMode> level;  // none: the neutral look
+    bool enabled = true;
     std::function<void()> action;
+};
+struct LevelButton final : views::ComponentWith<LevelButton, LevelButtonInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 
-struct ChoicePill final : views::ComponentOf<ChoicePill> {
-    ChoicePill(std::string title, bool selected, std::function<void()> action)
-        : title(std::move(title)), selected(selected), action(std::move(action)) {}
+struct ChoicePillInputs {
     std::string title;
-    bool selected;
+    bool selected = false;
     std::function<void()> action;
+};
+struct ChoicePill final : views::ComponentWith<ChoicePill, ChoicePillInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 

@@ -30,7 +30,7 @@ View PillTrack::body() const {
                         .font(Font::system(13, s.chosen ? FontWeight::semibold : FontWeight::medium))
                         .lineLimit(1)
                         .frame({.maxWidth = infinity, .minHeight = 28})
-                        .background(when(s.chosen, SegmentPill(8, pillEdge, ns)))
+                        .background(when(s.chosen, SegmentPill({.radius = 8, .edged = pillEdge, .ns = ns})))
                         .contentShape(Shape::rectangle());
         View segment = Button(s.action, face).buttonStyle(BareButton::make()).accessibilityIdentifier(s.id);
         if (s.chosen) segment = segment.accessibilityAddTraits(traitSelected);
@@ -41,7 +41,7 @@ View PillTrack::body() const {
         .background(Shape::roundedRectangle(11, CornerStyle::continuous).fill(p.track))
         .animation(Motion::move(0.3), selectedIndex)
         .disabled(!enabled)
-        .opacity(enabled ? 1 : 0.5);
+        .opacity(enabled && environment().isEnabled ? 1 : 0.5);
 }
 
 View selectionPill(View row, bool on, const std::string& ns, Color fill, double radius, std::optional<Color> ring) {

@@ -19,11 +19,13 @@ namespace tarnhollow::ui {
 std::string newPillNamespace();
 
 // The raised pill behind a chosen segment.
-struct SegmentPill final : views::ComponentOf<SegmentPill> {
-    SegmentPill(double radius, bool edged, std::string ns) : radius(radius), edged(edged), ns(std::move(ns)) {}
-    double radius;
-    bool edged;
-    std::string ns;
+struct SegmentPillInputs {
+    double radius = 8;
+    bool edged = false;
+    std::string ns;  // the matched-geometry namespace of its control
+};
+struct SegmentPill final : views::ComponentWith<SegmentPill, SegmentPillInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 
@@ -31,15 +33,18 @@ struct SegmentPill final : views::ComponentOf<SegmentPill> {
 // selection itself: a click calls `choose`, and the pill moves when the
 // caller passes the new `selected`.
 template <class A>
-struct PillSegmented final : views::ComponentOf<PillSegmented<A>> {
+struct PillSegmentedInputs {
     std::vector<A> items;
-    A selected;
+    A selected{};
     bool enabled = true;
     bool pillEdge = false;
-    std::function<std::string(const A&)> id;
-    std::function<std::string(const A&)> label;
+    std::function<std::string(const A&)> idOf;  // a segment's accessibility identifier
+    std::function<std::string(const A&)> labelOf;
     std::function<void(const A&)> choose;
-
+};
+template <class A>
+struct PillSegmented final : views::ComponentWith<PillSegmented<A>, PillSegmentedInputs<A>> {
+    using views::ComponentWith<PillSegmented<A>, PillSegmentedInputs<A>>::ComponentWith;
     views::View body() const override;
 };
 
@@ -50,31 +55,31 @@ struct PillSegment {
 };
 
 // The drawn control behind every PillSegmented, whatever its item type.
-struct PillTrack final : views::ComponentOf<PillTrack> {
+struct PillTrackInputs {
     std::vector<PillSegment> segments;
     bool enabled = true;
     bool pillEdge = false;
     std::string ns;
     int selectedIndex = -1;
+};
+struct PillTrack final : views::ComponentWith<PillTrack, PillTrackInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 
 template <class A>
 views::View PillSegmented<A>::body() const {
     auto ns = this->template state<std::string>(newPillNamespace());
-    PillTrack track;
-    track.enabled = enabled;
-    track.pillEdge = pillEdge;
-    track.ns = *ns;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const A& item = items[i];
-        bool chosen = item == selected;
+    PillTrackInputs track{.enabled = this->enabled, .pillEdge = this->pillEdge, .ns = *ns};
+    for (std::size_t i = 0; i < this->items.size(); ++i) {
+        const A& item = this->items[i];
+        bool chosen = item == this->selected;
         if (chosen) track.selectedIndex = static_cast<int>(i);
-        track.segments.push_back({id(item), label(item), chosen, [c = choose, item] {
+        track.segments.push_back({this->idOf(item), this->labelOf(item), chosen, [c = this->choose, item] {
                                       if (c) c(item);
                                   }});
     }
-    return track;
+    return PillTrack(std::move(track));
 }
 
 // Puts the list's selection pill behind `row` while `on`.

@@ -15,7 +15,7 @@ View SearchField::body() const {
     const auto& p = environment().get<PaletteKey>();
     View field = TextField(text, {.placeholder = placeholder, .focused = focused.binding()})
                      .font(Font::system(14))
-                     .accessibilityIdentifier(id);
+                     .accessibilityIdentifier(identifier);
     View row = HStack(VerticalAlignment::center, 8.0,
                       {Symbol("magnifyingglass")
                            .font(Font::system(13, FontWeight::medium))

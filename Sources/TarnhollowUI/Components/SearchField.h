@@ -10,13 +10,14 @@ namespace tarnhollow::ui {
 
 // A capsule with a magnifier and a plain text field bound to the caller's
 // text; an accent ring while it has keyboard focus.
-struct SearchField final : views::ComponentOf<SearchField> {
-    SearchField(std::string placeholder, views::Binding<std::string> text, std::string id, double height)
-        : placeholder(std::move(placeholder)), text(std::move(text)), id(std::move(id)), height(height) {}
+struct SearchFieldInputs {
     std::string placeholder;
     views::Binding<std::string> text;
-    std::string id;
-    double height;
+    std::string identifier;  // the text field's accessibility identifier
+    double height = 36;
+};
+struct SearchField final : views::ComponentWith<SearchField, SearchFieldInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 

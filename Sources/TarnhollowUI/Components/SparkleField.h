@@ -11,9 +11,11 @@
 
 namespace tarnhollow::ui {
 
-struct SparkleField final : platform::views::ComponentOf<SparkleField> {
-    explicit SparkleField(bool reduceMotion) : reduceMotion(reduceMotion) {}
-    bool reduceMotion;
+struct SparkleFieldInputs {
+    bool reduceMotion = false;
+};
+struct SparkleField final : platform::views::ComponentWith<SparkleField, SparkleFieldInputs> {
+    using ComponentWith::ComponentWith;
 
     struct Particle {
         platform::views::Rect rect;

@@ -11,21 +11,24 @@
 namespace tarnhollow::ui {
 
 // Shows a state only; the row around it takes the click and the label.
-struct Switch final : views::ComponentOf<Switch> {
-    explicit Switch(bool on, std::optional<Color> tint = std::nullopt) : on(on), tint(tint) {}
-    bool on;
-    std::optional<Color> tint;
+struct SwitchInputs {
+    bool on = false;
+    std::optional<Color> tint;  // none: the accent
+};
+struct Switch final : views::ComponentWith<Switch, SwitchInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 
 // Bottom-aligned bars, lit from the leading end up to `level`.
-struct Meter final : views::ComponentOf<Meter> {
-    Meter(int level, bool on, std::vector<double> heights, double barWidth, double spacing)
-        : level(level), on(on), heights(std::move(heights)), barWidth(barWidth), spacing(spacing) {}
-    int level;
-    bool on;
+struct MeterInputs {
+    int level = 0;
+    bool on = true;
     std::vector<double> heights;
-    double barWidth, spacing;
+    double barWidth = 4, spacing = 3;
+};
+struct Meter final : views::ComponentWith<Meter, MeterInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 

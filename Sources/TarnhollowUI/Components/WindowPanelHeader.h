@@ -9,10 +9,11 @@
 
 namespace tarnhollow::ui {
 
-struct WindowPanelHeader final : views::ComponentOf<WindowPanelHeader> {
-    WindowPanelHeader(std::string title, std::string subtitle)
-        : title(std::move(title)), subtitle(std::move(subtitle)) {}
+struct WindowPanelHeaderInputs {
     std::string title, subtitle;
+};
+struct WindowPanelHeader final : views::ComponentWith<WindowPanelHeader, WindowPanelHeaderInputs> {
+    using ComponentWith::ComponentWith;
     views::View body() const override;
 };
 

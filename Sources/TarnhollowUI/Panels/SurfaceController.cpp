@@ -69,7 +69,10 @@ SurfaceController::~SurfaceController() { tearDown(); }
 void SurfaceController::build(const SurfaceViews& views) {
     const auto menuLevel = mainMenuLevel();
     for (const auto& s : settings) {
-        auto window = SurfaceWindow::make(desktop_, events_, surfaceView(s.id, flow_, views), s.fillsScreen);
+        auto view = surfaceView(s.id, flow_, views)
+                        .environment<SheetGeometryKey>(geometry_)
+                        .environment<TourGeometryKey>(tourGeometry_);
+        auto window = SurfaceWindow::make(desktop_, events_, std::move(view), s.fillsScreen);
         window->entrance = s.entrance;
         window->duration = s.duration;
         window->panel().setLevel(menuLevel + s.level);

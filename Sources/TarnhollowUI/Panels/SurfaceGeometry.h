@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,19 @@ public:
 private:
     std::optional<Rect> hole_;
     bool capsule_ = false;
+};
+
+// The controller's two geometries, put into the environment of every
+// surface's view, so the views that write or read them need no other way to
+// reach the controller. Outside a controller (a view mounted alone) each read
+// gives a fresh geometry that nobody else sees.
+struct SheetGeometryKey {
+    using Value = std::shared_ptr<SheetGeometry>;
+    static Value defaultValue() { return std::make_shared<SheetGeometry>(); }
+};
+struct TourGeometryKey {
+    using Value = std::shared_ptr<TourGeometry>;
+    static Value defaultValue() { return std::make_shared<TourGeometry>(); }
 };
 
 }  // namespace tarnhollow::ui

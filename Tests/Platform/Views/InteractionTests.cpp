@@ -76,7 +76,7 @@ struct Form final : Component {
                            .frame({.width = 160})
                            .accessibilityIdentifier("name"),
                        Button([s] { ++*s; }, Text("Send").padding(6))
-                           .buttonStyle(std::make_shared<ScaleButtonStyle>(0.9))
+                           .buttonStyle(ScaleButtonStyle::make(0.9))
                            .disabled(!enabled->get())
                            .accessibilityIdentifier("send")})
             .padding(10);
