@@ -6,9 +6,14 @@
 //
 //   tarnhollow-backdrop-gallery [--no-glass] [OUTPUT-FOLDER]
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
+
+#include "Platform/Graphics/Canvas.h"
 
 #include "Platform/Views/ViewDriver.h"
 #include "Platform/Views/Views.h"
@@ -22,6 +27,30 @@ using namespace tarnhollow::platform::views;
 
 namespace {
 
+// A stand-in desktop picture: dusk over a ridge.
+std::filesystem::path samplePicture() {
+    namespace g = tarnhollow::platform::graphics;
+    const auto path = std::filesystem::temp_directory_path() / "tarnhollow-backdrop-gallery-picture.png";
+    auto picture = g::render({1600, 1000}, 1, [](g::Canvas& c) {
+        c.fill(g::Rect::make(0, 0, 1600, 1000),
+               g::LinearGradient::in(g::Rect::make(0, 0, 1600, 1000),
+                                     g::Gradient{{{g::Color::rgb8(40, 60, 120), 0}, {g::Color::rgb8(230, 140, 90), 1}}},
+                                     g::UnitPoint::top(), g::UnitPoint::bottom()));
+        g::Path ridge;
+        ridge.moveTo({0, 1000});
+        ridge.lineTo({0, 700});
+        ridge.lineTo({500, 520});
+        ridge.lineTo({900, 680});
+        ridge.lineTo({1300, 480});
+        ridge.lineTo({1600, 640});
+        ridge.lineTo({1600, 1000});
+        ridge.closeSubpath();
+        c.fill(ridge, g::Color::rgb8(30, 24, 40));
+    });
+    (void)picture.writePNG(path.string());
+    return path;
+}
+
 core::BackdropProps sampleProps(core::BackdropKind kind, double fraction, bool tasks) {
     core::BackdropProps props;
     props.kind = kind;
@@ -33,6 +62,7 @@ core::BackdropProps sampleProps(core::BackdropKind kind, double fraction, bool t
     props.quote = core::Quote::at(0);
     props.intent = "Finish the chapter on tidal locking";
     props.text = kind == core::BackdropKind::own ? "One page at a time." : "";
+    if (kind == core::BackdropKind::own) props.imagePath = samplePicture().string();
     if (tasks) {
         props.tasks = {{"Outline the argument", true},
                        {"Draft the section on orbital resonance and its history", false},
@@ -46,7 +76,7 @@ bool writeBackdrop(const std::string& path, const core::BackdropProps& props, bo
     environment.displayScale = 1;
     environment.set<FreezeGlassKey>(true);
     const BackdropLayout layout = beside ? BackdropLayout::beside({Rect::make(0, 0, 720, 900)}) : BackdropLayout::full();
-    View view = BackdropView({.props = props, .layout = layout});
+    View view = BackdropView({.props = props, .layout = layout, .wallpaper = samplePicture()});
     if (beside) {
         // The target window the backdrop keeps clear of.
         view = ZStack(Alignment::topLeading(),
@@ -56,7 +86,11 @@ bool writeBackdrop(const std::string& path, const core::BackdropProps& props, bo
                                  .frame({.width = 720, .height = 900})});
     }
     ViewDriver driver(view, {1440, 900}, environment, 1);
-    driver.settle();
+    // Pictures arrive from the image store's background decode.
+    for (int i = 0; i < 20; ++i) {
+        driver.settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
     driver.settle();
     const bool ok = driver.writePNG(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
