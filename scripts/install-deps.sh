@@ -13,6 +13,7 @@ packages=(
   libcairo2-dev libpixman-1-dev libpango1.0-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   libsdl2-dev
   xvfb openbox wmctrl x11-utils imagemagick
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libjpeg-dev
 )
 
 missing=()

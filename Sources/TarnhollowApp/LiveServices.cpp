@@ -2,6 +2,7 @@
 
 #include "Platform/Desktop/Desktop.h"
 #include "TarnhollowApp/CrashReports.h"
+#include "TarnhollowApp/InterfaceBackdrops.h"
 #include "TarnhollowApp/LiveAppDirectory.h"
 #include "TarnhollowApp/LiveFeedback.h"
 #include "TarnhollowApp/LivePermissions.h"
@@ -40,6 +41,7 @@ LiveServices LiveServices::make(const Bundle& bundle, Options options) {
     // In the order the adapters depend on nothing but the bundle.
     auto launcher = EngineLauncher::make(EngineLauncher::Options{
         .readAddresses = firefoxAddressReader(),
+        .backdrops = interfaceBackdrops(),
         .relaunchPath = bundlePath,
     });
     std::shared_ptr<core::FeedbackService> feedback = LiveFeedback::make(bundle);

@@ -82,6 +82,9 @@ TEST(BackdropPlacement, NothingFits) {
     EXPECT_FALSE(BackdropPlacement::place({600, std::nan("")}, {1440, 900}, {}, 24, 0.18));
     // A band exists but would need the content smaller than the minimum scale.
     EXPECT_FALSE(BackdropPlacement::place({6000, 4000}, {1440, 900}, {{0, 28, 800, 772}}, 24, 0.18));
+    // A window over the whole display leaves the band below it 80 points
+    // short; that band is dropped, not mirrored over the window.
+    EXPECT_FALSE(BackdropPlacement::place({400, 10}, {1440, 900}, {{0, 0, 1440, 900}}, 24, 0.18));
 }
 
 }  // namespace

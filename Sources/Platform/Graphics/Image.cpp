@@ -124,6 +124,10 @@ Color Image::pixel(int x, int y) const {
     return {channel(16), channel(8), channel(0), a / 255.0};
 }
 
+void Image::markDirty() {
+    if (surface_) cairo_surface_mark_dirty(surface_.get());
+}
+
 Image Image::copy() const {
     if (!surface_) return {};
     Image out = create(pixelWidth(), pixelHeight(), scale_);

@@ -51,6 +51,8 @@ public:
     std::uint32_t argb(int x, int y) const;
     std::uint8_t* data();
     const std::uint8_t* data() const;
+    // After writing pixels through data(): drawing then reads the new ones.
+    void markDirty();
     Image copy() const;
     // The same pixels under another scale.
     Image withScale(double scale) const;

@@ -150,6 +150,10 @@ std::optional<Placement> BackdropPlacement::place(Size content, Size display, co
     std::optional<Rect> taken;
     double takenScale = 0;
     for (const auto& area : areas) {
+        // A band with no room of its own (windows reaching the display's
+        // edge) is dropped: normalising its negative size would mirror it
+        // over the windows.
+        if (!(area.width > 0) || !(area.height > 0)) continue;
         auto shrunk = inset(area, margin);
         if (!shrunk || !(shrunk->width > 0) || !(shrunk->height > 0)) continue;
         double s = fitScale(content, shrunk->width, shrunk->height);

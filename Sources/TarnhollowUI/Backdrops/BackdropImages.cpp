@@ -1,31 +1,68 @@
 #include "TarnhollowUI/Backdrops/BackdropImages.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UUID.h"
-#include "Platform/Graphics/Image.h"
+#include "Platform/System/Folders.h"
+#include "TarnhollowUI/Backdrops/PictureDecoder.h"
 
 namespace tarnhollow::ui {
 
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr std::string_view prefix = "backdrop-";
+
+// Copies the file into a new file only this user can read (never over an
+// existing one); the reason when it cannot.
+std::optional<std::string> copyPrivately(const fs::path& source, const fs::path& destination) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return "cannot read " + source.filename().string();
+    const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    char buffer[65536];
+    std::optional<std::string> failure;
+    while (!failure && in) {
+        in.read(buffer, sizeof buffer);
+        for (std::streamsize done = 0; done < in.gcount();) {
+            const ssize_t wrote = ::write(fd, buffer + done, std::size_t(in.gcount() - done));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                failure = std::strerror(errno);
+                break;
+            }
+            done += wrote;
+        }
+    }
+    if (!failure && in.bad()) failure = "cannot read " + source.filename().string();
+    if (::close(fd) != 0 && !failure) failure = std::strerror(errno);
+    if (failure) {
+        std::error_code ignored;
+        fs::remove(destination, ignored);
+    }
+    return failure;
 }
 
+}  // namespace
+
 bool BackdropImages::decodes(const fs::path& file) {
-    // The pictures the app draws are the ones its graphics layer decodes;
-    // a cut-short file fails to decode.
-    auto image = platform::graphics::Image::loadPNG(file.string());
-    return image && !image->isEmpty();
+    // Size limits first (a picture declaring too many pixels is refused
+    // before any is decoded), then every row: a cut-short file fails.
+    return PictureDecoder::decode(file, 64).has_value();
 }
 
 std::expected<std::string, BackdropImages::Failure> BackdropImages::importCopy(const fs::path& source,
                                                                                const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return std::unexpected(Failure{error.message()});
+    // The copies live in a folder only this user can open.
+    if (auto made = platform::system::ensurePrivateFolder(folder); !made) return std::unexpected(Failure{made.error()});
 
     std::string extension = source.extension().string();
     if (!extension.empty()) extension.erase(0, 1);  // the dot
@@ -34,9 +71,9 @@ std::expected<std::string, BackdropImages::Failure> BackdropImages::importCopy(c
     const fs::path destination = folder / (std::string(prefix) + id + "." + extension);
 
     // Never over an existing file: a name already taken is a failed copy.
-    fs::copy_file(source, destination, fs::copy_options::none, error);
-    if (error) return std::unexpected(Failure{error.message()});
+    if (auto failure = copyPrivately(source, destination)) return std::unexpected(Failure{*failure});
     if (decodes(destination)) return destination.string();
+    std::error_code error;
     fs::remove(destination, error);
     return std::unexpected(Failure{source.filename().string() + " isn't a picture Tarnhollow can read"});
 }

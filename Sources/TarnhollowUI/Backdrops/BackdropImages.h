@@ -4,7 +4,8 @@
 // fresh name ("backdrop-" + 8 hexadecimal digits + the lower-cased extension)
 // and make sure it is a picture the app can read, and later delete every
 // older copy but the one in use. Only files named "backdrop-…" are ever
-// touched.
+// touched. The folder is this user's alone (0700) and each copy is 0600; a
+// picture is accepted only when it decodes within the decoder's size limits.
 //
 // Blocking file work: callers run both off the main thread.
 #pragma once

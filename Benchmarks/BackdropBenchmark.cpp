@@ -1,0 +1,99 @@
+// The session backdrops at 1440 × 900: one frame of the liquid glass on the
+// glass device (the bubble at the renderer's density cap of 1.3 pixels per
+// design point, 884 × 754 pixels, and the whole-display bubble and panel
+// scenes at 1440 × 900, at full quality and at the frame loop's lowest),
+// and a painted cover's frame: the liquid and chronograph backdrops laid
+// out and painted at 1× and 2× by the view layer with no device.
+//
+//   build/release/Benchmarks/BackdropBenchmark
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "Platform/Views/Views.h"
+#include "TarnhollowUI/Backdrops/BackdropView.h"
+#include "TarnhollowUI/Backdrops/LiquidGlass.h"
+
+using namespace tarnhollow;
+using namespace tarnhollow::ui;
+using namespace tarnhollow::platform::views;
+using tarnhollow::platform::foundation::ObservedValue;
+
+namespace {
+
+std::shared_ptr<GlassRenderer> benchRenderer() {
+    static const auto renderer = [] {
+        auto made = GlassRenderer::make(platform::glass::GlassDevice::make());
+        if (made) std::fprintf(stderr, "glass device: %s\n", made->device().name().c_str());
+        return made;
+    }();
+    return renderer;
+}
+
+void GlassFrame(benchmark::State& state, GlassKind kind, int width, int height) {
+    auto renderer = benchRenderer();
+    if (!renderer) {
+        state.SkipWithError("no glass device");
+        return;
+    }
+    std::unique_ptr<GlassScene> scene;
+    if (kind == GlassKind::bubble) {
+        scene = std::make_unique<BubbleScene>(25, false);
+    } else {
+        scene = std::make_unique<PanelScene>(1, 1, true);
+    }
+    float time = 0;
+    (void)renderer->render(*scene, width, height, time);  // the minutes texture and the programs' first run
+    for (auto _ : state) {
+        time += 1.0f / 30;
+        auto frame = renderer->render(*scene, width, height, time);
+        benchmark::DoNotOptimize(frame);
+    }
+}
+
+core::BackdropProps coverProps(core::BackdropKind kind) {
+    core::BackdropProps props;
+    props.kind = kind;
+    props.time = "24:12";
+    props.remaining = 24 * 60 + 12;
+    props.until = "10:45";
+    props.fraction = 0.46;
+    props.tasks = {{"Outline the argument", true}, {"Draft the section", false}, {"Check the figures", false}};
+    return props;
+}
+
+// One frame of a painted cover: the minute changes, the backdrop is laid out
+// and painted again from scratch.
+void PaintedCover(benchmark::State& state, core::BackdropKind kind, double scale) {
+    GlassRenderer::setShared(nullptr);
+    auto props = coverProps(kind);
+    ObservedValue<core::BackdropProps> shown(props);
+    struct Root final : ComponentOf<Root> {
+        explicit Root(ObservedValue<core::BackdropProps>* props) : props(props) {}
+        ObservedValue<core::BackdropProps>* props;
+        View body() const override { return BackdropView({.props = props->get(), .layout = BackdropLayout::full()}); }
+    };
+    ViewHost host(Root(&shown), {1440, 900}, scale);
+    host.render();
+    host.render();
+    for (auto _ : state) {
+        props.remaining -= 60;
+        props.fraction += 0.0001;
+        shown.set(props);
+        auto damage = host.render();
+        benchmark::DoNotOptimize(damage);
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(GlassFrame, bubbleAtTheDensityCap, GlassKind::bubble, 884, 754)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GlassFrame, bubbleAtTheLowestQuality, GlassKind::bubble, 442, 377)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GlassFrame, bubbleWholeDisplay, GlassKind::bubble, 1440, 900)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GlassFrame, panelWholeDisplay, GlassKind::panel, 1440, 900)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintedCover, liquidAt1x, core::BackdropKind::liquid, 1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintedCover, chronoGlassAt1x, core::BackdropKind::chronoGlass, 1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintedCover, chronoGlassAt2x, core::BackdropKind::chronoGlass, 2.0)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

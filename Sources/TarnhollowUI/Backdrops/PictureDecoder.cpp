@@ -1,0 +1,257 @@
+#include "TarnhollowUI/Backdrops/PictureDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace tarnhollow::ui {
+
+namespace fs = std::filesystem;
+using platform::graphics::Image;
+
+namespace {
+
+// Averages source rows (RGBA, straight alpha) down into the target picture,
+// one target row at a time, so only one row of sums is ever held.
+class PictureShrinker {
+public:
+    PictureShrinker(std::int64_t sourceWidth, std::int64_t sourceHeight, int width, int height)
+        : sw_(sourceWidth), sh_(sourceHeight), image_(Image::create(width, height)),
+          sums_(std::size_t(width) * 4), counts_(std::size_t(width)) {
+        columns_.resize(std::size_t(sourceWidth));
+        for (std::int64_t x = 0; x < sourceWidth; ++x) columns_[std::size_t(x)] = int(x * width / sourceWidth);
+    }
+
+    void addRow(std::int64_t y, const std::uint8_t* rgba) {
+        const int row = int(y * image_.pixelHeight() / sh_);
+        if (row != row_) flush();
+        row_ = row;
+        for (std::int64_t x = 0; x < sw_; ++x) {
+            const std::size_t t = std::size_t(columns_[std::size_t(x)]);
+            const std::uint8_t* p = rgba + x * 4;
+            const std::uint64_t a = p[3];
+            // Sums of premultiplied colour, so clear pixels add no colour.
+            sums_[t * 4 + 0] += p[0] * a;
+            sums_[t * 4 + 1] += p[1] * a;
+            sums_[t * 4 + 2] += p[2] * a;
+            sums_[t * 4 + 3] += a * 255;
+            ++counts_[t];
+        }
+    }
+
+    Image finish() {
+        flush();
+        image_.markDirty();
+        return image_;
+    }
+
+private:
+    void flush() {
+        if (row_ < 0) return;
+        auto* out = reinterpret_cast<std::uint32_t*>(image_.data() + std::ptrdiff_t(row_) * image_.stride());
+        for (std::size_t t = 0; t < counts_.size(); ++t) {
+            const std::uint64_t n = std::max<std::uint64_t>(counts_[t], 1) * 255;
+            const auto channel = [&](int c) { return std::uint32_t((sums_[t * 4 + std::size_t(c)] + n / 2) / n); };
+            out[t] = (channel(3) << 24) | (channel(0) << 16) | (channel(1) << 8) | channel(2);
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+        std::fill(counts_.begin(), counts_.end(), 0);
+        row_ = -1;
+    }
+
+    std::int64_t sw_, sh_;
+    Image image_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint32_t> counts_;
+    std::vector<int> columns_;
+    int row_ = -1;
+};
+
+std::uint32_t bigEndian(const unsigned char* p, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// Walks the JPEG markers up to the first start-of-frame.
+std::expected<PictureDecoder::Header, std::string> jpegHeader(std::ifstream& in) {
+    unsigned char b[8];
+    while (in.read(reinterpret_cast<char*>(b), 4)) {
+        if (b[0] != 0xFF) return std::unexpected("damaged JPEG markers");
+        const int marker = b[1];
+        const std::uint32_t length = bigEndian(b + 2, 2);
+        if (length < 2) return std::unexpected("damaged JPEG markers");
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (!in.read(reinterpret_cast<char*>(b), 5)) break;
+            return PictureDecoder::Header{PictureDecoder::Header::Format::jpeg, bigEndian(b + 3, 2), bigEndian(b + 1, 2)};
+        }
+        in.seekg(std::streamoff(length - 2), std::ios::cur);
+    }
+    return std::unexpected("no JPEG frame");
+}
+
+std::pair<int, int> targetSize(std::int64_t width, std::int64_t height, int maxPixels) {
+    const double limit = std::max(1, maxPixels);
+    const double scale = std::min(1.0, limit / double(std::max(width, height)));
+    return {std::max(1, int(std::lround(double(width) * scale))), std::max(1, int(std::lround(double(height) * scale)))};
+}
+
+struct PNGReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::FILE* file = nullptr;
+    // Kept here, not in the decoding function's frame, so that a jump back
+    // from the library's error handler finds them intact.
+    std::unique_ptr<PictureShrinker> shrinker;
+    std::vector<std::uint8_t> row, whole;
+    ~PNGReader() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        if (file) std::fclose(file);
+    }
+};
+
+std::expected<Image, std::string> decodePNGFile(const fs::path& path, int maxPixels) {
+    auto reader = std::make_unique<PNGReader>();
+    reader->file = std::fopen(path.c_str(), "rb");
+    if (!reader->file) return std::unexpected("cannot open the file");
+    reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (reader->png) reader->info = png_create_info_struct(reader->png);
+    if (!reader->info) return std::unexpected("out of memory");
+    if (setjmp(png_jmpbuf(reader->png))) return std::unexpected("damaged PNG data");
+    png_set_user_limits(reader->png, PictureDecoder::maximumSide, PictureDecoder::maximumSide);
+    png_init_io(reader->png, reader->file);
+    png_read_info(reader->png, reader->info);
+    const std::int64_t w = png_get_image_width(reader->png, reader->info);
+    const std::int64_t h = png_get_image_height(reader->png, reader->info);
+    if (w * h > PictureDecoder::maximumPixels) return std::unexpected("the picture is too large");
+    png_set_expand(reader->png);
+    png_set_strip_16(reader->png);
+    png_set_gray_to_rgb(reader->png);
+    png_set_filler(reader->png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(reader->png);
+    png_read_update_info(reader->png, reader->info);
+    const auto [tw, th] = targetSize(w, h, maxPixels);
+    reader->shrinker = std::make_unique<PictureShrinker>(w, h, tw, th);
+    if (passes > 1) {
+        // Interlaced rows arrive in passes: the whole picture is needed, so
+        // only a modest one is accepted.
+        if (w * h * 4 > 256LL * 1024 * 1024) return std::unexpected("the interlaced picture is too large");
+        reader->whole.resize(std::size_t(w * h * 4));
+        for (int pass = 0; pass < passes; ++pass)
+            for (std::int64_t y = 0; y < h; ++y) png_read_row(reader->png, reader->whole.data() + y * w * 4, nullptr);
+        for (std::int64_t y = 0; y < h; ++y) reader->shrinker->addRow(y, reader->whole.data() + y * w * 4);
+    } else {
+        reader->row.resize(std::size_t(w * 4));
+        for (std::int64_t y = 0; y < h; ++y) {
+            png_read_row(reader->png, reader->row.data(), nullptr);
+            reader->shrinker->addRow(y, reader->row.data());
+        }
+    }
+    png_read_end(reader->png, nullptr);
+    return reader->shrinker->finish();
+}
+
+struct JPEGFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void jpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JPEGFailure*>(info->err)->jump, 1); }
+// A warning (level −1) is the decoder making up for damaged data, such as a
+// file cut short: that picture is refused too.
+void jpegWarning(j_common_ptr info, int level) {
+    if (level < 0) std::longjmp(reinterpret_cast<JPEGFailure*>(info->err)->jump, 1);
+}
+
+struct JPEGReader {
+    jpeg_decompress_struct info{};
+    JPEGFailure failure{};
+    std::FILE* file = nullptr;
+    bool made = false;
+    std::unique_ptr<PictureShrinker> shrinker;
+    std::vector<std::uint8_t> row;
+    ~JPEGReader() {
+        if (made) jpeg_destroy_decompress(&info);
+        if (file) std::fclose(file);
+    }
+};
+
+std::expected<Image, std::string> decodeJPEGFile(const fs::path& path, int maxPixels) {
+    auto reader = std::make_unique<JPEGReader>();
+    reader->file = std::fopen(path.c_str(), "rb");
+    if (!reader->file) return std::unexpected("cannot open the file");
+    reader->info.err = jpeg_std_error(&reader->failure.manager);
+    reader->failure.manager.error_exit = jpegFailed;
+    reader->failure.manager.emit_message = jpegWarning;
+    if (setjmp(reader->failure.jump)) return std::unexpected("damaged JPEG data");
+    jpeg_create_decompress(&reader->info);
+    reader->made = true;
+    jpeg_stdio_src(&reader->info, reader->file);
+    jpeg_read_header(&reader->info, TRUE);
+    const std::int64_t w = reader->info.image_width, h = reader->info.image_height;
+    if (w <= 0 || h <= 0 || w > PictureDecoder::maximumSide || h > PictureDecoder::maximumSide ||
+        w * h > PictureDecoder::maximumPixels)
+        return std::unexpected("the picture is too large");
+    reader->info.out_color_space = JCS_EXT_RGBA;
+    // The decoder's own reduction (1/2, 1/4, 1/8) while it still leaves at
+    // least the size asked for.
+    unsigned denominator = 1;
+    while (denominator < 8 && std::max(w, h) / std::int64_t(denominator * 2) >= maxPixels) denominator *= 2;
+    reader->info.scale_num = 1;
+    reader->info.scale_denom = denominator;
+    jpeg_start_decompress(&reader->info);
+    const std::int64_t ow = reader->info.output_width, oh = reader->info.output_height;
+    const auto [tw, th] = targetSize(ow, oh, maxPixels);
+    reader->shrinker = std::make_unique<PictureShrinker>(ow, oh, tw, th);
+    reader->row.resize(std::size_t(ow * 4));
+    while (reader->info.output_scanline < reader->info.output_height) {
+        const std::int64_t y = reader->info.output_scanline;
+        JSAMPROW rows[1] = {reader->row.data()};
+        if (jpeg_read_scanlines(&reader->info, rows, 1) != 1) return std::unexpected("damaged JPEG data");
+        reader->shrinker->addRow(y, reader->row.data());
+    }
+    jpeg_finish_decompress(&reader->info);
+    return reader->shrinker->finish();
+}
+
+}  // namespace
+
+std::expected<PictureDecoder::Header, std::string> PictureDecoder::readHeader(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::unexpected("cannot open the file");
+    unsigned char b[24] = {};
+    in.read(reinterpret_cast<char*>(b), 2);
+    Header header;
+    if (in.gcount() == 2 && b[0] == 0xFF && b[1] == 0xD8) {
+        auto read = jpegHeader(in);
+        if (!read) return read;
+        header = *read;
+    } else {
+        in.read(reinterpret_cast<char*>(b + 2), 22);
+        static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        if (in.gcount() != 22 || !std::equal(signature, signature + 8, b) || std::string_view(
+                reinterpret_cast<const char*>(b + 12), 4) != "IHDR")
+            return std::unexpected("not a PNG or JPEG picture");
+        header = {Header::Format::png, bigEndian(b + 16, 4), bigEndian(b + 20, 4)};
+    }
+    if (header.width <= 0 || header.height <= 0) return std::unexpected("a picture without pixels");
+    if (header.width > maximumSide || header.height > maximumSide || header.width * header.height > maximumPixels)
+        return std::unexpected("the picture is too large");
+    return header;
+}
+
+std::expected<Image, std::string> PictureDecoder::decode(const fs::path& file, int maxPixels) {
+    auto header = readHeader(file);
+    if (!header) return std::unexpected(header.error());
+    return header->format == Header::Format::png ? decodePNGFile(file, maxPixels) : decodeJPEGFile(file, maxPixels);
+}
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,152 @@
+#include "TarnhollowUI/Backdrops/SessionBackdrop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Views/DisplayOptions.h"
+#include "Platform/Views/Views.h"
+#include "TarnhollowUI/Backdrops/BackdropView.h"
+#include "TarnhollowUI/Backdrops/LiquidGlass.h"
+#include "TarnhollowUI/Panels/UILog.h"
+#include "TarnhollowUI/Theme/Palette.h"
+
+namespace tarnhollow::ui {
+
+namespace desktop = platform::desktop;
+using namespace platform::views;
+
+std::optional<std::string> messageHere(const std::optional<std::string>& message, bool targetHidden,
+                                       const DisplayContext& context) {
+    if (!message) return std::nullopt;
+    const bool visibleSomewhere = !targetHidden && context.targetAnywhere;
+    const bool here = visibleSomewhere ? !context.targetFrames.empty() : context.isPrimary;
+    return here ? message : std::nullopt;
+}
+
+Point statusLineCentre(const std::vector<Rect>& frames, Size size) {
+    std::optional<Rect> all;
+    for (const auto& f : frames) all = all ? all->unionWith(f) : f;
+    if (!all) return {size.width * 0.5, size.height * 0.5};
+    const double below = all->maxY() + 26;
+    return {all->midX(), size.height - 120 > below ? below + 30 : size.height * 0.5};
+}
+
+View StatusLine::body() const {
+    const auto last = state<std::string>(std::string());
+    const bool present = input.text.has_value();
+    const Point centre = statusLineCentre(input.frames, input.size);
+    const double width = std::max(0.0, std::min(input.size.width - 80, 780.0));
+    const bool reduce = DisplayOptions::shared().reduceMotion();
+    View line = Text(input.text.value_or(*last))
+                    .font(Font::system(22))
+                    .lineSpacing(4.95)
+                    .multilineTextAlignment(TextAlignment::center)
+                    .foreground(Palette::blackScreenText())
+                    .fixedSize(false, true)
+                    .frame({.maxWidth = width})
+                    .opacity(present ? 1 : 0)
+                    .offset(0, present ? 0 : 8)
+                    .animation(Animation::easeInOut(0.35), input.text)
+                    .position(centre.x, centre.y)
+                    .animation(reduce ? Animation::easeInOut(0.15) : Animation::spring(0.45, 0.85), centre.y)
+                    .onChange(input.text, std::function<void(const std::optional<std::string>&,
+                                                             const std::optional<std::string>&)>(
+                                              [last](const auto&, const std::optional<std::string>& now) {
+                                                  if (now) last.set(*now);
+                                              }));
+    return present ? line : line.accessibilityHidden();
+}
+
+View SessionBackdropView::body() const {
+    const auto shown = state<bool>(false);
+    const auto& context = display->context.get();
+    const auto& props = screen->props();
+    const BackdropLayout layout =
+        context.targetFrames.empty() ? BackdropLayout::full() : BackdropLayout::beside(context.targetFrames);
+    return ZStack({BackdropView({.props = props, .layout = layout, .wallpaper = display->wallpaper.get()}),
+                   StatusLine({.text = messageHere(screen->message(), screen->targetHidden(), context),
+                               .frames = context.targetFrames,
+                               .size = context.size})})
+        .opacity(*shown ? 1 : 0)
+        .onAppear([shown] { withAnimation(Animation::easeInOut(0.8), [&] { shown.set(true); }); });
+}
+
+// ---- The host ---------------------------------------------------------------------------
+
+SessionBackdropHost::SessionBackdropHost(std::shared_ptr<core::SessionScreen> screen,
+                                         std::shared_ptr<desktop::Desktop> desktop, WallpaperFor wallpaperFor,
+                                         double scale)
+    : model_(std::make_shared<DisplayModel>()), desktop_(std::move(desktop)), wallpaperFor_(std::move(wallpaperFor)) {
+    // The glass programs and the first minutes are made before the first
+    // frame needs them.
+    GlassRenderer::prewarm(screen->props());
+    EnvironmentValues environment;
+    environment.colorScheme = ColorScheme::dark;
+    environment.displayScale = scale;
+    host_ = std::make_unique<ViewHost>(SessionBackdropView(std::move(screen), model_), Size{0, 0}, scale, environment);
+    host_->onDamage = [this](const std::vector<Rect>& damage) { present(damage); };
+}
+
+SessionBackdropHost::~SessionBackdropHost() { host_->onDamage = nullptr; }
+
+void SessionBackdropHost::attach(desktop::WindowNumber window) {
+    window_ = window;
+    buffer_.reset();
+    if (window_ == 0) return;
+    resize(model_->context.peek().size);
+    resolveWallpaper();
+}
+
+void SessionBackdropHost::update(const DisplayContext& context) {
+    if (model_->context.peek() == context) return;
+    const bool resized = model_->context.peek().size != context.size;
+    model_->context.set(context);
+    if (resized) resize(context.size);
+    resolveWallpaper();
+}
+
+void SessionBackdropHost::resolveWallpaper() {
+    if (window_ == 0 || !desktop_ || !wallpaperFor_) return;
+    const auto windows = desktop_->windowList({});
+    const auto found = std::ranges::find(windows, window_, &desktop::WindowInfo::number);
+    if (found == windows.end()) return;
+    const Point middle{found->bounds.x + found->bounds.width / 2, found->bounds.y + found->bounds.height / 2};
+    for (const auto& display : desktop_->displays()) {
+        const auto& b = display.bounds;
+        if (middle.x >= b.x && middle.x < b.x + b.width && middle.y >= b.y && middle.y < b.y + b.height) {
+            model_->wallpaper.set(wallpaperFor_(display));
+            return;
+        }
+    }
+}
+
+void SessionBackdropHost::resize(Size size) {
+    host_->setSize(size);
+    buffer_.reset();
+    if (window_ == 0 || !desktop_) return;
+    const int width = int(std::lround(size.width * host_->scale()));
+    const int height = int(std::lround(size.height * host_->scale()));
+    if (width <= 0 || height <= 0) return;
+    auto buffer = desktop::PixelBuffer::make(width, height);
+    if (!buffer) return;
+    if (!desktop_->attachPixels(window_, *buffer)) {
+        uiLog().error("the desktop refused a backdrop's pixels");
+        return;
+    }
+    buffer_ = *buffer;
+    present(host_->render());
+    present({Rect::make(0, 0, size.width, size.height)});
+}
+
+void SessionBackdropHost::present(const std::vector<Rect>& damage) {
+    if (!buffer_ || damage.empty()) return;
+    const auto& image = host_->image();
+    if (image.pixelWidth() != buffer_->width() || image.pixelHeight() != buffer_->height()) return;
+    buffer_->copyFrom(image.data(), image.stride());
+    std::vector<desktop::Rect> rects;
+    rects.reserve(damage.size());
+    for (const auto& r : damage) rects.push_back({r.x, r.y, r.width, r.height});
+    desktop_->damage(window_, rects);
+}
+
+}  // namespace tarnhollow::ui

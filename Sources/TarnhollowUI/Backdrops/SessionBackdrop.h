@@ -1,0 +1,108 @@
+// The content of one backdrop window of a session. The engine keeps one
+// borderless window per display and knows nothing of the interface; for
+// each it asks for a content, which is a `SessionBackdropHost`: it hosts
+// `SessionBackdropView` (the session's backdrop laid out around the target
+// windows on its display, over the desktop picture of its own screen,
+// fading in once, with the session's message line under the target
+// windows) and draws it into the window it is attached to.
+//
+// Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Desktop/Desktop.h"
+#include "Platform/Desktop/PixelBuffer.h"
+#include "Platform/Foundation/Observation.h"
+#include "Platform/Views/ViewHost.h"
+#include "TarnhollowCore/Flow/SessionScreen.h"
+
+namespace tarnhollow::ui {
+
+// What one display's backdrop lays itself out around.
+struct DisplayContext {
+    platform::views::Size size;  // the backdrop window's, the display's whole frame
+    bool isPrimary = false;
+    bool isCovered = true;  // carried and compared; no view reads it
+    // The target windows' parts on this display, display-local points.
+    std::vector<platform::views::Rect> targetFrames;
+    bool targetAnywhere = false;
+    friend bool operator==(const DisplayContext&, const DisplayContext&) = default;
+};
+
+// The per-display model; storing an equal value notifies nobody.
+struct DisplayModel {
+    platform::foundation::ObservedValue<DisplayContext> context;
+    platform::foundation::ObservedValue<std::optional<std::filesystem::path>> wallpaper;
+};
+
+// The message this display shows: with the target visible somewhere, on
+// every display holding target frames; with it hidden or nowhere, on the
+// primary display only.
+std::optional<std::string> messageHere(const std::optional<std::string>& message, bool targetHidden,
+                                       const DisplayContext& context);
+// The message line's centre: just under the lowest target window, or the
+// display's centre when there is no room below them or no window.
+platform::views::Point statusLineCentre(const std::vector<platform::views::Rect>& frames, platform::views::Size size);
+
+struct SessionBackdropView final : platform::views::ComponentOf<SessionBackdropView> {
+    SessionBackdropView(std::shared_ptr<core::SessionScreen> screen, std::shared_ptr<DisplayModel> display)
+        : screen(std::move(screen)), display(std::move(display)) {}
+    std::shared_ptr<core::SessionScreen> screen;
+    std::shared_ptr<DisplayModel> display;
+    platform::views::View body() const override;
+};
+
+struct StatusLine final : platform::views::ComponentOf<StatusLine> {
+    struct Input {
+        std::optional<std::string> text;
+        std::vector<platform::views::Rect> frames;
+        platform::views::Size size;
+    };
+    explicit StatusLine(Input input) : input(std::move(input)) {}
+    Input input;
+    platform::views::View body() const override;
+};
+
+class SessionBackdropHost {
+public:
+    // The desktop picture of a display, or none.
+    using WallpaperFor = std::function<std::optional<std::filesystem::path>(const platform::desktop::Display&)>;
+
+    // `wallpaperFor` empty: the desktop offers no pictures, so none.
+    SessionBackdropHost(std::shared_ptr<core::SessionScreen> screen,
+                        std::shared_ptr<platform::desktop::Desktop> desktop, WallpaperFor wallpaperFor = {},
+                        double scale = 2);
+    ~SessionBackdropHost();
+    SessionBackdropHost(const SessionBackdropHost&) = delete;
+    SessionBackdropHost& operator=(const SessionBackdropHost&) = delete;
+
+    // The window this host draws into (0: none); resolves the wallpaper.
+    void attach(platform::desktop::WindowNumber window);
+    // The display's new context; an equal one changes nothing.
+    void update(const DisplayContext& context);
+    // The window moved or changed screen: looks the wallpaper up again.
+    void resolveWallpaper();
+
+    DisplayModel& model() { return *model_; }
+    platform::views::ViewHost& hosting() { return *host_; }
+    platform::desktop::WindowNumber window() const { return window_; }
+
+private:
+    void resize(platform::views::Size size);
+    void present(const std::vector<platform::views::Rect>& damage);
+
+    std::shared_ptr<DisplayModel> model_;
+    std::shared_ptr<platform::desktop::Desktop> desktop_;
+    WallpaperFor wallpaperFor_;
+    std::unique_ptr<platform::views::ViewHost> host_;
+    platform::desktop::WindowNumber window_ = 0;
+    std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
+};
+
+}  // namespace tarnhollow::ui

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Platform/Dispatch/ManualClock.h"
+#include "Platform/Dispatch/RunLoop.h"
+#include "TarnhollowUI/Backdrops/LiquidGlass.h"
+#include "TarnhollowUI/Backdrops/LiquidGlassShaders.h"
+
+namespace tarnhollow::ui {
+namespace {
+
+using platform::graphics::Image;
+
+TEST(GlassShaders, LightTablesAreSixLinesOfEightEntries) {
+    const std::string tables = GlassShaders::lightTables();
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), '\n'), 5);
+    EXPECT_TRUE(tables.starts_with("const vec3 LD[8] = vec3[8](vec3(0.951251,-0.173648,-0.254887),")) << tables;
+    std::size_t from = 0;
+    for (int line = 0; line < 6; ++line) {
+        const std::size_t to = tables.find('\n', from);
+        const std::string text = tables.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        const std::string type = line == 5 ? "vec2(" : "vec3(";
+        std::size_t count = 0;
+        for (std::size_t at = text.find(type, 0); at != std::string::npos; at = text.find(type, at + 1)) ++count;
+        EXPECT_EQ(count, 8u) << text;
+        from = to + 1;
+    }
+    // Light 6 (55° up, |sin el| under 0.9) keeps the vertical up vector, so
+    // its plane's x axis lies flat: (cos 20°, 0, −sin 20°).
+    EXPECT_NE(tables.find("vec3(0.939693,0.000000,-0.342020)"), std::string::npos);
+}
+
+TEST(GlassFrames, UniformsFollowTheTargetSize) {
+    const auto bubble = BubbleFrame::make(2880, 1800, 0);
+    EXPECT_NEAR(bubble.scale, 669.77, 0.01);
+    EXPECT_EQ(bubble.lodBase, 0);
+    EXPECT_NEAR(bubble.T, 3 * 0.726, 1e-6);
+    const auto panel = PanelFrame::make(2880, 1800, 0, 1, 2, true);
+    EXPECT_EQ(panel.sx, 880);
+    EXPECT_EQ(panel.sy, 1040);
+    EXPECT_EQ(panel.cx, 1440 + 720);
+    EXPECT_EQ(panel.cy, 900);
+    EXPECT_EQ(frozenKey(GlassKind::panel, std::nullopt, 0.6944444444444444), "panel-0.6944444444444444");
+    EXPECT_EQ(frozenKey(GlassKind::panel, std::nullopt, 1), "panel-1.0");
+    EXPECT_EQ(frozenKey(GlassKind::bubble, 25, 1), "bubble-25");
+    EXPECT_EQ(frozenKey(GlassKind::bubble, std::nullopt, 1), "bubble-plain");
+}
+
+TEST(GlassDensity, CappedPerDesignPointAndNeverAboveTheScreen) {
+    EXPECT_DOUBLE_EQ(glassPixelsPerPoint(GlassKind::bubble, 1, 2), 1.3);
+    EXPECT_DOUBLE_EQ(glassPixelsPerPoint(GlassKind::bubble, 0.5, 2), 2);
+    EXPECT_DOUBLE_EQ(glassPixelsPerPoint(GlassKind::bubble, 2, 2), 0.65);
+    EXPECT_DOUBLE_EQ(glassPixelsPerPoint(GlassKind::panel, 1, 2), 1.5);
+    EXPECT_DOUBLE_EQ(glassPixelsPerPoint(GlassKind::panel, std::nullopt, 2), 2);
+}
+
+TEST(GlassRenderer, StillBubbleMatchesTheOracle) {
+    auto renderer = GlassRenderer::make(platform::glass::GlassDevice::make());
+    if (!renderer) GTEST_SKIP() << "no glass device";
+    BubbleScene scene(std::nullopt, false);
+    auto picture = renderer->render(scene, 128, 128, 0);
+    ASSERT_TRUE(picture);
+    const auto frame = BubbleFrame::make(128, 128, 0);
+    const GlassOracle::BubbleFrame of{frame.width, frame.height, frame.T, frame.scale, frame.yaw, frame.lodBase};
+    double total = 0;
+    int covered = 0, off = 0;
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const auto expected = GlassOracle::bubble(of, float(x) + 0.5f, float(127 - y) + 0.5f);
+            const std::uint32_t p = picture->argb(x, y);
+            const double got[4] = {((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0,
+                                   (p >> 24) / 255.0};
+            const double want[4] = {expected.r, expected.g, expected.b, expected.a};
+            double worst = 0;
+            for (int c = 0; c < 4; ++c) {
+                const double d = std::abs(got[c] - want[c]);
+                worst = std::max(worst, d);
+                total += d;
+            }
+            if (worst > 4.0 / 255) ++off;
+            if (expected.a > 0) ++covered;
+        }
+    }
+    EXPECT_GT(covered, 128 * 128 / 4) << "the drop fills the middle of the still";
+    EXPECT_LT(total / (128.0 * 128 * 4), 1.0 / 255) << "mean difference";
+    // Where a ray grazes the drop, float rounding can tip one step of the
+    // march; a few such pixels differ more.
+    EXPECT_LT(off, 128 * 128 / 100) << "pixels with a channel more than 4/255 off";
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui
+
+namespace tarnhollow::ui {
+namespace {
+
+// A frame loop whose frames are drawn in place and counted.
+struct CountingLoop {
+    CountingLoop() {
+        loop = GlassLoop::make(
+            [this](int width, int height, float time) -> GlassLoop::Job {
+                asked.push_back({width, height});
+                times.push_back(time);
+                return [] { return std::optional(platform::graphics::Image::create(1, 1)); };
+            },
+            [](std::function<void()> work) { work(); });
+        loop->setPixelsPerPoint(2);
+        loop->setBounds({100, 50});
+    }
+    platform::dispatch::ManualClock clock;
+    std::shared_ptr<GlassLoop> loop;
+    std::vector<std::pair<int, int>> asked;
+    std::vector<float> times;
+};
+
+TEST(GlassLoop, AHiddenLoopDrawsNoFrames) {
+    CountingLoop counting;
+    counting.clock.advance(2);
+    EXPECT_TRUE(counting.asked.empty());
+    counting.loop->setVisible(true);
+    counting.clock.advance(1);
+    EXPECT_GE(counting.loop->framesDrawn(), 25u);
+    EXPECT_LE(counting.loop->framesDrawn(), 31u) << "at most 30 frames a second";
+    counting.loop->setVisible(false);
+    const auto drawn = counting.loop->framesDrawn();
+    counting.clock.advance(5);
+    EXPECT_EQ(counting.loop->framesDrawn(), drawn);
+}
+
+TEST(GlassLoop, TheAnimationClockNeverJumps) {
+    CountingLoop counting;
+    counting.loop->tick(10);
+    EXPECT_EQ(counting.loop->elapsed(), 0) << "the first frame adds nothing";
+    counting.loop->tick(10.25);
+    EXPECT_FLOAT_EQ(counting.loop->elapsed(), 0.1f) << "a long step counts a tenth of a second";
+    counting.loop->tick(10.28);
+    EXPECT_NEAR(counting.loop->elapsed(), 0.13f, 1e-5);
+}
+
+TEST(GlassLoop, ThirtySlowFramesLowerTheQualityOnce) {
+    CountingLoop fast;
+    for (int i = 0; i < 100; ++i) fast.loop->adapt(9);
+    EXPECT_EQ(fast.loop->quality(), 1) << "9 ms frames are fast enough";
+    CountingLoop counting;
+    EXPECT_EQ(counting.loop->drawableSize(), (std::pair{200, 100}));
+    for (int i = 0; i < 29; ++i) counting.loop->adapt(12);
+    EXPECT_EQ(counting.loop->quality(), 1);
+    counting.loop->adapt(12);
+    EXPECT_DOUBLE_EQ(counting.loop->quality(), 0.85);
+    EXPECT_EQ(counting.loop->drawableSize(), (std::pair{170, 85}));
+    for (int i = 0; i < 30 * 10; ++i) counting.loop->adapt(40);
+    EXPECT_DOUBLE_EQ(counting.loop->quality(), 0.5) << "never below half";
+    counting.loop->setBounds({0, 0});
+    EXPECT_EQ(counting.loop->drawableSize(), (std::pair{1, 1}));
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui
