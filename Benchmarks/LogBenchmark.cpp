@@ -19,6 +19,7 @@
 
 #include "Platform/System/Folders.h"
 #include "TarnhollowEngine/Foundation/Log.h"
+#include "Platform/Dispatch/Queue.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ BENCHMARK(LogOnceRepeated)->Iterations(calls);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     // A private log file for the run, and the log's standard-output copies
     // out of the way of the results.
     const auto folder =

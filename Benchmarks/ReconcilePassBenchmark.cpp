@@ -30,6 +30,7 @@
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
 #include "TarnhollowEngine/Session/UserActivity.h"
+#include "Platform/Dispatch/Queue.h"
 
 namespace {
 
@@ -258,6 +259,8 @@ BENCHMARK(FullPassOverSocket)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchm
 BENCHMARK(LightPassOverSocket)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     // The engine's log of a benchmark run goes to a private file.
     tarnhollow::testing::TempDir logFolder;
     ::setenv("TARNHOLLOW_LOG", (logFolder / "tarnhollow.log").c_str(), 1);

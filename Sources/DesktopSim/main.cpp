@@ -17,6 +17,7 @@
 #include "DesktopSim/DesktopCtl.h"
 #include "DesktopSim/DesktopServer.h"
 #include "DesktopViewer/Viewer.h"
+#include "Platform/Dispatch/Queue.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ int serve(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
         std::cerr << "usage: tarnhollow-desktop serve|ctl|view …\n";

@@ -22,6 +22,7 @@
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Guard/LiveBrowsers.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
+#include "Platform/Dispatch/Queue.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ double shutdownLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     const std::int64_t launchBegan = monotonicNanos();
 
     // Before anything else: this process may be the recovery watcher of a

@@ -14,6 +14,7 @@
 
 #include "Platform/Graphics/Canvas.h"
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "Platform/Dispatch/Queue.h"
 
 namespace fs = std::filesystem;
 namespace g = tarnhollow::platform::graphics;
@@ -164,6 +165,8 @@ bool write(const g::Image& image, const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     if (argc < 2) {
         std::fprintf(stderr, "usage: tarnhollow-brand-art RESOURCES-FOLDER\n");
         return 2;

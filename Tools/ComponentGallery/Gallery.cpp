@@ -32,6 +32,7 @@
 #include "TarnhollowUI/Theme/Palette.h"
 #include "TarnhollowUI/Theme/Surface.h"
 #include "TarnhollowUI/Theme/WindowGlass.h"
+#include "Platform/Dispatch/Queue.h"
 
 using namespace tarnhollow;
 using namespace tarnhollow::ui;
@@ -359,6 +360,8 @@ bool renderMotion(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     std::string folder = ".";
     bool reduceTransparency = false, reduceMotion = false;
     for (int i = 1; i < argc; ++i) {

@@ -12,6 +12,7 @@
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Text.h"
+#include "Platform/Dispatch/Queue.h"
 
 namespace desktop = tarnhollow::platform::desktop;
 namespace graphics = tarnhollow::platform::graphics;
@@ -82,6 +83,8 @@ std::shared_ptr<desktop::PixelBuffer> ringPixels(double width, double scale) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     if (argc < 2) {
         std::fprintf(stderr, "usage: tarnhollow-desktop-picture FILE.png [--dark]\n");
         return 2;

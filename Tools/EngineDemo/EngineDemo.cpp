@@ -39,6 +39,7 @@
 #include "Platform/System/ProcessFacts.h"
 #include "Platform/System/Spawn.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
+#include "Platform/Dispatch/Queue.h"
 
 namespace tarnhollow::tools::demo {
 
@@ -393,6 +394,8 @@ void Demo::finish(int code) {
 }  // namespace tarnhollow::tools::demo
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     using namespace tarnhollow::tools::demo;
     std::vector<std::string> words(argv + 1, argv + argc);
     if (!words.empty() && words.front() == "owner") return runOwner({words.begin() + 1, words.end()});

@@ -11,6 +11,7 @@
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Symbols.h"
 #include "Platform/Graphics/Text.h"
+#include "Platform/Dispatch/Queue.h"
 
 using namespace tarnhollow::platform::graphics;
 
@@ -387,6 +388,8 @@ Image symbolSheet() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     std::filesystem::path folder = argc > 1 ? argv[1] : ".";
     std::filesystem::create_directories(folder);
     struct Output {

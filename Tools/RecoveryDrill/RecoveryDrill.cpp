@@ -26,6 +26,7 @@
 #include "Platform/System/Folders.h"
 #include "Platform/System/ProcessFacts.h"
 #include "Platform/System/Spawn.h"
+#include "Platform/Dispatch/Queue.h"
 
 extern char** environ;
 
@@ -203,6 +204,8 @@ std::optional<DrillOptions> parseDrill(const std::vector<std::string>& arguments
 }  // namespace tarnhollow::tools
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     std::vector<std::string> words(argv + 1, argv + argc);
     if (!words.empty() && words.front() == "owner") {
         return tarnhollow::tools::runOwner({words.begin() + 1, words.end()});

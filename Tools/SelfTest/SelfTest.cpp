@@ -35,6 +35,7 @@
 #include "TarnhollowEngine/SelfTest/MultiWindowSelfTest.h"
 #include "TarnhollowEngine/SelfTest/SelfTestPages.h"
 #include "TarnhollowEngine/SelfTest/StartPagesSelfTest.h"
+#include "Platform/Dispatch/Queue.h"
 
 namespace {
 
@@ -160,6 +161,8 @@ void findScriptRunner() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     auto options = parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
         std::cerr << usage;

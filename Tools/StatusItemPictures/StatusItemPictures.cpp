@@ -7,6 +7,7 @@
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Graphics/Canvas.h"
 #include "TarnhollowUI/Panels/StatusItem.h"
+#include "Platform/Dispatch/Queue.h"
 
 using namespace tarnhollow;
 namespace desktop = platform::desktop;
@@ -14,6 +15,8 @@ namespace graphics = platform::graphics;
 using core::StatusIcon;
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     if (argc < 2) {
         std::fprintf(stderr, "usage: tarnhollow-status-item-pictures FOLDER [--dark]\n");
         return 2;

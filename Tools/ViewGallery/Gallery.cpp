@@ -13,6 +13,7 @@
 
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Views/Views.h"
+#include "Platform/Dispatch/Queue.h"
 
 using namespace tarnhollow::platform;
 using namespace tarnhollow::platform::views;
@@ -392,6 +393,8 @@ bool write(ViewDriver& d, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     std::string out = argc > 1 ? argv[1] : ".";
     bool ok = true;
     {

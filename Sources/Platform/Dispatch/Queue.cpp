@@ -25,37 +25,35 @@ SteadyClock::time_point deadlineAfter(double seconds) {
 }
 
 // A list of immediate and delayed work served by one or more threads.
+// Every worker is listed in a process-wide registry, so that
+// stopBackgroundWork() can end all their threads before static objects go.
 class Worker {
 public:
-    explicit Worker(std::size_t threads) {
-        for (std::size_t i = 0; i < threads; ++i) {
-            threads_.emplace_back([this] { loop(); });
-        }
-    }
-
-    ~Worker() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        cv_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
+    explicit Worker(std::size_t threads);
+    ~Worker();
 
     void push(std::function<void()> work) {
-        {
-            std::lock_guard lock(mutex_);
-            ready_.push_back(std::move(work));
+        std::unique_lock lock(core_->mutex);
+        if (core_->live == 0) {
+            // No thread serves this worker any more (the process is exiting):
+            // the caller runs the work itself.
+            lock.unlock();
+            work();
+            return;
         }
-        cv_.notify_one();
+        core_->ready.push_back(std::move(work));
+        lock.unlock();
+        core_->cv.notify_one();
     }
 
     void pushAt(SteadyClock::time_point when, std::function<void()> work) {
         {
-            std::lock_guard lock(mutex_);
-            delayed_.emplace(when, std::move(work));
+            std::lock_guard lock(core_->mutex);
+            // Kept even once the threads have ended: never run, but what it
+            // holds stays reachable.
+            core_->delayed.emplace(when, std::move(work));
         }
-        cv_.notify_all();
+        core_->cv.notify_all();
     }
 
     bool isWorkerThread() const {
@@ -63,40 +61,96 @@ public:
         return std::any_of(threads_.begin(), threads_.end(), [&](const std::thread& t) { return t.get_id() == self; });
     }
 
-private:
-    void loop() {
-        blockAsyncSignalsInThisThread();
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            auto now = SteadyClock::now();
-            while (!delayed_.empty() && delayed_.begin()->first <= now) {
-                ready_.push_back(std::move(delayed_.begin()->second));
-                delayed_.erase(delayed_.begin());
-            }
-            if (!ready_.empty()) {
-                auto work = std::move(ready_.front());
-                ready_.pop_front();
-                lock.unlock();
-                work();
-                lock.lock();
-                continue;
-            }
-            if (stopping_) return;
-            if (delayed_.empty()) {
-                cv_.wait(lock);
-            } else {
-                cv_.wait_until(lock, delayed_.begin()->first);
-            }
-        }
-    }
+    // What the threads share; outlives the Worker while a thread still runs.
+    struct Core {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::condition_variable ended;
+        std::deque<std::function<void()>> ready;
+        std::multimap<SteadyClock::time_point, std::function<void()>> delayed;
+        bool stopping = false;
+        std::size_t live = 0;
 
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> ready_;
-    std::multimap<SteadyClock::time_point, std::function<void()>> delayed_;
-    bool stopping_ = false;
+        // Asks the threads to finish the queued work and end; true when all
+        // have ended by `deadline`.
+        bool stop(SteadyClock::time_point deadline) {
+            std::unique_lock lock(mutex);
+            stopping = true;
+            cv.notify_all();
+            return ended.wait_until(lock, deadline, [&] { return live == 0; });
+        }
+    };
+
+private:
+    static void loop(const std::shared_ptr<Core>& core);
+
+    std::shared_ptr<Core> core_ = std::make_shared<Core>();
     std::vector<std::thread> threads_;
 };
+
+struct WorkerRegistry {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<Worker::Core>> cores;
+    bool stopped = false;
+};
+
+// Never destroyed: workers register and leave while the process exits.
+WorkerRegistry& workerRegistry() {
+    static auto* registry = new WorkerRegistry;
+    return *registry;
+}
+
+Worker::Worker(std::size_t threads) {
+    auto& registry = workerRegistry();
+    std::lock_guard registered(registry.mutex);
+    std::erase_if(registry.cores, [](const auto& weak) { return weak.expired(); });
+    registry.cores.push_back(core_);
+    // Made after the background work stopped: no threads, callers run the work.
+    if (registry.stopped) return;
+    core_->live = threads;
+    for (std::size_t i = 0; i < threads; ++i) {
+        threads_.emplace_back([core = core_] { loop(core); });
+    }
+}
+
+Worker::~Worker() {
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->stopping = true;
+    }
+    core_->cv.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void Worker::loop(const std::shared_ptr<Core>& core) {
+    blockAsyncSignalsInThisThread();
+    auto& c = *core;
+    std::unique_lock lock(c.mutex);
+    for (;;) {
+        auto now = SteadyClock::now();
+        while (!c.stopping && !c.delayed.empty() && c.delayed.begin()->first <= now) {
+            c.ready.push_back(std::move(c.delayed.begin()->second));
+            c.delayed.erase(c.delayed.begin());
+        }
+        if (!c.ready.empty()) {
+            auto work = std::move(c.ready.front());
+            c.ready.pop_front();
+            lock.unlock();
+            work();
+            work = nullptr;  // what it captured goes while the thread still counts
+            lock.lock();
+            continue;
+        }
+        if (c.stopping) break;
+        if (c.delayed.empty()) {
+            c.cv.wait(lock);
+        } else {
+            c.cv.wait_until(lock, c.delayed.begin()->first);
+        }
+    }
+    --c.live;
+    c.ended.notify_all();
+}
 
 class Pool final : public WorkQueue {
 public:
@@ -151,6 +205,27 @@ void SerialQueue::sync(const std::function<void()>& work) {
 }
 
 bool SerialQueue::isCurrent() const { return impl_->worker.isWorkerThread(); }
+
+void stopBackgroundWork(double seconds) {
+    const auto deadline = deadlineAfter(seconds);
+    std::vector<std::shared_ptr<Worker::Core>> cores;
+    {
+        auto& registry = workerRegistry();
+        std::lock_guard lock(registry.mutex);
+        registry.stopped = true;
+        for (const auto& weak : registry.cores) {
+            if (auto core = weak.lock()) cores.push_back(std::move(core));
+        }
+    }
+    // Work on one queue may still queue work on another: ask them all first,
+    // then wait for each.
+    for (const auto& core : cores) {
+        std::lock_guard lock(core->mutex);
+        core->stopping = true;
+        core->cv.notify_all();
+    }
+    for (const auto& core : cores) (void)core->stop(deadline);
+}
 
 WorkQueue& globalPool() {
     static Pool* pool = new Pool();  // never destroyed: work may still run at exit

@@ -88,6 +88,23 @@ private:
     long value_;
 };
 
+// Ends the threads of every queue and of the shared pool, so that none runs
+// while the process destroys its static objects: each finishes the work
+// already queued to it (delayed work never runs), waiting at most `seconds`
+// in all for work in progress. Afterwards, work given to any queue runs on
+// the caller's thread. Every program calls it on its way out of main (see
+// BackgroundWorkStop); a program that ends with _Exit needs nothing.
+void stopBackgroundWork(double seconds = 5);
+
+// Stops the background work when main() returns: declared as main's first
+// local, it is destroyed after the others and before static objects.
+struct BackgroundWorkStop {
+    BackgroundWorkStop() = default;
+    BackgroundWorkStop(const BackgroundWorkStop&) = delete;
+    BackgroundWorkStop& operator=(const BackgroundWorkStop&) = delete;
+    ~BackgroundWorkStop() { stopBackgroundWork(); }
+};
+
 // Blocks asynchronous signals in the calling thread, so that signal sources on
 // the main loop get them; every worker thread of this layer starts with it.
 void blockAsyncSignalsInThisThread();

@@ -41,9 +41,11 @@ std::size_t hashOf(const Path& shape, const Color& color, double sigma) {
 
 ShadowCache::ShadowCache(std::size_t byteLimit) : limit_(byteLimit) {}
 
+// Never destroyed: pictures are drawn on worker threads, which may still run
+// while the process destroys its static objects.
 ShadowCache& ShadowCache::shared() {
-    static ShadowCache cache;
-    return cache;
+    static auto* cache = new ShadowCache;
+    return *cache;
 }
 
 std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const Color& color, double sigma) {

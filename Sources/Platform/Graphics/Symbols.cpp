@@ -91,8 +91,10 @@ Path arrowCursor(double dx) {
     }();
 }
 
+// Never destroyed: icons are drawn on worker queues, which may still run
+// while the process destroys its static objects.
 const std::map<std::string, Design, std::less<>>& designs() {
-    static const std::map<std::string, Design, std::less<>> set = [] {
+    static const auto* set = new std::map<std::string, Design, std::less<>>([] {
         std::map<std::string, Design, std::less<>> d;
         d["chevron.up"] = {stroke(lines({{6, 15}, {12, 9}, {18, 15}}))};
         d["chevron.down"] = {stroke(lines({{6, 9}, {12, 15}, {18, 9}}))};
@@ -261,8 +263,8 @@ const std::map<std::string, Design, std::less<>>& designs() {
             d["pencil"] = {stroke(pen), stroke(segment({13.8, 6.7}, {17.3, 10.2}))};
         }
         return d;
-    }();
-    return set;
+    }());
+    return *set;
 }
 
 double lineFactor(Weight w) {

@@ -17,15 +17,18 @@ using namespace platform::views;
 
 namespace {
 
+// The queue, the icon source and the shared cache are never destroyed: a
+// render may still run, and main-loop work may still hold the cache, while
+// the process destroys its static objects.
 d::SerialQueue& worker() {
-    static d::SerialQueue queue("tarnhollow.icons");
-    return queue;
+    static auto* queue = new d::SerialQueue("tarnhollow.icons");
+    return *queue;
 }
 
 std::mutex sourceMutex;
 IconCache::Loader& iconSource() {
-    static IconCache::Loader source;
-    return source;
+    static auto* source = new IconCache::Loader;
+    return *source;
 }
 
 }  // namespace
@@ -46,8 +49,8 @@ IconCache::IconCache(std::size_t capacity, Loader load) : state_(std::make_share
 IconCache::~IconCache() = default;
 
 IconCache& IconCache::shared() {
-    static IconCache cache(256);
-    return cache;
+    static auto* cache = new IconCache(256);
+    return *cache;
 }
 
 void IconCache::keep(const Raster& image, const Key& key) {
