@@ -1,5 +1,6 @@
 #include "TarnhollowUI/Panels/InterfaceViews.h"
 
+#include "TarnhollowUI/Backdrops/BackdropView.h"
 #include "TarnhollowUI/Tour/TourCallout.h"
 #include "TarnhollowUI/Tour/TourDemo.h"
 #include "TarnhollowUI/Tour/TourScrim.h"
@@ -18,7 +19,13 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow) {
     // One line a screen: views[SurfaceID::…] = [flow] { return …View(flow); };
     views[SurfaceID::tourScrim] = [flow] { return views::View(TourScrim(flow, {})); };
     views[SurfaceID::tourCallout] = [flow] { return views::View(TourCallout(flow)); };
-    views[SurfaceID::tourDemo] = [flow] { return views::View(TourDemo(flow, {})); };
+    views[SurfaceID::tourDemo] = [flow] {
+        // The demo shows the backdrop a session would, live, across the whole surface.
+        auto backdrop = [](const core::BackdropProps& props) {
+            return views::View(BackdropView({.props = props, .layout = BackdropLayout::full()}));
+        };
+        return views::View(TourDemo(flow, backdrop));
+    };
     views[SurfaceID::menu] = [flow] { return SessionMenuView(flow); };
     views[SurfaceID::confirm] = [flow] { return ConfirmCard(flow); };
     views[SurfaceID::breakCard] = [flow] { return BreakCard(flow); };
