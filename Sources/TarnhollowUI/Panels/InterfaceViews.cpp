@@ -9,12 +9,17 @@
 #include "TarnhollowUI/Session/HeadsUpCard.h"
 #include "TarnhollowUI/Session/SessionMenuView.h"
 #include "TarnhollowUI/Session/SummaryCard.h"
+#include "TarnhollowUI/Account/AccountView.h"
+#include "TarnhollowUI/Feedback/FeedbackView.h"
+#include "TarnhollowUI/Update/UpdateLines.h"
+#include "TarnhollowUI/Update/UpdateWindowView.h"
 
 namespace tarnhollow::ui {
 
 namespace views = platform::views;
 
-SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow) {
+SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow,
+                            const std::shared_ptr<core::AccountFlow>& account) {
     SurfaceViews views;
     // One line a screen: views[SurfaceID::…] = [flow] { return …View(flow); };
     views[SurfaceID::tourScrim] = [flow] { return views::View(TourScrim(flow, {})); };
@@ -29,8 +34,15 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow) {
     views[SurfaceID::menu] = [flow] { return SessionMenuView(flow); };
     views[SurfaceID::confirm] = [flow] { return ConfirmCard(flow); };
     views[SurfaceID::breakCard] = [flow] { return BreakCard(flow); };
-    views[SurfaceID::summary] = [flow] { return SummaryCard(flow); };
+    views[SurfaceID::summary] = [flow] {
+        return SummaryCard(flow, [](const std::shared_ptr<core::AppFlow>& model, const core::UpdateOffer& offer) {
+            return views::View(SummaryUpdateLine(model, offer));
+        });
+    };
     views[SurfaceID::headsUp] = [flow] { return HeadsUpCard(flow); };
+    views[SurfaceID::update] = [flow] { return views::View(UpdateWindowView(flow)); };
+    views[SurfaceID::feedback] = [flow] { return views::View(FeedbackView(flow)); };
+    views[SurfaceID::account] = [flow, account] { return views::View(AccountView(flow, account)); };
     return views;
 }
 

@@ -23,7 +23,11 @@
 #include "TarnhollowApp/FileKeychain.h"
 #include "TarnhollowApp/HTTPRequest.h"
 #include "TarnhollowApp/LiveAccount.h"
+#include "TarnhollowCore/AppFlowFixture.h"
 #include "TarnhollowCore/Domain/AccountWebSignIn.h"
+#include "TarnhollowCore/Domain/Copy/Copy.h"
+#include "TarnhollowUI/Account/AccountView.h"
+#include "TarnhollowUI/ComponentFixture.h"
 
 namespace tarnhollow::app {
 namespace {
@@ -511,6 +515,65 @@ TEST_F(AccountServerTest, SitePagesOpenInTheBrowser) {
     account->openPrivacy();
     EXPECT_EQ(browser.pages,
               (std::vector<std::string>{"https://velmorra.io/help/terms/", "https://velmorra.io/help/privacy/"}));
+}
+
+// The account panel driven as a person drives it, with the client behind
+// the panel port talking to the loopback server: Google's sign-in through
+// the browser, the signed-in card, sign-out; Apple's, and the deletion in
+// two clicks.
+TEST_F(AccountServerTest, ThePanelSignsInAndOutAndDeletesThroughTheServer) {
+    namespace v = platform::views;
+    auto made = AccountServices::make(Bundle({}, info()), options(info()));
+    ASSERT_TRUE(made.client);
+    tarnhollow::testing::flow::FlowFixture fixture;
+    fixture.make();
+    made.model->openAccountForm(core::AccountOrigin::settings);
+    ui::uitest::Mount mount(ui::AccountView(fixture.flow, made.model), {560, 720});
+    auto& driver = mount.driver;
+    auto redraw = [&] {
+        tarnhollow::testing::flow::settle();
+        driver.settle();
+        driver.step(0.6);
+    };
+    auto stage = [&] { return made.model->accountPanel()->stage.kind; };
+    using Kind = core::AccountFlow::AccountPanel::Stage::Kind;
+    redraw();
+    EXPECT_TRUE(driver.exists("account-apple"));
+    EXPECT_TRUE(driver.exists("account-google"));
+
+    driver.click("account-google");
+    redraw();
+    waitFor([&] { return made.model->account().has_value(); });
+    redraw();
+    ASSERT_EQ(stage(), Kind::signedIn);
+    const auto card = driver.element("account-card").label;
+    EXPECT_NE(card.find("Mara Quill"), std::string::npos);
+    EXPECT_NE(card.find("mara@example.org"), std::string::npos);
+    EXPECT_NE(card.find("Google"), std::string::npos);
+
+    driver.click("account-sign-out");
+    waitFor([&] { return !made.model->account(); });
+    redraw();
+    EXPECT_FALSE(driver.exists("account-card"));
+    EXPECT_FALSE(kept());
+
+    made.model->openAccountForm(core::AccountOrigin::settings);
+    redraw();
+    driver.click("account-apple");
+    waitFor([&] { return made.model->account().has_value(); });
+    redraw();
+    ASSERT_TRUE(driver.exists("account-card"));
+    server.on("DELETE /v1/account", 204, "");
+    driver.click("account-delete");
+    redraw();
+    EXPECT_EQ(driver.element("account-delete").label, std::string(core::Copy::deleteAccountConfirm));
+    EXPECT_TRUE(server.seen("/v1/account").empty());
+    driver.click("account-delete");
+    waitFor([&] { return !made.model->account(); });
+    redraw();
+    EXPECT_EQ(server.seen("/v1/account").size(), 1u);
+    EXPECT_FALSE(driver.exists("account-card"));
+    EXPECT_FALSE(kept());
 }
 
 // The e-mail link: sent, polled on the manual clock until used.
