@@ -8,6 +8,7 @@
 #include "TarnhollowUI/Session/HeadsUpCard.h"
 #include "TarnhollowUI/Session/SessionMenuView.h"
 #include "TarnhollowUI/Session/SummaryCard.h"
+#include "TarnhollowUI/Sheet/StartSheetView.h"
 
 namespace tarnhollow::ui {
 
@@ -24,6 +25,7 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow) {
     views[SurfaceID::breakCard] = [flow] { return BreakCard(flow); };
     views[SurfaceID::summary] = [flow] { return SummaryCard(flow); };
     views[SurfaceID::headsUp] = [flow] { return HeadsUpCard(flow); };
+    views[SurfaceID::sheet] = [flow] { return views::View(StartSheetView(flow, nullptr)); };
     return views;
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Views/Accessibility.h"
 #include "Platform/Views/DisplayOptions.h"
+#include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Panels/UILog.h"
 #include "TarnhollowUI/Theme/Palette.h"
 
@@ -265,6 +268,17 @@ void SurfacePanel::present(const std::vector<views::Rect>& damage) {
     rects.reserve(damage.size());
     for (const auto& r : damage) rects.push_back({r.x, r.y, r.width, r.height});
     desktop_->damage(number_, rects);
+    publishAccessibility();
+}
+
+void SurfacePanel::publishAccessibility() {
+    if (number_ == 0 || !host_ || !orderedIn_) return;
+    nlohmann::json children = nlohmann::json::array();
+    exportAccessibility(views::accessibilityTree(host_->graph().root()), children);
+    std::string text = nlohmann::json{{"role", "AXWindow"}, {"children", std::move(children)}}.dump();
+    if (text == published_) return;
+    published_ = std::move(text);
+    desktop_->publishAccessibility(number_, published_);
 }
 
 void SurfacePanel::setFrame(const Rect& frame, bool display) {
@@ -305,11 +319,16 @@ void SurfacePanel::setAlpha(double alpha) {
 void SurfacePanel::orderFront() {
     orderedIn_ = true;
     if (number_ != 0) desktop_->orderFront(number_);
+    publishAccessibility();
 }
 
 void SurfacePanel::orderOut() {
     orderedIn_ = false;
-    if (number_ != 0) desktop_->orderOut(number_);
+    if (number_ == 0) return;
+    desktop_->orderOut(number_);
+    // A surface out of sight offers nothing to press.
+    if (!published_.empty()) desktop_->publishAccessibility(number_, "");
+    published_.clear();
 }
 
 bool SurfacePanel::isKey() const { return number_ != 0 && desktop_->keyWindow() == number_; }
@@ -333,6 +352,13 @@ void SurfacePanel::sendEvent(const desktop::DesktopEvent& event) {
         case EventType::leftMouseDragged: router.mouseDragged(at); break;
         case EventType::leftMouseUp: router.mouseUp(at); break;
         case EventType::scrollWheel: router.scroll(at, scrollEvent(event)); break;
+        case EventType::accessibilityPress: {
+            auto& graph = host_->graph();
+            if (graph.needsUpdate()) graph.update();
+            const auto tree = views::accessibilityTree(graph.root());
+            if (const auto* node = pressableElement(tree, event.identifier)) node->defaultAction();
+            break;
+        }
         case EventType::keyDown: {
             const auto press = keyPress(event);
             // The edit shortcuts are the app's key monitor's to run (it

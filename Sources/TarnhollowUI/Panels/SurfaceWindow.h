@@ -95,8 +95,10 @@ public:
     // One event for this window: a left click into a non-key panel that
     // takes the keyboard makes it key first; then the view gets it.
     void sendEvent(const platform::desktop::DesktopEvent& event);
-    // Copies the host's picture into the window (after each repaint).
+    // Copies the host's picture into the window (after each repaint) and
+    // publishes its elements while it is ordered in.
     void present(const std::vector<platform::views::Rect>& damage);
+    void publishAccessibility();
 
 private:
     bool applyFrame(const Rect& frame);
@@ -114,6 +116,7 @@ private:
     bool orderedIn_ = false;
     platform::views::ViewHost* host_ = nullptr;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
+    std::string published_;
 };
 
 class SurfaceWindow : public std::enable_shared_from_this<SurfaceWindow> {

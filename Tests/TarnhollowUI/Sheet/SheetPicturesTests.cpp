@@ -1,0 +1,86 @@
+// Pictures of the start sheet, light and dark: empty, with picks (an app, a
+// whole window and a window's chosen tabs), and on the Scheduled tab with a
+// few reservations. Written into the folder named by TARNHOLLOW_PICTURES_DIR
+// (the repository's docs/pictures when they are made again), skipped
+// otherwise.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "TarnhollowCore/Flow/ReservationCenter.h"
+#include "TarnhollowUI/Sheet/SheetViewFixture.h"
+
+namespace tarnhollow::ui::uitest {
+namespace {
+
+std::optional<std::filesystem::path> sheetPictureFolder() {
+    const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR");
+    if (!folder || !*folder) return std::nullopt;
+    return std::filesystem::path(folder);
+}
+
+struct SheetPictureCase {
+    std::string name;
+    bool calendar = false;
+    std::function<void(SheetScene&)> prepare;
+};
+
+void reserveForPicture(SheetScene& s, const std::string& bundleID, const std::string& name, int daysAhead,
+                       std::int64_t start) {
+    auto& center = *s.flow().reservations();
+    core::Reservation r;
+    r.id = platform::foundation::UUID::random();
+    r.app = core::ReservedApp{bundleID, name, false};
+    r.day = core::CalendarDay::of(center.now(), center.calendar()).adding(daysAhead);
+    r.firstDay = r.day;
+    r.start = start;
+    r.length = 45;
+    center.create(r, true);
+}
+
+TEST(SheetPictures, TheSheetLightAndDark) {
+    if (!sheetPictureFolder()) GTEST_SKIP() << "TARNHOLLOW_PICTURES_DIR is not set";
+    const std::vector<SheetPictureCase> cases{
+        {"sheet-empty", false, [](SheetScene&) {}},
+        {"sheet-picks", false,
+         [](SheetScene& s) {
+             s.sheet().togglePick(SheetScene::notes);
+             s.sheet().togglePick(SheetScene::safari9);
+             s.sheet().openPanel(SheetScene::chrome7);
+             s.flow().toggleTab("t1");
+             s.flow().toggleTab("t2");
+             s.sheet().closePanel();
+         }},
+        {"sheet-scheduled", true,
+         [](SheetScene& s) {
+             reserveForPicture(s, "com.example.Notes", "Notes", 1, 9 * 60);
+             reserveForPicture(s, "com.google.Chrome", "Chrome", 2, 14 * 60);
+             reserveForPicture(s, "com.example.Mail", "Mail", 3, 10 * 60 + 30);
+             reserveForPicture(s, "com.example.Notes", "Notes", 5, 8 * 60);
+             s.flow().setSheetTab(core::StartSheetModel::Tab::scheduled);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool dark : {false, true}) {
+            SheetScene s(0, c.calendar);
+            c.prepare(s);
+            const v::Color back = v::Color::hex(dark ? 0x20263A : 0xD9DFEA);
+            s.geometry->setAvailableHeight(900);
+            s.mount(v::ZStack({v::Shape::rectangle().fill(back),
+                               v::View(StartSheetView(s.shared(), s.geometry)).padding(30)}),
+                    {StartSheetView::width + 60, 1400}, dark);
+            s.finish();
+            // As tall as the sheet wants, with room round it.
+            const auto sheet = s.driver->frame("start-sheet");
+            s.driver->host().setSize({StartSheetView::width + 60, sheet.height + 60});
+            s.finish();
+            s.driver->step(1);
+            const auto path = *sheetPictureFolder() / (c.name + (dark ? "-dark" : "-light") + ".png");
+            ASSERT_TRUE(s.driver->writePNG(path.string())) << path;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui::uitest
