@@ -245,9 +245,10 @@ bool SurfacePanel::applyFrame(const Rect& frame) {
 
 bool SurfacePanel::attachBuffer() {
     buffer_.reset();
-    const double scale = host_->scale();
-    const int width = static_cast<int>(std::lround(frame_.width * scale));
-    const int height = static_cast<int>(std::lround(frame_.height * scale));
+    // The host's picture is copied in whole, so the buffer takes its pixel
+    // size (a fractional frame rounds up there, never to the nearest pixel).
+    const int width = host_->image().pixelWidth();
+    const int height = host_->image().pixelHeight();
     if (width <= 0 || height <= 0) return false;
     auto buffer = desktop::PixelBuffer::make(width, height);
     if (!buffer) return false;
@@ -260,7 +261,9 @@ bool SurfacePanel::attachBuffer() {
 }
 
 void SurfacePanel::present(const std::vector<views::Rect>& damage) {
-    if (!buffer_ || !host_ || damage.empty()) return;
+    if (!host_ || damage.empty()) return;
+    publishAccessibility();
+    if (!buffer_) return;
     const auto& image = host_->image();
     if (image.pixelWidth() != buffer_->width() || image.pixelHeight() != buffer_->height()) return;
     buffer_->copyFrom(image.data(), image.stride());
@@ -268,7 +271,6 @@ void SurfacePanel::present(const std::vector<views::Rect>& damage) {
     rects.reserve(damage.size());
     for (const auto& r : damage) rects.push_back({r.x, r.y, r.width, r.height});
     desktop_->damage(number_, rects);
-    publishAccessibility();
 }
 
 void SurfacePanel::publishAccessibility() {

@@ -212,6 +212,8 @@ TEST_F(SheetEndToEnd, TheIconOpensTheSheetAPickStartsASessionAndTheMenuEndsIt) {
 
     click(icon);
     ASSERT_TRUE(waitFor("menu-end")) << "the session menu did not open";
+    // The menu slides in for a quarter of a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     click("menu-end");
     ASSERT_TRUE(waitFor("end-now")) << "no confirmation to end";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
