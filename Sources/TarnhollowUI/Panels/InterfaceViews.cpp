@@ -9,6 +9,7 @@
 #include "TarnhollowUI/Session/SessionMenuView.h"
 #include "TarnhollowUI/Session/SummaryCard.h"
 #include "TarnhollowUI/Sheet/StartSheetView.h"
+#include "TarnhollowUI/Sheet/TabPanelView.h"
 
 namespace tarnhollow::ui {
 
@@ -26,6 +27,7 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow) {
     views[SurfaceID::summary] = [flow] { return SummaryCard(flow); };
     views[SurfaceID::headsUp] = [flow] { return HeadsUpCard(flow); };
     views[SurfaceID::sheet] = [flow] { return views::View(StartSheetView(flow, nullptr)); };
+    views[SurfaceID::tabs] = [flow] { return views::View(TabPanelView(flow, nullptr)); };
     return views;
 }
 
