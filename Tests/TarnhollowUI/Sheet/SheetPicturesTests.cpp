@@ -10,6 +10,7 @@
 
 #include "TarnhollowCore/Flow/ReservationCenter.h"
 #include "TarnhollowUI/Sheet/SheetViewFixture.h"
+#include "TarnhollowUI/Sheet/TabPanelView.h"
 
 namespace tarnhollow::ui::uitest {
 namespace {
@@ -24,6 +25,8 @@ struct SheetPictureCase {
     std::string name;
     bool calendar = false;
     std::function<void(SheetScene&)> prepare;
+    // The view pictured; the sheet when absent.
+    std::function<v::View(SheetScene&)> view = nullptr;
 };
 
 void reserveForPicture(SheetScene& s, const std::string& bundleID, const std::string& name, int daysAhead,
@@ -60,6 +63,12 @@ TEST(SheetPictures, TheSheetLightAndDark) {
              reserveForPicture(s, "com.example.Notes", "Notes", 5, 8 * 60);
              s.flow().setSheetTab(core::StartSheetModel::Tab::scheduled);
          }},
+        {"sheet-tab-panel", false,
+         [](SheetScene& s) {
+             s.sheet().togglePanel(SheetScene::chrome7);
+             s.flow().toggleTab("t2");
+         },
+         [](SheetScene& s) -> v::View { return TabPanelView(s.shared(), s.geometry); }},
     };
     for (const auto& c : cases) {
         for (const bool dark : {false, true}) {
@@ -68,12 +77,12 @@ TEST(SheetPictures, TheSheetLightAndDark) {
             const v::Color back = v::Color::hex(dark ? 0x20263A : 0xD9DFEA);
             s.geometry->setAvailableHeight(900);
             s.mount(v::ZStack({v::Shape::rectangle().fill(back),
-                               v::View(StartSheetView(s.shared(), s.geometry)).padding(30)}),
+                               (c.view ? c.view(s) : v::View(StartSheetView(s.shared(), s.geometry))).padding(30)}),
                     {StartSheetView::width + 60, 1400}, dark);
             s.finish();
             // As tall as the sheet wants, with room round it.
-            const auto sheet = s.driver->frame("start-sheet");
-            s.driver->host().setSize({StartSheetView::width + 60, sheet.height + 60});
+            const auto sheet = s.driver->frame(c.view ? "tab-panel" : "start-sheet");
+            s.driver->host().setSize({sheet.width + 60, sheet.height + 60});
             s.finish();
             s.driver->step(1);
             const auto path = *sheetPictureFolder() / (c.name + (dark ? "-dark" : "-light") + ".png");
