@@ -172,6 +172,7 @@ SurfacePanel::SurfacePanel(std::shared_ptr<desktop::Desktop> desktop, std::share
 }
 
 SurfacePanel::~SurfacePanel() {
+    publication_.cancel();
     if (number_ == 0) return;
     if (events_) events_->removeWindow(number_);
     desktop_->closeWindow(number_);
@@ -262,7 +263,11 @@ bool SurfacePanel::attachBuffer() {
 
 void SurfacePanel::present(const std::vector<views::Rect>& damage) {
     if (!host_ || damage.empty()) return;
-    publishAccessibility();
+    // Animations repaint every frame: their elements are published at most
+    // every tenth of a second, the last state always.
+    if (publishesElements && !publication_.active()) {
+        publication_ = dispatch::RunLoop::main().after(publicationDelay, [this] { publishAccessibility(); });
+    }
     if (!buffer_) return;
     const auto& image = host_->image();
     if (image.pixelWidth() != buffer_->width() || image.pixelHeight() != buffer_->height()) return;
@@ -274,7 +279,7 @@ void SurfacePanel::present(const std::vector<views::Rect>& damage) {
 }
 
 void SurfacePanel::publishAccessibility() {
-    if (number_ == 0 || !host_ || !orderedIn_) return;
+    if (number_ == 0 || !host_ || !orderedIn_ || !publishesElements) return;
     nlohmann::json children = nlohmann::json::array();
     exportAccessibility(views::accessibilityTree(host_->graph().root()), children);
     std::string text = nlohmann::json{{"role", "AXWindow"}, {"children", std::move(children)}}.dump();
@@ -328,6 +333,7 @@ void SurfacePanel::orderOut() {
     orderedIn_ = false;
     if (number_ == 0) return;
     desktop_->orderOut(number_);
+    publication_.cancel();
     // A surface out of sight offers nothing to press.
     if (!published_.empty()) desktop_->publishAccessibility(number_, "");
     published_.clear();

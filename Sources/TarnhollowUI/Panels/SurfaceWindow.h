@@ -95,10 +95,12 @@ public:
     // One event for this window: a left click into a non-key panel that
     // takes the keyboard makes it key first; then the view gets it.
     void sendEvent(const platform::desktop::DesktopEvent& event);
-    // Copies the host's picture into the window (after each repaint) and
-    // publishes its elements while it is ordered in.
+    // Copies the host's picture into the window (after each repaint) and,
+    // a moment later, publishes its elements while it is ordered in.
     void present(const std::vector<platform::views::Rect>& damage);
     void publishAccessibility();
+    // False for a window that publishes its own elements (the main window).
+    bool publishesElements = true;
 
 private:
     bool applyFrame(const Rect& frame);
@@ -117,6 +119,8 @@ private:
     platform::views::ViewHost* host_ = nullptr;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
     std::string published_;
+    platform::dispatch::SourceHandle publication_;
+    static constexpr double publicationDelay = 0.1;
 };
 
 class SurfaceWindow : public std::enable_shared_from_this<SurfaceWindow> {

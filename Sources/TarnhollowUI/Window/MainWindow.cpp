@@ -56,6 +56,7 @@ MainWindow::MainWindow(std::shared_ptr<desktop::Desktop> desktop, std::shared_pt
                        Delegate delegate)
     : desktop_(std::move(desktop)), events_(std::move(events)), delegate_(std::move(delegate)) {
     panel_ = std::make_unique<SurfacePanel>(desktop_, events_);
+    panel_->publishesElements = false;
     panel_->setLevel(0);
     if (panel_->number() != 0) {
         desktop_->setStyle(panel_->number(), desktop::WindowStyle{.kind = desktop::WindowKind::window,
