@@ -7,6 +7,7 @@
 #include "TarnhollowUI/Components/SearchField.h"
 #include "TarnhollowUI/Components/Switch.h"
 #include "TarnhollowUI/Sheet/ScheduledTabView.h"
+#include "TarnhollowUI/Sheet/SheetMenus.h"
 #include "TarnhollowUI/Sheet/SheetPills.h"
 #include "TarnhollowUI/Sheet/StartButton.h"
 #include "TarnhollowUI/Sheet/StayingOpenTray.h"
@@ -173,7 +174,12 @@ View MainPage::body() const {
     } else {
         items.append(ScheduledContent({.flow = flow}));
     }
-    return VStack({.spacing = 12}, items).padding(18);
+    auto model = flow;
+    return VStack({.spacing = 12}, items)
+        .padding(18)
+        .overlayPreferenceValue<DropdownAnchors>([model](const DropdownAnchors::Value& anchors) -> View {
+            return SheetMenuLayer({.flow = model, .anchors = anchors});
+        });
 }
 
 View StartSheetView::body() const {

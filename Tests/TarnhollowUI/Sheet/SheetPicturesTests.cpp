@@ -27,6 +27,8 @@ struct SheetPictureCase {
     std::function<void(SheetScene&)> prepare;
     // The view pictured; the sheet when absent.
     std::function<v::View(SheetScene&)> view = nullptr;
+    // What the person does once the view shows.
+    std::function<void(SheetScene&)> act = nullptr;
 };
 
 void reserveForPicture(SheetScene& s, const std::string& bundleID, const std::string& name, int daysAhead,
@@ -69,6 +71,19 @@ TEST(SheetPictures, TheSheetLightAndDark) {
              s.flow().toggleTab("t2");
          },
          [](SheetScene& s) -> v::View { return TabPanelView(s.shared(), s.geometry); }},
+        {"sheet-menu-duration", false, [](SheetScene& s) { s.sheet().togglePick(SheetScene::notes); }, nullptr,
+         [](SheetScene& s) {
+             s.sheet().toggleMenu(core::StartSheetModel::Menu::duration);
+             s.sheet().highlightMenuItem(2);
+         }},
+        {"sheet-menu-difficulty", false, [](SheetScene& s) { s.sheet().togglePick(SheetScene::notes); }, nullptr,
+         [](SheetScene& s) {
+             s.sheet().toggleMenu(core::StartSheetModel::Menu::difficulty);
+             s.redraw();
+             s.sheet().highlightMenuItem(2);
+             s.redraw();
+             s.advance(0.3);
+         }},
     };
     for (const auto& c : cases) {
         for (const bool dark : {false, true}) {
@@ -84,6 +99,10 @@ TEST(SheetPictures, TheSheetLightAndDark) {
             const auto sheet = s.driver->frame(c.view ? "tab-panel" : "start-sheet");
             s.driver->host().setSize({sheet.width + 60, sheet.height + 60});
             s.finish();
+            if (c.act) {
+                c.act(s);
+                s.finish();
+            }
             s.driver->step(1);
             const auto path = *sheetPictureFolder() / (c.name + (dark ? "-dark" : "-light") + ".png");
             ASSERT_TRUE(s.driver->writePNG(path.string())) << path;
