@@ -8,6 +8,7 @@
 #include "TarnhollowUI/Session/HeadsUpCard.h"
 #include "TarnhollowUI/Session/SessionMenuView.h"
 #include "TarnhollowUI/Session/SummaryCard.h"
+#include "TarnhollowUI/Sheet/PermissionViews.h"
 #include "TarnhollowUI/Sheet/StartSheetView.h"
 #include "TarnhollowUI/Sheet/TabPanelView.h"
 
@@ -28,6 +29,8 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow) {
     views[SurfaceID::headsUp] = [flow] { return HeadsUpCard(flow); };
     views[SurfaceID::sheet] = [flow] { return views::View(StartSheetView(flow, nullptr)); };
     views[SurfaceID::tabs] = [flow] { return views::View(TabPanelView(flow, nullptr)); };
+    views[SurfaceID::permission] = [flow] { return views::View(PermissionView(flow)); };
+    views[SurfaceID::preflight] = [flow] { return views::View(PreflightView(flow)); };
     return views;
 }
 
