@@ -10,6 +10,7 @@
 
 #include "TarnhollowCore/Flow/ReservationCenter.h"
 #include "TarnhollowUI/Sheet/SheetViewFixture.h"
+#include "TarnhollowUI/Sheet/PermissionViews.h"
 #include "TarnhollowUI/Sheet/TabPanelView.h"
 
 namespace tarnhollow::ui::uitest {
@@ -29,6 +30,7 @@ struct SheetPictureCase {
     std::function<v::View(SheetScene&)> view = nullptr;
     // What the person does once the view shows.
     std::function<void(SheetScene&)> act = nullptr;
+    std::string frameOf = "start-sheet";
 };
 
 void reserveForPicture(SheetScene& s, const std::string& bundleID, const std::string& name, int daysAhead,
@@ -70,7 +72,24 @@ TEST(SheetPictures, TheSheetLightAndDark) {
              s.sheet().togglePanel(SheetScene::chrome7);
              s.flow().toggleTab("t2");
          },
-         [](SheetScene& s) -> v::View { return TabPanelView(s.shared(), s.geometry); }},
+         [](SheetScene& s) -> v::View { return TabPanelView(s.shared(), s.geometry); }, nullptr, "tab-panel"},
+        {"sheet-permission", false,
+         [](SheetScene& s) {
+             s.f.permissions->states["com.google.Chrome"] = core::BrowserAccess::notDetermined;
+             s.sheet().togglePick(SheetScene::chrome7);
+             s.flow().start();
+             s.redraw();
+         },
+         [](SheetScene& s) -> v::View { return PermissionView(s.shared()); }, nullptr, "permission"},
+        {"sheet-preflight", false,
+         [](SheetScene& s) {
+             s.f.preflight->found = {
+                 core::PreflightIssue::runningTwice({"com.google.Chrome", "Chrome", "Google Chrome"}, 4242)};
+             s.sheet().togglePick(SheetScene::chrome7);
+             s.flow().start();
+             s.redraw();
+         },
+         [](SheetScene& s) -> v::View { return PreflightView(s.shared()); }, nullptr, "preflight"},
         {"sheet-menu-duration", false, [](SheetScene& s) { s.sheet().togglePick(SheetScene::notes); }, nullptr,
          [](SheetScene& s) {
              s.sheet().toggleMenu(core::StartSheetModel::Menu::duration);
@@ -96,7 +115,7 @@ TEST(SheetPictures, TheSheetLightAndDark) {
                     {StartSheetView::width + 60, 1400}, dark);
             s.finish();
             // As tall as the sheet wants, with room round it.
-            const auto sheet = s.driver->frame(c.view ? "tab-panel" : "start-sheet");
+            const auto sheet = s.driver->frame(c.frameOf);
             s.driver->host().setSize({sheet.width + 60, sheet.height + 60});
             s.finish();
             if (c.act) {
