@@ -7,6 +7,7 @@
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Components/PillSegmented.h"
 #include "TarnhollowUI/Components/Switch.h"
+#include "TarnhollowUI/Sheet/DurationWheel.h"
 #include "TarnhollowUI/Sheet/StartButton.h"
 #include "TarnhollowUI/Theme/Motion.h"
 #include "TarnhollowUI/Theme/Surface.h"
@@ -188,6 +189,10 @@ View DropdownMenu::body() const {
     }
 
     const auto follow = [card](std::optional<int> from, std::optional<int> to) { followHighlight(card, from, to); };
+    if (menu == Menu::duration && wheelOpen) {
+        rows.append(View(DurationWheel({.flow = flow}))
+                        .transition(Transition::opacity().combined(Transition::move(Edge::bottom))));
+    }
     View column = VStack({.spacing = 0}, rows)
                       .padding(5)
                       .animation(reduce ? Animation::easeInOut(0.15) : Animation::spring(0.32, 0.85), wheelOpen)

@@ -4,6 +4,7 @@
 // highlighted difficulty with its delays.
 #include <gtest/gtest.h>
 
+#include "TarnhollowUI/Sheet/DurationWheel.h"
 #include "TarnhollowUI/Sheet/SheetMenus.h"
 #include "TarnhollowUI/Sheet/SheetViewFixture.h"
 
@@ -86,6 +87,55 @@ TEST(SheetMenus, TheExplanationCardFollowsTheHighlightedDifficulty) {
     s.advance(0.3);
     s.finish();
     EXPECT_FALSE(s.has("difficulty-explanation"));
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui::uitest
+
+namespace tarnhollow::ui::uitest {
+namespace {
+
+TEST(DurationWheelRules, TrackpadPullStepsByHalfRowsAndClicksByRows) {
+    using D = WheelColumn::Drift;
+    const struct {
+        D from;
+        double delta;
+        D to;
+    } cases[] = {{{3, 0}, -14, {3, -9}},  {{3, 0}, -15, {4, 9}},   {{3, 0}, -75, {6, 9}},
+                 {{0, 0}, 40, {0, 9}},    {{11, 0}, -40, {11, -9}}, {{3, 5}, 12, {2, -9}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(WheelColumn::scrolled(c.from, c.delta, 12), c.to) << c.from.index << " " << c.delta;
+    }
+    EXPECT_EQ(WheelColumn::clickStep(15), -1);
+    EXPECT_EQ(WheelColumn::clickStep(45), 0);
+    EXPECT_EQ(WheelColumn::clickStep(75), 1);
+    EXPECT_EQ(WheelColumn::clickStep(90), 2) << "the bottom edge rounds away from the middle";
+}
+
+TEST(DurationWheelView, CustomOpensTheWheelWhichDialsAndSets) {
+    SheetScene s;
+    s.show();
+    s.click("duration-menu");
+    s.finish();
+    s.click("duration-3");
+    s.finish();
+    ASSERT_TRUE(s.has("custom-wheels")) << s.text();
+    EXPECT_TRUE(s.sheet().menu().has_value());
+    EXPECT_EQ(s.sheet().wheelMinutes(), 25);
+    const auto minutes = s.driver->frame("wheel-Minutes");
+    s.driver->scroll(v::Point{minutes.midX(), minutes.midY()}, v::Point{0, -1}, false);
+    s.redraw();
+    EXPECT_EQ(s.sheet().wheelMinutes(), 30) << "a notch steps one row";
+    s.driver->click(v::Point{minutes.midX(), minutes.minY() + 10});
+    s.redraw();
+    EXPECT_EQ(s.sheet().wheelMinutes(), 25) << "a click on the upper row steps back";
+    s.finish();
+    EXPECT_NE(s.driver->element("custom-set").dump().find("Set 25 min"), std::string::npos);
+    s.driver->press("custom-set");
+    s.redraw();
+    EXPECT_EQ(s.sheet().durationIndex(), 3);
+    EXPECT_EQ(s.sheet().minutes(), std::optional<std::int64_t>(25));
+    EXPECT_FALSE(s.sheet().menu().has_value());
 }
 
 }  // namespace

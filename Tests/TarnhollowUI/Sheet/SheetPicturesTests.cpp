@@ -95,6 +95,13 @@ TEST(SheetPictures, TheSheetLightAndDark) {
              s.sheet().toggleMenu(core::StartSheetModel::Menu::duration);
              s.sheet().highlightMenuItem(2);
          }},
+        {"sheet-wheel", false, [](SheetScene& s) { s.sheet().togglePick(SheetScene::notes); }, nullptr,
+         [](SheetScene& s) {
+             s.sheet().toggleMenu(core::StartSheetModel::Menu::duration);
+             s.redraw();
+             s.flow().chooseMenuItem(3);
+             s.sheet().setWheel(1, 15);
+         }},
         {"sheet-menu-difficulty", false, [](SheetScene& s) { s.sheet().togglePick(SheetScene::notes); }, nullptr,
          [](SheetScene& s) {
              s.sheet().toggleMenu(core::StartSheetModel::Menu::difficulty);

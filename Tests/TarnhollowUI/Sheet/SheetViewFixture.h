@@ -25,9 +25,9 @@ struct SheetScene : SessionScene {
             f.catalog->catalog.apps.push_back(
                 core::AppItem{"com.example.App" + n, "App " + n, 1, std::nullopt, 1000 + i});
         }
+        // Clock times as a person reads them.
+        f.wall = core::WallClock::fixed("en_US", "UTC");
         if (calendar) {
-            // Clock times as a person reads them.
-            f.wall = core::WallClock::fixed("en_US", "UTC");
             f.flow = core::AppFlow::create(
                 f.services(), [this](const std::string& line) { f.logLines.push_back(line); },
                 core::AppFlow::Neighbours{nullptr, f.updates, f.usage, nullptr, f.account});
