@@ -263,6 +263,8 @@ const std::map<std::string, Design, std::less<>>& designs() {
             pen.closeSubpath();
             d["pencil"] = {stroke(pen), stroke(segment({13.8, 6.7}, {17.3, 10.2}))};
         }
+        d["rectangle.stack"] = {stroke(Path::roundedRect(Rect::make(4, 8.5, 16, 11.5), 2.5, CornerStyle::continuous)),
+                                stroke(segment({6.5, 5}, {17.5, 5}))};
         d["macwindow"] = {stroke(Path::roundedRect(Rect::make(3, 4.5, 18, 15), 3, CornerStyle::continuous)),
                           stroke(segment({3.5, 9}, {20.5, 9}))};
         {

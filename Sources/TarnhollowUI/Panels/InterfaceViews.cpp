@@ -8,6 +8,7 @@
 #include "TarnhollowUI/Session/HeadsUpCard.h"
 #include "TarnhollowUI/Session/SessionMenuView.h"
 #include "TarnhollowUI/Session/SummaryCard.h"
+#include "TarnhollowUI/Sheet/HoverPreviewView.h"
 #include "TarnhollowUI/Sheet/PermissionViews.h"
 #include "TarnhollowUI/Sheet/StartSheetView.h"
 #include "TarnhollowUI/Sheet/TabPanelView.h"
@@ -31,6 +32,11 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow) {
     views[SurfaceID::tabs] = [flow] { return views::View(TabPanelView(flow, nullptr)); };
     views[SurfaceID::permission] = [flow] { return views::View(PermissionView(flow)); };
     views[SurfaceID::preflight] = [flow] { return views::View(PreflightView(flow)); };
+    views[SurfaceID::hover] = [flow] {
+        return views::View(HoverPreviewHost(flow, [](const HoverPreview& preview) {
+            return views::View(HoverPreviewView(preview));
+        }));
+    };
     return views;
 }
 

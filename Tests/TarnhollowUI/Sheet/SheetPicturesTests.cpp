@@ -5,11 +5,13 @@
 // otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "TarnhollowCore/Flow/ReservationCenter.h"
 #include "TarnhollowUI/Sheet/SheetViewFixture.h"
+#include "TarnhollowUI/Sheet/HoverPreviewView.h"
 #include "TarnhollowUI/Sheet/PermissionViews.h"
 #include "TarnhollowUI/Sheet/TabPanelView.h"
 
@@ -90,6 +92,14 @@ TEST(SheetPictures, TheSheetLightAndDark) {
              s.redraw();
          },
          [](SheetScene& s) -> v::View { return PreflightView(s.shared()); }, nullptr, "preflight"},
+        {"sheet-hover", false, [](SheetScene&) {},
+         [](SheetScene& s) -> v::View {
+             const auto rows = s.sheet().rows();
+             const auto row = *std::find_if(rows.begin(), rows.end(),
+                                            [](const core::TargetRow& r) { return r.id() == SheetScene::chrome7; });
+             return HoverPreviewView(hoverPreview(row, row.window()->tabs[1], true, true, nullptr));
+         },
+         nullptr, "hover-card"},
         {"sheet-menu-duration", false, [](SheetScene& s) { s.sheet().togglePick(SheetScene::notes); }, nullptr,
          [](SheetScene& s) {
              s.sheet().toggleMenu(core::StartSheetModel::Menu::duration);
