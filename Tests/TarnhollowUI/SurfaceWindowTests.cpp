@@ -6,6 +6,8 @@
 #include <cmath>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "PanelDesktopFixture.h"
 
 namespace tarnhollow::ui::uitest {
@@ -310,6 +312,50 @@ TEST(SurfaceEase, FollowsTheGlideCurve) {
     EXPECT_NEAR(SurfaceWindow::ease(1), 1, 1e-9);
     EXPECT_NEAR(SurfaceWindow::ease(0.25), 0.73, 0.01);
     EXPECT_NEAR(SurfaceWindow::ease(0.5), 0.94, 0.01);
+}
+
+// A labelled element of a fractional height, both following one value.
+struct PublishedLabel final : v::ComponentOf<PublishedLabel> {
+    explicit PublishedLabel(std::shared_ptr<platform::foundation::ObservedValue<std::string>> text)
+        : text(std::move(text)) {}
+    std::shared_ptr<platform::foundation::ObservedValue<std::string>> text;
+    v::View body() const override {
+        const auto shown = text->get();
+        return v::Text(shown)
+            .frame({.width = 200, .height = 40.2 + 10.0 * static_cast<double>(shown.size())})
+            .accessibilityIdentifier("published-label")
+            .accessibilityAddTraits(v::traitButton)
+            .accessibilityAction([] {});
+    }
+};
+
+TEST_F(SurfaceWindowTest, AShownSurfacePublishesItsElementsAsItGrowsAndWithdrawsThemWhenHidden) {
+    desk->setPermission(::getpid(), desktop::Permission::accessibility, desktop::PermissionState::granted);
+    auto text = std::make_shared<platform::foundation::ObservedValue<std::string>>("A");
+    auto window = SurfaceWindow::make(desk, events, PublishedLabel(text), false);
+    settle();
+    auto published = [&]() -> std::string {
+        auto tree = nlohmann::json::parse(*desk->readAccessibility(::getpid()));
+        for (const auto& entry : tree["windows"]) {
+            if (entry["window"] == window->panel().number()) return entry["tree"].dump();
+        }
+        return {};
+    };
+    EXPECT_EQ(published(), "") << "nothing is published before the surface shows";
+    window->place({900, 1000, SurfaceEdge::right});
+    window->show(false);
+    advance(1);
+    EXPECT_NE(published().find("\"label\":\"A\""), std::string::npos) << published();
+    // Growing to another fractional height (half a pixel rounds up in the
+    // picture) still reaches the desktop.
+    text->set("BCD");
+    settle();
+    advance(0.1);
+    EXPECT_DOUBLE_EQ(window->panel().frame().height, 70.2);
+    EXPECT_NE(published().find("\"label\":\"BCD\""), std::string::npos) << published();
+    window->hide();
+    advance(1);
+    EXPECT_EQ(published(), "");
 }
 
 }  // namespace

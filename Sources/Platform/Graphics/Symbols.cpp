@@ -1,5 +1,6 @@
 #include "Platform/Graphics/Symbols.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -261,6 +262,29 @@ const std::map<std::string, Design, std::less<>>& designs() {
             Path pen = lines({{4, 20}, {5, 15.5}, {15.8, 4.7}, {19.3, 8.2}, {8.5, 19}});
             pen.closeSubpath();
             d["pencil"] = {stroke(pen), stroke(segment({13.8, 6.7}, {17.3, 10.2}))};
+        }
+        d["rectangle.stack"] = {stroke(Path::roundedRect(Rect::make(4, 8.5, 16, 11.5), 2.5, CornerStyle::continuous)),
+                                stroke(segment({6.5, 5}, {17.5, 5}))};
+        d["macwindow"] = {stroke(Path::roundedRect(Rect::make(3, 4.5, 18, 15), 3, CornerStyle::continuous)),
+                          stroke(segment({3.5, 9}, {20.5, 9}))};
+        {
+            // Eight square teeth round a ring, with the hub left open.
+            Path gear;
+            constexpr int teeth = 8;
+            for (int i = 0; i < 2 * teeth; ++i) {
+                const double a0 = (i - 0.5) * pi / teeth, a1 = (i + 0.5) * pi / teeth;
+                const double r = i % 2 == 0 ? 9.5 : 7.2;
+                const Point p0{12 + r * std::cos(a0), 12 + r * std::sin(a0)};
+                const Point p1{12 + r * std::cos(a1), 12 + r * std::sin(a1)};
+                if (i == 0) {
+                    gear.moveTo(p0);
+                } else {
+                    gear.lineTo(p0);
+                }
+                gear.lineTo(p1);
+            }
+            gear.closeSubpath();
+            d["gearshape"] = {stroke(gear), stroke(circle({12, 12}, 3))};
         }
         return d;
     }());

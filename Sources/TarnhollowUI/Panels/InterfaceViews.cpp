@@ -13,6 +13,10 @@
 #include "TarnhollowUI/Feedback/FeedbackView.h"
 #include "TarnhollowUI/Update/UpdateLines.h"
 #include "TarnhollowUI/Update/UpdateWindowView.h"
+#include "TarnhollowUI/Sheet/HoverPreviewView.h"
+#include "TarnhollowUI/Sheet/PermissionViews.h"
+#include "TarnhollowUI/Sheet/StartSheetView.h"
+#include "TarnhollowUI/Sheet/TabPanelView.h"
 
 namespace tarnhollow::ui {
 
@@ -43,6 +47,15 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow,
     views[SurfaceID::update] = [flow] { return views::View(UpdateWindowView(flow)); };
     views[SurfaceID::feedback] = [flow] { return views::View(FeedbackView(flow)); };
     views[SurfaceID::account] = [flow, account] { return views::View(AccountView(flow, account)); };
+    views[SurfaceID::sheet] = [flow] { return views::View(StartSheetView(flow, nullptr)); };
+    views[SurfaceID::tabs] = [flow] { return views::View(TabPanelView(flow, nullptr)); };
+    views[SurfaceID::permission] = [flow] { return views::View(PermissionView(flow)); };
+    views[SurfaceID::preflight] = [flow] { return views::View(PreflightView(flow)); };
+    views[SurfaceID::hover] = [flow] {
+        return views::View(HoverPreviewHost(flow, [](const HoverPreview& preview) {
+            return views::View(HoverPreviewView(preview));
+        }));
+    };
     return views;
 }
 

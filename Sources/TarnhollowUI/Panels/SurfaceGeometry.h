@@ -6,6 +6,8 @@
 // unchanged value wakes nobody. Main thread only.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -38,6 +40,18 @@ public:
     void setTrayHeight(double height) { set(trayHeight_, height, "trayHeight"); }
     double availableHeight() const { return read(availableHeight_, "availableHeight"); }
     void setAvailableHeight(double height) { set(availableHeight_, height, "availableHeight"); }
+
+    // The tallest the start sheet's target list may grow: the room under the
+    // icon less the sheet's other parts (428 pt) and, while it shows, the
+    // tray with its 12-pt gap; never above 300 nor below 150, and 300 when
+    // the room is not a number.
+    static double listMaxHeight(double available, double tray) {
+        double room = available - 428;
+        if (tray > 0) room -= 12 + tray;
+        if (std::isnan(room)) return 300;
+        return std::max(std::min(room, 300.0), 150.0);
+    }
+    double listMaxHeight() const { return listMaxHeight(availableHeight(), trayHeight()); }
 
 private:
     std::map<std::string, double> rowTops_;

@@ -40,6 +40,8 @@ views::View surfaceView(SurfaceID id, const std::shared_ptr<core::AppFlow>& flow
         case SurfaceID::feedback: return FeedbackHost(flow, std::move(content));
         case SurfaceID::account: return AccountHost(flow, std::move(content));
         case SurfaceID::hover:
+            // A given view is the host itself (it makes the card of each preview).
+            if (given != made.end() && given->second) return content();
             return HoverPreviewHost(flow, [content = std::move(content)](const HoverPreview&) { return content(); });
         default: return content();
     }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Views/Accessibility.h"
 #include "Platform/Views/DisplayOptions.h"
+#include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Panels/UILog.h"
 #include "TarnhollowUI/Theme/Palette.h"
 
@@ -169,6 +172,7 @@ SurfacePanel::SurfacePanel(std::shared_ptr<desktop::Desktop> desktop, std::share
 }
 
 SurfacePanel::~SurfacePanel() {
+    publication_.cancel();
     if (number_ == 0) return;
     if (events_) events_->removeWindow(number_);
     desktop_->closeWindow(number_);
@@ -242,9 +246,10 @@ bool SurfacePanel::applyFrame(const Rect& frame) {
 
 bool SurfacePanel::attachBuffer() {
     buffer_.reset();
-    const double scale = host_->scale();
-    const int width = static_cast<int>(std::lround(frame_.width * scale));
-    const int height = static_cast<int>(std::lround(frame_.height * scale));
+    // The host's picture is copied in whole, so the buffer takes its pixel
+    // size (a fractional frame rounds up there, never to the nearest pixel).
+    const int width = host_->image().pixelWidth();
+    const int height = host_->image().pixelHeight();
     if (width <= 0 || height <= 0) return false;
     auto buffer = desktop::PixelBuffer::make(width, height);
     if (!buffer) return false;
@@ -257,7 +262,13 @@ bool SurfacePanel::attachBuffer() {
 }
 
 void SurfacePanel::present(const std::vector<views::Rect>& damage) {
-    if (!buffer_ || !host_ || damage.empty()) return;
+    if (!host_ || damage.empty()) return;
+    // Animations repaint every frame: their elements are published at most
+    // every tenth of a second, the last state always.
+    if (publishesElements && !publication_.active()) {
+        publication_ = dispatch::RunLoop::main().after(publicationDelay, [this] { publishAccessibility(); });
+    }
+    if (!buffer_) return;
     const auto& image = host_->image();
     if (image.pixelWidth() != buffer_->width() || image.pixelHeight() != buffer_->height()) return;
     buffer_->copyFrom(image.data(), image.stride());
@@ -265,6 +276,18 @@ void SurfacePanel::present(const std::vector<views::Rect>& damage) {
     rects.reserve(damage.size());
     for (const auto& r : damage) rects.push_back({r.x, r.y, r.width, r.height});
     desktop_->damage(number_, rects);
+}
+
+void SurfacePanel::publishAccessibility() {
+    if (number_ == 0 || !host_ || !orderedIn_ || !publishesElements) return;
+    nlohmann::json children = nlohmann::json::array();
+    exportAccessibility(views::accessibilityTree(host_->graph().root()), children);
+    nlohmann::json window{{"role", "AXWindow"}, {"children", std::move(children)}};
+    if (!accessibilityIdentifier.empty()) window["identifier"] = accessibilityIdentifier;
+    std::string text = window.dump();
+    if (text == published_) return;
+    published_ = std::move(text);
+    desktop_->publishAccessibility(number_, published_);
 }
 
 void SurfacePanel::setFrame(const Rect& frame, bool display) {
@@ -305,11 +328,17 @@ void SurfacePanel::setAlpha(double alpha) {
 void SurfacePanel::orderFront() {
     orderedIn_ = true;
     if (number_ != 0) desktop_->orderFront(number_);
+    publishAccessibility();
 }
 
 void SurfacePanel::orderOut() {
     orderedIn_ = false;
-    if (number_ != 0) desktop_->orderOut(number_);
+    if (number_ == 0) return;
+    desktop_->orderOut(number_);
+    publication_.cancel();
+    // A surface out of sight offers nothing to press.
+    if (!published_.empty()) desktop_->publishAccessibility(number_, "");
+    published_.clear();
 }
 
 bool SurfacePanel::isKey() const { return number_ != 0 && desktop_->keyWindow() == number_; }
@@ -336,7 +365,8 @@ void SurfacePanel::sendEvent(const desktop::DesktopEvent& event) {
         case EventType::accessibilityPress: {
             auto& graph = host_->graph();
             if (graph.needsUpdate()) graph.update();
-            PublishedAccessibility::press(views::accessibilityTree(graph.root()), event.identifier);
+            const auto tree = views::accessibilityTree(graph.root());
+            if (const auto* node = pressableElement(tree, event.identifier)) node->defaultAction();
             break;
         }
         case EventType::keyDown: {
@@ -388,10 +418,7 @@ std::shared_ptr<SurfaceWindow> SurfaceWindow::make(std::shared_ptr<desktop::Desk
     }
     std::weak_ptr<SurfaceWindow> weak = window;
     window->host_->onDamage = [weak](const std::vector<views::Rect>& damage) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->panel_->present(damage);
-        self->publishAccessibility();
+        if (auto self = weak.lock()) self->panel_->present(damage);
     };
     auto& graph = window->host_->graph();
     graph.onUpdated = [weak, repaint = std::move(graph.onUpdated)] {
@@ -403,8 +430,7 @@ std::shared_ptr<SurfaceWindow> SurfaceWindow::make(std::shared_ptr<desktop::Desk
 
 SurfaceWindow::SurfaceWindow(std::shared_ptr<desktop::Desktop> desktop, std::shared_ptr<AppEvents> events,
                              bool fillsScreen)
-    : desktop_(desktop), panel_(std::make_unique<SurfacePanel>(std::move(desktop), std::move(events))),
-      fillsScreen_(fillsScreen) {}
+    : panel_(std::make_unique<SurfacePanel>(std::move(desktop), std::move(events))), fillsScreen_(fillsScreen) {}
 
 SurfaceWindow::~SurfaceWindow() {
     glide_.cancel();
@@ -509,20 +535,9 @@ void SurfaceWindow::show(bool key) {
     startGlide({generation_, uptime(), duration, start, offset});
 }
 
-void SurfaceWindow::publishAccessibility() {
-    if (!desktop_ || accessibilityIdentifier.empty()) return;
-    if (!visible_) {
-        published_.withdraw(*desktop_, panel_->number());
-        return;
-    }
-    published_.publish(*desktop_, panel_->number(), views::accessibilityTree(host_->graph().root()),
-                       accessibilityIdentifier, "Tarnhollow");
-}
-
 void SurfaceWindow::hide() {
     if (!visible_) return;
     visible_ = false;
-    publishAccessibility();
     const std::uint64_t generation = ++generation_;
     glide_.cancel();
     glide_ = {};

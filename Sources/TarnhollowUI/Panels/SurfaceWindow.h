@@ -23,7 +23,6 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Views/ViewHost.h"
 #include "TarnhollowUI/Panels/AppEvents.h"
-#include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Panels/SurfaceFrames.h"
 #include "TarnhollowUI/Panels/SurfaceLayout.h"
 
@@ -96,8 +95,14 @@ public:
     // One event for this window: a left click into a non-key panel that
     // takes the keyboard makes it key first; then the view gets it.
     void sendEvent(const platform::desktop::DesktopEvent& event);
-    // Copies the host's picture into the window (after each repaint).
+    // Copies the host's picture into the window (after each repaint) and,
+    // a moment later, publishes its elements while it is ordered in.
     void present(const std::vector<platform::views::Rect>& damage);
+    void publishAccessibility();
+    // False for a window that publishes its own elements (the main window).
+    bool publishesElements = true;
+    // The name the window's elements are published under ("surface-sheet" …).
+    std::string accessibilityIdentifier;
 
 private:
     bool applyFrame(const Rect& frame);
@@ -115,6 +120,9 @@ private:
     bool orderedIn_ = false;
     platform::views::ViewHost* host_ = nullptr;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
+    std::string published_;
+    platform::dispatch::SourceHandle publication_;
+    static constexpr double publicationDelay = 0.1;
 };
 
 class SurfaceWindow : public std::enable_shared_from_this<SurfaceWindow> {
@@ -142,9 +150,6 @@ public:
     bool animatesMoves = false;
     bool fillsScreen() const { return fillsScreen_; }
     Size screenSize;
-    // The name the surface's elements are published under to the desktop's
-    // accessibility while it is on screen; none published while empty.
-    std::string accessibilityIdentifier;
 
     // The content size the surface is given: `screenSize` for a full-screen
     // surface, else the view's fitting size; each side clamped to 0…16000,
@@ -180,10 +185,8 @@ private:
     void fade(double to, double length, std::function<void()> completion);
     void finishFade();
     void contentUpdated();
-    void publishAccessibility();
     static double uptime();
 
-    std::shared_ptr<platform::desktop::Desktop> desktop_;
     std::unique_ptr<SurfacePanel> panel_;
     std::unique_ptr<platform::views::ViewHost> host_;
     bool visible_ = false;
@@ -193,7 +196,6 @@ private:
     platform::dispatch::SourceHandle glide_;
     struct Fade;
     std::shared_ptr<Fade> fade_;
-    PublishedAccessibility published_;
 };
 
 }  // namespace tarnhollow::ui

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Views/Accessibility.h"
-#include "Platform/Views/Views.h"
 #include "TarnhollowUI/Panels/PublishedAccessibility.h"
+#include "Platform/Views/Views.h"
 #include "TarnhollowUI/Panels/UILog.h"
 #include "TarnhollowUI/Theme/Palette.h"
 
@@ -56,6 +56,7 @@ MainWindow::MainWindow(std::shared_ptr<desktop::Desktop> desktop, std::shared_pt
                        Delegate delegate)
     : desktop_(std::move(desktop)), events_(std::move(events)), delegate_(std::move(delegate)) {
     panel_ = std::make_unique<SurfacePanel>(desktop_, events_);
+    panel_->publishesElements = false;
     panel_->setLevel(0);
     if (panel_->number() != 0) {
         desktop_->setStyle(panel_->number(), desktop::WindowStyle{.kind = desktop::WindowKind::window,
@@ -225,14 +226,34 @@ void MainWindow::sendEvent(const desktop::DesktopEvent& event) {
             panel_->sendEvent(event);
             return;
         }
+        case EventType::accessibilityPress: pressElement(event.identifier); return;
         default: panel_->sendEvent(event); return;
     }
 }
 
+bool MainWindow::pressElement(const std::string& identifier) {
+    auto& graph = host_->graph();
+    if (graph.needsUpdate()) graph.update();
+    const auto tree = views::accessibilityTree(graph.root());
+    const auto* node = pressableElement(tree, identifier);
+    if (!node) return false;
+    node->defaultAction();
+    return true;
+}
+
 void MainWindow::publishAccessibility() {
-    if (!desktop_) return;
-    published_.publish(*desktop_, panel_->number(), views::accessibilityTree(host_->graph().root()), "main-window",
-                       "Tarnhollow");
+    if (panel_->number() == 0) return;
+    const auto tree = views::accessibilityTree(host_->graph().root());
+    nlohmann::json children = nlohmann::json::array();
+    exportAccessibility(tree, children);
+    nlohmann::json window{{"role", "AXWindow"},
+                          {"identifier", "main-window"},
+                          {"label", "Tarnhollow"},
+                          {"children", std::move(children)}};
+    std::string text = window.dump();
+    if (text == published_) return;
+    published_ = std::move(text);
+    desktop_->publishAccessibility(panel_->number(), published_);
 }
 
 }  // namespace tarnhollow::ui

@@ -58,10 +58,10 @@ protected:
     }
     // Presses the primary button of the card showing `step`.
     void next(const std::string& step) {
-        const std::string surface = showingStep(step);
-        ASSERT_FALSE(surface.empty()) << "no card of " << step;
         // A surface takes presses once its entrance has settled.
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const std::string surface = showingStep(step);
+        ASSERT_FALSE(surface.empty()) << "no card of " << step;
         click(surface, "tour-next");
     }
     // Whether any step of the tour shows.
