@@ -40,6 +40,18 @@ const char* const sheetScenario = R"({
   "running": [{"bundleID": "com.example.notes"}, {"bundleID": "com.example.mail"}]
 })";
 
+// The same desktop with Safari showing one window of two tabs.
+const char* const sheetBrowserScenario = R"({
+  "installed": [
+    {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
+     "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]},
+    {"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"}],
+  "running": [{"bundleID": "com.example.notes"},
+              {"bundleID": "com.apple.Safari", "browser": {"windows": [
+                  {"tabs": [{"url": "https://mail.example.net/inbox", "title": "Inbox"},
+                            {"url": "https://news.example.org/", "title": "News"}]}]}}]
+})";
+
 // A person who has seen the tour and answered the usage-count question.
 std::string sheetReturningUser() {
     core::Preferences preferences;
@@ -52,10 +64,11 @@ std::string sheetReturningUser() {
 
 class SheetEndToEnd : public ::testing::Test {
 protected:
+    virtual const char* scenario() const { return sheetScenario; }
     void SetUp() override {
         std::filesystem::create_directories(home.path() / ".config" / "Tarnhollow");
         std::ofstream(home.path() / ".config" / "Tarnhollow" / "preferences.json") << sheetReturningUser();
-        auto started = testing::serveScenario(folder.path(), sheetScenario);
+        auto started = testing::serveScenario(folder.path(), scenario());
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         desk = desktop::makeDesktopClient(
@@ -100,9 +113,11 @@ protected:
         }
     }
 
+    // An identifier ending in "*" matches every identifier it begins.
     static const json* findIn(const json& node, const std::string& id) {
         if (!node.is_object()) return nullptr;
-        if (node.value("identifier", "") == id) return &node;
+        const auto own = node.value("identifier", "");
+        if (own == id || (id.ends_with('*') && own.starts_with(id.substr(0, id.size() - 1)))) return &node;
         auto children = node.find("children");
         if (children == node.end() || !children->is_array()) return nullptr;
         for (const auto& child : *children) {
@@ -219,6 +234,31 @@ TEST_F(SheetEndToEnd, TheIconOpensTheSheetAPickStartsASessionAndTheMenuEndsIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     click("end-now");
     EXPECT_TRUE(waitHidden("com.example.mail", false)) << "Mail stayed hidden after the session ended";
+    if (HasFailure()) showLog();
+}
+
+class SheetBrowserEndToEnd : public SheetEndToEnd {
+protected:
+    const char* scenario() const override { return sheetBrowserScenario; }
+};
+
+TEST_F(SheetBrowserEndToEnd, ABrowserRowOpensItsTabPanelWhichDoneCloses) {
+    const std::string icon = "tarnhollow-status-item";
+    launch();
+    ASSERT_TRUE(waitFor(icon)) << "no menu-bar icon";
+    click(icon);
+    ASSERT_TRUE(waitFor("start-sheet")) << "the sheet did not open";
+    // A window row when Safari's tabs can be read, else the whole browser's row.
+    ASSERT_TRUE(waitFor("target-*", "Safari")) << "no row for Safari";
+    const std::string row = element("target-w:com.apple.Safari*") ? "target-w:com.apple.Safari*" : "target-b:com.apple.Safari*";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    click(row);
+    ASSERT_TRUE(waitFor("tab-panel", "Safari")) << "the tab panel did not open";
+    EXPECT_TRUE(waitFor("whole-app"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    click("tabs-done");
+    EXPECT_TRUE(waitUntilGone("tab-panel")) << "Done left the tab panel up";
+    EXPECT_TRUE(element("start-sheet").has_value()) << "closing the panel closed the sheet";
     if (HasFailure()) showLog();
 }
 
