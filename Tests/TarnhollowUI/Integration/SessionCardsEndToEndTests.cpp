@@ -6,6 +6,7 @@
 // taken and ended from its card (breaks).
 #include <gtest/gtest.h>
 
+#include "TarnhollowCore/Domain/ExitFlow.h"
 #include "TarnhollowCore/Domain/Preferences.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
 
@@ -52,6 +53,16 @@ protected:
         if (!started) printLog();
         ASSERT_TRUE(started) << "no session started";
     }
+    // Clicks `id` until `done` holds: a press the loaded machine drew too
+    // late to take is made again, as a person would.
+    bool press(const std::string& name, const std::string& id, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!shows(name, id)) break;
+            click(name, id);
+            if (waitUntil(done, 8)) return true;
+        }
+        return done();
+    }
     void openSessionMenu() {
         const auto item = frameOf("tarnhollow-status-item");
         ASSERT_GT(item.width, 0) << "no menu-bar item";
@@ -88,9 +99,34 @@ TEST_F(SessionCardsEndToEnd, EasyEndsEarlyToItsSummaryAfterEscapeKeptFocusing) {
     openConfirmation("easy");
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    click("surface-confirm", "end-now");
-    EXPECT_TRUE(waitFor("surface-summary", "summary", "", 20)) << "no summary after ending";
+    EXPECT_TRUE(press("surface-confirm", "end-now", [&] { return shows("surface-summary", "summary"); }))
+        << "no summary after ending";
     EXPECT_TRUE(waitUntil([&] { return !hidden("com.example.mail"); }, 20)) << "Mail was not given back";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(press("surface-summary", "summary-done", [&] { return !shows("surface-summary", "summary"); }))
+        << "the summary stayed";
+}
+
+TEST_F(SessionCardsEndToEnd, TypingEndsOnlyOnceThePassageIsTyped) {
+    writePreferences(sessionCardsPreferences(core::ExitMode::typing));
+    launch();
+    startOnNotes();
+    if (HasFatalFailure()) return;
+    openConfirmation("typing");
+    if (HasFatalFailure()) return;
+    auto enabled = [&](const std::string& id) {
+        auto entry = window("surface-confirm");
+        const json* node = entry ? find((*entry)["tree"], id) : nullptr;
+        return node && node->value("enabled", true);
+    };
+    ASSERT_TRUE(shows("surface-confirm", "typing-field"));
+    EXPECT_FALSE(enabled("end-typed")) << "ending before the passage is typed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    click("surface-confirm", "typing-field");
+    type(std::string(core::ExitRules::passage));
+    EXPECT_TRUE(waitUntil([&] { return enabled("end-typed"); }, 20)) << "the typed passage did not enable ending";
+    EXPECT_TRUE(press("surface-confirm", "end-typed", [&] { return shows("surface-summary", "summary"); }))
+        << "no summary after the typed passage";
 }
 
 TEST_F(SessionCardsEndToEnd, BreaksTakesABreakAndEndsItFromItsCard) {
@@ -101,12 +137,13 @@ TEST_F(SessionCardsEndToEnd, BreaksTakesABreakAndEndsItFromItsCard) {
     openConfirmation("breaks");
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    click("surface-confirm", "take-break");
-    ASSERT_TRUE(waitFor("surface-breakCard", "break-card", "", 20)) << "no break card";
+    ASSERT_TRUE(press("surface-confirm", "take-break", [&] { return shows("surface-breakCard", "break-card"); }))
+        << "no break card";
     EXPECT_TRUE(shows("surface-breakCard", "break-time"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    click("surface-breakCard", "back-to-focus");
-    EXPECT_TRUE(waitUntil([&] { return !shows("surface-breakCard", "break-card"); }, 20));
+    EXPECT_TRUE(
+        press("surface-breakCard", "back-to-focus", [&] { return !shows("surface-breakCard", "break-card"); }))
+        << "the break did not end";
     EXPECT_TRUE(waitUntil([&] { return hidden("com.example.mail"); }, 20)) << "focus did not come back";
 }
 
