@@ -2,8 +2,9 @@
 // the desktop's input: a session started from the main window, the session
 // menu opened from the menu-bar item with the time left, the exit
 // confirmation of the difficulty (Escape keeps focusing), and then, by
-// difficulty, the session ended early to its summary (easy) or a break
-// taken and ended from its card (breaks).
+// difficulty, the session ended early to its summary (easy), ended once
+// the passage is typed (typing), no way out (impossible), or a break taken
+// and ended from its card (breaks).
 #include <gtest/gtest.h>
 
 #include "TarnhollowCore/Domain/ExitFlow.h"
@@ -127,6 +128,21 @@ TEST_F(SessionCardsEndToEnd, TypingEndsOnlyOnceThePassageIsTyped) {
     EXPECT_TRUE(waitUntil([&] { return enabled("end-typed"); }, 20)) << "the typed passage did not enable ending";
     EXPECT_TRUE(press("surface-confirm", "end-typed", [&] { return shows("surface-summary", "summary"); }))
         << "no summary after the typed passage";
+}
+
+TEST_F(SessionCardsEndToEnd, ImpossibleOffersNoWayOutWhileNothingIsWrong) {
+    writePreferences(sessionCardsPreferences(core::ExitMode::impossible));
+    launch();
+    startOnNotes();
+    if (HasFatalFailure()) return;
+    openConfirmation("impossible");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(shows("surface-confirm", "keep-focusing"));
+    for (const char* way : {"end-now", "end-typed", "take-break", "end-safety"}) {
+        EXPECT_FALSE(shows("surface-confirm", way)) << way;
+    }
+    EXPECT_TRUE(press("surface-confirm", "keep-focusing", [&] { return !shows("surface-confirm", "confirm-impossible"); }));
+    EXPECT_TRUE(hidden("com.example.mail")) << "the session goes on";
 }
 
 TEST_F(SessionCardsEndToEnd, BreaksTakesABreakAndEndsItFromItsCard) {
