@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Views/Accessibility.h"
 #include "TarnhollowUI/Islands/IslandView.h"
-#include "TarnhollowUI/Panels/UILog.h"
+#include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Theme/Palette.h"
 
 namespace tarnhollow::ui {
@@ -38,35 +36,6 @@ dispatch::SerialQueue& islandReadingQueue() {
 }
 
 double loopSeconds() { return dispatch::nanosToSeconds(dispatch::RunLoop::main().now()); }
-
-// The island's accessibility as a reader sees it: named elements with
-// their frames (window coordinates) and actions.
-void exportIslandNode(const views::AccessibilityNode& node, nlohmann::json& into) {
-    if (node.hidden) return;
-    const bool named = !node.identifier.empty() || node.element || !node.label.empty();
-    nlohmann::json own;
-    nlohmann::json& children = named ? own["children"] : into;
-    if (!named && !children.is_array()) children = nlohmann::json::array();
-    for (const auto& child : node.childNodes) exportIslandNode(child, children);
-    if (!named) return;
-    own["role"] = node.role;
-    if (!node.identifier.empty()) own["identifier"] = node.identifier;
-    if (!node.label.empty()) own["label"] = node.label;
-    if (!node.value.empty()) own["value"] = node.value;
-    own["frame"] = {node.frame.x, node.frame.y, node.frame.width, node.frame.height};
-    if (node.defaultAction) own["actions"] = {"AXPress"};
-    if (own["children"].is_null() || own["children"].empty()) own.erase("children");
-    into.push_back(std::move(own));
-}
-
-const views::AccessibilityNode* pressableIslandNode(const views::AccessibilityNode& node, const std::string& id) {
-    if (node.hidden) return nullptr;
-    if (node.identifier == id && node.defaultAction) return &node;
-    for (const auto& child : node.childNodes) {
-        if (const auto* found = pressableIslandNode(child, id)) return found;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -126,6 +95,7 @@ void IslandController::close() {
     fade_.cancel();
     if (panel_) {
         panel_->orderOut();
+        if (environment_.desktop && panel_->number() != 0) published_.withdraw(*environment_.desktop, panel_->number());
         panel_->setContent(nullptr);
         if (environment_.events && panel_->number() != 0) environment_.events->removeWindow(panel_->number());
         panel_.reset();
@@ -139,7 +109,7 @@ void IslandController::handle(const desktop::DesktopEvent& event) {
         auto& graph = host_->graph();
         if (graph.needsUpdate()) graph.update();
         const auto tree = views::accessibilityTree(graph.root());
-        if (const auto* node = pressableIslandNode(tree, event.identifier)) node->defaultAction();
+        PublishedAccessibility::press(tree, event.identifier);
         return;
     }
     panel_->sendEvent(event);
@@ -147,14 +117,8 @@ void IslandController::handle(const desktop::DesktopEvent& event) {
 
 void IslandController::publishAccessibility() {
     if (!environment_.desktop || panel_->number() == 0) return;
-    const auto tree = views::accessibilityTree(host_->graph().root());
-    nlohmann::json children = nlohmann::json::array();
-    exportIslandNode(tree, children);
-    nlohmann::json root{{"role", "AXWindow"}, {"identifier", "island-window"}, {"children", std::move(children)}};
-    std::string text = root.dump();
-    if (text == published_) return;
-    published_ = std::move(text);
-    environment_.desktop->publishAccessibility(panel_->number(), published_);
+    published_.publish(*environment_.desktop, panel_->number(), views::accessibilityTree(host_->graph().root()),
+                       "island-window", "Session island");
 }
 
 void IslandController::update(const IslandWindow& window) {
@@ -232,6 +196,7 @@ void IslandController::show() {
     ++generation_;
     panel_->setAlpha(0);
     panel_->orderFront();
+    publishAccessibility();
     fadeTo(1, 0.18, nullptr);
 }
 
@@ -249,7 +214,10 @@ void IslandController::hide(Date now) {
     fadeTo(0, 0.12, [weak, fading] {
         auto self = weak.lock();
         // A show since the fade began keeps the panel on screen.
-        if (self && !self->closed_ && self->generation_ == fading) self->panel_->orderOut();
+        if (!self || self->closed_ || self->generation_ != fading) return;
+        self->panel_->orderOut();
+        // Off screen, the island answers for no elements.
+        if (self->environment_.desktop) self->published_.withdraw(*self->environment_.desktop, self->panel_->number());
     });
 }
 

@@ -35,6 +35,7 @@
 #include "TarnhollowUI/Islands/IslandPlacement.h"
 #include "TarnhollowUI/Islands/IslandState.h"
 #include "TarnhollowUI/Panels/AppEvents.h"
+#include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Panels/SurfaceWindow.h"
 
 namespace tarnhollow::ui {
@@ -129,7 +130,7 @@ private:
     Date lastAboveCheck_{-1e12};
     std::vector<island_placement::WindowAbove> above_;
     platform::dispatch::SourceHandle fade_;
-    std::string published_;
+    PublishedAccessibility published_;
     int readsStarted_ = 0;
     bool closed_ = false;
 };

@@ -511,6 +511,8 @@ void SurfaceWindow::show(bool key) {
     panel_->setContentSize(fittedSize());
     const Rect target = panel_->anchored(panel_->frame());
     panel_->orderFront();
+    // Shown again with the same content, nothing repaints: publish now.
+    publishAccessibility();
     if (key) panel_->makeKey();
     if (!isSaneWindowFrame(target)) {
         uiLog().error("showed a panel without its entrance: frame " + describe(target));

@@ -147,6 +147,16 @@ TEST(IslandViewTest, ClickingARowShowsThatTabOnce) {
     s.driver().click("island-tab-3");
     s.settle();
     EXPECT_EQ(s.shown, (std::vector<std::int64_t>{3}));
+    // As the desktop delivers it: the move, the press and the release each
+    // on their own turn of the main loop.
+    const auto at = s.driver().frame("island-tab-1").center();
+    s.driver().hover(at);
+    s.driver().settle();
+    s.driver().mouseDown(at);
+    s.driver().settle();
+    s.driver().mouseUp(at);
+    s.driver().settle();
+    EXPECT_EQ(s.shown, (std::vector<std::int64_t>{3, 1}));
     EXPECT_EQ(s.state->island().face(), Face::open) << "a click does not close the island";
 }
 

@@ -174,6 +174,11 @@ TEST_F(SessionIslandsTest, ThePointerOpensTheIslandAndItCollapsesAfterLeaving) {
     EXPECT_EQ(island->state().island().face(), Face::open);
     EXPECT_FALSE(island->panel().ignoresMouse()) << "the panel takes clicks while the pointer is on it";
     run(0.3);
+    // A click on a row reaches the island and asks for that tab.
+    const auto desktopBounds = info(island->panel().number())->bounds;
+    (void)desk->input({.kind = desktop::SyntheticInput::Kind::click, .at = {desktopBounds.x + 246, desktopBounds.y + 65 + 46 * 2 + 23}});
+    run(0.1);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::int64_t>>{{"org.example.browser/1", 2}}));
     moveMouse({500, 600});
     run(1.0 / 60);
     EXPECT_TRUE(island->panel().ignoresMouse());
