@@ -34,6 +34,20 @@ TEST(ScheduleGrid, DrawingOnAnEmptySlotOpensANewReservationThatTheFirstAppCreate
     EXPECT_TRUE(page.d().exists("schedule-block-" + page.model().week().blocks.front().id));
 }
 
+TEST(ScheduleGrid, ThePageIsLaidOutWhenSwitchedTo) {
+    // Opened from Today, as at launch: the page and its grid take their
+    // places (an arriving page once stayed blank until the window resized).
+    WindowFlow w;
+    w.flow->openWindow(core::WindowPage::today);
+    w.settle();
+    WindowMount mount(MainWindowView(w.flow), v::Size{1280, 820});
+    mount.driver.click("window-nav-schedule");
+    w.settle();
+    mount.driver.step(1);
+    EXPECT_GT(mount.driver.frame("schedule-reserve").width, 50);
+    EXPECT_GT(mount.driver.frame("schedule-grid").width, 400);
+}
+
 TEST(ScheduleGrid, MovingAndResizingSaveSnappedSlotsThroughTheCenter) {
     SchedulePageFixture page;
     const auto r = page.w.reserve("Notes", 10 * 60, 60, core::ExitMode::breaks, 1);  // Thursday
