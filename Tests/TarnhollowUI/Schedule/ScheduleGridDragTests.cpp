@@ -112,7 +112,8 @@ TEST(ScheduleGrid, ClicksSelectAndHoverChoosesTheCursor) {
 }
 
 TEST(ScheduleGrid, AHeldDragScrollsAtTheEdgeAndFollowsTheContent) {
-    SchedulePageFixture page;
+    // At the display scale of the desktop.
+    SchedulePageFixture page(false, 2);
     const auto viewport = page.d().frame("schedule-scroll");
     const double startOffset = viewport.y - page.grid().y;  // canvas y at the visible top
     // The grid opens at 7:20 with the anchor rows' 8-point inset above it.
