@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Views/Node.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowUI/Schedule/DraftLayer.h"
 #include "TarnhollowUI/Schedule/GridChrome.h"
@@ -57,7 +58,23 @@ std::optional<double> CalendarEdgeScroll::nextOffset(double pointerY, double vis
     return next;
 }
 
+void CalendarEdgeScroll::readScrollView() {
+    // The scroll view itself, when laid out, is the truth: its offset and
+    // visible height (what the grid last told may be a turn behind).
+    if (!proxy_.reader_) return;
+    Element* scroller = nullptr;
+    proxy_.reader_->visit([&](Element& e) {
+        if (scroller) return false;
+        if (e.node && e.node->isScrollContainer()) scroller = &e;
+        return !scroller;
+    });
+    if (!scroller || scroller->frame.height <= 0) return;
+    offset_ = scroller->scrollOffset.y;
+    viewport_ = scroller->frame.height;
+}
+
 void CalendarEdgeScroll::pointerAt(Point canvasPoint) {
+    readScrollView();
     pointer_ = Point{canvasPoint.x, canvasPoint.y + GridMetrics::inset - offset_};
 }
 
@@ -77,6 +94,7 @@ void CalendarEdgeScroll::setActive(bool active, std::function<void(Point)> moved
 }
 
 void CalendarEdgeScroll::tick() {
+    readScrollView();
     if (!pointer_ || viewport_ <= 0) return;
     const auto next = nextOffset(pointer_->y, 0, viewport_, offset_, content_ - viewport_);
     if (!next) return;

@@ -99,6 +99,7 @@ public:
     static constexpr const char* topMarker = "schedule-scroll-top";
 
 private:
+    void readScrollView();
     platform::views::ScrollProxy proxy_;
     double offset_ = 0, viewport_ = 0, content_ = GridMetrics::dayHeight + 2 * GridMetrics::inset;
     std::optional<platform::graphics::Point> pointer_;  // x in the canvas, y in the visible area

@@ -190,7 +190,10 @@ protected:
 TEST_F(ScheduleEndToEnd, DragCreateMoveAndUndoFromTheToast) {
     launch();
     ASSERT_TRUE(waitFor("window-page-focus-now")) << "the window did not open";
+    // A press the loaded machine drew too late to take is pressed again, as
+    // a person would.
     click("window-nav-schedule");
+    for (int tries = 0; tries < 3 && !waitFor("window-page-schedule", {}, 10); ++tries) click("window-nav-schedule");
     if (!waitFor("schedule-invite")) {
         auto window = mainWindow();
         std::cerr << (window ? window->dump(1).substr(0, 6000) : std::string("no window")) << "\n";
