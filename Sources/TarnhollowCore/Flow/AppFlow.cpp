@@ -93,6 +93,7 @@ public:
         }
         return true;
     }
+    std::shared_ptr<ScheduleHost> host() const override { return host_; }
 
 private:
     static ReservationEditorModel::Source editorSource(ReservationCenter& center, const ScheduleSources& s) {

@@ -29,6 +29,8 @@
 
 namespace tarnhollow::core {
 
+class ScheduleHost;
+
 // The flow's side of the reservation centre.
 class FlowReservations {
 public:
@@ -106,6 +108,9 @@ public:
     // open editor's pickers and then finishes the editor. False when no
     // editor is open.
     virtual bool escape() = 0;
+    // The page's host (the week model, the open editor and the toast) the
+    // schedule interface draws; none for a stand-in without one.
+    virtual std::shared_ptr<ScheduleHost> host() const { return nullptr; }
 };
 
 // What the reservation editor reads through the flow. Each function holds

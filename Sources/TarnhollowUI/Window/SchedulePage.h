@@ -1,6 +1,9 @@
-// The schedule page's frame in the main window. The week calendar, its
-// panels and the reservation editor join here from the schedule interface;
-// until then the page names itself and says how the schedule is used.
+// The schedule page of the main window over the page's schedule host: the
+// week calendar beside one side panel (the past-reservation panel for a
+// selected block whose time has passed, else the open reservation editor,
+// else the week panel), and the host's toast over the bottom of the
+// calendar side. A finished drag's outcome goes to the host, which
+// explains a refusal in the editor.
 #pragma once
 
 #include <memory>

@@ -26,9 +26,11 @@ View WindowContent::body() const {
     const Transition transition = reduce ? Transition::identity().combined(Transition::opacity())
                                          : Transition::offset(0, 8).combined(Transition::opacity());
     const Animation animation = reduce ? Animation::easeOut(0.15) : Animation::spring(0.4, 0.85);
-    return ZStack({shown.id(static_cast<int>(page)).transition(transition)})
-        .frame({.maxWidth = infinity, .maxHeight = infinity})
-        .animation(animation, page);
+    // The animation rides on the transition alone: an animation keyed on the
+    // page would also animate the arriving page's frames from nothing, and
+    // those frames never settled (the page stayed blank until a resize).
+    return ZStack({shown.id(static_cast<int>(page)).transition(transition.animation(animation))})
+        .frame({.maxWidth = infinity, .maxHeight = infinity});
 }
 
 }  // namespace tarnhollow::ui
