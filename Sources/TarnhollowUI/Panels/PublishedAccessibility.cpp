@@ -34,4 +34,31 @@ const AccessibilityNode* pressableElement(const AccessibilityNode& node, const s
     return nullptr;
 }
 
+void PublishedAccessibility::publish(platform::desktop::Desktop& desktop, platform::desktop::WindowNumber window,
+                                     const platform::views::AccessibilityNode& root, const std::string& identifier,
+                                     const std::string& label) {
+    if (window == 0) return;
+    nlohmann::json children = nlohmann::json::array();
+    exportAccessibility(root, children);
+    std::string text = nlohmann::json{{"role", "AXWindow"}, {"identifier", identifier}, {"label", label},
+                                      {"children", std::move(children)}}
+                           .dump();
+    if (text == published_) return;
+    published_ = std::move(text);
+    desktop.publishAccessibility(window, published_);
+}
+
+void PublishedAccessibility::withdraw(platform::desktop::Desktop& desktop, platform::desktop::WindowNumber window) {
+    if (window == 0 || published_.empty()) return;
+    published_.clear();
+    desktop.publishAccessibility(window, "");
+}
+
+bool PublishedAccessibility::press(const platform::views::AccessibilityNode& root, const std::string& identifier) {
+    const auto* node = pressableElement(root, identifier);
+    if (!node) return false;
+    node->defaultAction();
+    return true;
+}
+
 }  // namespace tarnhollow::ui

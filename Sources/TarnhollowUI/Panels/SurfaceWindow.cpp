@@ -512,7 +512,7 @@ void SurfaceWindow::show(bool key) {
     const Rect target = panel_->anchored(panel_->frame());
     panel_->orderFront();
     // Shown again with the same content, nothing repaints: publish now.
-    publishAccessibility();
+    panel_->publishAccessibility();
     if (key) panel_->makeKey();
     if (!isSaneWindowFrame(target)) {
         uiLog().error("showed a panel without its entrance: frame " + describe(target));
