@@ -14,6 +14,7 @@
 #include "TarnhollowUI/Feedback/FeedbackView.h"
 #include "TarnhollowUI/Feedback/ScreenshotFile.h"
 #include "TarnhollowUI/Update/FormsViewFixture.h"
+#include "TarnhollowUI/Window/WindowFormView.h"
 
 namespace tarnhollow::ui::uitest {
 namespace {
@@ -268,6 +269,25 @@ TEST_F(ScreenshotFiles, TheChipShowsTheAttachedPictureAndRemovesIt) {
     s.redraw();
     EXPECT_FALSE(s.flow().feedback()->draft->screenshot);
     EXPECT_TRUE(s.driver->exists("feedback-attach"));
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui::uitest
+
+namespace tarnhollow::ui::uitest {
+namespace {
+
+TEST(WindowForms, TheMainWindowsFormPageHoldsTheFeedbackPanelBare) {
+    FeedbackScene s;
+    s.flow().openWindow(core::WindowPage::feedback);
+    s.redraw();
+    s.mount(WindowFormView(s.shared()), {900, 900});
+    ASSERT_TRUE(s.driver->exists("window-page-feedback"));
+    // The rows take the panel's width less its insets: wider than the
+    // floating panel's 430 points, never over 560.
+    const double row = s.driver->frame("feedback-bug").width;
+    EXPECT_LE(row, 560 - 28);
+    EXPECT_GT(row, 430 - 28);
 }
 
 }  // namespace
