@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <random>
 
 #include "TarnhollowCore/Domain/Copy/Copy.h"
@@ -244,6 +245,29 @@ TEST_F(ScreenshotFiles, UnreadableFilesGiveNothingAndLargeOnesAreMadeToFit) {
     auto picture = ScreenshotFile::picture(bytes);
     ASSERT_TRUE(picture);
     EXPECT_LT(picture->pixelWidth(), 1300);
+}
+
+TEST_F(ScreenshotFiles, TheAppsOwnPickerListsThePicturesNewestFirst) {
+    const auto older = writeTaggedPNG(folder / "older.png", 8, false);
+    const auto newer = writeTaggedPNG(folder / "Newer.JPG", 8, false);
+    std::ofstream(folder / "notes.txt") << "not a picture";
+    std::filesystem::last_write_time(older, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    EXPECT_EQ(screenshotCandidates({folder, folder / "missing"}), (std::vector{newer, older}));
+    EXPECT_EQ(screenshotCandidates({folder}, 1), std::vector{newer});
+
+    FeedbackScene s;
+    s.openOn(FeedbackKind::bug);
+    s.mount(FeedbackView(s.shared()).environment<ScreenshotFoldersKey>(std::vector{folder}), {430, 900});
+    EXPECT_FALSE(s.driver->exists("feedback-picker"));
+    s.driver->click("feedback-attach");
+    s.redraw();
+    ASSERT_TRUE(s.driver->exists("feedback-picker"));
+    EXPECT_TRUE(s.driver->exists("feedback-pick-Newer.JPG"));
+    EXPECT_TRUE(s.driver->exists("feedback-pick-older.png"));
+    EXPECT_FALSE(s.driver->exists("feedback-pick-notes.txt"));
+    s.driver->key(v::Key::escape);
+    s.redraw();
+    EXPECT_FALSE(s.driver->exists("feedback-picker"));
 }
 
 TEST_F(ScreenshotFiles, TheChipShowsTheAttachedPictureAndRemovesIt) {
