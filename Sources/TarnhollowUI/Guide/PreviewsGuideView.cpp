@@ -179,15 +179,15 @@ View beforeAfterCard(View content) {
         .overlay(shape.strokeBorder(Color::black(0.15), 0.5).allowsHitTesting(false));
 }
 
-View bar(double width, double height, Color color) {
+View beforeAfterBar(double width, double height, Color color) {
     return Shape::roundedRectangle(2, CornerStyle::continuous).fill(color).frame({.width = width, .height = height});
 }
 
 View drawnContent() {
     return VStack({.spacing = 6, .horizontal = HorizontalAlignment::leading},
                   {Shape::roundedRectangle(4, CornerStyle::continuous).fill(Color::rgb8(232, 116, 59)).frame({.width = 16, .height = 16}),
-                   bar(0.9 * 118, 5, Color::rgb8(228, 229, 233)), bar(0.7 * 118, 5, Color::rgb8(228, 229, 233)),
-                   bar(0.5 * 118, 5, Color::rgb8(228, 229, 233))})
+                   beforeAfterBar(0.9 * 118, 5, Color::rgb8(228, 229, 233)), beforeAfterBar(0.7 * 118, 5, Color::rgb8(228, 229, 233)),
+                   beforeAfterBar(0.5 * 118, 5, Color::rgb8(228, 229, 233))})
         .padding(10)
         .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
         .background(Shape::rectangle().fill(Color::white()));
@@ -212,8 +212,8 @@ View realContent() {
                        .frame({.height = 34, .maxWidth = infinity})
                        .clipShape(Shape::roundedRectangle(3, CornerStyle::continuous));
     return VStack({.spacing = 5, .horizontal = HorizontalAlignment::leading},
-                  {picture, bar(96, 6, Color::rgb8(29, 29, 31)), bar(118, 4, Color::rgb8(185, 187, 194)),
-                   bar(84, 4, Color::rgb8(185, 187, 194))})
+                  {picture, beforeAfterBar(96, 6, Color::rgb8(29, 29, 31)), beforeAfterBar(118, 4, Color::rgb8(185, 187, 194)),
+                   beforeAfterBar(84, 4, Color::rgb8(185, 187, 194))})
         .padding(8)
         .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
         .background(Shape::rectangle().fill(Color::white()));
