@@ -1,3 +1,6 @@
+#include <functional>
+#include <string_view>
+
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Account/AccountPieces.h"
@@ -23,13 +26,16 @@ std::string thanksTitle(FeedbackKind kind) {
 
 namespace {
 
-// The picture that goes with the report, decoded once per attached value.
+// A small copy of the picture that goes with the report, made once per
+// attached value (main thread only).
 std::optional<platform::graphics::Image> attachedPicture(const std::vector<std::uint8_t>& bytes) {
-    static std::vector<std::uint8_t> lastBytes;
+    static std::size_t lastHash = 0;
     static std::optional<platform::graphics::Image> lastPicture;
-    if (bytes != lastBytes) {
-        lastBytes = bytes;
-        lastPicture = ScreenshotFile::picture(bytes);
+    const std::size_t hash =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (hash != lastHash || !lastPicture) {
+        lastHash = hash;
+        lastPicture = ScreenshotFile::preview(bytes, 168);
     }
     return lastPicture;
 }

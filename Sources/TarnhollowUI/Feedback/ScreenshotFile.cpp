@@ -1,5 +1,6 @@
 #include "TarnhollowUI/Feedback/ScreenshotFile.h"
 
+#include <cairo.h>
 #include <png.h>
 
 #include <algorithm>
@@ -141,6 +142,25 @@ std::optional<graphics::Image> ScreenshotFile::picture(const std::vector<std::ui
     auto decoded = graphics::Image::decodePNG(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
     if (!decoded) return std::nullopt;
     return *decoded;
+}
+
+std::optional<graphics::Image> ScreenshotFile::preview(const std::vector<std::uint8_t>& bytes, int maxSide) {
+    auto full = picture(bytes);
+    if (!full) return std::nullopt;
+    const int longer = std::max(full->pixelWidth(), full->pixelHeight());
+    if (longer <= maxSide) return full;
+    const double k = static_cast<double>(maxSide) / longer;
+    auto small = graphics::Image::create(std::max(1, static_cast<int>(full->pixelWidth() * k)),
+                                         std::max(1, static_cast<int>(full->pixelHeight() * k)));
+    cairo_t* cr = cairo_create(small.cairoSurface());
+    cairo_scale(cr, k, k);
+    cairo_set_source_surface(cr, full->cairoSurface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(small.cairoSurface());
+    small.markDirty();
+    return small;
 }
 
 }  // namespace tarnhollow::ui

@@ -34,9 +34,11 @@ struct ScreenshotFile {
     // Starts a load for the flow: takes a token now, converts off the main
     // thread, attaches on it.
     static void load(const std::shared_ptr<core::AppFlow>& flow, const std::filesystem::path& file);
-    // The attached bytes as a picture, to show what is sent; none when they
-    // do not decode.
+    // The attached bytes as a picture; none when they do not decode.
     static std::optional<platform::graphics::Image> picture(const std::vector<std::uint8_t>& bytes);
+    // The same picture brought down to `maxSide` pixels on its longer side,
+    // to show what is sent without keeping a full-size copy.
+    static std::optional<platform::graphics::Image> preview(const std::vector<std::uint8_t>& bytes, int maxSide);
 };
 
 // How the attach button asks for a file when the host has a file chooser
