@@ -1,3 +1,6 @@
+#include <functional>
+#include <string_view>
+
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Account/AccountPieces.h"
@@ -23,15 +26,60 @@ std::string thanksTitle(FeedbackKind kind) {
 
 namespace {
 
-// The picture that goes with the report, decoded once per attached value.
+// A small copy of the picture that goes with the report, made once per
+// attached value (main thread only).
 std::optional<platform::graphics::Image> attachedPicture(const std::vector<std::uint8_t>& bytes) {
-    static std::vector<std::uint8_t> lastBytes;
+    static std::size_t lastHash = 0;
     static std::optional<platform::graphics::Image> lastPicture;
-    if (bytes != lastBytes) {
-        lastBytes = bytes;
-        lastPicture = ScreenshotFile::picture(bytes);
+    const std::size_t hash =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (hash != lastHash || !lastPicture) {
+        lastHash = hash;
+        lastPicture = ScreenshotFile::preview(bytes, 168);
     }
     return lastPicture;
+}
+
+}  // namespace
+
+namespace {
+
+// The app's own picker: the pictures of the person's folders, newest
+// first; choosing one loads it and closes the list.
+View screenshotPicker(const std::shared_ptr<core::AppFlow>& flow, const std::vector<std::filesystem::path>& folders,
+                      const State<bool>& picking, const Palette& p) {
+    const auto files = screenshotCandidates(folders);
+    ViewList rows;
+    auto model = flow;
+    for (const auto& file : files) {
+        const std::string name = file.filename().string();
+        View row = HStack({.spacing = 8, .vertical = VerticalAlignment::center},
+                          {Symbol("photo").font(Font::system(12)).foreground(p.sub),
+                           Text(name).font(Font::system(13)).lineLimit(1).truncationMode(Truncation::middle)})
+                       .padding(Edges::vertical, 6)
+                       .padding(Edges::horizontal, 10)
+                       .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                       .contentShape(Shape::rectangle());
+        rows.append(View(Button(
+                             [model, file, picking] {
+                                 picking.set(false);
+                                 ScreenshotFile::load(model, file);
+                             },
+                             row)
+                             .buttonStyle(BareButton::make()))
+                        .accessibilityIdentifier("feedback-pick-" + name));
+    }
+    if (files.empty()) {
+        rows.append(Text("No pictures in your Pictures or Desktop folders.")
+                        .font(Font::system(12))
+                        .foreground(p.sub)
+                        .padding(10));
+    }
+    return VStack({.spacing = 0, .horizontal = HorizontalAlignment::leading}, rows)
+        .padding(4)
+        .frame({.width = 300})
+        .accessibilityElement(ChildrenMode::contain)
+        .accessibilityIdentifier("feedback-picker");
 }
 
 }  // namespace
@@ -39,6 +87,8 @@ std::optional<platform::graphics::Image> attachedPicture(const std::vector<std::
 View ScreenshotRow::body() const {
     const auto& p = environment().get<PaletteKey>();
     const auto chooser = environment().get<ScreenshotChooserKey>();
+    const auto folders = environment().get<ScreenshotFoldersKey>();
+    auto picking = state<bool>(false);
     auto model = flow;
     const Shape capsule = Shape::capsule(CornerStyle::continuous);
     if (!attached) {
@@ -51,13 +101,20 @@ View ScreenshotRow::body() const {
                          .overlay(capsule.strokeBorder(p.hairline, 0.5).allowsHitTesting(false))
                          .contentShape(capsule);
         View attach = Button(
-                          [model, chooser] {
-                              if (!chooser) return;
+                          [model, chooser, picking] {
+                              if (!chooser) {
+                                  picking.set(true);
+                                  return;
+                              }
                               if (auto file = chooser()) ScreenshotFile::load(model, *file);
                           },
                           label)
                           .buttonStyle(PressScale::make(0.985))
-                          .accessibilityIdentifier("feedback-attach");
+                          .accessibilityIdentifier("feedback-attach")
+                          .popover(
+                              picking.binding(),
+                              [model, folders, picking, p] { return screenshotPicker(model, folders, picking, p); },
+                              Edge::bottom);
         return HStack({.spacing = 10, .vertical = VerticalAlignment::center},
                       {attach, Text(std::string(Copy::attachScreenshotDetail)).font(Font::system(12)).foreground(p.sub)});
     }

@@ -26,7 +26,7 @@ View MainWindowView::body() const {
                View panes =
                    HStack(VerticalAlignment::center, inset,
                           {paneGlass(View(WindowSidebar(model, signedIn)).frame({.width = sidebarWidth}), PaneTint::clear, 20),
-                           WindowContent(model)})
+                           WindowContent(model, signedIn)})
                        .padding(inset)
                        .environment<WindowGlassKey>(glass)
                        .environment<WindowResizingKey>(resizing);

@@ -21,7 +21,7 @@ View WindowContent::body() const {
         case WindowPage::schedule: shown = flow->scheduleHost() ? View(SchedulePage(flow)) : EmptyView(); break;
         case WindowPage::settings: shown = windowPane(WindowSettingsView(flow), PaneTint::regular); break;
         case WindowPage::feedback:
-        case WindowPage::account: shown = windowPane(WindowFormView(flow), PaneTint::regular); break;
+        case WindowPage::account: shown = windowPane(WindowFormView(flow, account), PaneTint::regular); break;
     }
     const Transition transition = reduce ? Transition::identity().combined(Transition::opacity())
                                          : Transition::offset(0, 8).combined(Transition::opacity());

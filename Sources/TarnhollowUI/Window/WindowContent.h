@@ -8,13 +8,16 @@
 #include <memory>
 
 #include "Platform/Views/View.h"
+#include "TarnhollowCore/Flow/AccountFlow.h"
 #include "TarnhollowCore/Flow/AppFlow.h"
 
 namespace tarnhollow::ui {
 
 struct WindowContent final : platform::views::ComponentOf<WindowContent> {
-    explicit WindowContent(std::shared_ptr<core::AppFlow> flow) : flow(std::move(flow)) {}
+    explicit WindowContent(std::shared_ptr<core::AppFlow> flow, std::shared_ptr<core::AccountFlow> account = nullptr)
+        : flow(std::move(flow)), account(std::move(account)) {}
     std::shared_ptr<core::AppFlow> flow;
+    std::shared_ptr<core::AccountFlow> account;  // for the account form
     platform::views::View body() const override;
 };
 

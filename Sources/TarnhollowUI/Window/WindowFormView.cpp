@@ -1,6 +1,8 @@
 #include "TarnhollowUI/Window/WindowFormView.h"
 
 #include "Platform/Views/Views.h"
+#include "TarnhollowUI/Account/AccountView.h"
+#include "TarnhollowUI/Feedback/FeedbackView.h"
 #include "TarnhollowUI/Theme/Surface.h"
 
 namespace tarnhollow::ui {
@@ -14,14 +16,13 @@ View formPanel(View form, bool surfaced, bool inWindow) {
 }
 
 View WindowFormView::body() const {
-    const bool account = flow->window().page() == core::WindowPage::account;
-    // The account and feedback forms take this slot when they exist; each
-    // frames itself with formPanel.
-    View form = formPanel(EmptyView(), account, true);
+    const bool onAccount = flow->window().page() == core::WindowPage::account;
+    // Each form frames itself with formPanel.
+    View form = onAccount ? View(AccountView(flow, account)) : View(FeedbackView(flow));
     return ScrollView(form.environment<FormInWindowKey>(true).padding(EdgeInsets{16, 24, 24, 24}))
         .frame({.maxWidth = infinity, .maxHeight = infinity})
         .accessibilityElement(ChildrenMode::contain)
-        .accessibilityIdentifier(account ? "window-page-account" : "window-page-feedback");
+        .accessibilityIdentifier(onAccount ? "window-page-account" : "window-page-feedback");
 }
 
 }  // namespace tarnhollow::ui

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Platform/Views/View.h"
+#include "TarnhollowCore/Flow/AccountFlow.h"
 #include "TarnhollowCore/Flow/AppFlow.h"
 
 namespace tarnhollow::ui {
@@ -20,8 +21,11 @@ struct FormInWindowKey {
 platform::views::View formPanel(platform::views::View form, bool surfaced, bool inWindow);
 
 struct WindowFormView final : platform::views::ComponentOf<WindowFormView> {
-    explicit WindowFormView(std::shared_ptr<core::AppFlow> flow) : flow(std::move(flow)) {}
+    explicit WindowFormView(std::shared_ptr<core::AppFlow> flow, std::shared_ptr<core::AccountFlow> account = nullptr)
+        : flow(std::move(flow)), account(std::move(account)) {}
     std::shared_ptr<core::AppFlow> flow;
+    // The account model the account form draws; none: the sign-in choices.
+    std::shared_ptr<core::AccountFlow> account;
     platform::views::View body() const override;
 };
 

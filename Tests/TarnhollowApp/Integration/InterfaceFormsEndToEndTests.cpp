@@ -214,8 +214,8 @@ TEST(FeedbackForms, ABugReportWithAScreenshotReachesTheServiceWithoutItsMetadata
     LiveScene s(nullptr, sender);
     s.f.openSheet();
     s.flow().openFeedback(std::nullopt);
-    s.mount(v::View(FeedbackView(s.shared())).environment<ScreenshotChooserKey>([shot] { return std::optional(shot); }),
-            {430, 900});
+    // The app's own picker lists the pictures of the person's folders.
+    s.mount(v::View(FeedbackView(s.shared())).environment<ScreenshotFoldersKey>(std::vector{temp.path()}), {430, 900});
 
     s.driver->click("feedback-bug");
     s.redraw();
@@ -223,6 +223,8 @@ TEST(FeedbackForms, ABugReportWithAScreenshotReachesTheServiceWithoutItsMetadata
     s.driver->focus("feedback-message");
     s.driver->type("The timer froze at 3:00");
     s.driver->click("feedback-attach");
+    s.redraw();
+    s.driver->click("feedback-pick-shot.png");
     ASSERT_TRUE(s.until([&] { return s.flow().feedback()->draft->screenshot.has_value(); }));
     EXPECT_TRUE(s.driver->exists("feedback-screenshot-preview"));
 

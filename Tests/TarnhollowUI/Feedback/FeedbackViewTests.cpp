@@ -8,12 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <random>
 
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Feedback/FeedbackView.h"
 #include "TarnhollowUI/Feedback/ScreenshotFile.h"
 #include "TarnhollowUI/Update/FormsViewFixture.h"
+#include "TarnhollowUI/Window/WindowFormView.h"
 
 namespace tarnhollow::ui::uitest {
 namespace {
@@ -245,6 +247,29 @@ TEST_F(ScreenshotFiles, UnreadableFilesGiveNothingAndLargeOnesAreMadeToFit) {
     EXPECT_LT(picture->pixelWidth(), 1300);
 }
 
+TEST_F(ScreenshotFiles, TheAppsOwnPickerListsThePicturesNewestFirst) {
+    const auto older = writeTaggedPNG(folder / "older.png", 8, false);
+    const auto newer = writeTaggedPNG(folder / "Newer.JPG", 8, false);
+    std::ofstream(folder / "notes.txt") << "not a picture";
+    std::filesystem::last_write_time(older, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    EXPECT_EQ(screenshotCandidates({folder, folder / "missing"}), (std::vector{newer, older}));
+    EXPECT_EQ(screenshotCandidates({folder}, 1), std::vector{newer});
+
+    FeedbackScene s;
+    s.openOn(FeedbackKind::bug);
+    s.mount(FeedbackView(s.shared()).environment<ScreenshotFoldersKey>(std::vector{folder}), {430, 900});
+    EXPECT_FALSE(s.driver->exists("feedback-picker"));
+    s.driver->click("feedback-attach");
+    s.redraw();
+    ASSERT_TRUE(s.driver->exists("feedback-picker"));
+    EXPECT_TRUE(s.driver->exists("feedback-pick-Newer.JPG"));
+    EXPECT_TRUE(s.driver->exists("feedback-pick-older.png"));
+    EXPECT_FALSE(s.driver->exists("feedback-pick-notes.txt"));
+    s.driver->key(v::Key::escape);
+    s.redraw();
+    EXPECT_FALSE(s.driver->exists("feedback-picker"));
+}
+
 TEST_F(ScreenshotFiles, TheChipShowsTheAttachedPictureAndRemovesIt) {
     FeedbackScene s;
     s.openOn(FeedbackKind::bug);
@@ -268,6 +293,25 @@ TEST_F(ScreenshotFiles, TheChipShowsTheAttachedPictureAndRemovesIt) {
     s.redraw();
     EXPECT_FALSE(s.flow().feedback()->draft->screenshot);
     EXPECT_TRUE(s.driver->exists("feedback-attach"));
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui::uitest
+
+namespace tarnhollow::ui::uitest {
+namespace {
+
+TEST(WindowForms, TheMainWindowsFormPageHoldsTheFeedbackPanelBare) {
+    FeedbackScene s;
+    s.flow().openWindow(core::WindowPage::feedback);
+    s.redraw();
+    s.mount(WindowFormView(s.shared()), {900, 900});
+    ASSERT_TRUE(s.driver->exists("window-page-feedback"));
+    // The rows take the panel's width less its insets: wider than the
+    // floating panel's 430 points, never over 560.
+    const double row = s.driver->frame("feedback-bug").width;
+    EXPECT_LE(row, 560 - 28);
+    EXPECT_GT(row, 430 - 28);
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ public:
     void openTerms() override { calls.push_back("terms"); }
     void openPrivacy() override { calls.push_back("privacy"); }
 
-    ~ScriptedAccountService() override {
+    // Answers every wait still open: a suspended call holds the service, so
+    // this runs before the test lets go of it, not in a destructor.
+    void answerAll() {
         for (int round = 0; round < 3; ++round) {
             signIns.openAll(refused());
             linkWaits.openAll(refused());
@@ -103,6 +105,7 @@ struct FormsScene : SessionScene {
             core::AppFlow::Neighbours{f.reservations, nullptr, f.usage, f.makeSchedule(), f.account});
         tarnhollow::testing::flow::settle();
     }
+    ~FormsScene() { accountService->answerAll(); }
     core::UpdateCenter& updates() { return *shared()->updates(); }
     // The account model, made on first use over the scripted service.
     std::shared_ptr<core::AccountFlow> account() {
