@@ -37,13 +37,12 @@ TEST(HTTPRequestCap, ReadingStopsAtTheAnswerLimit) {
     request.answerLimit = 1000;
     request.timeoutSeconds = 10;
     auto reply = send(request);
+    server.stop();
+    thread.join();
     ASSERT_TRUE(reply.has_value()) << reply.error();
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(reply->body, std::string(1000, 'x'));
     EXPECT_FALSE(outlasted);
-
-    server.stop();
-    thread.join();
 }
 
 }  // namespace
