@@ -32,10 +32,10 @@ struct ValueDrop {
 struct ItemsDrop {
     void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
 };
-using ErrorHolder = std::unique_ptr<GError, ErrorDrop>;
-using Attributes = std::unique_ptr<GHashTable, TableDrop>;
-using Value = std::unique_ptr<SecretValue, ValueDrop>;
-using Items = std::unique_ptr<GList, ItemsDrop>;
+using OwnedError = std::unique_ptr<GError, ErrorDrop>;
+using OwnedAttributes = std::unique_ptr<GHashTable, TableDrop>;
+using OwnedValue = std::unique_ptr<SecretValue, ValueDrop>;
+using FoundItems = std::unique_ptr<GList, ItemsDrop>;
 
 // Never freed: libsecret keeps pointers to the schema in what it returns.
 const SecretSchema* keychainSchema() {
@@ -45,15 +45,15 @@ const SecretSchema* keychainSchema() {
     return schema;
 }
 
-Attributes attributesOf(const std::string& service, const std::string& account) {
-    return Attributes(
+OwnedAttributes attributesOf(const std::string& service, const std::string& account) {
+    return OwnedAttributes(
         secret_attributes_build(keychainSchema(), "service", service.c_str(), "account", account.c_str(), nullptr));
 }
 
-Value valueOf(const KeychainData& data) {
+OwnedValue valueOf(const KeychainData& data) {
     static const char empty = 0;
     const char* bytes = data.empty() ? &empty : reinterpret_cast<const char*>(data.data());
-    return Value(secret_value_new(bytes, static_cast<gssize>(data.size()), "application/octet-stream"));
+    return OwnedValue(secret_value_new(bytes, static_cast<gssize>(data.size()), "application/octet-stream"));
 }
 
 }  // namespace
@@ -73,9 +73,9 @@ struct SecretServiceKeychain::Connection {
 
     // The first item with these attributes in an unlocked (or now unlocked)
     // collection, its secret loaded; null with `error` empty when there is none.
-    std::unique_ptr<SecretItem, GObjectDrop> find(GHashTable* attributes, ErrorHolder& error) const {
+    std::unique_ptr<SecretItem, GObjectDrop> find(GHashTable* attributes, OwnedError& error) const {
         GError* raw = nullptr;
-        Items found(secret_service_search_sync(service, keychainSchema(), attributes,
+        FoundItems found(secret_service_search_sync(service, keychainSchema(), attributes,
                                                static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK |
                                                                               SECRET_SEARCH_LOAD_SECRETS),
                                                nullptr, &raw));
@@ -110,7 +110,7 @@ std::shared_ptr<SecretServiceKeychain::Connection> SecretServiceKeychain::connec
     GError* raw = nullptr;
     made->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
     if (!made->bus) {
-        ErrorHolder error(raw);
+        OwnedError error(raw);
         note_(fmt::format("keychain: can't reach the session bus: {}", error ? error->message : "unknown error"));
         return nullptr;
     }
@@ -121,7 +121,7 @@ std::shared_ptr<SecretServiceKeychain::Connection> SecretServiceKeychain::connec
     // its session now; the bus starts the service when it knows how to.
     made->service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
     if (!made->service) {
-        ErrorHolder error(raw);
+        OwnedError error(raw);
         note_(fmt::format("keychain: the session bus offers no Secret Service: {}",
                           error ? error->message : "unknown error"));
         return nullptr;
@@ -140,14 +140,14 @@ SecretServiceKeychain::ReadResult SecretServiceKeychain::read(const std::string&
     auto open = connection();
     if (!open) return {notAvailable, std::nullopt};
     auto attributes = attributesOf(service, account);
-    ErrorHolder error;
+    OwnedError error;
     auto item = open->find(attributes.get(), error);
     if (error) {
         note_(fmt::format("keychain: the Secret Service couldn't find {}: {}", account, error->message));
         return {notAvailable, std::nullopt};
     }
     if (!item) return {KeychainStatus::itemNotFound, std::nullopt};
-    Value value(secret_item_get_secret(item.get()));
+    OwnedValue value(secret_item_get_secret(item.get()));
     if (!value) {
         note_(fmt::format("keychain: the Secret Service keeps {} locked", account));
         return {notAvailable, std::nullopt};
@@ -163,7 +163,7 @@ std::int32_t SecretServiceKeychain::update(const std::string& service, const std
     auto open = connection();
     if (!open) return notAvailable;
     auto attributes = attributesOf(service, account);
-    ErrorHolder error;
+    OwnedError error;
     auto item = open->find(attributes.get(), error);
     if (!error && !item) return KeychainStatus::itemNotFound;
     if (!error) {
@@ -182,7 +182,7 @@ std::int32_t SecretServiceKeychain::add(const std::string& service, const std::s
     auto open = connection();
     if (!open) return notAvailable;
     auto attributes = attributesOf(service, account);
-    ErrorHolder error;
+    OwnedError error;
     if (auto existing = open->find(attributes.get(), error)) return duplicateItem;
     if (!error) {
         GError* raw = nullptr;
@@ -207,7 +207,7 @@ std::int32_t SecretServiceKeychain::remove(const std::string& service, const std
         return KeychainStatus::success;
     }
     if (!raw) return KeychainStatus::itemNotFound;
-    ErrorHolder error(raw);
+    OwnedError error(raw);
     note_(fmt::format("keychain: the Secret Service couldn't remove {}: {}", account, error->message));
     return notAvailable;
 }
