@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,9 +80,11 @@ std::string contentsOf(const fs::path& file) {
 
 TEST(CrashMarker, CrashingProcessLeavesAMarkerAndStillEnds) {
     tarnhollow::testing::TempDir dir;
+    // A write to a page that allows none (a null write would be caught
+    // earlier by the undefined-behaviour sanitizer).
     const auto faults = crashChild(dir.path(), [] {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
     });
     const auto aborts = crashChild(dir.path(), [] { std::abort(); });
     const auto sent = crashChild(dir.path(), [] { ::kill(::getpid(), SIGSEGV); });
@@ -91,7 +94,7 @@ TEST(CrashMarker, CrashingProcessLeavesAMarkerAndStillEnds) {
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(fs::status(marker).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     }
-    EXPECT_TRUE(contentsOf(faults.second).starts_with("signal=11\ncode=1\naddress=0x0\ntime="));
+    EXPECT_TRUE(contentsOf(faults.second).starts_with("signal=11\ncode=2\naddress=0x")) << contentsOf(faults.second);
     EXPECT_TRUE(contentsOf(aborts.second).starts_with("signal=6\n"));
     EXPECT_TRUE(contentsOf(sent.second).starts_with("signal=11\ncode=0\n"));
 
