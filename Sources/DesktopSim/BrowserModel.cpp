@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "DesktopSim/BrowserPicture.h"
 #include "DesktopSim/DesktopModel.h"
 
 namespace tarnhollow::desktopsim {
@@ -1207,7 +1208,25 @@ AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& 
         }
         return unsupported();
     }
+    // The frames of the window's parts, as the desktop draws them: the tab
+    // strip and the toolbar under the title bar, the page below them.
+    const double stripTop = w->bounds.y + titleBarHeight;
+    const double navTop = w->popup ? stripTop : stripTop + tabStripHeight;
+    const double pageTop = navTop + toolbarHeight;
+    auto partFrame = [&](const std::string& which) -> std::optional<desktop::Rect> {
+        const auto& b = w->bounds;
+        if (which == "tabs") return desktop::Rect{b.x, stripTop, b.width, tabStripHeight};
+        if (which == "nav") return desktop::Rect{b.x, navTop, b.width, toolbarHeight};
+        if (which == "panels" || which == "web") {
+            return desktop::Rect{b.x, pageTop, b.width, std::max(0.0, b.y + b.height - pageTop)};
+        }
+        return std::nullopt;
+    };
     auto dom = [&](const char* role, const char* identifier, json children) -> AutomationAnswer {
+        if (auto frame = partFrame(part)) {
+            if (attribute == "AXPosition") return ok(json{{"x", frame->x}, {"y", frame->y}});
+            if (attribute == "AXSize") return ok(json{{"width", frame->width}, {"height", frame->height}});
+        }
         if (attribute == "AXRole") return ok(role);
         if (attribute == "AXDOMIdentifier") return ok(identifier);
         if (attribute == "AXChildren") return ok(std::move(children));

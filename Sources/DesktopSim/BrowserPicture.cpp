@@ -15,8 +15,6 @@ using graphics::Rect;
 
 namespace {
 
-constexpr double tabStripHeight = 34;
-constexpr double toolbarHeight = 40;
 
 // A colour of the family's own, for the active tab's accent and the page.
 Color accent(BrowserKind kind) {

@@ -16,6 +16,10 @@ namespace tarnhollow::desktopsim {
 
 // Height of the title bar the desktop draws on other apps' windows.
 inline constexpr double titleBarHeight = 28;
+// Heights of a browser window's tab strip and toolbar below its title bar;
+// the page fills the rest. The accessibility tree gives the same frames.
+inline constexpr double tabStripHeight = 34;
+inline constexpr double toolbarHeight = 40;
 
 struct BrowserWindowPicture {
     BrowserKind kind = BrowserKind::safari;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +43,38 @@ json expectedJSON(const std::expected<T, E>& value) {
     return json(*value);
 }
 
+// A whole number of type T from the request's `name`. JSON numbers may be
+// written as floats ("3.0", "1e300"); one is converted only when it is whole
+// and within T's range, since converting a float outside the range of an
+// integer type is undefined.
+template <typename T>
+T wholeNumber(const json& request, const char* name) {
+    const json& value = request.at(name);
+    auto refuse = [&]() -> T {
+        throw BadRequest(std::string("\"") + name + "\" must be a whole number from " +
+                         std::to_string(std::numeric_limits<T>::min()) + " to " +
+                         std::to_string(std::numeric_limits<T>::max()));
+    };
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        return std::in_range<T>(n) ? static_cast<T>(n) : refuse();
+    }
+    if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        return std::in_range<T>(n) ? static_cast<T>(n) : refuse();
+    }
+    if (value.is_number_float()) {
+        const double n = value.get<double>();
+        // Both bounds are exact doubles: min() is 0 or a power of two, and
+        // max() + 1 is a power of two.
+        const double low = static_cast<double>(std::numeric_limits<T>::min());
+        const double high = 2.0 * static_cast<double>(std::numeric_limits<T>::max() / 2 + 1);
+        if (!(n >= low && n < high) || std::trunc(n) != n) return refuse();
+        return static_cast<T>(n);
+    }
+    return refuse();
+}
+
 desktop::InputKind inputKindNamed(const json& name) {
     auto kind = desktop::inputKindFromText(name.get<std::string>());
     if (!kind) {
@@ -58,14 +93,14 @@ desktop::ActivationPolicy policy(const json& request) {
     return *value;
 }
 
-desktop::Pid pid(const json& request) { return request.at("pid").get<desktop::Pid>(); }
+desktop::Pid pid(const json& request) { return wholeNumber<desktop::Pid>(request, "pid"); }
 
 desktop::Permission permission(const json& request) {
     auto value = desktop::permissionFromText(request.at("permission").get<std::string>());
     if (!value) throw BadRequest("unknown permission " + request.at("permission").dump());
     return *value;
 }
-desktop::WindowNumber number(const json& request) { return request.at("number").get<desktop::WindowNumber>(); }
+desktop::WindowNumber number(const json& request) { return wholeNumber<desktop::WindowNumber>(request, "number"); }
 
 std::string automationLine(const json& id, const AutomationAnswer& answer) {
     if (answer.unanswered) return std::string();
@@ -258,7 +293,7 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             return json{{"status", result.status}, {"registration", result.id}};
         });
         add("unregisterHotKey", changes, [](Self& self, const json& request, Context& context) -> json {
-            return self.model_.unregisterHotKey(request.at("registration").get<std::uint64_t>(), context.pid);
+            return self.model_.unregisterHotKey(wholeNumber<std::uint64_t>(request, "registration"), context.pid);
         });
 
         // The caller's own windows.
@@ -358,7 +393,7 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
         });
         add("answerPrompt", changes, [](Self& self, const json& request, Context&) -> json {
             auto answered =
-                self.model_.answerPrompt(request.at("prompt").get<std::uint64_t>(), request.at("allow").get<bool>());
+                self.model_.answerPrompt(wholeNumber<std::uint64_t>(request, "prompt"), request.at("allow").get<bool>());
             if (!answered) throw BadRequest(answered.error().message);
             return true;
         });
@@ -367,8 +402,8 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             if (recording != desktop::PermissionState::granted) {
                 throw BadRequest("window pictures need the Screen Recording permission");
             }
-            auto png = self.compositor_.windowPNG(number(request), request.at("maxWidth").get<int>(),
-                                                  request.at("maxHeight").get<int>());
+            auto png = self.compositor_.windowPNG(number(request), wholeNumber<int>(request, "maxWidth"),
+                                                  wholeNumber<int>(request, "maxHeight"));
             if (!png) throw BadRequest(png.error().message);
             return json{{"png", protocol::encodeBase64(*png)}};
         });
@@ -386,7 +421,7 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
                                                       request.at("under").get<desktop::Rect>()));
         });
         add("closeMenu", changes, [](Self& self, const json& request, Context& context) -> json {
-            return self.model_.closeMenu(context.pid, request.at("menu").get<std::uint64_t>());
+            return self.model_.closeMenu(context.pid, wholeNumber<std::uint64_t>(request, "menu"));
         });
         add("setMainMenu", changes, [](Self& self, const json& request, Context& context) -> json {
             return expectedJSON(self.model_.setMainMenu(context.pid, request.at("menu").get<desktop::Menu>()));
@@ -454,10 +489,10 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             return optionalJSON(self.model_.addDisplay(bounds));
         });
         add("removeDisplay", changes, [](Self& self, const json& request, Context&) -> json {
-            return self.model_.removeDisplay(request.at("display").get<desktop::DisplayID>());
+            return self.model_.removeDisplay(wholeNumber<desktop::DisplayID>(request, "display"));
         });
         add("moveDisplay", changes, [](Self& self, const json& request, Context&) -> json {
-            return self.model_.moveDisplay(request.at("display").get<desktop::DisplayID>(),
+            return self.model_.moveDisplay(wholeNumber<desktop::DisplayID>(request, "display"),
                                            request.at("bounds").get<desktop::Rect>());
         });
         add("press", changes, [](Self& self, const json& request, Context&) -> json {
@@ -527,7 +562,7 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
                 }
                 parts.push_back(r);
             }
-            self.compositor_.damage(request.at("number").get<desktop::WindowNumber>(), parts);
+            self.compositor_.damage(wholeNumber<desktop::WindowNumber>(request, "number"), parts);
             return true;
         });
 
@@ -561,7 +596,7 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             return expectedLine(id, self.model_.browsers().person(request));
         });
         add("browserState", reads, [](Self& self, const json& id, const json& request, Context&) -> std::string {
-            return expectedLine(id, self.model_.browsers().state(request.at("pid").get<desktop::Pid>()));
+            return expectedLine(id, self.model_.browsers().state(wholeNumber<desktop::Pid>(request, "pid")));
         });
         add("browserSeed", changes, [](Self& self, const json& id, const json& request, Context&) -> std::string {
             auto error = self.model_.browsers().seed(pid(request), request.value("browser", json::object()));
@@ -599,8 +634,8 @@ graphics::Image mapSharedPixels(const json& request, RequestContext& context, co
     }
     OwnedFD fd{context.descriptors.front()};
     context.descriptors.pop_front();
-    long long width = request.at("width").get<long long>(), height = request.at("height").get<long long>();
-    long long stride = request.at("stride").get<long long>();
+    long long width = wholeNumber<long long>(request, "width"), height = wholeNumber<long long>(request, "height");
+    long long stride = wholeNumber<long long>(request, "stride");
     if (width <= 0 || height <= 0 || width > Compositor::maximumSide || height > Compositor::maximumSide) {
         throw BadRequest(std::string("a ") + what + " of " + std::to_string(width) + "×" + std::to_string(height) +
                          " pixels");
@@ -629,7 +664,7 @@ graphics::Image mapSharedPixels(const json& request, RequestContext& context, co
 json RequestHandler::attachWindowBuffer(const json& request, RequestContext& context) {
     requireOwnWindow(request, context);
     auto pixels = mapSharedPixels(request, context, "window buffer", false);
-    auto attached = compositor_.setContent(request.at("number").get<desktop::WindowNumber>(), pixels);
+    auto attached = compositor_.setContent(wholeNumber<desktop::WindowNumber>(request, "number"), pixels);
     if (!attached) throw BadRequest(attached.error().message);
     return true;
 }
@@ -700,12 +735,12 @@ json RequestHandler::screenshot(const json& request) {
     double scale = request.value("scale", Compositor::defaultScale);
     std::expected<graphics::Image, desktop::DesktopError> picture;
     if (request.contains("window")) {
-        picture = compositor_.captureWindow(request.at("window").get<desktop::WindowNumber>(), scale);
+        picture = compositor_.captureWindow(wholeNumber<desktop::WindowNumber>(request, "window"), scale);
     } else {
         std::vector<desktop::Display> displays = model_.displays();
         if (displays.empty()) throw BadRequest("no display");
         desktop::DisplayID id =
-            request.contains("display") ? request.at("display").get<desktop::DisplayID>() : displays.front().id;
+            request.contains("display") ? wholeNumber<desktop::DisplayID>(request, "display") : displays.front().id;
         picture = compositor_.composeDisplay(id, scale);
     }
     if (!picture) throw BadRequest(picture.error().message);

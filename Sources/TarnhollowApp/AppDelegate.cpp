@@ -106,7 +106,7 @@ void AppDelegate::didFinishLaunching() {
     looks.commands.about = [] {
         engine::log("about: Tarnhollow " + Bundle::main().string("CFBundleShortVersionString").value_or(""));
     };
-    looks.views = ui::interfaceViews(flow_);
+    looks.views = ui::interfaceViews(flow_, accountModel_);
     looks.windowFrames = ui::WindowFrameStore::file(platform::system::configRoot() / engine::AppFolder::name() /
                                                     "window-frames.json");
     looks.account = accountModel_;

@@ -13,6 +13,7 @@ namespace {
 struct Collected {
     std::string* body;
     std::size_t limit;
+    bool full = false;
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* context) {
@@ -20,7 +21,11 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* conte
     const std::size_t bytes = size * count;
     const std::size_t room = answer->limit - std::min(answer->limit, answer->body->size());
     answer->body->append(data, std::min(bytes, room));
-    return bytes;
+    if (bytes <= room) return bytes;
+    // Past the limit nothing more is read: answering less than was given
+    // ends the transfer.
+    answer->full = true;
+    return 0;
 }
 
 }  // namespace
@@ -70,6 +75,7 @@ std::expected<HTTPAnswer, std::string> send(const HTTPRequest& request) {
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
     CURLcode code = curl_easy_perform(handle);
+    if (code == CURLE_WRITE_ERROR && answer.full) code = CURLE_OK;  // ended at the limit on purpose
     if (code != CURLE_OK) return std::unexpected(std::string(*detail ? detail : curl_easy_strerror(code)));
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
     return result;

@@ -30,7 +30,8 @@ struct HTTPRequest {
     // The longest wait for data (and for the connection) while the request
     // runs; 0 leaves only the whole-request time-out.
     long stallSeconds = 20;
-    // The answer's body is read up to this many bytes.
+    // The answer's body is read up to this many bytes; the transfer ends
+    // there and the answer keeps what was read.
     std::size_t answerLimit = 1024 * 1024;
 };
 

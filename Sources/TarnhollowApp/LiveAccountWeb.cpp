@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -61,38 +64,122 @@ constexpr std::string_view closedPage =
     "<!doctype html><meta charset=\"utf-8\"><title>Tarnhollow</title>"
     "<p>You can close this tab and go back to Tarnhollow.</p>";
 
-void answer(int client, int status, std::string_view body) {
-    std::string reply = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Not Found") +
-                        "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-                        "Referrer-Policy: no-referrer\r\nConnection: close\r\nContent-Length: " +
-                        std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
-    std::size_t sent = 0;
-    while (sent < reply.size()) {
-        ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
+// The most of one request the listener reads, and how long it waits for it.
+constexpr std::size_t requestLimit = 16 * 1024;
+constexpr auto connectionTime = std::chrono::seconds(2);
+
+using LoopbackClock = std::chrono::steady_clock;
+
+std::string_view loopbackReason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 400: return "Bad Request";
+        case 405: return "Method Not Allowed";
+        default: return "Not Found";
     }
 }
 
-// The request target of a GET ("/path?query"); none for anything else.
-std::optional<std::string> readTarget(int client) {
-    timeval wait{2, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    std::string head;
-    char buffer[2048];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 16 * 1024) {
-        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        head.append(buffer, static_cast<std::size_t>(n));
+void answer(int client, int status, std::string_view body) {
+    std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + std::string(loopbackReason(status)) +
+                        "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+                        "Referrer-Policy: no-referrer\r\nConnection: close\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+    // The reply is small enough for an empty socket buffer; a client that
+    // reads nothing gets no more than that.
+    (void)::send(client, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+int millisecondsUntil(LoopbackClock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - LoopbackClock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+std::string loopbackLowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    auto lineEnd = head.find("\r\n");
-    if (lineEnd == std::string::npos) return std::nullopt;
-    std::string_view line(head.data(), lineEnd);
-    if (!line.starts_with("GET ")) return std::nullopt;
-    line.remove_prefix(4);
-    auto space = line.find(' ');
-    if (space == std::string_view::npos) return std::nullopt;
-    return std::string(line.substr(0, space));
+    return out;
+}
+
+// One request as the listener saw it.
+struct LoopbackRequest {
+    std::string method;
+    std::string target;  // "/path?query"
+    std::string body;    // a posted form
+};
+
+// The Content-Length of a request head; 0 without one, none when unreadable.
+std::optional<std::size_t> contentLength(std::string_view head) {
+    const std::string text = loopbackLowered(head);
+    auto at = text.find("\r\ncontent-length:");
+    if (at == std::string::npos) return 0;
+    std::size_t value = 0;
+    bool digits = false;
+    for (std::size_t i = at + 17; i < text.size() && text[i] != '\r'; ++i) {
+        if (text[i] == ' ' || text[i] == '\t') continue;
+        if (text[i] < '0' || text[i] > '9' || value > requestLimit) return std::nullopt;
+        value = value * 10 + static_cast<std::size_t>(text[i] - '0');
+        digits = true;
+    }
+    if (!digits) return std::nullopt;
+    return value;
+}
+
+// Reads one request from a non-blocking client until `deadline`; none when
+// it did not come whole and in time, was too long, or the pipe woke us.
+std::optional<LoopbackRequest> readRequest(int client, int wake, LoopbackClock::time_point deadline, bool& woken) {
+    std::string data;
+    char buffer[2048];
+    while (true) {
+        if (auto headEnd = data.find("\r\n\r\n"); headEnd != std::string::npos) {
+            auto length = contentLength(std::string_view(data).substr(0, headEnd + 2));
+            if (!length || headEnd + 4 + *length > requestLimit) return std::nullopt;
+            if (data.size() >= headEnd + 4 + *length) {
+                auto lineEnd = data.find("\r\n");
+                std::string_view line(data.data(), lineEnd);
+                auto space = line.find(' ');
+                auto second = space == std::string_view::npos ? space : line.find(' ', space + 1);
+                if (second == std::string_view::npos) return std::nullopt;
+                return LoopbackRequest{std::string(line.substr(0, space)),
+                                       std::string(line.substr(space + 1, second - space - 1)),
+                                       data.substr(headEnd + 4, *length)};
+            }
+        }
+        if (data.size() >= requestLimit) return std::nullopt;
+        const int wait = millisecondsUntil(deadline);
+        if (wait <= 0) return std::nullopt;
+        pollfd fds[2] = {{client, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (::poll(fds, 2, wait) < 0 && errno != EINTR) return std::nullopt;
+        if (fds[1].revents != 0) {
+            woken = true;
+            return std::nullopt;
+        }
+        if (fds[0].revents == 0) continue;
+        ssize_t n = ::recv(client, buffer, std::min(sizeof buffer, requestLimit - data.size()), 0);
+        if (n == 0) return std::nullopt;
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+            return std::nullopt;
+        }
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// A form body as a query: "+" stands for a space in a form, while the
+// readers take only percent escapes.
+std::string formAsQuery(std::string_view body) {
+    std::string out;
+    for (char c : body) out += c == '+' ? std::string("%20") : std::string(1, c);
+    return out;
+}
+
+// The value of the first "state" item, as the readers take it.
+std::optional<std::string> firstState(std::string_view query) {
+    for (const auto& item : core::queryItems("?" + std::string(query))) {
+        if (item.name == "state") return item.value;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -124,73 +211,125 @@ std::string sha256Base64URL(const std::string& text) {
 
 // ---- WebSheet ------------------------------------------------------------
 
+struct WebSheet::Listener {
+    int socket = -1;
+    int wake[2] = {-1, -1};
+    int port = 0;
+    std::string path;
+    bool acceptsFormPost = false;
+    std::string state;
+    double timeout = 0;
+
+    ~Listener() {
+        for (int fd : {socket, wake[0], wake[1]}) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+};
+
+namespace {
+
+// Answers one accepted connection; the callback address when it was the
+// run's answer.
+std::optional<std::string> answerConnection(const WebSheet::Listener& listener, int client, LoopbackClock::time_point deadline,
+                                  bool& woken) {
+    auto request = readRequest(client, listener.wake[0], std::min(deadline, LoopbackClock::now() + connectionTime), woken);
+    if (!request) {
+        if (!woken) answer(client, 400, "<p>Bad request.</p>");
+        return std::nullopt;
+    }
+    const auto mark = request->target.find('?');
+    if (request->target.substr(0, mark) != listener.path) {
+        answer(client, 404, "<p>Not found.</p>");
+        return std::nullopt;
+    }
+    std::string query;
+    if (request->method == "GET") {
+        query = mark == std::string::npos ? "" : request->target.substr(mark + 1);
+    } else if (request->method == "POST" && listener.acceptsFormPost && mark == std::string::npos) {
+        query = formAsQuery(request->body);
+    } else {
+        answer(client, 405, "<p>Not allowed.</p>");
+        return std::nullopt;
+    }
+    if (firstState(query) != listener.state) {
+        answer(client, 400, "<p>This answer is not for the sign-in that is waiting.</p>");
+        return std::nullopt;
+    }
+    answer(client, 200, closedPage);
+    return "http://127.0.0.1:" + std::to_string(listener.port) + listener.path + "?" + query;
+}
+
+// The listener's thread: waits for the run's answer until its deadline or
+// until the wake pipe says the run ended.
+void serveLoopback(std::shared_ptr<const WebSheet::Listener> listener,
+                   std::shared_ptr<ResumeOnce<WebSheet::Answer>> once) {
+    const auto deadline = LoopbackClock::now() + std::chrono::duration_cast<LoopbackClock::duration>(
+                                             std::chrono::duration<double>(listener->timeout));
+    while (true) {
+        const int wait = millisecondsUntil(deadline);
+        if (wait <= 0) return once->resume(std::unexpected(AccountError::cancelled()));
+        pollfd fds[2] = {{listener->socket, POLLIN, 0}, {listener->wake[0], POLLIN, 0}};
+        int ready = ::poll(fds, 2, wait);
+        if (ready < 0 && errno != EINTR) return once->resume(std::unexpected(AccountError::cancelled()));
+        if (fds[1].revents != 0) return;
+        if (!(fds[0].revents & POLLIN)) continue;
+        int client = ::accept4(listener->socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) continue;
+        bool woken = false;
+        auto callback = answerConnection(*listener, client, deadline, woken);
+        ::close(client);
+        if (woken) return;
+        if (callback) return once->resume(std::move(*callback));
+    }
+}
+
+}  // namespace
+
 WebSheet::WebSheet(OpenURL open, Log log, double timeoutSeconds)
     : open_(std::move(open)), log_(std::move(log)), timeout_(timeoutSeconds) {}
 
 WebSheet::~WebSheet() { stop(); }
 
-std::optional<std::string> WebSheet::listen(const std::string& path) {
-    if (listener_ >= 0) return std::nullopt;
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) return std::nullopt;
+std::optional<std::string> WebSheet::listen(const std::string& path, bool acceptsFormPost) {
+    if (listener_) return std::nullopt;
+    auto listener = std::make_shared<Listener>();
+    listener->socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener->socket < 0) return std::nullopt;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wake_, O_CLOEXEC) != 0) {
-        stop();
+    if (::bind(listener->socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener->socket, 8) != 0 ||
+        ::getsockname(listener->socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::pipe2(listener->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         return std::nullopt;
     }
-    port_ = ntohs(address.sin_port);
-    path_ = path;
+    listener->port = port_ = ntohs(address.sin_port);
+    listener->path = path;
+    listener->acceptsFormPost = acceptsFormPost;
+    listener->timeout = timeout_;
+    listener_ = std::move(listener);
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-dispatch::Task<WebSheet::Answer> WebSheet::run(std::string page, std::string provider) {
+dispatch::Task<WebSheet::Answer> WebSheet::run(std::string page, std::string provider, std::string state) {
     auto self = shared_from_this();
     const std::string couldNotStart = "Signing in with " + provider + " couldn\u2019t start.";
-    if (listener_ < 0) co_return std::unexpected(AccountError::refused(couldNotStart));
+    if (!listener_) co_return std::unexpected(AccountError::refused(couldNotStart));
+    listener_->state = std::move(state);
     Answer answer = co_await dispatch::withContinuation<Answer>([&](dispatch::Continuation<Answer> continuation) {
         auto once = std::make_shared<ResumeOnce<Answer>>(std::move(continuation));
         {
             std::lock_guard lock(lock_);
             waiting_ = once;
         }
-        thread_ = std::thread([self, once] { self->serve(once); });
+        std::thread(serveLoopback, std::shared_ptr<const Listener>(listener_), once).detach();
         if (!open_ || !open_(page)) once->resume(std::unexpected(AccountError::refused(couldNotStart)));
     });
     stop();
     co_return answer;
-}
-
-void WebSheet::serve(std::shared_ptr<ResumeOnce<Answer>> once) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_);
-    while (true) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            once->resume(std::unexpected(AccountError::cancelled()));
-            return;
-        }
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        int ready = ::poll(fds, 2, 250);
-        if (ready < 0 && errno != EINTR) {
-            once->resume(std::unexpected(AccountError::cancelled()));
-            return;
-        }
-        if (fds[1].revents != 0) return;
-        if (!(fds[0].revents & POLLIN)) continue;
-        int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        auto target = readTarget(client);
-        const bool ours = target && target->substr(0, target->find('?')) == path_;
-        answer(client, ours ? 200 : 404, ours ? closedPage : std::string_view("<p>Not found.</p>"));
-        ::close(client);
-        if (ours) {
-            once->resume("http://127.0.0.1:" + std::to_string(port_) + *target);
-            return;
-        }
-    }
 }
 
 void WebSheet::cancel() {
@@ -202,16 +341,13 @@ void WebSheet::cancel() {
     if (waiting) waiting->resume(std::unexpected(AccountError::cancelled()));
 }
 
+// Wakes the listener's thread, which then lets go of the sockets; the pipe
+// never blocks a writer, and nobody waits for the thread.
 void WebSheet::stop() {
-    if (wake_[1] >= 0) {
-        char byte = 1;
-        (void)::write(wake_[1], &byte, 1);
-    }
-    if (thread_.joinable()) thread_.join();
-    for (int* fd : {&listener_, &wake_[0], &wake_[1]}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    if (!listener_) return;
+    char byte = 1;
+    (void)::write(listener_->wake[1], &byte, 1);
+    listener_.reset();
 }
 
 // ---- Google --------------------------------------------------------------
@@ -230,7 +366,7 @@ dispatch::Task<std::expected<std::string, AccountError>> GoogleSignIn::run(std::
     if (!redirect) co_return std::unexpected(AccountError::refused("Signing in with Google couldn\u2019t start."));
     const std::string page =
         core::GoogleWebSignIn::page(clientID_, *redirect, challenge, state, hashedNonce, endpoints_.googleAuthorize);
-    auto callback = co_await sheet_->run(page, "Google");
+    auto callback = co_await sheet_->run(page, "Google", state);
     if (!callback) co_return std::unexpected(callback.error());
     auto code = core::GoogleWebSignIn::read(*callback, state, log_);
     if (!code) co_return std::unexpected(code.error());
@@ -277,14 +413,14 @@ AppleWebPage::AppleWebPage(std::string servicesID, std::string returnURL, std::s
     , endpoints_(std::move(endpoints)) {}
 
 dispatch::Task<std::expected<AppleCredential, AccountError>> AppleWebPage::run(std::string hashedNonce) {
-    if (!sheet_->listen("/apple")) {
+    if (!sheet_->listen("/apple", true)) {
         co_return std::unexpected(AccountError::refused("Signing in with Apple couldn\u2019t start."));
     }
     // The return page finds the loopback port after the state's last dot.
     const std::string state = randomString(24) + "." + std::to_string(sheet_->port());
     const std::string page =
         core::AppleWebSignIn::page(servicesID_, returnURL_, state, hashedNonce, endpoints_.appleAuthorize);
-    auto callback = co_await sheet_->run(page, "Apple");
+    auto callback = co_await sheet_->run(page, "Apple", state);
     if (!callback) co_return std::unexpected(callback.error());
     auto answer = core::AppleWebSignIn::read(*callback, state);
     if (!answer) co_return std::unexpected(answer.error());

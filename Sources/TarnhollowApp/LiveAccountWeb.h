@@ -7,12 +7,26 @@
 // process, so the providers send the browser back to
 // "http://127.0.0.1:<port>/<path>" (RFC 8252). `WebSheet` opens the page
 // through the workspace's open-URL role and waits for the one request that
-// comes back on its path; the state, the PKCE verifier and the nonce are
-// checked by the callers as the pure readers of AccountWebSignIn.h say.
+// comes back on its path carrying the run's state; the PKCE verifier and the
+// nonce are checked by the callers as the pure readers of AccountWebSignIn.h
+// say, and the readers check the state again.
+//
+// Any local process can reach the listener, so it trusts no client: each
+// accepted connection is read without blocking, polled together with the
+// wake pipe, under one deadline of about two seconds for the whole request
+// (and never past the run's own deadline), and at most 16 KiB of it. A
+// request on the path whose state is not the run's is answered 400 and the
+// listener goes on waiting until its deadline, so a stray or hostile request
+// cannot end the sign-in. The listener runs on a thread of its own that
+// nobody waits for: ending a run (an answer, `cancel()`, the sheet going
+// away) wakes it through the pipe and it closes its sockets on its way out.
 //
 // Apple's answer is posted to the account service's registered return page,
-// which sends the browser on to the loopback listener. It finds the port as
-// the last dot-separated part of the state ("<32 random characters>.<port>").
+// which sends the browser on to the loopback listener by posting the same
+// form there (so the identity token stays out of the browser's history); a
+// listener made with `acceptsFormPost` takes that form as well as a GET.
+// The return page finds the port as the last dot-separated part of the
+// state ("<32 random characters>.<port>").
 #pragma once
 
 #include <atomic>
@@ -23,7 +37,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "Platform/Dispatch/Task.h"
 #include "TarnhollowCore/Domain/Account.h"
@@ -72,27 +85,30 @@ public:
 
     // Starts listening on 127.0.0.1 for `path` ("/oauthredirect") and
     // answers the redirect address; none when no listener could be made.
-    std::optional<std::string> listen(const std::string& path);
+    // `acceptsFormPost`: a form posted to the path counts as its answer too.
+    std::optional<std::string> listen(const std::string& path, bool acceptsFormPost = false);
     int port() const { return port_; }
 
-    // Opens `page` and waits for the browser to come back; answers the
-    // callback address. `provider` names the provider in texts and logs.
-    platform::dispatch::Task<Answer> run(std::string page, std::string provider);
-    // Ends a waiting run as cancelled (a newer sign-in, a sign-out).
+    // Opens `page` and waits for the browser to come back with `state`;
+    // answers the callback address (for a posted form, the path with the
+    // form as its query). `provider` names the provider in texts and logs.
+    platform::dispatch::Task<Answer> run(std::string page, std::string provider, std::string state);
+    // Ends a waiting run as cancelled (a newer sign-in, a sign-out); never
+    // waits for the listener.
     void cancel();
 
+    // The listening socket, the wake pipe and what a callback must carry,
+    // shared with the listener's thread.
+    struct Listener;
+
 private:
-    void serve(std::shared_ptr<ResumeOnce<Answer>> once);
     void stop();
 
     OpenURL open_;
     Log log_;
     double timeout_;
-    std::string path_;
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
     int port_ = 0;
-    std::thread thread_;
+    std::shared_ptr<Listener> listener_;
     std::mutex lock_;
     std::shared_ptr<ResumeOnce<Answer>> waiting_;
 };

@@ -3,6 +3,7 @@
 #include "Platform/Desktop/Desktop.h"
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/InterfaceBackdrops.h"
+#include "TarnhollowApp/InterfaceIslands.h"
 #include "TarnhollowApp/LiveAppDirectory.h"
 #include "TarnhollowApp/LiveFeedback.h"
 #include "TarnhollowApp/LivePermissions.h"
@@ -41,6 +42,7 @@ LiveServices LiveServices::make(const Bundle& bundle, Options options) {
     // In the order the adapters depend on nothing but the bundle.
     auto launcher = EngineLauncher::make(EngineLauncher::Options{
         .readAddresses = firefoxAddressReader(),
+        .islands = interfaceIslands(),
         .backdrops = interfaceBackdrops(),
         .relaunchPath = bundlePath,
     });

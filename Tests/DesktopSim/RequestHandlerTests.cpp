@@ -57,6 +57,26 @@ TEST_F(RequestHandlerTest, BadRequestsGetAnErrorAnswerWithTheirID) {
     EXPECT_EQ(answer["result"].size(), 1u);
 }
 
+TEST_F(RequestHandlerTest, WholeNumbersOutOfRangeOrWithFractionsAreRefused) {
+    const char* lines[] = {
+        R"({"id": 1, "op": "hide", "pid": 1e300})",
+        R"({"id": 1, "op": "hide", "pid": -1e300})",
+        R"({"id": 1, "op": "hide", "pid": 2.5})",
+        R"({"id": 1, "op": "hide", "pid": 4294967297})",
+        R"({"id": 1, "op": "removeDisplay", "display": -1})",
+        R"({"id": 1, "op": "removeDisplay", "display": 4294967296.0})",
+        R"({"id": 1, "op": "closeMenu", "menu": -1})",
+        R"({"id": 1, "op": "answerPrompt", "prompt": 1.8446744073709552e19, "allow": true})",
+        R"({"id": 1, "op": "unregisterHotKey", "registration": "7"})",
+    };
+    for (const char* line : lines) {
+        auto answer = json::parse(handler.handleLine(line, caller));
+        EXPECT_EQ(answer["ok"], false) << line;
+        EXPECT_NE(answer.value("error", std::string()).find("must be a whole number"), std::string::npos)
+            << line << " " << answer.dump();
+    }
+}
+
 TEST_F(RequestHandlerTest, OnlyPlainIDsAreEchoedAndDeepRequestsAreRefused) {
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
     const std::string refused[] = {

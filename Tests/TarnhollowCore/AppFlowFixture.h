@@ -242,7 +242,10 @@ public:
         calls.push_back("did not start: " + reason);
         starting = false;
     }
-    void evaluate() override { calls.push_back("evaluate"); }
+    void evaluate() override {
+        calls.push_back("evaluate");
+        if (onEvaluate) onEvaluate();
+    }
     std::optional<std::string> badge() const override { return badgeText; }
     Date now() const override { return moment; }
     const WallClock& wallClock() const override { return clock_; }
@@ -257,6 +260,7 @@ public:
     std::optional<std::string> badgeText;
     Date moment;
     std::vector<std::string> calls;
+    std::function<void()> onEvaluate;
 
 private:
     WallClock clock_;

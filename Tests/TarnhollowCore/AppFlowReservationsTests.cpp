@@ -47,6 +47,72 @@ TEST(AppFlowReservationHost, MomentByPhase) {
     EXPECT_EQ(breaks.flow->phase(), Phase::onBreak);
 }
 
+TEST(AppFlowReservationHost, EveryOperationThatMovesTheAppEndsWithOneLook) {
+    using Flow = FlowFixture;
+    using Step = std::function<void(Flow&)>;
+    const Step idle = [](Flow&) {};
+    const Step sheetOpen = [](Flow& f) { f.openSheet(); };
+    const Step inTour = [](Flow& f) { f.flow->startTour(); };
+    // welcome, demo, menu bar, then targets with the sheet open under it
+    const Step tourOnSheet = [](Flow& f) {
+        f.flow->startTour();
+        for (int i = 0; i < 3; ++i) f.flow->tourNext();
+        ASSERT_EQ(f.flow->phase(), Phase::sheet);
+    };
+    struct Case {
+        const char* operation;
+        Step before;
+        Step run;
+        ReservationMoment moment;  // what the look sees
+    };
+    const Case cases[] = {
+        {"status item opens the sheet", idle, [](Flow& f) { f.flow->statusItemClicked(); }, ReservationMoment::open()},
+        {"tour starts", idle, [](Flow& f) { f.flow->startTour(); }, ReservationMoment::busy()},
+        {"tour next", inTour, [](Flow& f) { f.flow->tourNext(); }, ReservationMoment::busy()},
+        {"tour back",
+         [](Flow& f) {
+             f.flow->startTour();
+             f.flow->tourNext();
+         },
+         [](Flow& f) { f.flow->tourBack(); }, ReservationMoment::busy()},
+        {"tour ends off the sheet", inTour, [](Flow& f) { f.flow->endTour(); }, ReservationMoment::free()},
+        {"tour ends on the sheet", tourOnSheet, [](Flow& f) { f.flow->endTour(); }, ReservationMoment::free()},
+        {"escape ends the tour", inTour, [](Flow& f) { f.flow->escape(); }, ReservationMoment::free()},
+        {"plan your week", sheetOpen, [](Flow& f) { f.flow->planYourWeek(); }, ReservationMoment::free()},
+        {"reserve an app", idle, [](Flow& f) { f.flow->reserveAnApp(); }, ReservationMoment::free()},
+        {"show on schedule", sheetOpen, [](Flow& f) { f.flow->showOnSchedule(std::nullopt); },
+         ReservationMoment::free()},
+        {"escape closes the sheet", sheetOpen, [](Flow& f) { f.flow->escape(); }, ReservationMoment::free()},
+        {"escape key on the surface", sheetOpen,
+         [](Flow& f) { f.flow->handle(KeyPress::escape, false, KeyWindow::surface); }, ReservationMoment::free()},
+        {"start", sheetOpen,
+         [](Flow& f) {
+             f.flow->sheet().togglePick(FlowFixture::notes);
+             f.flow->start();
+         },
+         ReservationMoment::busy()},
+        {"window from the sheet", sheetOpen, [](Flow& f) { f.flow->openWindowFromSheet(); },
+         ReservationMoment::free()},
+        {"click outside", sheetOpen, [](Flow& f) { f.flow->clickedOutside(); }, ReservationMoment::free()},
+        {"click in the main window", sheetOpen, [](Flow& f) { f.flow->clickedInMainWindow(); },
+         ReservationMoment::free()},
+        {"update installs or relaunches", sheetOpen, [](Flow& f) { f.flow->clearForUpdate(); },
+         ReservationMoment::free()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        FlowFixture f;
+        f.make();
+        c.before(f);
+        settle();
+        std::vector<ReservationMoment> looks;
+        f.reservations->onEvaluate = [&] { looks.push_back(f.flow->reservationMoment()); };
+        c.run(f);
+        EXPECT_EQ(looks, std::vector<ReservationMoment>{c.moment});
+        f.reservations->onEvaluate = nullptr;
+    }
+}
+
 TEST(AppFlowReservationHost, BeginBuildsThePlanFromTheReservation) {
     FlowFixture f;
     f.store->stored.allowed = {AllowedApp{"com.example.Mail", "Mail"}};

@@ -263,13 +263,37 @@ TEST(ReservationCenterDay, OnlyWhatBeganWhileAsleepIsLetGo) {
     woke.advanceTo(todayAt(10, 0, 30));
     ASSERT_EQ(woke.host->begun.size(), 1u);
 
-    // Ten seconds asleep across the start: the sleep swallowed nothing.
-    DayFixture brief(todayAt(9, 59, 55));
-    brief.center.setAfterSleep(AfterSleep::skip);
-    brief.center.willSleep();
-    brief.jumpWallClock(10);
-    brief.center.didWake();
-    ASSERT_EQ(brief.host->begun.size(), 1u);
+}
+
+TEST(ReservationCenterDay, AShortSleepAcrossAStartLetsGoOnlyWhatCouldNotStart) {
+    // Ten seconds asleep across the 10:00 start. The look at the wake keeps
+    // the sleep open; the first look 30 s after falling asleep closes it,
+    // and with skip lets go what began in it and has not started.
+    struct Case {
+        AfterSleep choice;
+        bool appFree;
+        bool begun;
+        bool letGo;
+    };
+    const Case cases[] = {
+        {AfterSleep::skip, true, true, false},           {AfterSleep::startWhenBack, true, true, false},
+        {AfterSleep::skip, false, false, true},          {AfterSleep::startWhenBack, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.choice)) + (c.appFree ? " free" : " busy"));
+        DayFixture f(todayAt(9, 59, 55));
+        f.center.setAfterSleep(c.choice);
+        if (!c.appFree) f.host->moment = ReservationMoment::busy();
+        f.center.willSleep();
+        f.jumpWallClock(10);
+        f.center.didWake();
+        EXPECT_EQ(f.host->begun.size(), c.begun ? 1u : 0u);
+        if (c.begun) f.center.reservationStarted();
+        f.advanceTo(todayAt(10, 2));
+        const bool missed = !f.center.log().records.empty() && f.center.log().records.back().outcome == Outcome::missed;
+        EXPECT_EQ(missed, c.letGo);
+        EXPECT_EQ(f.center.list().empty(), c.letGo || c.begun);
+    }
 }
 
 TEST(ReservationCenterDay, LockedScreenHoldsTheStartUntilUnlocked) {

@@ -348,8 +348,9 @@ int runOwner(const std::vector<std::string>& arguments) {
         }
         target = std::move(*safari);
     }
+    // The watcher reopens the app after a crash whatever the session held.
     auto config = engine::EngineConfig::withTarget(std::move(target), {}, options->dryRun, std::nullopt,
-                                                   options->browser ? std::nullopt : options->relaunch);
+                                                   options->relaunch);
     engine::SessionEnvironment environment{.desktop = desk, .watcher = watcher};
     auto prepared = dispatch::blockOn(SessionEngine::prepare(std::move(config), nullptr, std::move(environment)));
     if (!prepared) {

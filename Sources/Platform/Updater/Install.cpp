@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <nlohmann/json.hpp>
 
 namespace tarnhollow::platform::updater {
 
@@ -35,6 +37,54 @@ bool isSafeName(const std::string& name) {
         start = slash + 1;
     }
     return true;
+}
+
+// Whether a symbolic link at `name` (inside the target) pointing to `link`
+// stays inside the target: a relative target whose ".." never climb above
+// the target folder, counted from the link's own folder.
+bool isSafeLinkTarget(const std::string& name, const std::string& link) {
+    if (link.empty() || link.front() == '/') return false;
+    long depth = 0;
+    auto walk = [&depth](std::string_view path) {
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            std::size_t slash = path.find('/', start);
+            if (slash == std::string_view::npos) slash = path.size();
+            const std::string_view part = path.substr(start, slash - start);
+            if (part == "..") {
+                if (--depth < 0) return false;
+            } else if (!part.empty() && part != ".") {
+                ++depth;
+            }
+            start = slash + 1;
+        }
+        return true;
+    };
+    const auto slash = name.rfind('/');
+    return walk(slash == std::string::npos ? std::string_view() : std::string_view(name).substr(0, slash)) &&
+           walk(link);
+}
+
+// Whether every symbolic link below `into`, resolved on disk (through the
+// links it passes), still lands inside it (the bundle folder, which may be
+// one level below the folder the names were checked against).
+bool linksStayInside(const fs::path& into) {
+    std::error_code error;
+    const fs::path root = fs::canonical(into, error);
+    if (error) return false;
+    for (auto it = fs::recursive_directory_iterator(into, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (!it->is_symlink(error)) continue;
+        // Resolved from the link's own folder, so a target that does not
+        // exist still counts where it would be.
+        const fs::path target = fs::read_symlink(it->path(), error);
+        if (error || target.is_absolute()) return false;
+        const fs::path resolved = fs::weakly_canonical(it->path().parent_path() / target, error);
+        if (error) return false;
+        auto [end, _] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+        if (end != root.end()) return false;
+    }
+    return !error;
 }
 
 Error unarchiveError(const std::string& detail) {
@@ -71,6 +121,12 @@ std::expected<fs::path, Error> unpack(const fs::path& archive, const fs::path& i
         if (std::find(topLevel.begin(), topLevel.end(), first) == topLevel.end()) topLevel.push_back(first);
         const std::string target = (into / name).string();
         archive_entry_set_pathname(entry, target.c_str());
+        if (archive_entry_filetype(entry) == AE_IFLNK) {
+            const char* link = archive_entry_symlink(entry);
+            if (!link || !isSafeLinkTarget(name, link)) {
+                return std::unexpected(unarchiveError("a link points outside the update"));
+            }
+        }
         if (const char* link = archive_entry_hardlink(entry)) {
             if (!isSafeName(link)) return std::unexpected(unarchiveError("an entry has no safe name"));
             const std::string linked = (into / link).string();
@@ -104,8 +160,20 @@ std::expected<fs::path, Error> unpack(const fs::path& archive, const fs::path& i
     }
     if (topLevel.empty()) return std::unexpected(unarchiveError("the archive is empty"));
     if (progress) progress(1.0);
-    if (topLevel.size() == 1 && fs::is_directory(into / topLevel.front())) return into / topLevel.front();
-    return into;
+    const fs::path bundle =
+        topLevel.size() == 1 && fs::is_directory(into / topLevel.front()) ? into / topLevel.front() : into;
+    if (!linksStayInside(bundle)) return std::unexpected(unarchiveError("a link points outside the update"));
+    return bundle;
+}
+
+std::optional<std::string> bundleVersion(const fs::path& bundle) {
+    std::ifstream in(bundle / "Info.json");
+    if (!in) return std::nullopt;
+    auto info = nlohmann::json::parse(in, nullptr, false);
+    if (!info.is_object()) return std::nullopt;
+    auto version = info.find("CFBundleVersion");
+    if (version == info.end() || !version->is_string()) return std::nullopt;
+    return version->get<std::string>();
 }
 
 std::expected<void, Error> checkInstallable(const fs::path& bundle) {

@@ -2,9 +2,11 @@
 // folder.
 //
 // Unpacking (libarchive: zip, tar and their compressed forms) refuses
-// entries with absolute paths, ".." or links pointing out of the target, and
-// unpacks into a fresh folder beside the bundle, so the replacement is one
-// rename on the same file system. The archive holds the new bundle folder
+// entries with absolute paths or "..", hard links to such names, and
+// symbolic links whose target is absolute or climbs out of the target
+// folder (judged from the link's own folder, so "a/b -> ../c" stays inside
+// and "a -> ../x" does not), and unpacks into a fresh folder beside the
+// bundle, so the replacement is one rename on the same file system. The archive holds the new bundle folder
 // (or its contents). Replacing swaps the two folders atomically
 // (renameat2 with RENAME_EXCHANGE), so at every moment the bundle path is
 // either the whole old bundle or the whole new one; the old one is then
@@ -14,6 +16,8 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "Platform/Updater/UpdaterError.h"
 
@@ -25,6 +29,10 @@ namespace tarnhollow::platform::updater {
 std::expected<std::filesystem::path, Error> unpack(const std::filesystem::path& archive,
                                                    const std::filesystem::path& into,
                                                    const std::function<void(double)>& progress);
+
+// The build version ("CFBundleVersion") in the unpacked bundle's
+// information file "Info.json"; none when it is missing or unreadable.
+std::optional<std::string> bundleVersion(const std::filesystem::path& bundle);
 
 // Whether the bundle's folder can take a replacement (a writable parent).
 std::expected<void, Error> checkInstallable(const std::filesystem::path& bundle);

@@ -1,5 +1,6 @@
 #include "Platform/Updater/Transfer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -47,7 +48,13 @@ struct Sink {
     bool announced = false;
     CURL* handle = nullptr;
     const TransferProgress* progress = nullptr;
+    const std::atomic<bool>* stop = nullptr;
 };
+
+int stopCheck(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* sink = static_cast<Sink*>(context);
+    return sink->stop && sink->stop->load() ? 1 : 0;  // non-zero aborts
+}
 
 std::size_t write(char* data, std::size_t size, std::size_t count, void* context) {
     auto* sink = static_cast<Sink*>(context);
@@ -71,7 +78,7 @@ std::size_t write(char* data, std::size_t size, std::size_t count, void* context
     return bytes;
 }
 
-std::expected<void, Error> perform(const std::string& url, bool allowLoopbackHTTP, Sink& sink) {
+std::expected<void, Error> perform(const std::string& url, bool allowLoopbackHTTP, double seconds, Sink& sink) {
     if (!isAllowedAddress(url, allowLoopbackHTTP)) {
         return std::unexpected(Error::updater(Error::insecureFeed, "Updates are fetched only over https."));
     }
@@ -90,6 +97,10 @@ std::expected<void, Error> perform(const std::string& url, bool allowLoopbackHTT
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::clamp(seconds, 0.001, 86400.0) * 1000));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, stopCheck);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &sink);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
@@ -136,24 +147,28 @@ bool isAllowedAddress(std::string_view url, bool allowLoopbackHTTP) {
     return host == "127.0.0.1" || host == "localhost";
 }
 
-std::expected<std::string, Error> fetchText(const std::string& url, bool allowLoopbackHTTP, std::size_t limit) {
+std::expected<std::string, Error> fetchText(const std::string& url, bool allowLoopbackHTTP, TransferBounds bounds) {
     std::string body;
     Sink sink;
     sink.text = &body;
-    sink.limit = limit;
-    if (auto done = perform(url, allowLoopbackHTTP, sink); !done) return std::unexpected(done.error());
+    sink.limit = bounds.bytes;
+    sink.stop = bounds.stop;
+    if (auto done = perform(url, allowLoopbackHTTP, bounds.seconds, sink); !done) {
+        return std::unexpected(done.error());
+    }
     return body;
 }
 
 std::expected<void, Error> download(const std::string& url, const std::filesystem::path& file, bool allowLoopbackHTTP,
-                                    std::uint64_t limit, const TransferProgress& progress) {
+                                    TransferBounds bounds, const TransferProgress& progress) {
     std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(file.c_str(), "wbx"), std::fclose);
     if (!out) return std::unexpected(Error::updater(Error::downloadFailed, "The download has nowhere to go."));
     Sink sink;
     sink.file = out.get();
-    sink.limit = limit;
+    sink.limit = bounds.bytes;
     sink.progress = &progress;
-    auto done = perform(url, allowLoopbackHTTP, sink);
+    sink.stop = bounds.stop;
+    auto done = perform(url, allowLoopbackHTTP, bounds.seconds, sink);
     if (std::fflush(out.get()) != 0 && done) {
         return std::unexpected(Error::updater(Error::downloadFailed, "The download could not be written."));
     }

@@ -2,9 +2,13 @@
 // spoken, except plain http to a loopback host (127.0.0.1, ::1, localhost)
 // when the caller allows it, which only tests do; redirects are followed
 // under the same rule. Failures come back as updater errors, network
-// failures with the network domain's codes.
+// failures with the network domain's codes. A whole transfer is bounded in
+// time as well as in size (a server that trickles its answer would otherwise
+// hold a worker, and quitting waits for the workers), and ends early when its
+// stop flag is set.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -27,11 +31,19 @@ struct TransferProgress {
     std::function<void(std::uint64_t)> received;
 };
 
-// The body of a GET, at most `limit` bytes.
-std::expected<std::string, Error> fetchText(const std::string& url, bool allowLoopbackHTTP, std::size_t limit);
+// How much and how long one transfer may take.
+struct TransferBounds {
+    std::uint64_t bytes = 0;
+    double seconds = 60;
+    // Set from another thread: the transfer ends as failed.
+    const std::atomic<bool>* stop = nullptr;
+};
 
-// Downloads into `file`, at most `limit` bytes, reporting progress.
+// The body of a GET, within `bounds`.
+std::expected<std::string, Error> fetchText(const std::string& url, bool allowLoopbackHTTP, TransferBounds bounds);
+
+// Downloads into `file` within `bounds`, reporting progress.
 std::expected<void, Error> download(const std::string& url, const std::filesystem::path& file, bool allowLoopbackHTTP,
-                                    std::uint64_t limit, const TransferProgress& progress);
+                                    TransferBounds bounds, const TransferProgress& progress);
 
 }  // namespace tarnhollow::platform::updater

@@ -13,6 +13,27 @@ namespace tarnhollow::platform::updater {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Why the unpacked bundle may not go in: its own version is not the one the
+// feed named, or not newer than the running one.
+std::optional<Error> checkUnpackedVersion(const fs::path& fresh, const std::string& named,
+                                          const std::string& running) {
+    const auto version = bundleVersion(fresh);
+    if (!version) return Error::updater(Error::validationFailed, "The update does not say which version it is.");
+    if (*version != named) {
+        return Error::updater(Error::validationFailed,
+                              "The update holds version " + *version + ", not the " + named + " the feed names.");
+    }
+    if (compareVersions(*version, running) <= 0) {
+        return Error::updater(Error::validationFailed,
+                              "The update's version " + *version + " is not newer than " + running + ".");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
     UpdaterConfig config;
     std::weak_ptr<UpdaterDriver> driver;
@@ -23,6 +44,8 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
     std::optional<std::chrono::system_clock::time_point> lastCheck;
     std::function<void()> cancelSchedule;
     std::vector<std::jthread> workers;
+    // Set when the updater goes away: transfers under way end at once.
+    std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
     std::uint64_t serial = 0;  // names scratch folders
 
     // A verified and unpacked version waiting to be put in place.
@@ -101,10 +124,10 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
         }
         const std::string url = config.feedURL;
         const bool loopback = config.allowLoopbackHTTP;
-        const std::uint64_t limit = config.feedLimit;
+        const TransferBounds bounds{config.feedLimit, config.feedSeconds, stopping.get()};
         background(
-            [url, loopback, limit]() -> std::expected<std::vector<AppcastItem>, Error> {
-                auto body = fetchText(url, loopback, limit);
+            [url, loopback, bounds]() -> std::expected<std::vector<AppcastItem>, Error> {
+                auto body = fetchText(url, loopback, bounds);
                 if (!body) return std::unexpected(body.error());
                 return parseAppcast(*body);
             },
@@ -194,15 +217,18 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
             };
         }
         const std::string key = config.publicKey;
+        const std::string running = config.currentVersion;
         const bool loopback = config.allowLoopbackHTTP;
-        const std::uint64_t limit = item.length ? std::min(*item.length, config.archiveLimit) : config.archiveLimit;
+        const TransferBounds bounds{item.length ? std::min(*item.length, config.archiveLimit) : config.archiveLimit,
+                                    config.archiveSeconds, stopping.get()};
         background(
-            [item, scratch, unpackInto, key, loopback, limit, progress, extraction]() -> std::expected<Pending, Error> {
+            [item, scratch, unpackInto, key, running, loopback, bounds, progress,
+             extraction]() -> std::expected<Pending, Error> {
                 std::error_code ignored;
                 fs::create_directories(scratch, ignored);
                 fs::permissions(scratch, fs::perms::owner_all, ignored);
                 const fs::path archive = scratch / "update.archive";
-                if (auto got = download(item.archiveURL, archive, loopback, limit, progress); !got) {
+                if (auto got = download(item.archiveURL, archive, loopback, bounds, progress); !got) {
                     fs::remove_all(scratch, ignored);
                     return std::unexpected(got.error());
                 }
@@ -223,6 +249,14 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
                     fs::remove_all(unpackInto, ignored);
                     fs::remove_all(scratch, ignored);
                     return std::unexpected(fresh.error());
+                }
+                // The feed is not signed, only the archive: an old, genuinely
+                // signed archive listed under a new version would otherwise
+                // put an older build in place.
+                if (auto refused = checkUnpackedVersion(*fresh, item.version, running)) {
+                    fs::remove_all(unpackInto, ignored);
+                    fs::remove_all(scratch, ignored);
+                    return std::unexpected(*refused);
                 }
                 return Pending{item, unpackInto, *fresh};
             },
@@ -319,6 +353,7 @@ std::expected<std::unique_ptr<Updater>, Error> Updater::make(UpdaterConfig confi
 
 Updater::~Updater() {
     if (impl_->cancelSchedule) impl_->cancelSchedule();
+    impl_->stopping->store(true);
     impl_->workers.clear();  // joins
 }
 

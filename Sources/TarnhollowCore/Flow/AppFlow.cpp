@@ -213,7 +213,7 @@ void AppFlow::startUp() {
             if (auto flow = weak.lock()) flow->neighbours_.usage->record(event);
         });
     }
-    reservationPort().evaluate();
+    lookAtReservations();
 }
 
 void AppFlow::countEvent(TelemetryEvent::Value event) const {
@@ -240,6 +240,7 @@ void AppFlow::saveUpdates(const UpdatePreferences& preferences) {
 }
 
 void AppFlow::clearForUpdate() {
+    ReservationLook look(*this);
     if (dismissSheet()) reservationLeftBehind();
     dismissSummary();
 }

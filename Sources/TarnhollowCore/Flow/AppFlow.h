@@ -469,6 +469,24 @@ private:
     void startUp();
 
     FlowReservations& reservationPort() const { return *neighbours_.reservations; }
+    // Every operation that can free or occupy the app ends with one look of
+    // the reservation centre, so a reservation that became due meanwhile
+    // starts at once. An operation and the ones it calls share that look,
+    // taken when the outermost ends (after the phase and tour settle).
+    class ReservationLook {
+    public:
+        explicit ReservationLook(AppFlow& flow) : flow_(flow) { ++flow_.lookDepth_; }
+        ~ReservationLook() {
+            if (--flow_.lookDepth_ == 0) flow_.reservationPort().evaluate();
+        }
+        ReservationLook(const ReservationLook&) = delete;
+        ReservationLook& operator=(const ReservationLook&) = delete;
+
+    private:
+        AppFlow& flow_;
+    };
+    // A look now, or at the end of the operation under way.
+    void lookAtReservations() { ReservationLook look(*this); }
     FlowUpdates& updatePort() const { return *neighbours_.updates; }
     void countEvent(TelemetryEvent::Value event) const;
     void log(const std::string& line) const;
@@ -614,6 +632,7 @@ private:
     std::shared_ptr<ReservationCenter> reservationCenter_;
     std::shared_ptr<UpdateCenter> updateCenter_;
     std::shared_ptr<TelemetryCenter> telemetryCenter_;
+    int lookDepth_ = 0;  // operations under way that end with a reservation look
 };
 
 }  // namespace tarnhollow::core

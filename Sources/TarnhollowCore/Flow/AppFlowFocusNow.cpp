@@ -34,11 +34,11 @@ std::set<std::string> AppFlow::focusNowSelected() const {
 }
 
 void AppFlow::prepareFocusNow() {
-    reservationPort().evaluate();
+    ReservationLook look(*this);
     if (!focusNowTick_) {
         std::weak_ptr<AppFlow> weak = weak_from_this();
         focusNowTick_ = services_.scheduler->every(60, [weak] {
-            if (auto flow = weak.lock()) flow->reservationPort().evaluate();
+            if (auto flow = weak.lock()) flow->lookAtReservations();
         });
     }
     set(focusNowCatalog_, true, "focusNowCatalog");

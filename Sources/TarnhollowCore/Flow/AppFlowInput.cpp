@@ -21,6 +21,7 @@ bool AppFlow::handle(KeyPress key, bool editingText, KeyWindow window) {
 }
 
 bool AppFlow::surfaceKey(KeyPress key, bool editingText) {
+    ReservationLook look(*this);
     if (tour_) {
         switch (key) {
             case KeyPress::escape: return escape();
@@ -139,6 +140,7 @@ bool AppFlow::windowEscape() {
 }
 
 void AppFlow::clickedOutside() {
+    ReservationLook look(*this);
     if (tour_) return;
     if (feedbackOverSheet()) {
         closeFeedback();
@@ -172,6 +174,7 @@ void AppFlow::clickedOutside() {
 }
 
 void AppFlow::clickedInMainWindow() {
+    ReservationLook look(*this);
     if (phase_ != Phase::sheet || tour_ || fullScreenPreview_) return;
     if (account_ && account_->isOpen() && account_->isWaiting()) return;
     closeSheet();

@@ -38,11 +38,9 @@ std::optional<SessionPlan> AppFlow::makePlan() const {
 }
 
 void AppFlow::start() {
+    ReservationLook look(*this);
     if (sheet_->tab() == StartSheetModel::Tab::scheduled) {
-        if (phase_ == Phase::sheet && dismissSheet()) {
-            reservationLeftBehind();
-            reservationPort().evaluate();
-        }
+        if (phase_ == Phase::sheet && dismissSheet()) reservationLeftBehind();
         openWindow(WindowPage::schedule);
         return;
     }

@@ -264,6 +264,7 @@ void AppFlow::endBreak() {
 }
 
 bool AppFlow::escape() {
+    ReservationLook look(*this);
     // The consent question must be answered.
     if (tour_ == Tour::consent) return true;
     if (consentCardOwed_ && !tour_) return true;
@@ -336,6 +337,7 @@ dispatch::Task<void> AppFlow::chained(std::optional<FlowJob> previous,
 }
 
 void AppFlow::finish(bool early) {
+    ReservationLook look(*this);
     if (!active_ || (phase_ != Phase::session && phase_ != Phase::onBreak)) return;
     if (ticker_) ticker_->cancel();
     const Date at = services_.scheduler->now();
@@ -373,7 +375,7 @@ dispatch::Task<void> AppFlow::endOperation(std::weak_ptr<AppFlow> weak, std::sha
     flow->setActive(std::nullopt);
     flow->setPhase(Phase::summary);
     if (flow->scheduleHost_) flow->scheduleHost_->refresh();
-    flow->reservationPort().evaluate();
+    flow->lookAtReservations();
 }
 
 void AppFlow::toggleSummaryDetails() { set(summaryDetailsOpen_, !summaryDetailsOpen_, "summaryDetailsOpen"); }

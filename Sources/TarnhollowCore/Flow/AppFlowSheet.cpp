@@ -29,6 +29,7 @@ StatusIcon AppFlow::statusIcon() const {
 }
 
 void AppFlow::statusItemClicked() {
+    ReservationLook look(*this);
     // While the tour runs the icon only moves the tour on from the step
     // that points at it.
     if (tour_) {
@@ -142,9 +143,9 @@ bool AppFlow::dismissSheet() {
 }
 
 void AppFlow::closeSheet() {
+    ReservationLook look(*this);
     if (!dismissSheet()) return;
     reservationLeftBehind();
-    reservationPort().evaluate();
 }
 
 void AppFlow::reservationLeftBehind() {
@@ -242,6 +243,7 @@ bool AppFlow::canStart() const {
 }
 
 void AppFlow::planYourWeek() {
+    ReservationLook look(*this);
     if (phase_ == Phase::sheet) closeSheet();
     openWindow(WindowPage::schedule);
 }

@@ -36,6 +36,7 @@ void AppFlow::showTour(Tour step) {
 }
 
 void AppFlow::tourNext() {
+    ReservationLook look(*this);
     if (!tour_) return;
     switch (*tour_) {
         case Tour::welcome: showTour(Tour::demo); return;
@@ -61,6 +62,7 @@ void AppFlow::tourNext() {
 }
 
 void AppFlow::tourBack() {
+    ReservationLook look(*this);
     if (!tour_) return;
     switch (*tour_) {
         case Tour::welcome:
@@ -80,6 +82,7 @@ void AppFlow::tourBack() {
 }
 
 void AppFlow::startTour() {
+    ReservationLook look(*this);
     if (tour_ || (phase_ != Phase::idle && phase_ != Phase::sheet && phase_ != Phase::summary)) return;
     if (phase_ == Phase::summary) dismissSummary();
     showTour(Tour::welcome);
@@ -96,6 +99,7 @@ void AppFlow::startTourIfNeeded() {
 }
 
 void AppFlow::endTour() {
+    ReservationLook look(*this);
     if (!tour_ || *tour_ == Tour::consent) return;
     const Tour step = *tour_;
     if (tourClock_) {

@@ -72,6 +72,7 @@ void AppFlow::showWindow() {
 }
 
 void AppFlow::openWindowFromSheet() {
+    ReservationLook look(*this);
     const auto tab = sheet_->tab();
     closeSheet();
     openWindow(tab == StartSheetModel::Tab::scheduled ? WindowPage::schedule : WindowPage::today);
@@ -240,12 +241,14 @@ std::vector<ReservedApp> AppFlow::installedReservableApps() {
 }
 
 void AppFlow::showOnSchedule(const std::optional<platform::foundation::UUID>& reservation) {
+    ReservationLook look(*this);
     if (phase_ == Phase::sheet) closeSheet();
     openWindow(WindowPage::schedule);
     if (scheduleHost_) scheduleHost_->show(reservation);
 }
 
 void AppFlow::reserveAnApp() {
+    ReservationLook look(*this);
     if (tour_) return;
     if (phase_ == Phase::sheet) closeSheet();
     openWindow(WindowPage::schedule);

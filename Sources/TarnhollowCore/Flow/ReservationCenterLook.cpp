@@ -10,7 +10,8 @@ namespace tarnhollow::core {
 
 namespace {
 
-// A sleep shorter than this lets nothing go.
+// Looks this soon after falling asleep keep the sleep open: they may still
+// come before it, and an occurrence that began during it may yet start.
 constexpr double shortestSleep = 30.0;
 constexpr double appsCheckInterval = 60.0;
 constexpr double longestWait = 60.0;
@@ -109,19 +110,18 @@ void ReservationCenter::didWake() {
 
 void ReservationCenter::letGoOfWhatSleepSwallowed() {
     if (!asleepSince_) return;
-    if (!wokeAt_) {
-        // No wake was reported: a look this soon may still come before the
-        // sleep; a later one is the first sign of being awake again.
-        if (now_ - *asleepSince_ < shortestSleep) return;
-        wokeAt_ = now_;
-    }
+    // Until then the test repeats at each look; meanwhile an occurrence that
+    // began during a short sleep starts like any due one.
+    if (now_ - *asleepSince_ < shortestSleep) return;
     const Date fellAsleep = *asleepSince_;
-    const Date woke = *wokeAt_;
+    // Without a reported wake, this look is the first sign of being awake.
+    const Date woke = wokeAt_.value_or(now_);
     asleepSince_.reset();
     wokeAt_.reset();
-    if (woke - fellAsleep < shortestSleep || settings_.afterSleep != AfterSleep::skip) return;
-    // Only what began while asleep: an occurrence that began after waking
-    // was never swallowed by the sleep.
+    if (settings_.afterSleep != AfterSleep::skip) return;
+    // Whatever the sleep's length, what began while asleep and has not
+    // started by now goes; an occurrence that began after waking was never
+    // swallowed by the sleep.
     letGo([&](const Reservation& reservation) {
         const Date start = reservation.occurrence(calendar()).start;
         return start >= fellAsleep && start <= woke;

@@ -57,10 +57,14 @@ void BrowserGuard::handleSafari(ScriptResult result, Pid pid) {
     safariSeen_ = reply.allWindows;
     safariWholeInFront_ = std::find(safariWhole_.begin(), safariWhole_.end(), reply.frontWindow) != safariWhole_.end();
     const bool gone = reply.status == "OPEN" || reply.status == "MISSING";
-    if (gone) {
-        safariSignatures_.clear();
-    } else {
+    // Only a reply that found the session window carries its signatures;
+    // after any other (a status this pass does not know included) the next
+    // pass starts without any.
+    const bool found = reply.status == "OK" || reply.status == "RESET" || reply.status == "BACK";
+    if (found) {
         safariSignatures_ = reply.signatures;
+    } else {
+        safariSignatures_.clear();
     }
 
     std::set<WindowNumber> others;
@@ -203,7 +207,9 @@ void BrowserGuard::handleSafariWhole(const SafariReply& reply, Pid pid) {
 }
 
 BrowserGuard::Task<void> BrowserGuard::reopenSafari(std::shared_ptr<BrowserGuard> self, Pid pid, bool whole) {
-    if (self->paused_ || self->health_.sticky) {
+    // The attempt that trips the new-window breaker still opens its window;
+    // the trip stops the passes, and so any further one.
+    if (self->paused_) {
         self->finishPass();
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "TarnhollowUI/Panels/InterfaceViews.h"
 
+#include "TarnhollowUI/Backdrops/BackdropView.h"
 #include "TarnhollowUI/Tour/TourCallout.h"
 #include "TarnhollowUI/Tour/TourDemo.h"
 #include "TarnhollowUI/Tour/TourScrim.h"
@@ -8,22 +9,40 @@
 #include "TarnhollowUI/Session/HeadsUpCard.h"
 #include "TarnhollowUI/Session/SessionMenuView.h"
 #include "TarnhollowUI/Session/SummaryCard.h"
+#include "TarnhollowUI/Account/AccountView.h"
+#include "TarnhollowUI/Feedback/FeedbackView.h"
+#include "TarnhollowUI/Update/UpdateLines.h"
+#include "TarnhollowUI/Update/UpdateWindowView.h"
 
 namespace tarnhollow::ui {
 
 namespace views = platform::views;
 
-SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow) {
+SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow,
+                            const std::shared_ptr<core::AccountFlow>& account) {
     SurfaceViews views;
     // One line a screen: views[SurfaceID::…] = [flow] { return …View(flow); };
     views[SurfaceID::tourScrim] = [flow] { return views::View(TourScrim(flow, {})); };
     views[SurfaceID::tourCallout] = [flow] { return views::View(TourCallout(flow)); };
-    views[SurfaceID::tourDemo] = [flow] { return views::View(TourDemo(flow, {})); };
+    views[SurfaceID::tourDemo] = [flow] {
+        // The demo shows the backdrop a session would, live, across the whole surface.
+        auto backdrop = [](const core::BackdropProps& props) {
+            return views::View(BackdropView({.props = props, .layout = BackdropLayout::full()}));
+        };
+        return views::View(TourDemo(flow, backdrop));
+    };
     views[SurfaceID::menu] = [flow] { return SessionMenuView(flow); };
     views[SurfaceID::confirm] = [flow] { return ConfirmCard(flow); };
     views[SurfaceID::breakCard] = [flow] { return BreakCard(flow); };
-    views[SurfaceID::summary] = [flow] { return SummaryCard(flow); };
+    views[SurfaceID::summary] = [flow] {
+        return SummaryCard(flow, [](const std::shared_ptr<core::AppFlow>& model, const core::UpdateOffer& offer) {
+            return views::View(SummaryUpdateLine(model, offer));
+        });
+    };
     views[SurfaceID::headsUp] = [flow] { return HeadsUpCard(flow); };
+    views[SurfaceID::update] = [flow] { return views::View(UpdateWindowView(flow)); };
+    views[SurfaceID::feedback] = [flow] { return views::View(FeedbackView(flow)); };
+    views[SurfaceID::account] = [flow, account] { return views::View(AccountView(flow, account)); };
     return views;
 }
 

@@ -5,11 +5,15 @@
 
 #include <memory>
 
+#include "TarnhollowCore/Flow/AccountFlow.h"
 #include "TarnhollowCore/Flow/AppFlow.h"
 #include "TarnhollowUI/Panels/SurfaceHosts.h"
 
 namespace tarnhollow::ui {
 
-SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow);
+// `account`: the account model the account panel draws; none draws the
+// sign-in choices with nothing behind them.
+SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow,
+                            const std::shared_ptr<core::AccountFlow>& account = nullptr);
 
 }  // namespace tarnhollow::ui

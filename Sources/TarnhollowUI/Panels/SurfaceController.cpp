@@ -73,6 +73,7 @@ void SurfaceController::build(const SurfaceViews& views) {
                         .environment<SheetGeometryKey>(geometry_)
                         .environment<TourGeometryKey>(tourGeometry_);
         auto window = SurfaceWindow::make(desktop_, events_, std::move(view), s.fillsScreen);
+        window->accessibilityIdentifier = "surface-" + std::string(surfaceName(s.id));
         window->entrance = s.entrance;
         window->duration = s.duration;
         window->panel().setLevel(menuLevel + s.level);

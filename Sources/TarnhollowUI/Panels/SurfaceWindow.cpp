@@ -333,6 +333,12 @@ void SurfacePanel::sendEvent(const desktop::DesktopEvent& event) {
         case EventType::leftMouseDragged: router.mouseDragged(at); break;
         case EventType::leftMouseUp: router.mouseUp(at); break;
         case EventType::scrollWheel: router.scroll(at, scrollEvent(event)); break;
+        case EventType::accessibilityPress: {
+            auto& graph = host_->graph();
+            if (graph.needsUpdate()) graph.update();
+            PublishedAccessibility::press(views::accessibilityTree(graph.root()), event.identifier);
+            break;
+        }
         case EventType::keyDown: {
             const auto press = keyPress(event);
             // The edit shortcuts are the app's key monitor's to run (it
@@ -382,7 +388,10 @@ std::shared_ptr<SurfaceWindow> SurfaceWindow::make(std::shared_ptr<desktop::Desk
     }
     std::weak_ptr<SurfaceWindow> weak = window;
     window->host_->onDamage = [weak](const std::vector<views::Rect>& damage) {
-        if (auto self = weak.lock()) self->panel_->present(damage);
+        auto self = weak.lock();
+        if (!self) return;
+        self->panel_->present(damage);
+        self->publishAccessibility();
     };
     auto& graph = window->host_->graph();
     graph.onUpdated = [weak, repaint = std::move(graph.onUpdated)] {
@@ -394,7 +403,8 @@ std::shared_ptr<SurfaceWindow> SurfaceWindow::make(std::shared_ptr<desktop::Desk
 
 SurfaceWindow::SurfaceWindow(std::shared_ptr<desktop::Desktop> desktop, std::shared_ptr<AppEvents> events,
                              bool fillsScreen)
-    : panel_(std::make_unique<SurfacePanel>(std::move(desktop), std::move(events))), fillsScreen_(fillsScreen) {}
+    : desktop_(desktop), panel_(std::make_unique<SurfacePanel>(std::move(desktop), std::move(events))),
+      fillsScreen_(fillsScreen) {}
 
 SurfaceWindow::~SurfaceWindow() {
     glide_.cancel();
@@ -499,9 +509,20 @@ void SurfaceWindow::show(bool key) {
     startGlide({generation_, uptime(), duration, start, offset});
 }
 
+void SurfaceWindow::publishAccessibility() {
+    if (!desktop_ || accessibilityIdentifier.empty()) return;
+    if (!visible_) {
+        published_.withdraw(*desktop_, panel_->number());
+        return;
+    }
+    published_.publish(*desktop_, panel_->number(), views::accessibilityTree(host_->graph().root()),
+                       accessibilityIdentifier, "Tarnhollow");
+}
+
 void SurfaceWindow::hide() {
     if (!visible_) return;
     visible_ = false;
+    publishAccessibility();
     const std::uint64_t generation = ++generation_;
     glide_.cancel();
     glide_ = {};

@@ -23,6 +23,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Views/ViewHost.h"
 #include "TarnhollowUI/Panels/AppEvents.h"
+#include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Panels/SurfaceFrames.h"
 #include "TarnhollowUI/Panels/SurfaceLayout.h"
 
@@ -141,6 +142,9 @@ public:
     bool animatesMoves = false;
     bool fillsScreen() const { return fillsScreen_; }
     Size screenSize;
+    // The name the surface's elements are published under to the desktop's
+    // accessibility while it is on screen; none published while empty.
+    std::string accessibilityIdentifier;
 
     // The content size the surface is given: `screenSize` for a full-screen
     // surface, else the view's fitting size; each side clamped to 0…16000,
@@ -176,8 +180,10 @@ private:
     void fade(double to, double length, std::function<void()> completion);
     void finishFade();
     void contentUpdated();
+    void publishAccessibility();
     static double uptime();
 
+    std::shared_ptr<platform::desktop::Desktop> desktop_;
     std::unique_ptr<SurfacePanel> panel_;
     std::unique_ptr<platform::views::ViewHost> host_;
     bool visible_ = false;
@@ -187,6 +193,7 @@ private:
     platform::dispatch::SourceHandle glide_;
     struct Fade;
     std::shared_ptr<Fade> fade_;
+    PublishedAccessibility published_;
 };
 
 }  // namespace tarnhollow::ui

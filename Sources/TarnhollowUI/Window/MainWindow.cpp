@@ -7,6 +7,7 @@
 
 #include "Platform/Views/Accessibility.h"
 #include "Platform/Views/Views.h"
+#include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Panels/UILog.h"
 #include "TarnhollowUI/Theme/Palette.h"
 
@@ -48,36 +49,6 @@ struct TitleBarButtons final : ComponentOf<TitleBarButtons> {
             .onHover([hovered](bool inside) { hovered.set(inside); });
     }
 };
-
-// Only what a reader can use: elements, and groups that carry a name of
-// their own; plain groups hand their children up.
-void exportNode(const AccessibilityNode& node, nlohmann::json& into) {
-    if (node.hidden) return;
-    const bool named = !node.identifier.empty() || node.element || !node.label.empty();
-    nlohmann::json own;
-    nlohmann::json& children = named ? own["children"] : into;
-    if (!named && !children.is_array()) children = nlohmann::json::array();
-    for (const auto& child : node.childNodes) exportNode(child, children);
-    if (!named) return;
-    own["role"] = node.role;
-    if (!node.identifier.empty()) own["identifier"] = node.identifier;
-    if (!node.label.empty()) own["label"] = node.label;
-    if (!node.value.empty()) own["value"] = node.value;
-    own["frame"] = {node.frame.x, node.frame.y, node.frame.width, node.frame.height};
-    if (node.traits & traitSelected) own["selected"] = true;
-    if (!node.enabled) own["enabled"] = false;
-    if (node.defaultAction) own["actions"] = {"AXPress"};
-    if (own["children"].is_null() || own["children"].empty()) own.erase("children");
-    into.push_back(std::move(own));
-}
-
-const AccessibilityNode* findPressable(const AccessibilityNode& node, const std::string& identifier) {
-    if (node.identifier == identifier && node.defaultAction) return &node;
-    for (const auto& child : node.childNodes) {
-        if (const auto* found = findPressable(child, identifier)) return found;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -254,34 +225,14 @@ void MainWindow::sendEvent(const desktop::DesktopEvent& event) {
             panel_->sendEvent(event);
             return;
         }
-        case EventType::accessibilityPress: pressElement(event.identifier); return;
         default: panel_->sendEvent(event); return;
     }
 }
 
-bool MainWindow::pressElement(const std::string& identifier) {
-    auto& graph = host_->graph();
-    if (graph.needsUpdate()) graph.update();
-    const auto tree = views::accessibilityTree(graph.root());
-    const auto* node = findPressable(tree, identifier);
-    if (!node) return false;
-    node->defaultAction();
-    return true;
-}
-
 void MainWindow::publishAccessibility() {
-    if (panel_->number() == 0) return;
-    const auto tree = views::accessibilityTree(host_->graph().root());
-    nlohmann::json children = nlohmann::json::array();
-    exportNode(tree, children);
-    nlohmann::json window{{"role", "AXWindow"},
-                          {"identifier", "main-window"},
-                          {"label", "Tarnhollow"},
-                          {"children", std::move(children)}};
-    std::string text = window.dump();
-    if (text == published_) return;
-    published_ = std::move(text);
-    desktop_->publishAccessibility(panel_->number(), published_);
+    if (!desktop_) return;
+    published_.publish(*desktop_, panel_->number(), views::accessibilityTree(host_->graph().root()), "main-window",
+                       "Tarnhollow");
 }
 
 }  // namespace tarnhollow::ui

@@ -22,6 +22,7 @@
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Views/ViewHost.h"
 #include "TarnhollowUI/Panels/AppEvents.h"
+#include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Panels/SurfaceWindow.h"
 #include "TarnhollowUI/Window/WindowFrameStore.h"
 
@@ -80,7 +81,6 @@ public:
 private:
     void resize(const Frame& frame);
     void publishAccessibility();
-    bool pressElement(const std::string& identifier);
 
     std::shared_ptr<platform::desktop::Desktop> desktop_;
     std::shared_ptr<AppEvents> events_;
@@ -89,7 +89,7 @@ private:
     std::unique_ptr<platform::views::ViewHost> host_;
     std::string autosaveName_;
     std::shared_ptr<WindowFrameStore> store_;
-    std::string published_;
+    PublishedAccessibility published_;
     enum class Drag { none, moving, resizing };
     Drag drag_ = Drag::none;
     platform::graphics::Point dragStart_;

@@ -23,7 +23,11 @@
 #include "TarnhollowApp/FileKeychain.h"
 #include "TarnhollowApp/HTTPRequest.h"
 #include "TarnhollowApp/LiveAccount.h"
+#include "TarnhollowCore/AppFlowFixture.h"
 #include "TarnhollowCore/Domain/AccountWebSignIn.h"
+#include "TarnhollowCore/Domain/Copy/Copy.h"
+#include "TarnhollowUI/Account/AccountView.h"
+#include "TarnhollowUI/ComponentFixture.h"
 
 namespace tarnhollow::app {
 namespace {
@@ -132,7 +136,8 @@ struct Browser {
     enum class Act { complete, wrongState, denied, replayToken, ignore };
     Act act = Act::complete;
     std::vector<std::string> pages;
-    std::string lastToken;  // the provider's latest identity token
+    std::vector<long> answers;  // the loopback listener's statuses
+    std::string lastToken;      // the provider's latest identity token
     std::optional<std::string> replay;
 
     bool open(const std::string& page) {
@@ -141,27 +146,29 @@ struct Browser {
         auto value = [&](const char* name) { return core::queryValue(items, name).value_or(""); };
         if (act == Act::ignore) return true;
         std::string state = act == Act::wrongState ? "forged" : value("state");
-        std::string target;
+        HTTPRequest request;
+        request.timeoutSeconds = 5;
         if (page.find("/google/auth") != std::string::npos) {
-            target = value("redirect_uri") + "?state=" + state +
-                     (act == Act::denied ? std::string("&error=access_denied") : "&code=c0de%2B" + value("nonce"));
+            request.url = value("redirect_uri") + "?state=" + state +
+                          (act == Act::denied ? std::string("&error=access_denied") : "&code=c0de%2B" + value("nonce"));
         } else {
-            // Apple posts to the return page, which sends the browser on to
-            // the port at the end of the state.
+            // Apple posts to the return page, which posts the same form on
+            // to the port at the end of the state.
             const std::string port = value("state").substr(value("state").rfind('.') + 1);
             lastToken = "apple-token." + value("nonce");
             const std::string token = replay.value_or(lastToken);
-            target = "http://127.0.0.1:" + port + "/apple?" +
-                     core::queryString({{"state", state}, {"id_token", token}, {"family", "Quill"}});
-            if (act == Act::denied) {
-                target = "http://127.0.0.1:" + port + "/apple?" +
-                         core::queryString({{"state", state}, {"error", "user_cancelled_authorize"}});
-            }
+            const std::string form =
+                act == Act::denied
+                    ? core::queryString({{"state", state}, {"error", "user_cancelled_authorize"}})
+                    : core::queryString({{"state", state}, {"id_token", token}, {"family", "Quill"}}) + "&given=Mara+Ann";
+            request.method = "POST";
+            request.url = "http://127.0.0.1:" + port + "/apple";
+            request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+            request.body = std::vector<std::uint8_t>(form.begin(), form.end());
         }
-        HTTPRequest request;
-        request.url = target;
-        request.timeoutSeconds = 5;
-        return send(request).has_value();
+        auto reply = send(request);
+        if (reply) answers.push_back(reply->status);
+        return reply.has_value();
     }
 };
 
@@ -221,7 +228,7 @@ protected:
         options.openURL = [this](const std::string& page) { return browser.open(page); };
         options.endpoints.googleAuthorize = server.url("/google/auth");
         options.endpoints.googleToken = server.url("/google/token");
-        options.webTimeoutSeconds = 20;
+        options.webTimeoutSeconds = webTimeout;
         return options;
     }
     std::shared_ptr<LiveAccount> client(json extra = json::object()) {
@@ -245,6 +252,7 @@ protected:
         return out;
     }
 
+    double webTimeout = 20;
     testing::TempDir dir;
     Server server;
     Browser browser;
@@ -281,15 +289,18 @@ TEST_F(AccountServerTest, GoogleSignInThroughTheLoopbackRedirect) {
 }
 
 TEST_F(AccountServerTest, BrowserAnswersThatAreRefused) {
+    // An answer with another state is turned away and the page is waited
+    // for until its time-out, so a stray request cannot end the sign-in.
+    webTimeout = 1;
     auto account = client();
     browser.act = Browser::Act::wrongState;
-    EXPECT_EQ(run(account->signIn(IdentityProvider::google)),
-              std::unexpected(AccountError::refused("Signing in with Google didn\u2019t work. Try again.")));
-    EXPECT_EQ(run(account->signIn(IdentityProvider::apple)),
-              std::unexpected(AccountError::refused("Sign in with Apple didn\u2019t work. Try again.")));
+    EXPECT_EQ(run(account->signIn(IdentityProvider::google)), std::unexpected(AccountError::cancelled()));
+    EXPECT_EQ(run(account->signIn(IdentityProvider::apple)), std::unexpected(AccountError::cancelled()));
+    EXPECT_EQ(browser.answers, (std::vector<long>{400, 400}));
     browser.act = Browser::Act::denied;
     EXPECT_EQ(run(account->signIn(IdentityProvider::google)), std::unexpected(AccountError::cancelled()));
     EXPECT_EQ(run(account->signIn(IdentityProvider::apple)), std::unexpected(AccountError::cancelled()));
+    EXPECT_EQ(browser.answers, (std::vector<long>{400, 400, 200, 200}));
     EXPECT_TRUE(server.seen("/v1/auth/google").empty());
     EXPECT_TRUE(server.seen("/v1/auth/apple").empty());
     EXPECT_FALSE(account->stored());
@@ -324,7 +335,8 @@ TEST_F(AccountServerTest, AppleWebSignInSendsTheNameItGot) {
     EXPECT_EQ(core::queryValue(page, "redirect_uri"), "https://velmorra.io/return");
     EXPECT_EQ(core::queryValue(page, "response_mode"), "form_post");
     json body = server.seen("/v1/auth/apple").at(0).object();
-    EXPECT_EQ(body["full_name"], (json{{"given", ""}, {"family", "Quill"}}));
+    EXPECT_EQ(body["full_name"], (json{{"given", "Mara Ann"}, {"family", "Quill"}}));
+    EXPECT_EQ(browser.answers, std::vector<long>{200});
 }
 
 TEST_F(AccountServerTest, SigningInAgainSignsTheOldSessionOut) {
@@ -503,6 +515,65 @@ TEST_F(AccountServerTest, SitePagesOpenInTheBrowser) {
     account->openPrivacy();
     EXPECT_EQ(browser.pages,
               (std::vector<std::string>{"https://velmorra.io/help/terms/", "https://velmorra.io/help/privacy/"}));
+}
+
+// The account panel driven as a person drives it, with the client behind
+// the panel port talking to the loopback server: Google's sign-in through
+// the browser, the signed-in card, sign-out; Apple's, and the deletion in
+// two clicks.
+TEST_F(AccountServerTest, ThePanelSignsInAndOutAndDeletesThroughTheServer) {
+    namespace v = platform::views;
+    auto made = AccountServices::make(Bundle({}, info()), options(info()));
+    ASSERT_TRUE(made.client);
+    tarnhollow::testing::flow::FlowFixture fixture;
+    fixture.make();
+    made.model->openAccountForm(core::AccountOrigin::settings);
+    ui::uitest::Mount mount(ui::AccountView(fixture.flow, made.model), {560, 720});
+    auto& driver = mount.driver;
+    auto redraw = [&] {
+        tarnhollow::testing::flow::settle();
+        driver.settle();
+        driver.step(0.6);
+    };
+    auto stage = [&] { return made.model->accountPanel()->stage.kind; };
+    using Kind = core::AccountFlow::AccountPanel::Stage::Kind;
+    redraw();
+    EXPECT_TRUE(driver.exists("account-apple"));
+    EXPECT_TRUE(driver.exists("account-google"));
+
+    driver.click("account-google");
+    redraw();
+    waitFor([&] { return made.model->account().has_value(); });
+    redraw();
+    ASSERT_EQ(stage(), Kind::signedIn);
+    const auto card = driver.element("account-card").label;
+    EXPECT_NE(card.find("Mara Quill"), std::string::npos);
+    EXPECT_NE(card.find("mara@example.org"), std::string::npos);
+    EXPECT_NE(card.find("Google"), std::string::npos);
+
+    driver.click("account-sign-out");
+    waitFor([&] { return !made.model->account(); });
+    redraw();
+    EXPECT_FALSE(driver.exists("account-card"));
+    EXPECT_FALSE(kept());
+
+    made.model->openAccountForm(core::AccountOrigin::settings);
+    redraw();
+    driver.click("account-apple");
+    waitFor([&] { return made.model->account().has_value(); });
+    redraw();
+    ASSERT_TRUE(driver.exists("account-card"));
+    server.on("DELETE /v1/account", 204, "");
+    driver.click("account-delete");
+    redraw();
+    EXPECT_EQ(driver.element("account-delete").label, std::string(core::Copy::deleteAccountConfirm));
+    EXPECT_TRUE(server.seen("/v1/account").empty());
+    driver.click("account-delete");
+    waitFor([&] { return !made.model->account(); });
+    redraw();
+    EXPECT_EQ(server.seen("/v1/account").size(), 1u);
+    EXPECT_FALSE(driver.exists("account-card"));
+    EXPECT_FALSE(kept());
 }
 
 // The e-mail link: sent, polled on the manual clock until used.

@@ -176,13 +176,40 @@ TEST_F(SafariGuardTest, AMissingWindowIsReopenedUntilTheBreakerTrips) {
         pass(clock, *guard);
     }
     EXPECT_EQ(logLinesContaining("session window was gone; opened a new one (1/5) with https://a.com/").size(), 1U);
+    // The attempt that trips the breaker still opens and logs its window.
+    EXPECT_EQ(logLinesContaining("session window was gone; opened a new one (5/5) with https://a.com/").size(), 1U);
     EXPECT_EQ(guard->reopens(), 5);
     EXPECT_EQ(guard->health().sticky, EngineProblem::browserSafetyStop());
     EXPECT_EQ(guard->health().stickyReason,
               "Tarnhollow had to reopen the " + name + " window 5 times, so it stopped and keeps " + name + " hidden.");
-    EXPECT_EQ(safari.opened.size(), 5U);  // the first at preparation, then four: the fifth attempt tripped
+    EXPECT_EQ(safari.opened.size(), 6U);  // the first at preparation, then five
+    // The trip stops further passes, and so further windows.
+    safari.reply(enforced({{1, "OPEN"}, {6, ","}, {8, "-1"}}));
+    clock.advance(5);
     guard->tick();
     EXPECT_FALSE(guard->inFlight());
+    EXPECT_EQ(safari.opened.size(), 6U);
+}
+
+TEST_F(SafariGuardTest, OnlyRepliesThatFoundTheWindowKeepItsSignatures) {
+    prepared();
+    struct Case {
+        std::string status;
+        std::string signaturesNext;  // what the next pass sends
+    };
+    const Case cases[] = {
+        {"OK", R"(["x0","x1"])"},      {"RESET", R"(["x0","x1"])"}, {"BACK", R"(["x0","x1"])"},
+        {"MISSING", "[]"},             {"SHRUG", "[]"},
+    };
+    for (const auto& c : cases) {
+        safari.reply(enforced({{1, c.status}, {6, "x0,x1"}}));
+        clock.advance(5);
+        pass(clock, *guard);
+        safari.reply(enforced({}));
+        clock.advance(5);
+        pass(clock, *guard);
+        EXPECT_EQ(safari.calls.back().second.at(4), c.signaturesNext) << c.status;
+    }
 }
 
 TEST_F(SafariGuardTest, ASiteRedirectingByItselfIsFollowedOnTheThirdReset) {

@@ -311,11 +311,16 @@ TEST_F(LaunchedBrowserSession, ABrowserNotRunningIsLaunchedAndPinned) {
 }
 
 TEST_F(BrowserSession, ASigkilledSessionsSafariWindowsArePutBackByTheWatcher) {
+    const std::string bundle = (scene.temp / "Tarnhollow.app").string();
+    ASSERT_TRUE(scene.desk->install({.bundleID = "io.velmorra.tarnhollow",
+                                     .name = "Tarnhollow",
+                                     .bundlePath = bundle,
+                                     .policy = desktop::ActivationPolicy::accessory}));
     auto owner = platform::system::spawnProcess(
         {.path = tarnhollow::testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo").string(),
          .arguments = {"owner", "--watcher",
                        tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string(), "--browser",
-                       "--seconds", "60", "--die-after", "6"},
+                       "--relaunch", bundle, "--seconds", "60", "--die-after", "6"},
          .environment = ownerEnvironment(
              scene, (scene.temp / "owner.log").string(),
              {"TARNHOLLOW_OSASCRIPT=" + tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string()}),
@@ -339,6 +344,8 @@ TEST_F(BrowserSession, ASigkilledSessionsSafariWindowsArePutBackByTheWatcher) {
     ASSERT_TRUE(eventually([&] { return ::waitpid(owner->pid, &status, WNOHANG) == owner->pid; }, 15));
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(eventually([&] { return minimizedWindows() == 0; }, 15));
+    // As with an app session, the watcher reopens the app.
+    EXPECT_TRUE(eventually([&] { return scene.pidOf("io.velmorra.tarnhollow") != 0; }, 10));
 }
 
 }  // namespace

@@ -6,31 +6,17 @@
 // real session on the picked app (the other apps hidden).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <ctime>
-#include <fstream>
-#include <functional>
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
-#include <thread>
 
-#include "Platform/Desktop/DesktopClient.h"
-#include "Support/ServedScenario.h"
-#include "Support/TempDir.h"
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowUI/Integration/AppOnDesktop.h"
 
 namespace tarnhollow::ui {
 namespace {
 
 namespace desktop = platform::desktop;
 using Input = desktop::SyntheticInput;
-using nlohmann::json;
 
 const char* const windowScenario = R"({
   "installed": [
@@ -66,138 +52,17 @@ std::string returningUser() {
     return encoded ? encoded->dump() : std::string();
 }
 
-class MainWindowEndToEnd : public ::testing::Test {
+class MainWindowEndToEnd : public uitest::AppOnDesktop {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(home.path() / ".config" / "Tarnhollow");
-        std::ofstream(home.path() / ".config" / "Tarnhollow" / "preferences.json") << returningUser();
-        auto started = testing::serveScenario(folder.path(), windowScenario);
-        ASSERT_TRUE(started.has_value()) << started.error().message;
-        server = std::move(*started);
-        desk = desktop::makeDesktopClient(
-            {.socketPath = server->socketPath().string(), .poster = [](std::function<void()> work) { work(); }});
-        ASSERT_TRUE(desk->registerSelf({.bundleID = "io.example.tester", .name = "Tester",
-                                        .policy = desktop::ActivationPolicy::accessory}));
-        ctl({"trust", std::to_string(::getpid()), "on"});
+        serve(windowScenario);
+        writePreferences(returningUser());
     }
-    void TearDown() override { quit(); }
-
-    void ctl(const std::vector<std::string>& words) {
-        std::string command = "'" + testing::desktopTool().string() + "' ctl --socket '" +
-                              server->socketPath().string() + "'";
-        for (const auto& word : words) command += " '" + word + "'";
-        ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
-    }
-
-    void launch() {
-        const std::string app = testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string();
-        const std::string log = (home.path() / "app.log").string();
-        pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::setenv("HOME", home.path().c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", (home.path() / ".cache").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
-            ::setenv("XDG_STATE_HOME", (home.path() / ".local/state").c_str(), 1);
-            ::setenv("TZ", "UTC", 1);
-            ::setenv(desktop::desktopSocketVariable, server->socketPath().c_str(), 1);
-            ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    void quit() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        for (int waited = 0; waited < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (::waitpid(pid, &status, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        pid = -1;
-    }
-
-    // The main window's entry of the app's published accessibility.
-    std::optional<json> mainWindow() {
-        auto tree = desk->readAccessibility(pid);
-        if (!tree) return std::nullopt;
-        auto parsed = json::parse(*tree, nullptr, false);
-        if (parsed.is_discarded()) return std::nullopt;
-        if (!parsed.is_object() || !parsed.contains("windows")) return std::nullopt;
-        for (const auto& window : parsed["windows"]) {
-            if (!window.is_object() || !window.contains("tree") || !window["tree"].is_object()) continue;
-            if (window["tree"].value("identifier", "") == "main-window") return window;
-        }
-        return std::nullopt;
-    }
-    static const json* find(const json& node, const std::string& id) {
-        if (!node.is_object()) return nullptr;
-        if (node.value("identifier", "") == id) return &node;
-        auto children = node.find("children");
-        if (children == node.end() || !children->is_array()) return nullptr;
-        for (const auto& child : *children) {
-            if (const json* found = find(child, id)) return found;
-        }
-        return nullptr;
-    }
-    static std::string labels(const json& node) {
-        if (!node.is_object()) return "";
-        std::string all = node.value("label", "") + "|" + node.value("value", "") + "|";
-        for (const auto& child : node.value("children", json::array())) all += labels(child);
-        return all;
-    }
-    // Waits until the main window shows an element (and, when given, a text in it).
     bool waitFor(const std::string& id, const std::string& text = {}, int seconds = 30) {
-        for (int tries = 0; tries < seconds * 10; ++tries) {
-            if (auto window = mainWindow()) {
-                if (const json* node = find((*window)["tree"], id);
-                    node && (text.empty() || labels(*node).find(text) != std::string::npos))
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return AppOnDesktop::waitFor("main-window", id, text, seconds);
     }
-    desktop::Rect windowFrame() {
-        auto window = mainWindow();
-        if (!window) return {};
-        return (*window)["frame"].get<desktop::Rect>();
-    }
-    // The centre of an element on the desktop.
-    std::optional<desktop::Point> centre(const std::string& id) {
-        auto window = mainWindow();
-        if (!window) return std::nullopt;
-        const json* node = find((*window)["tree"], id);
-        if (!node) return std::nullopt;
-        const auto frame = (*window)["frame"].get<desktop::Rect>();
-        const auto& f = (*node)["frame"];
-        return desktop::Point{frame.x + f[0].get<double>() + f[2].get<double>() / 2,
-                              frame.y + f[1].get<double>() + f[3].get<double>() / 2};
-    }
-    void click(const std::string& id) {
-        auto at = centre(id);
-        ASSERT_TRUE(at.has_value()) << id;
-        ASSERT_TRUE(desk->input({.kind = Input::Kind::click, .at = *at}).has_value());
-    }
-    void key(std::uint16_t code, std::uint64_t modifiers = 0) {
-        ASSERT_TRUE(desk->input({.kind = Input::Kind::key, .keyCode = code, .modifiers = modifiers}).has_value());
-    }
-    bool hidden(const std::string& bundleID) {
-        for (const auto& app : desk->runningApps()) {
-            if (app.bundleID == bundleID) return app.hidden;
-        }
-        return false;
-    }
-
-    testing::TempDir folder, home;
-    std::unique_ptr<desktopsim::DesktopProcess> server;
-    std::shared_ptr<desktop::Desktop> desk;
-    pid_t pid = -1;
+    void click(const std::string& id) { AppOnDesktop::click("main-window", id); }
+    desktop::Rect windowFrame() { return frameOf("main-window"); }
 };
 
 TEST_F(MainWindowEndToEnd, OpensSwitchesKeepsItsFrameAndStartsASession) {
@@ -251,7 +116,7 @@ TEST_F(MainWindowEndToEnd, OpensSwitchesKeepsItsFrameAndStartsASession) {
         if (tries == 100 && waitFor("focus-now-start", "Start focus", 1)) click("focus-now-start");
     }
     EXPECT_TRUE(started) << "Mail was not hidden: no session started";
-    if (!started) std::system(("tail -25 '" + (home.path() / "app.log").string() + "' >&2").c_str());
+    if (!started) printLog();
     EXPECT_FALSE(hidden("com.example.notes"));
 }
 

@@ -56,8 +56,10 @@ private:
     EVP_PKEY* key_ = nullptr;
 };
 
-// A gzip'd tar of the given files (path → contents); folders are implied.
-inline std::string makeArchive(const std::map<std::string, std::string>& files) {
+// A gzip'd tar of the given files (path → contents) and symbolic links
+// (path → target); folders are implied.
+inline std::string makeArchive(const std::map<std::string, std::string>& files,
+                               const std::map<std::string, std::string>& links = {}) {
     std::string out;
     struct archive* writer = archive_write_new();
     archive_write_add_filter_gzip(writer);
@@ -77,6 +79,15 @@ inline std::string makeArchive(const std::map<std::string, std::string>& files) 
         archive_entry_set_perm(entry, 0644);
         archive_write_header(writer, entry);
         archive_write_data(writer, contents.data(), contents.size());
+        archive_entry_free(entry);
+    }
+    for (const auto& [path, target] : links) {
+        struct archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, path.c_str());
+        archive_entry_set_filetype(entry, AE_IFLNK);
+        archive_entry_set_perm(entry, 0777);
+        archive_entry_set_symlink(entry, target.c_str());
+        archive_write_header(writer, entry);
         archive_entry_free(entry);
     }
     archive_write_close(writer);

@@ -2,10 +2,14 @@
 // verify, unpack and install into a copy of a bundle; refusals.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Updater/Install.h"
 #include "Platform/Updater/Updater.h"
 #include "Support/TempDir.h"
 #include "UpdateFixtures.h"
@@ -276,6 +280,120 @@ TEST_F(UpdaterTest, ASignedArchiveReachingOutsideItsFolderIsRefused) {
         EXPECT_EQ(driver->error->code, Error::unarchivingFailed) << name;
         EXPECT_FALSE(fs::exists(temp / "escaped"));
         expectUntouched();
+    }
+}
+
+TEST_F(UpdaterTest, AnArchiveWhoseOwnVersionIsNotTheFeedsIsRefused) {
+    // The feed names 200; a genuinely signed archive holding another build
+    // (an old one re-listed, one missing its version) does not go in.
+    for (const char* info : {R"({"CFBundleVersion": "90"})", R"({"CFBundleVersion": "150"})", "{}", "not json"}) {
+        driver = std::make_shared<RecordingDriver>();
+        const std::string body = makeArchive({{"Tarnhollow/Info.json", info}, {"Tarnhollow/bin/app", "old"}});
+        serve(body, key.sign(body), body.size());
+        auto updater = make();
+        updater->checkForUpdates();
+        runUntilFinished();
+        ASSERT_TRUE(driver->error) << info;
+        EXPECT_EQ(driver->error->code, Error::validationFailed) << info;
+        EXPECT_EQ(std::ranges::count(driver->calls, "ready"), 0) << info;
+        expectUntouched();
+    }
+}
+
+TEST(UpdateUnpacking, LinksMayNotLeadOutOfTheBundle) {
+    struct Case {
+        std::map<std::string, std::string> links;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {{{"Tarnhollow/lib/app", "../bin/app"}, {"Tarnhollow/current", "bin"}}, true},
+        {{{"Tarnhollow/passwd", "/etc/passwd"}}, false},
+        {{{"Tarnhollow/up", "../../outside"}}, false},
+        {{{"Tarnhollow/beside", "../beside"}}, false},  // inside the folder unpacked into, outside the bundle
+        {{{"Tarnhollow/lib/deep", "../../../x"}}, false},
+        // Each link alone stays inside; together the second climbs out.
+        {{{"Tarnhollow/d", "."}, {"Tarnhollow/e", "d/../.."}}, false},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        const std::string body = makeArchive({{"Tarnhollow/Info.json", "{}"}, {"Tarnhollow/bin/app", "x"}}, c.links);
+        std::ofstream(temp / "update.tar.gz", std::ios::binary) << body;
+        auto unpacked = unpack(temp / "update.tar.gz", temp / "into", nullptr);
+        const std::string label = c.links.begin()->first + " -> " + c.links.begin()->second;
+        EXPECT_EQ(unpacked.has_value(), c.accepted) << label;
+        if (unpacked) {
+            EXPECT_EQ(readFile(*unpacked / "lib/app"), "x") << label;
+        } else {
+            EXPECT_EQ(unpacked.error().code, Error::unarchivingFailed) << label;
+        }
+    }
+}
+
+// Serves an archive one byte every 50 ms for at most 20 s.
+class TricklingArchiveServer {
+public:
+    TricklingArchiveServer() {
+        server_.Get("/slow.tar.gz", [this](const httplib::Request&, httplib::Response& response) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            response.set_chunked_content_provider("application/octet-stream", [this, end](std::size_t,
+                                                                                          httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (std::chrono::steady_clock::now() >= end) {
+                    outlasted_ = true;
+                    sink.done();
+                    return true;
+                }
+                return sink.write("x", 1);
+            });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~TricklingArchiveServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/slow.tar.gz"; }
+    // The trickle went on for its whole 20 s.
+    bool outlasted() const { return outlasted_; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> outlasted_ = false;
+};
+
+TEST_F(UpdaterTest, ATricklingDownloadIsBoundedInTimeAndEndsWithTheUpdater) {
+    for (const bool quitting : {false, true}) {
+        driver = std::make_shared<RecordingDriver>();
+        TricklingArchiveServer slow;
+        server.set("/appcast.xml", {200, appcast("200", "2.0", slow.url(), 1000, key.sign("x")), "application/xml"});
+        UpdaterConfig config;
+        config.feedURL = server.url("/appcast.xml");
+        config.publicKey = key.publicBase64();
+        config.bundle = bundle;
+        config.currentVersion = "100";
+        config.workFolder = temp / "work";
+        config.allowLoopbackHTTP = true;
+        config.archiveSeconds = quitting ? 600 : 1;
+        config.post = [](std::function<void()> work) { RunLoop::main().post(std::move(work)); };
+        auto updater = Updater::make(config, driver);
+        ASSERT_TRUE(updater.has_value());
+        (*updater)->checkForUpdates();
+        if (quitting) {
+            // The app quits mid-download: the worker lets go of the server.
+            ASSERT_TRUE(RunLoop::main().runUntil([this] { return driver->received.size() >= 3; }, 10));
+            updater->reset();
+        } else {
+            runUntilFinished();
+            ASSERT_TRUE(driver->error);
+            EXPECT_EQ(driver->error->code, Error::downloadFailed);
+            ASSERT_TRUE(driver->error->underlying);
+            EXPECT_EQ(driver->error->underlying->code, Error::timedOut);
+        }
+        EXPECT_FALSE(slow.outlasted()) << quitting;
     }
 }
 

@@ -1,0 +1,193 @@
+// The app as a person meets it: `tarnhollow` started on a served desktop of
+// the test's own, with a home folder of its own, worked only through the
+// desktop's input (clicks, keys, typing) and read back through the
+// accessibility trees the app publishes for its windows and surfaces
+// ("main-window", "surface-sheet", "surface-tourScrim" …), as an assistive
+// tool reads them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Desktop/DesktopClient.h"
+#include "Support/ServedScenario.h"
+#include "Support/TempDir.h"
+
+namespace tarnhollow::ui::uitest {
+
+class AppOnDesktop : public ::testing::Test {
+protected:
+    using Input = platform::desktop::SyntheticInput;
+    using json = nlohmann::json;
+
+    // Serves `scenario` and registers the test as a trusted accessibility reader.
+    void serve(const std::string& scenario) {
+        std::filesystem::create_directories(configFolder());
+        auto started = testing::serveScenario(folder.path(), scenario);
+        ASSERT_TRUE(started.has_value()) << started.error().message;
+        server = std::move(*started);
+        desk = platform::desktop::makeDesktopClient(
+            {.socketPath = server->socketPath().string(), .poster = [](std::function<void()> work) { work(); }});
+        ASSERT_TRUE(desk->registerSelf({.bundleID = "io.example.tester",
+                                        .name = "Tester",
+                                        .policy = platform::desktop::ActivationPolicy::accessory}));
+        ctl({"trust", std::to_string(::getpid()), "on"});
+    }
+    void TearDown() override { quit(); }
+
+    std::filesystem::path configFolder() const { return home.path() / ".config" / "Tarnhollow"; }
+    void writePreferences(const std::string& text) { std::ofstream(configFolder() / "preferences.json") << text; }
+
+    // `tarnhollow-desktop ctl` on the test's desktop.
+    void ctl(const std::vector<std::string>& words) {
+        std::string command =
+            "'" + testing::desktopTool().string() + "' ctl --socket '" + server->socketPath().string() + "'";
+        for (const auto& word : words) command += " '" + word + "'";
+        ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+    }
+
+    void launch() {
+        const std::string app = testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string();
+        const std::string log = (home.path() / "app.log").string();
+        pid = ::fork();
+        if (pid == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::setenv("HOME", home.path().c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", (home.path() / ".cache").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
+            ::setenv("XDG_STATE_HOME", (home.path() / ".local/state").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+            ::setenv("TZ", "UTC", 1);
+            ::setenv(platform::desktop::desktopSocketVariable, server->socketPath().c_str(), 1);
+            ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    // SIGTERM, then SIGKILL after 30 s.
+    void quit() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        for (int waited = 0; waited < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        pid = -1;
+    }
+    void printLog() { std::system(("tail -30 '" + (home.path() / "app.log").string() + "' >&2").c_str()); }
+
+    // The published entry (`frame`, `tree`) of the app's window named `window`.
+    std::optional<json> window(const std::string& name) {
+        auto tree = desk->readAccessibility(pid);
+        if (!tree) return std::nullopt;
+        auto parsed = json::parse(*tree, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return std::nullopt;
+        for (const auto& entry : parsed["windows"]) {
+            if (!entry.is_object() || !entry.contains("tree") || !entry["tree"].is_object()) continue;
+            if (entry["tree"].value("identifier", "") == name) return entry;
+        }
+        return std::nullopt;
+    }
+    static const json* find(const json& node, const std::string& id) {
+        if (!node.is_object()) return nullptr;
+        if (node.value("identifier", "") == id) return &node;
+        auto children = node.find("children");
+        if (children == node.end() || !children->is_array()) return nullptr;
+        for (const auto& child : *children) {
+            if (const json* found = find(child, id)) return found;
+        }
+        return nullptr;
+    }
+    // Every label and value under `node`, joined by "|".
+    static std::string texts(const json& node) {
+        if (!node.is_object()) return "";
+        std::string all = node.value("label", "") + "|" + node.value("value", "") + "|";
+        for (const auto& child : node.value("children", json::array())) all += texts(child);
+        return all;
+    }
+    // Whether `window` shows element `id` (holding `text`, when given) now.
+    bool shows(const std::string& name, const std::string& id, const std::string& text = {}) {
+        auto entry = window(name);
+        if (!entry) return false;
+        const json* node = find((*entry)["tree"], id);
+        return node && (text.empty() || texts(*node).find(text) != std::string::npos);
+    }
+    // Waits until `window` shows element `id` (holding `text`, when given).
+    bool waitFor(const std::string& name, const std::string& id, const std::string& text = {}, int seconds = 30) {
+        return waitUntil([&] { return shows(name, id, text); }, seconds);
+    }
+    bool waitUntil(const std::function<bool()>& condition, int seconds = 30) {
+        for (int tries = 0; tries < seconds * 10; ++tries) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return condition();
+    }
+    platform::desktop::Rect frameOf(const std::string& name) {
+        auto entry = window(name);
+        if (!entry) return {};
+        return (*entry)["frame"].get<platform::desktop::Rect>();
+    }
+    // The centre of element `id` of `window` on the desktop.
+    std::optional<platform::desktop::Point> centre(const std::string& name, const std::string& id) {
+        auto entry = window(name);
+        if (!entry) return std::nullopt;
+        const json* node = find((*entry)["tree"], id);
+        if (!node) return std::nullopt;
+        const auto frame = (*entry)["frame"].get<platform::desktop::Rect>();
+        const auto& f = (*node)["frame"];
+        return platform::desktop::Point{frame.x + f[0].get<double>() + f[2].get<double>() / 2,
+                                        frame.y + f[1].get<double>() + f[3].get<double>() / 2};
+    }
+    void click(const std::string& name, const std::string& id) {
+        auto at = centre(name, id);
+        ASSERT_TRUE(at.has_value()) << name << " has no " << id;
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::click, .at = *at}).has_value());
+    }
+    void clickAt(platform::desktop::Point at) {
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::click, .at = at}).has_value());
+    }
+    void key(std::uint16_t code, std::uint64_t modifiers = 0) {
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::key, .keyCode = code, .modifiers = modifiers}).has_value());
+    }
+    void type(const std::string& text) {
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::type, .text = text}).has_value());
+    }
+    bool hidden(const std::string& bundleID) {
+        for (const auto& app : desk->runningApps()) {
+            if (app.bundleID == bundleID) return app.hidden;
+        }
+        return false;
+    }
+    // A picture of the whole desktop, for a person to look at.
+    void screenshot(const std::filesystem::path& file) { ctl({"screenshot", file.string()}); }
+
+    testing::TempDir folder, home;
+    std::unique_ptr<desktopsim::DesktopProcess> server;
+    std::shared_ptr<platform::desktop::Desktop> desk;
+    pid_t pid = -1;
+};
+
+}  // namespace tarnhollow::ui::uitest
