@@ -96,4 +96,3 @@ BENCHMARK_CAPTURE(PaintedCover, liquidAt1x, core::BackdropKind::liquid, 1.0)->Un
 BENCHMARK_CAPTURE(PaintedCover, chronoGlassAt1x, core::BackdropKind::chronoGlass, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintedCover, chronoGlassAt2x, core::BackdropKind::chronoGlass, 2.0)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();

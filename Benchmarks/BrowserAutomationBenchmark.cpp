@@ -154,4 +154,3 @@ void BulkReadTwentyWindowsOfThirtyTabs(benchmark::State& state) {
 
 BENCHMARK(OsascriptCallRoundTrip)->UseManualTime()->Iterations(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BulkReadTwentyWindowsOfThirtyTabs)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

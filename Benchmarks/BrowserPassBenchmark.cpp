@@ -206,4 +206,3 @@ BENCHMARK(ChromeReadPlanApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirefoxReadPlanApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChromePlanOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirefoxPlanOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();

@@ -151,4 +151,3 @@ BENCHMARK(PanelUpdateThroughTheSocket)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -116,4 +116,3 @@ void WindowListAnswer(benchmark::State& state) {
 BENCHMARK(WindowListAnswer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WindowListOverSocket)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WindowListInProcess)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();

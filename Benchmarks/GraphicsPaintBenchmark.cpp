@@ -159,4 +159,3 @@ BENCHMARK(BlurOfAPanelAt2x)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -142,4 +142,3 @@ BENCHMARK(ChromeGuardPass)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime
 BENCHMARK(SafariGuardPass)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(FirefoxGuardPass)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(FirefoxRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK_MAIN();

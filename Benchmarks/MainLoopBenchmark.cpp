@@ -39,4 +39,3 @@ static void TimerFire(benchmark::State& state) {
 }
 BENCHMARK(TimerFire)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();

@@ -125,4 +125,3 @@ BENCHMARK(MainWindowResizeFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

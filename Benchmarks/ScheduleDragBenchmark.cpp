@@ -76,4 +76,3 @@ BENCHMARK(DragStepWithAHundredReservations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -70,4 +70,3 @@ BENCHMARK(BM_SessionMenuRowHoverAt2x)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -156,4 +156,3 @@ BENCHMARK(BM_LazyListOf500Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -69,4 +69,3 @@ BENCHMARK(WeekWithAHundredReservations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

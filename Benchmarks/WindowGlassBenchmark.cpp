@@ -101,4 +101,3 @@ BENCHMARK_CAPTURE(PaneShadowDrawn, castByShape, true)->Unit(benchmark::kMillisec
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -58,6 +58,14 @@ if(TARNHOLLOW_SANITIZE)
   add_link_options(-no-pie)
 endif()
 
+if(TARNHOLLOW_THREAD_SANITIZER)
+  if(TARNHOLLOW_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer don't build together")
+  endif()
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # tarnhollow_library(NAME <target> [DEPS <targets...>])
 # Builds every .cpp under the calling folder (except main.cpp) into one static
 # library. Headers are included from the Sources root ("Platform/Dispatch/...").
@@ -92,7 +100,7 @@ function(tarnhollow_tests)
     tarnhollow_unity_groups(${ARG_NAME}Tests)
     target_link_libraries(${ARG_NAME}Tests PRIVATE ${ARG_LINK} TestSupport TestMain)
     tarnhollow_compile_options(${ARG_NAME}Tests)
-    gtest_discover_tests(${ARG_NAME}Tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+    tarnhollow_shard_tests(${ARG_NAME}Tests LABELS unit)
     add_dependencies(unit-tests ${ARG_NAME}Tests)
   endif()
   if(integration)
@@ -105,4 +113,39 @@ function(tarnhollow_tests)
     gtest_discover_tests(${ARG_NAME}IntegrationTests PROPERTIES LABELS integration TIMEOUT 300
       DISCOVERY_TIMEOUT 60)
   endif()
+endfunction()
+
+# tarnhollow_shard_tests(<target> LABELS <labels>)
+# Registers the unit tests of <target> to run a few processes at a time
+# instead of one per test (cmake/TestShardsAdd.cmake tells how): up to
+# TARNHOLLOW_TEST_SHARDS processes, one per TARNHOLLOW_TESTS_PER_SHARD tests,
+# each test still reported by CTest on its own. The tests of one program must
+# not depend on running alone.
+set(TARNHOLLOW_TEST_SHARDS 4 CACHE STRING "Most processes one unit test program's tests run in")
+set(TARNHOLLOW_TESTS_PER_SHARD 40 CACHE STRING "Tests that make another process worth starting")
+function(tarnhollow_shard_tests target)
+  cmake_parse_arguments(ARG "" "LABELS" "" ${ARGN})
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}"
+      -D "PROGRAM=${target}"
+      -D "EXECUTABLE=$<TARGET_FILE:${target}>"
+      -D "CTEST_FILE=${ctest_file}"
+      -D "RESULTS=${CMAKE_CURRENT_BINARY_DIR}/${target}_results"
+      -D "CHECK=${PROJECT_SOURCE_DIR}/cmake/TestResult.sh"
+      -D "LABELS=${ARG_LABELS}"
+      -D "SHARD_TIMEOUT=1800"
+      -D "MAX_SHARDS=${TARNHOLLOW_TEST_SHARDS}"
+      -D "TESTS_PER_SHARD=${TARNHOLLOW_TESTS_PER_SHARD}"
+      -P "${PROJECT_SOURCE_DIR}/cmake/TestShardsAdd.cmake"
+    BYPRODUCTS "${ctest_file}"
+    VERBATIM)
+  file(WRITE "${include_file}"
+    "if(EXISTS [=[${ctest_file}]=])\n"
+    "  include([=[${ctest_file}]=])\n"
+    "else()\n"
+    "  add_test([=[${target}_NOT_BUILT]=] [=[${target}_NOT_BUILT]=])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -12,6 +12,7 @@ packages=(
   libzip-dev libpugixml-dev libarchive-dev zip unzip gdb procps nodejs ccache lld
   libcairo2-dev libpixman-1-dev libpango1.0-dev libfontconfig-dev fonts-inter fonts-dejavu-core
   libsdl2-dev
+  libsecret-1-dev gnome-keyring dbus-daemon
   xvfb openbox wmctrl x11-utils imagemagick
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libjpeg-dev
 )

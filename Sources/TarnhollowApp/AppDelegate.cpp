@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "Platform/System/Folders.h"
+#include "TarnhollowApp/CrashMarker.h"
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/LoginLaunchProbe.h"
 #include "TarnhollowApp/UpdateRehearsal.h"
@@ -67,6 +68,8 @@ void AppDelegate::didFinishLaunching() {
     const Bundle& bundle = *options_.bundle;
     engine::log("──────── Tarnhollow " + bundle.string("CFBundleShortVersionString").value_or("") + " started");
     engine::Recovery::recoverStaleAtLaunch();
+    // What earlier runs' crashes left becomes crash reports, counted below.
+    CrashMarker::collect();
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     LiveServices made = options_.makeServices(bundle, LiveServices::Options{.terminate = [weak] {

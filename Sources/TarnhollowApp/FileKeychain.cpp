@@ -3,8 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -22,13 +26,6 @@ using nlohmann::json;
 using platform::system::readWholeFile;
 using platform::system::writePrivateFile;
 
-struct FileKeychain::Item {
-    std::string service;
-    std::string account;
-    std::string label;
-    KeychainData data;
-};
-
 struct FileKeychain::Items {
     std::vector<Item> list;
 
@@ -40,7 +37,21 @@ struct FileKeychain::Items {
     }
 };
 
+// The folder, open and locked; unlocked when it goes.
+class FileKeychain::Lock {
+public:
+    Lock() = default;
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    ~Lock() {
+        if (fd >= 0) ::close(fd);
+    }
+    int fd = -1;
+};
+
 namespace {
+
+constexpr mode_t groupOrOthers = S_IRWXG | S_IRWXO;
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
@@ -83,11 +94,37 @@ std::filesystem::path FileKeychain::defaultFolder() {
     return platform::system::applicationSupportRoot() / engine::AppFolder::name() / "Keychain";
 }
 
-std::int32_t FileKeychain::load(Items& items) {
+std::int32_t FileKeychain::lock(Lock& lock, bool exclusive) {
     if (auto folder = platform::system::ensurePrivateFolder(folder_); !folder) {
         note_("keychain: unavailable: " + folder.error());
         return notAvailable;
     }
+    lock.fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (lock.fd < 0 || ::fstat(lock.fd, &info) != 0) {
+        note_(fmt::format("keychain: unavailable: {}: {}", folder_.string(), std::strerror(errno)));
+        return notAvailable;
+    }
+    // Others may list it (nobody else can write to it): narrowed.
+    if ((info.st_mode & groupOrOthers) != 0) {
+        if (::fchmod(lock.fd, 0700) != 0) {
+            note_(fmt::format("keychain: unavailable: can't make {} private: {}", folder_.string(),
+                              std::strerror(errno)));
+            return notAvailable;
+        }
+        note_("keychain: made its folder private to this user: " + folder_.string());
+    }
+    // Held from reading the file to writing it back, so that another copy of
+    // the app never writes over a change made in between.
+    while (::flock(lock.fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno == EINTR) continue;
+        note_(fmt::format("keychain: unavailable: can't lock {}: {}", folder_.string(), std::strerror(errno)));
+        return notAvailable;
+    }
+    return KeychainStatus::success;
+}
+
+std::int32_t FileKeychain::load(Items& items) {
     std::filesystem::path path = file();
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
@@ -103,6 +140,14 @@ std::int32_t FileKeychain::load(Items& items) {
     if (why) {
         note_(fmt::format("keychain: unavailable because {}: {}", *why, path.string()));
         return notAvailable;
+    }
+    // Readable by others, yet written by nobody else: narrowed.
+    if ((info.st_mode & groupOrOthers) != 0) {
+        if (::chmod(path.c_str(), 0600) != 0) {
+            note_(fmt::format("keychain: unavailable: can't make {} private: {}", path.string(), std::strerror(errno)));
+            return notAvailable;
+        }
+        note_("keychain: made its file private to this user: " + path.string());
     }
     auto text = readWholeFile(path);
     if (!text) {
@@ -159,6 +204,8 @@ std::int32_t FileKeychain::store(const Items& items) {
 }
 
 FileKeychain::ReadResult FileKeychain::read(const std::string& service, const std::string& account) {
+    Lock held;
+    if (auto status = lock(held, false); status != KeychainStatus::success) return {status, std::nullopt};
     Items items;
     if (auto status = load(items); status != KeychainStatus::success) return {status, std::nullopt};
     Item* item = items.find(service, account);
@@ -167,6 +214,8 @@ FileKeychain::ReadResult FileKeychain::read(const std::string& service, const st
 }
 
 std::int32_t FileKeychain::update(const std::string& service, const std::string& account, const KeychainData& data) {
+    Lock held;
+    if (auto status = lock(held, true); status != KeychainStatus::success) return status;
     Items items;
     if (auto status = load(items); status != KeychainStatus::success) return status;
     Item* item = items.find(service, account);
@@ -177,6 +226,8 @@ std::int32_t FileKeychain::update(const std::string& service, const std::string&
 
 std::int32_t FileKeychain::add(const std::string& service, const std::string& account, const KeychainData& data,
                                const std::string& label) {
+    Lock held;
+    if (auto status = lock(held, true); status != KeychainStatus::success) return status;
     Items items;
     if (auto status = load(items); status != KeychainStatus::success) return status;
     if (items.find(service, account)) return duplicateItem;
@@ -185,12 +236,31 @@ std::int32_t FileKeychain::add(const std::string& service, const std::string& ac
 }
 
 std::int32_t FileKeychain::remove(const std::string& service, const std::string& account) {
+    Lock held;
+    if (auto status = lock(held, true); status != KeychainStatus::success) return status;
     Items items;
     if (auto status = load(items); status != KeychainStatus::success) return status;
     auto before = items.list.size();
     std::erase_if(items.list, [&](const Item& item) { return item.service == service && item.account == account; });
     if (items.list.size() == before) return KeychainStatus::itemNotFound;
     return store(items);
+}
+
+void FileKeychain::moveOut(const std::function<bool(const Item&)>& take) {
+    std::error_code error;
+    if (!std::filesystem::exists(file(), error)) return;
+    Lock held;
+    if (lock(held, true) != KeychainStatus::success) return;
+    Items items;
+    if (load(items) != KeychainStatus::success || items.list.empty()) return;
+    const auto before = items.list.size();
+    std::erase_if(items.list, [&](const Item& item) { return take(item); });
+    if (items.list.size() == before) return;
+    if (items.list.empty()) {
+        if (!std::filesystem::remove(file(), error) && error) note_("keychain: couldn't remove " + file().string());
+        return;
+    }
+    (void)store(items);
 }
 
 }  // namespace tarnhollow::app

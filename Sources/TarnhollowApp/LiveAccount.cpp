@@ -7,6 +7,7 @@
 #include "Platform/Foundation/URLComponents.h"
 #include "Platform/System/Spawn.h"
 #include "TarnhollowApp/FileKeychain.h"
+#include "TarnhollowApp/SystemKeychain.h"
 #include "TarnhollowApp/HTTPPost.h"
 #include "TarnhollowApp/HTTPRequest.h"
 #include "TarnhollowEngine/Foundation/Log.h"
@@ -130,7 +131,7 @@ LiveAccount::Options LiveAccount::appOptions(const Bundle& bundle) {
 std::shared_ptr<LiveAccount> LiveAccount::make(AccountConfig config, Options options) {
     if (!options.log) options.log = [](const std::string& line) { engine::log(line); };
     if (!options.noteOnce) options.noteOnce = [](const std::string& line) { engine::logOnce(line); };
-    if (!options.keychain) options.keychain = std::make_shared<FileKeychain>(FileKeychain::defaultFolder());
+    if (!options.keychain) options.keychain = std::make_shared<SystemKeychain>(FileKeychain::defaultFolder());
     if (!options.openURL) {
         options.openURL = [](const std::string& address) {
             platform::system::SpawnOptions spawn;

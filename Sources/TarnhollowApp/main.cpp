@@ -16,6 +16,7 @@
 #include "Platform/System/Folders.h"
 #include "TarnhollowApp/AppDelegate.h"
 #include "TarnhollowApp/Bundle.h"
+#include "TarnhollowApp/CrashMarker.h"
 #include "TarnhollowApp/ProcessEntry.h"
 #include "TarnhollowApp/SingleInstance.h"
 #include "TarnhollowEngine/Foundation/AppInstances.h"
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
     if (!lock && tarnhollow::app::settleWithRunningCopy(instance, 10, lock) == tarnhollow::app::LaterCopy::leave) {
         return 0;
     }
+    // From here a crash leaves a marker that the next launch reports.
+    tarnhollow::app::CrashMarker::install();
 
     // Termination signals become the orderly quit. They are taken over before
     // any other thread starts, so that none of them receives one.

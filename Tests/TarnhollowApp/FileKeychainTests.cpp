@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,55 @@ TEST_F(FileKeychainTest, UntrustedOrDamagedStoreIsUnavailableAndKept) {
         c.mend();
         EXPECT_EQ(keychain.read("svc", "me").data, secret);
     }
+}
+
+TEST_F(FileKeychainTest, FolderOrFileOthersMayOnlyReadIsMadePrivate) {
+    ASSERT_EQ(keychain.add("svc", "me", secret, "label"), KeychainStatus::success);
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(keychain.file().c_str(), 0644);
+    EXPECT_EQ(keychain.read("svc", "me").data, secret);
+    EXPECT_EQ(fileMode(folder), 0700);
+    EXPECT_EQ(fileMode(keychain.file()), 0600);
+    EXPECT_EQ(lines, (std::vector<std::string>{"keychain: made its folder private to this user: " + folder.string(),
+                                               "keychain: made its file private to this user: " +
+                                                   keychain.file().string()}));
+}
+
+// Copies of the app changing the file at once: each change is made on what
+// the others wrote, none lost.
+TEST_F(FileKeychainTest, ConcurrentCopiesKeepEachOthersChanges) {
+    constexpr int copies = 4, itemsEach = 25;
+    std::vector<std::thread> threads;
+    for (int copy = 0; copy < copies; ++copy) {
+        threads.emplace_back([this, copy] {
+            FileKeychain own(folder, [](const std::string&) {});
+            for (int i = 0; i < itemsEach; ++i) {
+                const std::string account = std::to_string(copy) + "-" + std::to_string(i);
+                EXPECT_EQ(own.add("svc", account, secret, "label"), KeychainStatus::success);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int copy = 0; copy < copies; ++copy) {
+        for (int i = 0; i < itemsEach; ++i) {
+            EXPECT_EQ(keychain.read("svc", std::to_string(copy) + "-" + std::to_string(i)).data, secret);
+        }
+    }
+}
+
+TEST_F(FileKeychainTest, MovingItemsOutTakesThemFromTheFile) {
+    ASSERT_EQ(keychain.add("svc", "a", secret, "A"), KeychainStatus::success);
+    ASSERT_EQ(keychain.add("svc", "b", KeychainData{'b'}, "B"), KeychainStatus::success);
+    std::vector<std::string> offered;
+    keychain.moveOut([&](const FileKeychain::Item& item) {
+        offered.push_back(item.account + "/" + item.label);
+        return item.account == "a";
+    });
+    EXPECT_EQ(offered, (std::vector<std::string>{"a/A", "b/B"}));
+    EXPECT_EQ(keychain.read("svc", "a").status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.read("svc", "b").data, KeychainData{'b'});
+    keychain.moveOut([](const FileKeychain::Item&) { return true; });
+    EXPECT_FALSE(fs::exists(keychain.file()));  // the file goes once empty
 }
 
 TEST_F(FileKeychainTest, CoreStoreRoundTripsThroughIt) {

@@ -20,6 +20,7 @@
 #include "TarnhollowCore/Domain/Backdrop.h"
 #include "TarnhollowUI/Backdrops/BackdropView.h"
 #include "TarnhollowUI/Backdrops/LiquidGlass.h"
+#include "Platform/Dispatch/Queue.h"
 
 using namespace tarnhollow;
 using namespace tarnhollow::ui;
@@ -100,6 +101,8 @@ bool writeBackdrop(const std::string& path, const core::BackdropProps& props, bo
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Background queues end before static objects go.
+    tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     std::string folder = ".";
     bool glass = true;
     for (int i = 1; i < argc; ++i) {

@@ -287,15 +287,19 @@ void Group::enter() {
 }
 
 void Group::leave() {
+    // Once the count is back to zero a waiter may return and destroy this
+    // group: from the decrement on, only the shared state is touched, kept
+    // alive by this copy, and the waiters are woken while the lock is held.
+    const std::shared_ptr<State> state = state_;
     std::vector<std::pair<std::function<void()>, WorkQueue*>> waiters;
     {
-        std::lock_guard lock(state_->mutex);
-        assert(state_->count > 0 && "Group::leave without enter");
-        if (state_->count == 0) return;
-        if (--state_->count != 0) return;
-        waiters.swap(state_->waiters);
+        std::lock_guard lock(state->mutex);
+        assert(state->count > 0 && "Group::leave without enter");
+        if (state->count == 0) return;
+        if (--state->count != 0) return;
+        waiters.swap(state->waiters);
+        state->cv.notify_all();
     }
-    state_->cv.notify_all();
     for (auto& [work, queue] : waiters) {
         if (queue) {
             queue->async(std::move(work));
@@ -331,10 +335,10 @@ void Group::notify(std::function<void()> work, WorkQueue* queue) {
 }
 
 void Semaphore::signal() {
-    {
-        std::lock_guard lock(mutex_);
-        ++value_;
-    }
+    // Woken under the lock: the waiter may destroy the semaphore (one on its
+    // stack, as sync() makes) as soon as it returns.
+    std::lock_guard lock(mutex_);
+    ++value_;
     cv_.notify_one();
 }
 

@@ -69,6 +69,7 @@ struct RunLoop::Impl {
         Nanos tolerance = 0;
         std::shared_ptr<std::function<void()>> work;
         std::shared_ptr<std::function<void(const SignalSender&)>> signalWork;
+        bool madeOnManualClock = false;
     };
 
     struct Source {
@@ -110,7 +111,8 @@ struct RunLoop::Impl {
         {
             std::lock_guard lock(mutex);
             timers.emplace(std::make_pair(now() + delay, nextSeq++),
-                           Timer{state, interval, tolerance, std::make_shared<std::function<void()>>(std::move(work))});
+                           Timer{state, interval, tolerance, std::make_shared<std::function<void()>>(std::move(work)),
+                                 nullptr, manualClock});
         }
         wake();
         return SourceHandle(state);
@@ -436,7 +438,16 @@ bool RunLoop::isCurrentThread() const { return impl_->owner == std::this_thread:
 
 void RunLoop::setClock(std::shared_ptr<const Clock> clock) {
     std::lock_guard lock(impl_->mutex);
-    if (!clock) clock = std::make_shared<UptimeClock>();
+    if (!clock) {
+        clock = std::make_shared<UptimeClock>();
+        // Back to the real clock (a test's manual clock went): the timers made
+        // on the manual one go with it, so that no later test fires them.
+        std::erase_if(impl_->timers, [](const auto& entry) {
+            if (!entry.second.madeOnManualClock) return false;
+            entry.second.state->cancelled = true;
+            return true;
+        });
+    }
     // Timers keep their remaining time across the switch.
     Nanos oldNow = impl_->clock->now();
     Nanos newNow = clock->now();

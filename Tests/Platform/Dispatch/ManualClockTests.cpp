@@ -56,6 +56,26 @@ TEST(ManualClock, StartsWhereToldAndDrivesTheMainLoop) {
     EXPECT_EQ(RunLoop::main().now(), clock.now());
 }
 
+// A test that leaves its timers running: the next test's clock never fires
+// them, while a timer made on the real clock before stays.
+TEST(ManualClock, TimersMadeUnderAClockGoWithIt) {
+    int earlier = 0, left = 0;
+    auto real = RunLoop::main().after(3600, [&] { ++earlier; });
+    {
+        ManualClock first;
+        RunLoop::main().every(1, 0, [&] { ++left; });
+        RunLoop::main().after(5, [&] { ++left; });
+        first.advance(1);
+        EXPECT_EQ(left, 1);
+    }
+    ManualClock second;
+    second.advance(600);
+    EXPECT_EQ(left, 1);
+    EXPECT_TRUE(real.active());
+    second.advance(3600);
+    EXPECT_EQ(earlier, 1);
+}
+
 TEST_F(ManualClockTest, CancelledTimersNeverFireAndCancelIsIdempotent) {
     int count = 0;
     auto once = after(1, [&] { ++count; });

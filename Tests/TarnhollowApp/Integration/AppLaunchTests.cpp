@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/UUID.h"
 #include "Support/ProcessHelpers.h"
+#include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/PreferencesFile.h"
 #include "TarnhollowApp/SingleInstance.h"
 
@@ -71,6 +72,31 @@ TEST(AppLaunch, SigtermQuitsInOrderAndExitsZero) {
     EXPECT_LT(asked, quit);
     // Its desktop went with it.
     EXPECT_FALSE(std::filesystem::exists(home.desktopSocket(app.pid)));
+}
+
+TEST(AppLaunch, ACrashIsReportedOnTheNextLaunch) {
+    AppHome home;
+    const std::filesystem::path reports = home.path() / "Reports";
+    const std::vector<std::pair<std::string, std::string>> environment{{"TARNHOLLOW_REPORTS", reports.string()}};
+    auto crashed = home.start({}, environment);
+    ASSERT_TRUE(crashed.waitFor(menuBarLine, 60)) << crashed.seen;
+    ::kill(crashed.pid, SIGSEGV);
+    const auto status = crashed.exited(30);
+    ASSERT_TRUE(status) << crashed.seen;
+    EXPECT_NE(*status, 0);
+    const auto marker = reports / ("crash-" + std::to_string(crashed.pid) + ".marker");
+    EXPECT_TRUE(std::filesystem::exists(marker)) << crashed.seen;
+
+    auto next = home.start({}, environment);
+    ASSERT_TRUE(next.waitFor(menuBarLine, 60)) << next.seen;
+    EXPECT_TRUE(next.said("crash report: an earlier run ended on SIGSEGV; saved it with the reports")) << next.seen;
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    // What the launch's usage counts read: one crash, a bad access.
+    const auto saved = CrashReportFolder::reports(platform::foundation::Date::fromUnix(0), reports);
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_TRUE(saved[0].event());
+    EXPECT_EQ(saved[0].event()->parameters().at("exceptionType"), "EXC_BAD_ACCESS");
+    EXPECT_EQ(quitInOrder(next), 0) << next.seen;
 }
 
 // A reservation of Notes (running on the starter desktop) that began this

@@ -138,6 +138,8 @@ public:
             ::setenv("TARNHOLLOW_RECOVERY_DIR", (home / "Recovery").c_str(), 1);
             ::unsetenv("TARNHOLLOW_DESKTOP");
             ::unsetenv("TARNHOLLOW_LOG");
+            // The session's keyring stays out of it: the keychain falls back to its file.
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
             for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
             if (gate >= 0) {
                 char byte = 0;

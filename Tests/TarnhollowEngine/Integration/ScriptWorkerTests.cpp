@@ -2,12 +2,13 @@
 // many calls, and it is replaced after its call limit, after a time-out and
 // after being killed; the Safari texts answer through it.
 
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <thread>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -33,21 +34,18 @@ const std::map<std::string, std::string> testFunctions = {
     {"spin", "function run(argv) { for (;;) {} }"},
 };
 
-// Waits (at most 5 s) until the killed child has ended, every thread of it,
-// and awaits reaping.
+// Waits until the killed child has ended, every thread of it, and awaits
+// reaping: its process descriptor turns readable exactly then.
 bool becameZombie(int pid) {
-    const std::string folder = "/proc/" + std::to_string(pid);
-    for (int i = 0; i < 500; ++i) {
-        std::ifstream stat(folder + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        const auto threads = std::distance(std::filesystem::directory_iterator(folder + "/task"), {});
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z' && threads == 1)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (descriptor < 0) return false;
+    pollfd ended{descriptor, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&ended, 1, 60'000);
+    } while (ready < 0 && errno == EINTR);
+    ::close(descriptor);
+    return ready == 1;
 }
 
 class ScriptWorkerTest : public ::testing::Test {
