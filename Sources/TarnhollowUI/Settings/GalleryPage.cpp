@@ -1,5 +1,8 @@
 #include "TarnhollowUI/Settings/GalleryPage.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Backdrops/BackdropView.h"
@@ -24,10 +27,20 @@ core::BackdropProps GalleryPage::sample(BackdropKind kind, const core::AppFlow& 
 
 namespace {
 
+// The width of the page's column, measured once laid out.
+struct GalleryWidthKey {
+    using Value = double;
+    static Value defaultValue() { return 0; }
+    static void reduce(Value& value, Value next) {
+        if (next > 0) value = next;
+    }
+};
+
 View previewChip(std::function<void()> preview, const std::string& raw, bool shown) {
     const Shape capsule = Shape::capsule();
     View chip = Text(std::string(Copy::preview))
                     .font(Font::system(11, FontWeight::medium))
+                    .fixedSize()
                     .foreground(Color::white())
                     .padding(EdgeInsets{4, 10, 4, 10})
                     .background(capsule.fill(Color::rgb8(20, 22, 30, 0.55)))
@@ -47,6 +60,10 @@ View GalleryPage::body() const {
     const auto& p = environment().get<PaletteKey>();
     auto ns = state<std::string>(newPillNamespace());
     auto highlight = state<HighlightState>(HighlightState{});
+    // The column as the sheet lays it out (its usual width until measured):
+    // a miniature fills its grid column at 1.6 to 1.
+    auto columnWidth = state<double>(432.0);
+    const double pictureWidth = std::max(10.0, (*columnWidth - 8) / 2 - 12);
     const core::Preferences snapshot = flow->preferences();
     auto model = flow;
 
@@ -60,7 +77,7 @@ View GalleryPage::body() const {
                                           .layout = BackdropLayout::full(),
                                           .wallpaper = std::nullopt,
                                           .still = true}))
-                           .aspectRatio(1.6)
+                           .frame({.width = pictureWidth, .height = pictureWidth / 1.6})
                            .clipShape(frameShape)
                            .overlay(frameShape.strokeBorder(Color::black(0.25), 0.5).allowsHitTesting(false))
                            .overlay(previewChip([model, kind] { model->preview(kind); }, raw, hovered).padding(6),
@@ -95,7 +112,13 @@ View GalleryPage::body() const {
                         highlight.set(copy);
                     })
                     .animation(highlight->slides ? Motion::move(0.4) : Animation::none(), highlight->hovered)
-                    .animation(Motion::move(0.4), snapshot.backdrop);
+                    .animation(Motion::move(0.4), snapshot.backdrop)
+                    .background(GeometryReader([](const GeometryProxy& proxy) -> View {
+                        return Shape::rectangle().fill(Color::clear()).preference<GalleryWidthKey>(proxy.size.width);
+                    }))
+                    .onPreferenceChange<GalleryWidthKey>([columnWidth](const double& width) {
+                        if (width > 0 && std::abs(width - *columnWidth) > 0.5) columnWidth.set(width);
+                    });
 
     std::vector<View> items;
     items.push_back(NavBar({.title = std::string(Copy::backdrop), .back = [model] { model->closeGallery(); }}));

@@ -60,6 +60,15 @@ TEST(GalleryPage, TilesChooseAndTheControlsFollowTheKind) {
     // Escape goes back to the settings page.
     EXPECT_TRUE(g.s.flow->escape());
     EXPECT_EQ(g.s.flow->page(), core::AppFlow::Page::settings);
+
+    // The next session draws the chosen backdrop.
+    g.s.flow->closeSettings();
+    g.s.flow->sheet().clearPicks();
+    g.s.flow->sheet().togglePick(tarnhollow::testing::flow::FlowFixture::notes);
+    g.s.flow->start();
+    g.mount->settle();
+    ASSERT_FALSE(g.s.f.launcher->plans.empty());
+    EXPECT_EQ(g.s.f.launcher->plans.back().backdrop.kind, BackdropKind::quote);
 }
 
 TEST(GalleryPage, MiniaturesShowTheEnteredTasks) {

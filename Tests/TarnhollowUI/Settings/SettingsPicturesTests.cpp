@@ -32,13 +32,14 @@ protected:
         s->flow->setBackdrop(core::BackdropKind::chrono);
         s->flow->setAppIcon(core::AppIconStyle::lavender);
         s->flow->setDefaultExitMode(core::ExitMode::typing);
+        s->flow->openSheet(core::SheetSource::menuBar);
+        s->flow->openSettings();
+        s->settle();
         s->flow->sheet().setTaskDraft("Outline the essay");
         s->flow->sheet().addTask();
         s->flow->sheet().setTaskDraft("Read chapter 2");
         s->flow->sheet().addTask();
         s->flow->sheet().toggleTask(0);
-        s->flow->openSheet(core::SheetSource::menuBar);
-        s->flow->openSettings();
         s->settle();
     }
     // A view on the sheet's glass at `size`.
@@ -63,7 +64,7 @@ protected:
     std::unique_ptr<SettingsFlow> s;
 };
 
-TEST_P(SettingsPictures, Page) { write(SettingsPage(s->flow), {460, 2900}, "page"); }
+TEST_P(SettingsPictures, Page) { write(SettingsPage(s->flow), {460, 1700}, "page"); }
 
 TEST_P(SettingsPictures, Sections) {
     write(section(AppIconSection(s->flow)), {460, 250}, "app-icon");
@@ -108,7 +109,7 @@ TEST_P(SettingsPictures, Gallery) {
         m.driver.hover("backdrop-quote");
         m.settle();
     };
-    write(GalleryPage(s->flow), {460, 1300}, "gallery");
+    write(GalleryPage(s->flow), {460, 1000}, "gallery");
 }
 
 TEST_P(SettingsPictures, FullScreenPreview) {
