@@ -24,6 +24,18 @@
 
 namespace tarnhollow::ui {
 
+// Where a host keeps the section's frame. The host reads it only when a tap
+// comes, so a change redraws nothing: a frame that moves while the page
+// slides in never starts another layout pass.
+struct AllowedFrameHolder {
+    std::shared_ptr<platform::views::Rect> frame = std::make_shared<platform::views::Rect>();
+    platform::views::Binding<platform::views::Rect> binding() const {
+        auto kept = frame;
+        return {[kept] { return *kept; }, [kept](platform::views::Rect rect) { *kept = rect; }};
+    }
+    bool contains(platform::views::Point at) const { return frame->contains(at); }
+};
+
 struct AllowedAppsSection final : platform::views::ComponentOf<AllowedAppsSection> {
     // The name of the hosts' coordinate space the frame is measured in.
     static constexpr const char* space = "settings-content";

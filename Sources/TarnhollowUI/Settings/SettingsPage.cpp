@@ -76,7 +76,7 @@ View BackdropRow::body() const {
 }
 
 View SettingsPage::body() const {
-    auto allowedFrame = state<Rect>(Rect{});
+    auto allowedFrame = state<AllowedFrameHolder>(AllowedFrameHolder{});
     auto model = flow;
     auto accountFlow = account;
     const bool listOpen = flow->allowedPicker().isOpen();
@@ -90,7 +90,7 @@ View SettingsPage::body() const {
         items.push_back(VStack(HorizontalAlignment::center, 8.0,
                                {SectionLabel(std::string(Copy::backdrop)), BackdropRow(model)}));
         items.push_back(LeavingEarlySection(model));
-        items.push_back(View(AllowedAppsSection(model, allowedFrame.binding())).id("allowed-apps"));
+        items.push_back(View(AllowedAppsSection(model, allowedFrame->binding())).id("allowed-apps"));
         items.push_back(ReservationsSection(model));
         // The updates block takes this slot.
         items.push_back(EmptyView().id("updates"));

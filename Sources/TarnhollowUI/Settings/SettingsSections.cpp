@@ -73,14 +73,20 @@ View AppIconSection::body() const {
     const auto& p = environment().get<PaletteKey>();
     const core::Preferences snapshot = flow->preferences();
     auto model = flow;
-    std::vector<View> tiles;
-    for (AppIconStyle style : core::allAppIconStyles) {
-        tiles.push_back(appIconTile(style, style == snapshot.appIcon, p, [model, style] { model->setAppIcon(style); })
-                            .id(std::string(core::rawValue(style))));
+    // Two rows of three equal columns (six tiles need no lazy grid).
+    std::vector<View> rows;
+    for (std::size_t start = 0; start < core::allAppIconStyles.size(); start += 3) {
+        std::vector<View> tiles;
+        for (std::size_t i = start; i < start + 3; ++i) {
+            const AppIconStyle style = core::allAppIconStyles[i];
+            tiles.push_back(appIconTile(style, style == snapshot.appIcon, p, [model, style] { model->setAppIcon(style); })
+                                .frame({.maxWidth = infinity})
+                                .id(std::string(core::rawValue(style))));
+        }
+        rows.push_back(HStack(VerticalAlignment::top, defaultSpacing, ViewList(std::move(tiles))));
     }
     return VStack(HorizontalAlignment::center, 8.0,
-                  {SectionLabel("App icon"),
-                   LazyVGrid({GridItem{}, GridItem{}, GridItem{}}, 8.0, ViewList(std::move(tiles)))});
+                  {SectionLabel("App icon"), VStack(HorizontalAlignment::center, 8.0, ViewList(std::move(rows)))});
 }
 
 View LeavingEarlySection::body() const {

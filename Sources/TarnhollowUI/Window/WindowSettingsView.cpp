@@ -20,7 +20,7 @@ namespace Copy = core::Copy;
 
 View WindowSettingsView::body() const {
     const auto& p = environment().get<PaletteKey>();
-    auto allowedFrame = state<Rect>(Rect{});
+    auto allowedFrame = state<AllowedFrameHolder>(AllowedFrameHolder{});
     View header = VStack(HorizontalAlignment::leading, 4.0,
                          {Text(std::string(Copy::windowSettings))
                               .font(Font::system(28, FontWeight::semibold))
@@ -46,7 +46,7 @@ View WindowSettingsView::body() const {
                              .action = [model] { model->startTour(); }}));
     // The updates block takes the slot after the reservations.
     View right = VStack(HorizontalAlignment::center, 20.0,
-                        {GeneralSection(flow), View(AllowedAppsSection(flow, allowedFrame.binding())).id("allowed-apps"),
+                        {GeneralSection(flow), View(AllowedAppsSection(flow, allowedFrame->binding())).id("allowed-apps"),
                          ReservationsSection(flow), EmptyView().id("updates"), PrivacySection(flow),
                          VStack(HorizontalAlignment::center, 8.0, ViewList(std::move(links))), DiagnosticsFooter(flow)})
                      .frame({.maxWidth = infinity, .alignment = Alignment::top()})

@@ -119,7 +119,9 @@ protected:
     static const json* find(const json& node, const std::string& id) {
         if (!node.is_object()) return nullptr;
         if (node.value("identifier", "") == id) return &node;
-        for (const auto& child : node.value("children", json::array())) {
+        auto children = node.find("children");
+        if (children == node.end() || !children->is_array()) return nullptr;
+        for (const auto& child : *children) {
             if (const json* found = find(child, id)) return found;
         }
         return nullptr;
@@ -145,25 +147,31 @@ protected:
         return waitUntil(id, [&value](const json* node) { return node && node->value("value", "") == value; });
     }
 
-    // The element's centre on the desktop, scrolling the page until it
-    // lies well inside the window.
+    // The element's centre on the desktop once it has been drawn, scrolling
+    // the page until it lies inside the window.
     std::optional<desktop::Point> reveal(const std::string& id) {
-        for (int scrolls = 0; scrolls < 40; ++scrolls) {
+        for (int tries = 0; tries < 300; ++tries) {
             auto window = mainWindow();
-            if (!window) return std::nullopt;
-            const json* node = find((*window)["tree"], id);
-            if (!node) return std::nullopt;
+            const json* node = window ? find((*window)["tree"], id) : nullptr;
+            if (!node) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
             const auto frame = (*window)["frame"].get<desktop::Rect>();
             const auto& f = (*node)["frame"];
-            const double y = f[1].get<double>() + f[3].get<double>() / 2;
-            const desktop::Point at{frame.x + f[0].get<double>() + f[2].get<double>() / 2, frame.y + y};
-            if (y > 60 && y < frame.height - 60) return at;
-            const double step = y >= frame.height - 60 ? -120 : 120;
+            const double x = f[0].get<double>(), y = f[1].get<double>(), w = f[2].get<double>(),
+                         h = f[3].get<double>();
+            if (w == 0 && h == 0) {  // not drawn yet
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            const double middle = y + h / 2;
+            if (middle > 20 && middle < frame.height - 20) return desktop::Point{frame.x + x + w / 2, frame.y + middle};
             desk->input({.kind = SettingsInput::Kind::scroll,
                          .at = {frame.x + frame.width * 0.6, frame.y + frame.height / 2},
-                         .deltaY = step,
+                         .deltaY = middle >= frame.height - 20 ? -120.0 : 120.0,
                          .precise = true});
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         return std::nullopt;
     }
