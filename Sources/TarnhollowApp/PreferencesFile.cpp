@@ -86,15 +86,17 @@ void PreferencesFile::keepAside(const std::string& why) {
                       file_.string(), why, aside));
 }
 
-void PreferencesFile::save(const core::Preferences& preferences) {
+bool PreferencesFile::save(const core::Preferences& preferences) {
     auto encoded = preferences.encode();
     if (!encoded) {
         note_("preferences: not saved: " + encoded.error().message);
-        return;
+        return false;
     }
     if (auto written = writePrivateFile(file_, encoded->dump()); !written) {
         note_("preferences: not saved: " + written.error());
+        return false;
     }
+    return true;
 }
 
 // ---- Login item -------------------------------------------------------------------------

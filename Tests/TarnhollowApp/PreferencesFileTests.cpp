@@ -58,7 +58,7 @@ TEST_F(PreferencesFileTest, SaveThenLoadRoundTripsPrivately) {
     record.durationIndex = 3;
     record.customMinutes = "45";
     record.allowed.push_back(core::AllowedApp{.bundleID = "org.example.notes", .name = "Notes"});
-    store.save(record);
+    EXPECT_TRUE(store.save(record));
     EXPECT_EQ(store.load(), record);
     EXPECT_EQ(fileMode(file), 0600);
     EXPECT_EQ(fileMode(file.parent_path()), 0700);
@@ -108,7 +108,7 @@ TEST_F(PreferencesFileTest, SecondDamageInSameSecondKeepsBothFiles) {
 TEST_F(PreferencesFileTest, FolderThatIsAFileFailsSaveWithALogLine) {
     put(dir / "blocked", "not a folder");
     PreferencesFile blocked(dir / "blocked/preferences.json", [this](const std::string& l) { lines.push_back(l); });
-    blocked.save(core::Preferences{});
+    EXPECT_FALSE(blocked.save(core::Preferences{}));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("preferences: not saved: ")) << lines[0];
     EXPECT_EQ(fileContents(dir / "blocked"), "not a folder");

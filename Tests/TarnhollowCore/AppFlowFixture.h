@@ -159,10 +159,14 @@ public:
 class FakeStore final : public PreferencesStore {
 public:
     Preferences load() override { return stored; }
-    void save(const Preferences& preferences) override {
+    bool save(const Preferences& preferences) override {
+        if (!writable) return false;
         stored = preferences;
         saves.push_back(preferences);
+        return true;
     }
+    // False: every save fails, as with an unwritable file.
+    bool writable = true;
     Preferences stored;
     std::vector<Preferences> saves;
 };

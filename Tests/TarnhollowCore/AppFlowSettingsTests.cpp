@@ -35,6 +35,23 @@ TEST(AppFlowSettings, BackgroundShapesClampAndRoundToFives) {
     EXPECT_EQ(f.store->stored.backgroundShapes, 15);
 }
 
+TEST(AppFlowSettings, AChangeTheStoreRefusesIsNotTakenIn) {
+    FlowFixture f;
+    f.store->stored.exitMode = ExitMode::breaks;
+    f.make();
+    f.store->writable = false;
+    f.flow->setDefaultExitMode(ExitMode::impossible);
+    f.flow->setBackdrop(BackdropKind::quote);
+    EXPECT_EQ(f.flow->preferences().exitMode, ExitMode::breaks);
+    EXPECT_EQ(f.flow->preferences().backdrop, BackdropKind::liquid);
+    EXPECT_TRUE(f.flow->preferencesUnsaved());
+    // The next save that works takes the change in and clears the notice.
+    f.store->writable = true;
+    f.flow->setDefaultExitMode(ExitMode::impossible);
+    EXPECT_EQ(f.store->stored.exitMode, ExitMode::impossible);
+    EXPECT_FALSE(f.flow->preferencesUnsaved());
+}
+
 TEST(AppFlowSettings, TextsAreCutByCharactersNotBytes) {
     const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one character, five code points
     struct Case {

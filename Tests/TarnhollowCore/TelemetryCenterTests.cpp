@@ -25,7 +25,10 @@ struct TelemetryCenterTest : ::testing::Test {
     std::unique_ptr<TelemetryCenter> make(TelemetryPreferences preferences = {}, bool withService = true) {
         auto center =
             std::make_unique<TelemetryCenter>(preferences, withService ? service : nullptr, [this] { return now; });
-        center->save = [this](const TelemetryPreferences& p) { saves.push_back(p); };
+        center->save = [this](const TelemetryPreferences& p) {
+            saves.push_back(p);
+            return true;
+        };
         return center;
     }
     static TelemetryEvent anyEvent() { return TelemetryEvent{TelemetryEvent::ReservationFired{}}; }
@@ -89,12 +92,15 @@ TEST_F(TelemetryCenterTest, DeletionRotatesTheIdentifierOnlyWhenTheDraftOpened) 
     EXPECT_FALSE(center->deleteMyData());
     EXPECT_EQ(center->installID(), id);
     EXPECT_FALSE(center->deletedID());
+    // The identifier to quote, since no e-mail went out.
+    EXPECT_EQ(center->unsentDeletionID(), id);
     EXPECT_TRUE(saves.empty());
 
     service->draftOpens = true;
     EXPECT_TRUE(center->deleteMyData());
     EXPECT_EQ(service->deletions.back(), id);
     EXPECT_EQ(center->deletedID(), id);
+    EXPECT_FALSE(center->unsentDeletionID());
     ASSERT_TRUE(center->installID());
     EXPECT_NE(*center->installID(), id);
     center->record(anyEvent());
@@ -107,6 +113,18 @@ TEST_F(TelemetryCenterTest, DeletionRotatesTheIdentifierOnlyWhenTheDraftOpened) 
     auto none = make(TelemetryPreferences{true, true, std::nullopt, now, std::nullopt});
     EXPECT_FALSE(none->deleteMyData());
     EXPECT_EQ(service->deletions.size(), 2u);
+}
+
+TEST_F(TelemetryCenterTest, ARefusedSaveLeavesTheConsentAsSaved) {
+    auto center = make(TelemetryPreferences{true, true, UUID::random(), now, std::nullopt});
+    const auto saved = center->preferences();
+    center->save = [](const TelemetryPreferences&) { return false; };
+    center->set(false, ConsentFrom::settings);
+    EXPECT_EQ(center->preferences(), saved);
+    EXPECT_TRUE(center->isOn());
+    center->save = [](const TelemetryPreferences&) { return true; };
+    center->set(false, ConsentFrom::settings);
+    EXPECT_FALSE(center->isOn());
 }
 
 TEST_F(TelemetryCenterTest, BeginKeepsAnExistingFirstLaunch) {

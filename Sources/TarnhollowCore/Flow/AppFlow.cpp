@@ -185,7 +185,7 @@ void AppFlow::startUp() {
         .allowed =
             [weak] {
                 auto flow = weak.lock();
-                return flow ? flow->chosen_.allowed : std::vector<AllowedApp>{};
+                return flow ? flow->preferences().allowed : std::vector<AllowedApp>{};
             },
         .allow =
             [weak](const AllowedApp& app) {
@@ -203,7 +203,8 @@ void AppFlow::startUp() {
     }
     if (reservationCenter_) reservationCenter_->setHost(std::weak_ptr<ReservationHost>(weak_from_this()));
     neighbours_.usage->begin([weak](const TelemetryPreferences& record) {
-        if (auto flow = weak.lock()) flow->changePreferences([&record](Preferences& p) { p.telemetry = record; });
+        auto flow = weak.lock();
+        return !flow || flow->changePreferences([&record](Preferences& p) { p.telemetry = record; });
     });
     if (account_) {
         account_->setClosed([weak] {

@@ -18,7 +18,9 @@
 // - Asynchronous work runs as main-thread jobs that hold the flow weakly and,
 //   when they resume, check that the state they were started for still holds.
 // - Settings change only through `changePreferences`, which saves once and
-//   only when the record really changed.
+//   only when the record really changed, and takes the change in only when
+//   the store wrote it: a refused save leaves the record as it was and
+//   raises `preferencesUnsaved` until the next save that works.
 // - Engine-facing session steps (pause, resume, end) are never awaited by the
 //   action that asks for them: the flow changes its own state at once and
 //   queues the step on its lifecycle chain, which runs them one at a time.
@@ -201,6 +203,9 @@ public:
     const TourPermissions& tourPermissions() const { return read(tourPermissions_, "tourPermissions"); }
     bool consentCardOwed() const { return read(consentCardOwed_, "consentCardOwed"); }
     const DiagnosticsExport& diagnosticsExport() const { return read(diagnosticsExport_, "diagnosticsExport"); }
+    // The last change could not be written; the settings show the record
+    // as it was saved before.
+    bool preferencesUnsaved() const { return read(preferencesUnsaved_, "preferencesUnsaved"); }
     const std::shared_ptr<FlowSchedule>& scheduleHost() const { return read(scheduleHost_, "scheduleHost"); }
 
     StartSheetModel& sheet() const { return *sheet_; }
@@ -490,14 +495,25 @@ private:
     FlowUpdates& updatePort() const { return *neighbours_.updates; }
     void countEvent(TelemetryEvent::Value event) const;
     void log(const std::string& line) const;
+    // True when the record holds the edit (unchanged, or written).
     template <class Edit>
-    void changePreferences(Edit&& edit) {
+    bool changePreferences(Edit&& edit) {
         Preferences copy = chosen_;
         std::forward<Edit>(edit)(copy);
-        if (copy == chosen_) return;
-        set(chosen_, copy, "chosen");
-        services_.store->save(copy);
+        if (copy == chosen_) return true;
+        if (!services_.store->save(copy)) {
+            saveFailures_ += 1;
+            set(preferencesUnsaved_, true, "preferencesUnsaved");
+            log("preferences: a change was not saved; keeping the saved settings");
+            return false;
+        }
+        set(preferencesUnsaved_, false, "preferencesUnsaved");
+        set(chosen_, std::move(copy), "chosen");
+        return true;
     }
+    // Runs a change the reservation centre saves through the flow; when the
+    // store refused it, puts the centre's settings back as they were saved.
+    void changeReservationSettings(const std::function<void(FlowReservations&)>& change);
 
     void setPhase(Phase phase) { set(phase_, phase, "phase"); }
     void setActive(std::optional<Active> active) { set(active_, std::move(active), "active"); }
@@ -624,6 +640,8 @@ private:
     std::int64_t imageChoice_ = 0;
     std::optional<bool> loginItemEnabled_;
     DiagnosticsExport diagnosticsExport_;
+    bool preferencesUnsaved_ = false;
+    std::int64_t saveFailures_ = 0;
     std::optional<FlowJob> diagnosticsJob_;
     TourPermissions tourPermissions_;
     std::optional<std::pair<Date, Date>> tourClock_;  // began, step shown

@@ -72,7 +72,8 @@ public:
 // The flow's side of the usage-count centre; never fails towards the caller.
 class FlowUsageCounts {
 public:
-    using Save = std::function<void(const TelemetryPreferences&)>;
+    // Answers whether the record was written.
+    using Save = std::function<bool(const TelemetryPreferences&)>;
 
     virtual ~FlowUsageCounts() = default;
     // At launch: completes the consent record (its first-launch date) and

@@ -180,26 +180,39 @@ void AppFlow::disallow(const std::string& bundleID) {
 }
 
 // ---- Reservations -----------------------------------------------------------------------
+
+void AppFlow::changeReservationSettings(const std::function<void(FlowReservations&)>& change) {
+    const ReservationSettings saved = chosen_.reservationSettings;
+    const std::int64_t failuresBefore = saveFailures_;
+    change(reservationPort());
+    if (saveFailures_ == failuresBefore) return;
+    // Each of these saves nothing once the centre matches the saved record.
+    FlowReservations& port = reservationPort();
+    port.setAllowSkip(saved.allowSkip);
+    port.setAllowSnooze(saved.allowSnooze);
+    port.setHeadsUpLead(saved.headsUpLead);
+    port.setAfterSleep(saved.afterSleep);
+}
 // Each is counted even when it repeats the value; the centre saves only a change.
 
 void AppFlow::setAllowSkip(bool allow) {
     countEvent(changed(SettingChange::of(SettingChange::Kind::allowSkip)));
-    reservationPort().setAllowSkip(allow);
+    changeReservationSettings([allow](FlowReservations& port) { port.setAllowSkip(allow); });
 }
 
 void AppFlow::setAllowSnooze(bool allow) {
     countEvent(changed(SettingChange::of(SettingChange::Kind::allowSnooze)));
-    reservationPort().setAllowSnooze(allow);
+    changeReservationSettings([allow](FlowReservations& port) { port.setAllowSnooze(allow); });
 }
 
 void AppFlow::setHeadsUpLead(HeadsUpLead lead) {
     countEvent(changed(SettingChange::of(SettingChange::Kind::headsUpLead)));
-    reservationPort().setHeadsUpLead(lead);
+    changeReservationSettings([lead](FlowReservations& port) { port.setHeadsUpLead(lead); });
 }
 
 void AppFlow::setAfterSleep(AfterSleep choice) {
     countEvent(changed(SettingChange::of(SettingChange::Kind::afterSleep)));
-    reservationPort().setAfterSleep(choice);
+    changeReservationSettings([choice](FlowReservations& port) { port.setAfterSleep(choice); });
 }
 
 }  // namespace tarnhollow::core

@@ -76,9 +76,11 @@ TelemetryCenter::TelemetryCenter(TelemetryPreferences preferences, std::shared_p
 
 bool TelemetryCenter::canSend() const { return service_ && service_->isConfigured(); }
 
-void TelemetryCenter::update(TelemetryPreferences changed) {
-    if (!Observable::set(preferences_, std::move(changed), "preferences")) return;
-    if (save) save(preferences_);
+bool TelemetryCenter::update(TelemetryPreferences changed) {
+    if (changed == preferences_) return true;
+    if (save && !save(changed)) return false;
+    Observable::set(preferences_, std::move(changed), "preferences");
+    return true;
 }
 
 void TelemetryCenter::begin() {
@@ -109,19 +111,27 @@ void TelemetryCenter::set(bool on, ConsentFrom from) {
     copy.on = on;
     if (!on) {
         copy.installID.reset();
-        Observable::set(deletedID_, std::optional<UUID>{}, "deletedID");
     } else {
         if (!copy.installID) copy.installID = UUID::random();
         if (!wasOn) copy.reportsSeenUntil = wallNow_();
     }
-    update(std::move(copy));
+    if (!update(std::move(copy))) return;
+    if (!on) {
+        Observable::set(deletedID_, std::optional<UUID>{}, "deletedID");
+        Observable::set(unsentDeletionID_, std::optional<UUID>{}, "unsentDeletionID");
+    }
     if (on && !wasOn) record(TelemetryEvent{TelemetryEvent::ConsentChanged{from}});
 }
 
 bool TelemetryCenter::deleteMyData() {
     if (!preferences_.installID) return false;
     const UUID old = *preferences_.installID;
-    if (!service_ || !service_->requestDeletion(old)) return false;
+    if (!service_ || !service_->requestDeletion(old)) {
+        Observable::set(deletedID_, std::optional<UUID>{}, "deletedID");
+        Observable::set(unsentDeletionID_, std::optional<UUID>{old}, "unsentDeletionID");
+        return false;
+    }
+    Observable::set(unsentDeletionID_, std::optional<UUID>{}, "unsentDeletionID");
     Observable::set(deletedID_, std::optional<UUID>{old}, "deletedID");
     TelemetryPreferences copy = preferences_;
     copy.installID = UUID::random();

@@ -6,8 +6,9 @@
 // `record` sends only when counts are on, an install identifier exists and
 // a usage-count service is present and configured; otherwise the event is
 // dropped (never queued). Every change of the consent record goes through
-// one step: the changed copy is stored and handed to `save` only when it
-// differs. Main thread only.
+// one step: a changed copy is handed to `save` and taken in only when that
+// wrote it, so a refused save leaves the consent as it was saved. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -47,14 +48,15 @@ struct CrashReport {
 class TelemetryCenter final : public Observable {
 public:
     using Clock = std::function<platform::foundation::Date()>;
-    using Save = std::function<void(const TelemetryPreferences&)>;
+    // Answers whether the record was written.
+    using Save = std::function<bool(const TelemetryPreferences&)>;
     // Lists the reports made after the given date (it may list older ones).
     using ReportReader = std::function<std::vector<CrashReport>(platform::foundation::Date)>;
 
     TelemetryCenter(TelemetryPreferences preferences, std::shared_ptr<TelemetryService> service, Clock wallNow);
 
     // How a changed record is persisted; does nothing until set.
-    Save save = [](const TelemetryPreferences&) {};
+    Save save = [](const TelemetryPreferences&) { return true; };
 
     const TelemetryPreferences& preferences() const { return read(preferences_, "preferences"); }
     bool isOn() const { return preferences().on; }
@@ -65,6 +67,12 @@ public:
     // The identifier of the last deletion request since start-up, until
     // counts are turned off.
     const std::optional<platform::foundation::UUID>& deletedID() const { return read(deletedID_, "deletedID"); }
+    // The identifier of the last deletion request whose e-mail could not be
+    // opened (the request did not go out), until a request goes out or
+    // counts are turned off.
+    const std::optional<platform::foundation::UUID>& unsentDeletionID() const {
+        return read(unsentDeletionID_, "unsentDeletionID");
+    }
 
     // Fills in the first launch when missing.
     void begin();
@@ -75,16 +83,19 @@ public:
     void set(bool on, ConsentFrom from);
     // Asks for deletion of what was sent under the current identifier and,
     // when the request really went out, starts a fresh identifier and
-    // answers true. When it did not, nothing changes and the answer is false.
+    // answers true. When it did not, the identifier stays, is kept as
+    // `unsentDeletionID` for the user to quote, and the answer is false.
     bool deleteMyData();
     // Counts the reports made since the last look, oldest first, once each.
     void count(const ReportReader& reader);
 
 private:
-    void update(TelemetryPreferences changed);
+    // False when the record changed and `save` refused it.
+    bool update(TelemetryPreferences changed);
 
     TelemetryPreferences preferences_;
     std::optional<platform::foundation::UUID> deletedID_;
+    std::optional<platform::foundation::UUID> unsentDeletionID_;
     std::shared_ptr<TelemetryService> service_;
     Clock wallNow_;
 };

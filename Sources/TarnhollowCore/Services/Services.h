@@ -154,7 +154,9 @@ public:
     virtual ~PreferencesStore() = default;
     // The saved record; the default record when nothing readable is saved.
     virtual Preferences load() = 0;
-    virtual void save(const Preferences& preferences) = 0;
+    // Writes the record; false when it could not be written (the previous
+    // record then stays as it was).
+    virtual bool save(const Preferences& preferences) = 0;
 };
 
 class AppDirectory {

@@ -1,6 +1,8 @@
 #include "TarnhollowUI/Panels/InterfaceViews.h"
 
 #include "TarnhollowUI/Backdrops/BackdropView.h"
+#include "TarnhollowUI/Settings/FullScreenPreview.h"
+#include "TarnhollowUI/Settings/PrivacyViews.h"
 #include "TarnhollowUI/Tour/TourCallout.h"
 #include "TarnhollowUI/Tour/TourDemo.h"
 #include "TarnhollowUI/Tour/TourScrim.h"
@@ -26,7 +28,9 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow,
                             const std::shared_ptr<core::AccountFlow>& account) {
     SurfaceViews views;
     // One line a screen: views[SurfaceID::…] = [flow] { return …View(flow); };
-    views[SurfaceID::tourScrim] = [flow] { return views::View(TourScrim(flow, {})); };
+    views[SurfaceID::tourScrim] = [flow] {
+        return views::View(TourScrim(flow, [flow](bool inTour) { return views::View(ConsentCard(flow, inTour)); }));
+    };
     views[SurfaceID::tourCallout] = [flow] { return views::View(TourCallout(flow)); };
     views[SurfaceID::tourDemo] = [flow] {
         // The demo shows the backdrop a session would, live, across the whole surface.
@@ -56,6 +60,7 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow,
             return views::View(HoverPreviewView(preview));
         }));
     };
+    views[SurfaceID::fullScreen] = [flow] { return FullScreenPreview(flow); };
     return views;
 }
 

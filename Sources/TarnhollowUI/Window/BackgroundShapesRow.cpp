@@ -4,6 +4,7 @@
 
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
+#include "TarnhollowUI/Settings/SettingsControls.h"
 #include "TarnhollowUI/Theme/Palette.h"
 #include "TarnhollowUI/Window/ShapesSlider.h"
 
@@ -60,9 +61,8 @@ View BackgroundShapesRow::body() const {
         if (!on) copy.dragged.reset();
         slider.set(copy);
     };
-    View label = VStack(HorizontalAlignment::leading, 2.0,
-                        {Text(std::string(Copy::backgroundShapes)).font(Font::body()),
-                         Text(std::string(Copy::backgroundShapesDetail)).font(Font::callout()).foreground(p.sub)})
+    View label = View(SettingLabel({.label = std::string(Copy::backgroundShapes),
+                                    .detail = std::string(Copy::backgroundShapesDetail)}))
                      .frame({.maxWidth = infinity, .alignment = Alignment::leading()});
     View control =
         View(shapesTrack(p, slider->shown(stored), moved, editing))

@@ -2,7 +2,9 @@
 
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
-#include "TarnhollowUI/Components/WindowPanelHeader.h"
+#include "TarnhollowUI/Components/Switch.h"
+#include "TarnhollowUI/Settings/SettingsControls.h"
+#include "TarnhollowUI/Settings/SettingsSections.h"
 #include "TarnhollowUI/Window/BackgroundShapesRow.h"
 
 namespace tarnhollow::ui {
@@ -10,11 +12,11 @@ namespace tarnhollow::ui {
 using namespace platform::views;
 
 View GeneralSection::body() const {
-    // The open-at-login and real-previews switches of the shared settings
-    // sections join the rows below the slider once those sections exist.
     return VStack(HorizontalAlignment::center, 8.0,
-                  {WindowSectionLabel(std::string(core::Copy::generalSection)),
-                   VStack(HorizontalAlignment::leading, 0.0, {BackgroundShapesRow(flow)})
+                  {SectionLabel(std::string(core::Copy::generalSection)),
+                   VStack(HorizontalAlignment::leading, 0.0,
+                          {BackgroundShapesRow(flow), ruledAbove(OpenAtLoginToggle(flow)),
+                           ruledAbove(RealPreviewsToggle(flow))})
                        .padding(EdgeInsets{0, 2, 0, 2})});
 }
 

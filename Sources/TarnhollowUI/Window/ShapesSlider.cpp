@@ -5,6 +5,12 @@
 
 namespace tarnhollow::ui {
 
+namespace {
+// A position as a whole setting, clamped first so that no position, however
+// far out, is converted out of range.
+std::int64_t wholeSetting(double position) { return static_cast<std::int64_t>(std::round(std::clamp(position, 0.0, 100.0))); }
+}  // namespace
+
 std::int64_t ShapesSlider::setting(double position) {
     if (!std::isfinite(position)) position = 0;
     const auto rounded = static_cast<std::int64_t>(std::clamp(std::round(position), 0.0, 100.0));
@@ -16,7 +22,7 @@ std::int64_t ShapesSlider::slide(double position, std::int64_t stored) {
     if (dragged && setting(*dragged) != stored) editing = false;
     if (editing) {
         dragged = position;
-        return static_cast<std::int64_t>(std::round(position));
+        return wholeSetting(position);
     }
     dragged.reset();
     const double difference = position - static_cast<double>(stored);
@@ -25,7 +31,7 @@ std::int64_t ShapesSlider::slide(double position, std::int64_t stored) {
         if (difference < 0) return stored - 5;
         return stored;
     }
-    return static_cast<std::int64_t>(std::round(position));
+    return wholeSetting(position);
 }
 
 double ShapesSlider::shown(std::int64_t stored) const {

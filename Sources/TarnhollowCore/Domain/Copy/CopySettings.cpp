@@ -28,4 +28,10 @@ std::string deletionRequested(std::string_view installID) {
         supportEmail, installID);
 }
 
+std::string deletionMailNotOpened(std::string_view installID) {
+    return fmt::format(
+        "Couldn’t open an email. To have everything sent with ID {} deleted, write to {} and quote that ID.",
+        installID, supportEmail);
+}
+
 }  // namespace tarnhollow::core::Copy

@@ -133,5 +133,11 @@ std::string headsUpLead(HeadsUpLead lead);
 // The note after a usage-data deletion was asked for, naming the install
 // identifier as given.
 std::string deletionRequested(std::string_view installID);
+// The note when the deletion e-mail could not be opened, naming the install
+// identifier to quote.
+std::string deletionMailNotOpened(std::string_view installID);
+// The line a settings page shows after a change could not be written.
+inline constexpr std::string_view preferencesNotSaved =
+    "Couldn’t save that change, so the setting stays as it was.";
 
 }  // namespace tarnhollow::core::Copy

@@ -1,0 +1,125 @@
+// Pictures of the settings surfaces, light and dark, written to the folder
+// named by TARNHOLLOW_PICTURES (skipped without it): the start sheet's
+// settings page whole, each of its sections on its own (the always-allowed
+// list open, the privacy list open with a deletion note), the task editor,
+// the backdrop gallery and the full-screen preview.
+#include <cstdlib>
+#include <filesystem>
+
+#include "SettingsFixture.h"
+#include "TarnhollowUI/Settings/AllowedAppsView.h"
+#include "TarnhollowUI/Settings/FullScreenPreview.h"
+#include "TarnhollowUI/Settings/GalleryPage.h"
+#include "TarnhollowUI/Settings/PrivacyViews.h"
+#include "TarnhollowUI/Settings/ReservationsSection.h"
+#include "TarnhollowUI/Settings/SessionTasksView.h"
+#include "TarnhollowUI/Settings/SettingsPage.h"
+#include "TarnhollowUI/Settings/SettingsRows.h"
+#include "TarnhollowUI/Settings/SettingsSections.h"
+#include "TarnhollowUI/Theme/Surface.h"
+
+namespace tarnhollow::ui::settingstest {
+namespace {
+
+class SettingsPictures : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        folder = std::getenv("TARNHOLLOW_PICTURES");
+        if (!folder) GTEST_SKIP() << "TARNHOLLOW_PICTURES names no folder";
+        s = std::make_unique<SettingsFlow>(true);
+        s->flow->allow({"com.example.Slack", "Slack"});
+        s->flow->allow({"com.example.Notes", "Notes"});
+        s->flow->setBackdrop(core::BackdropKind::chrono);
+        s->flow->setAppIcon(core::AppIconStyle::lavender);
+        s->flow->setDefaultExitMode(core::ExitMode::typing);
+        s->flow->openSheet(core::SheetSource::menuBar);
+        s->flow->openSettings();
+        s->settle();
+        s->flow->sheet().setTaskDraft("Outline the essay");
+        s->flow->sheet().addTask();
+        s->flow->sheet().setTaskDraft("Read chapter 2");
+        s->flow->sheet().addTask();
+        s->flow->sheet().toggleTask(0);
+        s->settle();
+    }
+    // A view on the sheet's glass at `size`.
+    void write(v::View view, v::Size size, const std::string& name, bool onGlass = true) {
+        v::View shown = onGlass ? surface(view.frame({.width = size.width, .height = size.height,
+                                                      .alignment = v::Alignment::top()}),
+                                          SurfaceStyle::glass, 20)
+                                : view;
+        SettingsMount mount(v::ZStack({shown}).padding(onGlass ? 20 : 0), {size.width + (onGlass ? 40 : 0),
+                                                                          size.height + (onGlass ? 40 : 0)},
+                            GetParam(), 2);
+        prepare(mount);
+        mount.driver.step(1);
+        const std::string file =
+            (std::filesystem::path(folder) / ("settings-" + name + (GetParam() ? "-dark" : "-light") + ".png")).string();
+        ASSERT_TRUE(mount.driver.writePNG(file));
+    }
+    v::View section(v::View content) { return v::VStack({content.padding(14), v::Spacer()}); }
+
+    std::function<void(SettingsMount&)> prepare = [](SettingsMount&) {};
+    const char* folder = nullptr;
+    std::unique_ptr<SettingsFlow> s;
+};
+
+TEST_P(SettingsPictures, Page) { write(SettingsPage(s->flow), {460, 1700}, "page"); }
+
+TEST_P(SettingsPictures, Sections) {
+    write(section(AppIconSection(s->flow)), {460, 250}, "app-icon");
+    write(section(LeavingEarlySection(s->flow)), {460, 300}, "leaving-early");
+    write(section(ReservationsSection(s->flow)), {460, 380}, "reservations");
+    write(section(LoginAndPreviewsSection(s->flow)), {460, 160}, "login-previews");
+    write(section(v::VStack(v::HorizontalAlignment::center, 8.0,
+                            {FeedbackRow(s->flow), DiagnosticsFooter(s->flow)})),
+          {460, 150}, "rows");
+    write(section(SessionTasksSection(std::shared_ptr<core::StartSheetModel>(s->flow, &s->flow->sheet()))),
+          {460, 220}, "tasks");
+}
+
+TEST_P(SettingsPictures, AllowedAppsOpen) {
+    prepare = [this](SettingsMount& m) {
+        m.driver.click("allowed-search");
+        m.settle();
+        m.driver.type("m");
+        m.settle();
+        m.driver.key(v::Key::downArrow);
+        m.settle();
+    };
+    write(section(AllowedAppsSection(s->flow, v::Binding<v::Rect>::constant({}))), {460, 420}, "allowed-apps");
+}
+
+TEST_P(SettingsPictures, PrivacyOpen) {
+    s->flow->setUsageCounts(true);
+    s->flow->deleteUsageData();
+    prepare = [](SettingsMount& m) {
+        m.driver.click("what-is-sent");
+        m.settle();
+    };
+    write(section(PrivacySection(s->flow)), {460, 1000}, "privacy");
+}
+
+TEST_P(SettingsPictures, Consent) { write(ConsentCard(s->flow, true), {600, 400}, "consent", false); }
+
+TEST_P(SettingsPictures, Gallery) {
+    s->flow->openGallery();
+    s->settle();
+    prepare = [](SettingsMount& m) {
+        m.driver.hover("backdrop-quote");
+        m.settle();
+    };
+    write(GalleryPage(s->flow), {460, 1000}, "gallery");
+}
+
+TEST_P(SettingsPictures, FullScreenPreview) {
+    s->flow->preview(core::BackdropKind::timer);
+    s->settle();
+    write(FullScreenPreview(s->flow), {1280, 800}, "fullscreen-preview", false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, SettingsPictures, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "dark" : "light"; });
+
+}  // namespace
+}  // namespace tarnhollow::ui::settingstest
