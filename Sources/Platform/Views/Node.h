@@ -154,7 +154,7 @@ public:
     std::size_t nextSlot = 0;
     std::unique_ptr<foundation::ObservationTracker> tracker;
     bool dirty = false;  // queued for evaluation in the next update
-    std::any memo;  // a node's own bookkeeping (last onChange value …)
+    std::any memo;       // a node's own bookkeeping (last onChange value …)
     std::optional<TransactionOverride> transactionOverride;
 
     // Layout: the frame in global coordinates, set by the parent's placing.
