@@ -9,6 +9,7 @@
 
 #include "DesktopSim/BrowserPicture.h"
 #include "DesktopSim/DesktopModel.h"
+#include "Platform/Desktop/KeyCodes.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -1409,7 +1410,7 @@ AutomationAnswer BrowserModel::postKey(Browser& browser, const json& request) {
         return AutomationAnswer::ok(nullptr);
     }
     if (w == nullptr) return AutomationAnswer::ok(nullptr);
-    if (key == 36 || key == 76) {  // Return, Enter
+    if (key == desktop::keyCode::returnKey || key == desktop::keyCode::keypadEnter) {
         if (w->addressFocused && !w->tabs.empty()) {
             w->addressFocused = false;
             navigate(browser, w->tabs[w->current], w->typed);
@@ -1427,7 +1428,7 @@ AutomationAnswer BrowserModel::postKey(Browser& browser, const json& request) {
             while (end > 0 && (static_cast<unsigned char>(w->typed[end]) & 0xC0) == 0x80) --end;
             w->typed.erase(end);
         }
-    } else if (key == 53) {  // Escape
+    } else if (key == desktop::keyCode::escape) {
         w->addressFocused = false;
     } else if (w->addressFocused) {
         if (w->addressSelected && !chars.empty()) w->typed.clear();

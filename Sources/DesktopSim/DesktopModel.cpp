@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Desktop/WindowLimits.h"
 #include "Platform/System/ProcessFacts.h"
 
 namespace tarnhollow::desktopsim {
@@ -23,12 +24,12 @@ namespace {
 
 constexpr desktop::Rect defaultDisplaySize{0, 0, 1920, 1080};
 
-// A frame the window server can hold: finite, a size of 0 to 16384 points and
-// an origin within a million points.
+// A frame the window server can hold: finite and within its limits.
 bool saneFrame(const desktop::Rect& r) {
+    using desktop::maxWindowOrigin, desktop::maxWindowSide;
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) &&
-           r.width >= 0 && r.height >= 0 && r.width <= 16384 && r.height <= 16384 && std::abs(r.x) < 1e6 &&
-           std::abs(r.y) < 1e6;
+           r.width >= 0 && r.height >= 0 && r.width <= maxWindowSide && r.height <= maxWindowSide &&
+           std::abs(r.x) < maxWindowOrigin && std::abs(r.y) < maxWindowOrigin;
 }
 
 }  // namespace

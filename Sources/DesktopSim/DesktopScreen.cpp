@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "DesktopSim/DesktopModel.h"
+#include "Platform/Desktop/KeyCodes.h"
 #include "Platform/Desktop/WindowLevels.h"
 
 namespace tarnhollow::desktopsim {
@@ -26,7 +27,9 @@ constexpr double menuSeparatorHeight = 11;
 constexpr double menuPadding = 5;
 constexpr int dragSteps = 8;
 // Key codes a menu listens to.
-constexpr std::uint16_t returnKey = 36, enterKey = 76, escapeKey = 53, upKey = 126, downKey = 125;
+constexpr std::uint16_t returnKey = desktop::keyCode::returnKey, enterKey = desktop::keyCode::keypadEnter,
+                        escapeKey = desktop::keyCode::escape, upKey = desktop::keyCode::upArrow,
+                        downKey = desktop::keyCode::downArrow;
 
 bool contains(const desktop::Rect& r, Point p) {
     return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();

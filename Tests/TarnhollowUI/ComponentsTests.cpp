@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <string>
+
 #include "ComponentFixture.h"
+#include "Platform/Foundation/Observation.h"
+#include "TarnhollowUI/Components/AppChip.h"
 #include "TarnhollowUI/Components/BrandMark.h"
 #include "TarnhollowUI/Components/Buttons.h"
 #include "TarnhollowUI/Components/LevelButton.h"
@@ -157,6 +163,66 @@ TEST(Meter, BarsLitUpToLevel) {
                         .accessibilityIdentifier("m")}),
             {100, 40});
     EXPECT_EQ(m.frame("m").size(), (v::Size{4 * 4 + 3 * 3, 18}));
+}
+
+// A control built from a flag the test flips, as a screen rebuilds one from
+// its model.
+struct FlagHost final : v::ComponentOf<FlagHost> {
+    FlagHost(platform::foundation::ObservedValue<bool>* flag, std::function<View(bool)> make)
+        : flag(flag), make(std::move(make)) {}
+    platform::foundation::ObservedValue<bool>* flag;
+    std::function<View(bool)> make;
+    View body() const override { return make(flag->get()); }
+};
+
+// The texts saying `text` drawn in the last frame.
+int textsSaying(Mount& m, const std::string& text) {
+    int count = 0;
+    for (const auto& op : m.driver.items(v::DrawOp::Kind::text))
+        if (!op.text.runs.empty() && op.text.runs.front().text == text) ++count;
+    return count;
+}
+
+TEST(Selection, FlippingItKeepsTheControlAndAnimatesOnlyItsLook) {
+    // A control whose selection flips stays the same control: its label is
+    // drawn once all through the change, never crossfaded with a copy of
+    // itself built afresh (which would also have lost its state).
+    struct Case {
+        const char* name;
+        std::function<View(bool)> make;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"choice pill", [](bool on) { return View(ChoicePill({.title = "Ten", .selected = on})); }, "Ten"},
+        {"pill track",
+         [](bool on) {
+             return View(PillTrack({.segments = {{"a", "Alpha", on, {}}, {"b", "Beta", !on, {}}},
+                                    .ns = "flip",
+                                    .selectedIndex = on ? 0 : 1}));
+         },
+         "Alpha"},
+        {"app picker tile",
+         [](bool on) {
+             std::set<std::string> picked;
+             if (on) picked.insert("com.example.notes");
+             return View(AppPickerGrid({.apps = {{"com.example.notes", "Notes"}}, .selected = picked}));
+         },
+         "Notes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::foundation::ObservedValue<bool> flag(false);
+        Mount m(FlagHost(&flag, c.make), {300, 160});
+        m.driver.step(1);
+        ASSERT_EQ(textsSaying(m, c.label), 1);
+        for (bool on : {true, false}) {
+            flag.set(on);
+            m.driver.step(0.1);  // within the change's animation
+            EXPECT_EQ(textsSaying(m, c.label), 1) << "selected " << on;
+            m.driver.step(1);
+            EXPECT_EQ(textsSaying(m, c.label), 1);
+        }
+    }
 }
 
 TEST(Segmented, SelectionTraitsChoiceAndDisabled) {

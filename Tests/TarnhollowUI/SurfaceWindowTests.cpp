@@ -307,6 +307,46 @@ TEST_F(SurfaceWindowTest, DesktopClicksSelectTextInAField) {
     EXPECT_EQ(text.peek(), "Y");
 }
 
+TEST_F(SurfaceWindowTest, KeysReachAFieldButEditShortcutsStayWithTheKeyMonitor) {
+    platform::foundation::ObservedValue<std::string> text("");
+    v::Binding<std::string> binding([&] { return text.get(); }, [&](std::string s) { text.set(std::move(s)); });
+    auto window = SurfaceWindow::make(
+        desk, events, v::View(v::TextField(binding)).frame({.width = 200}).accessibilityIdentifier("field"), false);
+    window->panel().setTakesKeyboard(true);
+    settle();
+    window->place({900, 100, SurfaceEdge::left});
+    window->show(false);
+    advance(1);
+    const auto bounds = info(window->panel().number())->bounds;
+    const auto field = v::accessibilityTree(window->hosting().graph().root()).find("field")->frame;
+    ASSERT_TRUE(desk->input({.kind = desktop::SyntheticInput::Kind::click,
+                             .at = {bounds.x + field.midX(), bounds.y + field.midY()}})
+                    .has_value());
+    settle();
+    desk->setClipboardText("pasted");
+    namespace flag = desktop::modifierFlag;
+    struct Case {
+        std::uint16_t keyCode;
+        std::uint64_t modifiers;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, 0, "a"},                              // typed
+        {0, flag::shift, "aA"},                   // what Shift made of it
+        {9, flag::command, "aA"},                 // Command-V: the key monitor's to run
+        {9, flag::command | flag::option, "aA"},  // still an edit shortcut, never the view's
+        {0, flag::control, "aA"},                 // a chord types nothing
+        {51, 0, "a"},                             // Delete
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(
+            desk->input({.kind = desktop::SyntheticInput::Kind::key, .keyCode = c.keyCode, .modifiers = c.modifiers})
+                .has_value());
+        settle();
+        EXPECT_EQ(text.peek(), c.expected) << "key " << c.keyCode << " with " << c.modifiers;
+    }
+}
+
 TEST(SurfaceEase, FollowsTheGlideCurve) {
     EXPECT_NEAR(SurfaceWindow::ease(0), 0, 1e-6);
     EXPECT_NEAR(SurfaceWindow::ease(1), 1, 1e-9);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Desktop/KeyCodes.h"
 #include "Platform/Desktop/WireHelpers.h"
 
 namespace tarnhollow::platform::desktop {
@@ -99,7 +100,8 @@ constexpr std::array<std::pair<SyntheticInput::Kind, std::string_view>, 8> input
     {SyntheticInput::Kind::mouseUp, "mouseUp"},
 }};
 
-// The US layout: key code, unshifted, shifted.
+// The US layout: key code, unshifted, shifted (the keys that make
+// characters; the other keys are named in KeyCodes.h).
 struct KeyCharacters {
     std::uint16_t code;
     char plain;
@@ -140,22 +142,22 @@ std::optional<SyntheticInput::Kind> syntheticInputKindFromText(std::string_view 
 
 bool isMouseDown(EventType type) { return type == EventType::leftMouseDown || type == EventType::rightMouseDown; }
 
-std::string charactersForKey(std::uint16_t keyCode, bool shift) {
+std::string charactersForKey(std::uint16_t code, bool shift) {
     for (const auto& key : usLayout) {
-        if (key.code == keyCode) return std::string(1, shift ? key.shifted : key.plain);
+        if (key.code == code) return std::string(1, shift ? key.shifted : key.plain);
     }
-    switch (keyCode) {
-        case 48: return "\t";
-        case 51: return "\x7f";
-        case 53: return "\x1b";
-        case 76: return "\x03";
+    switch (code) {
+        case keyCode::tab: return "\t";
+        case keyCode::deleteBackward: return "\x7f";
+        case keyCode::escape: return "\x1b";
+        case keyCode::keypadEnter: return "\x03";
         default: return {};
     }
 }
 
 std::optional<std::pair<std::uint16_t, bool>> keyForCharacter(char c) {
-    if (c == '\n') return std::pair<std::uint16_t, bool>{36, false};
-    if (c == '\t') return std::pair<std::uint16_t, bool>{48, false};
+    if (c == '\n') return std::pair<std::uint16_t, bool>{keyCode::returnKey, false};
+    if (c == '\t') return std::pair<std::uint16_t, bool>{keyCode::tab, false};
     for (const auto& key : usLayout) {
         if (key.plain == c) return std::pair{key.code, false};
         if (key.shifted == c) return std::pair{key.code, true};

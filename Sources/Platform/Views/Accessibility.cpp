@@ -52,7 +52,7 @@ void collectLabels(const AccessibilityNode& n, std::vector<std::string>& out) {
 // Builds the nodes of one element chain (an element and its single-child
 // modifiers) and attaches them to `into`.
 void build(Element& e, std::vector<AccessibilityNode>& into) {
-    if (e.removing || e.inactive) return;
+    if (e.isRemoving() || e.inactive) return;
     // Gather the facts of the modifier chain down to the first element that
     // is not a pass-through: one accessibility node for the chain.
     AccessibilityNode n;
@@ -64,7 +64,7 @@ void build(Element& e, std::vector<AccessibilityNode>& into) {
     while (cur->children.size() == 1 && !dynamic_cast<const StackNode*>(cur->node.get()) &&
            !dynamic_cast<const GroupNode*>(cur->node.get())) {
         cur = cur->child();
-        if (cur->removing) break;
+        if (cur->isRemoving()) break;
         chain.push_back(cur);
     }
     // Innermost first, so outer modifiers override.

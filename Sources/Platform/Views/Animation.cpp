@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "Platform/Views/TimingCurve.h"
+
 namespace tarnhollow::platform::views {
 
 namespace {
@@ -13,8 +15,9 @@ double bezierComponent(double t, double p1, double p2) {
     return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
 }
 
-// The curve's y at the x given, x found by bisection (monotone in t).
-double solveBezier(double x, double x1, double y1, double x2, double y2) {
+}  // namespace
+
+double cubicBezierTiming(double x, double x1, double y1, double x2, double y2) {
     double lo = 0, hi = 1, t = x;
     for (int i = 0; i < 40; ++i) {
         t = (lo + hi) / 2;
@@ -25,6 +28,8 @@ double solveBezier(double x, double x1, double y1, double x2, double y2) {
     }
     return bezierComponent(t, y1, y2);
 }
+
+namespace {
 
 constexpr double settleTolerance = 0.0005;
 
@@ -115,7 +120,7 @@ double Animation::baseProgress(double t) const {
         case Kind::easeInOut:
         case Kind::bezier:
             if (duration_ <= 0) return 1;
-            return solveBezier(std::clamp(t / duration_, 0.0, 1.0), x1_, y1_, x2_, y2_);
+            return cubicBezierTiming(std::clamp(t / duration_, 0.0, 1.0), x1_, y1_, x2_, y2_);
         case Kind::spring: {
             if (t <= 0) return 0;
             double w0 = 2 * std::numbers::pi / response_;

@@ -66,9 +66,9 @@ View Button::body() const {
         };
     }
     View v(std::make_shared<InputNode>(look, std::move(h)));
-    v = v.accessibilityAddTraits(traitButton).accessibilityElement(ChildrenMode::combine);
-    if (enabled) v = v.accessibilityAction(action);
-    return v;
+    return v.accessibilityAddTraits(traitButton)
+        .accessibilityElement(ChildrenMode::combine)
+        .accessibilityAction(enabled ? action : std::function<void()>{});
 }
 
 // --- Scroll views ---
@@ -189,7 +189,7 @@ void ScrollProxy::scrollTo(const ViewID& id, std::optional<UnitPoint> anchor) co
     if (!reader_) return;
     Element* target = nullptr;
     reader_->visit([&](Element& e) {
-        if (target || e.removing) return false;
+        if (target || e.isRemoving()) return false;
         if (e.explicitID && *e.explicitID == id) target = &e;
         return !target;
     });
@@ -561,7 +561,9 @@ public:
         bool lit = *hovered && environment().isEnabled;
         View row =
             item_.environment<MenuItemKey>(true).frame({.maxWidth = infinity, .alignment = Alignment::leading()});
-        if (lit) row = row.foreground(Color::white());
+        row = row.environment([lit](EnvironmentValues& env) {
+            if (lit) env.foregroundColor = Color::white();
+        });
         return row.background(Shape::roundedRectangle(4).fill(lit ? Color::rgb8(10, 100, 230) : Color::clear()))
             .contentShape(Shape::rectangle())
             .onHover([hovered](bool inside) { hovered.set(inside); });
@@ -637,7 +639,9 @@ View DatePicker::body() const {
     auto segment = [&](int which, std::string text) {
         bool lit = *focused && *field == which && enabled;
         View v = View(Text(std::move(text))).font(Font::system(13).monospacedDigit()).padding(EdgeInsets{1, 2, 1, 2});
-        if (lit) v = v.foreground(Color::white());
+        v = v.environment([lit](EnvironmentValues& env) {
+            if (lit) env.foregroundColor = Color::white();
+        });
         return v.background(Shape::roundedRectangle(3).fill(lit ? Color::rgb8(10, 100, 230) : Color::clear()))
             .contentShape(Shape::rectangle())
             .onTapGesture([field, which] { field.set(which); });

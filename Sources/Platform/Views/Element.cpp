@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <typeinfo>
 
 #include "Platform/Views/Nodes.h"
 #include "Platform/Views/ViewGraph.h"
@@ -89,7 +90,7 @@ bool Element::isSpacer() const {
 }
 
 bool Element::isEmpty() const {
-    if (removing) return true;
+    if (isRemoving()) return true;
     if (node->isEmpty()) return true;
     return node->transparentToLayout() && child() && child()->isEmpty();
 }
@@ -154,6 +155,26 @@ bool Element::animating() const {
     return false;
 }
 
+std::optional<ViewID> explicitIDOf(const View& view) {
+    if (auto* idNode = dynamic_cast<const IdNode*>(view.node().get())) return idNode->id;
+    return std::nullopt;
+}
+
+namespace {
+
+// The concrete type a node stands for: a component's own type, since every
+// component shares one node type.
+const std::type_info& concreteKind(const Node& node) {
+    if (auto* component = dynamic_cast<const ComponentNode*>(&node)) return typeid(*component->component);
+    return typeid(node);
+}
+
+}  // namespace
+
+bool keepsIdentity(const Element& element, const View& view) {
+    return concreteKind(*element.node) == concreteKind(*view.node()) && element.explicitID == explicitIDOf(view);
+}
+
 namespace {
 
 void flatten(const std::vector<View>& views, std::vector<View>& out) {
@@ -166,11 +187,6 @@ void flatten(const std::vector<View>& views, std::vector<View>& out) {
     }
 }
 
-std::optional<ViewID> explicitIDOf(const View& view) {
-    if (auto* idNode = dynamic_cast<const IdNode*>(view.node().get())) return idNode->id;
-    return std::nullopt;
-}
-
 struct ChildKey {
     bool hasID;
     ViewID id;
@@ -180,63 +196,95 @@ struct ChildKey {
 
 }  // namespace
 
+namespace {
+
+// The keys of the live children: an explicit id, or the structural slot
+// (which counts only unidentified views).
+std::map<ChildKey, Element*> childrenByKey(const std::vector<std::unique_ptr<Element>>& children) {
+    std::map<ChildKey, Element*> keyed;
+    std::size_t slot = 0;
+    for (const auto& c : children) {
+        if (c->isRemoving()) continue;
+        keyed.emplace(c->explicitID ? ChildKey{true, *c->explicitID, 0} : ChildKey{false, {}, slot++}, c.get());
+    }
+    return keyed;
+}
+
+// Brings a kept child up to its new view.
+void updateKept(Element& child, const View& view, const Element& parent) {
+    child.node = view.node();
+    child.env = parent.env;
+    child.transaction = parent.transaction;
+    child.node->update(child, child.graph);
+}
+
+// A new child for `view`, brought up to it.
+std::unique_ptr<Element> makeChild(const View& view, Element& parent) {
+    auto child = std::make_unique<Element>(view.node(), &parent, parent.graph);
+    child->explicitID = explicitIDOf(view);
+    child->transaction = parent.transaction;
+    return child;
+}
+
+// Starts the insertion or removal transition of `e`: its channel moves from
+// `from` to `to` (1: all the way out), under the transition's own animation
+// when it has one, else the update's.
+void startTransition(Element& e, const std::optional<Transaction>& transaction, double from, double to) {
+    static const Transition fade = Transition::opacity();
+    const Transition* t = e.transitionOf();
+    e.activeTransition = std::make_shared<Transition>(t ? *t : fade);
+    Transaction tx = transaction.value_or(Transaction{});
+    if (e.activeTransition->ownAnimation()) tx.animation = e.activeTransition->ownAnimation();
+    e.channels[channelTransition] = Channel{{from}, {to}, *tx.animation, e.graph.now(), true};
+}
+
+// How far out an element's insertion still has it (0 when none is running),
+// where its removal starts from.
+double insertionRemaining(const Element& e) {
+    auto f = e.channels.find(channelTransition);
+    if (f == e.channels.end() || !f->second.running) return 0;
+    double p = f->second.animation.progress(e.graph.now() - f->second.start);
+    return lerp(f->second.from[0], f->second.to[0], p);
+}
+
+}  // namespace
+
 void Element::reconcile(const std::vector<View>& declared) {
     std::vector<View> views;
     flatten(declared, views);
+    std::map<ChildKey, Element*> old = childrenByKey(children);
 
-    // Old children by key; the structural slot counts only unidentified views.
-    std::map<ChildKey, Element*> old;
-    {
-        std::size_t slot = 0;
-        for (auto& c : children) {
-            if (c->removing) continue;
-            ChildKey key = c->explicitID ? ChildKey{true, *c->explicitID, 0} : ChildKey{false, {}, slot++};
-            old.emplace(key, c.get());
-        }
-    }
-
-    bool animated = transaction && transaction->animated() && !graph.mounting();
+    const bool animated = transaction && transaction->animated() && !graph.mounting();
     // A transition with an animation of its own runs even when the change
     // that inserts or removes its view is not animated.
-    auto ownAnimation = [&](const Element& e) {
+    auto transitions = [&](const Element& e) {
+        if (e.isEmpty()) return false;
         const Transition* t = e.transitionOf();
-        return t && t->ownAnimation() && !graph.mounting();
+        return animated || (t && t->ownAnimation() && !graph.mounting());
     };
+
+    // Each view keeps the old child of its key when `keepsIdentity` allows,
+    // else gets a new one (with its insertion transition once this element
+    // has appeared).
     std::vector<std::unique_ptr<Element>> next;
-    std::vector<Element*> reused;
     std::size_t slot = 0;
     for (const auto& view : views) {
         auto id = explicitIDOf(view);
         ChildKey key = id ? ChildKey{true, *id, 0} : ChildKey{false, {}, slot++};
-        Element* match = nullptr;
-        if (auto f = old.find(key); f != old.end() && typeid(*f->second->node) == typeid(*view.node())) {
-            match = f->second;
+        if (auto f = old.find(key); f != old.end() && keepsIdentity(*f->second, view)) {
+            Element* kept = f->second;
             old.erase(f);
-        }
-        if (match) {
             for (auto& c : children)
-                if (c.get() == match) next.push_back(std::move(c));
-            match->node = view.node();
-            match->env = env;
-            match->transaction = transaction;
-            match->node->update(*match, graph);
-        } else {
-            auto e = std::make_unique<Element>(view.node(), this, graph);
-            e->explicitID = id;
-            e->transaction = transaction;
-            e->inserted = appeared && !e->isEmptyNode();
-            auto* raw = e.get();
-            next.push_back(std::move(e));
-            raw->node->update(*raw, graph);
-            if (raw->inserted && (animated || ownAnimation(*raw)) && !raw->isEmpty()) {
-                const Transition* t = raw->transitionOf();
-                static const Transition fade = Transition::opacity();
-                raw->activeTransition = std::make_shared<Transition>(t ? *t : fade);
-                Transaction tx = transaction.value_or(Transaction{});
-                if (raw->activeTransition->ownAnimation()) tx.animation = raw->activeTransition->ownAnimation();
-                raw->channels[channelTransition] = Channel{{1}, {0}, *tx.animation, graph.now(), true};
-            }
+                if (c.get() == kept) next.push_back(std::move(c));
+            updateKept(*kept, view, *this);
+            continue;
         }
+        auto child = makeChild(view, *this);
+        const bool inserted = lifecycle == Lifecycle::shown && !child->isEmptyNode();
+        auto* raw = child.get();
+        next.push_back(std::move(child));
+        raw->node->update(*raw, graph);
+        if (inserted && transitions(*raw)) startTransition(*raw, transaction, 1, 0);
     }
 
     // What is left of the old children leaves: at once, or through its
@@ -244,23 +292,13 @@ void Element::reconcile(const std::vector<View>& declared) {
     for (std::size_t i = 0; i < children.size(); ++i) {
         auto& c = children[i];
         if (!c) continue;
-        bool leaving =
+        const bool leaving =
             old.end() != std::find_if(old.begin(), old.end(), [&](auto& kv) { return kv.second == c.get(); });
-        if (c->removing || (leaving && (animated || ownAnimation(*c)) && !c->isEmpty())) {
-            if (!c->removing) {
-                c->removing = true;
-                const Transition* t = c->transitionOf();
-                static const Transition fade = Transition::opacity();
-                c->activeTransition = std::make_shared<Transition>(t ? *t : fade);
-                Transaction tx = transaction.value_or(Transaction{});
-                if (c->activeTransition->ownAnimation()) tx.animation = c->activeTransition->ownAnimation();
-                double from = 0;
-                if (auto f = c->channels.find(channelTransition); f != c->channels.end() && f->second.running) {
-                    double p = f->second.animation.progress(graph.now() - f->second.start);
-                    from = lerp(f->second.from[0], f->second.to[0], p);
-                }
-                c->channels[channelTransition] = Channel{{from}, {1}, *tx.animation, graph.now(), true};
+        if (c->isRemoving() || (leaving && transitions(*c))) {
+            if (!c->isRemoving()) {
+                startTransition(*c, transaction, insertionRemaining(*c), 1);
                 c->disappear();
+                c->lifecycle = Lifecycle::removing;
             }
             std::size_t at = std::min(i, next.size());
             next.insert(next.begin() + static_cast<long>(at), std::move(c));
@@ -272,21 +310,16 @@ void Element::reconcile(const std::vector<View>& declared) {
 }
 
 void Element::setChild(std::size_t index, const View& view) {
-    if (index < children.size() && typeid(*children[index]->node) == typeid(*view.node())) {
-        auto* c = children[index].get();
-        c->node = view.node();
-        c->env = env;
-        c->transaction = transaction;
-        c->node->update(*c, graph);
+    if (index < children.size() && keepsIdentity(*children[index], view)) {
+        updateKept(*children[index], view, *this);
         return;
     }
-    auto e = std::make_unique<Element>(view.node(), this, graph);
-    auto* raw = e.get();
+    auto child = makeChild(view, *this);
+    auto* raw = child.get();
     if (index < children.size())
-        children[index] = std::move(e);
+        children[index] = std::move(child);
     else
-        children.push_back(std::move(e));
-    raw->transaction = transaction;
+        children.push_back(std::move(child));
     raw->node->update(*raw, graph);
 }
 
@@ -302,9 +335,10 @@ const Transition* Element::transitionOf() const {
 
 void Element::disappear() {
     visit([](Element& e) {
-        if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onDisappear && e.appeared)
+        if (e.lifecycle != Lifecycle::shown) return true;
+        if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onDisappear)
             e.graph.queueHook(hook->onDisappear);
-        e.appeared = false;
+        e.lifecycle = Lifecycle::fresh;
         return true;
     });
 }

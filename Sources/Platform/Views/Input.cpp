@@ -43,7 +43,7 @@ std::vector<Element*> drawingOrder(Element& e) {
 }
 
 bool hit(Element& e, Point p, std::vector<Element*>& path) {
-    if (e.removing || e.inactive) return false;
+    if (e.isRemoving() || e.inactive) return false;
     const auto* h = handlersOf(e);
     if (h && h->hitTesting && !*h->hitTesting) return false;
     if (clipsContent(e) && !e.presentedFrame.contains(p)) return false;
@@ -229,7 +229,7 @@ void EventRouter::mouseUp(Point p) {
     while (!tapping_.empty()) {
         Element* e = tapping_.back();
         tapping_.pop_back();
-        if (moved || e->removing || !e->presentedFrame.contains(p) || !e->env->isEnabled) continue;
+        if (moved || e->isRemoving() || !e->presentedFrame.contains(p) || !e->env->isEnabled) continue;
         const auto* h = handlersOf(*e);
         const Point origin = h->tapSpace.empty() ? e->presentedFrame.origin() : graph_.spaceOrigin(h->tapSpace);
         h->onSimultaneousTap({p.x - origin.x, p.y - origin.y});
@@ -323,7 +323,7 @@ void EventRouter::syncFocus() {
     Element* wanted = nullptr;
     bool focusedStillWanted = false;
     graph_.root().visit([&](Element& e) {
-        if (e.removing || e.inactive) return false;
+        if (e.isRemoving() || e.inactive) return false;
         if (auto* h = handlersOf(e); h && h->focusBinding) {
             bool want = h->focusBinding.get();
             if (want && !wanted && &e != focused_) wanted = &e;
@@ -369,7 +369,7 @@ bool EventRouter::key(const KeyPress& press) {
     // Keyboard shortcuts of the views on screen.
     Element* shortcut = nullptr;
     graph_.root().visit([&](Element& e) {
-        if (e.removing || e.inactive || shortcut) return false;
+        if (e.isRemoving() || e.inactive || shortcut) return false;
         if (auto* h = handlersOf(e); h && h->shortcut && h->shortcut->key == press.key &&
                                      h->shortcut->modifiers == press.modifiers &&
                                      (press.key != Key::character || h->shortcut->characters == press.characters))

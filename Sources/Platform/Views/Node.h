@@ -2,9 +2,43 @@
 // lasting things they describe, with state, layout, animation and input
 // state). Own containers and custom layouts extend these; product views
 // never need to.
+//
+// Writing a node. A node is immutable and shared: everything that lasts
+// between updates lives on its element. Each update hands the element the
+// node of the new view (`keepsIdentity` decides whether the element stays),
+// then calls `update`, and later layout (`sizeThatFits`, `placeChildren`)
+// and drawing (`paint`, `draw`) as needed.
+// - `update` brings the element up to the node and nothing more: it changes
+//   `element.env` (a fresh copy, never the parent's in place) when the node
+//   sets part of the environment, records what it compares across updates
+//   in `element.memo`, and reconciles its children (the default reconciles
+//   `declaredChildren()`). It never measures or places, and never runs a
+//   caller's closure: hooks go through `graph.queueHook` and run after the
+//   update.
+// - Layout may ask `sizeThatFits` many times for one pass (the element caches
+//   answers per proposal); `placeChildren` places every live child once.
+// - `memo` is the node's own bookkeeping on its element between updates (the
+//   last value an `onChange` or an `animation(_, value)` saw, a preference's
+//   last reduced value). It starts empty on a new element, so a new identity
+//   forgets it with the rest of the element's state.
+// - Animation channels belong to the element and are driven by its node:
+//   `element.animate(id, target)` returns the value to use now and starts a
+//   move when the target changes under an animated transaction. The built-in
+//   numbers are in `ChannelID`; `channelFrame` is the element's own (set by
+//   `place`) and `channelTransition` the reconciler's. An element has one
+//   node, so a node numbers its own channels from `channelCustom` up
+//   (`channelCustom + 0`, `+ 1` …) without meeting anyone else's.
+//
+// Adding a modifier. Declare it once on `ViewModifiers` (View.h) so views,
+// texts, images and components all have it; implement it by wrapping
+// `asView()` in a node: a `PassThroughNode` when it changes nothing of
+// layout, else a `ModifierNode` with its own `sizeThatFits`/`placeChildren`.
+// It must wrap whatever its arguments (a neutral value included), so that a
+// view whose modifier's value changes keeps its identity (see View.h).
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -93,6 +127,13 @@ struct TransactionOverride {
     Transaction transaction;
 };
 
+// An element's life: made `fresh` by its parent's reconcile, `shown` once a
+// layout has placed it (its `onAppear` hooks run then), and `removing` when
+// its view left while a removal transition still draws it (its
+// `onDisappear` hooks ran as it left); then it is dropped. A subtree that
+// disappears goes back to `fresh`, so it would appear again.
+enum class Lifecycle : std::uint8_t { fresh, shown, removing };
+
 class Element {
 public:
     Element(std::shared_ptr<const Node> node, Element* parent, ViewGraph& graph);
@@ -112,8 +153,8 @@ public:
     std::vector<std::shared_ptr<void>> slots;
     std::size_t nextSlot = 0;
     std::unique_ptr<foundation::ObservationTracker> tracker;
-    bool dirty = false;
-    std::any memo;  // a node's own bookkeeping (last onChange value …)
+    bool dirty = false;  // queued for evaluation in the next update
+    std::any memo;       // a node's own bookkeeping (last onChange value …)
     std::optional<TransactionOverride> transactionOverride;
 
     // Layout: the frame in global coordinates, set by the parent's placing.
@@ -124,14 +165,15 @@ public:
     std::optional<Transaction> transaction;  // governs changes in this update
     std::map<int, Channel> channels;
 
-    // Insertion and removal.
-    bool removing = false;
-    // Kept in the tree to be measured only (an alternative a view that fits
-    // did not choose): not drawn, hit, described or appeared.
+    // Where the element stands in its life (see `Lifecycle`).
+    Lifecycle lifecycle = Lifecycle::fresh;
+    bool isRemoving() const { return lifecycle == Lifecycle::removing; }
+    // Kept in the tree to be measured only in this layout (an alternative a
+    // view that fits did not choose): not drawn, hit, described or appeared.
+    // Its parent's layout sets it on every pass; it is not a stage of life.
     bool inactive = false;
-    bool inserted = false;  // appeared in an update after the first
+    // The insertion or removal transition being drawn, if any.
     std::shared_ptr<const Transition> activeTransition;
-    bool appeared = false;
 
     // Input state.
     bool hovered = false;
@@ -184,6 +226,15 @@ public:
     void disappear();
     std::string path() const;  // for messages
 };
+
+// The explicit identity `view` carries (its outermost `.id(...)`), if any.
+std::optional<ViewID> explicitIDOf(const View& view);
+// The one rule for keeping an element when its parent updates: an element
+// lives on as `view` (keeping its state, its animations and its place in
+// the input and accessibility trees) only when both are the same concrete
+// kind of node (for components, the same component type) and carry the same
+// explicit id. Every place that matches an element to a view asks this.
+bool keepsIdentity(const Element& element, const View& view);
 
 // Channel numbers used by the built-in nodes.
 enum ChannelID : int {

@@ -21,7 +21,7 @@ Size Node::sizeThatFits(Element& e, ProposedSize p) const {
 
 void Node::placeChildren(Element& e) const {
     for (auto& c : e.children)
-        if (!c->removing) c->place(e.frame);
+        if (!c->isRemoving()) c->place(e.frame);
 }
 
 std::optional<double> Node::guide(Element& e, Guide g, Size size) const {
@@ -36,7 +36,7 @@ void Node::draw(Element&, Painter&) const {}
 Size GroupNode::sizeThatFits(Element& e, ProposedSize p) const {
     Size out{};
     for (auto& c : e.children) {
-        if (c->removing) continue;
+        if (c->isRemoving()) continue;
         auto s = c->measure(p);
         out.width = std::max(out.width, s.width);
         out.height = std::max(out.height, s.height);
@@ -46,7 +46,7 @@ Size GroupNode::sizeThatFits(Element& e, ProposedSize p) const {
 
 void GroupNode::placeChildren(Element& e) const {
     for (auto& c : e.children) {
-        if (c->removing) continue;
+        if (c->isRemoving()) continue;
         auto s = c->measure(ProposedSize::of(e.frame.size()));
         c->place({e.frame.midX() - s.width / 2, e.frame.midY() - s.height / 2, s.width, s.height});
     }
@@ -58,71 +58,98 @@ void ComponentNode::update(Element& e, ViewGraph& g) const { g.evaluate(e); }
 
 // --- Stacks ---
 
-std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSize p, Size* total) const {
+namespace {
+
+// The children a stack lays out: the ones that are not empty.
+std::vector<Element*> stackedChildren(Element& e) {
     std::vector<Element*> kids;
     for (auto& c : e.children)
         if (!c->isEmpty()) kids.push_back(c.get());
-    std::vector<std::pair<Element*, Rect>> out;
-    std::size_t n = kids.size();
-    std::vector<Size> sizes(n);
+    return kids;
+}
 
+// One stack's main axis: lengths along it and proposals that keep the cross
+// axis the stack was offered.
+struct StackAxis {
+    bool vertical;
+    std::optional<double> cross;
+    double along(Size s) const { return vertical ? s.height : s.width; }
+    ProposedSize propose(std::optional<double> length) const {
+        return vertical ? ProposedSize{cross, length} : ProposedSize{length, cross};
+    }
+};
+
+// Shares `length` (spacing taken out) among the children: the highest
+// layout priority first, within a priority the least flexible first, every
+// later group keeping its minimum. Spacers take only what the others leave
+// (beyond their minimum lengths), so a text beside one keeps its width.
+std::vector<Size> shareLength(const std::vector<Element*>& kids, const StackAxis& axis, double length) {
+    struct Info {
+        std::size_t index;
+        double min, flex, priority;
+    };
+    const std::size_t n = kids.size();
+    std::vector<Size> sizes(n);
+    std::vector<Info> infos;
+    for (std::size_t i = 0; i < n; ++i) {
+        double mn = axis.along(kids[i]->measure(axis.propose(0.0)));
+        double mx = axis.along(kids[i]->measure(axis.propose(infinity)));
+        infos.push_back({i, mn, mx - mn, kids[i]->layoutPriority()});
+    }
+    std::stable_sort(infos.begin(), infos.end(), [](const Info& l, const Info& r) {
+        if (l.priority != r.priority) return l.priority > r.priority;
+        return l.flex < r.flex;
+    });
+    double remaining = length;
+    for (std::size_t g = 0; g < infos.size();) {
+        std::size_t end = g;
+        while (end < infos.size() && infos[end].priority == infos[g].priority) ++end;
+        double reserve = 0;
+        for (std::size_t k = end; k < infos.size(); ++k) reserve += infos[k].min;
+        double avail = remaining - reserve;
+        double used = 0;
+        for (std::size_t k = g; k < end; ++k) {
+            std::size_t others = 0;
+            double spacerMinimum = 0;
+            for (std::size_t j = k; j < end; ++j) {
+                if (!kids[infos[j].index]->isSpacer())
+                    ++others;
+                else if (j != k)
+                    spacerMinimum += infos[j].min;
+            }
+            bool spacer = kids[infos[k].index]->isSpacer();
+            double share = spacer || others == 0 ? std::max(0.0, avail / static_cast<double>(end - k))
+                                                 : std::max(0.0, (avail - spacerMinimum) / static_cast<double>(others));
+            auto s = kids[infos[k].index]->measure(axis.propose(share));
+            sizes[infos[k].index] = s;
+            avail -= axis.along(s);
+            used += axis.along(s);
+        }
+        remaining -= used;
+        g = end;
+    }
+    return sizes;
+}
+
+}  // namespace
+
+std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSize p, Size* total) const {
+    const std::vector<Element*> kids = stackedChildren(e);
+    const std::size_t n = kids.size();
+    const double sp = spacing.value_or(defaultSpacing);
+
+    // Sizes: layers each take the whole proposal; a stack shares its length.
+    std::vector<Size> sizes(n);
     if (layered) {
         for (std::size_t i = 0; i < n; ++i) sizes[i] = kids[i]->measure(p);
     } else {
-        bool vertical = axis == Axis::vertical;
-        auto along = [&](Size s) { return vertical ? s.height : s.width; };
-        std::optional<double> a = vertical ? p.height : p.width;
-        std::optional<double> cross = vertical ? p.width : p.height;
-        auto prop = [&](std::optional<double> v) { return vertical ? ProposedSize{cross, v} : ProposedSize{v, cross}; };
-        double spacingTotal = n > 1 ? spacing.value_or(defaultSpacing) * static_cast<double>(n - 1) : 0;
-        if (a) {
-            struct Info {
-                std::size_t index;
-                double min, flex, priority;
-            };
-            std::vector<Info> infos;
-            for (std::size_t i = 0; i < n; ++i) {
-                double mn = along(kids[i]->measure(prop(0.0)));
-                double mx = along(kids[i]->measure(prop(infinity)));
-                infos.push_back({i, mn, mx - mn, kids[i]->layoutPriority()});
-            }
-            std::stable_sort(infos.begin(), infos.end(), [](const Info& l, const Info& r) {
-                if (l.priority != r.priority) return l.priority > r.priority;
-                return l.flex < r.flex;
-            });
-            double remaining = *a - spacingTotal;
-            for (std::size_t g = 0; g < infos.size();) {
-                std::size_t end = g;
-                while (end < infos.size() && infos[end].priority == infos[g].priority) ++end;
-                double reserve = 0;
-                for (std::size_t k = end; k < infos.size(); ++k) reserve += infos[k].min;
-                double avail = remaining - reserve;
-                double used = 0;
-                for (std::size_t k = g; k < end; ++k) {
-                    // Spacers take only what the others leave (beyond their
-                    // minimum lengths), so a text beside one keeps its width.
-                    std::size_t others = 0;
-                    double spacerMinimum = 0;
-                    for (std::size_t j = k; j < end; ++j) {
-                        if (!kids[infos[j].index]->isSpacer())
-                            ++others;
-                        else if (j != k)
-                            spacerMinimum += infos[j].min;
-                    }
-                    bool spacer = kids[infos[k].index]->isSpacer();
-                    double share = spacer || others == 0
-                                       ? std::max(0.0, avail / static_cast<double>(end - k))
-                                       : std::max(0.0, (avail - spacerMinimum) / static_cast<double>(others));
-                    auto s = kids[infos[k].index]->measure(prop(share));
-                    sizes[infos[k].index] = s;
-                    avail -= along(s);
-                    used += along(s);
-                }
-                remaining -= used;
-                g = end;
-            }
+        const bool vertical = axis == Axis::vertical;
+        const StackAxis main{vertical, vertical ? p.width : p.height};
+        if (std::optional<double> length = vertical ? p.height : p.width) {
+            double spacingTotal = n > 1 ? sp * static_cast<double>(n - 1) : 0;
+            sizes = shareLength(kids, main, *length - spacingTotal);
         } else {
-            for (std::size_t i = 0; i < n; ++i) sizes[i] = kids[i]->measure(prop(std::nullopt));
+            for (std::size_t i = 0; i < n; ++i) sizes[i] = kids[i]->measure(main.propose(std::nullopt));
         }
     }
 
@@ -139,8 +166,10 @@ std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSi
         maxV = std::max(maxV, vg[i]);
         restV = std::max(restV, sizes[i].height - vg[i]);
     }
+
+    // Frames: layers on their guides, a stack's children one after another.
+    std::vector<std::pair<Element*, Rect>> out;
     double cursor = 0;
-    double sp = spacing.value_or(defaultSpacing);
     for (std::size_t i = 0; i < n; ++i) {
         Rect r{0, 0, sizes[i].width, sizes[i].height};
         if (layered) {
@@ -426,7 +455,7 @@ void LayerNode::placeChildren(Element& e) const {
     if (e.children.size() < 2) return;
     for (std::size_t i = 1; i < e.children.size(); ++i) {
         auto* c = e.children[i].get();
-        if (c->removing) continue;
+        if (c->isRemoving()) continue;
         auto s = c->measure(ProposedSize::of(e.frame.size()));
         auto hg = guideOf(alignment.horizontal);
         auto vg = guideOf(alignment.vertical);
@@ -529,7 +558,7 @@ void TransactionNode::update(Element& e, ViewGraph& g) const {
 std::vector<std::any> collectPreferences(Element& element, std::type_index key) {
     std::vector<std::any> out;
     element.visit([&](Element& e) {
-        if (e.removing) return false;
+        if (e.isRemoving()) return false;
         if (auto* p = dynamic_cast<const PreferenceValueNode*>(e.node.get()); p && p->key == key)
             out.push_back(p->value(e));
         return true;
@@ -580,14 +609,14 @@ void MatchedGeometryNode::placeChildren(Element& e) const {
         // One view glides instead of two crossing fades: the arriving one
         // shows at once and the one it replaces goes now.
         for (Element* up = &e; up; up = up->parent) {
-            if (up->activeTransition && up->inserted) {
+            if (up->activeTransition && !up->isRemoving()) {  // an insertion
                 up->channels.erase(channelTransition);
                 up->activeTransition.reset();
             }
             if (!up->parent || up->parent->children.size() != 1) break;
         }
         for (Element* up = reg.owner; up; up = up->parent) {
-            if (up->removing) {
+            if (up->isRemoving()) {
                 auto& t = up->channels[channelTransition];
                 t.from = t.to = {1};
                 t.running = false;

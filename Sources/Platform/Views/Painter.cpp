@@ -292,7 +292,7 @@ void paintElement(Element& e, Painter& painter) {
     if (e.activeTransition) {
         double activeness = e.current(channelTransition, 0);
         if (activeness > 0) {
-            auto fx = e.activeTransition->effect(activeness, !e.removing, e.presentedFrame.size());
+            auto fx = e.activeTransition->effect(activeness, !e.isRemoving(), e.presentedFrame.size());
             LayerEffects l;
             l.opacity = std::clamp(fx.opacity, 0.0, 1.0);
             l.blur = fx.blur;
@@ -301,7 +301,7 @@ void paintElement(Element& e, Painter& painter) {
             if (l.opacity <= 0) return;
             painter.pushLayer(l, e.presentedFrame);
             layered = true;
-        } else if (!e.removing && !e.animating()) {
+        } else if (!e.isRemoving() && !e.animating()) {
             e.activeTransition.reset();
         }
     }

@@ -248,6 +248,112 @@ Rect GraphicsTextMeasurer::caretRect(const TextRequest& request, std::size_t ind
     return drawnLayout(request).caretRect(index);
 }
 
+namespace {
+
+// How far a layer's effects reach beyond its bounds (blur and shadow).
+double layerReach(const LayerEffects& l) {
+    return l.blur * 3 + (l.shadow ? l.shadow->radius * 3 + std::abs(l.shadow->x) + std::abs(l.shadow->y) : 0);
+}
+
+// Opens a layer: its transform and clip, then its effects when it has any.
+Pushed openLayer(g::Canvas& canvas, const DrawOp& op) {
+    const auto& l = op.layer;
+    Pushed p;
+    if (!l.transform.identity() || l.clip) {
+        canvas.save();
+        p.saved = true;
+        if (!l.transform.identity())
+            canvas.concat(g::AffineTransform{l.transform.a, l.transform.b, l.transform.c, l.transform.d, l.transform.tx,
+                                             l.transform.ty});
+        if (l.clip) canvas.clip(toPath(*l.clip), g::FillRule::nonZero, l.clipAntialiased);
+    }
+    if (!l.trivial()) {
+        g::LayerEffects fx;
+        fx.opacity = l.opacity;
+        fx.blurRadius = l.blur;
+        fx.blurEdges = l.blurOpaque ? g::EdgeMode::clamp : g::EdgeMode::transparent;
+        if (l.contentBounds)
+            fx.bounds = *l.contentBounds;
+        else if (l.blurOpaque)
+            fx.bounds = op.bounds;
+        fx.brightness = l.brightness;
+        fx.saturation = l.saturation;
+        if (l.shadow) {
+            fx.shadow = g::Shadow{l.shadow->color, l.shadow->radius, {l.shadow->x, l.shadow->y}};
+            if (l.shadow->caster) fx.shadow->caster = toPath(*l.shadow->caster);
+        }
+        canvas.beginLayer(fx);
+        p.layer = true;
+        p.mask = l.maskPaint;
+        p.maskRect = l.maskRect;
+    }
+    return p;
+}
+
+// Closes a layer: its mask, its effects, then its transform and clip.
+void closeLayer(g::Canvas& canvas, Pushed p) {
+    if (p.layer) {
+        if (p.mask) {
+            canvas.beginMask();
+            canvas.fill(p.maskRect, toPaint(*p.mask, p.maskRect));
+        }
+        canvas.endLayer();
+    }
+    if (p.saved) canvas.restore();
+}
+
+void renderText(g::Canvas& canvas, const DrawOp& op) {
+    auto layout = TextLayoutCache::shared().layout(op.text, drawnWrapWidth(op.text, op.rect.width));
+    canvas.drawText(layout, {op.rect.x, op.rect.y}, op.textColor);
+}
+
+void renderImage(g::Canvas& canvas, const DrawOp& op) {
+    if (op.raster.isEmpty()) return;
+    std::optional<g::Rect> source;
+    if (op.source) source = *op.source;
+    canvas.drawImage(op.raster, op.rect, op.highQuality ? g::Interpolation::high : g::Interpolation::low, source);
+}
+
+void renderSymbol(g::Canvas& canvas, const DrawOp& op) {
+    g::SymbolStyle style;
+    style.pointSize = op.symbolFont.size;
+    style.weight = static_cast<g::Weight>(op.symbolFont.weight);
+    style.color = op.textColor;
+    if (op.secondary) style.secondary = *op.secondary;
+    g::symbols::draw(canvas, op.image, op.rect, style);
+}
+
+// A canvas view's own drawing, in its own coordinates and clipped to it.
+void renderCanvas(g::Canvas& canvas, const DrawOp& op) {
+    if (!op.canvas) return;
+    canvas.save();
+    canvas.clip(op.rect);
+    canvas.translate(op.rect.x, op.rect.y);
+    CanvasAdapter adapter(canvas);
+    op.canvas(adapter, {0, 0, op.rect.width, op.rect.height});
+    canvas.restore();
+}
+
+// One drawing (not a layer's start or end).
+void renderItem(g::Canvas& canvas, const DrawOp& op) {
+    switch (op.kind) {
+        case DrawOp::Kind::fill:
+            canvas.fill(toPath(op.path), toPaint(op.paint, op.paintRect), toRule(op.rule), op.antialias);
+            break;
+        case DrawOp::Kind::stroke:
+            canvas.stroke(toPath(op.path), toPaint(op.paint, op.paintRect), toStroke(op.stroke));
+            break;
+        case DrawOp::Kind::text: renderText(canvas, op); break;
+        case DrawOp::Kind::image: renderImage(canvas, op); break;
+        case DrawOp::Kind::symbol: renderSymbol(canvas, op); break;
+        case DrawOp::Kind::canvas: renderCanvas(canvas, op); break;
+        case DrawOp::Kind::pushLayer:
+        case DrawOp::Kind::popLayer: break;
+    }
+}
+
+}  // namespace
+
 void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
     std::vector<Pushed> stack;
     // Layers wholly outside the clip are skipped with everything they hold.
@@ -260,104 +366,25 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 --skipping;
             continue;
         }
-        bool outside = clip && !op.bounds.intersects(*clip) && op.kind != DrawOp::Kind::popLayer;
         switch (op.kind) {
             case DrawOp::Kind::pushLayer: {
-                const auto& l = op.layer;
-                double reach =
-                    l.blur * 3 + (l.shadow ? l.shadow->radius * 3 + std::abs(l.shadow->x) + std::abs(l.shadow->y) : 0);
+                const double reach = layerReach(op.layer);
                 if (clip && !op.bounds.insetBy(-reach, -reach).intersects(*clip)) {
                     skipping = 1;
                     break;
                 }
-                Pushed p;
-                if (!l.transform.identity() || l.clip) {
-                    canvas.save();
-                    p.saved = true;
-                    if (!l.transform.identity())
-                        canvas.concat(g::AffineTransform{l.transform.a, l.transform.b, l.transform.c, l.transform.d,
-                                                         l.transform.tx, l.transform.ty});
-                    if (l.clip) canvas.clip(toPath(*l.clip), g::FillRule::nonZero, l.clipAntialiased);
-                }
-                if (!l.trivial()) {
-                    g::LayerEffects fx;
-                    fx.opacity = l.opacity;
-                    fx.blurRadius = l.blur;
-                    fx.blurEdges = l.blurOpaque ? g::EdgeMode::clamp : g::EdgeMode::transparent;
-                    if (l.contentBounds)
-                        fx.bounds = *l.contentBounds;
-                    else if (l.blurOpaque)
-                        fx.bounds = op.bounds;
-                    fx.brightness = l.brightness;
-                    fx.saturation = l.saturation;
-                    if (l.shadow) {
-                        fx.shadow = g::Shadow{l.shadow->color, l.shadow->radius, {l.shadow->x, l.shadow->y}};
-                        if (l.shadow->caster) fx.shadow->caster = toPath(*l.shadow->caster);
-                    }
-                    canvas.beginLayer(fx);
-                    p.layer = true;
-                    p.mask = l.maskPaint;
-                    p.maskRect = l.maskRect;
-                }
-                stack.push_back(std::move(p));
+                stack.push_back(openLayer(canvas, op));
                 break;
             }
-            case DrawOp::Kind::popLayer: {
+            case DrawOp::Kind::popLayer:
                 if (stack.empty()) break;
-                auto p = std::move(stack.back());
+                closeLayer(canvas, std::move(stack.back()));
                 stack.pop_back();
-                if (p.layer) {
-                    if (p.mask) {
-                        canvas.beginMask();
-                        canvas.fill(p.maskRect, toPaint(*p.mask, p.maskRect));
-                    }
-                    canvas.endLayer();
-                }
-                if (p.saved) canvas.restore();
                 break;
-            }
-            case DrawOp::Kind::fill:
-                if (outside) break;
-                canvas.fill(toPath(op.path), toPaint(op.paint, op.paintRect), toRule(op.rule), op.antialias);
+            default:
+                if (clip && !op.bounds.intersects(*clip)) break;  // nothing of it shows
+                renderItem(canvas, op);
                 break;
-            case DrawOp::Kind::stroke:
-                if (outside) break;
-                canvas.stroke(toPath(op.path), toPaint(op.paint, op.paintRect), toStroke(op.stroke));
-                break;
-            case DrawOp::Kind::text: {
-                if (outside) break;
-                auto layout = TextLayoutCache::shared().layout(op.text, drawnWrapWidth(op.text, op.rect.width));
-                canvas.drawText(layout, {op.rect.x, op.rect.y}, op.textColor);
-                break;
-            }
-            case DrawOp::Kind::image: {
-                if (outside || op.raster.isEmpty()) break;
-                std::optional<g::Rect> source;
-                if (op.source) source = *op.source;
-                canvas.drawImage(op.raster, op.rect, op.highQuality ? g::Interpolation::high : g::Interpolation::low,
-                                 source);
-                break;
-            }
-            case DrawOp::Kind::symbol: {
-                if (outside) break;
-                g::SymbolStyle style;
-                style.pointSize = op.symbolFont.size;
-                style.weight = static_cast<g::Weight>(op.symbolFont.weight);
-                style.color = op.textColor;
-                if (op.secondary) style.secondary = *op.secondary;
-                g::symbols::draw(canvas, op.image, op.rect, style);
-                break;
-            }
-            case DrawOp::Kind::canvas: {
-                if (outside || !op.canvas) break;
-                canvas.save();
-                canvas.clip(op.rect);
-                canvas.translate(op.rect.x, op.rect.y);
-                CanvasAdapter adapter(canvas);
-                op.canvas(adapter, {0, 0, op.rect.width, op.rect.height});
-                canvas.restore();
-                break;
-            }
         }
     }
 }

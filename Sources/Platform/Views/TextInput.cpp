@@ -196,84 +196,130 @@ struct EditingSetup {
     std::optional<Color> background;  // filled under the text, across the view
 };
 
-// The editing core: keeps the state across evaluations and handles the
-// keys, commands, clicks and drags of one piece of editable text.
-class EditableText final : public ComponentOf<EditableText> {
+// One evaluation's editing of the text: the operations its input handlers
+// run (typing, keys, edit commands, selecting by pointer). The state they
+// change lives in the box, which lasts across evaluations; `changed` asks
+// for the next one.
+class EditingSession {
 public:
-    explicit EditableText(EditingSetup setup) : setup_(std::move(setup)) {}
-    View body() const override;
+    EditingSession(std::shared_ptr<EditBox> box, EditingSetup setup, std::function<void()> changed, bool enabled,
+                   ViewGraph* graph, Font font)
+        : b_(std::move(box))
+        , setup_(std::move(setup))
+        , changed_(std::move(changed))
+        , enabled_(enabled)
+        , graph_(graph)
+        , font_(std::move(font)) {}
 
-private:
-    EditingSetup setup_;
-};
+    // An editor's lines stand in from its sides, as the platform's do.
+    double inset() const { return setup_.multiline ? 5 : 0; }
 
-View EditableText::body() const {
-    auto box = state<std::shared_ptr<EditBox>>(nullptr);
-    auto version = state<int>(0);
-    auto focusedState = state<bool>(false);
-    (void)*version;  // re-evaluate after each edit
-    std::shared_ptr<EditBox> b = box.get();
-    if (!b) {
-        b = std::make_shared<EditBox>();
-        foundation::withoutTracking([&] { box.set(b); });
-    }
-    // A value set from outside replaces the text and keeps the caret.
-    std::string bound = setup_.text.get();
-    if (bound != b->s.text) {
-        b->s.text = bound;
-        b->s.caret = clampToBoundary(bound, b->s.caret);
-        b->s.anchor.reset();
-        b->goalX.reset();
-    }
-    b->s.focused = *focusedState;
-    // Read here so that a focus set from outside re-evaluates the text, and
-    // the update after it hands the focus over.
-    if (setup_.focused) (void)setup_.focused.get();
-    const bool enabled = environment().isEnabled;
-    const bool multiline = setup_.multiline;
+    // Where the text lies now, asked of the graph's measurer at the time of
+    // the event (a host may install another measurer).
+    TextRequest request() const { return editedText(b_->s.text, font_, setup_.multiline, b_->width); }
+    TextHit hitAt(Point p) const { return graph_->measurer().hitTest(request(), {p.x - inset(), p.y}); }
 
-    auto binding = setup_.text;
-    auto opts = setup_;
-    auto bump = [version] { version.set(version.get() + 1); };
-    auto commit = [b, binding, opts, bump](std::string text, std::size_t caret) {
-        if (opts.maxLength && characterCount(text) > *opts.maxLength) return;
-        b->s.undo.emplace_back(b->s.text, b->s.caret);
-        b->s.redo.clear();
-        b->s.text = std::move(text);
-        b->s.caret = caret;
-        b->s.anchor.reset();
-        b->goalX.reset();
-        b->reveal = true;
-        binding.set(b->s.text);
-        if (opts.onEdit) opts.onEdit(b->s.text);
-        bump();
-    };
-    auto selection = [b]() -> std::pair<std::size_t, std::size_t> {
-        auto& s = b->s;
+    // The selected range (empty at the caret).
+    std::pair<std::size_t, std::size_t> selection() const {
+        auto& s = b_->s;
         if (!s.anchor || *s.anchor == s.caret) return {s.caret, s.caret};
         return {std::min(*s.anchor, s.caret), std::max(*s.anchor, s.caret)};
-    };
-    auto insert = [b, commit, selection, multiline](std::string t) {
-        // A single line takes line breaks as spaces; an editor keeps them
-        // (as bare line feeds).
-        if (multiline)
+    }
+
+    // Replaces the text (undoably) and puts the caret at `caret`; an edit
+    // past the length limit is refused.
+    void commit(std::string text, std::size_t caret) const {
+        if (setup_.maxLength && characterCount(text) > *setup_.maxLength) return;
+        b_->s.undo.emplace_back(b_->s.text, b_->s.caret);
+        b_->s.redo.clear();
+        b_->s.text = std::move(text);
+        b_->s.caret = caret;
+        b_->s.anchor.reset();
+        b_->goalX.reset();
+        b_->reveal = true;
+        setup_.text.set(b_->s.text);
+        if (setup_.onEdit) setup_.onEdit(b_->s.text);
+        changed_();
+    }
+
+    // Types `t` over the selection. A single line takes line breaks as
+    // spaces; an editor keeps them (as bare line feeds).
+    void insert(std::string t) const {
+        if (setup_.multiline)
             t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
         else
             std::replace_if(
                 t.begin(), t.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         auto [from, to] = selection();
-        std::string text = b->s.text.substr(0, from) + t + b->s.text.substr(to);
-        commit(text, from + t.size());
-    };
+        commit(b_->s.text.substr(0, from) + t + b_->s.text.substr(to), from + t.size());
+    }
 
-    // Where the text lies now, asked of the graph's measurer at the time
-    // of the event (a host may install another measurer).
-    ViewGraph* graph = &detail::currentElement()->graph;
-    Font font = environment().font;
-    auto request = [b, font, multiline] { return editedText(b->s.text, font, multiline, b->width); };
-    // An editor's lines stand in from its sides, as the platform's do.
-    const double inset = multiline ? 5 : 0;
-    auto hitAt = [graph, request, inset](Point p) { return graph->measurer().hitTest(request(), {p.x - inset, p.y}); };
+    // A key: typing, caret moves (Shift extends the selection), deletion,
+    // Return. Whether the text took it.
+    bool key(const KeyPress& k) const {
+        if (!enabled_) return false;
+        auto& s = b_->s;
+        const bool extend = k.modifiers & modShift;
+        switch (k.key) {
+            case Key::character:
+                if (k.modifiers & (modCommand | modControl)) return false;
+                insert(k.characters);
+                return true;
+            case Key::space: insert(" "); return true;
+            case Key::leftArrow: moveCaret(previousBoundary(s.text, s.caret), extend); return true;
+            case Key::rightArrow: moveCaret(nextBoundary(s.text, s.caret), extend); return true;
+            case Key::upArrow:
+            case Key::downArrow:
+                if (!setup_.multiline) return false;
+                moveVertically(k.key == Key::upArrow ? -1 : 1, extend);
+                return true;
+            case Key::home: moveCaret(0, extend); return true;
+            case Key::end: moveCaret(s.text.size(), extend); return true;
+            case Key::deleteBackward: deleteBackward(); return true;
+            case Key::deleteForward: deleteForward(); return true;
+            case Key::returnKey:
+                if (setup_.multiline) {
+                    insert("\n");
+                    return true;
+                }
+                if (!setup_.onSubmit) return false;
+                setup_.onSubmit();
+                return true;
+            default: return false;
+        }
+    }
+
+    // An edit command by name (selectAll, copy, cut, paste, undo, redo).
+    // Whether the text took it; a disabled text only selects and copies.
+    bool command(const std::string& name, EventRouter& router) const {
+        auto& s = b_->s;
+        if (name == "selectAll") {
+            s.anchor = 0;
+            s.caret = s.text.size();
+            b_->goalX.reset();
+            changed_();
+            return true;
+        }
+        if (name == "copy" || name == "cut") {
+            auto [from, to] = selection();
+            if (from == to) return true;
+            if (router.clipboardWrite) router.clipboardWrite(s.text.substr(from, to - from));
+            if (name == "cut" && enabled_) commit(s.text.substr(0, from) + s.text.substr(to), from);
+            return true;
+        }
+        if (!enabled_) return true;
+        if (name == "paste") {
+            // A refused paste is still consumed: nothing else gets it.
+            if (setup_.refusesPaste || !router.clipboardRead) return true;
+            insert(router.clipboardRead());
+            return true;
+        }
+        if (name == "undo" || name == "redo") {
+            undoOrRedo(name == "undo");
+            return true;
+        }
+        return false;
+    }
 
     // A click puts the caret at the character boundary nearest the pointer
     // (on the line under it); dragging from there selects up to the
@@ -281,24 +327,10 @@ View EditableText::body() const {
     // its anchor to the click; a double click selects the word under the
     // pointer (dragging on extends by whole words); a triple click selects
     // everything.
-    InputHandlers h;
-    h.isTextInput = true;
-    h.onDragChanged = [b, hitAt, bump](const DragValue& v) {
-        auto& s = b->s;
-        if (!b->drag) {
-            // The press itself.
-            SelectionDrag drag;
-            drag.clicks = v.clickCount;
-            if (v.clickCount == 2) {
-                drag.word = wordAround(s.text, hitAt(v.startLocation).character);
-            } else if (v.clickCount == 1 && (v.modifiers & modShift)) {
-                drag.anchor = s.anchor.value_or(s.caret);
-            } else {
-                drag.anchor = hitAt(v.startLocation).boundary;
-            }
-            b->drag = drag;
-        }
-        const auto& drag = *b->drag;
+    void drag(const DragValue& v) const {
+        auto& s = b_->s;
+        if (!b_->drag) b_->drag = pressed(v);
+        const auto& drag = *b_->drag;
         std::size_t from = drag.anchor, to = 0;
         if (drag.clicks >= 3) {
             from = 0;
@@ -322,167 +354,191 @@ View EditableText::body() const {
         to = clampToBoundary(s.text, to);
         s.anchor = from == to ? std::nullopt : std::optional(from);
         s.caret = to;
+        b_->goalX.reset();
+        b_->reveal = true;
+        changed_();
+    }
+
+    // The caret's place to scroll into view (with a little room above and
+    // below it) once a key or a drag moved it; none otherwise.
+    std::optional<Rect> caretToReveal() const {
+        if (!b_->reveal) return std::nullopt;
+        b_->reveal = false;
+        Rect c = graph_->measurer().caretRect(request(), b_->s.caret);
+        return Rect{c.x + inset(), c.y - 2, 1, c.height + 4};
+    }
+
+private:
+    // What the press that begins a drag fixes.
+    SelectionDrag pressed(const DragValue& v) const {
+        const auto& s = b_->s;
+        SelectionDrag drag;
+        drag.clicks = v.clickCount;
+        if (v.clickCount == 2) {
+            drag.word = wordAround(s.text, hitAt(v.startLocation).character);
+        } else if (v.clickCount == 1 && (v.modifiers & modShift)) {
+            drag.anchor = s.anchor.value_or(s.caret);
+        } else {
+            drag.anchor = hitAt(v.startLocation).boundary;
+        }
+        return drag;
+    }
+
+    void moveCaret(std::size_t to, bool extend) const {
+        auto& s = b_->s;
+        if (extend && !s.anchor) s.anchor = s.caret;
+        if (!extend) s.anchor.reset();
+        s.caret = to;
+        b_->goalX.reset();
+        b_->reveal = true;
+        changed_();
+    }
+
+    // Up and Down go to the boundary nearest the same x on the line above
+    // or below (the x the first of a run of them started from); past the
+    // first or last line, to the start or the end.
+    void moveVertically(int direction, bool extend) const {
+        auto& s = b_->s;
+        auto& m = graph_->measurer();
+        auto req = request();
+        Rect caret = m.caretRect(req, s.caret);
+        double x = b_->goalX.value_or(caret.x);
+        auto lines = m.lines(req);
+        std::size_t row = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (std::abs(lines[i].top - caret.y) < std::abs(lines[row].top - caret.y)) row = i;
+        std::size_t to = 0;
+        if (direction < 0 && row == 0) {
+            to = 0;
+        } else if (direction > 0 && row + 1 >= lines.size()) {
+            to = s.text.size();
+        } else {
+            const auto& line = lines[direction < 0 ? row - 1 : row + 1];
+            to = m.hitTest(req, {x, line.top + line.height / 2}).boundary;
+        }
+        moveCaret(to, extend);
+        b_->goalX = x;
+    }
+
+    void deleteBackward() const {
+        auto& s = b_->s;
+        auto [from, to] = selection();
+        if (from == to) {
+            if (from == 0) return;
+            from = previousBoundary(s.text, from);
+        }
+        commit(s.text.substr(0, from) + s.text.substr(to), from);
+    }
+
+    void deleteForward() const {
+        auto& s = b_->s;
+        auto [from, to] = selection();
+        if (from == to) {
+            if (to >= s.text.size()) return;
+            to = nextBoundary(s.text, to);
+        }
+        commit(s.text.substr(0, from) + s.text.substr(to), from);
+    }
+
+    void undoOrRedo(bool undo) const {
+        auto& s = b_->s;
+        auto& from = undo ? s.undo : s.redo;
+        auto& to = undo ? s.redo : s.undo;
+        if (from.empty()) return;
+        to.emplace_back(s.text, s.caret);
+        auto [text, caret] = from.back();
+        from.pop_back();
+        s.text = text;
+        s.caret = clampToBoundary(text, caret);
+        s.anchor.reset();
+        b_->goalX.reset();
+        b_->reveal = true;
+        setup_.text.set(s.text);
+        if (setup_.onEdit) setup_.onEdit(s.text);
+        changed_();
+    }
+
+    std::shared_ptr<EditBox> b_;
+    EditingSetup setup_;
+    std::function<void()> changed_;
+    bool enabled_;
+    ViewGraph* graph_;
+    Font font_;
+};
+
+// The editing core: keeps the state across evaluations and hands the keys,
+// commands, clicks and drags of one piece of editable text to an editing
+// session.
+class EditableText final : public ComponentOf<EditableText> {
+public:
+    explicit EditableText(EditingSetup setup) : setup_(std::move(setup)) {}
+    View body() const override;
+
+private:
+    // The box of this text's lasting state, brought up to the bound value:
+    // a value set from outside replaces the text and keeps the caret.
+    std::shared_ptr<EditBox> box() const;
+    EditingSetup setup_;
+};
+
+std::shared_ptr<EditBox> EditableText::box() const {
+    auto box = state<std::shared_ptr<EditBox>>(nullptr);
+    std::shared_ptr<EditBox> b = box.get();
+    if (!b) {
+        b = std::make_shared<EditBox>();
+        foundation::withoutTracking([&] { box.set(b); });
+    }
+    std::string bound = setup_.text.get();
+    if (bound != b->s.text) {
+        b->s.text = bound;
+        b->s.caret = clampToBoundary(bound, b->s.caret);
+        b->s.anchor.reset();
         b->goalX.reset();
-        b->reveal = true;
-        bump();
-    };
+    }
+    return b;
+}
+
+View EditableText::body() const {
+    const std::shared_ptr<EditBox> b = box();
+    auto version = state<int>(0);
+    auto focusedState = state<bool>(false);
+    (void)*version;  // re-evaluate after each edit
+    b->s.focused = *focusedState;
+    // Read here so that a focus set from outside re-evaluates the text, and
+    // the update after it hands the focus over.
+    if (setup_.focused) (void)setup_.focused.get();
+    const bool enabled = environment().isEnabled;
+    const bool multiline = setup_.multiline;
+    auto session = std::make_shared<const EditingSession>(
+        b, setup_, [version] { version.set(version.get() + 1); }, enabled, &detail::currentElement()->graph,
+        environment().font);
+
+    InputHandlers h;
+    h.isTextInput = true;
+    h.onDragChanged = [session](const DragValue& v) { session->drag(v); };
     h.onDragEnded = [b](const DragValue&) { b->drag.reset(); };
     h.focusable = enabled;
-    h.focusBinding = opts.focused;
+    h.focusBinding = setup_.focused;
     h.onFocusChange = [focusedState, b](bool f) {
         b->drag.reset();
         focusedState.set(f);
     };
-    h.editKey = [b, commit, insert, selection, bump, opts, enabled, multiline, graph, request](const KeyPress& k) {
-        if (!enabled) return false;
-        auto& s = b->s;
-        bool extend = k.modifiers & modShift;
-        auto move = [&](std::size_t to) {
-            if (extend && !s.anchor) s.anchor = s.caret;
-            if (!extend) s.anchor.reset();
-            s.caret = to;
-            b->goalX.reset();
-            b->reveal = true;
-            bump();
-        };
-        // Up and Down go to the boundary nearest the same x on the line
-        // above or below (the x the first of a run of them started from);
-        // past the first or last line, to the start or the end.
-        auto vertical = [&](int direction) {
-            auto& m = graph->measurer();
-            auto req = request();
-            Rect caret = m.caretRect(req, s.caret);
-            double x = b->goalX.value_or(caret.x);
-            auto lines = m.lines(req);
-            std::size_t row = 0;
-            for (std::size_t i = 0; i < lines.size(); ++i)
-                if (std::abs(lines[i].top - caret.y) < std::abs(lines[row].top - caret.y)) row = i;
-            std::size_t to = 0;
-            if (direction < 0 && row == 0) {
-                to = 0;
-            } else if (direction > 0 && row + 1 >= lines.size()) {
-                to = s.text.size();
-            } else {
-                const auto& line = lines[direction < 0 ? row - 1 : row + 1];
-                to = m.hitTest(req, {x, line.top + line.height / 2}).boundary;
-            }
-            move(to);
-            b->goalX = x;
-        };
-        switch (k.key) {
-            case Key::character:
-                if (k.modifiers & (modCommand | modControl)) return false;
-                insert(k.characters);
-                return true;
-            case Key::space: insert(" "); return true;
-            case Key::leftArrow: move(previousBoundary(s.text, s.caret)); return true;
-            case Key::rightArrow: move(nextBoundary(s.text, s.caret)); return true;
-            case Key::upArrow:
-                if (!multiline) return false;
-                vertical(-1);
-                return true;
-            case Key::downArrow:
-                if (!multiline) return false;
-                vertical(1);
-                return true;
-            case Key::home: move(0); return true;
-            case Key::end: move(s.text.size()); return true;
-            case Key::deleteBackward: {
-                auto [from, to] = selection();
-                if (from == to) {
-                    if (from == 0) return true;
-                    from = previousBoundary(s.text, from);
-                }
-                commit(s.text.substr(0, from) + s.text.substr(to), from);
-                return true;
-            }
-            case Key::deleteForward: {
-                auto [from, to] = selection();
-                if (from == to) {
-                    if (to >= s.text.size()) return true;
-                    to = nextBoundary(s.text, to);
-                }
-                commit(s.text.substr(0, from) + s.text.substr(to), from);
-                return true;
-            }
-            case Key::returnKey:
-                if (multiline) {
-                    insert("\n");
-                    return true;
-                }
-                if (opts.onSubmit) {
-                    opts.onSubmit();
-                    return true;
-                }
-                return false;
-            default: return false;
-        }
-    };
-    h.command = [b, insert, selection, commit, bump, binding, opts, enabled](const std::string& name,
-                                                                             EventRouter& router) {
-        auto& s = b->s;
-        if (name == "selectAll") {
-            s.anchor = 0;
-            s.caret = s.text.size();
-            b->goalX.reset();
-            bump();
-            return true;
-        }
-        if (name == "copy" || name == "cut") {
-            auto [from, to] = selection();
-            if (from == to) return true;
-            if (router.clipboardWrite) router.clipboardWrite(s.text.substr(from, to - from));
-            if (name == "cut" && enabled) commit(s.text.substr(0, from) + s.text.substr(to), from);
-            return true;
-        }
-        if (!enabled) return true;
-        if (name == "paste") {
-            // A refused paste is still consumed: nothing else gets it.
-            if (opts.refusesPaste || !router.clipboardRead) return true;
-            insert(router.clipboardRead());
-            return true;
-        }
-        if (name == "undo" || name == "redo") {
-            auto& from = name == "undo" ? s.undo : s.redo;
-            auto& to = name == "undo" ? s.redo : s.undo;
-            if (from.empty()) return true;
-            to.emplace_back(s.text, s.caret);
-            auto [text, caret] = from.back();
-            from.pop_back();
-            s.text = text;
-            s.caret = clampToBoundary(text, caret);
-            s.anchor.reset();
-            b->goalX.reset();
-            b->reveal = true;
-            binding.set(s.text);
-            if (opts.onEdit) opts.onEdit(s.text);
-            bump();
-            return true;
-        }
-        return false;
-    };
+    h.editKey = [session](const KeyPress& k) { return session->key(k); };
+    h.command = [session](const std::string& name, EventRouter& router) { return session->command(name, router); };
+
     auto editor = std::make_shared<EditorNode>();
     editor->state = b->s;
     editor->placeholder = setup_.placeholder;
     editor->multiline = multiline;
     editor->background = setup_.background;
-    editor->inset = inset;
+    editor->inset = session->inset();
     editor->box = b;
     View v(std::make_shared<InputNode>(View(editor), std::move(h)));
-    if (multiline) {
-        // The editor scrolls; the caret a key or a drag moved is kept in
-        // view, with a little room above and below it.
-        v = detail::editorScrollView(v, [b, graph, request, inset]() -> std::optional<Rect> {
-            if (!b->reveal) return std::nullopt;
-            b->reveal = false;
-            Rect c = graph->measurer().caretRect(request(), b->s.caret);
-            return Rect{c.x + inset, c.y - 2, 1, c.height + 4};
-        });
-    }
+    // The editor scrolls; the caret a key or a drag moved is kept in view.
+    if (multiline) v = detail::editorScrollView(v, [session] { return session->caretToReveal(); });
     v = v.accessibilityValue(b->s.text);
     // A field is labelled by its placeholder; an editor by its caller.
-    if (!multiline) v = v.accessibilityLabel(setup_.placeholder);
-    return v;
+    return multiline ? v : v.accessibilityLabel(setup_.placeholder);
 }
 
 }  // namespace

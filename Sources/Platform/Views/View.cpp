@@ -90,8 +90,11 @@ View ViewModifiers::contentTransition(ContentTransition t) const {
     return environment([t](EnvironmentValues& e) { e.contentTransition = t; });
 }
 View ViewModifiers::disabled(bool d) const {
-    if (!d) return asView();
-    return environment([](EnvironmentValues& e) { e.isEnabled = false; });
+    // Always the same modifier, whatever `d`: a view disabled and enabled in
+    // turn keeps its identity (see View.h).
+    return environment([d](EnvironmentValues& e) {
+        if (d) e.isEnabled = false;
+    });
 }
 View ViewModifiers::colorScheme(ColorScheme s) const {
     return environment([s](EnvironmentValues& e) { e.colorScheme = s; });

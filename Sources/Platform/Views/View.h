@@ -15,8 +15,18 @@
 // not otherwise.
 //
 // Identity: a child is known by its position among its siblings and its
-// kind, or by an explicit `.id(...)`. State lives as long as the identity; a
-// new identity gives fresh state and runs insertion and removal transitions.
+// kind (for a component, its own type), or by an explicit `.id(...)`. State
+// lives as long as the identity; a new identity gives fresh state and runs
+// insertion and removal transitions (`keepsIdentity` in Node.h is the rule).
+//
+// A modifier is part of its view's kind, so a modifier applied only under a
+// condition (`if (selected) v = v.accessibilityAddTraits(traitSelected)`)
+// makes the view another kind each time the condition flips: its subtree is
+// built afresh, state and animations are lost and `onAppear` runs again.
+// Give the modifier the value instead, with a neutral one for "off"
+// (`accessibilityAddTraits(selected ? traitSelected : traitNone)`, `disabled(flag)`,
+// `opacity(shown ? 1 : 0)`), or use `when(condition, view)` for content
+// that really comes and goes.
 #pragma once
 
 #include <concepts>
@@ -103,6 +113,7 @@ struct ViewDimensions {
 enum class ChildrenMode { combine, contain, ignore };
 
 enum Trait : unsigned {
+    traitNone = 0,
     traitButton = 1,
     traitSelected = 2,
     traitHeader = 4,

@@ -173,9 +173,9 @@ void ViewGraph::layout() {
     root_->place({0, 0, size_.width, size_.height});
     // Appearance: every shown element that was not shown before.
     root_->visit([this](Element& e) {
-        if (e.removing || e.inactive) return false;
-        if (!e.appeared) {
-            e.appeared = true;
+        if (e.isRemoving() || e.inactive) return false;
+        if (e.lifecycle == Lifecycle::fresh) {
+            e.lifecycle = Lifecycle::shown;
             if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onAppear)
                 queueHook(hook->onAppear);
         }
@@ -201,7 +201,7 @@ void ViewGraph::collectRemoved() {
     double t = now();
     std::function<void(Element&)> sweep = [&](Element& e) {
         std::erase_if(e.children, [&](const std::unique_ptr<Element>& c) {
-            if (!c->removing) return false;
+            if (!c->isRemoving()) return false;
             auto f = c->channels.find(channelTransition);
             if (f == c->channels.end()) return true;
             return !f->second.running || f->second.animation.finished(t - f->second.start);
@@ -214,7 +214,7 @@ void ViewGraph::collectRemoved() {
 Element* ViewGraph::findByIdentifier(const std::string& identifier) {
     Element* found = nullptr;
     root_->visit([&](Element& e) {
-        if (found || e.removing || e.inactive) return false;
+        if (found || e.isRemoving() || e.inactive) return false;
         if (auto* a = dynamic_cast<const AccessibilityModifierNode*>(e.node.get());
             a && a->facts.identifier && *a->facts.identifier == identifier)
             found = &e;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "Platform/Desktop/KeyCodes.h"
+
 namespace tarnhollow::core {
 
 enum class KeyPress { escape, enter, up, down, left, right, backspace, space };
@@ -12,16 +14,17 @@ enum class KeyPress { escape, enter, up, down, left, right, backspace, space };
 // From the key codes the interface reports (the desktop's virtual key
 // numbering); none for every key that is not the flow's business.
 constexpr std::optional<KeyPress> keyPress(std::uint16_t keyCode) {
+    namespace code = platform::desktop::keyCode;
     switch (keyCode) {
-        case 53: return KeyPress::escape;
-        case 36:
-        case 76: return KeyPress::enter;
-        case 126: return KeyPress::up;
-        case 125: return KeyPress::down;
-        case 123: return KeyPress::left;
-        case 124: return KeyPress::right;
-        case 51: return KeyPress::backspace;
-        case 49: return KeyPress::space;
+        case code::escape: return KeyPress::escape;
+        case code::returnKey:
+        case code::keypadEnter: return KeyPress::enter;
+        case code::upArrow: return KeyPress::up;
+        case code::downArrow: return KeyPress::down;
+        case code::leftArrow: return KeyPress::left;
+        case code::rightArrow: return KeyPress::right;
+        case code::deleteBackward: return KeyPress::backspace;
+        case code::space: return KeyPress::space;
         default: return std::nullopt;
     }
 }

@@ -17,8 +17,8 @@ View FocusHeader::body() const {
                      .foreground(coverTaskInk);
     title = title.multilineTextAlignment(TextAlignment::center)
                 .lineSpacing(compact ? 0.1 * size : 0)
-                .fixedSize(false, true);
-    if (!compact) title = title.frame({.maxWidth = 900});
+                .fixedSize(false, true)
+                .frame({.maxWidth = compact ? std::nullopt : std::optional<double>(900)});
     return VStack(HorizontalAlignment::center, input.gap,
                   {smallCaps(core::Copy::focusingOn, {.size = compact ? 44.0 : 15.0,
                                                       .spacing = compact ? 8.8 : 3.9,

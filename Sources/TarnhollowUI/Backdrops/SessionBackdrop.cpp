@@ -54,7 +54,7 @@ View StatusLine::body() const {
                                               [last](const auto&, const std::optional<std::string>& now) {
                                                   if (now) last.set(*now);
                                               }));
-    return present ? line : line.accessibilityHidden();
+    return line.accessibilityHidden(!present);
 }
 
 View SessionBackdropView::body() const {

@@ -76,12 +76,12 @@ struct AppPickerTile final : ComponentOf<AppPickerTile> {
                 .frame({.maxWidth = infinity, .alignment = Alignment::top()})
                 .contentShape(Shape::rectangle());
         std::string value = picked ? (scope.empty() ? "Picked" : "Picked, " + scope) : "Not picked";
-        View tile = Button(select, names)
-                        .buttonStyle(PressScale::make(0.94))
-                        .accessibilityLabel(app.name)
-                        .accessibilityValue(value);
-        if (picked) tile = tile.accessibilityAddTraits(traitSelected);
-        return tile.onHover([hover](bool inside) { hover.set(inside); })
+        return Button(select, names)
+            .buttonStyle(PressScale::make(0.94))
+            .accessibilityLabel(app.name)
+            .accessibilityValue(value)
+            .accessibilityAddTraits(picked ? traitSelected : traitNone)
+            .onHover([hover](bool inside) { hover.set(inside); })
             .animation(Motion::fade(0.25), picked)
             .animation(Motion::fade(0.25), *hover);
     }

@@ -55,65 +55,96 @@ ExitMode EscapeDifficultySlider::stepped(ExitMode current, int step, ExitMode fl
     return modeAt(std::min(std::max(indexOf(current) + step, indexOf(floor)), 3));
 }
 
+namespace {
+
+// The level's name and its place among the four.
+View sliderHeader(ExitMode current, const Palette& p) {
+    return HStack(VerticalAlignment::center, std::nullopt,
+                  {Text(nameOf(current)).font(Font::title2().weighted(FontWeight::semibold)), Spacer(),
+                   Text(std::to_string(indexOf(current) + 1) + " / 4")
+                       .font(Font::callout().monospacedDigit())
+                       .foreground(p.sub)});
+}
+
+// The level's gradient trail with its sparkles, up to the knob.
+View sliderTrail(ExitMode current, double width, bool reduceMotion) {
+    auto trail = LevelPalette(current).trail();
+    return ZStack(Alignment::leading(),
+                  {Shape::capsule().fill(LinearGradient{stopsOf(std::vector<Color>(trail.begin(), trail.end())),
+                                                        UnitPoint::leading(), UnitPoint::trailing()}),
+                   SparkleField({.reduceMotion = reduceMotion}).clipShape(Shape::capsule())})
+        .frame({.width = width});
+}
+
+// The four stop dots along the track.
+View sliderStops(const Palette& p) {
+    std::vector<View> stops;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) stops.push_back(Spacer());
+        stops.push_back(Shape::circle().fill(p.cardTop.opacity(0.7)).frame({.width = 4, .height = 4}));
+    }
+    return HStack(VerticalAlignment::center, 0.0, ViewList(std::move(stops))).padding(Edges::horizontal, 32);
+}
+
+// The knob: a lock for the impossible level, else bars up to the level, on
+// glass (or the card colour when transparency is reduced).
+View sliderKnob(ExitMode current, const Palette& p, bool reduceTransparency) {
+    View content;
+    if (current == ExitMode::impossible) {
+        content = Symbol("lock.shield").font(Font::system(20, FontWeight::semibold));
+    } else {
+        std::vector<View> bars;
+        for (int i = 0; i < 4; ++i)
+            bars.push_back(Shape::roundedRectangle(1, CornerStyle::continuous)
+                               .fill(i <= indexOf(current) ? p.ink : p.ink.opacity(0.14))
+                               .frame({.width = 4, .height = 6.0 + 4 * i}));
+        content = HStack(VerticalAlignment::bottom, 3.0, ViewList(std::move(bars)));
+    }
+    View fill = reduceTransparency ? Shape::capsule().fill(p.cardTop)
+                                   : View(VisualEffect(Material::regular)).clipShape(Shape::capsule());
+    return content.frame({.width = 64, .height = 46})
+        .background(fill)
+        .overlay(Shape::capsule().strokeBorder(p.hairline, hairlineWidth(p)))
+        .shadow(p.ink.opacity(0.24), 24, 0, 8);
+}
+
+// The arrow keys step the level (never below the floor).
+KeyResult sliderKey(const Binding<ExitMode>& binding, ExitMode lowest, const KeyPress& k) {
+    int step = 0;
+    if (k.key == Key::leftArrow || k.key == Key::downArrow)
+        step = -1;
+    else if (k.key == Key::rightArrow || k.key == Key::upArrow)
+        step = 1;
+    else
+        return KeyResult::ignored;
+    binding.set(EscapeDifficultySlider::stepped(binding.get(), step, lowest));
+    return KeyResult::handled;
+}
+
+}  // namespace
+
 View EscapeDifficultySlider::body() const {
     auto dragging = state<bool>(false);
     auto dragFraction = state<std::optional<double>>(std::nullopt);
     const auto& env = environment();
     const auto& p = env.get<PaletteKey>();
-    ExitMode current = level.get();
-    int index = indexOf(current);
+    const ExitMode current = level.get();
+    const int index = indexOf(current);
     auto binding = level;
-    ExitMode lowest = floor;
-    bool reduceMotion = env.reduceMotion;
-    bool reduceTransparency = env.reduceTransparency;
-    double edge = hairlineWidth(p);
-    std::optional<double> dragged = *dragFraction;
-    Animation settle = *dragging ? Animation::none() : Motion::move(0.4);
+    const ExitMode lowest = floor;
+    const bool reduceMotion = env.reduceMotion;
+    const bool reduceTransparency = env.reduceTransparency;
+    const std::optional<double> dragged = *dragFraction;
+    const Animation settle = *dragging ? Animation::none() : Motion::move(0.4);
 
-    View header =
-        HStack(VerticalAlignment::center, std::nullopt,
-               {Text(nameOf(current)).font(Font::title2().weighted(FontWeight::semibold)), Spacer(),
-                Text(std::to_string(index + 1) + " / 4").font(Font::callout().monospacedDigit()).foreground(p.sub)});
-
+    // The track follows the pointer while dragged, and settles on the level.
     View track = GeometryReader([=](const GeometryProxy& g) -> View {
-        double w = g.size.width;
-        double travel = travelOf(w);
-        double fraction = dragged.value_or(index / 3.0);
-        auto trail = LevelPalette(current).trail();
-        View fill =
-            ZStack(Alignment::leading(),
-                   {Shape::capsule().fill(LinearGradient{stopsOf(std::vector<Color>(trail.begin(), trail.end())),
-                                                         UnitPoint::leading(), UnitPoint::trailing()}),
-                    SparkleField({.reduceMotion = reduceMotion}).clipShape(Shape::capsule())})
-                .frame({.width = 64 + travel * fraction});
-        std::vector<View> stops;
-        for (int i = 0; i < 4; ++i) {
-            if (i > 0) stops.push_back(Spacer());
-            stops.push_back(Shape::circle().fill(p.cardTop.opacity(0.7)).frame({.width = 4, .height = 4}));
-        }
-        View knobContent;
-        if (current == ExitMode::impossible) {
-            knobContent = Symbol("lock.shield").font(Font::system(20, FontWeight::semibold));
-        } else {
-            std::vector<View> bars;
-            for (int i = 0; i < 4; ++i)
-                bars.push_back(Shape::roundedRectangle(1, CornerStyle::continuous)
-                                   .fill(i <= index ? p.ink : p.ink.opacity(0.14))
-                                   .frame({.width = 4, .height = 6.0 + 4 * i}));
-            knobContent = HStack(VerticalAlignment::bottom, 3.0, ViewList(std::move(bars)));
-        }
-        View knobFill = reduceTransparency ? Shape::capsule().fill(p.cardTop)
-                                           : View(VisualEffect(Material::regular)).clipShape(Shape::capsule());
-        View knob = knobContent.frame({.width = 64, .height = 46})
-                        .background(knobFill)
-                        .overlay(Shape::capsule().strokeBorder(p.hairline, edge))
-                        .shadow(p.ink.opacity(0.24), 24, 0, 8)
-                        .offset(travel * fraction, 0);
-        return ZStack(
-                   Alignment::leading(),
-                   {Shape::capsule().fill(p.ink.opacity(0.06)), fill,
-                    HStack(VerticalAlignment::center, 0.0, ViewList(std::move(stops))).padding(Edges::horizontal, 32),
-                    knob})
+        const double w = g.size.width;
+        const double travel = travelOf(w);
+        const double fraction = dragged.value_or(index / 3.0);
+        return ZStack(Alignment::leading(), {Shape::capsule().fill(p.ink.opacity(0.06)),
+                                             sliderTrail(current, 64 + travel * fraction, reduceMotion), sliderStops(p),
+                                             sliderKnob(current, p, reduceTransparency).offset(travel * fraction, 0)})
             .frame({.width = w, .height = 52})
             .animation(settle, index)
             .contentShape(Shape::capsule())
@@ -137,17 +168,7 @@ View EscapeDifficultySlider::body() const {
     };
     track = track.frame({.height = 52})
                 .focusable()
-                .onKeyPress([binding, lowest](const KeyPress& k) {
-                    int step = 0;
-                    if (k.key == Key::leftArrow || k.key == Key::downArrow)
-                        step = -1;
-                    else if (k.key == Key::rightArrow || k.key == Key::upArrow)
-                        step = 1;
-                    else
-                        return KeyResult::ignored;
-                    binding.set(stepped(binding.get(), step, lowest));
-                    return KeyResult::handled;
-                })
+                .onKeyPress([binding, lowest](const KeyPress& k) { return sliderKey(binding, lowest, k); })
                 .accessibilityElement(ChildrenMode::ignore)
                 .accessibilityLabel("Escape difficulty")
                 .accessibilityValue(std::to_string(index + 1) + " of 4, " + nameOf(current))
@@ -156,7 +177,7 @@ View EscapeDifficultySlider::body() const {
 
     return VStack(
         HorizontalAlignment::leading, 8.0,
-        {header, track,
+        {sliderHeader(current, p), track,
          Text(descriptionOf(current)).font(Font::callout()).foreground(p.sub).lineSpacing(1).fixedSize(false, true)});
 }
 

@@ -47,9 +47,10 @@ View ChoicePill::body() const {
                     .background(Shape::capsule().fill(selected ? Palette::blue() : p.ink.opacity(0.06)))
                     .shadow(selected ? Palette::blue().opacity(0.28) : Color::clear(), 8, 0, 6)
                     .contentShape(Shape::capsule());
-    View button = Button(action, face).buttonStyle(PressScale::make(0.94));
-    if (selected) button = button.accessibilityAddTraits(traitSelected);
-    return button.animation(Motion::fade(0.25), selected);
+    return Button(action, face)
+        .buttonStyle(PressScale::make(0.94))
+        .accessibilityAddTraits(selected ? traitSelected : traitNone)
+        .animation(Motion::fade(0.25), selected);
 }
 
 namespace {

@@ -32,9 +32,11 @@ View PillTrack::body() const {
                         .frame({.maxWidth = infinity, .minHeight = 28})
                         .background(when(s.chosen, SegmentPill({.radius = 8, .edged = pillEdge, .ns = ns})))
                         .contentShape(Shape::rectangle());
-        View segment = Button(s.action, face).buttonStyle(BareButton::make()).accessibilityIdentifier(s.id);
-        if (s.chosen) segment = segment.accessibilityAddTraits(traitSelected);
-        views.push_back(segment.id(s.id));
+        views.push_back(Button(s.action, face)
+                            .buttonStyle(BareButton::make())
+                            .accessibilityIdentifier(s.id)
+                            .accessibilityAddTraits(s.chosen ? traitSelected : traitNone)
+                            .id(s.id));
     }
     return HStack(VerticalAlignment::center, 0.0, ViewList(std::move(views)))
         .padding(3)

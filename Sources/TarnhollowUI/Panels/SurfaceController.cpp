@@ -37,17 +37,6 @@ constexpr SurfaceSettings settings[] = {
     {SurfaceID::headsUp, false, {0, 10}, 0.42, 3, true},
 };
 
-KeyModifiers modifiersOf(std::uint64_t flags) {
-    namespace flag = desktop::modifierFlag;
-    return {.command = (flags & flag::command) != 0,
-            .shift = (flags & flag::shift) != 0,
-            .option = (flags & flag::option) != 0,
-            .control = (flags & flag::control) != 0,
-            .capsLock = (flags & flag::capsLock) != 0,
-            .function = (flags & flag::function) != 0,
-            .numericPad = (flags & flag::numericPad) != 0};
-}
-
 }  // namespace
 
 std::shared_ptr<SurfaceController> SurfaceController::make(std::shared_ptr<core::AppFlow> flow,
@@ -136,10 +125,24 @@ void SurfaceController::layout() {
     (void)flow.preferences();
     (void)flow.sheet().durationIndex();
 
+    const auto frames = readFrames();
+    if (!frames) return;
+    geometry_->setAvailableHeight(availableHeight(frames->icon, frames->visible));
+    const bool freshConfirm = confirm_.beginPass(flow.confirming(), flow.confirmSummons());
+    auto input = layoutInput(*frames);
+    if (input.tour) input.tourAnchor = pointTourFromSheet(input);
+    const SurfaceLayout layout(input);
+    applyLevels(input);
+    applyLayout(layout, *frames);
+    if (freshConfirm && window(SurfaceID::confirm).visible()) bringConfirmCardForward();
+    keepSheetKeyAfterPreviews(layout);
+}
+
+std::optional<ScreenFrames> SurfaceController::readFrames() {
     // The item's screen: the display holding it, else the main one.
     const auto icon = status_->anchor();
     const auto displays = desktop_->displays();
-    if (displays.empty() || !icon) return;
+    if (displays.empty() || !icon) return std::nullopt;
     lastIcon_ = icon;
     const double primary = displays.front().bounds.height;
     Rect screen = fromDesktopFrame(displays.front().bounds, primary);
@@ -154,12 +157,11 @@ void SurfaceController::layout() {
     }
     auto choice = chooseFrames({*icon, screen, visible}, lastFrames_);
     if (choice.refusal) uiLog().error(*choice.refusal);
-    if (!choice.use) return;
-    const auto frames = *choice.use;
+    return choice.use;
+}
 
-    geometry_->setAvailableHeight(availableHeight(frames.icon, frames.visible));
-    const bool freshConfirm = confirm_.beginPass(flow.confirming(), flow.confirmSummons());
-
+SurfaceLayout::Input SurfaceController::layoutInput(const ScreenFrames& frames) {
+    auto& flow = *flow_;
     SurfaceLayout::Input input;
     input.phase = flow.phase();
     input.page = flow.page();
@@ -196,28 +198,31 @@ void SurfaceController::layout() {
     if (const auto& reservations = flow.reservations()) input.headsUpShown = reservations->headsUp().has_value();
     input.consentCardShown = flow.consentCardShown();
     input.summaryCompleted = flow.summary() && !flow.summary()->early;
+    return input;
+}
 
-    if (input.tour) {
-        std::optional<Rect> sheetAnchor;
-        const auto& anchors = geometry_->anchors();
-        if (auto found = anchors.find(*input.tour); found != anchors.end()) sheetAnchor = found->second;
-        const auto pointing = pointTour(input, sheetAnchor, window(SurfaceID::sheet).fittedSize().width);
-        if (pointing.writesGeometry) {
-            tourGeometry_->setHole(pointing.hole);
-            tourGeometry_->setCapsule(pointing.capsule);
-        }
-        input.tourAnchor = pointing.anchor;
+std::optional<Rect> SurfaceController::pointTourFromSheet(const SurfaceLayout::Input& input) {
+    std::optional<Rect> sheetAnchor;
+    const auto& anchors = geometry_->anchors();
+    if (auto found = anchors.find(*input.tour); found != anchors.end()) sheetAnchor = found->second;
+    const auto pointing = pointTour(input, sheetAnchor, window(SurfaceID::sheet).fittedSize().width);
+    if (pointing.writesGeometry) {
+        tourGeometry_->setHole(pointing.hole);
+        tourGeometry_->setCapsule(pointing.capsule);
     }
+    return pointing.anchor;
+}
 
-    const SurfaceLayout layout(input);
-
+void SurfaceController::applyLevels(const SurfaceLayout::Input& input) {
     const auto levels = surfaceLevels(input.tour, mainMenuLevel());
     auto& scrim = window(SurfaceID::tourScrim).panel();
     scrim.setIgnoresMouse(levels.scrimIgnoresMouse);
     if (scrim.level() != levels.scrim) scrim.setLevel(levels.scrim);
     auto& hover = window(SurfaceID::hover).panel();
     if (hover.level() != levels.hover) hover.setLevel(levels.hover);
+}
 
+void SurfaceController::applyLayout(const SurfaceLayout& layout, const ScreenFrames& frames) {
     for (SurfaceID id : allSurfaceIDs) {
         auto& surface = window(id);
         const auto& state = layout[id];
@@ -241,15 +246,18 @@ void SurfaceController::layout() {
             surface.hide();
         }
     }
+}
 
-    if (freshConfirm && window(SurfaceID::confirm).visible()) {
-        auto& card = window(SurfaceID::confirm).panel();
-        card.orderFront();
-        card.makeKey();
-        flow.note()("end card on screen at " + describe(card.frame()) + " (opening " +
-                    std::to_string(flow.confirmSummons()) + ")");
-    }
+void SurfaceController::bringConfirmCardForward() {
+    auto& card = window(SurfaceID::confirm).panel();
+    card.orderFront();
+    card.makeKey();
+    flow_->note()("end card on screen at " + describe(card.frame()) + " (opening " +
+                  std::to_string(flow_->confirmSummons()) + ")");
+}
 
+void SurfaceController::keepSheetKeyAfterPreviews(const SurfaceLayout& layout) {
+    // When the last preview over the sheet goes, the sheet takes the keyboard back.
     const bool previewing = window(SurfaceID::fullScreen).visible() || window(SurfaceID::feedback).visible() ||
                             window(SurfaceID::account).visible() ||
                             (window(SurfaceID::tourScrim).visible() && layout[SurfaceID::tourScrim].key);

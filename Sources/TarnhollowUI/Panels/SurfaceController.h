@@ -67,6 +67,15 @@ private:
     Rect confirmScreen(const Rect& fallback);
     void watchStatusItem();
 
+    // The steps of a layout pass.
+    std::optional<ScreenFrames> readFrames();
+    SurfaceLayout::Input layoutInput(const ScreenFrames& frames);
+    std::optional<Rect> pointTourFromSheet(const SurfaceLayout::Input& input);
+    void applyLevels(const SurfaceLayout::Input& input);
+    void applyLayout(const SurfaceLayout& layout, const ScreenFrames& frames);
+    void bringConfirmCardForward();
+    void keepSheetKeyAfterPreviews(const SurfaceLayout& layout);
+
     std::shared_ptr<core::AppFlow> flow_;
     std::shared_ptr<StatusItemController> status_;
     std::shared_ptr<platform::desktop::Desktop> desktop_;

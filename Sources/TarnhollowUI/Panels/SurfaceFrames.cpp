@@ -10,8 +10,8 @@ bool isSaneWindowFrame(const Rect& frame) {
     const double x = frame.x, y = frame.y;
     const double w = frame.width, h = frame.height;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return false;
-    if (w < 0 || h < 0 || w > 16384 || h > 16384) return false;
-    return std::abs(x) < 1'000'000 && std::abs(y) < 1'000'000;
+    if (w < 0 || h < 0 || w > maxWindowSide || h > maxWindowSide) return false;
+    return std::abs(x) < maxWindowOrigin && std::abs(y) < maxWindowOrigin;
 }
 
 std::string describe(const Rect& frame) {

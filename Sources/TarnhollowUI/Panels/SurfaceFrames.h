@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Desktop/WindowLimits.h"
 #include "Platform/Graphics/Geometry.h"
 #include "TarnhollowUI/Panels/SurfaceLayout.h"
 
@@ -18,8 +19,14 @@ namespace tarnhollow::ui {
 using Rect = platform::graphics::Rect;
 using Point = platform::graphics::Point;
 
-// A frame a window may be given: finite, each side between 0 and 16384,
-// and the origin less than 1,000,000 points from zero on both axes.
+// The window server's frame limits (Platform/Desktop/WindowLimits.h). A
+// surface's content is clamped to `maxContentSide` a side, a little inside
+// them, and a placement as far out as `maxWindowOrigin` is ignored.
+using platform::desktop::maxWindowOrigin;
+using platform::desktop::maxWindowSide;
+inline constexpr double maxContentSide = 16000;
+
+// Whether the window server may be given `frame`: finite and within its limits.
 bool isSaneWindowFrame(const Rect& frame);
 
 // "(x, y, width, height)" for log lines.

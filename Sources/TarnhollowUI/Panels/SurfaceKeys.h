@@ -22,11 +22,22 @@ struct KeyModifiers {
     bool capsLock = false;
     bool function = false;
     bool numericPad = false;
+    // A chord: a key held with Command or Control names a command rather
+    // than typing its character.
+    bool chord() const { return command || control; }
 };
+
+// The one reading of the desktop's modifier flags.
+KeyModifiers modifiersOf(std::uint64_t flags);
 
 enum class EditAction { paste, copy, cut, selectAll, undo, redo };
 
 std::string_view commandName(EditAction action);
+
+// The edit command a Command chord names, whatever else is held: V, C, X, A
+// or Z, Z with Shift redo. The views never run one on their own: the
+// application's key monitor runs it when `editAction` allows.
+std::optional<EditAction> editShortcut(const KeyModifiers& modifiers, std::string_view charactersIgnoringModifiers);
 
 // The edit command of a key-down, when Command alone is held (Shift allowed
 // for redo) and the key window's focus edits text. Caps Lock does not stand

@@ -76,8 +76,8 @@ View WindowSidebar::body() const {
                          next.enter(title);
                          highlight.set(next);
                      })
-                     .accessibilityIdentifier("window-nav-" + page.caseName);
-        if (selected) button = button.accessibilityAddTraits(traitSelected);
+                     .accessibilityIdentifier("window-nav-" + page.caseName)
+                     .accessibilityAddTraits(selected ? traitSelected : traitNone);
         rows.append(button.animation(Motion::move(0.35), highlight->slides ? highlight->hovered : std::nullopt));
     }
     ViewList items;

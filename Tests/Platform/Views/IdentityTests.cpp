@@ -68,6 +68,89 @@ TEST(Identity, StateSurvivesReevaluationAndResetsOnNewIdentity) {
     EXPECT_EQ(label(m, "counter"), "0");
 }
 
+// Keeps a number in view state, starting at `initial`; one type per tag, so
+// that two tags are two different components.
+template <int Tag>
+struct Holder final : ComponentOf<Holder<Tag>> {
+    explicit Holder(int initial) : initial(initial) {}
+    int initial;
+    View body() const override {
+        auto value = this->template state<int>(initial);
+        return Text(std::to_string(*value)).accessibilityIdentifier("held");
+    }
+};
+
+struct TextHolder final : ComponentOf<TextHolder> {
+    View body() const override {
+        auto value = state<std::string>("seven");
+        return Text(*value).accessibilityIdentifier("held");
+    }
+};
+
+struct NoPreference {
+    using Value = int;
+    static Value defaultValue() { return 0; }
+    static void reduce(Value&, Value) {}
+};
+
+// One slot whose view `which` chooses: in a stack, or as the content of a
+// preference overlay (which puts its content in place without a list).
+struct SlotSwapper final : Component {
+    SlotSwapper(foundation::ObservedValue<int>* which, bool inOverlay) : which(which), inOverlay(inOverlay) {}
+    foundation::ObservedValue<int>* which;
+    bool inOverlay;
+    View body() const override {
+        View chosen;
+        switch (which->get()) {
+            case 0: chosen = Holder<1>(42).id("a"); break;
+            case 1: chosen = Holder<1>(5).id("b"); break;
+            case 2: chosen = Holder<2>(7); break;
+            case 3: chosen = Holder<3>(8); break;
+            default: chosen = TextHolder(); break;
+        }
+        if (!inOverlay) return VStack({chosen});
+        return View(Text("base")).overlayPreferenceValue<NoPreference>([chosen](const int&) { return chosen; });
+    }
+};
+
+TEST(Identity, AnotherComponentTypeOrIdInTheSlotGetsItsOwnState) {
+    for (bool inOverlay : {false, true}) {
+        SCOPED_TRACE(inOverlay ? "preference overlay" : "stack");
+        foundation::ObservedValue<int> which(0);
+        Mounted m(SlotSwapper(&which, inOverlay));
+        EXPECT_EQ(label(m, "held"), "42");
+        // Each step puts a view of another identity in the slot: the same
+        // type under another id, then other component types, the last one
+        // keeping a state of another type.
+        const std::pair<int, std::string> steps[] = {{1, "5"}, {2, "7"}, {3, "8"}, {4, "seven"}, {0, "42"}};
+        for (const auto& [next, shown] : steps) {
+            which.set(next);
+            m.settle();
+            EXPECT_EQ(label(m, "held"), shown) << "after choosing " << next;
+        }
+    }
+}
+
+TEST(Identity, DisablingAndEnablingKeepsTheViewsState) {
+    // `disabled(flag)` is one modifier whatever the flag, so the view under
+    // it keeps its identity while the flag flips.
+    struct Switchable final : Component {
+        Switchable(foundation::ObservedValue<bool>* off, State<int>* out) : off(off), out(out) {}
+        foundation::ObservedValue<bool>* off;
+        State<int>* out;
+        View body() const override { return Counter("counter", out).disabled(off->get()); }
+    };
+    foundation::ObservedValue<bool> off(false);
+    State<int> handle;
+    Mounted m(Switchable(&off, &handle));
+    handle.set(5);
+    for (bool next : {true, false}) {
+        off.set(next);
+        m.settle();
+        EXPECT_EQ(label(m, "counter"), "5") << "disabled " << next;
+    }
+}
+
 TEST(Identity, ForEachKeepsStateWithItsItemWhenReordered) {
     foundation::ObservedValue<std::vector<int>> items(std::vector<int>{1, 2, 3});
     std::map<int, State<int>> handles;

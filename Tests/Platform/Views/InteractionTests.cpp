@@ -602,16 +602,8 @@ TEST(Interaction, ADatePickerStepsItsFieldsAsACalendarDoes) {
     EXPECT_NE(tree.find("12/19/2026"), std::string::npos);
     // The adjustable action steps the day; a click on the month picks the
     // month, whose arrow keys then step it.
-    auto field = d.tree();
-    std::function<const AccessibilityNode*(const AccessibilityNode&)> adjustable =
-        [&](const AccessibilityNode& n) -> const AccessibilityNode* {
-        if (n.adjust) return &n;
-        for (const auto& c : n.childNodes)
-            if (auto* f = adjustable(c)) return f;
-        return nullptr;
-    };
-    auto* node = adjustable(field);
-    ASSERT_NE(node, nullptr);
+    auto node = d.find({.where = [](const AccessibilityNode& n) { return static_cast<bool>(n.adjust); }});
+    ASSERT_TRUE(node);
     node->adjust(true);
     d.settle();
     EXPECT_EQ(end.peek(), at(2026, 12, 20));

@@ -12,12 +12,6 @@ using core::SavedPage;
 using tarnhollow::testing::sheet::tab;
 using tarnhollow::testing::sheet::window;
 
-std::string pickerTexts(const views::AccessibilityNode& node) {
-    std::string all = node.label + "|";
-    for (const auto& child : node.childNodes) all += pickerTexts(child);
-    return all;
-}
-
 struct PickerRecord {
     std::vector<std::string> flipped;
     std::vector<SavedPage> added, removed;
@@ -89,7 +83,7 @@ TEST(BrowserScopePicker, SearchFieldFromSevenTabsAndTheFooterCount) {
                                  {*SavedPage::parse("example.org")}),
                       {372, 500});
     EXPECT_TRUE(mount.driver.exists("browser-tab-search"));
-    EXPECT_NE(pickerTexts(mount.driver.tree()).find("2 of 8 tabs stay open"), std::string::npos);
+    EXPECT_TRUE(says(mount.driver.tree(), "2 of 8 tabs stay open"));
 }
 
 TEST(BrowserScopePicker, AddsTypedSitesAndKeepsWhatItCannotAdd) {
@@ -97,15 +91,15 @@ TEST(BrowserScopePicker, AddsTypedSitesAndKeepsWhatItCannotAdd) {
     WindowMount mount(makePicker(record, {}), {372, 400});
     auto& d = mount.driver;
     // No windows: the empty text, no access button without an action.
-    EXPECT_NE(pickerTexts(d.tree()).find("No readable open tabs"), std::string::npos);
-    EXPECT_EQ(pickerTexts(d.tree()).find("Set up browser access"), std::string::npos);
+    EXPECT_TRUE(says(d.tree(), "No readable open tabs"));
+    EXPECT_FALSE(says(d.tree(), "Set up browser access"));
 
     d.click("browser-add-site");
     d.type("nodot");
     d.key(views::Key::returnKey);
     d.settle();
     EXPECT_TRUE(record.added.empty());
-    EXPECT_NE(pickerTexts(d.tree()).find(BrowserScopePicker::invalidAddress), std::string::npos);
+    EXPECT_TRUE(says(d.tree(), BrowserScopePicker::invalidAddress));
     EXPECT_EQ(d.element("browser-add-site").value, "nodot");
 
     d.key(views::Key::deleteBackward, views::modCommand);
@@ -117,7 +111,7 @@ TEST(BrowserScopePicker, AddsTypedSitesAndKeepsWhatItCannotAdd) {
     EXPECT_EQ(record.added[0].url, "https://docs.example.com/");
     EXPECT_EQ(record.added[0].scope, core::Scope::site);
     EXPECT_EQ(d.element("browser-add-site").value, "");
-    EXPECT_EQ(pickerTexts(d.tree()).find(BrowserScopePicker::invalidAddress), std::string::npos);
+    EXPECT_FALSE(says(d.tree(), BrowserScopePicker::invalidAddress));
 
     // A creator that refuses the address: the text stays, with the reason.
     record.refuse = "This reservation is locked.";
@@ -126,7 +120,7 @@ TEST(BrowserScopePicker, AddsTypedSitesAndKeepsWhatItCannotAdd) {
     d.settle();
     EXPECT_EQ(record.added.size(), 1u);
     EXPECT_EQ(d.element("browser-add-site").value, "example.org/page?q=1");
-    EXPECT_NE(pickerTexts(d.tree()).find("This reservation is locked."), std::string::npos);
+    EXPECT_TRUE(says(d.tree(), "This reservation is locked."));
 }
 
 }  // namespace

@@ -14,12 +14,6 @@ using core::WindowPage;
 namespace views = platform::views;
 using Phase = core::AppFlow::Phase;
 
-std::string focusNowTexts(const views::AccessibilityNode& node) {
-    std::string all = node.label + "|" + node.value + "|";
-    for (const auto& child : node.childNodes) all += focusNowTexts(child);
-    return all;
-}
-
 struct FocusNowPage {
     WindowFlow w;
     std::unique_ptr<WindowMount> mount;
@@ -40,28 +34,30 @@ struct FocusNowPage {
         d().type(text);
         d().settle();
     }
-    std::string page() { return focusNowTexts(d().element("window-page-focus-now")); }
+    views::AccessibilityNode pageNode() { return d().element("window-page-focus-now"); }
+    bool says(std::string_view text) { return uitest::says(pageNode(), text); }
+    std::string page() { return pageNode().dump(); }
 };
 
 TEST(FocusNow, SearchKeysPickUnpickAndTakeBack) {
     FocusNowPage page;
-    EXPECT_NE(page.page().find("Pick what stays open. Everything else locks."), std::string::npos);
+    EXPECT_TRUE(page.says("Pick what stays open. Everything else locks."));
     page.d().click("focus-now-search");
     // Return in an empty field picks nothing.
     page.key(views::Key::returnKey);
     EXPECT_TRUE(page.picked().empty());
     page.type("no");
-    EXPECT_NE(page.page().find("1 apps"), std::string::npos) << page.page();
+    EXPECT_TRUE(page.says("1 apps")) << page.page();
     page.key(views::Key::returnKey);
     EXPECT_EQ(page.picked(), std::set<std::string>{"com.example.Notes"});
-    EXPECT_NE(page.page().find("Notes stays open. Everything else locks."), std::string::npos);
+    EXPECT_TRUE(page.says("Notes stays open. Everything else locks."));
     page.key(views::Key::returnKey);  // picking toggles
     EXPECT_TRUE(page.picked().empty());
     page.key(views::Key::returnKey);
 
     // Escape clears the query (and is consumed when already empty).
     page.key(views::Key::escape);
-    EXPECT_EQ(page.page().find("Matches"), std::string::npos);
+    EXPECT_FALSE(page.says("Matches"));
     EXPECT_TRUE(page.d().key(views::Key::escape));
 
     page.type("ma");
@@ -80,7 +76,7 @@ TEST(FocusNow, SearchKeysPickUnpickAndTakeBack) {
     EXPECT_TRUE(page.picked().empty());
 
     page.type("zzz");
-    EXPECT_NE(page.page().find("No app called “zzz”."), std::string::npos);
+    EXPECT_TRUE(page.says("No app called “zzz”."));
     page.key(views::Key::returnKey);
     EXPECT_TRUE(page.picked().empty());
 }
@@ -153,12 +149,12 @@ TEST(FocusNowDetails, LengthsFollowTheClockAndTheNextReservation) {
 
 TEST(FocusNowDetails, StartLaunchesTheFocusNowPlan) {
     FocusNowPage page;
-    EXPECT_NE(page.page().find("Pick an app first"), std::string::npos);
+    EXPECT_TRUE(page.says("Pick an app first"));
     page.w.flow->pickFocusNowApp({"com.example.Notes", "Notes"});
     page.w.flow->setFocusNowLength(30);
     page.w.settle();
     page.d().step(0.5);  // the button's change of look ends
-    EXPECT_NE(page.page().find("until 2:37\u202FPM"), std::string::npos) << page.page();
+    EXPECT_TRUE(page.says("until 2:37\u202FPM")) << page.page();
     page.d().click("focus-now-start");
     page.w.settle();
     ASSERT_EQ(page.w.f.launcher->plans.size(), 1u);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Platform/Views/ViewDriver.h"
 #include "Platform/Views/Views.h"
@@ -86,5 +87,12 @@ struct WindowMount {
     }
     v::ViewDriver driver;
 };
+
+// Whether an element at or under `within` says `text` in its label or value.
+inline bool says(const v::AccessibilityNode& within, std::string_view text) {
+    return v::findFirst(within, {.where = [text](const v::AccessibilityNode& n) {
+                            return n.label.find(text) != std::string::npos || n.value.find(text) != std::string::npos;
+                        }}) != nullptr;
+}
 
 }  // namespace tarnhollow::ui::uitest

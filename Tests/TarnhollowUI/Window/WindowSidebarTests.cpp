@@ -16,12 +16,6 @@ bool selected(views::ViewDriver& driver, const std::string& id) {
     return (driver.element(id).traits & views::traitSelected) != 0;
 }
 
-std::string texts(const views::AccessibilityNode& node) {
-    std::string all = node.label + "|";
-    for (const auto& child : node.childNodes) all += texts(child);
-    return all;
-}
-
 TEST(WindowSidebar, SwitchesPagesByRowAndByCommandDigit) {
     WindowFlow w;
     w.flow->openWindow(WindowPage::today);
@@ -63,15 +57,15 @@ TEST(WindowSidebar, UpNextNamesTheNextReservationAndLeadsToIt) {
     w.flow->openWindow(WindowPage::today);
     {
         WindowMount mount(MainWindowView(w.flow), {1280, 820});
-        EXPECT_NE(texts(mount.driver.element("window-up-next")).find("Nothing planned"), std::string::npos);
+        EXPECT_TRUE(says(mount.driver.element("window-up-next"), "Nothing planned"));
     }
     w.reserve("Earlier", 13 * 60, 30);  // already over
     const auto next = w.reserve("Figma", 14 * 60 + 32, 60, core::ExitMode::breaks);
     WindowMount mount(MainWindowView(w.flow), {1280, 820});
     auto& d = mount.driver;
-    const auto card = texts(d.element("window-up-next"));
-    EXPECT_NE(card.find("Figma"), std::string::npos) << card;
-    EXPECT_NE(card.find("in 25 min · Breaks"), std::string::npos) << card;
+    const auto card = d.element("window-up-next");
+    EXPECT_TRUE(says(card, "Figma")) << card.dump();
+    EXPECT_TRUE(says(card, "in 25 min · Breaks")) << card.dump();
     // The reservation's line (the card's lower part) is the button.
     const auto cardFrame = d.frame("window-up-next");
     d.click(views::Point{cardFrame.x + 40, cardFrame.maxY() - 20});
