@@ -86,12 +86,15 @@ function(tarnhollow_library)
   endif()
 endfunction()
 
-# tarnhollow_tests(NAME <module> LINK <targets...>)
+# tarnhollow_tests(NAME <module> LINK <targets...> [ONE_APP_AT_A_TIME])
 # Tests/<Module>/*.cpp (outside Integration/) form <module>Tests, labelled
 # "unit"; Tests/<Module>/Integration/*.cpp form <module>IntegrationTests,
 # labelled "integration". Tests/Support is shared by both.
+# ONE_APP_AT_A_TIME: the integration tests each run the whole app and work it
+# with timed input as a person would, so they take turns (other programs'
+# tests still run beside them).
 function(tarnhollow_tests)
-  cmake_parse_arguments(ARG "" "NAME" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_APP_AT_A_TIME" "NAME" "LINK" ${ARGN})
   file(GLOB_RECURSE unit CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   list(FILTER unit EXCLUDE REGEX "/Integration/")
   file(GLOB_RECURSE integration CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Integration/*.cpp")
@@ -110,7 +113,11 @@ function(tarnhollow_tests)
     tarnhollow_compile_options(${ARG_NAME}IntegrationTests)
     # Integration tests drive real processes (the served desktop, browsers'
     # script runs); on a loaded machine the longest take well over a minute.
-    gtest_discover_tests(${ARG_NAME}IntegrationTests PROPERTIES LABELS integration TIMEOUT 300
+    set(lock)
+    if(ARG_ONE_APP_AT_A_TIME)
+      set(lock RESOURCE_LOCK whole-app)
+    endif()
+    gtest_discover_tests(${ARG_NAME}IntegrationTests PROPERTIES LABELS integration TIMEOUT 300 ${lock}
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
