@@ -2,9 +2,8 @@
 // desktop, worked only through the desktop's input and read back through
 // the accessibility the app publishes. The tour runs through every step to
 // its end and does not come back; the permissions card sees a grant made in
-// the desktop's own permission store by its poll; asking to restart for
-// window previews relaunches the app on the permissions step; a skipped tour
-// leaves nothing of the app over the desktop.
+// the desktop's own permission store by its poll; a skipped tour leaves
+// nothing of the app over the desktop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,7 +50,8 @@ protected:
                 return shows("surface-tourCallout", "tour-callout", title) ? "surface-tourCallout" : "";
             }
         }
-        return surfaceShowing("tour-" + step);
+        // The usage-count question is the consent card's own.
+        return surfaceShowing(step == "consent" ? "consent-card" : "tour-" + step);
     }
     bool waitForStep(const std::string& step, int seconds = 30) {
         return waitUntil([&] { return !showingStep(step).empty(); }, seconds);
@@ -67,6 +67,8 @@ protected:
     // Whether any step of the tour shows.
     bool anyTourStep() {
         for (auto step : core::allTourSteps) {
+            // The usage-count card may come on its own, owed after a skipped tour.
+            if (step == core::TourStep::consent) continue;
             if (!showingStep(std::string(core::caseName(step))).empty()) return true;
         }
         return false;
@@ -85,6 +87,42 @@ protected:
         return count;
     }
 };
+
+TEST_F(TourEndToEnd, RunsEveryStepSeesTheGrantAndDoesNotComeBack) {
+    launch();
+    ASSERT_TRUE(waitForStep("welcome")) << "the tour did not open at first launch";
+    next("welcome");
+    ASSERT_TRUE(waitForStep("demo"));
+    EXPECT_EQ(surfaceShowing("tour-demo"), "surface-tourDemo");
+    next("demo");
+    for (const std::string step : {"menuBar", "targets", "duration", "strictness"}) {
+        ASSERT_TRUE(waitForStep(step)) << step;
+        next(step);
+    }
+    ASSERT_TRUE(waitForStep("permissions"));
+    const std::string permissions = surfaceShowing("tour-permissions");
+    EXPECT_FALSE(shows(permissions, "tour-allow-previews", "Allowed ✓"));
+    // Granted in the desktop's own store, the card sees it within its poll.
+    ctl({"permission", std::to_string(pid), "screenRecording", "granted"});
+    EXPECT_TRUE(waitFor(permissions, "tour-allow-previews", "Allowed ✓", 10));
+    next("permissions");
+    ASSERT_TRUE(waitForStep("limits"));
+    EXPECT_TRUE(shows(showingStep("limits"), "tour-limit-1"));
+    next("limits");
+    ASSERT_TRUE(waitForStep("consent"));
+    // Answering the usage-count question moves the tour on to its end.
+    const std::string consent = showingStep("consent");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    click(consent, "consent-no");
+    ASSERT_TRUE(waitForStep("ready"));
+    next("ready");
+    EXPECT_TRUE(waitUntil([&] { return !anyTourStep(); }, 10)) << "the tour stayed on screen";
+
+    quit();
+    launch();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_FALSE(anyTourStep()) << "a finished tour came back";
+}
 
 TEST_F(TourEndToEnd, ASkippedTourLeavesNothingOverTheDesktop) {
     launch();
