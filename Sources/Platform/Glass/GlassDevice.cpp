@@ -86,7 +86,10 @@ public:
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             eglDestroyContext(display_, context_);
         }
-        eglTerminate(display_);
+        // The display is left initialized: terminating it unloads the
+        // driver, and what the driver keeps for the process then looks
+        // leaked from a module that is gone. The next device gets the same
+        // display back.
     }
 
     bool available() const override { return true; }
