@@ -257,9 +257,9 @@ void main() {
         col = col * (1.0 - 0.35 * smoothstep(0.0, 1.0, edge) * (1.0 - k));
         vec2 L = vec2(cos(LIGHT_ANGLE), sin(LIGHT_ANGLE));
         float rim = smoothstep(3.0 * dpr, 0.0, abs(d + 1.2 * dpr));
-        float spec = pow(max(dot(n, L), 0.0), 3.0);
-        float spec2 = pow(max(dot(n, -L), 0.0), 3.0) * 0.4;
-        col = col + rim * (0.25 + 1.1 * spec + spec2) + pow(edge, 5.0) * (0.5 * spec + 0.15) * 0.6;
+        float highlight = pow(max(dot(n, L), 0.0), 3.0);
+        float backLight = pow(max(dot(n, -L), 0.0), 3.0) * 0.4;
+        col = col + rim * (0.25 + 1.1 * highlight + backLight) + pow(edge, 5.0) * (0.5 * highlight + 0.15) * 0.6;
         col = mix(panelBackdrop(p), col, smoothstep(0.0, -1.2 * dpr, d));
     } else {
         col = panelBackdrop(p) * (1.0 - 0.4 * exp(-d / (26.0 * dpr)) * smoothstep(-10.0 * dpr, 40.0 * dpr, lp.y + d * 0.3));
@@ -449,9 +449,9 @@ V3 panelInside(const GlassOracle::PanelFrame& f, V2f p, V2f lp, V2f b, float rad
     col = col * (1 - 0.35f * smooth(0, 1, edge) * (1 - k));
     const V2f L{std::cos(0.6981317f), std::sin(0.6981317f)};
     const float rim = smooth(3 * dpr, 0, std::abs(d + 1.2f * dpr));
-    const float spec = std::pow(std::max(n.x * L.x + n.y * L.y, 0.0f), 3.0f);
-    const float spec2 = std::pow(std::max(-(n.x * L.x + n.y * L.y), 0.0f), 3.0f) * 0.4f;
-    const float lift = rim * (0.25f + 1.1f * spec + spec2) + std::pow(edge, 5.0f) * (0.5f * spec + 0.15f) * 0.6f;
+    const float highlight = std::pow(std::max(n.x * L.x + n.y * L.y, 0.0f), 3.0f);
+    const float backLight = std::pow(std::max(-(n.x * L.x + n.y * L.y), 0.0f), 3.0f) * 0.4f;
+    const float lift = rim * (0.25f + 1.1f * highlight + backLight) + std::pow(edge, 5.0f) * (0.5f * highlight + 0.15f) * 0.6f;
     col = col + V3{lift, lift, lift};
     return mix3(panelBackdrop(f, p), col, smooth(0, -1.2f * dpr, d));
 }
