@@ -89,36 +89,36 @@ struct BusyScheduleWindow {
     }
 };
 
-void ScheduleDragFrameAcrossSlots(benchmark::State& state) {
-    BusyScheduleWindow window;
-    const Point start = window.pressOnABlock();
+// Drags the block pressed at `start` to `to(step)` on each iteration, each
+// frame drawn and settled, and lets go at the end.
+template <class To>
+void dragFrames(benchmark::State& state, BusyScheduleWindow& window, Point start, To to) {
     auto& events = window.driver->host().events();
     int step = 0;
     for (auto _ : state) {
-        // A quarter hour down and back: every frame is a new slot.
-        ++step;
-        events.mouseDragged({start.x + (step % 2) * 8, start.y + (step % 2) * 15 * ui::GridMetrics::scale});
+        events.mouseDragged(to(++step));
         window.driver->settle();
         benchmark::DoNotOptimize(window.driver->host().image().data());
     }
-    state.counters["blocks"] = static_cast<double>(window.model->week().blocks.size());
     events.mouseUp(start);
+}
+
+void ScheduleDragFrameAcrossSlots(benchmark::State& state) {
+    BusyScheduleWindow window;
+    const Point start = window.pressOnABlock();
+    // A quarter hour down and back: every frame is a new slot.
+    dragFrames(state, window, start, [start](int step) {
+        return Point{start.x + (step % 2) * 8, start.y + (step % 2) * 15 * ui::GridMetrics::scale};
+    });
+    state.counters["blocks"] = static_cast<double>(window.model->week().blocks.size());
 }
 BENCHMARK(ScheduleDragFrameAcrossSlots)->Unit(benchmark::kMillisecond);
 
 void ScheduleDragFrameWithinASlot(benchmark::State& state) {
     BusyScheduleWindow window;
     const Point start = window.pressOnABlock();
-    auto& events = window.driver->host().events();
-    int step = 0;
-    for (auto _ : state) {
-        // Within one slot: only the lifted block follows the pointer.
-        ++step;
-        events.mouseDragged({start.x, start.y + (step % 2) * 0.3});
-        window.driver->settle();
-        benchmark::DoNotOptimize(window.driver->host().image().data());
-    }
-    events.mouseUp(start);
+    // Within one slot: only the lifted block follows the pointer.
+    dragFrames(state, window, start, [start](int step) { return Point{start.x, start.y + (step % 2) * 0.3}; });
 }
 BENCHMARK(ScheduleDragFrameWithinASlot)->Unit(benchmark::kMillisecond);
 

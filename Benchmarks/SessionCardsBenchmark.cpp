@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Main/HoverFrames.h"
+
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/AppFlowFixture.h"
 #include "TarnhollowUI/Session/SessionMenuView.h"
@@ -52,19 +54,7 @@ void BM_SessionMenuRowHoverAt2x(benchmark::State& state) {
         return views::Point{frame.midX(), frame.midY()};
     };
     const views::Point end = centre("menu-end"), feedback = centre("menu-feedback");
-    bool flip = false;
-    double repainted = 0;
-    for (auto _ : state) {
-        host.events().pointerMoved(flip ? end : feedback);
-        f.clock.advance(1.0 / 60);
-        for (const auto& r : host.render()) repainted += r.width * r.height;
-        flip = !flip;
-        state.PauseTiming();
-        f.clock.advance(1);
-        host.render();
-        state.ResumeTiming();
-    }
-    state.counters["points²/change"] = repainted / double(state.iterations());
+    tarnhollow::benchmarks::hoverFramesBetween(state, host, f.clock, end, feedback);
 }
 BENCHMARK(BM_SessionMenuRowHoverAt2x)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Main/HoverFrames.h"
+
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/AppFlowFixture.h"
@@ -61,19 +63,7 @@ void BM_StartSheetRowHoverAt2x(benchmark::State& state) {
         return views::Point{frame.midX(), frame.midY()};
     };
     const views::Point notes = centre("target-a:com.example.Notes"), app = centre("target-a:com.example.App0");
-    bool flip = false;
-    double repainted = 0;
-    for (auto _ : state) {
-        host.events().pointerMoved(flip ? notes : app);
-        f.clock.advance(1.0 / 60);
-        for (const auto& r : host.render()) repainted += r.width * r.height;
-        flip = !flip;
-        state.PauseTiming();
-        f.clock.advance(1);
-        host.render();
-        state.ResumeTiming();
-    }
-    state.counters["points²/change"] = repainted / double(state.iterations());
+    tarnhollow::benchmarks::hoverFramesBetween(state, host, f.clock, notes, app);
 }
 BENCHMARK(BM_StartSheetRowHoverAt2x)->Unit(benchmark::kMicrosecond);
 
