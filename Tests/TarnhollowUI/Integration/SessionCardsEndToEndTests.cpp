@@ -8,6 +8,9 @@
 // (impossible), or a break taken and ended from its card (breaks).
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowCore/Domain/ExitFlow.h"
 #include "TarnhollowCore/Domain/Preferences.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
@@ -41,6 +44,7 @@ protected:
     // pasted from the desktop's clipboard), then started.
     void startOnNotes(bool pasteSearch = false) {
         ASSERT_TRUE(waitFor("main-window", "window-page-focus-now")) << "the window did not open";
+        ASSERT_TRUE(opaque("main-window")) << "the window stayed see-through";
         click("main-window", "focus-now-search");
         if (pasteSearch) {
             ASSERT_TRUE(desk->setClipboardText("notes"));
@@ -131,7 +135,10 @@ protected:
             openSessionMenu();
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             click("surface-menu", "menu-end");
-            if (waitFor("surface-confirm", "confirm-" + mode, "", 10)) return;
+            if (waitFor("surface-confirm", "confirm-" + mode, "", 10)) {
+                ASSERT_TRUE(opaque("surface-confirm")) << "the card stayed see-through";
+                return;
+            }
         }
         printLog();
         FAIL() << "no confirmation for " << mode;
