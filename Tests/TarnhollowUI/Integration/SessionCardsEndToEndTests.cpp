@@ -36,6 +36,40 @@ std::string sessionCardsPreferences(core::ExitMode mode) {
     return encoded ? encoded->dump() : std::string();
 }
 
+// A one-off half-hour reservation of `app` starting at the whole minute
+// `start` (seconds since 1970, UTC, as the app's clock runs in the tests),
+// with the heads-up `lead` ahead; sessions in the easy difficulty.
+std::string reservingPreferences(const core::ReservedApp& app, std::time_t start,
+                                 core::HeadsUpLead lead = core::HeadsUpLead::fiveMinutes) {
+    core::Preferences preferences;
+    preferences.tourSeen = true;
+    preferences.telemetry.asked = true;
+    preferences.exitMode = core::ExitMode::easy;
+    std::tm utc{};
+    ::gmtime_r(&start, &utc);
+    core::Reservation reservation;
+    reservation.id = platform::foundation::UUID::random();
+    reservation.app = app;
+    reservation.day = {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday};
+    reservation.firstDay = reservation.day;
+    reservation.start = utc.tm_hour * 60 + utc.tm_min;
+    reservation.length = 30;
+    reservation.repeats = core::ReservationRepeat::never();
+    preferences.reservations = {reservation};
+    preferences.reservationSettings.headsUpLead = lead;
+    auto encoded = preferences.encode();
+    return encoded ? encoded->dump() : std::string();
+}
+
+// The first whole minute at least `lead` seconds from now.
+std::time_t minuteAfter(int lead) {
+    const std::time_t at = std::time(nullptr) + lead;
+    return (at + 59) / 60 * 60;
+}
+
+// The fixed part of a text that ends in a time: what comes before it.
+std::string beforeTime(const std::string& text) { return text.substr(0, text.find('\x01')); }
+
 class SessionCardsEndToEnd : public uitest::AppOnDesktop {
 protected:
     void SetUp() override { serve(sessionCardsScenario); }
@@ -269,6 +303,99 @@ TEST_F(SessionCardsEndToEnd, BreaksTakesABreakAndEndsItFromItsCard) {
         press("surface-breakCard", "back-to-focus", [&] { return !shows("surface-breakCard", "break-card"); }))
         << "the break did not end";
     EXPECT_TRUE(waitUntil([&] { return hidden("com.example.mail"); }, 20)) << "focus did not come back";
+}
+
+// The countdown before a reservation: its title counts down to the start,
+// and halfway through the five-minute lead the ring is half drawn.
+TEST_F(SessionCardsEndToEnd, AHeadsUpCountdownHalfwayThroughItsLeadDrawsHalfItsRing) {
+    // Far enough ahead to see the card before the half-way mark.
+    writePreferences(reservingPreferences({"com.example.notes", "Notes", false}, minuteAfter(170)));
+    launch();
+    ASSERT_TRUE(waitFor("surface-headsUp", "heads-up-title", "", 60)) << "no heads-up card";
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up", beforeTime(core::Copy::headsUpDetail("\x01"))));
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up-ring"));
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up-snooze"));
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up-start"));
+
+    // Title and ring read from one look at the card.
+    const std::string half = core::Copy::headsUpTitle("Notes", "2:30");
+    std::string ring;
+    const bool seen = waitUntil(
+        [&] {
+            auto entry = window("surface-headsUp");
+            if (!entry) return false;
+            const json* title = find((*entry)["tree"], "heads-up-title");
+            const json* drawn = find((*entry)["tree"], "heads-up-ring");
+            if (!title || !drawn || title->value("label", "") != half) return false;
+            ring = drawn->value("value", "");
+            return true;
+        },
+        120);
+    ASSERT_TRUE(seen) << "the countdown never read 2:30";
+    EXPECT_EQ(ring, "50%");
+}
+
+// A reservation coming while an easy session runs: the card says what is
+// next and offers to wait or switch; waiting puts it away and the session
+// goes on.
+TEST_F(SessionCardsEndToEnd, AHeadsUpDuringASessionOffersToWaitOrSwitch) {
+    writePreferences(reservingPreferences({"com.example.mail", "Mail", false}, minuteAfter(240)));
+    launch();
+    startOnNotes();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor("surface-headsUp", "heads-up-title", core::Copy::headsUpWaitingTitle("Mail"), 30))
+        << "no card for the coming reservation";
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up", beforeTime(core::Copy::headsUpWaitingDetail("\x01", true))));
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up-ring"));
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up-switch"));
+    EXPECT_FALSE(shows("surface-headsUp", "heads-up-start"));
+    ASSERT_TRUE(opaque("surface-headsUp"));
+    EXPECT_TRUE(press("surface-headsUp", "heads-up-later", [&] { return !shows("surface-headsUp", "heads-up"); }))
+        << "waiting left the card up";
+    EXPECT_TRUE(hidden("com.example.mail")) << "the session did not go on";
+}
+
+// The start sheet still open when a reservation's time comes: the card says
+// it is ready, and starting it from the card starts its session.
+TEST_F(SessionCardsEndToEnd, AHeadsUpOverTheOpenSheetStartsTheReservation) {
+    writePreferences(
+        reservingPreferences({"com.example.notes", "Notes", false}, minuteAfter(60), core::HeadsUpLead::oneMinute));
+    launch();
+    ASSERT_TRUE(waitFor("main-window", "window-page-focus-now")) << "the window did not open";
+    const auto item = frameOf("tarnhollow-status-item");
+    ASSERT_GT(item.width, 0) << "no menu-bar item";
+    clickAt({item.x + item.width / 2, item.y + item.height / 2});
+    ASSERT_TRUE(waitUntil([&] { return window("surface-sheet").has_value(); }, 20)) << "the sheet did not open";
+
+    ASSERT_TRUE(waitFor("surface-headsUp", "heads-up-title", core::Copy::headsUpReadyTitle("Notes"), 150))
+        << "no card when the reservation came";
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up", beforeTime(core::Copy::headsUpReadyDetail("\x01"))));
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up-ring"));
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up-later"));
+    ASSERT_TRUE(opaque("surface-headsUp"));
+    EXPECT_TRUE(press("surface-headsUp", "heads-up-start", [&] { return hidden("com.example.mail"); }))
+        << "starting from the card started no session";
+}
+
+// A reserved app that is not installed: the warning card with its full ring
+// and one button, which puts the card away.
+TEST_F(SessionCardsEndToEnd, AHeadsUpForAMissingAppWarnsAndGoesOnOK) {
+    writePreferences(reservingPreferences({"com.example.gone", "Gone", false}, minuteAfter(600)));
+    launch();
+    ASSERT_TRUE(waitFor("surface-headsUp", "heads-up-title", core::Copy::appMissing("Gone"), 60)) << "no warning";
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up", beforeTime(core::Copy::headsUpMissingDetail("\x01"))));
+    auto ring = [&] {
+        auto entry = window("surface-headsUp");
+        const json* node = entry ? find((*entry)["tree"], "heads-up-ring") : nullptr;
+        return node ? node->value("value", "") : std::string("none");
+    };
+    EXPECT_EQ(ring(), "100%");
+    for (const char* absent : {"heads-up-start", "heads-up-snooze", "heads-up-later"}) {
+        EXPECT_FALSE(shows("surface-headsUp", absent)) << absent;
+    }
+    ASSERT_TRUE(opaque("surface-headsUp"));
+    EXPECT_TRUE(press("surface-headsUp", "heads-up-ok", [&] { return !shows("surface-headsUp", "heads-up"); }))
+        << "OK left the card up";
 }
 
 }  // namespace
