@@ -67,6 +67,13 @@ void build(Element& e, std::vector<AccessibilityNode>& into) {
         if (cur->isRemoving()) break;
         chain.push_back(cur);
     }
+    // An offset in the chain moves what is drawn, not the layout frame of
+    // the elements around it: the element is where it is drawn.
+    for (Element* link : chain) {
+        if (!dynamic_cast<const OffsetNode*>(link->node.get()) || link->children.size() != 1) continue;
+        const Rect& moved = link->child()->presentedFrame;
+        n.frame = n.frame.offsetBy(moved.x - link->presentedFrame.x, moved.y - link->presentedFrame.y);
+    }
     // Innermost first, so outer modifiers override.
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->node->describe(**it, n);
     n.enabled = chain.back()->env ? chain.back()->env->isEnabled : true;
