@@ -110,9 +110,11 @@ protected:
         }
         return std::nullopt;
     }
+    // An identifier ending in "*" matches every identifier it begins.
     static const json* find(const json& node, const std::string& id) {
         if (!node.is_object()) return nullptr;
-        if (node.value("identifier", "") == id) return &node;
+        const auto own = node.value("identifier", "");
+        if (own == id || (id.ends_with('*') && own.starts_with(id.substr(0, id.size() - 1)))) return &node;
         auto children = node.find("children");
         if (children == node.end() || !children->is_array()) return nullptr;
         for (const auto& child : *children) {
@@ -183,6 +185,52 @@ protected:
     }
     // A picture of the whole desktop, for a person to look at.
     void screenshot(const std::filesystem::path& file) { ctl({"screenshot", file.string()}); }
+
+    // The published element `id` of `window` now, and its frame on the desktop.
+    std::optional<json> node(const std::string& name, const std::string& id) {
+        auto entry = window(name);
+        if (!entry) return std::nullopt;
+        const json* found = find((*entry)["tree"], id);
+        return found ? std::optional<json>(*found) : std::nullopt;
+    }
+    std::optional<platform::desktop::Rect> frameOf(const std::string& name, const std::string& id) {
+        auto entry = window(name);
+        if (!entry) return std::nullopt;
+        const json* found = find((*entry)["tree"], id);
+        if (!found || !found->contains("frame")) return std::nullopt;
+        const auto frame = (*entry)["frame"].get<platform::desktop::Rect>();
+        const auto& f = (*found)["frame"];
+        return platform::desktop::Rect{frame.x + f[0].get<double>(), frame.y + f[1].get<double>(), f[2].get<double>(),
+                                       f[3].get<double>()};
+    }
+    // The pointer moves to `at` (hover follows it).
+    void moveTo(platform::desktop::Point at) {
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::move, .at = at}).has_value());
+    }
+    // One scroll event at `at`: points from a trackpad when `precise` (with
+    // its gesture and momentum phases), lines from a notched wheel otherwise.
+    void scroll(platform::desktop::Point at, double deltaY, bool precise = false,
+                platform::desktop::ScrollPhase phase = platform::desktop::ScrollPhase::none,
+                platform::desktop::ScrollPhase momentum = platform::desktop::ScrollPhase::none) {
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::scroll,
+                                 .at = at,
+                                 .deltaY = deltaY,
+                                 .precise = precise,
+                                 .phase = phase,
+                                 .momentumPhase = momentum})
+                        .has_value());
+    }
+    // Clicks `id` until `done` holds: a press a loaded machine drew too late
+    // to take is made again, as a person would.
+    bool pressUntil(const std::string& name, const std::string& id, const std::function<bool()>& done,
+                    int seconds = 8) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!shows(name, id)) break;
+            click(name, id);
+            if (waitUntil(done, seconds)) return true;
+        }
+        return done();
+    }
 
     testing::TempDir folder, home;
     std::unique_ptr<desktopsim::DesktopProcess> server;
