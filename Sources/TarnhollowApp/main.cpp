@@ -21,6 +21,7 @@
 #include "TarnhollowApp/SingleInstance.h"
 #include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Foundation/OSAScript.h"
 #include "TarnhollowEngine/Guard/LiveBrowsers.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
 #include "Platform/Dispatch/Queue.h"
@@ -55,6 +56,21 @@ fs::path desktopTool() {
         if (fs::exists(candidate, error)) return candidate;
     }
     return self / "tarnhollow-desktop";
+}
+
+// The script runner the browsers' scripts go through: named by
+// TARNHOLLOW_OSASCRIPT, else the stand-in beside this executable, else where
+// the build tree puts it, else the system's.
+void useScriptRunner() {
+    if (tarnhollow::platform::system::environmentValue("TARNHOLLOW_OSASCRIPT")) return;
+    std::error_code error;
+    const fs::path self = ownFolder();
+    for (const fs::path& candidate : {self / "osascript", self / ".." / ".." / "Tools" / "OSAScript" / "osascript"}) {
+        if (fs::exists(candidate, error)) {
+            tarnhollow::engine::setOSAScriptTool(fs::weakly_canonical(candidate, error).string());
+            return;
+        }
+    }
 }
 
 // The starter desktop the build puts beside this executable.
@@ -118,6 +134,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     // The watcher puts browser windows back through the same drivers.
     tarnhollow::engine::useLiveBrowsers();
+    useScriptRunner();
     if (auto request = tarnhollow::engine::Recovery::WatchRequest::parse(arguments)) {
         tarnhollow::engine::Recovery::watch(*request, tarnhollow::engine::Recovery::directory());
     }
