@@ -153,6 +153,18 @@ protected:
             << "Done left the tab panel up";
         EXPECT_TRUE(shows(sheet, "start-sheet")) << "closing the panel closed the sheet";
     }
+    // Rests the pointer on `id` until `done` holds: a pointer already over
+    // a row that moved under it is taken off and brought back, as a person would.
+    bool hoverUntil(const std::string& name, const std::string& id, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto at = centre(name, id);
+            if (!at) return false;
+            moveTo({at->x, at->y + 400});
+            moveTo(*at);
+            if (waitUntil(done, 5)) return true;
+        }
+        return done();
+    }
     void TearDown() override {
         if (HasFailure()) printLog();
         AppOnDesktop::TearDown();
@@ -342,8 +354,8 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
     ASSERT_TRUE(waitFor(sheet, windowRow, "Safari")) << "no row for Safari's window";
 
     // The row's hover preview: a sketch of the window, its strip and caption.
-    moveTo(*centre(sheet, windowRow));
-    ASSERT_TRUE(waitFor("surface-hover", "hover-card", "4 tabs", 10)) << "no preview of Safari's window";
+    ASSERT_TRUE(hoverUntil(sheet, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
+        << "no preview of Safari's window";
     const auto preview = texts(*node("surface-hover", "hover-card"));
     for (const auto* part : {"Inbox", "News", "Docs", "mail.example.net", "Safari"}) {
         EXPECT_NE(preview.find(part), std::string::npos) << part << " missing from " << preview;
@@ -369,8 +381,8 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
         if (id.starts_with("tab-") && texts(child).find("News") != std::string::npos) news = id;
     }
     ASSERT_FALSE(news.empty()) << "no row for the News tab: " << panelText;
-    moveTo(*centre(panel, news));
-    EXPECT_TRUE(waitFor("surface-hover", "hover-card", "Tab 2 of 4", 10)) << "no preview of the hovered tab";
+    EXPECT_TRUE(hoverUntil(panel, news, [&] { return shows("surface-hover", "hover-card", "Tab 2 of 4"); }))
+        << "no preview of the hovered tab";
     EXPECT_TRUE(shows("surface-hover", "hover-card", "news.example.org"));
 
     click(panel, news);
@@ -388,8 +400,8 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
     const std::string browserRow = "target-b:com.apple.Safari*";
     ASSERT_TRUE(waitFor(sheet, browserRow)) << "no row for the whole of Safari";
     settle();
-    moveTo(*centre(sheet, browserRow));
-    EXPECT_TRUE(waitFor("surface-hover", "hover-card", "1 window", 10)) << "no preview of the whole browser";
+    EXPECT_TRUE(hoverUntil(sheet, browserRow, [&] { return shows("surface-hover", "hover-card", "1 window"); }))
+        << "no preview of the whole browser";
     openPanel(browserRow, "Safari");
     EXPECT_TRUE(shows(panel, "whole-app", "Whole app"));
     EXPECT_TRUE(shows(panel, "whole-app", "Every Safari window, as it is"));
@@ -418,8 +430,8 @@ TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
     openSheet();
     const std::string windowRow = "target-w:com.apple.Safari*";
     ASSERT_TRUE(waitFor(sheet, windowRow));
-    moveTo(*centre(sheet, windowRow));
-    ASSERT_TRUE(waitFor("surface-hover", "hover-card", "4 tabs", 10)) << "no preview of Safari's window";
+    ASSERT_TRUE(hoverUntil(sheet, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
+        << "no preview of Safari's window";
     // The capture comes in its own time.
     EXPECT_TRUE(waitUntil([&] { return !shows("surface-hover", "hover-card", "News"); }, 10))
         << "the preview kept its sketch";
@@ -430,8 +442,8 @@ TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
 
     // A tab behind the front one cannot show live: its sketch, and a hint.
     openPanel(windowRow, "Safari");
-    moveTo(*centre("surface-tabs", "tab-2"));
-    EXPECT_TRUE(waitFor("surface-hover", "hover-card", "Tab 2 of 4", 10)) << "no preview of the hovered tab";
+    EXPECT_TRUE(hoverUntil("surface-tabs", "tab-2", [&] { return shows("surface-hover", "hover-card", "Tab 2 of 4"); }))
+        << "no preview of the hovered tab";
     EXPECT_TRUE(waitFor("surface-hover", "hover-hint", "Only the tab in front can show live"));
     EXPECT_TRUE(shows("surface-hover", "hover-card", "Inbox")) << "no strip in the tab's sketch";
 }
@@ -494,10 +506,13 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
         << "Check again did not find the grant";
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
     EXPECT_FALSE(shows(prompt, "open-settings"));
+    const auto primary = *frameOf(prompt, "permission-primary");
+    const auto card = frameOf(prompt);
+    EXPECT_LE(primary.x + primary.width, card.x + card.width) << "the primary button lies outside the card";
     settle();
-    ASSERT_TRUE(pressUntil(prompt, "permission-back", [&] { return !shows(prompt, "permission"); }))
-        << "Back left the prompt up";
-    ASSERT_TRUE(waitFor(sheet, "start-sheet")) << "Back did not return to the sheet";
+    ASSERT_TRUE(pressUntil(prompt, "permission-primary", [&] { return !shows(prompt, "permission"); }))
+        << "Choose a tab left the prompt up";
+    EXPECT_TRUE(waitFor(sheet, "target-w:com.apple.Safari*", "Safari", 30)) << "Safari's window did not show";
     settle();
 
     // Firefox: read through Accessibility, which the person grants in the
