@@ -66,9 +66,14 @@ std::expected<void, desktop::DesktopError> Compositor::setContent(desktop::Windo
     auto found = std::ranges::find(all, number, &desktop::WindowInfo::number);
     if (found == all.end()) return std::unexpected(desktop::DesktopError{"no window " + std::to_string(number)});
     if (content.isEmpty()) return std::unexpected(desktop::DesktopError{"empty window content"});
+    // A fractional frame's pixels may be rounded either way (a view host
+    // rounds up, so its last row is never cut).
+    auto fits = [](int pixels, double side) {
+        return pixels == int(std::lround(side)) || pixels == int(std::ceil(side));
+    };
     for (int scale = 1; scale <= 4; ++scale) {
-        if (content.pixelWidth() == int(std::lround(found->bounds.width * scale)) &&
-            content.pixelHeight() == int(std::lround(found->bounds.height * scale))) {
+        if (fits(content.pixelWidth(), found->bounds.width * scale) &&
+            fits(content.pixelHeight(), found->bounds.height * scale)) {
             contents_[number] = Content{content.withScale(scale), nextGeneration_++};
             ownShadows_.erase(number);
             return {};
