@@ -66,9 +66,14 @@ std::expected<void, desktop::DesktopError> Compositor::setContent(desktop::Windo
     auto found = std::ranges::find(all, number, &desktop::WindowInfo::number);
     if (found == all.end()) return std::unexpected(desktop::DesktopError{"no window " + std::to_string(number)});
     if (content.isEmpty()) return std::unexpected(desktop::DesktopError{"empty window content"});
+    // A fractional frame's pixels are its size at the scale, rounded to the
+    // nearest pixel or up (as the app's own pictures round).
+    const auto fits = [](int pixels, double points) {
+        return pixels == int(std::lround(points)) || pixels == int(std::ceil(points - 1e-9));
+    };
     for (int scale = 1; scale <= 4; ++scale) {
-        if (content.pixelWidth() == int(std::lround(found->bounds.width * scale)) &&
-            content.pixelHeight() == int(std::lround(found->bounds.height * scale))) {
+        if (fits(content.pixelWidth(), found->bounds.width * scale) &&
+            fits(content.pixelHeight(), found->bounds.height * scale)) {
             contents_[number] = Content{content.withScale(scale), nextGeneration_++};
             ownShadows_.erase(number);
             return {};

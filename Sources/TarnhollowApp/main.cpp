@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "TarnhollowApp/SingleInstance.h"
 #include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Foundation/OSAScript.h"
 #include "TarnhollowEngine/Guard/LiveBrowsers.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
 #include "Platform/Dispatch/Queue.h"
@@ -55,6 +57,19 @@ fs::path desktopTool() {
         if (fs::exists(candidate, error)) return candidate;
     }
     return self / "tarnhollow-desktop";
+}
+
+// The simulated desktop's script runner (for browsers driven by scripts):
+// beside this executable, else where the build tree puts it; nothing when
+// TARNHOLLOW_OSASCRIPT names one or none is found (the system's own then).
+std::optional<fs::path> scriptRunner() {
+    if (tarnhollow::platform::system::environmentValue("TARNHOLLOW_OSASCRIPT")) return std::nullopt;
+    std::error_code error;
+    const fs::path self = ownFolder();
+    for (const fs::path& candidate : {self / "osascript", self / ".." / ".." / "Tools" / "OSAScript" / "osascript"}) {
+        if (fs::exists(candidate, error)) return candidate.lexically_normal();
+    }
+    return std::nullopt;
 }
 
 // The starter desktop the build puts beside this executable.
@@ -116,7 +131,9 @@ int main(int argc, char** argv) {
     // Before anything else: this process may be the recovery watcher of a
     // running copy of the app. Then it watches and never comes back here.
     std::vector<std::string> arguments(argv, argv + argc);
-    // The watcher puts browser windows back through the same drivers.
+    // The watcher puts browser windows back through the same drivers, and
+    // both reach scripted browsers through the desktop's own script runner.
+    if (auto runner = scriptRunner()) tarnhollow::engine::setOSAScriptTool(runner->string());
     tarnhollow::engine::useLiveBrowsers();
     if (auto request = tarnhollow::engine::Recovery::WatchRequest::parse(arguments)) {
         tarnhollow::engine::Recovery::watch(*request, tarnhollow::engine::Recovery::directory());

@@ -61,19 +61,24 @@ View PermissionView::body() const {
                              .foreground(p.sub)
                              .fixedSize(false, true)})
                      .multilineTextAlignment(TextAlignment::center);
+    // Each button keeps its own identity while Open Settings comes and goes
+    // between them, so the primary button is never laid out in its place.
     ViewList buttons{View(OutlineButton({.label = Text("Back").font(Font::system(14)),
                                          .action = [model] { model->backToSheet(); }}))
-                         .accessibilityIdentifier("permission-back")};
+                         .accessibilityIdentifier("permission-back")
+                         .id("permission-back")};
     if (step == Step::denied) {
         buttons.append(View(OutlineButton({.label = Text(std::string(Copy::openSettingsShort)).font(Font::system(14)),
                                            .expand = true,
                                            .action = [model] { model->openPermissionSettings(); }}))
-                           .accessibilityIdentifier("open-settings"));
+                           .accessibilityIdentifier("open-settings")
+                           .id("open-settings"));
     }
     buttons.append(View(PrimaryButton({.label = Text(prompt->primaryLabel()).font(Font::system(14, FontWeight::medium)),
                                        .enabled = step != Step::waiting,
                                        .action = [model] { model->permissionPrimary(); }}))
-                       .accessibilityIdentifier("permission-primary"));
+                       .accessibilityIdentifier("permission-primary")
+                       .id("permission-primary"));
 
     const bool open = *factsOpen;
     View toggleLabel = HStack({.spacing = 5, .vertical = VerticalAlignment::center},

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "Platform/Views/Accessibility.h"
 #include "ViewsFixture.h"
 
 using namespace tarnhollow::platform::views;
@@ -151,6 +152,19 @@ TEST(Layout, TableOfLayoutsGivesExpectedFrames) {
         Mounted m(c.view());
         for (const auto& [id, expected] : c.frames) EXPECT_EQ(m.frame(id), expected) << id;
     }
+}
+
+// What an assistive tool reads is where the element is drawn, whether it
+// is named inside or outside its offset.
+TEST(Layout, AnOffsetElementIsReadWhereItIsDrawn) {
+    Mounted m(HStack(VerticalAlignment::center, 0.0,
+                     {Text("ab").offset(5, -5).accessibilityIdentifier("outside"),
+                      Text("cd").accessibilityIdentifier("inside").offset(-5, 5)}));
+    const auto tree = accessibilityTree(m.graph->root());
+    ASSERT_NE(tree.find("outside"), nullptr);
+    ASSERT_NE(tree.find("inside"), nullptr);
+    EXPECT_EQ(tree.find("outside")->frame, (Rect{95, 39, 10, 12}));
+    EXPECT_EQ(tree.find("inside")->frame, (Rect{95, 49, 10, 12}));
 }
 
 TEST(Layout, PreferencesReduceAndAnchorsResolveElsewhere) {

@@ -1,35 +1,26 @@
 // The start sheet as a person uses it: the app runs on a served desktop and
-// the test works it only through the desktop's input, reading what the
-// surfaces show through accessibility. A click on the menu-bar icon opens
-// the sheet, a click on an app's row picks it (its card joins the tray), the
-// start button starts a real session (the other apps hide), and the
-// session menu then ends it (they come back).
+// the test works it only through the desktop's input (clicks, keys, the
+// pointer, the trackpad and the wheel), reading what the surfaces show
+// through accessibility. A click on the menu-bar icon opens the sheet; a pick
+// starts a real session which the session menu ends; the length and
+// difficulty menus open above their pills and answer the keys; the custom
+// length's drums follow the trackpad, the wheel's notches and clicks; the
+// explanation card stands beside the highlighted difficulty; a browser's
+// tab panel, its notes and its hover preview; the permission prompt's steps
+// with the grant made in the desktop's own permission store; the check
+// before a session that quits a browser's second copy.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
-#include <functional>
-#include <nlohmann/json.hpp>
-#include <optional>
+#include <cmath>
 #include <string>
-#include <thread>
 
-#include "Platform/Desktop/DesktopClient.h"
-#include "Support/ServedScenario.h"
-#include "Support/TempDir.h"
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowUI/Integration/AppOnDesktop.h"
 
 namespace tarnhollow::ui {
 namespace {
 
 namespace desktop = platform::desktop;
-using SheetInput = desktop::SyntheticInput;
-using nlohmann::json;
 
 const char* const sheetScenario = R"({
   "installed": [
@@ -40,8 +31,8 @@ const char* const sheetScenario = R"({
   "running": [{"bundleID": "com.example.notes"}, {"bundleID": "com.example.mail"}]
 })";
 
-// The same desktop with Safari showing one window of two tabs.
-const char* const sheetBrowserScenario = R"({
+// Notes and Safari showing one window of four tabs, the first in front.
+const char* const sheetSafariScenario = R"({
   "installed": [
     {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
      "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]},
@@ -49,217 +40,532 @@ const char* const sheetBrowserScenario = R"({
   "running": [{"bundleID": "com.example.notes"},
               {"bundleID": "com.apple.Safari", "browser": {"windows": [
                   {"tabs": [{"url": "https://mail.example.net/inbox", "title": "Inbox"},
-                            {"url": "https://news.example.org/", "title": "News"}]}]}}]
+                            {"url": "https://news.example.org/", "title": "News"},
+                            {"url": "https://docs.example.com/a", "title": "Docs"},
+                            {"url": "https://wiki.example.com/b", "title": "Wiki"}]}]}}]
 })";
 
+// Firefox and a Chromium-family browser of their own, one window each.
+const char* const sheetOtherBrowsersScenario = R"({
+  "installed": [
+    {"bundleID": "org.mozilla.firefox", "name": "Firefox", "bundlePath": "/Applications/Firefox.app"},
+    {"bundleID": "com.google.Chrome.beta", "name": "Chrome Beta", "bundlePath": "/Applications/Chrome Beta.app"}],
+  "running": [{"bundleID": "org.mozilla.firefox", "browser": {"windows": [
+                  {"tabs": [{"url": "https://maps.example.com/", "title": "Maps"},
+                            {"url": "https://blog.example.org/", "title": "Blog"}]}]}},
+              {"bundleID": "com.google.Chrome.beta", "browser": {"windows": [
+                  {"tabs": [{"url": "https://code.example.com/", "title": "Code"}]}]}}]
+})";
+
+// Safari not yet allowed to be scripted (the person refuses when the system
+// asks), and the app not yet trusted with Accessibility, which Firefox needs.
+const char* const sheetUnaskedScenario = R"({
+  "installed": [
+    {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
+     "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]},
+    {"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"},
+    {"bundleID": "org.mozilla.firefox", "name": "Firefox", "bundlePath": "/Applications/Firefox.app"}],
+  "running": [{"bundleID": "com.example.notes"},
+              {"bundleID": "com.apple.Safari", "browser": {"windows": [
+                  {"tabs": [{"url": "https://mail.example.net/inbox", "title": "Inbox"}]}]}},
+              {"bundleID": "org.mozilla.firefox", "browser": {"windows": [
+                  {"tabs": [{"url": "https://maps.example.com/", "title": "Maps"}]}]}}],
+  "permissions": {"automation": {"default": "notDetermined", "promptAnswer": "denied"},
+                  "accessibility": {"default": false}}
+})";
+
+// Safari running as two copies.
+const char* const sheetTwoCopiesScenario = R"({
+  "installed": [
+    {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
+     "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]},
+    {"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"}],
+  "running": [{"bundleID": "com.example.notes"},
+              {"bundleID": "com.apple.Safari", "browser": {"windows": [
+                  {"tabs": [{"url": "https://mail.example.net/inbox", "title": "Inbox"}]}]}},
+              {"bundleID": "com.apple.Safari"}]
+})";
+
+// Key codes of the desktop's keyboard.
+constexpr std::uint16_t sheetReturn = 36, sheetBackspace = 51, sheetEscape = 53, sheetDown = 125, sheetUp = 126;
+
+const std::string sheet = "surface-sheet";
+const std::string icon = "tarnhollow-status-item";
+
 // A person who has seen the tour and answered the usage-count question.
-std::string sheetReturningUser() {
+std::string sheetReturningUser(bool realPreviews = false) {
     core::Preferences preferences;
     preferences.tourSeen = true;
     preferences.telemetry.asked = true;
     preferences.exitMode = core::ExitMode::easy;
+    preferences.realPreviews = realPreviews;
     auto encoded = preferences.encode();
     return encoded ? encoded->dump() : std::string();
 }
 
-class SheetEndToEnd : public ::testing::Test {
+class SheetEndToEnd : public uitest::AppOnDesktop {
 protected:
-    virtual const char* scenario() const { return sheetScenario; }
-    void SetUp() override {
-        std::filesystem::create_directories(home.path() / ".config" / "Tarnhollow");
-        std::ofstream(home.path() / ".config" / "Tarnhollow" / "preferences.json") << sheetReturningUser();
-        auto started = testing::serveScenario(folder.path(), scenario());
-        ASSERT_TRUE(started.has_value()) << started.error().message;
-        server = std::move(*started);
-        desk = desktop::makeDesktopClient(
-            {.socketPath = server->socketPath().string(), .poster = [](std::function<void()> work) { work(); }});
-        ASSERT_TRUE(desk->registerSelf({.bundleID = "io.example.sheet-tester", .name = "Tester",
-                                        .policy = desktop::ActivationPolicy::accessory}));
-        const std::string command = "'" + testing::desktopTool().string() + "' ctl --socket '" +
-                                    server->socketPath().string() + "' trust " + std::to_string(::getpid()) +
-                                    " on >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+    void start(const char* scenario, bool realPreviews = false) {
+        serve(scenario);
+        if (HasFatalFailure()) return;
+        writePreferences(sheetReturningUser(realPreviews));
+        launch();
+    }
+    // Clicks the menu-bar icon until the sheet shows.
+    void openSheet() {
+        ASSERT_TRUE(waitUntil([&] { return window(icon).has_value(); })) << "no menu-bar icon";
+        for (int attempt = 0; attempt < 3 && !shows(sheet, "start-sheet"); ++attempt) {
+            clickAt(centreOf(frameOf(icon)));
+            waitFor(sheet, "start-sheet", "", 10);
+        }
+        ASSERT_TRUE(shows(sheet, "start-sheet")) << "the sheet did not open";
+        // The sheet takes clicks once its entrance has settled.
+        settle();
+    }
+    static desktop::Point centreOf(const desktop::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+    static void settle(int milliseconds = 600) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    bool enabled(const std::string& name, const std::string& id) {
+        auto found = node(name, id);
+        return found && found->value("enabled", true);
+    }
+    // The minutes drum's value, or -1.
+    int wheelValue(const std::string& drum) {
+        auto found = node(sheet, "wheel-" + drum);
+        if (!found) return -1;
+        const auto value = found->value("value", "");
+        return value.empty() ? -1 : std::stoi(value);
+    }
+    bool waitWheel(const std::string& drum, int wanted) {
+        return waitUntil([&] { return wheelValue(drum) == wanted; }, 10);
+    }
+    bool waitHidden(const std::string& bundleID, bool wanted) {
+        return waitUntil([&] { return hidden(bundleID) == wanted; }, 60);
+    }
+    // Opens the tab panel of the row `row` (clicked until the panel shows).
+    void openPanel(const std::string& row, const std::string& title) {
+        ASSERT_TRUE(waitFor(sheet, row)) << "no row " << row;
+        ASSERT_TRUE(pressUntil(sheet, row, [&] { return shows("surface-tabs", "tab-panel", title); }))
+            << "the tab panel of " << row << " did not open";
+        settle();
+    }
+    void closePanel() {
+        EXPECT_TRUE(pressUntil("surface-tabs", "tabs-done", [&] { return !shows("surface-tabs", "tab-panel"); }))
+            << "Done left the tab panel up";
+        EXPECT_TRUE(shows(sheet, "start-sheet")) << "closing the panel closed the sheet";
+    }
+    // Rests the pointer on `id` until `done` holds: a pointer already over
+    // a row that moved under it is taken off and brought back, as a person would.
+    bool hoverUntil(const std::string& name, const std::string& id, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto at = centre(name, id);
+            if (!at) return false;
+            moveTo({at->x, at->y + 400});
+            moveTo(*at);
+            if (waitUntil(done, 5)) return true;
+        }
+        return done();
     }
     void TearDown() override {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        for (int waited = 0; waited < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (::waitpid(pid, &status, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
+        if (HasFailure()) printLog();
+        AppOnDesktop::TearDown();
     }
-
-    void launch() {
-        const std::string app = testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string();
-        const std::string log = (home.path() / "app.log").string();
-        pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::setenv("HOME", home.path().c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", (home.path() / ".cache").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
-            ::setenv("XDG_STATE_HOME", (home.path() / ".local/state").c_str(), 1);
-            ::setenv("TZ", "UTC", 1);
-            ::setenv(desktop::desktopSocketVariable, server->socketPath().c_str(), 1);
-            ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-
-    // An identifier ending in "*" matches every identifier it begins.
-    static const json* findIn(const json& node, const std::string& id) {
-        if (!node.is_object()) return nullptr;
-        const auto own = node.value("identifier", "");
-        if (own == id || (id.ends_with('*') && own.starts_with(id.substr(0, id.size() - 1)))) return &node;
-        auto children = node.find("children");
-        if (children == node.end() || !children->is_array()) return nullptr;
-        for (const auto& child : *children) {
-            if (const json* found = findIn(child, id)) return found;
-        }
-        return nullptr;
-    }
-    static std::string textOf(const json& node) {
-        if (!node.is_object()) return "";
-        std::string all = node.value("label", "") + "|" + node.value("value", "") + "|";
-        for (const auto& child : node.value("children", json::array())) all += textOf(child);
-        return all;
-    }
-
-    struct Found {
-        desktop::Rect window;
-        json node;
-    };
-    // The element with the identifier in any window the app publishes.
-    std::optional<Found> element(const std::string& id) {
-        auto tree = desk->readAccessibility(pid);
-        if (!tree) return std::nullopt;
-        auto parsed = json::parse(*tree, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return std::nullopt;
-        for (const auto& window : parsed["windows"]) {
-            if (!window.is_object() || !window.contains("tree")) continue;
-            if (const json* node = findIn(window["tree"], id)) {
-                return Found{window["frame"].get<desktop::Rect>(), *node};
-            }
-        }
-        return std::nullopt;
-    }
-    // Waits until an element shows (with the text, and enabled, when asked).
-    bool waitFor(const std::string& id, const std::string& text = {}, bool enabled = false, int seconds = 30) {
-        for (int tries = 0; tries < seconds * 10; ++tries) {
-            if (auto found = element(id)) {
-                const bool hasText = text.empty() || textOf(found->node).find(text) != std::string::npos;
-                if (hasText && (!enabled || found->node.value("enabled", true))) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    bool waitUntilGone(const std::string& id, int seconds = 30) {
-        for (int tries = 0; tries < seconds * 10; ++tries) {
-            if (!element(id)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    void click(const std::string& id) {
-        auto found = element(id);
-        ASSERT_TRUE(found.has_value()) << id;
-        desktop::Point at{found->window.x + found->window.width / 2, found->window.y + found->window.height / 2};
-        if (found->node.contains("frame")) {
-            const auto& f = found->node["frame"];
-            at = {found->window.x + f[0].get<double>() + f[2].get<double>() / 2,
-                  found->window.y + f[1].get<double>() + f[3].get<double>() / 2};
-        }
-        ASSERT_TRUE(desk->input({.kind = SheetInput::Kind::click, .at = at}).has_value());
-    }
-    bool hidden(const std::string& bundleID) {
-        for (const auto& app : desk->runningApps()) {
-            if (app.bundleID == bundleID) return app.hidden;
-        }
-        return false;
-    }
-    bool waitHidden(const std::string& bundleID, bool wanted, int seconds = 60) {
-        for (int tries = 0; tries < seconds * 10; ++tries) {
-            if (hidden(bundleID) == wanted) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    void showLog() { std::system(("tail -30 '" + (home.path() / "app.log").string() + "' >&2").c_str()); }
-
-    testing::TempDir folder, home;
-    std::unique_ptr<desktopsim::DesktopProcess> server;
-    std::shared_ptr<desktop::Desktop> desk;
-    pid_t pid = -1;
 };
 
 TEST_F(SheetEndToEnd, TheIconOpensTheSheetAPickStartsASessionAndTheMenuEndsIt) {
-    const std::string icon = "tarnhollow-status-item";
+    start(sheetScenario);
+    openSheet();
     const std::string notesRow = "target-a:com.example.notes";
-    launch();
-    ASSERT_TRUE(waitFor(icon)) << "no menu-bar icon";
-    click(icon);
-    ASSERT_TRUE(waitFor("start-sheet")) << "the sheet did not open";
-    ASSERT_TRUE(waitFor(notesRow, "Notes")) << "no row for Notes";
-    EXPECT_TRUE(waitFor("target-a:com.example.mail", "Mail"));
-    EXPECT_TRUE(waitFor("staying-open", "Nothing yet"));
-    ASSERT_TRUE(element("start").has_value());
-    EXPECT_FALSE(element("start")->node.value("enabled", true)) << "start is enabled with nothing picked";
+    ASSERT_TRUE(waitFor(sheet, notesRow, "Notes")) << "no row for Notes";
+    EXPECT_TRUE(waitFor(sheet, "target-a:com.example.mail", "Mail"));
+    EXPECT_TRUE(waitFor(sheet, "staying-open", "Nothing yet"));
+    EXPECT_FALSE(enabled(sheet, "start")) << "start is enabled with nothing picked";
 
-    click(notesRow);
-    ASSERT_TRUE(waitFor("pick-a:com.example.notes")) << "the pick did not join the tray";
-    ASSERT_TRUE(waitFor("start", "Start focus", true)) << "start did not become enabled";
+    click(sheet, notesRow);
+    ASSERT_TRUE(waitFor(sheet, "pick-a:com.example.notes")) << "the pick did not join the tray";
+    ASSERT_TRUE(waitUntil([&] { return enabled(sheet, "start"); })) << "start did not become enabled";
     // The button takes its new look in a quarter of a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    click("start");
-    const bool started = waitHidden("com.example.mail", true);
-    EXPECT_TRUE(started) << "Mail was not hidden: no session started";
-    if (!started) return showLog();
+    settle();
+    ASSERT_TRUE(pressUntil(sheet, "start", [&] { return hidden("com.example.mail"); }, 30))
+        << "Mail was not hidden: no session started";
     EXPECT_FALSE(hidden("com.example.notes"));
-    EXPECT_TRUE(waitUntilGone("start-sheet")) << "the sheet stayed up over the session";
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "start-sheet"); })) << "the sheet stayed up over the session";
 
-    click(icon);
-    ASSERT_TRUE(waitFor("menu-end")) << "the session menu did not open";
-    // The menu slides in for a quarter of a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    click("menu-end");
-    ASSERT_TRUE(waitFor("end-now")) << "no confirmation to end";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    click("end-now");
-    EXPECT_TRUE(waitHidden("com.example.mail", false)) << "Mail stayed hidden after the session ended";
-    if (HasFailure()) showLog();
+    clickAt(centreOf(frameOf(icon)));
+    ASSERT_TRUE(waitFor("surface-menu", "menu-end")) << "the session menu did not open";
+    settle();
+    ASSERT_TRUE(pressUntil("surface-menu", "menu-end", [&] { return shows("surface-confirm", "end-now"); }))
+        << "no confirmation to end";
+    settle(500);
+    EXPECT_TRUE(pressUntil("surface-confirm", "end-now", [&] { return !hidden("com.example.mail"); }, 30))
+        << "Mail stayed hidden after the session ended";
 }
 
-class SheetBrowserEndToEnd : public SheetEndToEnd {
-protected:
-    const char* scenario() const override { return sheetBrowserScenario; }
-};
+// The length menu: above its pill, keys through the flow, the custom
+// length's drums by trackpad, wheel, clicks and keys, confirmed by its button.
+TEST_F(SheetEndToEnd, TheLengthMenuAndItsDrumsAnswerKeysTrackpadWheelAndClicks) {
+    start(sheetScenario);
+    openSheet();
+    ASSERT_TRUE(pressUntil(sheet, "duration-menu", [&] { return shows(sheet, "duration-3"); }))
+        << "the length menu did not open";
+    const auto pill = *frameOf(sheet, "duration-menu");
+    const auto last = *frameOf(sheet, "duration-3");
+    EXPECT_NEAR(last.y + last.height, pill.y - 6 - 5, 1.0) << "the menu does not end 6 pt above its pill";
+    EXPECT_NEAR(last.x, pill.x + 5, 1.0);
+    EXPECT_LT(frameOf(sheet, "duration-0")->y, last.y) << "the menu does not grow upward";
+    EXPECT_TRUE(node(sheet, "duration-1")->value("selected", false)) << "45 minutes is not marked chosen";
 
-TEST_F(SheetBrowserEndToEnd, ABrowserRowOpensItsTabPanelWhichDoneCloses) {
-    const std::string icon = "tarnhollow-status-item";
-    launch();
-    ASSERT_TRUE(waitFor(icon)) << "no menu-bar icon";
-    click(icon);
-    ASSERT_TRUE(waitFor("start-sheet")) << "the sheet did not open";
-    // A window row when Safari's tabs can be read, else the whole browser's row.
-    ASSERT_TRUE(waitFor("target-*", "Safari")) << "no row for Safari";
-    const std::string row = element("target-w:com.apple.Safari*") ? "target-w:com.apple.Safari*" : "target-b:com.apple.Safari*";
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    click(row);
-    ASSERT_TRUE(waitFor("tab-panel", "Safari")) << "the tab panel did not open";
-    EXPECT_TRUE(waitFor("whole-app"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    click("tabs-done");
-    EXPECT_TRUE(waitUntilGone("tab-panel")) << "Done left the tab panel up";
-    EXPECT_TRUE(element("start-sheet").has_value()) << "closing the panel closed the sheet";
-    if (HasFailure()) showLog();
+    // Down highlights the item after the chosen one; Return chooses it.
+    key(sheetDown);
+    key(sheetReturn);
+    EXPECT_TRUE(waitFor(sheet, "duration-menu", "90")) << "Down and Return did not choose 90 minutes";
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "duration-0"); })) << "choosing left the menu open";
+
+    // Up twice from 90 reaches 20, a third wraps to the custom entry, whose
+    // Return opens the drums inside the menu.
+    ASSERT_TRUE(pressUntil(sheet, "duration-menu", [&] { return shows(sheet, "duration-3"); }));
+    key(sheetUp);
+    key(sheetUp);
+    key(sheetUp);
+    key(sheetReturn);
+    ASSERT_TRUE(waitFor(sheet, "custom-wheels")) << "Return on Custom… did not open the drums";
+    EXPECT_TRUE(shows(sheet, "duration-0")) << "the drums closed the menu";
+    EXPECT_TRUE(waitWheel("Minutes", 25)) << "the drums do not open at 25 minutes";
+    key(sheetUp);
+    EXPECT_TRUE(waitWheel("Minutes", 30)) << "Up did not add 5 minutes";
+    key(sheetDown);
+    EXPECT_TRUE(waitWheel("Minutes", 25)) << "Down did not take 5 minutes";
+    // Escape folds the drums only; a second Escape closes the menu.
+    key(sheetEscape);
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "custom-wheels"); })) << "Escape left the drums open";
+    EXPECT_TRUE(shows(sheet, "duration-0")) << "the first Escape closed the menu";
+    key(sheetEscape);
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "duration-0"); })) << "the second Escape left the menu open";
+
+    // A click on Custom… opens the drums.
+    ASSERT_TRUE(pressUntil(sheet, "duration-menu", [&] { return shows(sheet, "duration-3"); }));
+    settle();
+    ASSERT_TRUE(pressUntil(sheet, "duration-3", [&] { return shows(sheet, "custom-wheels"); }))
+        << "Custom… did not open the drums";
+    settle();
+    ASSERT_TRUE(waitWheel("Minutes", 25));
+    const auto drum = *frameOf(sheet, "wheel-Minutes");
+    const desktop::Point middle = centreOf(drum);
+    using Phase = desktop::ScrollPhase;
+
+    // The trackpad pulls the drum; each half row of pull steps one value.
+    scroll(middle, -10, true, Phase::began);
+    scroll(middle, -10, true, Phase::changed);
+    EXPECT_TRUE(waitWheel("Minutes", 30)) << "20 points of pull did not step once";
+    scroll(middle, 0, true, Phase::ended);
+    // Settled: the pull left over is gone, so 10 more points step nothing
+    // (unsettled, 9 left over and 10 more would step again).
+    scroll(middle, -10, true, Phase::began);
+    scroll(middle, -10, true, Phase::changed);
+    EXPECT_TRUE(waitWheel("Minutes", 35)) << "the second gesture did not step";
+    scroll(middle, 0, true, Phase::ended);
+    scroll(middle, -14, true, Phase::began);
+    scroll(middle, 0, true, Phase::cancelled);
+    scroll(middle, -14, true, Phase::began);
+    scroll(middle, 0, true, Phase::ended);
+    settle(400);
+    EXPECT_EQ(wheelValue("Minutes"), 35) << "a pull short of half a row stepped, or a cancelled one did not settle";
+    // One large delta steps several rows.
+    scroll(middle, -75, true, Phase::began);
+    scroll(middle, 0, true, Phase::ended);
+    EXPECT_TRUE(waitWheel("Minutes", 50)) << "75 points of pull did not step three rows";
+
+    // A notched wheel steps exactly one row per event, whatever its size.
+    scroll(middle, 5);
+    EXPECT_TRUE(waitWheel("Minutes", 45)) << "a notch down the wheel did not step back one";
+    scroll(middle, -1);
+    EXPECT_TRUE(waitWheel("Minutes", 50)) << "a notch up the wheel did not step one";
+
+    // Clicks on the upper and lower rows step back and on.
+    clickAt({middle.x, drum.y + 15});
+    EXPECT_TRUE(waitWheel("Minutes", 45)) << "a click on the upper row did not step back";
+    clickAt({middle.x, drum.y + drum.height - 15});
+    clickAt({middle.x, drum.y + drum.height - 15});
+    EXPECT_TRUE(waitWheel("Minutes", 55)) << "clicks on the lower row did not step on";
+    const auto hours = *frameOf(sheet, "wheel-Hours");
+    clickAt({hours.x + hours.width / 2, hours.y + hours.height - 15});
+    EXPECT_TRUE(waitWheel("Hours", 1));
+    EXPECT_TRUE(waitFor(sheet, "custom-set", "Set 115 min"));
+
+    click(sheet, "custom-set");
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "duration-0"); })) << "the button left the menu open";
+    EXPECT_TRUE(waitFor(sheet, "duration-menu", "115")) << "the pill does not show the dialled length";
+    EXPECT_TRUE(waitFor(sheet, "start", "115 min"));
+}
+
+// The difficulty menu: the card beside the highlighted row, following it at
+// one height, gone once the pointer leaves; Return chooses the highlight.
+TEST_F(SheetEndToEnd, TheExplanationCardFollowsTheHighlightedDifficulty) {
+    start(sheetScenario);
+    openSheet();
+    ASSERT_TRUE(pressUntil(sheet, "difficulty-menu", [&] { return shows(sheet, "exit-impossible"); }))
+        << "the difficulty menu did not open";
+    settle();
+    EXPECT_FALSE(shows(sheet, "difficulty-explanation")) << "the card shows with nothing highlighted";
+    const auto pill = *frameOf(sheet, "difficulty-menu");
+    EXPECT_LT(frameOf(sheet, "exit-impossible")->y, pill.y) << "the menu is not above its pill";
+
+    moveTo(centreOf(*frameOf(sheet, "exit-breaks")));
+    ASSERT_TRUE(waitFor(sheet, "difficulty-explanation", "Up to two 5-minute breaks", 10)) << "no card for Breaks";
+    settle();
+    const auto menuLeft = frameOf(sheet, "exit-breaks")->x - 5;
+    auto card = *frameOf(sheet, "difficulty-explanation");
+    const double height = card.height;
+    EXPECT_NEAR(card.y + card.height / 2, centreOf(*frameOf(sheet, "exit-breaks")).y, 1.0) << "not beside Breaks";
+    EXPECT_NEAR(card.x + card.width, menuLeft - 10, 1.0) << "not 10 pt left of the menu";
+    EXPECT_GE(card.width, 150.0);
+    EXPECT_LE(card.width, 212.0);
+
+    moveTo(centreOf(*frameOf(sheet, "exit-impossible")));
+    ASSERT_TRUE(waitFor(sheet, "difficulty-explanation", "No way out until the timer ends", 10));
+    settle();
+    card = *frameOf(sheet, "difficulty-explanation");
+    EXPECT_NEAR(card.y + card.height / 2, centreOf(*frameOf(sheet, "exit-impossible")).y, 1.0)
+        << "the card did not follow the highlight";
+    EXPECT_DOUBLE_EQ(card.height, height) << "the card changed its height with the mode";
+
+    // Return chooses the highlighted difficulty and closes the menu.
+    key(sheetReturn);
+    EXPECT_TRUE(waitFor(sheet, "difficulty-menu", "Impossible")) << "Return did not choose Impossible";
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "exit-easy"); }));
+
+    // The pointer leaving the menu takes the card away.
+    ASSERT_TRUE(pressUntil(sheet, "difficulty-menu", [&] { return shows(sheet, "exit-impossible"); }));
+    settle();
+    moveTo(centreOf(*frameOf(sheet, "exit-typing")));
+    ASSERT_TRUE(waitFor(sheet, "difficulty-explanation", "Type a passage", 10));
+    moveTo({pill.x + 20, pill.y + pill.height + 60});
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "difficulty-explanation"); }, 10))
+        << "the card stayed after the pointer left the menu";
+    EXPECT_TRUE(shows(sheet, "exit-typing")) << "leaving the menu closed it";
+}
+
+// A browser window's tab panel: its tabs, a tab kept, the whole window,
+// the hover preview of a tab behind the front one; the whole browser's row
+// asks to see its tabs; a row's hover preview sketches its window.
+TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
+    start(sheetSafariScenario);
+    openSheet();
+    const std::string windowRow = "target-w:com.apple.Safari*";
+    ASSERT_TRUE(waitFor(sheet, windowRow, "Safari")) << "no row for Safari's window";
+
+    // The row's hover preview: a sketch of the window, its strip and caption.
+    ASSERT_TRUE(hoverUntil(sheet, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
+        << "no preview of Safari's window";
+    const auto preview = texts(*node("surface-hover", "hover-card"));
+    for (const auto* part : {"Inbox", "News", "Docs", "mail.example.net", "Safari"}) {
+        EXPECT_NE(preview.find(part), std::string::npos) << part << " missing from " << preview;
+    }
+    EXPECT_EQ(preview.find("Wiki"), std::string::npos) << "the strip shows more than three tabs";
+    EXPECT_TRUE(shows("surface-hover", "hover-hint", "turn on Real previews")) << "no hint of the previews setting";
+
+    openPanel(windowRow, "Safari");
+    const std::string panel = "surface-tabs";
+    EXPECT_TRUE(shows(panel, "tab-panel", "4 tabs"));
+    EXPECT_TRUE(shows(panel, "whole-app", "Whole window"));
+    EXPECT_TRUE(shows(panel, "whole-app", "All 4 tabs, and any new ones you open"));
+    EXPECT_FALSE(shows(panel, "tab-filter")) << "a filter for four tabs";
+    EXPECT_TRUE(shows(panel, "tab-panel", "Nothing from this window yet"));
+    const auto panelText = texts(*node(panel, "tab-panel"));
+    EXPECT_EQ(panelText.find("runs on its own"), std::string::npos) << "a note under Safari's tabs";
+    EXPECT_EQ(panelText.find("shows only the tab in front"), std::string::npos);
+
+    // A tab behind the front one: its own preview, drawn.
+    std::string news;
+    for (const auto& child : node(panel, "tab-panel")->value("children", json::array())) {
+        const auto id = child.value("identifier", "");
+        if (id.starts_with("tab-") && texts(child).find("News") != std::string::npos) news = id;
+    }
+    ASSERT_FALSE(news.empty()) << "no row for the News tab: " << panelText;
+    EXPECT_TRUE(hoverUntil(panel, news, [&] { return shows("surface-hover", "hover-card", "Tab 2 of 4"); }))
+        << "no preview of the hovered tab";
+    EXPECT_TRUE(shows("surface-hover", "hover-card", "news.example.org"));
+
+    click(panel, news);
+    EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping 1 tab")) << "a click did not keep the tab";
+    EXPECT_TRUE(node(panel, news) && node(panel, news)->value("selected", false));
+    click(panel, "whole-app");
+    EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping the whole window"));
+    EXPECT_TRUE(waitFor(panel, "tab-panel", "All included"));
+    closePanel();
+    EXPECT_TRUE(waitFor(sheet, "pick-w:com.apple.Safari*")) << "the whole window did not join the tray";
+
+    // The whole browser's row: its panel offers to see the tabs.
+    click(sheet, "app-search");
+    type("safari");
+    const std::string browserRow = "target-b:com.apple.Safari*";
+    ASSERT_TRUE(waitFor(sheet, browserRow)) << "no row for the whole of Safari";
+    settle();
+    EXPECT_TRUE(hoverUntil(sheet, browserRow, [&] { return shows("surface-hover", "hover-card", "1 window"); }))
+        << "no preview of the whole browser";
+    openPanel(browserRow, "Safari");
+    EXPECT_TRUE(shows(panel, "whole-app", "Whole app"));
+    EXPECT_TRUE(shows(panel, "whole-app", "Every Safari window, as it is"));
+    closePanel();
+}
+
+// The notes under the tabs of a browser that shows only its front tab's
+// address, and of one that runs as an app of its own.
+TEST_F(SheetEndToEnd, TheTabPanelNotesOfOtherBrowsers) {
+    start(sheetOtherBrowsersScenario);
+    openSheet();
+    openPanel("target-w:org.mozilla.firefox*", "Firefox");
+    EXPECT_TRUE(shows("surface-tabs", "tab-panel", "Firefox shows only the tab in front"));
+    closePanel();
+    openPanel("target-w:com.google.Chrome.beta*", "Chrome Beta");
+    EXPECT_TRUE(shows("surface-tabs", "tab-panel", "Chrome Beta runs on its own. Its other copies stay hidden."));
+    closePanel();
+}
+
+// A live picture of the hovered window when real previews are on and the
+// desktop allows Screen Recording: no sketch and no hint.
+TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
+    start(sheetSafariScenario, true);
+    ASSERT_TRUE(waitUntil([&] { return window(icon).has_value(); })) << "no menu-bar icon";
+    ASSERT_TRUE(desk->setPermission(pid, desktop::Permission::screenRecording, desktop::PermissionState::granted));
+    openSheet();
+    const std::string windowRow = "target-w:com.apple.Safari*";
+    ASSERT_TRUE(waitFor(sheet, windowRow));
+    ASSERT_TRUE(hoverUntil(sheet, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
+        << "no preview of Safari's window";
+    // The capture comes in its own time.
+    EXPECT_TRUE(waitUntil([&] { return !shows("surface-hover", "hover-card", "News"); }, 10))
+        << "the preview kept its sketch";
+    EXPECT_FALSE(shows("surface-hover", "hover-hint")) << "a hint with a live picture";
+    if (const char* pictures = std::getenv("TARNHOLLOW_PICTURES_DIR")) {
+        screenshot(std::filesystem::path(pictures) / "sheet-hover-live-desktop.png");
+    }
+
+    // A tab behind the front one cannot show live: its sketch, and a hint.
+    openPanel(windowRow, "Safari");
+    EXPECT_TRUE(hoverUntil("surface-tabs", "tab-2", [&] { return shows("surface-hover", "hover-card", "Tab 2 of 4"); }))
+        << "no preview of the hovered tab";
+    EXPECT_TRUE(waitFor("surface-hover", "hover-hint", "Only the tab in front can show live"));
+    EXPECT_TRUE(shows("surface-hover", "hover-card", "Inbox")) << "no strip in the tab's sketch";
+}
+
+// The permission prompt from a browser row's panel: each step's pill,
+// buttons and primary label, with the grants made in the desktop's own
+// permission store; the session facts unfolded; then the browser's window
+// can be picked by its tabs.
+TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
+    start(sheetUnaskedScenario);
+    openSheet();
+    const std::string panel = "surface-tabs", prompt = "surface-permission";
+    const auto openPrompt = [&](const std::string& search, const std::string& name) {
+        click(sheet, "app-search");
+        type(search);
+        openPanel("target-b:" + std::string(name == "Safari" ? "com.apple.Safari" : "org.mozilla.firefox") + "*", name);
+        EXPECT_TRUE(shows(panel, "tab-panel", "Allow Tarnhollow to see " + name + "’s tabs"));
+        ASSERT_TRUE(pressUntil(panel, "allow-tabs", [&] { return shows(prompt, "permission"); }))
+            << "Set up… did not open the prompt for " << name;
+        settle();
+        EXPECT_TRUE(shows(prompt, "permission", "Let Tarnhollow use " + name));
+        EXPECT_TRUE(shows(prompt, "permission-status", "Not set up yet"));
+        EXPECT_TRUE(shows(prompt, "permission-primary", "Continue"));
+        EXPECT_TRUE(enabled(prompt, "permission-primary"));
+        EXPECT_TRUE(shows(prompt, "permission-back"));
+        EXPECT_FALSE(shows(prompt, "open-settings"));
+    };
+
+    // Safari: the system asks and the person refuses.
+    openPrompt("safari", "Safari");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(shows(prompt, "permission", "So you can pick a tab, and stay on it."));
+    // The session facts unfold and fold.
+    EXPECT_FALSE(shows(prompt, "permission", "Power button always works"));
+    click(prompt, "session-facts");
+    EXPECT_TRUE(waitFor(prompt, "permission", "Power button always works")) << "the facts did not unfold";
+    for (const auto* fact : {"Other apps hide", "Your windows come back", "Other pages bounce back",
+                             "Notifications still show", "Sign in before you start"}) {
+        EXPECT_TRUE(shows(prompt, "permission", fact)) << fact;
+    }
+    settle();
+    click(prompt, "session-facts");
+    EXPECT_TRUE(waitUntil([&] { return !shows(prompt, "permission", "Power button always works"); }))
+        << "the facts did not fold";
+
+    click(prompt, "permission-primary");
+    ASSERT_TRUE(waitFor(prompt, "permission-status", "Not allowed")) << "the refusal was not shown";
+    EXPECT_TRUE(waitFor(prompt, "permission-primary", "Check again"));
+    EXPECT_TRUE(shows(prompt, "open-settings", "Open Settings"));
+    EXPECT_TRUE(shows(prompt, "permission", "Turn on Tarnhollow under Automation."));
+    // Not yet allowed: "Check again" stays where it is.
+    settle();
+    click(prompt, "permission-primary");
+    settle(1000);
+    EXPECT_TRUE(shows(prompt, "permission-status", "Not allowed"));
+
+    // Allowed later in the desktop's permission store: "Check again" finds it.
+    ASSERT_TRUE(desk->setAutomationPermission(pid, "com.apple.Safari", desktop::PermissionState::granted));
+    ASSERT_TRUE(pressUntil(prompt, "permission-primary", [&] { return shows(prompt, "permission-status", "Allowed"); }))
+        << "Check again did not find the grant";
+    EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
+    EXPECT_FALSE(shows(prompt, "open-settings"));
+    const auto primary = *frameOf(prompt, "permission-primary");
+    const auto card = frameOf(prompt);
+    EXPECT_LE(primary.x + primary.width, card.x + card.width) << "the primary button lies outside the card";
+    settle();
+    ASSERT_TRUE(pressUntil(prompt, "permission-primary", [&] { return !shows(prompt, "permission"); }))
+        << "Choose a tab left the prompt up";
+    EXPECT_TRUE(waitFor(sheet, "target-w:com.apple.Safari*", "Safari", 30)) << "Safari's window did not show";
+    settle();
+
+    // Firefox: read through Accessibility, which the person grants in the
+    // desktop's settings while the prompt waits.
+    click(sheet, "app-search");
+    for (int letter = 0; letter < 6; ++letter) key(sheetBackspace);
+    openPrompt("firefox", "Firefox");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(shows(prompt, "permission", "Firefox can’t be scripted, so Tarnhollow reads its tabs through Accessibility."));
+    click(prompt, "permission-primary");
+    ASSERT_TRUE(waitFor(prompt, "permission-status", "Waiting for macOS")) << "the prompt is not waiting";
+    EXPECT_FALSE(enabled(prompt, "permission-primary")) << "Continue stays pressable while the system asks";
+    EXPECT_TRUE(shows(prompt, "permission-primary", "Continue"));
+    EXPECT_TRUE(enabled(prompt, "permission-back"));
+    ASSERT_TRUE(desk->setPermission(pid, desktop::Permission::accessibility, desktop::PermissionState::granted));
+    ASSERT_TRUE(waitFor(prompt, "permission-status", "Allowed", 10)) << "the grant was not seen";
+    EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
+    EXPECT_TRUE(enabled(prompt, "permission-primary"));
+}
+
+// Two copies of a picked browser: the check before the session offers to
+// quit the second, then starts.
+TEST_F(SheetEndToEnd, ThePreflightQuitsTheSecondCopyThenStarts) {
+    start(sheetTwoCopiesScenario);
+    openSheet();
+    const std::string row = "target-w:com.apple.Safari*";
+    ASSERT_TRUE(waitFor(sheet, row)) << "no row for Safari's window";
+    openPanel(row, "Safari");
+    click("surface-tabs", "whole-app");
+    ASSERT_TRUE(waitFor("surface-tabs", "tab-panel", "Keeping the whole window"));
+    closePanel();
+    ASSERT_TRUE(waitUntil([&] { return enabled(sheet, "start"); })) << "start did not become enabled";
+    settle();
+    const std::string check = "surface-preflight";
+    ASSERT_TRUE(pressUntil(sheet, "start", [&] { return shows(check, "preflight"); }, 30)) << "no check before the session";
+    EXPECT_TRUE(shows(check, "preflight", "One thing to fix first"));
+    EXPECT_TRUE(shows(check, "preflight", "Safari is running twice"));
+    EXPECT_TRUE(enabled(check, "quit-second"));
+    EXPECT_FALSE(enabled(check, "preflight-start"));
+    settle();
+
+    click(check, "quit-second");
+    ASSERT_TRUE(waitFor(check, "preflight", "All clear", 30)) << "the second copy was not quit";
+    EXPECT_TRUE(shows(check, "preflight", "Only one copy of Safari is open"));
+    EXPECT_FALSE(shows(check, "quit-second"));
+    int copies = 0;
+    for (const auto& app : desk->runningApps()) copies += app.bundleID == "com.apple.Safari" && !app.terminated;
+    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(waitUntil([&] { return enabled(check, "preflight-start"); }));
+    settle();
+    ASSERT_TRUE(pressUntil(check, "preflight-start", [&] { return hidden("com.example.notes"); }, 30))
+        << "the session did not start: Notes is not hidden";
+    EXPECT_FALSE(hidden("com.apple.Safari"));
 }
 
 }  // namespace

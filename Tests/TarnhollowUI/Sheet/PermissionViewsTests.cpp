@@ -53,7 +53,10 @@ TEST(PermissionCard, WalksThroughTheRequestToTheStart) {
     s.finish();
     EXPECT_TRUE(s.driver->element("permission-status").dump().find(PromptCopy::allowed) != std::string::npos);
     EXPECT_NE(s.driver->element("permission-primary").dump().find("Start session"), std::string::npos);
-    s.driver->press("permission-primary");
+    // Open Settings has gone from between the buttons: the primary one is
+    // laid out inside the card and takes a click.
+    EXPECT_LE(s.driver->frame("permission-primary").maxX(), s.driver->frame("permission").maxX());
+    s.click("permission-primary");
     s.redraw();
     EXPECT_FALSE(s.f.launcher->plans.empty()) << "the granted prompt started the session";
 }

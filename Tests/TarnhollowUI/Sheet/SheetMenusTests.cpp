@@ -75,12 +75,16 @@ TEST(SheetMenus, TheExplanationCardFollowsTheHighlightedDifficulty) {
     ASSERT_TRUE(s.has("difficulty-explanation")) << s.text();
     EXPECT_NE(s.driver->element("difficulty-explanation").dump().find("Typing"), std::string::npos);
     const double height = s.driver->frame("difficulty-explanation").height;
+    // Beside its row: level with the row's middle, 10 pt left of the menu.
+    EXPECT_NEAR(s.driver->frame("difficulty-explanation").midY(), s.driver->frame("exit-typing").midY(), 1.0);
+    EXPECT_NEAR(s.driver->frame("difficulty-explanation").maxX(), s.driver->frame("exit-typing").minX() - 5 - 10, 1.0);
 
     s.driver->hover("exit-impossible");
     s.redraw();
     s.finish();
     EXPECT_NE(s.driver->element("difficulty-explanation").dump().find("Impossible"), std::string::npos);
     EXPECT_DOUBLE_EQ(s.driver->frame("difficulty-explanation").height, height);
+    EXPECT_NEAR(s.driver->frame("difficulty-explanation").midY(), s.driver->frame("exit-impossible").midY(), 1.0);
 
     s.sheet().highlightMenuItem(std::nullopt);
     s.redraw();
