@@ -5,7 +5,10 @@
 // difficulty (Escape keeps focusing), and then, by difficulty, the session
 // ended early to a summary whose details fold and unfold (easy), ended once
 // the passage is typed and never by a paste (typing), no way out
-// (impossible), or a break taken and ended from its card (breaks).
+// (impossible), or a break taken and ended from its card (breaks); the
+// safety exit of the three difficulties that cannot simply end, closed and
+// then open once the target keeps closing; and the heads-up card of a
+// coming reservation in each situation it can meet.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -397,6 +400,82 @@ TEST_F(SessionCardsEndToEnd, AHeadsUpForAMissingAppWarnsAndGoesOnOK) {
     EXPECT_TRUE(press("surface-headsUp", "heads-up-ok", [&] { return !shows("surface-headsUp", "heads-up"); }))
         << "OK left the card up";
 }
+
+// The safety exit: once the session's target keeps closing (the app is
+// killed until it is no longer reopened) and that has lasted long enough
+// (the app's clock moved on rather than waited for), the card of each
+// difficulty that cannot simply end offers "End now" beside its own way out,
+// and that ends the session.
+class SafetyExitEndToEnd : public SessionCardsEndToEnd, public ::testing::WithParamInterface<core::ExitMode> {
+protected:
+    void SetUp() override {
+        SessionCardsEndToEnd::SetUp();
+        launchEnvironment.emplace_back("TARNHOLLOW_TEST_CLOCK", (home.path() / "test-clock").string());
+    }
+    std::optional<platform::desktop::Pid> running(const std::string& bundleID) {
+        for (const auto& app : desk->runningApps()) {
+            if (app.bundleID == bundleID) return app.pid;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_P(SafetyExitEndToEnd, OpensOnceTheTargetKeepsClosing) {
+    const core::ExitMode mode = GetParam();
+    const std::string name(core::rawValue(mode));
+    writePreferences(sessionCardsPreferences(mode));
+    launch();
+    startOnNotes();
+    if (HasFatalFailure()) return;
+
+    // Closed: the difficulty's own way out alone.
+    openConfirmation(name);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(shows("surface-confirm", "end-safety")) << "open before anything went wrong";
+    key(53);
+    ASSERT_TRUE(waitUntil([&] { return !shows("surface-confirm", "confirm-" + name); }, 10));
+
+    // Notes killed each time it is reopened, until it is left closed.
+    bool leftClosed = false;
+    auto notes = running("com.example.notes");
+    for (int kill = 0; kill < 12 && notes && !leftClosed; ++kill) {
+        const auto killed = *notes;
+        desk->forceTerminate(killed);
+        leftClosed = !waitUntil(
+            [&] {
+                notes = running("com.example.notes");
+                return notes && *notes != killed;
+            },
+            15);
+    }
+    ASSERT_TRUE(leftClosed) << "Notes was reopened every time";
+    std::ofstream(home.path() / "test-clock") << "200";  // longer than the wait for a target that keeps closing
+
+    // The covered screen leaves the emergency chord (pressed twice) as the way
+    // to the card, as its message says.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ctl({"press", "14", std::to_string(0x1b00)});
+        ctl({"press", "14", std::to_string(0x1b00)});
+        opened = waitFor("surface-confirm", "confirm-" + name, "", 10);
+    }
+    ASSERT_TRUE(opened) << "the chord opened no card";
+    ASSERT_TRUE(opaque("surface-confirm"));
+    EXPECT_TRUE(waitFor("surface-confirm", "end-safety", "", 10)) << "the safety exit stayed closed";
+    EXPECT_TRUE(enabled("surface-confirm", "end-safety"));
+    EXPECT_TRUE(shows("surface-confirm", "keep-focusing"));
+    switch (mode) {
+        case core::ExitMode::typing: EXPECT_FALSE(enabled("surface-confirm", "end-typed")); break;
+        case core::ExitMode::breaks: EXPECT_TRUE(enabled("surface-confirm", "take-break")); break;
+        default: break;
+    }
+    EXPECT_TRUE(press("surface-confirm", "end-safety", [&] { return shows("surface-summary", "summary"); }))
+        << "the safety exit did not end the session";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDifficultyThatCannotSimplyEnd, SafetyExitEndToEnd,
+                         ::testing::Values(core::ExitMode::typing, core::ExitMode::breaks, core::ExitMode::impossible),
+                         [](const auto& info) { return std::string(core::rawValue(info.param)); });
 
 }  // namespace
 }  // namespace tarnhollow::ui
