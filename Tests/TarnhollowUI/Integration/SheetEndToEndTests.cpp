@@ -432,10 +432,16 @@ TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
     ASSERT_TRUE(hoverUntil(sheetSurface, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
         << "no preview of Safari's window";
     // The capture comes in its own time.
-    EXPECT_TRUE(waitUntil([&] { return !shows("surface-hover", "hover-card", "News"); }, 10))
-        << "the preview kept its sketch";
+    const bool live = waitUntil(
+        [&] {
+            return shows("surface-hover", "hover-card", "4 tabs") && !shows("surface-hover", "hover-card", "News");
+        },
+        10);
+    EXPECT_TRUE(live) << "the preview did not turn to the live window: "
+                      << (node("surface-hover", "hover-card") ? texts(*node("surface-hover", "hover-card")) : "none");
     EXPECT_FALSE(shows("surface-hover", "hover-hint")) << "a hint with a live picture";
     if (const char* pictures = std::getenv("TARNHOLLOW_PICTURES_DIR")) {
+        settle(1000);  // the card's entrance, faded in
         screenshot(std::filesystem::path(pictures) / "sheet-hover-live-desktop.png");
     }
 
