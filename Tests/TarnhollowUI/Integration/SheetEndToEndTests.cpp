@@ -164,6 +164,13 @@ protected:
         }
         return done();
     }
+    // A picture of the whole desktop for a person to look at, when asked for.
+    void picture(const std::string& name) {
+        if (const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR")) {
+            settle(1000);  // entrances faded in
+            screenshot(std::filesystem::path(folder) / (name + ".png"));
+        }
+    }
     void TearDown() override {
         if (HasFailure()) printLog();
         AppOnDesktop::TearDown();
@@ -386,6 +393,7 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
 
     click(panel, news);
     EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping 1 tab")) << "a click did not keep the tab";
+    picture("sheet-tab-panel-desktop");
     EXPECT_TRUE(node(panel, news) && node(panel, news)->value("selected", false));
     click(panel, "whole-app");
     EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping the whole window"));
@@ -440,10 +448,7 @@ TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
     EXPECT_TRUE(live) << "the preview did not turn to the live window: "
                       << (node("surface-hover", "hover-card") ? texts(*node("surface-hover", "hover-card")) : "none");
     EXPECT_FALSE(shows("surface-hover", "hover-hint")) << "a hint with a live picture";
-    if (const char* pictures = std::getenv("TARNHOLLOW_PICTURES_DIR")) {
-        settle(1000);  // the card's entrance, faded in
-        screenshot(std::filesystem::path(pictures) / "sheet-hover-live-desktop.png");
-    }
+    picture("sheet-hover-live-desktop");
 
     // A tab behind the front one cannot show live: its sketch, and a hint.
     openPanel(windowRow, "Safari");
@@ -511,6 +516,7 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
         << "Check again did not find the grant";
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
     EXPECT_FALSE(shows(prompt, "open-settings"));
+    picture("sheet-permission-allowed-desktop");
     const auto primary = *frameOf(prompt, "permission-primary");
     const auto card = frameOf(prompt);
     EXPECT_LE(primary.x + primary.width, card.x + card.width) << "the primary button lies outside the card";
