@@ -86,15 +86,17 @@ function(tarnhollow_library)
   endif()
 endfunction()
 
-# tarnhollow_tests(NAME <module> LINK <targets...> [ONE_APP_AT_A_TIME])
+# tarnhollow_tests(NAME <module> LINK <targets...> [ONE_APP_AT_A_TIME] [LONG_TESTS <gtest filter>])
 # Tests/<Module>/*.cpp (outside Integration/) form <module>Tests, labelled
 # "unit"; Tests/<Module>/Integration/*.cpp form <module>IntegrationTests,
 # labelled "integration". Tests/Support is shared by both.
 # ONE_APP_AT_A_TIME: the integration tests each run the whole app and work it
 # with timed input as a person would, so they take turns (other programs'
 # tests still run beside them).
+# LONG_TESTS: integration tests (a gtest filter) that tell a long story and
+# get 25 minutes instead of 5.
 function(tarnhollow_tests)
-  cmake_parse_arguments(ARG "ONE_APP_AT_A_TIME" "NAME" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_APP_AT_A_TIME" "NAME;LONG_TESTS" "LINK" ${ARGN})
   file(GLOB_RECURSE unit CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   list(FILTER unit EXCLUDE REGEX "/Integration/")
   file(GLOB_RECURSE integration CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Integration/*.cpp")
@@ -117,7 +119,13 @@ function(tarnhollow_tests)
     if(ARG_ONE_APP_AT_A_TIME)
       set(lock RESOURCE_LOCK whole-app)
     endif()
-    gtest_discover_tests(${ARG_NAME}IntegrationTests PROPERTIES LABELS integration TIMEOUT 300 ${lock}
+    set(short)
+    if(ARG_LONG_TESTS)
+      gtest_discover_tests(${ARG_NAME}IntegrationTests TEST_FILTER "${ARG_LONG_TESTS}"
+        PROPERTIES LABELS integration TIMEOUT 1500 ${lock} DISCOVERY_TIMEOUT 60)
+      set(short TEST_FILTER "-${ARG_LONG_TESTS}")
+    endif()
+    gtest_discover_tests(${ARG_NAME}IntegrationTests ${short} PROPERTIES LABELS integration TIMEOUT 300 ${lock}
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

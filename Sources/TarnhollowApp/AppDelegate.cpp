@@ -8,6 +8,7 @@
 #include "TarnhollowApp/CrashMarker.h"
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/LoginLaunchProbe.h"
+#include "TarnhollowApp/TestClock.h"
 #include "TarnhollowApp/UpdateRehearsal.h"
 #include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Log.h"
@@ -123,6 +124,12 @@ void AppDelegate::didFinishLaunching() {
     };
 
     reservationTriggers_ = std::make_unique<ReservationTriggers>(flowSignals(flow_));
+    if (auto testClock = TestClock::shared()) {
+        auto signals = flowSignals(flow_);
+        timers_.push_back(dispatch::RunLoop::main().every(0.25, 0.05, [testClock, signals] {
+            if (testClock->reload()) signals->evaluate();
+        }));
+    }
     const bool atLogin = LoginLaunchProbe::isAtLogin(options_.markedAsLoginItem);
     const std::int64_t launchMs = (monotonicNanos() - options_.launchBegan) / 1'000'000;
     flow_->appLaunched(atLogin, launchMs);

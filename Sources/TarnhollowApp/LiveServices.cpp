@@ -12,6 +12,7 @@
 #include "TarnhollowApp/LiveReservationApps.h"
 #include "TarnhollowApp/LiveTelemetry.h"
 #include "TarnhollowApp/PreferencesFile.h"
+#include "TarnhollowApp/TestClock.h"
 #include "TarnhollowCore/Services/Scheduler.h"
 #include "TarnhollowEngine/Browsers/FirefoxDriver.h"
 #include "TarnhollowEngine/Browsers/FirefoxReader.h"
@@ -62,7 +63,8 @@ LiveServices LiveServices::make(const Bundle& bundle, Options options) {
     auto loginItem = std::make_shared<AutostartLoginItem>(executable, AutostartLoginItem::defaultEntry());
     auto store = std::make_shared<PreferencesFile>(PreferencesFile::defaultPath());
     auto apps = std::make_shared<LiveAppDirectory>();
-    auto scheduler = std::make_shared<core::MainScheduler>();
+    auto testClock = TestClock::shared();
+    auto scheduler = testClock ? testClock->scheduler() : std::make_shared<core::MainScheduler>();
     auto previews =
         std::make_shared<LivePreviews>(LivePreviews::Options{.terminate = terminate, .bundlePath = bundlePath});
     auto diagnostics = std::make_shared<LiveDiagnostics>(bundle);

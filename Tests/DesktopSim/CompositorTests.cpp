@@ -81,6 +81,21 @@ protected:
     }
 };
 
+// A fractional frame's pixels may be rounded to the nearest pixel or up
+// (as a view host does); anything further off does not fit.
+TEST_F(CompositorTest, AFractionalFrameTakesItsPixelsRoundedEitherWay) {
+    desktop::WindowNumber panel = ownWindow(Rect{10, 10, 360, 443.0224609375});  // 720 × 886.04 at 2×
+    struct Case {
+        int width, height;
+        bool fits;
+    };
+    for (const Case& c : {Case{720, 886, true}, Case{720, 887, true}, Case{720, 888, false}, Case{720, 885, false},
+                          Case{721, 886, false}}) {
+        EXPECT_EQ(compositor.setContent(panel, solid(c.width, c.height, Color::rgb(1.0, 0, 0))).has_value(), c.fits)
+            << c.width << "×" << c.height;
+    }
+}
+
 TEST_F(CompositorTest, WindowsStackByLevelAndOrderOverTheWallpaper) {
     model.install(simulatedApp("back", Rect{20, 20, 200, 150}));
     model.install(simulatedApp("front", Rect{120, 60, 200, 150}));

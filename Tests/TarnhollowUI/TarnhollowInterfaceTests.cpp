@@ -44,5 +44,43 @@ TEST_F(InterfaceTest, BuildsAppliesTheIconAndTearsDown) {
     EXPECT_FALSE(interface.surfaces().window(SurfaceID::sheet).visible());
 }
 
+// With the main window open its menu takes the edit keys first; they still
+// reach the field of the surface that has the keyboard, and a field that
+// refuses a paste still refuses it.
+class InterfaceEditKeysTest : public InterfaceTest {
+protected:
+    // What the sheet's one focused field holds after Command-V with "notes"
+    // on the clipboard.
+    std::string pasted(bool refusing) {
+        namespace v = platform::views;
+        f.make();
+        auto text = std::make_shared<platform::foundation::ObservedValue<std::string>>();
+        SurfaceViews views;
+        views[SurfaceID::sheet] = [text, refusing] {
+            return v::TextField(v::Binding<std::string>([text] { return text->get(); },
+                                                        [text](std::string value) { text->set(std::move(value)); }),
+                                {.refusesPaste = refusing, .focused = v::Binding<bool>::constant(true)})
+                .frame({.width = 300, .height = 40});
+        };
+        TarnhollowInterface interface(f.flow, desk, {.views = views});
+        flow().openWindow(core::WindowPage::today);
+        settle();
+        f.openSheet();
+        settle();
+        f.clock.advance(1);
+        EXPECT_EQ(desk->keyWindow(), interface.surfaces().window(SurfaceID::sheet).panel().number());
+        desk->setClipboardText("notes");
+        EXPECT_TRUE(desk->input({.kind = Click::Kind::key, .keyCode = 9, .modifiers = desktop::modifierFlag::command})
+                        .has_value());
+        settle();
+        interface.tearDown();
+        return text->peek();
+    }
+};
+
+TEST_F(InterfaceEditKeysTest, APasteReachesTheKeySurfacesField) { EXPECT_EQ(pasted(false), "notes"); }
+
+TEST_F(InterfaceEditKeysTest, AFieldThatRefusesAPasteStillRefusesIt) { EXPECT_EQ(pasted(true), ""); }
+
 }  // namespace
 }  // namespace tarnhollow::ui::uitest

@@ -1,5 +1,7 @@
 #include "Platform/Views/Accessibility.h"
 
+#include <algorithm>
+
 #include "Platform/Views/Nodes.h"
 
 namespace tarnhollow::platform::views {
@@ -61,10 +63,13 @@ void build(Element& e, std::vector<AccessibilityNode>& into) {
     n.enabled = e.env ? e.env->isEnabled : true;
     std::vector<Element*> chain{&e};
     Element* cur = &e;
-    while (cur->children.size() == 1 && !dynamic_cast<const StackNode*>(cur->node.get()) &&
+    // A view still fading out beside its replacement is no part of the chain.
+    auto liveChildren = [](const Element& el) {
+        return std::ranges::count_if(el.children, [](const auto& c) { return !c->isRemoving(); });
+    };
+    while (liveChildren(*cur) == 1 && !dynamic_cast<const StackNode*>(cur->node.get()) &&
            !dynamic_cast<const GroupNode*>(cur->node.get())) {
         cur = cur->child();
-        if (cur->isRemoving()) break;
         chain.push_back(cur);
     }
     // An offset in the chain moves what is drawn, not the layout frame of

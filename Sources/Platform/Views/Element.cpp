@@ -155,8 +155,16 @@ bool Element::animating() const {
     return false;
 }
 
+Element* Element::child() const {
+    for (const auto& c : children)
+        if (!c->isRemoving()) return c.get();
+    return children.empty() ? nullptr : children.front().get();
+}
+
 std::optional<ViewID> explicitIDOf(const View& view) {
-    if (auto* idNode = dynamic_cast<const IdNode*>(view.node().get())) return idNode->id;
+    const Node* node = view.node().get();
+    while (auto* transition = dynamic_cast<const TransitionNode*>(node)) node = transition->children.front().node().get();
+    if (auto* idNode = dynamic_cast<const IdNode*>(node)) return idNode->id;
     return std::nullopt;
 }
 

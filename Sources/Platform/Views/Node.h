@@ -188,7 +188,9 @@ public:
     bool isSpacer() const;
     bool isEmpty() const;
     double layoutPriority() const;
-    Element* child() const { return children.empty() ? nullptr : children.front().get(); }
+    // The child a single-child node lays out: the live one, when a view
+    // swapped out under a new identity still fades out beside it.
+    Element* child() const;
 
     // The presented value of channel `id` moving toward `target` under this
     // element's transaction.
@@ -227,7 +229,9 @@ public:
     std::string path() const;  // for messages
 };
 
-// The explicit identity `view` carries (its outermost `.id(...)`), if any.
+// The explicit identity `view` carries (its outermost `.id(...)`, looking
+// through the transitions put on it, so that `.id(key).transition(t)` swaps
+// the whole view with its transition), if any.
 std::optional<ViewID> explicitIDOf(const View& view);
 // The one rule for keeping an element when its parent updates: an element
 // lives on as `view` (keeping its state, its animations and its place in

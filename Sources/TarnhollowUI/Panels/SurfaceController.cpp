@@ -296,6 +296,12 @@ SurfaceWindow* SurfaceController::surfaceOf(desktop::WindowNumber number) {
     return nullptr;
 }
 
+bool SurfaceController::edit(const std::string& command) {
+    const auto key = desktop_->keyWindow();
+    auto* surface = key ? surfaceOf(*key) : nullptr;
+    return surface && surface->hosting().events().command(command);
+}
+
 bool SurfaceController::editsText(desktop::WindowNumber number) {
     auto* surface = surfaceOf(number);
     if (!surface) return false;

@@ -56,6 +56,12 @@ public:
     // One layout pass (the loop runs it; the status item's moves too).
     void layout();
 
+    // Runs an edit command ("paste", "copy" …) in the key surface's focused
+    // field, as the main menu's edit items do while a surface has the
+    // keyboard; false when no surface has it. A field that refuses a paste
+    // still refuses it here.
+    bool edit(const std::string& command);
+
 private:
     SurfaceController(std::shared_ptr<core::AppFlow> flow, std::shared_ptr<StatusItemController> status,
                       std::shared_ptr<platform::desktop::Desktop> desktop, std::shared_ptr<AppEvents> events);

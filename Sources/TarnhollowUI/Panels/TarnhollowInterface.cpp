@@ -9,11 +9,19 @@ TarnhollowInterface::TarnhollowInterface(std::shared_ptr<core::AppFlow> flow,
     events_ = std::make_shared<AppEvents>(desktop.get());
     status_ = std::make_shared<StatusItemController>(flow, desktop, events_, std::move(options.commands));
     surfaces_ = SurfaceController::make(flow, status_, desktop, events_, std::move(options.views));
+    std::weak_ptr<SurfaceController> weakSurfaces = surfaces_;
     mainWindow_ = MainWindowController::make(flow, {.desktop = desktop,
                                                     .events = events_,
                                                     .frames = std::move(options.windowFrames),
                                                     .about = options.commands.about,
                                                     .quit = options.commands.quit,
+                                                    // The menu's edit keys reach a surface's field too.
+                                                    .editElsewhere =
+                                                        [weakSurfaces](const std::string& command) {
+                                                            if (auto surfaces = weakSurfaces.lock()) {
+                                                                surfaces->edit(command);
+                                                            }
+                                                        },
                                                     .account = std::move(options.account),
                                                     });
     std::weak_ptr<MainWindowController> weakWindow = mainWindow_;

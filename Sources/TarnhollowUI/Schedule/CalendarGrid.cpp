@@ -12,13 +12,13 @@ using namespace platform::views;
 
 namespace {
 
-struct GridScrollOffsetKey {
+// The width the day columns are given, reported by a reader behind them so
+// that only a new width (not every layout) makes the grid's body run again.
+struct GridColumnsWidthKey {
     using Value = double;
     static Value defaultValue() { return 0; }
     static void reduce(Value& value, Value next) { value = next; }
 };
-
-constexpr const char* gridScrollSpace = "schedule-scroll";
 
 std::string anchorID(std::int64_t row) { return "schedule-anchor-" + std::to_string(row); }
 
@@ -49,39 +49,39 @@ View CalendarGrid::body() const {
     auto edgeState = state<std::shared_ptr<CalendarEdgeScroll>>(nullptr);
     if (!*edgeState) edgeState.set(std::make_shared<CalendarEdgeScroll>());
     const auto edge = *edgeState;
-    const auto owner = model;
-    const auto outcome = onOutcome;
+    auto columnsWidth = state<double>(0);
     const std::optional<std::int64_t> gutterNow =
         model->todayIndex() ? std::optional(model->nowMinute()) : std::nullopt;
 
-    View day = HStack(VerticalAlignment::top, 0.0,
-                      {HourGutter(model->hourLabels(), gutterNow),
-                       GeometryReader([owner, outcome, edge](const GeometryProxy& proxy) -> View {
-                           return GridCanvas({.model = owner,
-                                              .metrics = GridMetrics{.columnWidth = proxy.size.width / 7},
-                                              .onOutcome = outcome,
-                                              .edge = edge});
-                       }).frame({.height = GridMetrics::dayHeight})})
+    // No geometry reader wraps the canvas: a reader builds its content again
+    // on every layout, and the canvas holds every block of the week.
+    View canvas = GridCanvas({.model = model,
+                              .metrics = GridMetrics{.columnWidth = *columnsWidth / 7},
+                              .onOutcome = onOutcome,
+                              .edge = edge})
+                      .frame({.height = GridMetrics::dayHeight})
+                      .frame({.maxWidth = infinity})
+                      .background(GeometryReader([](const GeometryProxy& proxy) -> View {
+                          return clearRectangle().preference<GridColumnsWidthKey>(proxy.size.width);
+                      }))
+                      .onPreferenceChange<GridColumnsWidthKey>([columnsWidth](const double& width) {
+                          columnsWidth.set(width);
+                      });
+    View day = HStack(VerticalAlignment::top, 0.0, {HourGutter(model->hourLabels(), gutterNow), canvas})
                    .padding(Edges::vertical, GridMetrics::inset);
     View content = ZStack(Alignment::topLeading(),
                           {clearRectangle().frame({.height = 0}).id(std::string(CalendarEdgeScroll::topMarker)),
-                           HourAnchors(), day})
-                       .background(GeometryReader([](const GeometryProxy& proxy) -> View {
-                           return clearRectangle().preference<GridScrollOffsetKey>(-proxy.frame(gridScrollSpace).y);
-                       }));
+                           HourAnchors(), day});
     const std::int64_t opening = openingRow(model->openingMinute());
-    View scrolling =
-        GeometryReader([content, edge, opening](const GeometryProxy& proxy) -> View {
-            edge->setViewport(proxy.size.height);
-            return ScrollViewReader([content, edge, opening](const ScrollProxy& reader) -> View {
-                edge->attach(reader);
-                return ScrollView(content, Axis::vertical, ScrollIndicators::hidden)
-                    .coordinateSpace(gridScrollSpace)
-                    .accessibilityElement(ChildrenMode::contain)
-                    .accessibilityIdentifier("schedule-scroll")
-                    .onAppear([edge, reader, opening] { reader.scrollTo(anchorID(opening), UnitPoint::top()); });
-            });
-        }).onPreferenceChange<GridScrollOffsetKey>([edge](const double& offset) { edge->setOffset(offset); });
+    // The edge auto-scroll reads the scroll view's offset and height from
+    // the view itself, through the reader.
+    View scrolling = ScrollViewReader([content, edge, opening](const ScrollProxy& reader) -> View {
+        edge->attach(reader);
+        return ScrollView(content, Axis::vertical, ScrollIndicators::hidden)
+            .accessibilityElement(ChildrenMode::contain)
+            .accessibilityIdentifier("schedule-scroll")
+            .onAppear([edge, reader, opening] { reader.scrollTo(anchorID(opening), UnitPoint::top()); });
+    });
 
     const Shape card = Shape::roundedRectangle(14, CornerStyle::continuous);
     View cardBackground =

@@ -80,14 +80,9 @@ public:
     static std::optional<double> nextOffset(double pointerY, double visibleMinY, double visibleMaxY, double current,
                                             double maximum);
 
-    // The scroll view: its reader, its offset, its visible height and its
-    // content's height.
+    // The scroll view, through its reader: its offset and visible height
+    // are read from the view itself whenever they are needed.
     void attach(platform::views::ScrollProxy proxy) { proxy_ = proxy; }
-    void setViewport(double height) { viewport_ = height; }
-    void setOffset(double offset) { offset_ = offset; }
-    void setContentHeight(double height) { content_ = height; }
-    double offset() const { return offset_; }
-    double viewport() const { return viewport_; }
     // The pointer, in the canvas's coordinates.
     void pointerAt(platform::graphics::Point canvasPoint);
     void setActive(bool active, std::function<void(platform::graphics::Point)> moved);

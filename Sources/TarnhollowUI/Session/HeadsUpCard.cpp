@@ -87,7 +87,10 @@ struct CountdownRing final : ComponentOf<CountdownRing> {
                            .animation(Motion::fade(0.9), drawn),
                        AppIcon({.bundleID = bundleID, .size = 32})})
             .frame({.width = 44, .height = 44})
-            .accessibilityHidden();
+            // Read as a progress indicator reads: the share drawn, in whole percent.
+            .accessibilityElement(ChildrenMode::ignore)
+            .accessibilityValue(std::to_string(std::lround(drawn * 100)) + "%")
+            .accessibilityIdentifier("heads-up-ring");
     }
 };
 

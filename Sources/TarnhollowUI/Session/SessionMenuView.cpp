@@ -76,7 +76,11 @@ View sessionMenuRow(const SessionMenuRow& row, const Palette& p, bool lit) {
                                               .fill(p.accent)
                                               .matchedGeometryEffect("menu", sessionMenuSpace)))
                     .contentShape(Shape::rectangle());
-    return Button(row.action, face).buttonStyle(BareButton::make()).accessibilityIdentifier(row.identifier);
+    // The highlighted row reads as selected, as a menu's highlighted item does.
+    return Button(row.action, face)
+        .buttonStyle(BareButton::make())
+        .accessibilityAddTraits(lit ? traitSelected : traitNone)
+        .accessibilityIdentifier(row.identifier);
 }
 
 // The highlight's next row for an arrow key: the first or last row from

@@ -34,6 +34,8 @@ View summaryDetails(const std::shared_ptr<core::AppFlow>& flow, const core::Sess
     }
     View list = VStack({.spacing = 6, .horizontal = HorizontalAlignment::leading}, lines)
                     .padding(EdgeInsets{8, 6, 4, 6})
+                    .accessibilityElement(ChildrenMode::contain)
+                    .accessibilityIdentifier("summary-handled")
                     .transition(Transition::opacity().combined(Transition::move(Edge::top)));
     return VStack({.spacing = 0, .horizontal = HorizontalAlignment::leading}, {toggle, when(open, list)})
         .animation(Motion::move(0.45), open);

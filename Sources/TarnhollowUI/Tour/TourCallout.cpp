@@ -48,9 +48,9 @@ View TourCallout::body() const {
                                            .onOther = call(&core::AppFlow::tourBack),
                                            .skip = call(&core::AppFlow::endTour)})
                                   .padding(Edges::top, 6),
-                          });
-    // The step's texts change in place: a content swapped under a new
-    // identity with a transition is laid out with no size by the view layer.
+                          })
+                       .id(static_cast<int>(core::rawValue(shown)))
+                       .transition(Transition::opacity());
     return surface(ZStack(Alignment::topLeading(), {content})
                        .animation(Motion::fade(0.25), shown)
                        .padding(20)

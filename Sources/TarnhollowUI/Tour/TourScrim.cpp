@@ -110,11 +110,12 @@ View TourScrim::card(TourStep step, bool consent) const {
         made = TourCardView(flow, step);
         key = "card-" + std::to_string(core::rawValue(step));
     }
-    // The card changes in place: a view swapped under a new identity with a
-    // transition is laid out with no size by the view layer, which would
-    // leave the card's buttons out of reach.
-    (void)key;
-    return made;
+    // A new card for every step: it rises 14 pt into place while growing
+    // from 0.97 and fading in, and leaves by fading out.
+    const auto entrance = Transition::asymmetric(
+        Transition::offset(0, 14).combined(Transition::scale(0.97)).combined(Transition::opacity()),
+        Transition::opacity());
+    return made.id(key).transition(entrance);
 }
 
 }  // namespace tarnhollow::ui

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <vector>
 
 #include "Platform/Foundation/Observation.h"
 #include "ViewsFixture.h"
@@ -136,6 +138,104 @@ TEST(Animation, RemovedViewIsDrawnUntilItsTransitionEnds) {
     shown.set(false);
     m.settle();
     EXPECT_EQ(drawnTexts(m.paint()).size(), 1u);
+}
+
+// One step of a sequence at a time, each swapped in under the step's own
+// identity with a cross-fade, below a fixed title; its button is enabled by
+// the model as a real step's would be.
+struct SwappedStep final : Component {
+    SwappedStep(foundation::ObservedValue<int>* step, foundation::ObservedValue<bool>* ready, std::vector<int>* clicks,
+             Transition transition)
+        : step(step), ready(ready), clicks(clicks), transition(std::move(transition)) {}
+    foundation::ObservedValue<int>* step;
+    foundation::ObservedValue<bool>* ready;
+    std::vector<int>* clicks;
+    Transition transition;
+    View body() const override {
+        const int now = step->get();
+        auto* c = clicks;
+        return Button([c, now] { c->push_back(now); }, Text("Next " + std::to_string(now)).frame({.width = 80, .height = 30}))
+            .disabled(!ready->get())
+            .accessibilityIdentifier("next-" + std::to_string(now))
+            .id(now)
+            .transition(transition);
+    }
+};
+
+struct SwappedStepPage final : Component {
+    SwappedStepPage(foundation::ObservedValue<int>* step, foundation::ObservedValue<bool>* ready, std::vector<int>* clicks,
+             Transition transition)
+        : step(step), ready(ready), clicks(clicks), transition(std::move(transition)) {}
+    foundation::ObservedValue<int>* step;
+    foundation::ObservedValue<bool>* ready;
+    std::vector<int>* clicks;
+    Transition transition;
+    View body() const override {
+        return VStack(HorizontalAlignment::leading, 4.0, {Text("title"), SwappedStep(step, ready, clicks, transition)});
+    }
+};
+
+// The opacity each text is drawn at, by text.
+std::map<std::string, double> drawnOpacities(const DisplayList& list) {
+    std::map<std::string, double> out;
+    for (const auto& [text, opacity] : drawnTexts(list)) out[text] = opacity;
+    return out;
+}
+
+TEST(Animation, AViewSwappedUnderANewIdentityTakesItsFullFrameWhileTheOldOneFades) {
+    struct Case {
+        const char* name;
+        Transition transition;
+        bool animateChange;  // else the transition's own animation runs it
+    };
+    const Case cases[] = {
+        {"opacity, animated change", Transition::opacity(), true},
+        {"scale and opacity, animated change", Transition::scale(0.9).combined(Transition::opacity()), true},
+        {"opacity with its own animation", Transition::opacity().animation(Animation::linear(0.3)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::ObservedValue<int> step(1);
+        foundation::ObservedValue<bool> ready(true);
+        std::vector<int> clicks;
+        ViewDriver d(SwappedStepPage(&step, &ready, &clicks, c.transition), {200, 100});
+        const Rect before = d.frame("next-1");
+        ASSERT_GT(before.width, 0);
+        d.click("next-1");
+
+        auto change = [&] { step.set(2); };
+        if (c.animateChange)
+            withAnimation(Animation::linear(0.3), change);
+        else
+            change();
+        d.settle();
+        d.step(0.15);
+        // Mid-fade: the new button stands where the old one stood, at its
+        // full size, and is the one a click reaches; the old one is drawn
+        // fading but is gone for input and assistive technology.
+        const Rect mid = d.frame("next-2");
+        EXPECT_EQ(mid.size(), before.size());
+        EXPECT_EQ(mid.origin(), before.origin());
+        EXPECT_FALSE(d.exists("next-1"));
+        auto drawn = drawnOpacities(d.host().displayList());
+        ASSERT_TRUE(drawn.contains("Next 1"));
+        ASSERT_TRUE(drawn.contains("Next 2"));
+        EXPECT_NEAR(drawn["Next 1"], 0.5, 0.05);
+        EXPECT_NEAR(drawn["Next 2"], 0.5, 0.05);
+        d.click("next-2");
+        d.step(0.2);
+        d.click(Point{mid.midX(), mid.midY()});
+        EXPECT_EQ(clicks, (std::vector<int>{1, 2, 2}));
+
+        // A button enabled after the swap takes clicks from then on.
+        ready.set(false);
+        d.settle();
+        d.click("next-2");
+        ready.set(true);
+        d.settle();
+        d.click("next-2");
+        EXPECT_EQ(clicks, (std::vector<int>{1, 2, 2, 2}));
+    }
 }
 
 TEST(Animation, TextContentCrossFadesOnlyWhenAsked) {

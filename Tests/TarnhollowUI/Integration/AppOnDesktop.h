@@ -78,6 +78,7 @@ protected:
             ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
             ::setenv("TZ", "UTC", 1);
             ::setenv(platform::desktop::desktopSocketVariable, server->socketPath().c_str(), 1);
+            for (const auto& [name, value] : launchEnvironment) ::setenv(name.c_str(), value.c_str(), 1);
             ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -231,6 +232,77 @@ protected:
         }
         return done();
     }
+    // An element of any window the app publishes, by identifier (one ending
+    // in "*" matches every identifier it begins): the window's name, and the
+    // element's node and frame on the desktop.
+    struct Element {
+        std::string window;
+        json node;
+        platform::desktop::Rect frame;
+        platform::desktop::Point centre() const { return {frame.x + frame.width / 2, frame.y + frame.height / 2}; }
+        bool enabled() const { return node.value("enabled", true); }
+    };
+    std::optional<Element> element(const std::string& id, const std::string& text = {}) {
+        auto tree = desk->readAccessibility(pid);
+        if (!tree) return std::nullopt;
+        auto parsed = json::parse(*tree, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return std::nullopt;
+        for (const auto& entry : parsed["windows"]) {
+            if (!entry.is_object() || !entry.contains("tree") || !entry["tree"].is_object()) continue;
+            std::vector<const json*> found;
+            collect(entry["tree"], id, found);
+            for (const json* node : found) {
+                if (!text.empty() && texts(*node).find(text) == std::string::npos) continue;
+                const auto window = entry["frame"].get<platform::desktop::Rect>();
+                platform::desktop::Rect frame = window;
+                if (node->contains("frame")) {
+                    const auto& f = (*node)["frame"];
+                    frame = {window.x + f[0].get<double>(), window.y + f[1].get<double>(), f[2].get<double>(),
+                             f[3].get<double>()};
+                }
+                return Element{entry["tree"].value("identifier", ""), *node, frame};
+            }
+        }
+        return std::nullopt;
+    }
+    static void collect(const json& node, const std::string& id, std::vector<const json*>& found) {
+        if (!node.is_object()) return;
+        const auto own = node.value("identifier", "");
+        if (own == id || (id.ends_with('*') && own.starts_with(id.substr(0, id.size() - 1)))) found.push_back(&node);
+        auto children = node.find("children");
+        if (children == node.end() || !children->is_array()) return;
+        for (const auto& child : *children) collect(child, id, found);
+    }
+    // Waits until some window shows element `id` (holding `text`, when given).
+    bool waitForElement(const std::string& id, const std::string& text = {}, int seconds = 30) {
+        return waitUntil([&] { return element(id, text).has_value(); }, seconds);
+    }
+    // Clicks element `id` of whichever window shows it.
+    void clickElement(const std::string& id) {
+        auto found = element(id);
+        ASSERT_TRUE(found.has_value()) << "no " << id << " on screen";
+        clickAt(found->centre());
+    }
+    // Clicks `id` until `done` holds: a press the loaded machine drew too
+    // late to take is made again, as a person would.
+    // A surface takes presses once its entrance has settled: the first
+    // press waits a moment.
+    bool pressUntil(const std::string& id, const std::function<bool()>& done, int attempts = 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            auto found = element(id);
+            if (!found) break;
+            clickAt(found->centre());
+            if (waitUntil(done, 8)) return true;
+        }
+        return done();
+    }
+    void drag(platform::desktop::Point from, platform::desktop::Point to) {
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::drag, .at = from, .to = to}).has_value());
+    }
+
+    // Set before launch(): more of the app's environment.
+    std::vector<std::pair<std::string, std::string>> launchEnvironment;
 
     testing::TempDir folder, home;
     std::unique_ptr<desktopsim::DesktopProcess> server;

@@ -73,6 +73,7 @@ TEST(SummaryCard, ShowsHowItWentAndFoldsItsDetails) {
     s.driver->step(1);
     EXPECT_TRUE(s.flow().summaryDetailsOpen());
     for (const auto& line : lines) EXPECT_TRUE(s.has(line)) << line;
+    EXPECT_TRUE(s.driver->exists("summary-handled"));
     const double open = s.driver->frame("summary").height;
 
     // The middle of the row counts as the row.
@@ -81,6 +82,7 @@ TEST(SummaryCard, ShowsHowItWentAndFoldsItsDetails) {
     s.driver->step(1);
     EXPECT_FALSE(s.flow().summaryDetailsOpen());
     EXPECT_FALSE(s.has(lines.front()));
+    EXPECT_FALSE(s.driver->exists("summary-handled"));
     EXPECT_LT(s.driver->frame("summary").height, open);
 }
 

@@ -168,6 +168,7 @@ TEST(HeadsUpCard, ACountdownOfTheFlowsCentreEmptiesItsRing) {
         }
     }
     EXPECT_TRUE(half);
+    EXPECT_EQ(s.driver->element("heads-up-ring").value, "50%");
     s.driver->click("heads-up-start");
     s.redraw();
     EXPECT_FALSE(s.center->headsUp() && s.center->headsUp()->kind.value == Kind::Case::countdown);

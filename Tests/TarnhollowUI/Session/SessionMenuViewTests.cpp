@@ -82,6 +82,9 @@ TEST(SessionMenu, TheHighlightFollowsThePointerAndTheArrowKeys) {
 
     s.driver->hover("menu-end");
     EXPECT_NEAR(s.highlightTop().value_or(-1), end, 0.5);  // from outside: at once
+    // Assistive tools read the highlight as the selected row.
+    EXPECT_TRUE(s.driver->element("menu-end").traits & v::traitSelected);
+    EXPECT_FALSE(s.driver->element("menu-feedback").traits & v::traitSelected);
     s.driver->hover("menu-feedback");
     s.driver->step(0.05);
     const double moving = s.highlightTop().value_or(-1);
@@ -100,6 +103,8 @@ TEST(SessionMenu, TheHighlightFollowsThePointerAndTheArrowKeys) {
     s.driver->key(v::Key::downArrow);  // stays on the last row
     s.driver->step(1);
     EXPECT_NEAR(s.highlightTop().value_or(-1), feedback, 0.5);
+    EXPECT_TRUE(s.driver->element("menu-feedback").traits & v::traitSelected);
+    EXPECT_FALSE(s.driver->element("menu-end").traits & v::traitSelected);
     s.driver->key(v::Key::upArrow);
     s.driver->step(1);
     EXPECT_NEAR(s.highlightTop().value_or(-1), end, 0.5);

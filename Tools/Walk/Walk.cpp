@@ -1,0 +1,242 @@
+// tarnhollow-walk: a short day with the app, played through the desktop's
+// input on the app's own simulated desktop, writing a picture of the whole
+// desktop at each step into FOLDER:
+//
+//   tarnhollow-walk --out FOLDER [--app PATH] [--desktop-tool PATH] [APP-ARGUMENTS…]
+//
+// A newcomer's first launch (the tour, stepped through to its end with its
+// own buttons), the start sheet opened from the menu-bar item, Notes picked
+// and a one-minute session started, the session menu with the time left,
+// the summary when the minute is up, and the desktop given back. The home
+// folder is a new one under FOLDER; its preferences hold only a one-minute
+// custom length (the sheet's wheel starts at five minutes), so the walk
+// lasts about two minutes. Every step waits on what the app publishes to
+// the desktop's accessibility, not on fixed pauses. The exit status is 0
+// when every step passed; a failed step names itself and shows the end of
+// the app's log.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LiveApp.h"
+#include "TarnhollowCore/Domain/Copy/CopyTour.h"
+#include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowCore/Flow/AppFlowTour.h"
+#include "TarnhollowCore/Services/Telemetry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace core = tarnhollow::core;
+using tarnhollow::tools::LiveApp;
+
+volatile sig_atomic_t appToStop = 0;
+
+// Interrupted: the app is asked to quit in order, and the walk ends.
+void stopWalk(int) {
+    if (appToStop > 0) ::kill(static_cast<pid_t>(appToStop), SIGTERM);
+    ::_exit(130);
+}
+
+fs::path ownFolder() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+struct WalkFailed {
+    std::string step;
+};
+
+class Walk {
+public:
+    Walk(LiveApp& app, fs::path out) : app_(app), out_(std::move(out)) {}
+
+    void picture(const std::string& name) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", ++pictures_);
+        const fs::path file = out_ / (std::string(number) + "-" + name + ".png");
+        if (!app_.screenshot(file)) throw WalkFailed{"a picture of " + name};
+        std::cout << "  " << file.filename().string() << std::endl;
+    }
+    void expect(bool holds, const std::string& what) {
+        if (!holds) throw WalkFailed{what};
+    }
+
+    // The surface showing the card of `step` now, or empty: the callout,
+    // titled with the step's title, for the steps that point at something;
+    // otherwise the card named after the step.
+    std::string showingStep(core::TourStep step) {
+        if (core::pointsAtSomething(step)) {
+            const std::string title(core::Copy::tour(step).title);
+            auto found = app_.element("tour-callout", title, "surface-tourCallout");
+            return found ? found->window : "";
+        }
+        auto found = app_.element(step == core::TourStep::consent ? "consent-card"
+                                                                   : "tour-" + std::string(core::caseName(step)));
+        return found ? found->window : "";
+    }
+    std::optional<core::TourStep> currentStep() {
+        for (auto step : core::allTourSteps) {
+            if (!showingStep(step).empty()) return step;
+        }
+        return std::nullopt;
+    }
+
+    void tour() {
+        std::cout << "First launch: the tour" << std::endl;
+        expect(app_.waitUntil([&] { return !showingStep(core::TourStep::welcome).empty(); }, 60),
+               "the tour opening at first launch");
+        for (int steps = 0; steps < 2 * static_cast<int>(core::allTourSteps.size()); ++steps) {
+            const auto step = currentStep();
+            if (!step) break;
+            const std::string name(core::caseName(*step));
+            picture("tour-" + name);
+            const std::string surface = showingStep(*step);
+            // The usage-count question is answered; every other card goes on.
+            const std::string button = *step == core::TourStep::consent ? "consent-no" : "tour-next";
+            expect(app_.press(button, [&] { return showingStep(*step).empty(); }, 8, surface),
+                   "the tour moving on from " + name);
+            if (*step == core::TourStep::ready) break;
+        }
+        expect(app_.waitUntil([&] { return !currentStep(); }, 15), "the tour leaving the screen");
+        picture("after-the-tour");
+    }
+
+    void session() {
+        std::cout << "A one-minute session from the start sheet" << std::endl;
+        const std::string icon = "tarnhollow-status-item";
+        expect(app_.waitFor(icon), "the menu-bar item");
+        expect(app_.press(icon, [&] { return app_.shows("start-sheet"); }), "the start sheet opening from the item");
+        const std::string notes = "target-a:com.example.notes";
+        expect(app_.waitFor(notes, "Notes"), "Notes listed on the sheet");
+        picture("start-sheet");
+        expect(app_.press(notes, [&] { return app_.shows("pick-a:com.example.notes"); }), "Notes picked");
+        expect(app_.waitUntil([&] {
+            auto start = app_.element("start", "Start focus");
+            return start && start->enabled();
+        }),
+               "the start button enabled");
+        picture("notes-picked");
+        expect(app_.press("start", [&] { return app_.hidden("com.example.mail"); }, 30), "the session starting");
+        const int displays = static_cast<int>(app_.desktop().displays().size());
+        expect(app_.waitUntil([&] { return app_.displaysCovered() == displays && !app_.shows("start-sheet"); }, 20),
+               "backdrops over every display and the sheet gone");
+        picture("session");
+
+        expect(app_.press(icon, [&] { return app_.shows("menu-time-left", " left"); }), "the session menu opening");
+        app_.waitSteady("menu-time-left");
+        picture("session-menu");
+        // Escape closes the menu; the item closes it too.
+        app_.key(53);
+        if (!app_.waitUntil([&] { return !app_.shows("menu-time-left"); }, 5)) {
+            app_.press(icon, [&] { return !app_.shows("menu-time-left"); });
+        }
+        expect(!app_.shows("menu-time-left"), "the session menu closing");
+
+        std::cout << "The minute runs out" << std::endl;
+        expect(app_.waitFor("summary", {}, 150), "the summary when the session is over");
+        expect(app_.waitUntil([&] { return !app_.hidden("com.example.mail"); }, 20), "Mail given back");
+        app_.waitSteady("summary");
+        picture("summary");
+        expect(app_.press("summary-done", [&] { return !app_.shows("summary"); }), "the summary closing");
+        expect(app_.waitUntil([&] { return app_.displaysCovered() == 0; }, 20), "the backdrops gone");
+        picture("desktop-back");
+    }
+
+private:
+    LiveApp& app_;
+    fs::path out_;
+    int pictures_ = 0;
+};
+
+// A newcomer's preferences: the tour not yet seen, and a one-minute custom
+// length chosen for the session.
+bool writeNewcomerPreferences(const fs::path& home) {
+    core::Preferences preferences;
+    preferences.tourSeen = false;
+    preferences.hasFinishedASession = false;
+    preferences.durationIndex = 3;
+    preferences.customMinutes = "1";
+    auto encoded = preferences.encode();
+    if (!encoded) return false;
+    const fs::path folder = home / ".config" / "Tarnhollow";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    std::ofstream out(folder / "preferences.json");
+    out << encoded->dump(2) << '\n';
+    return bool(out);
+}
+
+int usage() {
+    std::cerr << "usage: tarnhollow-walk --out FOLDER [--app PATH] [--desktop-tool PATH] [APP-ARGUMENTS…]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path self = ownFolder();
+    tarnhollow::tools::LiveAppOptions options{
+        .app = self / ".." / ".." / "Sources" / "TarnhollowApp" / "tarnhollow",
+        .desktopTool = self / ".." / ".." / "Sources" / "DesktopSim" / "tarnhollow-desktop",
+    };
+    fs::path out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if ((word == "--out" || word == "--app" || word == "--desktop-tool") && i + 1 < argc) {
+            const fs::path value = fs::absolute(argv[++i]);
+            (word == "--out" ? out : word == "--app" ? options.app : options.desktopTool) = value;
+        } else {
+            options.arguments.push_back(word);
+        }
+    }
+    if (out.empty()) return usage();
+    std::error_code error;
+    fs::create_directories(out, error);
+    if (error) {
+        std::cerr << "tarnhollow-walk: can't make " << out << ": " << error.message() << '\n';
+        return 1;
+    }
+    options.home = out / "home";
+    options.log = out / "app.log";
+    fs::remove_all(options.home, error);
+    if (!writeNewcomerPreferences(options.home)) {
+        std::cerr << "tarnhollow-walk: can't write the preferences under " << options.home << '\n';
+        return 1;
+    }
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) ::signal(signo, stopWalk);
+
+    auto launched = LiveApp::launch(options);
+    if (!launched) {
+        std::cerr << "tarnhollow-walk: " << launched.error() << '\n';
+        return 1;
+    }
+    LiveApp& app = **launched;
+    appToStop = app.pid();
+    int status = 0;
+    try {
+        Walk walk(app, out);
+        walk.tour();
+        walk.session();
+    } catch (const WalkFailed& failed) {
+        std::cerr << "tarnhollow-walk: this step failed: " << failed.step << "\nThe end of the app's log:\n"
+                  << app.logTail() << std::flush;
+        status = 1;
+    }
+    appToStop = 0;
+    const int quit = app.quit();
+    if (status == 0 && quit != 0) {
+        std::cerr << "tarnhollow-walk: the app quit with status " << quit << '\n';
+        status = 1;
+    }
+    std::cout << (status == 0 ? "The walk passed; its pictures are in " : "The walk stopped; its pictures are in ")
+              << out.string() << std::endl;
+    return status;
+}
