@@ -471,7 +471,7 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
         type(search);
         openPanel("target-b:" + std::string(name == "Safari" ? "com.apple.Safari" : "org.mozilla.firefox") + "*", name);
         EXPECT_TRUE(shows(panel, "tab-panel", "Allow Tarnhollow to see " + name + "’s tabs"));
-        ASSERT_TRUE(pressUntil(panel, "allow-tabs", [&] { return shows(prompt, "permission"); }))
+        ASSERT_TRUE(pressUntil(panel, "allow-tabs", [&] { return shows(prompt, "permission"); }, 20))
             << "Set up… did not open the prompt for " << name;
         settle();
         EXPECT_TRUE(shows(prompt, "permission", "Let Tarnhollow use " + name));
