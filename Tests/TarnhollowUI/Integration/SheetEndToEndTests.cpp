@@ -470,7 +470,8 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
         click(sheetSurface, "app-search");
         type(search);
         openPanel("target-b:" + std::string(name == "Safari" ? "com.apple.Safari" : "org.mozilla.firefox") + "*", name);
-        EXPECT_TRUE(shows(panel, "tab-panel", "Allow Tarnhollow to see " + name + "’s tabs"));
+        EXPECT_TRUE(waitFor(panel, "tab-panel", "Allow Tarnhollow to see " + name + "’s tabs", 10))
+            << (node(panel, "tab-panel") ? texts(*node(panel, "tab-panel")) : "no panel");
         ASSERT_TRUE(pressUntil(panel, "allow-tabs", [&] { return shows(prompt, "permission"); }, 20))
             << "Set up… did not open the prompt for " << name;
         settle();
