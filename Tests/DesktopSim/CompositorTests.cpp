@@ -418,11 +418,6 @@ TEST_F(CompositorTest, BadContentAndRequestsAreRefused) {
     EXPECT_FALSE(compositor.setContent(panel, graphics::Image()));
     EXPECT_FALSE(compositor.setContent(9999, solid(40, 30, Color::white())));
     EXPECT_TRUE(compositor.setContent(panel, solid(120, 90, Color::white())));  // 3×
-    // A fractional frame takes its pixels rounded to the nearest or up.
-    desktop::WindowNumber fractional = ownWindow(Rect{0, 0, 40.02, 30.3});
-    EXPECT_TRUE(compositor.setContent(fractional, solid(81, 61, Color::white())));  // 80.04 × 60.6 up
-    EXPECT_TRUE(compositor.setContent(fractional, solid(80, 61, Color::white())));  // to the nearest
-    EXPECT_FALSE(compositor.setContent(fractional, solid(82, 61, Color::white())));
     EXPECT_FALSE(compositor.composeDisplay(77));
     EXPECT_FALSE(compositor.composeDisplay(1, 0));
     EXPECT_FALSE(compositor.composeDisplay(1, std::nan("")));

@@ -11,7 +11,6 @@
 // before a session that quits a browser's second copy.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "TarnhollowCore/Domain/Preferences.h"
@@ -89,8 +88,8 @@ const char* const sheetTwoCopiesScenario = R"({
 // Key codes of the desktop's keyboard.
 constexpr std::uint16_t sheetReturn = 36, sheetBackspace = 51, sheetEscape = 53, sheetDown = 125, sheetUp = 126;
 
-const std::string sheet = "surface-sheet";
-const std::string icon = "tarnhollow-status-item";
+const std::string sheetSurface = "surface-sheet";
+const std::string sheetIcon = "tarnhollow-status-item";
 
 // A person who has seen the tour and answered the usage-count question.
 std::string sheetReturningUser(bool realPreviews = false) {
@@ -113,12 +112,12 @@ protected:
     }
     // Clicks the menu-bar icon until the sheet shows.
     void openSheet() {
-        ASSERT_TRUE(waitUntil([&] { return window(icon).has_value(); })) << "no menu-bar icon";
-        for (int attempt = 0; attempt < 3 && !shows(sheet, "start-sheet"); ++attempt) {
-            clickAt(centreOf(frameOf(icon)));
-            waitFor(sheet, "start-sheet", "", 10);
+        ASSERT_TRUE(waitUntil([&] { return window(sheetIcon).has_value(); })) << "no menu-bar icon";
+        for (int attempt = 0; attempt < 3 && !shows(sheetSurface, "start-sheet"); ++attempt) {
+            clickAt(centreOf(frameOf(sheetIcon)));
+            waitFor(sheetSurface, "start-sheet", "", 10);
         }
-        ASSERT_TRUE(shows(sheet, "start-sheet")) << "the sheet did not open";
+        ASSERT_TRUE(shows(sheetSurface, "start-sheet")) << "the sheet did not open";
         // The sheet takes clicks once its entrance has settled.
         settle();
     }
@@ -130,7 +129,7 @@ protected:
     }
     // The minutes drum's value, or -1.
     int wheelValue(const std::string& drum) {
-        auto found = node(sheet, "wheel-" + drum);
+        auto found = node(sheetSurface, "wheel-" + drum);
         if (!found) return -1;
         const auto value = found->value("value", "");
         return value.empty() ? -1 : std::stoi(value);
@@ -143,15 +142,15 @@ protected:
     }
     // Opens the tab panel of the row `row` (clicked until the panel shows).
     void openPanel(const std::string& row, const std::string& title) {
-        ASSERT_TRUE(waitFor(sheet, row)) << "no row " << row;
-        ASSERT_TRUE(pressUntil(sheet, row, [&] { return shows("surface-tabs", "tab-panel", title); }))
+        ASSERT_TRUE(waitFor(sheetSurface, row)) << "no row " << row;
+        ASSERT_TRUE(pressUntil(sheetSurface, row, [&] { return shows("surface-tabs", "tab-panel", title); }))
             << "the tab panel of " << row << " did not open";
         settle();
     }
     void closePanel() {
         EXPECT_TRUE(pressUntil("surface-tabs", "tabs-done", [&] { return !shows("surface-tabs", "tab-panel"); }))
             << "Done left the tab panel up";
-        EXPECT_TRUE(shows(sheet, "start-sheet")) << "closing the panel closed the sheet";
+        EXPECT_TRUE(shows(sheetSurface, "start-sheet")) << "closing the panel closed the sheet";
     }
     // Rests the pointer on `id` until `done` holds: a pointer already over
     // a row that moved under it is taken off and brought back, as a person would.
@@ -165,6 +164,13 @@ protected:
         }
         return done();
     }
+    // A picture of the whole desktop for a person to look at, when asked for.
+    void picture(const std::string& name) {
+        if (const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR")) {
+            settle(1000);  // entrances faded in
+            screenshot(std::filesystem::path(folder) / (name + ".png"));
+        }
+    }
     void TearDown() override {
         if (HasFailure()) printLog();
         AppOnDesktop::TearDown();
@@ -175,22 +181,22 @@ TEST_F(SheetEndToEnd, TheIconOpensTheSheetAPickStartsASessionAndTheMenuEndsIt) {
     start(sheetScenario);
     openSheet();
     const std::string notesRow = "target-a:com.example.notes";
-    ASSERT_TRUE(waitFor(sheet, notesRow, "Notes")) << "no row for Notes";
-    EXPECT_TRUE(waitFor(sheet, "target-a:com.example.mail", "Mail"));
-    EXPECT_TRUE(waitFor(sheet, "staying-open", "Nothing yet"));
-    EXPECT_FALSE(enabled(sheet, "start")) << "start is enabled with nothing picked";
+    ASSERT_TRUE(waitFor(sheetSurface, notesRow, "Notes")) << "no row for Notes";
+    EXPECT_TRUE(waitFor(sheetSurface, "target-a:com.example.mail", "Mail"));
+    EXPECT_TRUE(waitFor(sheetSurface, "staying-open", "Nothing yet"));
+    EXPECT_FALSE(enabled(sheetSurface, "start")) << "start is enabled with nothing picked";
 
-    click(sheet, notesRow);
-    ASSERT_TRUE(waitFor(sheet, "pick-a:com.example.notes")) << "the pick did not join the tray";
-    ASSERT_TRUE(waitUntil([&] { return enabled(sheet, "start"); })) << "start did not become enabled";
+    click(sheetSurface, notesRow);
+    ASSERT_TRUE(waitFor(sheetSurface, "pick-a:com.example.notes")) << "the pick did not join the tray";
+    ASSERT_TRUE(waitUntil([&] { return enabled(sheetSurface, "start"); })) << "start did not become enabled";
     // The button takes its new look in a quarter of a second.
     settle();
-    ASSERT_TRUE(pressUntil(sheet, "start", [&] { return hidden("com.example.mail"); }, 30))
+    ASSERT_TRUE(pressUntil(sheetSurface, "start", [&] { return hidden("com.example.mail"); }, 30))
         << "Mail was not hidden: no session started";
     EXPECT_FALSE(hidden("com.example.notes"));
-    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "start-sheet"); })) << "the sheet stayed up over the session";
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheetSurface, "start-sheet"); })) << "the sheet stayed up over the session";
 
-    clickAt(centreOf(frameOf(icon)));
+    clickAt(centreOf(frameOf(sheetIcon)));
     ASSERT_TRUE(waitFor("surface-menu", "menu-end")) << "the session menu did not open";
     settle();
     ASSERT_TRUE(pressUntil("surface-menu", "menu-end", [&] { return shows("surface-confirm", "end-now"); }))
@@ -205,30 +211,30 @@ TEST_F(SheetEndToEnd, TheIconOpensTheSheetAPickStartsASessionAndTheMenuEndsIt) {
 TEST_F(SheetEndToEnd, TheLengthMenuAndItsDrumsAnswerKeysTrackpadWheelAndClicks) {
     start(sheetScenario);
     openSheet();
-    ASSERT_TRUE(pressUntil(sheet, "duration-menu", [&] { return shows(sheet, "duration-3"); }))
+    ASSERT_TRUE(pressUntil(sheetSurface, "duration-menu", [&] { return shows(sheetSurface, "duration-3"); }))
         << "the length menu did not open";
-    const auto pill = *frameOf(sheet, "duration-menu");
-    const auto last = *frameOf(sheet, "duration-3");
+    const auto pill = *frameOf(sheetSurface, "duration-menu");
+    const auto last = *frameOf(sheetSurface, "duration-3");
     EXPECT_NEAR(last.y + last.height, pill.y - 6 - 5, 1.0) << "the menu does not end 6 pt above its pill";
     EXPECT_NEAR(last.x, pill.x + 5, 1.0);
-    EXPECT_LT(frameOf(sheet, "duration-0")->y, last.y) << "the menu does not grow upward";
-    EXPECT_TRUE(node(sheet, "duration-1")->value("selected", false)) << "45 minutes is not marked chosen";
+    EXPECT_LT(frameOf(sheetSurface, "duration-0")->y, last.y) << "the menu does not grow upward";
+    EXPECT_TRUE(node(sheetSurface, "duration-1")->value("selected", false)) << "45 minutes is not marked chosen";
 
     // Down highlights the item after the chosen one; Return chooses it.
     key(sheetDown);
     key(sheetReturn);
-    EXPECT_TRUE(waitFor(sheet, "duration-menu", "90")) << "Down and Return did not choose 90 minutes";
-    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "duration-0"); })) << "choosing left the menu open";
+    EXPECT_TRUE(waitFor(sheetSurface, "duration-menu", "90")) << "Down and Return did not choose 90 minutes";
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheetSurface, "duration-0"); })) << "choosing left the menu open";
 
     // Up twice from 90 reaches 20, a third wraps to the custom entry, whose
     // Return opens the drums inside the menu.
-    ASSERT_TRUE(pressUntil(sheet, "duration-menu", [&] { return shows(sheet, "duration-3"); }));
+    ASSERT_TRUE(pressUntil(sheetSurface, "duration-menu", [&] { return shows(sheetSurface, "duration-3"); }));
     key(sheetUp);
     key(sheetUp);
     key(sheetUp);
     key(sheetReturn);
-    ASSERT_TRUE(waitFor(sheet, "custom-wheels")) << "Return on Custom… did not open the drums";
-    EXPECT_TRUE(shows(sheet, "duration-0")) << "the drums closed the menu";
+    ASSERT_TRUE(waitFor(sheetSurface, "custom-wheels")) << "Return on Custom… did not open the drums";
+    EXPECT_TRUE(shows(sheetSurface, "duration-0")) << "the drums closed the menu";
     EXPECT_TRUE(waitWheel("Minutes", 25)) << "the drums do not open at 25 minutes";
     key(sheetUp);
     EXPECT_TRUE(waitWheel("Minutes", 30)) << "Up did not add 5 minutes";
@@ -236,19 +242,19 @@ TEST_F(SheetEndToEnd, TheLengthMenuAndItsDrumsAnswerKeysTrackpadWheelAndClicks) 
     EXPECT_TRUE(waitWheel("Minutes", 25)) << "Down did not take 5 minutes";
     // Escape folds the drums only; a second Escape closes the menu.
     key(sheetEscape);
-    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "custom-wheels"); })) << "Escape left the drums open";
-    EXPECT_TRUE(shows(sheet, "duration-0")) << "the first Escape closed the menu";
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheetSurface, "custom-wheels"); })) << "Escape left the drums open";
+    EXPECT_TRUE(shows(sheetSurface, "duration-0")) << "the first Escape closed the menu";
     key(sheetEscape);
-    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "duration-0"); })) << "the second Escape left the menu open";
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheetSurface, "duration-0"); })) << "the second Escape left the menu open";
 
     // A click on Custom… opens the drums.
-    ASSERT_TRUE(pressUntil(sheet, "duration-menu", [&] { return shows(sheet, "duration-3"); }));
+    ASSERT_TRUE(pressUntil(sheetSurface, "duration-menu", [&] { return shows(sheetSurface, "duration-3"); }));
     settle();
-    ASSERT_TRUE(pressUntil(sheet, "duration-3", [&] { return shows(sheet, "custom-wheels"); }))
+    ASSERT_TRUE(pressUntil(sheetSurface, "duration-3", [&] { return shows(sheetSurface, "custom-wheels"); }))
         << "Custom… did not open the drums";
     settle();
     ASSERT_TRUE(waitWheel("Minutes", 25));
-    const auto drum = *frameOf(sheet, "wheel-Minutes");
+    const auto drum = *frameOf(sheetSurface, "wheel-Minutes");
     const desktop::Point middle = centreOf(drum);
     using Phase = desktop::ScrollPhase;
 
@@ -286,15 +292,15 @@ TEST_F(SheetEndToEnd, TheLengthMenuAndItsDrumsAnswerKeysTrackpadWheelAndClicks) 
     clickAt({middle.x, drum.y + drum.height - 15});
     clickAt({middle.x, drum.y + drum.height - 15});
     EXPECT_TRUE(waitWheel("Minutes", 55)) << "clicks on the lower row did not step on";
-    const auto hours = *frameOf(sheet, "wheel-Hours");
+    const auto hours = *frameOf(sheetSurface, "wheel-Hours");
     clickAt({hours.x + hours.width / 2, hours.y + hours.height - 15});
     EXPECT_TRUE(waitWheel("Hours", 1));
-    EXPECT_TRUE(waitFor(sheet, "custom-set", "Set 115 min"));
+    EXPECT_TRUE(waitFor(sheetSurface, "custom-set", "Set 115 min"));
 
-    click(sheet, "custom-set");
-    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "duration-0"); })) << "the button left the menu open";
-    EXPECT_TRUE(waitFor(sheet, "duration-menu", "115")) << "the pill does not show the dialled length";
-    EXPECT_TRUE(waitFor(sheet, "start", "115 min"));
+    click(sheetSurface, "custom-set");
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheetSurface, "duration-0"); })) << "the button left the menu open";
+    EXPECT_TRUE(waitFor(sheetSurface, "duration-menu", "115")) << "the pill does not show the dialled length";
+    EXPECT_TRUE(waitFor(sheetSurface, "start", "115 min"));
 }
 
 // The difficulty menu: the card beside the highlighted row, following it at
@@ -302,46 +308,46 @@ TEST_F(SheetEndToEnd, TheLengthMenuAndItsDrumsAnswerKeysTrackpadWheelAndClicks) 
 TEST_F(SheetEndToEnd, TheExplanationCardFollowsTheHighlightedDifficulty) {
     start(sheetScenario);
     openSheet();
-    ASSERT_TRUE(pressUntil(sheet, "difficulty-menu", [&] { return shows(sheet, "exit-impossible"); }))
+    ASSERT_TRUE(pressUntil(sheetSurface, "difficulty-menu", [&] { return shows(sheetSurface, "exit-impossible"); }))
         << "the difficulty menu did not open";
     settle();
-    EXPECT_FALSE(shows(sheet, "difficulty-explanation")) << "the card shows with nothing highlighted";
-    const auto pill = *frameOf(sheet, "difficulty-menu");
-    EXPECT_LT(frameOf(sheet, "exit-impossible")->y, pill.y) << "the menu is not above its pill";
+    EXPECT_FALSE(shows(sheetSurface, "difficulty-explanation")) << "the card shows with nothing highlighted";
+    const auto pill = *frameOf(sheetSurface, "difficulty-menu");
+    EXPECT_LT(frameOf(sheetSurface, "exit-impossible")->y, pill.y) << "the menu is not above its pill";
 
-    moveTo(centreOf(*frameOf(sheet, "exit-breaks")));
-    ASSERT_TRUE(waitFor(sheet, "difficulty-explanation", "Up to two 5-minute breaks", 10)) << "no card for Breaks";
+    moveTo(centreOf(*frameOf(sheetSurface, "exit-breaks")));
+    ASSERT_TRUE(waitFor(sheetSurface, "difficulty-explanation", "Up to two 5-minute breaks", 10)) << "no card for Breaks";
     settle();
-    const auto menuLeft = frameOf(sheet, "exit-breaks")->x - 5;
-    auto card = *frameOf(sheet, "difficulty-explanation");
+    const auto menuLeft = frameOf(sheetSurface, "exit-breaks")->x - 5;
+    auto card = *frameOf(sheetSurface, "difficulty-explanation");
     const double height = card.height;
-    EXPECT_NEAR(card.y + card.height / 2, centreOf(*frameOf(sheet, "exit-breaks")).y, 1.0) << "not beside Breaks";
+    EXPECT_NEAR(card.y + card.height / 2, centreOf(*frameOf(sheetSurface, "exit-breaks")).y, 1.0) << "not beside Breaks";
     EXPECT_NEAR(card.x + card.width, menuLeft - 10, 1.0) << "not 10 pt left of the menu";
     EXPECT_GE(card.width, 150.0);
     EXPECT_LE(card.width, 212.0);
 
-    moveTo(centreOf(*frameOf(sheet, "exit-impossible")));
-    ASSERT_TRUE(waitFor(sheet, "difficulty-explanation", "No way out until the timer ends", 10));
+    moveTo(centreOf(*frameOf(sheetSurface, "exit-impossible")));
+    ASSERT_TRUE(waitFor(sheetSurface, "difficulty-explanation", "No way out until the timer ends", 10));
     settle();
-    card = *frameOf(sheet, "difficulty-explanation");
-    EXPECT_NEAR(card.y + card.height / 2, centreOf(*frameOf(sheet, "exit-impossible")).y, 1.0)
+    card = *frameOf(sheetSurface, "difficulty-explanation");
+    EXPECT_NEAR(card.y + card.height / 2, centreOf(*frameOf(sheetSurface, "exit-impossible")).y, 1.0)
         << "the card did not follow the highlight";
     EXPECT_DOUBLE_EQ(card.height, height) << "the card changed its height with the mode";
 
     // Return chooses the highlighted difficulty and closes the menu.
     key(sheetReturn);
-    EXPECT_TRUE(waitFor(sheet, "difficulty-menu", "Impossible")) << "Return did not choose Impossible";
-    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "exit-easy"); }));
+    EXPECT_TRUE(waitFor(sheetSurface, "difficulty-menu", "Impossible")) << "Return did not choose Impossible";
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheetSurface, "exit-easy"); }));
 
     // The pointer leaving the menu takes the card away.
-    ASSERT_TRUE(pressUntil(sheet, "difficulty-menu", [&] { return shows(sheet, "exit-impossible"); }));
+    ASSERT_TRUE(pressUntil(sheetSurface, "difficulty-menu", [&] { return shows(sheetSurface, "exit-impossible"); }));
     settle();
-    moveTo(centreOf(*frameOf(sheet, "exit-typing")));
-    ASSERT_TRUE(waitFor(sheet, "difficulty-explanation", "Type a passage", 10));
+    moveTo(centreOf(*frameOf(sheetSurface, "exit-typing")));
+    ASSERT_TRUE(waitFor(sheetSurface, "difficulty-explanation", "Type a passage", 10));
     moveTo({pill.x + 20, pill.y + pill.height + 60});
-    EXPECT_TRUE(waitUntil([&] { return !shows(sheet, "difficulty-explanation"); }, 10))
+    EXPECT_TRUE(waitUntil([&] { return !shows(sheetSurface, "difficulty-explanation"); }, 10))
         << "the card stayed after the pointer left the menu";
-    EXPECT_TRUE(shows(sheet, "exit-typing")) << "leaving the menu closed it";
+    EXPECT_TRUE(shows(sheetSurface, "exit-typing")) << "leaving the menu closed it";
 }
 
 // A browser window's tab panel: its tabs, a tab kept, the whole window,
@@ -351,10 +357,10 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
     start(sheetSafariScenario);
     openSheet();
     const std::string windowRow = "target-w:com.apple.Safari*";
-    ASSERT_TRUE(waitFor(sheet, windowRow, "Safari")) << "no row for Safari's window";
+    ASSERT_TRUE(waitFor(sheetSurface, windowRow, "Safari")) << "no row for Safari's window";
 
     // The row's hover preview: a sketch of the window, its strip and caption.
-    ASSERT_TRUE(hoverUntil(sheet, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
+    ASSERT_TRUE(hoverUntil(sheetSurface, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
         << "no preview of Safari's window";
     const auto preview = texts(*node("surface-hover", "hover-card"));
     for (const auto* part : {"Inbox", "News", "Docs", "mail.example.net", "Safari"}) {
@@ -387,20 +393,21 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
 
     click(panel, news);
     EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping 1 tab")) << "a click did not keep the tab";
+    picture("sheet-tab-panel-desktop");
     EXPECT_TRUE(node(panel, news) && node(panel, news)->value("selected", false));
     click(panel, "whole-app");
     EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping the whole window"));
     EXPECT_TRUE(waitFor(panel, "tab-panel", "All included"));
     closePanel();
-    EXPECT_TRUE(waitFor(sheet, "pick-w:com.apple.Safari*")) << "the whole window did not join the tray";
+    EXPECT_TRUE(waitFor(sheetSurface, "pick-w:com.apple.Safari*")) << "the whole window did not join the tray";
 
     // The whole browser's row: its panel offers to see the tabs.
-    click(sheet, "app-search");
+    click(sheetSurface, "app-search");
     type("safari");
     const std::string browserRow = "target-b:com.apple.Safari*";
-    ASSERT_TRUE(waitFor(sheet, browserRow)) << "no row for the whole of Safari";
+    ASSERT_TRUE(waitFor(sheetSurface, browserRow)) << "no row for the whole of Safari";
     settle();
-    EXPECT_TRUE(hoverUntil(sheet, browserRow, [&] { return shows("surface-hover", "hover-card", "1 window"); }))
+    EXPECT_TRUE(hoverUntil(sheetSurface, browserRow, [&] { return shows("surface-hover", "hover-card", "1 window"); }))
         << "no preview of the whole browser";
     openPanel(browserRow, "Safari");
     EXPECT_TRUE(shows(panel, "whole-app", "Whole app"));
@@ -425,20 +432,23 @@ TEST_F(SheetEndToEnd, TheTabPanelNotesOfOtherBrowsers) {
 // desktop allows Screen Recording: no sketch and no hint.
 TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
     start(sheetSafariScenario, true);
-    ASSERT_TRUE(waitUntil([&] { return window(icon).has_value(); })) << "no menu-bar icon";
+    ASSERT_TRUE(waitUntil([&] { return window(sheetIcon).has_value(); })) << "no menu-bar icon";
     ASSERT_TRUE(desk->setPermission(pid, desktop::Permission::screenRecording, desktop::PermissionState::granted));
     openSheet();
     const std::string windowRow = "target-w:com.apple.Safari*";
-    ASSERT_TRUE(waitFor(sheet, windowRow));
-    ASSERT_TRUE(hoverUntil(sheet, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
+    ASSERT_TRUE(waitFor(sheetSurface, windowRow));
+    ASSERT_TRUE(hoverUntil(sheetSurface, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
         << "no preview of Safari's window";
     // The capture comes in its own time.
-    EXPECT_TRUE(waitUntil([&] { return !shows("surface-hover", "hover-card", "News"); }, 10))
-        << "the preview kept its sketch";
+    const bool live = waitUntil(
+        [&] {
+            return shows("surface-hover", "hover-card", "4 tabs") && !shows("surface-hover", "hover-card", "News");
+        },
+        10);
+    EXPECT_TRUE(live) << "the preview did not turn to the live window: "
+                      << (node("surface-hover", "hover-card") ? texts(*node("surface-hover", "hover-card")) : "none");
     EXPECT_FALSE(shows("surface-hover", "hover-hint")) << "a hint with a live picture";
-    if (const char* pictures = std::getenv("TARNHOLLOW_PICTURES_DIR")) {
-        screenshot(std::filesystem::path(pictures) / "sheet-hover-live-desktop.png");
-    }
+    picture("sheet-hover-live-desktop");
 
     // A tab behind the front one cannot show live: its sketch, and a hint.
     openPanel(windowRow, "Safari");
@@ -457,11 +467,12 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
     openSheet();
     const std::string panel = "surface-tabs", prompt = "surface-permission";
     const auto openPrompt = [&](const std::string& search, const std::string& name) {
-        click(sheet, "app-search");
+        click(sheetSurface, "app-search");
         type(search);
         openPanel("target-b:" + std::string(name == "Safari" ? "com.apple.Safari" : "org.mozilla.firefox") + "*", name);
-        EXPECT_TRUE(shows(panel, "tab-panel", "Allow Tarnhollow to see " + name + "’s tabs"));
-        ASSERT_TRUE(pressUntil(panel, "allow-tabs", [&] { return shows(prompt, "permission"); }))
+        EXPECT_TRUE(waitFor(panel, "tab-panel", "Allow Tarnhollow to see " + name + "’s tabs", 10))
+            << (node(panel, "tab-panel") ? texts(*node(panel, "tab-panel")) : "no panel");
+        ASSERT_TRUE(pressUntil(panel, "allow-tabs", [&] { return shows(prompt, "permission"); }, 20))
             << "Set up… did not open the prompt for " << name;
         settle();
         EXPECT_TRUE(shows(prompt, "permission", "Let Tarnhollow use " + name));
@@ -506,18 +517,19 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
         << "Check again did not find the grant";
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
     EXPECT_FALSE(shows(prompt, "open-settings"));
+    picture("sheet-permission-allowed-desktop");
     const auto primary = *frameOf(prompt, "permission-primary");
     const auto card = frameOf(prompt);
     EXPECT_LE(primary.x + primary.width, card.x + card.width) << "the primary button lies outside the card";
     settle();
     ASSERT_TRUE(pressUntil(prompt, "permission-primary", [&] { return !shows(prompt, "permission"); }))
         << "Choose a tab left the prompt up";
-    EXPECT_TRUE(waitFor(sheet, "target-w:com.apple.Safari*", "Safari", 30)) << "Safari's window did not show";
+    EXPECT_TRUE(waitFor(sheetSurface, "target-w:com.apple.Safari*", "Safari", 30)) << "Safari's window did not show";
     settle();
 
     // Firefox: read through Accessibility, which the person grants in the
     // desktop's settings while the prompt waits.
-    click(sheet, "app-search");
+    click(sheetSurface, "app-search");
     for (int letter = 0; letter < 6; ++letter) key(sheetBackspace);
     openPrompt("firefox", "Firefox");
     if (HasFatalFailure()) return;
@@ -539,15 +551,15 @@ TEST_F(SheetEndToEnd, ThePreflightQuitsTheSecondCopyThenStarts) {
     start(sheetTwoCopiesScenario);
     openSheet();
     const std::string row = "target-w:com.apple.Safari*";
-    ASSERT_TRUE(waitFor(sheet, row)) << "no row for Safari's window";
+    ASSERT_TRUE(waitFor(sheetSurface, row)) << "no row for Safari's window";
     openPanel(row, "Safari");
     click("surface-tabs", "whole-app");
     ASSERT_TRUE(waitFor("surface-tabs", "tab-panel", "Keeping the whole window"));
     closePanel();
-    ASSERT_TRUE(waitUntil([&] { return enabled(sheet, "start"); })) << "start did not become enabled";
+    ASSERT_TRUE(waitUntil([&] { return enabled(sheetSurface, "start"); })) << "start did not become enabled";
     settle();
     const std::string check = "surface-preflight";
-    ASSERT_TRUE(pressUntil(sheet, "start", [&] { return shows(check, "preflight"); }, 30)) << "no check before the session";
+    ASSERT_TRUE(pressUntil(sheetSurface, "start", [&] { return shows(check, "preflight"); }, 30)) << "no check before the session";
     EXPECT_TRUE(shows(check, "preflight", "One thing to fix first"));
     EXPECT_TRUE(shows(check, "preflight", "Safari is running twice"));
     EXPECT_TRUE(enabled(check, "quit-second"));
