@@ -145,6 +145,42 @@ protected:
         }
         return condition();
     }
+    // Waits until `holds` is true of element `id` of `window` (nullptr while it is not shown).
+    bool waitOn(const std::string& name, const std::string& id, const std::function<bool(const json*)>& holds,
+                int seconds = 30) {
+        return waitUntil(
+            [&] {
+                auto entry = window(name);
+                return entry && holds(find((*entry)["tree"], id));
+            },
+            seconds);
+    }
+    // The centre of element `id` of `window` once it lies inside the window,
+    // turning the wheel over the window's right part until it does.
+    std::optional<platform::desktop::Point> reveal(const std::string& name, const std::string& id,
+                                                   int seconds = 30) {
+        for (int tries = 0; tries < seconds * 10; ++tries) {
+            auto entry = window(name);
+            const json* node = entry ? find((*entry)["tree"], id) : nullptr;
+            if (!node) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            const auto frame = (*entry)["frame"].get<platform::desktop::Rect>();
+            const auto& f = (*node)["frame"];
+            const double y = f[1].get<double>(), h = f[3].get<double>(), middle = y + h / 2;
+            if (middle > 20 && middle < frame.height - 20) {
+                return platform::desktop::Point{frame.x + f[0].get<double>() + f[2].get<double>() / 2,
+                                                frame.y + middle};
+            }
+            desk->input({.kind = Input::Kind::scroll,
+                         .at = {frame.x + frame.width * 0.6, frame.y + frame.height / 2},
+                         .deltaY = middle >= frame.height - 20 ? -120.0 : 120.0,
+                         .precise = true});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return std::nullopt;
+    }
     platform::desktop::Rect frameOf(const std::string& name) {
         auto entry = window(name);
         if (!entry) return {};
