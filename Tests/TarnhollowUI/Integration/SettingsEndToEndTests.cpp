@@ -67,6 +67,25 @@ protected:
         ASSERT_TRUE(at.has_value()) << id;
         clickAt(*at);
     }
+    // Clicks the last element `id` of `window`: of pages laid over each
+    // other, the one on top.
+    void clickTopmost(const std::string& name, const std::string& id) {
+        auto entry = window(name);
+        ASSERT_TRUE(entry.has_value()) << name;
+        std::vector<const json*> all;
+        std::function<void(const json&)> collect = [&](const json& node) {
+            if (node.value("identifier", "") == id) all.push_back(&node);
+            if (auto children = node.find("children"); children != node.end() && children->is_array()) {
+                for (const auto& child : *children) collect(child);
+            }
+        };
+        collect((*entry)["tree"]);
+        ASSERT_FALSE(all.empty()) << name << " has no " << id;
+        const auto frame = (*entry)["frame"].get<desktop::Rect>();
+        const auto& f = (*all.back())["frame"];
+        clickAt({frame.x + f[0].get<double>() + f[2].get<double>() / 2,
+                 frame.y + f[1].get<double>() + f[3].get<double>() / 2});
+    }
     void key(std::uint16_t code) {
         AppOnDesktop::key(code);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -178,12 +197,13 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     AppOnDesktop::click("surface-fullScreen", "close-preview");
     EXPECT_TRUE(waitUntil([&] { return !window("surface-fullScreen"); })) << "the preview stayed";
 
-    // Back to the sheet's first page: pick Notes and start.
-    for (int page = 0; page < 2; ++page) {
+    // Back to the sheet's first page (each page leaves the tree once it has
+    // slid away): pick Notes and start.
+    for (const std::string page : {"backdrop-chrono", "settings-backdrop"}) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        AppOnDesktop::click(sheet, "back");
+        clickTopmost(sheet, "back");
+        ASSERT_TRUE(waitUntil([&] { return !shows(sheet, page); })) << "back did not leave the page of " << page;
     }
-    ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "target-a:com.example.notes"));
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     AppOnDesktop::click(sheet, "target-a:com.example.notes");
     ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "pick-a:com.example.notes"));
