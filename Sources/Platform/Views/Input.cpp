@@ -42,7 +42,7 @@ std::vector<Element*> drawingOrder(Element& e) {
     return out;
 }
 
-bool hit(Element& e, Point p, std::vector<Element*>& path) {
+bool hit(Element& e, Point p, std::vector<Element*>& path, HitKind kind) {
     if (e.isRemoving() || e.inactive) return false;
     const auto* h = handlersOf(e);
     if (h && h->hitTesting && !*h->hitTesting) return false;
@@ -53,13 +53,15 @@ bool hit(Element& e, Point p, std::vector<Element*>& path) {
         // The shape takes the hit; a child under the point still gets it first.
         auto kids = drawingOrder(e);
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            if (hit(**it, p, path)) return true;
+            if (hit(**it, p, path, kind)) return true;
         return true;
     }
     auto kids = drawingOrder(e);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-        if (hit(**it, p, path)) return true;
+        if (hit(**it, p, path, kind)) return true;
     if (e.presentedFrame.contains(p) && e.node->hitsOwnContent(e, p)) return true;
+    // Containment in its frame was checked above.
+    if (kind == HitKind::wheel && e.node->isScrollContainer()) return true;
     path.pop_back();
     return false;
 }
@@ -75,7 +77,7 @@ Point local(const Element& e, Point p) { return {p.x - e.presentedFrame.x, p.y -
 
 }  // namespace
 
-std::vector<Element*> hitPath(Element& root, Point point) {
+std::vector<Element*> hitPath(Element& root, Point point, HitKind kind) {
     std::vector<Element*> path;
     // What is presented lies above everything else and takes every point it
     // covers, even where nothing of it is hit-testable.
@@ -86,10 +88,10 @@ std::vector<Element*> hitPath(Element& root, Point point) {
         Element* content = presenter->children[1].get();
         if (!content->presentedFrame.contains(point)) continue;
         for (Element* up = presenter; up; up = up->parent) path.insert(path.begin(), up);
-        if (!hit(*content, point, path)) path.push_back(content);
+        if (!hit(*content, point, path, kind)) path.push_back(content);
         return path;
     }
-    hit(root, point, path);
+    hit(root, point, path, kind);
     return path;
 }
 
@@ -281,7 +283,7 @@ void EventRouter::scroll(Point p, const ScrollEvent& event) {
                   (event.phase == ScrollPhase::none && event.momentumPhase == ScrollPhase::none);
     Element* target = starts ? nullptr : scrollTarget_;
     if (!target) {
-        auto path = hitPath(graph_.root(), p);
+        auto path = hitPath(graph_.root(), p, HitKind::wheel);
         for (auto it = path.rbegin(); it != path.rend() && !target; ++it)
             if (takesScroll(**it)) target = *it;
     }

@@ -49,8 +49,10 @@ struct InputNode final : PassThroughNode {
 };
 
 // Where the pointer is over the tree: the chain of elements from the root to
-// the deepest one hit.
-std::vector<Element*> hitPath(Element& root, Point point);
+// the deepest one hit. For the wheel, a scroll view is hit anywhere inside
+// its frame, so the gaps between its rows scroll it too.
+enum class HitKind { pointer, wheel };
+std::vector<Element*> hitPath(Element& root, Point point, HitKind kind = HitKind::pointer);
 
 // Delivers one window's events to its views.
 class EventRouter {

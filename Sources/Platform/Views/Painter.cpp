@@ -279,14 +279,33 @@ Transform rotateAbout(double radians, Point anchor) {
 
 }  // namespace
 
-void paintElement(Element& e, Painter& painter) {
-    if (e.inactive) return;
+namespace {
+
+// Where the element is drawn: its own (possibly animating) frame from its
+// parent's presented origin.
+void presentFrame(Element& e) {
     Point origin = e.parent ? e.parent->presentedFrame.origin() : Point{};
     auto rel = e.current(channelFrame);
     if (rel.size() == 4)
         e.presentedFrame = {origin.x + rel[0], origin.y + rel[1], rel[2], rel[3]};
     else
         e.presentedFrame = e.frame;
+}
+
+// A subtree faded out completely draws nothing, but where it lies is still
+// read (accessibility, the pointer): a view arriving with a fade has its
+// frames from its first frame, not from its first visible one.
+void presentFramesOnly(Element& e) {
+    if (e.inactive) return;
+    presentFrame(e);
+    for (auto& c : e.children) presentFramesOnly(*c);
+}
+
+}  // namespace
+
+void paintElement(Element& e, Painter& painter) {
+    if (e.inactive) return;
+    presentFrame(e);
 
     bool layered = false;
     if (e.activeTransition) {
@@ -298,7 +317,10 @@ void paintElement(Element& e, Painter& painter) {
             l.blur = fx.blur;
             Point anchor = fx.scaleAnchor.in(e.presentedFrame);
             l.transform = Transform::translate(fx.offset.x, fx.offset.y).after(scaleAbout(fx.scale, fx.scale, anchor));
-            if (l.opacity <= 0) return;
+            if (l.opacity <= 0) {
+                for (auto& c : e.children) presentFramesOnly(*c);
+                return;
+            }
             painter.pushLayer(l, e.presentedFrame);
             layered = true;
         } else if (!e.isRemoving() && !e.animating()) {
@@ -414,7 +436,10 @@ void EffectNode::paint(Element& e, Painter& painter) const {
         case Kind::foreground: break;
         case Kind::opacity:
             l.opacity = std::clamp(v[0], 0.0, 1.0);
-            if (l.opacity <= 0) return;  // nothing to see
+            if (l.opacity <= 0) {
+                for (auto& c : e.children) presentFramesOnly(*c);
+                return;
+            }  // nothing to see
             break;
         case Kind::brightness: l.brightness = v[0]; break;
         case Kind::saturation: l.saturation = v[0]; break;

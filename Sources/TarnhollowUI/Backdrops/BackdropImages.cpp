@@ -1,11 +1,11 @@
 #include "TarnhollowUI/Backdrops/BackdropImages.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "Platform/Foundation/Text.h"
@@ -21,19 +21,45 @@ namespace {
 
 constexpr std::string_view prefix = "backdrop-";
 
+// The largest file taken as a picture; the decoder's pixel limits refuse
+// far smaller ones, so this only stops a huge file being copied first.
+constexpr off_t largestPicture = off_t(256) << 20;
+
 // Copies the file into a new file only this user can read (never over an
-// existing one); the reason when it cannot.
+// existing one); the reason when it cannot. Only a regular file is read: a
+// pipe, a device or a folder chosen by mistake is refused before any read
+// (a pipe would block, a device might never end).
 std::optional<std::string> copyPrivately(const fs::path& source, const fs::path& destination) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return "cannot read " + source.filename().string();
+    const std::string name = source.filename().string();
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) return "cannot read " + name;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return name + " isn't a file";
+    }
+    if (info.st_size > largestPicture) {
+        ::close(in);
+        return name + " is too large";
+    }
     const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) {
+        const int saved = errno;
+        ::close(in);
+        return std::strerror(saved);
+    }
     char buffer[65536];
     std::optional<std::string> failure;
-    while (!failure && in) {
-        in.read(buffer, sizeof buffer);
-        for (std::streamsize done = 0; done < in.gcount();) {
-            const ssize_t wrote = ::write(fd, buffer + done, std::size_t(in.gcount() - done));
+    for (off_t total = 0; !failure;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failure = "cannot read " + name;
+        if (got <= 0) break;
+        // A file that grows while it is read stops at the limit too.
+        total += got;
+        if (total > largestPicture) failure = name + " is too large";
+        for (ssize_t done = 0; !failure && done < got;) {
+            const ssize_t wrote = ::write(fd, buffer + done, std::size_t(got - done));
             if (wrote < 0 && errno == EINTR) continue;
             if (wrote <= 0) {
                 failure = std::strerror(errno);
@@ -42,7 +68,7 @@ std::optional<std::string> copyPrivately(const fs::path& source, const fs::path&
             done += wrote;
         }
     }
-    if (!failure && in.bad()) failure = "cannot read " + source.filename().string();
+    ::close(in);
     if (::close(fd) != 0 && !failure) failure = std::strerror(errno);
     if (failure) {
         std::error_code ignored;

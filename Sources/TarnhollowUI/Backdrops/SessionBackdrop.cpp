@@ -67,6 +67,8 @@ View SessionBackdropView::body() const {
                    StatusLine({.text = messageHere(screen->message(), screen->targetHidden(), context),
                                .frames = context.targetFrames,
                                .size = context.size})})
+        .accessibilityElement(ChildrenMode::contain)
+        .accessibilityIdentifier("backdrop")
         .opacity(*shown ? 1 : 0)
         .onAppear([shown] { withAnimation(Animation::easeInOut(0.8), [&] { shown.set(true); }); });
 }
@@ -87,7 +89,10 @@ SessionBackdropHost::SessionBackdropHost(std::shared_ptr<core::SessionScreen> sc
     host_->onDamage = [this](const std::vector<Rect>& damage) { present(damage); };
 }
 
-SessionBackdropHost::~SessionBackdropHost() { host_->onDamage = nullptr; }
+SessionBackdropHost::~SessionBackdropHost() {
+    publication_.cancel();
+    host_->onDamage = nullptr;
+}
 
 void SessionBackdropHost::attach(desktop::WindowNumber window) {
     window_ = window;
@@ -147,6 +152,12 @@ void SessionBackdropHost::present(const std::vector<Rect>& damage) {
     rects.reserve(damage.size());
     for (const auto& r : damage) rects.push_back({r.x, r.y, r.width, r.height});
     desktop_->damage(window_, rects);
+    if (!publication_.active()) {
+        publication_ = platform::dispatch::RunLoop::main().after(0.25, [this] {
+            if (window_ == 0 || !desktop_) return;
+            published_.publish(*desktop_, window_, accessibilityTree(host_->graph().root()), "session-backdrop", "");
+        });
+    }
 }
 
 }  // namespace tarnhollow::ui

@@ -18,9 +18,11 @@
 
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Desktop/PixelBuffer.h"
+#include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Views/ViewHost.h"
 #include "TarnhollowCore/Flow/SessionScreen.h"
+#include "TarnhollowUI/Panels/PublishedAccessibility.h"
 
 namespace tarnhollow::ui {
 
@@ -103,6 +105,11 @@ private:
     std::unique_ptr<platform::views::ViewHost> host_;
     platform::desktop::WindowNumber window_ = 0;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
+    // What the backdrop shows assistive tools ("session-backdrop": the
+    // backdrop's name, the status line), sent at most every quarter second
+    // while it animates.
+    PublishedAccessibility published_;
+    platform::dispatch::SourceHandle publication_;
 };
 
 }  // namespace tarnhollow::ui

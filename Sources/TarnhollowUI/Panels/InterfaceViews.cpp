@@ -2,6 +2,10 @@
 
 #include "TarnhollowUI/Backdrops/BackdropView.h"
 #include "TarnhollowUI/Settings/FullScreenPreview.h"
+#include "TarnhollowUI/Settings/GalleryPage.h"
+#include "TarnhollowUI/Settings/PictureChooser.h"
+#include "TarnhollowUI/Settings/SettingsPage.h"
+#include "TarnhollowUI/Guide/PreviewsGuideView.h"
 #include "TarnhollowUI/Settings/PrivacyViews.h"
 #include "TarnhollowUI/Tour/TourCallout.h"
 #include "TarnhollowUI/Tour/TourDemo.h"
@@ -51,7 +55,15 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow,
     views[SurfaceID::update] = [flow] { return views::View(UpdateWindowView(flow)); };
     views[SurfaceID::feedback] = [flow] { return views::View(FeedbackView(flow)); };
     views[SurfaceID::account] = [flow, account] { return views::View(AccountView(flow, account)); };
-    views[SurfaceID::sheet] = [flow] { return views::View(StartSheetView(flow, nullptr)); };
+    views[SurfaceID::sheet] = [flow, account] {
+        StartSheetPages pages{
+            .settings = [flow, account] { return views::View(SettingsPage(flow, account)); },
+            .gallery =
+                [flow] { return views::View(GalleryPage(flow, [] { return pictureFilesIn(userPictureFolders()); })); },
+            .previews = [flow] { return views::View(PreviewsSetupPage(flow)); },
+        };
+        return views::View(StartSheetView(flow, nullptr, std::move(pages)));
+    };
     views[SurfaceID::tabs] = [flow] { return views::View(TabPanelView(flow, nullptr)); };
     views[SurfaceID::permission] = [flow] { return views::View(PermissionView(flow)); };
     views[SurfaceID::preflight] = [flow] { return views::View(PreflightView(flow)); };

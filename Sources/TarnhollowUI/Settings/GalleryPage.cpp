@@ -8,6 +8,7 @@
 #include "TarnhollowUI/Backdrops/BackdropView.h"
 #include "TarnhollowUI/Components/Buttons.h"
 #include "TarnhollowUI/Components/PillSegmented.h"
+#include "TarnhollowUI/Settings/PictureChooser.h"
 #include "TarnhollowUI/Settings/SessionTasksView.h"
 #include "TarnhollowUI/Settings/SettingsControls.h"
 #include "TarnhollowUI/Theme/Motion.h"
@@ -63,6 +64,8 @@ View GalleryPage::body() const {
     // The column as the sheet lays it out (its usual width until measured):
     // a miniature fills its grid column at 1.6 to 1.
     auto columnWidth = state<double>(432.0);
+    // The picture files on offer while the chooser's list is open.
+    auto offered = state<std::optional<std::vector<std::filesystem::path>>>(std::nullopt);
     const double pictureWidth = std::max(10.0, (*columnWidth - 8) / 2 - 12);
     const core::Preferences snapshot = flow->preferences();
     auto model = flow;
@@ -82,12 +85,13 @@ View GalleryPage::body() const {
                            .overlay(frameShape.strokeBorder(Color::black(0.25), 0.5).allowsHitTesting(false))
                            .overlay(previewChip([model, kind] { model->preview(kind); }, raw, hovered).padding(6),
                                     Alignment::bottomTrailing());
-        View caption = VStack(HorizontalAlignment::leading, 1.0,
-                              {Text(std::string(core::label(kind)))
-                                   .font(Font::system(13, selected ? FontWeight::semibold : FontWeight::medium))
-                                   .foreground(selected ? p.accent : p.ink),
-                               Text(std::string(core::detail(kind))).font(Font::system(11)).foreground(p.sub).lineLimit(1)})
-                           .padding(EdgeInsets{0, 4, 2, 4});
+        View caption =
+            VStack(HorizontalAlignment::leading, 1.0,
+                   {Text(std::string(core::label(kind)))
+                        .font(Font::system(13, selected ? FontWeight::semibold : FontWeight::medium))
+                        .foreground(selected ? p.accent : p.ink),
+                    Text(std::string(core::detail(kind))).font(Font::system(11)).foreground(p.sub).lineLimit(1)})
+                .padding(EdgeInsets{0, 4, 2, 4});
         View tile = VStack(HorizontalAlignment::leading, 7.0, {picture, caption}).padding(6);
         tile = selectionPill(tile, selected, *ns + "-selection", p.selection, 14, p.accent);
         tile = hoverPill(tile, hovered, *ns + "-hover", p.hover, 14);
@@ -103,55 +107,69 @@ View GalleryPage::body() const {
                    .accessibilityIdentifier("backdrop-" + raw);
         tiles.push_back(tile.id(raw));
     }
-    View grid = LazyVGrid({GridItem{.minimum = 10, .spacing = 8}, GridItem{.minimum = 10}}, 8.0,
-                          ViewList(std::move(tiles)))
-                    .onHover([highlight](bool inside) {
-                        if (inside) return;
-                        auto copy = *highlight;
-                        copy.leave();
-                        highlight.set(copy);
-                    })
-                    .animation(highlight->slides ? Motion::move(0.4) : Animation::none(), highlight->hovered)
-                    .animation(Motion::move(0.4), snapshot.backdrop)
-                    .background(GeometryReader([](const GeometryProxy& proxy) -> View {
-                        return Shape::rectangle().fill(Color::clear()).preference<GalleryWidthKey>(proxy.size.width);
-                    }))
-                    .onPreferenceChange<GalleryWidthKey>([columnWidth](const double& width) {
-                        if (width > 0 && std::abs(width - *columnWidth) > 0.5) columnWidth.set(width);
-                    });
+    View grid =
+        LazyVGrid({GridItem{.minimum = 10, .spacing = 8}, GridItem{.minimum = 10}}, 8.0, ViewList(std::move(tiles)))
+            .onHover([highlight](bool inside) {
+                if (inside) return;
+                auto copy = *highlight;
+                copy.leave();
+                highlight.set(copy);
+            })
+            .animation(highlight->slides ? Motion::move(0.4) : Animation::none(), highlight->hovered)
+            .animation(Motion::move(0.4), snapshot.backdrop)
+            .background(GeometryReader([](const GeometryProxy& proxy) -> View {
+                return Shape::rectangle().fill(Color::clear()).preference<GalleryWidthKey>(proxy.size.width);
+            }))
+            .onPreferenceChange<GalleryWidthKey>([columnWidth](const double& width) {
+                if (width > 0 && std::abs(width - *columnWidth) > 0.5) columnWidth.set(width);
+            });
 
     std::vector<View> items;
     items.push_back(NavBar({.title = std::string(Copy::backdrop), .back = [model] { model->closeGallery(); }}));
     items.push_back(grid);
     if (snapshot.backdrop == BackdropKind::own) {
-        auto chooser = chooseImage;
-        items.push_back(
-            VStack(HorizontalAlignment::center, 8.0,
-                   {OutlineButton({.label = Text(std::string(snapshot.ownImagePath ? Copy::changeImage : Copy::chooseImage))
-                                                .font(Font::system(14))
-                                                .foreground(p.accent),
-                                   .enabled = true,
-                                   .expand = true,
-                                   .action =
-                                       [model, chooser] {
-                                           if (!chooser) return;
-                                           if (auto file = chooser()) model->chooseOwnImage(*file);
-                                       }})
-                        .accessibilityIdentifier("gallery-own-image"),
-                    CapsuleField({.placeholder = std::string(Copy::yourWords),
-                                  .text = Binding<std::string>([model] { return model->preferences().ownText; },
-                                                               [model](std::string text) { model->setOwnText(text); }),
-                                  .identifier = "gallery-own-words"})})
-                .transition(Transition::opacity())
-                .id("own"));
-    } else if (snapshot.backdrop == BackdropKind::intent) {
-        items.push_back(View(CapsuleField({.placeholder = std::string(Copy::intentPlaceholder),
-                                           .text = Binding<std::string>(
-                                               [model] { return model->preferences().intent; },
-                                               [model](std::string text) { model->setIntent(text); }),
-                                           .identifier = "gallery-intent"}))
+        auto lister = listPictures;
+        std::vector<View> own;
+        own.push_back(
+            OutlineButton({.label = Text(std::string(snapshot.ownImagePath ? Copy::changeImage : Copy::chooseImage))
+                                        .font(Font::system(14))
+                                        .foreground(p.accent),
+                           .enabled = true,
+                           .expand = true,
+                           .action =
+                               [lister, offered] {
+                                   if (!lister) return;
+                                   // A second press closes the list.
+                                   offered.set(*offered ? std::nullopt : std::optional(lister()));
+                               }})
+                .accessibilityIdentifier("gallery-own-image"));
+        if (*offered) {
+            own.push_back(View(PictureChooser({.files = **offered,
+                                               .choose =
+                                                   [model, offered](const std::filesystem::path& file) {
+                                                       offered.set(std::nullopt);
+                                                       model->chooseOwnImage(file);
+                                                   }}))
+                              .transition(Transition::opacity().combined(Transition::offset(0, -4)))
+                              .id("pictures"));
+        }
+        own.push_back(
+            CapsuleField({.placeholder = std::string(Copy::yourWords),
+                          .text = Binding<std::string>([model] { return model->preferences().ownText; },
+                                                       [model](std::string text) { model->setOwnText(text); }),
+                          .identifier = "gallery-own-words"}));
+        items.push_back(VStack(HorizontalAlignment::center, 8.0, ViewList(std::move(own)))
+                            .animation(Motion::move(0.25), offered->has_value())
                             .transition(Transition::opacity())
-                            .id("intent"));
+                            .id("own"));
+    } else if (snapshot.backdrop == BackdropKind::intent) {
+        items.push_back(
+            View(CapsuleField({.placeholder = std::string(Copy::intentPlaceholder),
+                               .text = Binding<std::string>([model] { return model->preferences().intent; },
+                                                            [model](std::string text) { model->setIntent(text); }),
+                               .identifier = "gallery-intent"}))
+                .transition(Transition::opacity())
+                .id("intent"));
     }
     if (core::listsTasks(snapshot.backdrop)) {
         items.push_back(View(SessionTasksSection(std::shared_ptr<core::StartSheetModel>(flow, &flow->sheet())))

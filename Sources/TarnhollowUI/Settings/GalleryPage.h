@@ -16,21 +16,22 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Platform/Views/View.h"
 #include "TarnhollowCore/Flow/AppFlow.h"
 
 namespace tarnhollow::ui {
 
-// Asks the user for a picture; none when cancelled. The app sets the real
-// open panel; without one the button does nothing.
-using ImageChooser = std::function<std::optional<std::filesystem::path>()>;
+// The picture files the "Your own" chooser offers, read when the choose
+// button is pressed. Without one the button does nothing.
+using PictureLister = std::function<std::vector<std::filesystem::path>()>;
 
 struct GalleryPage final : platform::views::ComponentOf<GalleryPage> {
-    explicit GalleryPage(std::shared_ptr<core::AppFlow> flow, ImageChooser chooseImage = {})
-        : flow(std::move(flow)), chooseImage(std::move(chooseImage)) {}
+    explicit GalleryPage(std::shared_ptr<core::AppFlow> flow, PictureLister listPictures = {})
+        : flow(std::move(flow)), listPictures(std::move(listPictures)) {}
     std::shared_ptr<core::AppFlow> flow;
-    ImageChooser chooseImage;
+    PictureLister listPictures;
     platform::views::View body() const override;
 
     // A miniature's props: the kind's sample from the preferences, with the

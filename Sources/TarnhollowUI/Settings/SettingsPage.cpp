@@ -13,6 +13,7 @@
 #include "TarnhollowUI/Settings/SettingsSections.h"
 #include "TarnhollowUI/Theme/Motion.h"
 #include "TarnhollowUI/Theme/Surface.h"
+#include "TarnhollowUI/Update/UpdateLines.h"
 
 namespace tarnhollow::ui {
 
@@ -92,8 +93,7 @@ View SettingsPage::body() const {
         items.push_back(LeavingEarlySection(model));
         items.push_back(View(AllowedAppsSection(model, allowedFrame->binding())).id("allowed-apps"));
         items.push_back(ReservationsSection(model));
-        // The updates block takes this slot.
-        items.push_back(EmptyView().id("updates"));
+        items.push_back(View(UpdatesSection(model)).id("updates"));
         items.push_back(LoginAndPreviewsSection(model));
         items.push_back(PrivacySection(model));
         std::vector<View> links;

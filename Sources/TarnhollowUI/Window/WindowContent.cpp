@@ -19,7 +19,7 @@ View WindowContent::body() const {
     switch (page) {
         case WindowPage::today: shown = FocusNowView(flow); break;
         case WindowPage::schedule: shown = flow->scheduleHost() ? View(SchedulePage(flow)) : EmptyView(); break;
-        case WindowPage::settings: shown = windowPane(WindowSettingsView(flow), PaneTint::regular); break;
+        case WindowPage::settings: shown = windowPane(WindowSettingsView(flow, account), PaneTint::regular); break;
         case WindowPage::feedback:
         case WindowPage::account: shown = windowPane(WindowFormView(flow, account), PaneTint::regular); break;
     }

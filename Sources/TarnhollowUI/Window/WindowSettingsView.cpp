@@ -11,6 +11,7 @@
 #include "TarnhollowUI/Settings/SettingsPage.h"
 #include "TarnhollowUI/Settings/SettingsRows.h"
 #include "TarnhollowUI/Settings/SettingsSections.h"
+#include "TarnhollowUI/Update/UpdateLines.h"
 #include "TarnhollowUI/Window/GeneralSection.h"
 
 namespace tarnhollow::ui {
@@ -44,10 +45,9 @@ View WindowSettingsView::body() const {
                              .detail = std::string(Copy::takeTourDetail),
                              .identifier = "take-tour",
                              .action = [model] { model->startTour(); }}));
-    // The updates block takes the slot after the reservations.
     View right = VStack(HorizontalAlignment::center, 20.0,
                         {GeneralSection(flow), View(AllowedAppsSection(flow, allowedFrame->binding())).id("allowed-apps"),
-                         ReservationsSection(flow), EmptyView().id("updates"), PrivacySection(flow),
+                         ReservationsSection(flow), View(UpdatesSection(flow)).id("updates"), PrivacySection(flow),
                          VStack(HorizontalAlignment::center, 8.0, ViewList(std::move(links))), DiagnosticsFooter(flow)})
                      .frame({.maxWidth = infinity, .alignment = Alignment::top()})
                      .accessibilityIdentifier("window-settings-right");

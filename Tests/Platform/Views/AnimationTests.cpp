@@ -236,6 +236,31 @@ TEST(Animation, AViewSwappedUnderANewIdentityTakesItsFullFrameWhileTheOldOneFade
         d.click("next-2");
         EXPECT_EQ(clicks, (std::vector<int>{1, 2, 2, 2}));
     }
+TEST(Animation, AViewFadingInHasItsFramesFromItsFirstFrame) {
+    foundation::ObservedValue<bool> shown(false);
+    struct Arriving final : Component {
+        explicit Arriving(foundation::ObservedValue<bool>* s) : s(s) {}
+        foundation::ObservedValue<bool>* s;
+        View body() const override {
+            // Laid over the other text, so that nothing around it moves.
+            return ZStack(
+                {Text("stays"),
+                 when(s->get(), View(VStack({Text("first"), View(Text("inner")).accessibilityIdentifier("inner")}))
+                                    .transition(Transition::opacity()))})
+                .frame({.width = 200, .height = 100});
+        }
+    };
+    Mounted m{Arriving(&shown)};
+    withAnimation(Animation::linear(0.3), [&] { shown.set(true); });
+    m.settle();
+    ASSERT_EQ(drawnTexts(m.paint()).size(), 1u) << "fully faded: nothing of it is drawn yet";
+    // Where it lies is known before it shows (its frames may still be on
+    // their way, as a moving view's are).
+    const Rect laidOut = m.frame("inner");
+    EXPECT_EQ(m.presented("inner").size(), laidOut.size());
+    EXPECT_GT(m.presented("inner").y, 0);
+    m.step(1);
+    EXPECT_EQ(m.presented("inner"), laidOut);
 }
 
 TEST(Animation, TextContentCrossFadesOnlyWhenAsked) {

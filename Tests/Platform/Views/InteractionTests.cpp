@@ -275,6 +275,23 @@ TEST(Interaction, AScrollGestureAndItsMomentumStayWithTheViewItBeganOver) {
     EXPECT_EQ(d.frame("c0").y, -10);
 }
 
+TEST(Interaction, TheWheelOverAGapBetweenRowsScrollsTheScrollViewAroundIt) {
+    // Narrow rows 20 points apart in a wide list: nothing is drawn at x = 80
+    // nor between the rows.
+    std::vector<View> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(Text("r").frame({.width = 20, .height = 10}).accessibilityIdentifier("g" + std::to_string(i)));
+    auto list = ScrollView(VStack(HorizontalAlignment::leading, 10.0, ViewList(rows))
+                               .frame({.maxWidth = infinity, .alignment = Alignment::leading()}))
+                    .frame({.width = 100, .height = 100});
+    ViewDriver d(list, {100, 100});
+    ASSERT_TRUE(hitPath(d.host().graph().root(), {80, 15}).empty()) << "the point must lie over nothing drawn";
+    d.scroll({80, 15}, {0, -20}, true);
+    EXPECT_EQ(d.frame("g0").y, -20);
+    d.scroll({10, 15}, {0, -20}, true);
+    EXPECT_EQ(d.frame("g0").y, -40) << "over a row, as before";
+}
+
 TEST(Interaction, AFlickedScrollViewCoastsAfterTheFingersLiftAndStopsAtItsEnd) {
     std::vector<View> rows;
     for (int i = 0; i < 40; ++i)

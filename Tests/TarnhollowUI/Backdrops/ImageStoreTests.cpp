@@ -176,5 +176,22 @@ TEST_F(PictureDecoderTest, ImportedCopiesArePrivate) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST_F(PictureDecoderTest, OnlyARegularFileThatDecodesIsTaken) {
+    const fs::path folder = temp / "support" / "Pictures";
+    // A pipe would block a plain read for ever; a folder and a device are
+    // no pictures either; a text file named like a picture does not decode.
+    const fs::path pipe = temp / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(temp / "notes.png") << "not a picture";
+    fs::create_directories(temp / "folder.png");
+    for (const fs::path& source : {pipe, temp / "folder.png", fs::path("/dev/zero"), temp / "notes.png",
+                                   temp / "missing.png"}) {
+        EXPECT_FALSE(BackdropImages::importCopy(source, folder)) << source;
+    }
+    // Nothing was left behind, and a real picture is still taken.
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(BackdropImages::importCopy(png("mine.png", 8, 8), folder));
+}
+
 }  // namespace
 }  // namespace tarnhollow::ui

@@ -148,6 +148,51 @@ protected:
         }
         return condition();
     }
+    // Waits until `holds` is true of element `id` of `window` (nullptr while it is not shown).
+    bool waitOn(const std::string& name, const std::string& id, const std::function<bool(const json*)>& holds,
+                int seconds = 30) {
+        return waitUntil(
+            [&] {
+                auto entry = window(name);
+                return entry && holds(find((*entry)["tree"], id));
+            },
+            seconds);
+    }
+    // The centre of element `id` of `window` once it lies inside the window
+    // and has stopped moving, turning the wheel over the window's right part
+    // until it does.
+    std::optional<platform::desktop::Point> reveal(const std::string& name, const std::string& id,
+                                                   int seconds = 30) {
+        std::optional<platform::desktop::Point> last;
+        for (int tries = 0; tries < seconds * 10; ++tries) {
+            auto entry = window(name);
+            const json* node = entry ? find((*entry)["tree"], id) : nullptr;
+            if (!node) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            const auto frame = (*entry)["frame"].get<platform::desktop::Rect>();
+            if (!node->contains("frame")) return centre(name, id);
+            const auto& f = (*node)["frame"];
+            const double y = f[1].get<double>(), h = f[3].get<double>(), middle = y + h / 2;
+            if (middle > 20 && middle < frame.height - 20) {
+                const platform::desktop::Point at{frame.x + f[0].get<double>() + f[2].get<double>() / 2,
+                                                  frame.y + middle};
+                // A busy app may not have drawn every turn of the wheel yet.
+                if (last && last->x == at.x && last->y == at.y) return at;
+                last = at;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                continue;
+            }
+            last.reset();
+            desk->input({.kind = Input::Kind::scroll,
+                         .at = {frame.x + frame.width * 0.6, frame.y + frame.height / 2},
+                         .deltaY = middle >= frame.height - 20 ? -120.0 : 120.0,
+                         .precise = true});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return std::nullopt;
+    }
     platform::desktop::Rect frameOf(const std::string& name) {
         auto entry = window(name);
         if (!entry) return {};
@@ -160,6 +205,8 @@ protected:
         const json* node = find((*entry)["tree"], id);
         if (!node) return std::nullopt;
         const auto frame = (*entry)["frame"].get<platform::desktop::Rect>();
+        // A window's own root (a menu-bar item's) has no frame of its own.
+        if (!node->contains("frame")) return platform::desktop::Point{frame.x + frame.width / 2, frame.y + frame.height / 2};
         const auto& f = (*node)["frame"];
         return platform::desktop::Point{frame.x + f[0].get<double>() + f[2].get<double>() / 2,
                                         frame.y + f[1].get<double>() + f[3].get<double>() / 2};

@@ -7,213 +7,100 @@
 // and a relaunch shows every change kept.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <fstream>
-#include <functional>
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
-#include <thread>
 
-#include "Platform/Desktop/DesktopClient.h"
-#include "Support/ServedScenario.h"
-#include "Support/TempDir.h"
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowUI/Integration/AppOnDesktop.h"
 
 namespace tarnhollow::ui {
 namespace {
 
 namespace desktop = platform::desktop;
-using SettingsInput = desktop::SyntheticInput;
 using nlohmann::json;
 
 const char* const settingsScenario = R"({
   "installed": [
-    {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app"},
-    {"bundleID": "com.example.mail", "name": "Mail", "bundlePath": "/Applications/Mail.app"},
+    {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
+     "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]},
+    {"bundleID": "com.example.mail", "name": "Mail", "bundlePath": "/Applications/Mail.app",
+     "windows": [{"bounds": {"x": 500, "y": 300, "width": 900, "height": 600}, "title": "Inbox"}]},
     {"bundleID": "com.example.maps", "name": "Maps", "bundlePath": "/Applications/Maps.app"}],
-  "running": []
+  "running": [{"bundleID": "com.example.notes"}, {"bundleID": "com.example.mail"}]
 })";
 
 // Key codes of the desktop's keyboard.
 constexpr std::uint16_t keyReturn = 36, keyDelete = 51, keyEscape = 53, keyDown = 125;
 
-class SettingsEndToEnd : public ::testing::Test {
+class SettingsEndToEnd : public uitest::AppOnDesktop {
 protected:
     void SetUp() override {
+        serve(settingsScenario);
         core::Preferences preferences;
         preferences.tourSeen = true;
         preferences.telemetry.asked = true;
-        std::filesystem::create_directories(prefsFile().parent_path());
-        std::ofstream(prefsFile()) << preferences.encode()->dump();
-        auto started = testing::serveScenario(folder.path(), settingsScenario);
-        ASSERT_TRUE(started.has_value()) << started.error().message;
-        server = std::move(*started);
-        desk = desktop::makeDesktopClient(
-            {.socketPath = server->socketPath().string(), .poster = [](std::function<void()> work) { work(); }});
-        ASSERT_TRUE(desk->registerSelf({.bundleID = "io.example.tester", .name = "Tester",
-                                        .policy = desktop::ActivationPolicy::accessory}));
-        const std::string trust = "'" + testing::desktopTool().string() + "' ctl --socket '" +
-                                  server->socketPath().string() + "' trust " + std::to_string(::getpid()) + " on";
-        ASSERT_EQ(std::system((trust + " >/dev/null 2>&1").c_str()), 0);
+        writePreferences(preferences.encode()->dump());
     }
-    void TearDown() override { quit(); }
 
-    std::filesystem::path prefsFile() const { return home.path() / ".config" / "Tarnhollow" / "preferences.json"; }
     core::Preferences saved() const {
-        std::ifstream in(prefsFile());
+        std::ifstream in(configFolder() / "preferences.json");
         auto parsed = json::parse(in, nullptr, false);
         if (parsed.is_discarded()) return {};
         return core::Preferences::decode(parsed).value_or(core::Preferences{});
     }
 
-    void launch() {
-        const std::string app = testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string();
-        const std::string log = (home.path() / "app.log").string();
-        pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::setenv("HOME", home.path().c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", (home.path() / ".cache").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
-            ::setenv("XDG_STATE_HOME", (home.path() / ".local/state").c_str(), 1);
-            ::setenv("TZ", "UTC", 1);
-            ::setenv(desktop::desktopSocketVariable, server->socketPath().c_str(), 1);
-            ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    void quit() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        for (int waited = 0; waited < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (::waitpid(pid, &status, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        pid = -1;
-    }
-
-    std::optional<json> mainWindow() {
-        auto tree = desk->readAccessibility(pid);
-        if (!tree) return std::nullopt;
-        auto parsed = json::parse(*tree, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return std::nullopt;
-        for (const auto& window : parsed["windows"]) {
-            if (!window.is_object() || !window.contains("tree") || !window["tree"].is_object()) continue;
-            if (window["tree"].value("identifier", "") == "main-window") return window;
-        }
-        return std::nullopt;
-    }
-    static const json* find(const json& node, const std::string& id) {
-        if (!node.is_object()) return nullptr;
-        if (node.value("identifier", "") == id) return &node;
-        auto children = node.find("children");
-        if (children == node.end() || !children->is_array()) return nullptr;
-        for (const auto& child : *children) {
-            if (const json* found = find(child, id)) return found;
-        }
-        return nullptr;
-    }
-    // Waits until `holds` is true of the element (absent: nullptr).
-    bool waitUntil(const std::string& id, const std::function<bool(const json*)>& holds, int seconds = 30) {
-        for (int tries = 0; tries < seconds * 10; ++tries) {
-            if (auto window = mainWindow(); window && holds(find((*window)["tree"], id))) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
     bool shown(const std::string& id) {
-        return waitUntil(id, [](const json* node) { return node != nullptr; });
+        return waitOn("main-window", id, [](const json* node) { return node != nullptr; });
     }
     bool gone(const std::string& id) {
-        return waitUntil(id, [](const json* node) { return node == nullptr; });
+        return waitOn("main-window", id, [](const json* node) { return node == nullptr; });
     }
     bool selected(const std::string& id) {
-        return waitUntil(id, [](const json* node) { return node && node->value("selected", false); });
+        return waitOn("main-window", id, [](const json* node) { return node && node->value("selected", false); });
     }
     bool valued(const std::string& id, const std::string& value) {
-        return waitUntil(id, [&value](const json* node) { return node && node->value("value", "") == value; });
-    }
-
-    // The element's centre on the desktop once it has been drawn, scrolling
-    // the page until it lies inside the window.
-    std::optional<desktop::Point> reveal(const std::string& id) {
-        for (int tries = 0; tries < 600; ++tries) {
-            auto window = mainWindow();
-            const json* node = window ? find((*window)["tree"], id) : nullptr;
-            if (!node) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                continue;
-            }
-            const auto frame = (*window)["frame"].get<desktop::Rect>();
-            const auto& f = (*node)["frame"];
-            const double x = f[0].get<double>(), y = f[1].get<double>(), w = f[2].get<double>(),
-                         h = f[3].get<double>();
-            if (w == 0 && h == 0) {  // not drawn yet
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                continue;
-            }
-            const double middle = y + h / 2;
-            if (middle > 20 && middle < frame.height - 20) return desktop::Point{frame.x + x + w / 2, frame.y + middle};
-            desk->input({.kind = SettingsInput::Kind::scroll,
-                         .at = {frame.x + frame.width * 0.6, frame.y + frame.height / 2},
-                         .deltaY = middle >= frame.height - 20 ? -120.0 : 120.0,
-                         .precise = true});
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-        return std::nullopt;
+        return waitOn("main-window", id,
+                      [&value](const json* node) { return node && node->value("value", "") == value; });
     }
     void click(const std::string& id) {
-        auto at = reveal(id);
+        auto at = reveal("main-window", id);
         ASSERT_TRUE(at.has_value()) << id;
-        ASSERT_TRUE(desk->input({.kind = SettingsInput::Kind::click, .at = *at}).has_value());
+        clickAt(*at);
     }
-    // Clicks until `then` shows: a press the loaded machine took as the
-    // window's activation is pressed again, as a person would.
-    void clickUntil(const std::string& id, const std::string& then) {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            click(id);
-            if (waitUntil(then, [](const json* node) { return node != nullptr; }, 8)) return;
-        }
-        ADD_FAILURE() << id << " never showed " << then;
+    // Clicks the last element `id` of `window`: of pages laid over each
+    // other, the one on top.
+    void clickTopmost(const std::string& name, const std::string& id) {
+        auto entry = window(name);
+        ASSERT_TRUE(entry.has_value()) << name;
+        std::vector<const json*> all;
+        std::function<void(const json&)> collect = [&](const json& node) {
+            if (node.value("identifier", "") == id) all.push_back(&node);
+            if (auto children = node.find("children"); children != node.end() && children->is_array()) {
+                for (const auto& child : *children) collect(child);
+            }
+        };
+        collect((*entry)["tree"]);
+        ASSERT_FALSE(all.empty()) << name << " has no " << id;
+        const auto frame = (*entry)["frame"].get<desktop::Rect>();
+        const auto& f = (*all.back())["frame"];
+        clickAt({frame.x + f[0].get<double>() + f[2].get<double>() / 2,
+                 frame.y + f[1].get<double>() + f[3].get<double>() / 2});
     }
     void key(std::uint16_t code) {
-        ASSERT_TRUE(desk->input({.kind = SettingsInput::Kind::key, .keyCode = code}).has_value());
+        AppOnDesktop::key(code);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
-    void type(const std::string& text) {
-        ASSERT_TRUE(desk->input({.kind = SettingsInput::Kind::type, .text = text}).has_value());
-    }
-
-    testing::TempDir folder, home;
-    std::unique_ptr<desktopsim::DesktopProcess> server;
-    std::shared_ptr<desktop::Desktop> desk;
-    pid_t pid = -1;
 };
 
-// Disabled: in the served app the settings page's elements are published
-// with empty frames for a long while after the page opens, so the clicks
-// cannot find the search field yet (the page itself draws; in process the
-// same steps pass). Enable once the page's frames are published on time.
-TEST_F(SettingsEndToEnd, DISABLED_AllowedAppsKeysRowsAndARelaunchKeepsEveryChange) {
+TEST_F(SettingsEndToEnd, AllowedAppsKeysRowsAndARelaunchKeepsEveryChange) {
     launch();
     ASSERT_TRUE(shown("window-settings")) << "the main window did not open";
-    clickUntil("window-settings", "window-settings-page");
+    click("window-settings");
+    ASSERT_TRUE(shown("window-settings-page"));
 
     // Focus opens the list; typing filters it; Return allows the match.
-    clickUntil("allowed-search", "allowed-suggestions");
+    click("allowed-search");
+    ASSERT_TRUE(shown("allowed-suggestions"));
     type("no");
     ASSERT_TRUE(shown("allow-com.example.notes"));
     EXPECT_TRUE(gone("allow-com.example.mail")) << "typing did not filter";
@@ -262,7 +149,8 @@ TEST_F(SettingsEndToEnd, DISABLED_AllowedAppsKeysRowsAndARelaunchKeepsEveryChang
     quit();
     launch();
     ASSERT_TRUE(shown("window-settings"));
-    clickUntil("window-settings", "window-settings-page");
+    click("window-settings");
+    ASSERT_TRUE(shown("window-settings-page"));
     EXPECT_TRUE(shown("allowed-com.example.notes"));
     EXPECT_TRUE(gone("allowed-com.example.maps"));
     EXPECT_TRUE(selected("app-icon-teal"));
@@ -271,7 +159,59 @@ TEST_F(SettingsEndToEnd, DISABLED_AllowedAppsKeysRowsAndARelaunchKeepsEveryChang
     EXPECT_TRUE(selected("setting-heads-up-5 min"));
     EXPECT_TRUE(selected("setting-after-sleep-Skip it"));
     EXPECT_TRUE(valued("usage-counts", "on"));
-    if (HasFailure()) std::system(("tail -25 '" + (home.path() / "app.log").string() + "' >&2").c_str());
+    if (HasFailure()) printLog();
+}
+
+// The start sheet's gear opens the settings page, its backdrop row the
+// gallery; a tile's preview chip shows that backdrop full screen, "Use
+// this" makes it the next session's, and the session started then draws it.
+TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionUsesIt) {
+    const std::string sheet = "surface-sheet";
+    launch();
+    ASSERT_TRUE(AppOnDesktop::waitFor("tarnhollow-status-item", "tarnhollow-status-item")) << "no menu-bar icon";
+    AppOnDesktop::click("tarnhollow-status-item", "tarnhollow-status-item");
+    ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "start-sheet")) << "the sheet did not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    AppOnDesktop::click(sheet, "sheet-settings");
+    ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "settings-backdrop")) << "the sheet's settings page is empty";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    auto row = reveal(sheet, "settings-backdrop");
+    ASSERT_TRUE(row.has_value());
+    clickAt(*row);
+    ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "backdrop-chrono")) << "the gallery did not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+
+    // The chip shows on the hovered tile.
+    auto tile = reveal(sheet, "backdrop-chrono");
+    ASSERT_TRUE(tile.has_value());
+    ASSERT_TRUE(desk->input({.kind = Input::Kind::move, .at = *tile}).has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    AppOnDesktop::click(sheet, "preview-chrono");
+    ASSERT_TRUE(AppOnDesktop::waitFor("surface-fullScreen", "preview-kind", "Chronograph"))
+        << "no full-screen preview";
+    EXPECT_EQ(saved().backdrop, core::BackdropKind::liquid) << "previewing chose";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    AppOnDesktop::click("surface-fullScreen", "use-backdrop");
+    EXPECT_TRUE(waitUntil([&] { return saved().backdrop == core::BackdropKind::chrono; }));
+    EXPECT_TRUE(AppOnDesktop::waitFor("surface-fullScreen", "use-backdrop", "In use"));
+    AppOnDesktop::click("surface-fullScreen", "close-preview");
+    EXPECT_TRUE(waitUntil([&] { return !window("surface-fullScreen"); })) << "the preview stayed";
+
+    // Back to the sheet's first page (each page leaves the tree once it has
+    // slid away): pick Notes and start.
+    for (const std::string page : {"backdrop-chrono", "settings-backdrop"}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        clickTopmost(sheet, "back");
+        ASSERT_TRUE(waitUntil([&] { return !shows(sheet, page); })) << "back did not leave the page of " << page;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    AppOnDesktop::click(sheet, "target-a:com.example.notes");
+    ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "pick-a:com.example.notes"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    AppOnDesktop::click(sheet, "start");
+    EXPECT_TRUE(AppOnDesktop::waitFor("session-backdrop", "backdrop", "Chronograph", 60))
+        << "the session does not draw the chosen backdrop";
+    if (HasFailure()) printLog();
 }
 
 }  // namespace

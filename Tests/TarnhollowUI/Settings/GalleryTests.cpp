@@ -6,6 +6,10 @@
 #include "SettingsFixture.h"
 #include "TarnhollowUI/Settings/FullScreenPreview.h"
 #include "TarnhollowUI/Settings/GalleryPage.h"
+#include "TarnhollowUI/Settings/PictureChooser.h"
+#include "Support/TempDir.h"
+
+#include <fstream>
 
 namespace tarnhollow::ui::settingstest {
 namespace {
@@ -15,12 +19,12 @@ using core::BackdropKind;
 struct Gallery {
     SettingsFlow s;
     std::unique_ptr<SettingsMount> mount;
-    Gallery() {
+    explicit Gallery(PictureLister pictures = {}) {
         s.flow->openSheet(core::SheetSource::menuBar);
         s.flow->openSettings();
         s.flow->openGallery();
         s.settle();
-        mount = std::make_unique<SettingsMount>(GalleryPage(s.flow), v::Size{460, 1600});
+        mount = std::make_unique<SettingsMount>(GalleryPage(s.flow, std::move(pictures)), v::Size{460, 1600});
     }
     v::ViewDriver& d() { return mount->driver; }
     void click(const std::string& id) {
@@ -90,6 +94,55 @@ TEST(GalleryPage, ThePreviewChipShowsOnHoverAndOpensWithoutChoosing) {
     g.click("preview-chrono");
     ASSERT_EQ(g.s.flow->previewKind(), BackdropKind::chrono);
     EXPECT_EQ(g.s.stored().backdrop, BackdropKind::liquid);
+}
+
+TEST(PictureChooser, ListsThePictureFilesOfEachFolderOnceInNameOrder) {
+    tarnhollow::testing::TempDir temp;
+    const auto pictures = temp.path() / "Pictures", home = temp.path();
+    std::filesystem::create_directories(pictures);
+    for (const auto& name : {"b.PNG", "a.jpg", "C.jpeg", ".hidden.png", "notes.txt", "noextension"}) {
+        std::ofstream(pictures / name) << "x";
+    }
+    std::filesystem::create_directories(pictures / "folder.png");
+    std::ofstream(home / "z.png") << "x";
+    std::filesystem::create_symlink(pictures / "a.jpg", home / "again.jpg");
+
+    auto names = [](const std::vector<std::filesystem::path>& files) {
+        std::vector<std::string> out;
+        for (const auto& file : files) out.push_back(file.filename().string());
+        return out;
+    };
+    EXPECT_EQ(names(pictureFilesIn({pictures, home, temp.path() / "missing"})),
+              (std::vector<std::string>{"a.jpg", "b.PNG", "C.jpeg", "z.png"}))
+        << "the link to a listed file is not listed again";
+    EXPECT_EQ(names(pictureFilesIn({pictures, home}, 2)), (std::vector<std::string>{"a.jpg", "b.PNG"}));
+}
+
+TEST(GalleryPage, TheChooseButtonListsPicturesAndAClickTakesOne) {
+    tarnhollow::testing::TempDir temp;
+    std::ofstream(temp.path() / "beach.png") << "x";
+    std::ofstream(temp.path() / "hills.jpg") << "x";
+    Gallery g([folder = temp.path()] { return pictureFilesIn({folder}); });
+    g.click("backdrop-own");
+    EXPECT_FALSE(g.d().exists("picture-choices"));
+
+    // A second press closes the list unchosen.
+    g.click("gallery-own-image");
+    ASSERT_TRUE(g.d().exists("picture-beach.png"));
+    EXPECT_TRUE(g.d().exists("picture-hills.jpg"));
+    g.click("gallery-own-image");
+    EXPECT_FALSE(g.d().exists("picture-choices"));
+
+    g.click("gallery-own-image");
+    g.click("picture-hills.jpg");
+    EXPECT_FALSE(g.d().exists("picture-choices"));
+    ASSERT_EQ(g.s.f.apps->imported.size(), 1u);
+    EXPECT_EQ(g.s.f.apps->imported[0], (temp.path() / "hills.jpg").string());
+    // The copy kept becomes the picture of the "Your own" backdrop.
+    g.s.f.apps->imports.open(std::string("/support/backdrop-1234abcd.jpg"));
+    g.mount->settle();
+    EXPECT_EQ(g.s.stored().ownImagePath, std::optional<std::string>("/support/backdrop-1234abcd.jpg"));
+    EXPECT_NE(g.mount->texts("gallery-own-image").find("Change image"), std::string::npos);
 }
 
 TEST(FullScreenPreview, StepsWrapUseThisAndClose) {
