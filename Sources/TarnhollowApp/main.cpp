@@ -47,6 +47,20 @@ fs::path ownFolder() {
     return fs::read_symlink("/proc/self/exe", error).parent_path();
 }
 
+// Opening the app again after it quits (a Screen Recording grant applies
+// only to a new process; the system's settings may ask for it) starts this
+// same executable: the desktop opens other apps' bundles, but only the app
+// can start itself. The tool is handed the bundle path last and drops it.
+// A tool named in TARNHOLLOW_OPEN is left in charge.
+void reopenThroughThisExecutable() {
+    if (tarnhollow::platform::system::environmentValue("TARNHOLLOW_OPEN")) return;
+    std::error_code error;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    if (error) return;
+    tarnhollow::engine::AppInstances::setOpenTool(
+        std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\"", executable.string()});
+}
+
 // The simulated desktop's server: named by TARNHOLLOW_DESKTOP_TOOL, else
 // beside this executable, else where the build tree puts it.
 fs::path desktopTool() {
@@ -140,6 +154,7 @@ int main(int argc, char** argv) {
     }
 
     const Bundle& bundle = Bundle::main();
+    reopenThroughThisExecutable();
     const auto bundleID = bundle.string("CFBundleIdentifier");
     tarnhollow::engine::AppFolder::setMainBundleIdentifier(bundleID);
     const auto options = ProcessEntry::readArguments(arguments);

@@ -410,7 +410,15 @@ void ShapeNode::draw(Element& e, Painter& painter) const {
     painter.stroke(s.path(r), p, r, st);
 }
 
-bool ShapeNode::hitsOwnContent(const Element& e, Point p) const { return shape.contains(e.presentedFrame, p); }
+bool ShapeNode::hitsOwnContent(const Element& e, Point p) const {
+    if (mode == Mode::fill) return shape.contains(e.presentedFrame, p);
+    // A stroked shape is its line: what it encloses stays open to the views
+    // beneath (a border laid over a card leaves the card's buttons working).
+    const double width = style.lineWidth;
+    const Shape outer = mode == Mode::stroke ? shape.inset(-width / 2) : shape;
+    const Shape inner = mode == Mode::stroke ? shape.inset(width / 2) : shape.inset(width);
+    return outer.contains(e.presentedFrame, p) && !inner.contains(e.presentedFrame, p);
+}
 
 // --- Effects ---
 

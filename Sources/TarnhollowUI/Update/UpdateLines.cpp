@@ -144,15 +144,10 @@ View VersionCard::body() const {
         }
         return EmptyView();
     };
-    // One slot a control, so a new control scales in beside the old one
-    // scaling out.
-    ViewList slots;
-    for (const auto shown : {Control::checkNow, Control::spinner, Control::update, Control::relaunch, Control::retry,
-                             Control::website}) {
-        slots.append(when(card.control == shown, controlView(shown).transition(
-                                                     Transition::opacity().combined(Transition::scale(0.9)))));
-    }
-    View control = ZStack(slots);
+    // A new control scales in beside the old one scaling out.
+    View control = ZStack({controlView(card.control)
+                               .id(static_cast<int>(card.control))
+                               .transition(Transition::opacity().combined(Transition::scale(0.9)))});
     View texts = VStack({.spacing = 2, .horizontal = HorizontalAlignment::leading},
                         {Text(card.title).font(Font::system(14, FontWeight::medium)),
                          Text(card.line)

@@ -59,13 +59,8 @@ struct UpdateWindowContent final : ComponentOf<UpdateWindowContent> {
     View body() const override {
         auto laterOpen = state<bool>(startsOpen);
         const auto key = updateStateKey(window.kind);
-        // One slot a layout: a new key takes its own slot, so the old layout
-        // fades out in its slot while the new one fades in in another.
-        ViewList layouts;
-        for (const char* slot : {"available", "important", "installing", "failed", "whats-new"}) {
-            layouts.append(when(key == slot, content(laterOpen).transition(Transition::opacity())));
-        }
-        View card = ZStack(layouts)
+        // A new layout fades in while the old one fades out.
+        View card = ZStack({content(laterOpen).id(key).transition(Transition::opacity())})
                         .padding(EdgeInsets{20, 20, 16, 20})
                         .frame({.width = 400, .alignment = Alignment::leading()});
         return surface(card, SurfaceStyle::glass, 20)

@@ -106,6 +106,34 @@ TEST(Interaction, DisabledButtonIgnoresClicksAndItsAction) {
     EXPECT_EQ(sent, 2);
 }
 
+TEST(Interaction, AStrokedBorderOverButtonsTakesHitsOnlyOnItsLine) {
+    struct BorderedCard final : Component {
+        explicit BorderedCard(std::vector<std::string>* log) : log(log) {}
+        std::vector<std::string>* log;
+        View body() const override {
+            auto* l = log;
+            auto button = [l](const std::string& name) {
+                return Button([l, name] { l->push_back(name); }, Text(name).frame({.width = 80, .height = 30}))
+                    .accessibilityIdentifier(name);
+            };
+            return VStack(HorizontalAlignment::center, 10.0, {button("stroke-border"), button("stroke")})
+                .padding(20)
+                .overlay(VStack(HorizontalAlignment::center, 0.0,
+                                {Shape::roundedRectangle(12).strokeBorder(Color::black(), 2),
+                                 Shape::roundedRectangle(12).stroke(Color::black(), 2)}))
+                .contentShape(Shape::rectangle())
+                .onTapGesture([l] { l->push_back("card"); });
+        }
+    };
+    std::vector<std::string> log;
+    ViewDriver d(BorderedCard(&log), {200, 140});
+    d.click("stroke-border");
+    d.click("stroke");
+    // On the line itself the border is hit, and the card's tap takes it.
+    d.click(Point{d.frame("stroke-border").minX() - 19, d.frame("stroke-border").midY()});
+    EXPECT_EQ(log, (std::vector<std::string>{"stroke-border", "stroke", "card"}));
+}
+
 TEST(Interaction, TextFieldRefusesPasteAndKeepsCaretThroughProgrammaticSet) {
     int sent = 0;
     foundation::ObservedValue<bool> enabled(true);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -62,8 +63,46 @@ protected:
         ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
     }
 
+    // Launches from an app bundle in the test's home ("Tarnhollow.app", with
+    // the app's bundle identifier, under which the desktop keeps its
+    // permissions), so that the app can open itself again after it quits (it
+    // reopens only a bundle). The executable is linked in, or copied.
+    void launchFromBundle() {
+        const auto built = testing::builtExecutable("Sources/TarnhollowApp/tarnhollow");
+        const auto folder = home.path() / "Tarnhollow.app" / "MacOS";
+        std::filesystem::create_directories(folder);
+        std::ofstream(home.path() / "Tarnhollow.app" / "Info.json")
+            << R"({"CFBundleIdentifier": "io.velmorra.tarnhollow", "CFBundleName": "Tarnhollow"})";
+        bundledExecutable = folder / "tarnhollow";
+        std::error_code error;
+        if (!std::filesystem::exists(bundledExecutable, error)) {
+            std::filesystem::create_hard_link(built, bundledExecutable, error);
+            if (error) std::filesystem::copy_file(built, bundledExecutable, error);
+        }
+        ASSERT_FALSE(error) << error.message();
+        launch();
+    }
+    // After the app quits to be opened again: waits for it to go and for
+    // the copy it opened to register with the desktop, which then is `pid`.
+    bool waitForReopen(int seconds = 30) {
+        const pid_t previous = pid;
+        int status = 0;
+        if (!waitUntil([&] { return ::waitpid(previous, &status, WNOHANG) == previous; }, seconds)) return false;
+        pid = -1;
+        return waitUntil(
+            [&] {
+                for (const auto& app : desk->runningApps()) {
+                    if (app.pid != previous && !app.terminated && app.name == "Tarnhollow") pid = app.pid;
+                }
+                return pid > 0;
+            },
+            seconds);
+    }
+
     void launch() {
-        const std::string app = testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string();
+        const std::string app = bundledExecutable.empty()
+                                    ? testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string()
+                                    : bundledExecutable.string();
         const std::string log = (home.path() / "app.log").string();
         pid = ::fork();
         if (pid == 0) {
@@ -83,15 +122,21 @@ protected:
             ::_exit(127);
         }
     }
-    // SIGTERM, then SIGKILL after 30 s.
+    // SIGTERM, then SIGKILL after 30 s. A copy the app opened itself is no
+    // child of the test: it is watched until it is gone.
     void quit() {
         if (pid <= 0) return;
         ::kill(pid, SIGTERM);
         int status = 0;
-        for (int waited = 0; waited < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        auto running = [&] {
+            const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+            if (reaped == 0) return true;
+            return reaped < 0 && errno == ECHILD && ::kill(pid, 0) == 0;
+        };
+        for (int waited = 0; waited < 300 && running(); ++waited) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        if (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (running()) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
         }
@@ -210,6 +255,39 @@ protected:
         const auto& f = (*node)["frame"];
         return platform::desktop::Point{frame.x + f[0].get<double>() + f[2].get<double>() / 2,
                                         frame.y + f[1].get<double>() + f[3].get<double>() / 2};
+    }
+    // The element `id` in whichever of the app's windows shows it (an
+    // identifier ending in "*" takes every one it begins): its node and its
+    // centre on the desktop.
+    struct Located {
+        json node;
+        platform::desktop::Point centre;
+    };
+    std::optional<Located> anywhere(const std::string& id) {
+        auto tree = desk->readAccessibility(pid);
+        if (!tree) return std::nullopt;
+        auto parsed = json::parse(*tree, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return std::nullopt;
+        std::function<const json*(const json&)> search = [&](const json& node) -> const json* {
+            if (!node.is_object()) return nullptr;
+            const std::string own = node.value("identifier", "");
+            if (own == id || (id.ends_with('*') && own.starts_with(id.substr(0, id.size() - 1)))) return &node;
+            for (const auto& child : node.value("children", json::array())) {
+                if (const json* found = search(child)) return found;
+            }
+            return nullptr;
+        };
+        for (const auto& entry : parsed["windows"]) {
+            if (!entry.is_object() || !entry.contains("tree") || !entry.contains("frame")) continue;
+            const json* node = search(entry["tree"]);
+            if (!node) continue;
+            const auto frame = entry["frame"].get<platform::desktop::Rect>();
+            // A window's own root stands for the whole window.
+            const json f = node->contains("frame") ? (*node)["frame"] : json::array({0, 0, frame.width, frame.height});
+            return Located{*node, {frame.x + f[0].get<double>() + f[2].get<double>() / 2,
+                                   frame.y + f[1].get<double>() + f[3].get<double>() / 2}};
+        }
+        return std::nullopt;
     }
     void click(const std::string& name, const std::string& id) {
         auto at = centre(name, id);
@@ -355,6 +433,7 @@ protected:
     std::unique_ptr<desktopsim::DesktopProcess> server;
     std::shared_ptr<platform::desktop::Desktop> desk;
     pid_t pid = -1;
+    std::filesystem::path bundledExecutable;  // set by `launchFromBundle`
 };
 
 }  // namespace tarnhollow::ui::uitest

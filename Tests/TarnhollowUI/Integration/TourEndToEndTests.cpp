@@ -2,8 +2,10 @@
 // desktop, worked only through the desktop's input and read back through
 // the accessibility the app publishes. The tour runs through every step to
 // its end and does not come back; the permissions card sees a grant made in
-// the desktop's own permission store by its poll; a skipped tour leaves
-// nothing of the app over the desktop.
+// the desktop's own permission store by its poll; the restart it offers
+// while Screen Recording is asked for reopens the app on that step, as does
+// a quit then, while a quit on another step starts the tour again; a skipped
+// tour leaves nothing of the app over the desktop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,6 +66,25 @@ protected:
         ASSERT_FALSE(surface.empty()) << "no card of " << step;
         click(surface, "tour-next");
     }
+    // From a first launch through the explaining steps to the permissions card.
+    void walkToPermissions() {
+        for (const std::string step : {"welcome", "demo", "menuBar", "targets", "duration", "strictness"}) {
+            ASSERT_TRUE(waitForStep(step)) << step;
+            next(step);
+        }
+        ASSERT_TRUE(waitForStep("permissions"));
+    }
+    // Clicks `id` on `surface` until `done` holds: a press the loaded
+    // machine drew too late to take (the card still moving) is made again,
+    // as a person would.
+    bool pressUntil(const std::string& surface, const std::string& id, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            if (auto at = centre(surface, id)) clickAt(*at);
+            if (waitUntil(done, 8)) return true;
+        }
+        return false;
+    }
     // Whether any step of the tour shows.
     bool anyTourStep() {
         for (auto step : core::allTourSteps) {
@@ -122,6 +143,48 @@ TEST_F(TourEndToEnd, RunsEveryStepSeesTheGrantAndDoesNotComeBack) {
     launch();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_FALSE(anyTourStep()) << "a finished tour came back";
+}
+
+TEST_F(TourEndToEnd, RestartingForPreviewsReopensTheAppOnThePermissionsStep) {
+    launchFromBundle();
+    walkToPermissions();
+    const std::string permissions = surfaceShowing("tour-permissions");
+    const std::string waiting(core::Copy::waitingForYou);
+    ASSERT_TRUE(pressUntil(permissions, "tour-allow-previews",
+                           [&] { return shows(permissions, "tour-allow-previews", waiting); }));
+    // Unanswered for six seconds, the card offers to restart the app.
+    ASSERT_TRUE(waitFor(permissions, "tour-restart", {}, 20)) << "no offer to restart";
+    ASSERT_TRUE(pressUntil(permissions, "tour-restart", [&] { return !shows(permissions, "tour-restart"); }))
+        << "the app did not quit";
+    const bool reopened = waitForReopen();
+    if (!reopened) printLog();
+    ASSERT_TRUE(reopened) << "the app was not opened again";
+    // The copy it opened shows the tour where it was, and sees the grant
+    // made in the desktop's store by its poll.
+    ASSERT_TRUE(waitForStep("permissions")) << "the tour did not resume";
+    ctl({"permission", std::to_string(pid), "screenRecording", "granted"});
+    EXPECT_TRUE(waitFor(surfaceShowing("tour-permissions"), "tour-allow-previews", "Allowed ✓", 10));
+    EXPECT_FALSE(shows("surface-tourScrim", "tour-welcome"));
+}
+
+TEST_F(TourEndToEnd, AQuitMidTourBeginsAgainUnlessItWasAskingForPreviews) {
+    launch();
+    ASSERT_TRUE(waitForStep("welcome"));
+    next("welcome");
+    ASSERT_TRUE(waitForStep("demo"));
+    quit();
+    // Quit on an explaining step, the tour is not over: it begins again.
+    launch();
+    walkToPermissions();
+    const std::string permissions = surfaceShowing("tour-permissions");
+    const std::string waiting(core::Copy::waitingForYou);
+    ASSERT_TRUE(pressUntil(permissions, "tour-allow-previews",
+                           [&] { return shows(permissions, "tour-allow-previews", waiting); }));
+    // Quit while Screen Recording is asked for, it comes back on that step.
+    quit();
+    launch();
+    EXPECT_TRUE(waitForStep("permissions")) << "the tour did not resume on its permissions step";
+    EXPECT_FALSE(shows("surface-tourScrim", "tour-welcome"));
 }
 
 TEST_F(TourEndToEnd, ASkippedTourLeavesNothingOverTheDesktop) {
