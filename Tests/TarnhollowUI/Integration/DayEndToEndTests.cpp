@@ -633,8 +633,7 @@ void DayEndToEnd::watcherPutsTheDesktopBack() {
     picture("after-the-watcher");
 }
 
-// Disabled until it has passed a few times in a row on this machine.
-TEST_F(DayEndToEnd, DISABLED_APersonsDayWithTheApp) {
+TEST_F(DayEndToEnd, APersonsDayWithTheApp) {
     setClockAhead(0);
     firstLaunchRunsTheTour();
     if (HasFatalFailure()) return printLog();
