@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -358,8 +359,9 @@ protected:
         return done();
     }
     // An element of any window the app publishes, by identifier (one ending
-    // in "*" matches every identifier it begins): the window's name, and the
-    // element's node and frame on the desktop.
+    // in "*" matches every identifier it begins) and, when given, a text it
+    // holds: the window's name, and the element's node and frame on the
+    // desktop.
     struct Element {
         std::string window;
         json node;
@@ -376,6 +378,9 @@ protected:
             if (!entry.is_object() || !entry.contains("tree") || !entry["tree"].is_object()) continue;
             std::vector<const json*> found;
             collect(entry["tree"], id, found);
+            // With a text, the innermost element holding it (the last found:
+            // a container comes before what it contains).
+            if (!text.empty()) std::reverse(found.begin(), found.end());
             for (const json* node : found) {
                 if (!text.empty() && texts(*node).find(text) == std::string::npos) continue;
                 const auto window = entry["frame"].get<platform::desktop::Rect>();
