@@ -3,9 +3,15 @@
 # desktop, or another with --scenario FILE; arguments go to the app).
 #
 # With a display, the live viewer opens onto the app's desktop: closing the
-# viewer quits the app, and the viewer closes when the app quits. Without one,
-# the app runs in this terminal and the two commands that look at its desktop
-# are printed. Ctrl-C quits the app in order.
+# viewer quits the app, and the viewer closes when the app quits. Ctrl-C
+# quits the app in order.
+#
+# Without one, a short day is walked through the desktop's input instead, as
+# a newcomer on a home folder of their own: the tour, a one-minute session
+# started from the start sheet, its summary. A picture of the desktop at each
+# step goes into the folder it names (TARNHOLLOW_WALK_DIR, or a new one under
+# build/walk/); it takes about two minutes and fails naming the step that
+# did not happen.
 #
 # TARNHOLLOW_PRESET picks another build preset than `release`;
 # CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
@@ -16,10 +22,18 @@ cd "$root"
 ./scripts/install-deps.sh
 preset="${TARNHOLLOW_PRESET:-release}"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target tarnhollow tarnhollow-desktop tarnhollow-engine-demo >/dev/null
+cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target tarnhollow tarnhollow-desktop tarnhollow-engine-demo tarnhollow-walk >/dev/null
 app="$root/build/$preset/Sources/TarnhollowApp/tarnhollow"
 desktop="$root/build/$preset/Sources/DesktopSim/tarnhollow-desktop"
+walk="$root/build/$preset/Tools/Walk/tarnhollow-walk"
 cd "$here"  # a --scenario path is the caller's
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  folder="${TARNHOLLOW_WALK_DIR:-$root/build/walk/$(date -u +%Y%m%d-%H%M%S)}"
+  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): Tarnhollow walks through a short day on a desktop of its own instead (the tour, a one-minute session, its summary)."
+  echo "Pictures of each step go to $folder"
+  exec "$walk" --out "$folder" --app "$app" --desktop-tool "$desktop" "$@"
+fi
 
 # The app's own desktop listens in its temporary folder: XDG_RUNTIME_DIR when
 # that is an absolute path, else ~/.cache.
@@ -56,14 +70,6 @@ print_commands() {
   printf '  %q ctl --socket %q screenshot FILE.png\n' "$desktop" "$socket"
   printf '  %q view --socket %q\n' "$desktop" "$socket"
 }
-
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): Tarnhollow runs without the live viewer; Ctrl-C quits it."
-  print_commands
-  status=0
-  app_status || status=$?
-  exit "$status"
-fi
 
 # Mouse and keyboard pass through the viewer; Super is Command, Alt is Option.
 "$desktop" view --socket "$socket" &

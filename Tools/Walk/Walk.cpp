@@ -59,7 +59,7 @@ public:
     Walk(LiveApp& app, fs::path out) : app_(app), out_(std::move(out)) {}
 
     void picture(const std::string& name) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d", ++pictures_);
         const fs::path file = out_ / (std::string(number) + "-" + name + ".png");
         if (!app_.screenshot(file)) throw WalkFailed{"a picture of " + name};
