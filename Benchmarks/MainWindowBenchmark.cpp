@@ -1,6 +1,6 @@
 // The main window at 1280 × 820 points and 2× over a flow of recording
 // fakes, on its focus-now page: a frame from scratch (every kept picture
-// dropped: the ground, the panes' blurred art and their shadows), the first
+// dropped: the panes' blurred art, their shadows and their grounds), the first
 // frame after switching pages, a live-resize frame, and the frames where only
 // a hover or a text changed.
 //
@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Platform/Graphics/ShadowCache.h"
+#include "Platform/Views/KeptPictures.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/AppFlowFixture.h"
 #include "TarnhollowUI/Theme/Palette.h"
@@ -49,6 +50,7 @@ struct BenchWindow {
 void dropKeptPictures() {
     ui::BackdropCache::clear();
     platform::graphics::ShadowCache::shared().clear();
+    KeptPictures::shared().clear();
 }
 
 void MainWindowFromScratch(benchmark::State& state) {

@@ -2,7 +2,7 @@
 // blurred art under a sidebar and two page panels rendered from scratch (as
 // after a resize ends, the cache missing), laid out and painted; and one
 // pane's render alone; and the panes with their art and shadows already
-// cached. Then a pane's shadow alone: blurred afresh, and drawn cast by the
+// cached, their grounds drawn afresh or from their kept pictures. Then a pane's shadow alone: blurred afresh, and drawn cast by the
 // layer's alpha against cast by its shape from the shadow cache.
 //
 //   build/release/Benchmarks/WindowGlassBenchmark
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Platform/Graphics/ShadowCache.h"
+#include "Platform/Views/KeptPictures.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowUI/Theme/Palette.h"
 #include "TarnhollowUI/Theme/WindowGlass.h"
@@ -38,6 +39,7 @@ View window() {
 void WindowGlassFromScratch(benchmark::State& state) {
     for (auto _ : state) {
         BackdropCache::clear();
+        KeptPictures::shared().clear();
         ViewHost host(themed(window()), {1200, 800}, 2);
         host.render();
         benchmark::DoNotOptimize(host.image().data());
@@ -46,12 +48,15 @@ void WindowGlassFromScratch(benchmark::State& state) {
 BENCHMARK(WindowGlassFromScratch)->Unit(benchmark::kMillisecond);
 
 // The same with the blurred art already cached: what laying out and painting
-// the panes (their tints, shadows and edges) costs on its own.
-void WindowGlassCachedArt(benchmark::State& state) {
+// the panes (their tints, shadows and edges) costs on its own, with the
+// panes' grounds drawn afresh from the art and from their kept pictures.
+void WindowGlassCachedArt(benchmark::State& state, bool keptGrounds) {
     BackdropCache::clear();
     g::ShadowCache::shared().clear();
+    KeptPictures::shared().clear();
     ViewHost(themed(window()), {1200, 800}, 2).render();  // fills the caches
     for (auto _ : state) {
+        if (!keptGrounds) KeptPictures::shared().clear();
         ViewHost host(themed(window()), {1200, 800}, 2);
         host.render();
         benchmark::DoNotOptimize(host.image().data());
@@ -60,7 +65,8 @@ void WindowGlassCachedArt(benchmark::State& state) {
     state.counters["shadowBlurs"] = double(stats.renders);
     state.counters["shadowHits"] = double(stats.hits);
 }
-BENCHMARK(WindowGlassCachedArt)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowGlassCachedArt, groundsDrawn, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WindowGlassCachedArt, groundsKept, true)->Unit(benchmark::kMillisecond);
 
 void BackdropRenderOnePane(benchmark::State& state) {
     auto glass = WindowGlass::make({1200, 800}, 35);

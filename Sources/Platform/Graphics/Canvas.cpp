@@ -421,6 +421,19 @@ void Canvas::drawText(const TextLayout& layout, Point origin, std::optional<Colo
     layout.draw(*this, origin, color);
 }
 
+void Canvas::drawPixels(const Image& image, int x, int y) {
+    if (image.isEmpty()) return;
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    // Device space: a layer's group surface keeps the target's pixel grid.
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, image.cairoSurface(), x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, x, y, image.pixelWidth(), image.pixelHeight());
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 Image render(Size size, double scale, const std::function<void(Canvas&)>& draw) {
     Image image = Image::create(size, scale);
     if (image.isEmpty()) return image;

@@ -106,6 +106,10 @@ public:
     void drawImage(const Image& image, const Rect& destination, Interpolation interpolation = Interpolation::high,
                    std::optional<Rect> source = std::nullopt, double opacity = 1);
     void drawText(const TextLayout& layout, Point origin, std::optional<Color> color = std::nullopt);
+    // The image's pixels composited one to one over the target's, its
+    // top-left pixel at the target's pixel (x, y), whatever the transform;
+    // within the clip.
+    void drawPixels(const Image& image, int x, int y);
 
     // The underlying context, for Graphics' own drawing (text, symbols).
     cairo_t* native();

@@ -50,13 +50,17 @@ struct LayerEffects {
     std::optional<Paint> maskPaint;
     Rect maskRect;
     bool group = false;  // composited as one group
+    // Drawn from a picture kept between frames while what it holds stays
+    // the same (KeptPictures.h); otherwise composited as one group.
+    bool kept = false;
     // What the layer holds, in global points, when no transform lies around
     // it (lets the renderer keep the layer small).
     std::optional<Rect> contentBounds;
     friend bool operator==(const LayerEffects&, const LayerEffects&) = default;
     // True when the layer needs no offscreen group.
     bool trivial() const {
-        return opacity == 1 && blur == 0 && brightness == 0 && saturation == 1 && !shadow && !maskPaint && !group;
+        return opacity == 1 && blur == 0 && brightness == 0 && saturation == 1 && !shadow && !maskPaint && !group &&
+               !kept;
     }
 };
 

@@ -154,6 +154,9 @@ public:
     std::size_t nextSlot = 0;
     std::unique_ptr<foundation::ObservationTracker> tracker;
     bool dirty = false;  // queued for evaluation in the next update
+    // What the body last ran with: the component and its environment.
+    std::shared_ptr<const Component> evaluatedComponent;
+    std::shared_ptr<const EnvironmentValues> evaluatedEnvironment;
     std::any memo;       // a node's own bookkeeping (last onChange value …)
     std::optional<TransactionOverride> transactionOverride;
 

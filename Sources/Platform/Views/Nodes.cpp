@@ -54,7 +54,13 @@ void GroupNode::placeChildren(Element& e) const {
 
 // --- Component ---
 
-void ComponentNode::update(Element& e, ViewGraph& g) const { g.evaluate(e); }
+void ComponentNode::update(Element& e, ViewGraph& g) const {
+    // Equal inputs in the same environment give the same body: the element
+    // keeps the children it has.
+    const bool unchanged = !e.dirty && e.evaluatedComponent && e.evaluatedEnvironment == e.env &&
+                           component->sameInputs(*e.evaluatedComponent);
+    if (!unchanged) g.evaluate(e);
+}
 
 // --- Stacks ---
 
@@ -481,10 +487,24 @@ void CoordinateSpaceNode::placeChildren(Element& e) const {
     Node::placeChildren(e);
 }
 
+namespace {
+struct EnvironmentMade {
+    std::shared_ptr<const EnvironmentValues> from, made;
+    std::any value;
+};
+}  // namespace
+
 void EnvironmentNode::update(Element& e, ViewGraph&) const {
-    auto changed = std::make_shared<EnvironmentValues>(*e.env);
-    change(*changed);
-    e.env = std::move(changed);
+    const auto* last = std::any_cast<EnvironmentMade>(&e.memo);
+    if (equal && last && last->from == e.env && equal(last->value, value)) {
+        e.env = last->made;
+    } else {
+        auto from = e.env;
+        auto changed = std::make_shared<EnvironmentValues>(*e.env);
+        change(*changed);
+        e.env = changed;
+        if (equal) e.memo = EnvironmentMade{std::move(from), std::move(changed), value};
+    }
     e.reconcile(children);
 }
 

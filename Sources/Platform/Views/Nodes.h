@@ -156,10 +156,15 @@ struct CoordinateSpaceNode final : PassThroughNode {
     void placeChildren(Element& e) const override;
 };
 
+// Changes part of the environment for its subtree. With a compared `value`,
+// the same change to the same environment hands the subtree the values it
+// made last time, so the components below see an unchanged environment.
 struct EnvironmentNode final : PassThroughNode {
     EnvironmentNode(View c, std::function<void(EnvironmentValues&)> f)
         : PassThroughNode(std::move(c)), change(std::move(f)) {}
     std::function<void(EnvironmentValues&)> change;
+    std::any value;
+    std::function<bool(const std::any&, const std::any&)> equal;
     void update(Element& e, ViewGraph& g) const override;
 };
 

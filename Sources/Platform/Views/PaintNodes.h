@@ -21,12 +21,12 @@ struct ShapeNode final : Node {
 };
 
 struct EffectNode final : PassThroughNode {
-    enum class Kind { foreground, opacity, brightness, saturation, scale, rotation, blur, shadow, clip, mask, group };
+    enum class Kind { foreground, opacity, brightness, saturation, scale, rotation, blur, shadow, clip, mask, group, kept };
     EffectNode(View c, Kind k) : PassThroughNode(std::move(c)), kind(k) {}
     Kind kind;
     std::vector<double> values;  // the animatable numbers of the effect
     UnitPoint anchor;
-    bool flag = false;                       // blur: opaque; clip: antialiased
+    bool flag = false;                       // blur: opaque; clip: antialiased; kept: kept
     std::optional<Shape> shape;              // clip; shadow: the caster
     std::optional<LinearGradient> gradient;  // mask
     void update(Element& e, ViewGraph& g) const override;

@@ -470,6 +470,7 @@ void EffectNode::paint(Element& e, Painter& painter) const {
             l.maskRect = r;
             break;
         case Kind::group: l.group = true; break;
+        case Kind::kept: l.kept = flag; break;
     }
     bool needed = !l.trivial() || !l.transform.identity() || l.clip;
     if (needed) painter.pushLayer(l, r);
@@ -527,5 +528,6 @@ View ViewModifiers::mask(const LinearGradient& gradient) const {
     return View(n);
 }
 View ViewModifiers::compositingGroup() const { return effect(asView(), EffectNode::Kind::group, {}); }
+View ViewModifiers::keepsPicture(bool keep) const { return effect(asView(), EffectNode::Kind::kept, {}, {}, keep); }
 
 }  // namespace tarnhollow::platform::views

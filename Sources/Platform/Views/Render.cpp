@@ -1,9 +1,12 @@
 #include "Platform/Views/Render.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "Platform/Graphics/Symbols.h"
 #include "Platform/Views/Controls.h"
+#include "Platform/Views/KeptPictures.h"
 
 namespace tarnhollow::platform::views {
 
@@ -354,23 +357,93 @@ void renderItem(g::Canvas& canvas, const DrawOp& op) {
 
 }  // namespace
 
-void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
-    std::vector<Pushed> stack;
-    // Layers wholly outside the clip are skipped with everything they hold.
-    int skipping = 0;
-    for (const auto& op : list.ops) {
-        if (skipping > 0) {
-            if (op.kind == DrawOp::Kind::pushLayer)
-                ++skipping;
-            else if (op.kind == DrawOp::Kind::popLayer)
-                --skipping;
-            continue;
+namespace {
+
+void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip);
+
+// The index of the pop closing the layer pushed at `push`, or ops.size().
+std::size_t closingPop(std::span<const DrawOp> ops, std::size_t push) {
+    int depth = 0;
+    for (std::size_t i = push; i < ops.size(); ++i) {
+        if (ops[i].kind == DrawOp::Kind::pushLayer) {
+            ++depth;
+        } else if (ops[i].kind == DrawOp::Kind::popLayer && --depth == 0) {
+            return i;
         }
+    }
+    return ops.size();
+}
+
+// How far a layer's drawing may reach beyond what it holds: the margin the
+// canvas keeps around a layer's content for its blur and shadow.
+double keptMargin(const LayerEffects& l) {
+    double m = l.blurOpaque ? 0 : 1.5 * l.blur;
+    if (l.shadow) m += 1.5 * l.shadow->radius + std::max(std::abs(l.shadow->x), std::abs(l.shadow->y));
+    return m + 1;
+}
+
+// Where the content of a kept layer may draw, in points.
+Rect keptExtent(std::span<const DrawOp> content) {
+    Rect extent;
+    std::vector<double> margins;
+    double margin = 1;  // anti-aliasing on the edges of what it holds
+    for (const auto& op : content) {
+        if (op.kind == DrawOp::Kind::pushLayer) {
+            margins.push_back(keptMargin(op.layer));
+            margin += margins.back();
+        } else if (op.kind == DrawOp::Kind::popLayer) {
+            if (!margins.empty()) {
+                margin -= margins.back();
+                margins.pop_back();
+            }
+        } else {
+            extent = extent.unionWith(op.bounds.insetBy(-margin, -margin));
+        }
+    }
+    return extent;
+}
+
+// Draws the kept layer whose content is `content` from its kept picture.
+// False when the canvas is turned, moved or scaled beyond its pixel scale
+// (the picture would not lie on whole pixels): it is drawn as a group then.
+bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip) {
+    const auto t = canvas.transform();
+    constexpr double tiny = 1e-9;
+    if (std::abs(t.a - 1) > tiny || std::abs(t.d - 1) > tiny || std::abs(t.b) > tiny || std::abs(t.c) > tiny ||
+        std::abs(t.tx) > tiny || std::abs(t.ty) > tiny)
+        return false;
+    const auto size = canvas.size();
+    const Rect extent = keptExtent(content).intersection({0, 0, size.width, size.height});
+    if (extent.isEmpty() || (clip && !extent.intersects(*clip))) return true;  // nothing of it shows
+    const double s = canvas.scale();
+    PixelArea area{static_cast<int>(std::floor(extent.minX() * s)), static_cast<int>(std::floor(extent.minY() * s)), 0,
+                   0};
+    area.width = static_cast<int>(std::ceil(extent.maxX() * s)) - area.x;
+    area.height = static_cast<int>(std::ceil(extent.maxY() * s)) - area.y;
+    const g::Image picture = KeptPictures::shared().picture(
+        content, area, s, [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
+    if (picture.isEmpty()) return true;
+    canvas.drawPixels(picture, area.x, area.y);
+    return true;
+}
+
+void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip) {
+    std::vector<Pushed> stack;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const auto& op = ops[i];
         switch (op.kind) {
             case DrawOp::Kind::pushLayer: {
+                if (op.layer.kept) {
+                    const std::size_t pop = closingPop(ops, i);
+                    if (pop < ops.size() && drawKept(canvas, ops.subspan(i + 1, pop - i - 1), clip)) {
+                        i = pop;
+                        break;
+                    }
+                }
                 const double reach = layerReach(op.layer);
                 if (clip && !op.bounds.insetBy(-reach, -reach).intersects(*clip)) {
-                    skipping = 1;
+                    // Wholly outside the clip: skipped with everything it holds.
+                    i = std::min(closingPop(ops, i), ops.size() - 1);
                     break;
                 }
                 stack.push_back(openLayer(canvas, op));
@@ -387,6 +460,12 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
                 break;
         }
     }
+}
+
+}  // namespace
+
+void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
+    renderOps(list.ops, canvas, clip);
 }
 
 }  // namespace tarnhollow::platform::views

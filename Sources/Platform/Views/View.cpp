@@ -68,36 +68,58 @@ View ViewModifiers::aspectRatio(double ratio, bool fit) const { return wrap<Aspe
 View ViewModifiers::environment(std::function<void(EnvironmentValues&)> change) const {
     return wrap<EnvironmentNode>(asView(), std::move(change));
 }
+View ViewModifiers::environment(std::function<void(EnvironmentValues&)> change, std::any value,
+                                std::function<bool(const std::any&, const std::any&)> equal) const {
+    auto n = std::make_shared<EnvironmentNode>(asView(), std::move(change));
+    n->value = std::move(value);
+    n->equal = std::move(equal);
+    return View(n);
+}
+
+namespace {
+// An environment change made by one compared value.
+template <class T>
+View environmentBy(const ViewModifiers& v, T value, void (*apply)(EnvironmentValues&, const T&)) {
+    return v.environment([value, apply](EnvironmentValues& e) { apply(e, value); }, value,
+                         [](const std::any& a, const std::any& b) {
+                             return std::any_cast<const T&>(a) == std::any_cast<const T&>(b);
+                         });
+}
+}  // namespace
+
 View ViewModifiers::font(Font f) const {
-    return environment([f](EnvironmentValues& e) { e.font = f; });
+    return environmentBy<Font>(*this, f, [](EnvironmentValues& e, const Font& v) { e.font = v; });
 }
 View ViewModifiers::lineLimit(std::optional<int> n) const {
-    return environment([n](EnvironmentValues& e) { e.lineLimit = n; });
+    return environmentBy<std::optional<int>>(*this, n,
+                                             [](EnvironmentValues& e, const std::optional<int>& v) { e.lineLimit = v; });
 }
 View ViewModifiers::multilineTextAlignment(TextAlignment a) const {
-    return environment([a](EnvironmentValues& e) { e.multilineTextAlignment = a; });
+    return environmentBy<TextAlignment>(*this, a,
+                                        [](EnvironmentValues& e, const TextAlignment& v) { e.multilineTextAlignment = v; });
 }
 View ViewModifiers::minimumScaleFactor(double f) const {
-    return environment([f](EnvironmentValues& e) { e.minimumScaleFactor = f; });
+    return environmentBy<double>(*this, f, [](EnvironmentValues& e, const double& v) { e.minimumScaleFactor = v; });
 }
 View ViewModifiers::lineSpacing(double s) const {
-    return environment([s](EnvironmentValues& e) { e.lineSpacing = s; });
+    return environmentBy<double>(*this, s, [](EnvironmentValues& e, const double& v) { e.lineSpacing = v; });
 }
 View ViewModifiers::truncationMode(Truncation m) const {
-    return environment([m](EnvironmentValues& e) { e.truncation = m; });
+    return environmentBy<Truncation>(*this, m, [](EnvironmentValues& e, const Truncation& v) { e.truncation = v; });
 }
 View ViewModifiers::contentTransition(ContentTransition t) const {
-    return environment([t](EnvironmentValues& e) { e.contentTransition = t; });
+    return environmentBy<ContentTransition>(
+        *this, t, [](EnvironmentValues& e, const ContentTransition& v) { e.contentTransition = v; });
 }
 View ViewModifiers::disabled(bool d) const {
     // Always the same modifier, whatever `d`: a view disabled and enabled in
     // turn keeps its identity (see View.h).
-    return environment([d](EnvironmentValues& e) {
-        if (d) e.isEnabled = false;
+    return environmentBy<bool>(*this, d, [](EnvironmentValues& e, const bool& v) {
+        if (v) e.isEnabled = false;
     });
 }
 View ViewModifiers::colorScheme(ColorScheme s) const {
-    return environment([s](EnvironmentValues& e) { e.colorScheme = s; });
+    return environmentBy<ColorScheme>(*this, s, [](EnvironmentValues& e, const ColorScheme& v) { e.colorScheme = v; });
 }
 
 View ViewModifiers::onAppear(std::function<void()> action) const {

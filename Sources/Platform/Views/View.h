@@ -29,6 +29,7 @@
 // that really comes and goes.
 #pragma once
 
+#include <any>
 #include <concepts>
 #include <functional>
 #include <initializer_list>
@@ -246,6 +247,10 @@ public:
 
     // Environment.
     View environment(std::function<void(EnvironmentValues&)> change) const;
+    // The same, for a change made by a value that compares: the same value
+    // over the same environment gives the subtree the same environment.
+    View environment(std::function<void(EnvironmentValues&)> change, std::any value,
+                     std::function<bool(const std::any&, const std::any&)> equal) const;
     template <class Key>
     View environment(typename Key::Value value) const;
     View font(Font font) const;
@@ -277,6 +282,14 @@ public:
     // Masks the view by a gradient's alpha over its bounds.
     View mask(const LinearGradient& gradient) const;
     View compositingGroup() const;
+    // Composites the view as one group drawn from a picture kept between
+    // frames while what it draws stays the same: for costly drawing that
+    // rarely changes (blurred art under a tint, a wide shadow). The picture
+    // is at the window's pixel scale, made again when anything drawn inside
+    // changes, moves or resizes; a view under a scale or rotation effect is
+    // drawn as a plain group instead. `false` draws it as it is, for a while
+    // when each frame would make a new picture anyway (a live resize).
+    View keepsPicture(bool keep = true) const;
     View hidden() const;
 
     // Animation.
@@ -364,7 +377,15 @@ inline View ViewModifiers::padding(double all) const { return padding(EdgeInsets
 inline View ViewModifiers::hidden() const { return opacity(0).allowsHitTesting(false).accessibilityHidden(); }
 template <class Key>
 View ViewModifiers::environment(typename Key::Value value) const {
-    return environment([value](EnvironmentValues& env) { env.set<Key>(value); });
+    using Value = typename Key::Value;
+    if constexpr (std::equality_comparable<Value>) {
+        return environment([value](EnvironmentValues& env) { env.set<Key>(value); }, value,
+                           [](const std::any& a, const std::any& b) {
+                               return std::any_cast<const Value&>(a) == std::any_cast<const Value&>(b);
+                           });
+    } else {
+        return environment([value](EnvironmentValues& env) { env.set<Key>(value); });
+    }
 }
 template <class T>
 requires(!std::same_as<std::decay_t<T>, ViewID>) View ViewModifiers::id(const T& value)
@@ -489,6 +510,12 @@ class Component {
 public:
     virtual ~Component() = default;
     virtual View body() const = 0;
+    // True when `other` is the same kind of component with inputs equal to
+    // these: its body would come out the same (see ComponentWith).
+    virtual bool sameInputs(const Component& other) const {
+        (void)other;
+        return false;
+    }
 
 protected:
     // View state, found by call order within body().
@@ -514,12 +541,28 @@ protected:
 // inputs' fields are the component's own members (`Self::Inputs` names the
 // struct). A field may not share a modifier's or a hook's name (`id`,
 // `help`, `disabled`, `state` …): the name would be ambiguous.
+//
+// Inputs that compare equal (`friend bool operator==(const Inputs&, const
+// Inputs&) = default`) let the component skip work: when its parent's body
+// runs again and hands it equal inputs in the same environment, its own
+// body does not run again (its state and the models it read still make it
+// run when they change). Only for components whose body depends on nothing
+// but their inputs, their state, the environment and observed models.
 template <class Self, class InputsT>
 class ComponentWith : public ComponentOf<Self>, public InputsT {
 public:
     using Inputs = InputsT;
     explicit ComponentWith(Inputs inputs) : Inputs(std::move(inputs)) {}
     const Inputs& inputs() const { return *this; }
+    bool sameInputs(const Component& other) const override {
+        if constexpr (std::equality_comparable<Inputs>) {
+            const auto* same = dynamic_cast<const Self*>(&other);
+            return same && same->inputs() == inputs();
+        } else {
+            (void)other;
+            return false;
+        }
+    }
 };
 
 namespace detail {

@@ -112,7 +112,10 @@ void ViewGraph::setNeedsLayout() {
 }
 
 void ViewGraph::evaluate(Element& e) {
-    auto& comp = *e.as<ComponentNode>().component;
+    const auto& component = e.as<ComponentNode>().component;
+    auto& comp = *component;
+    e.evaluatedComponent = component;
+    e.evaluatedEnvironment = e.env;
     if (!e.tracker) {
         auto* el = &e;
         e.tracker = std::make_unique<foundation::ObservationTracker>([el] { el->graph.invalidate(*el); });

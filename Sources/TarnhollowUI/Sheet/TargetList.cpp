@@ -112,14 +112,15 @@ View TargetRowView::tick(bool tickHover, const std::function<void(bool)>& hoverT
     if (!row.isBrowser()) {
         return View(PickCheck({.on = picked, .offered = offered, .pressing = false})).padding(Edges::horizontal, 4);
     }
-    auto action = pickWhole;
+    auto model = flow;
+    auto id = row.id();
     return View(PickCheck({.on = picked, .offered = offered, .pressing = tickHover}))
         .padding(Edges::horizontal, 4)
         .frame({.width = 30, .height = 40})
         .contentShape(Shape::rectangle())
         .onHover(hoverTick)
-        .onTapGesture([action] {
-            if (action) action();
+        .onTapGesture([model, id] {
+            if (model) model->clickRow(id);
         })
         .help(Look::wholePickLabel(row, picked))
         .accessibilityHidden()
@@ -186,7 +187,7 @@ View TargetList::body() const {
                                    .picked = picked[i],
                                    .offered = offered,
                                    .panelOpen = facts[i].panelRow,
-                                   .pickWhole = [model, id] { model->clickRow(id); }});
+                                   .flow = model});
         View shown = face.frame({.height = Look::rowHeight})
                          .background(pickedRowBackground(p, picked[i], offered, Look::joins(picked, i)))
                          .overlay(targetListSeparator(p, Look::separator(facts, i, *hovered)), Alignment::bottom())

@@ -75,14 +75,17 @@ struct TargetList final : views::ComponentWith<TargetList, TargetListInputs> {
     views::View body() const override;
 };
 
-// One row: icon, name with its window label, second line, tick and chevron.
+// One row: icon, name with its window label, second line, tick and chevron
+// (whose click toggles the whole pick through `flow`). Rows compare, so a
+// change of the light leaves every row it did not touch as it was.
 struct TargetRowViewInputs {
     core::TargetRow row = core::TargetRow::app({});
     std::string subtitle;
     bool picked = false;
     bool offered = false;
     bool panelOpen = false;
-    std::function<void()> pickWhole;
+    std::shared_ptr<core::AppFlow> flow;
+    friend bool operator==(const TargetRowViewInputs&, const TargetRowViewInputs&) = default;
 };
 struct TargetRowView final : views::ComponentWith<TargetRowView, TargetRowViewInputs> {
     using ComponentWith::ComponentWith;
@@ -97,6 +100,7 @@ struct PickCheckInputs {
     bool on = false;
     bool offered = false;
     bool pressing = false;
+    friend bool operator==(const PickCheckInputs&, const PickCheckInputs&) = default;
 };
 struct PickCheck final : views::ComponentWith<PickCheck, PickCheckInputs> {
     using ComponentWith::ComponentWith;

@@ -173,6 +173,12 @@ namespace {
 
 struct BackdropImage final : ComponentOf<BackdropImage> {
     Backdrop backdrop;
+    // The pane's geometry reader makes one on every layout: the same art in
+    // the same place is the same picture.
+    bool sameInputs(const Component& other) const override {
+        const auto* same = dynamic_cast<const BackdropImage*>(&other);
+        return same && same->backdrop == backdrop;
+    }
     View body() const override {
         const auto& env = environment();
         bool resizing = env.get<WindowResizingKey>();
@@ -218,9 +224,15 @@ struct PaneGlass final : ComponentOf<PaneGlass> {
         }
         bool dense = tint == PaneTint::dense;
         // Cast by the shape the ground fills opaquely, so the wide blur is
-        // done once and kept while the pane keeps its size.
-        ground = ground.clipShape(shape).compositingGroup().shadow(Palette::shadowInk().opacity(dense ? 0.18 : 0.13),
-                                                                   dense ? 35 : 28, 0, dense ? 30 : 24, shape);
+        // done once and kept while the pane keeps its size. The ground with
+        // its shadow is kept as one picture: a hover or a text changing on
+        // the pane composites it again instead of scaling the art up,
+        // tinting and casting anew; not while the window is being resized.
+        ground = ground.clipShape(shape)
+                     .compositingGroup()
+                     .shadow(Palette::shadowInk().opacity(dense ? 0.18 : 0.13), dense ? 35 : 28, 0, dense ? 30 : 24,
+                             shape)
+                     .keepsPicture(!env.get<WindowResizingKey>());
         double r = radius;
         View light = Shape::custom([r](const Rect& rect, const std::vector<double>&) {
                          auto path = topEdgeLight(g::Rect::make(rect.x, rect.y, rect.width, rect.height), r);

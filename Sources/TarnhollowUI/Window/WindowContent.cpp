@@ -12,6 +12,11 @@ namespace tarnhollow::ui {
 using namespace platform::views;
 using core::WindowPage;
 
+bool WindowContent::sameInputs(const Component& other) const {
+    const auto* same = dynamic_cast<const WindowContent*>(&other);
+    return same && same->flow == flow && same->account == account;
+}
+
 View WindowContent::body() const {
     const WindowPage page = flow->window().page();
     const bool reduce = environment().reduceMotion;

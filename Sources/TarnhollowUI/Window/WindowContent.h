@@ -19,6 +19,9 @@ struct WindowContent final : platform::views::ComponentOf<WindowContent> {
     std::shared_ptr<core::AppFlow> flow;
     std::shared_ptr<core::AccountFlow> account;  // for the account form
     platform::views::View body() const override;
+    // Equal for the same flows: all it shows comes from them (observed), so
+    // the window laid out again leaves it as it was.
+    bool sameInputs(const platform::views::Component& other) const override;
 };
 
 }  // namespace tarnhollow::ui

@@ -42,6 +42,11 @@ View sidebarHeader(const Palette& p) {
 
 }  // namespace
 
+bool WindowSidebar::sameInputs(const Component& other) const {
+    const auto* same = dynamic_cast<const WindowSidebar*>(&other);
+    return same && same->flow == flow && same->account == account;
+}
+
 View WindowSidebar::body() const {
     const auto& p = environment().get<PaletteKey>();
     auto ns = state<std::string>(newPillNamespace());

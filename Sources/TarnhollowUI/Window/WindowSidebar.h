@@ -21,6 +21,9 @@ struct WindowSidebar final : platform::views::ComponentOf<WindowSidebar> {
     std::shared_ptr<core::AppFlow> flow;
     std::shared_ptr<core::AccountFlow> account;
     platform::views::View body() const override;
+    // Equal for the same flows: all it shows comes from them (observed), so
+    // the window laid out again leaves it as it was.
+    bool sameInputs(const platform::views::Component& other) const override;
 
     struct Page {
         core::WindowPage page;

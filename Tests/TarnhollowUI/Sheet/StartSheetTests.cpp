@@ -172,6 +172,28 @@ TEST(StartSheet, TheListGrowsWithItsRowsUpToTheRoomAndReportsWhereTheyAre) {
     EXPECT_TRUE(s.shows(std::string(Copy::noAppMatches)));
 }
 
+TEST(StartSheet, AHoverRedrawsTheRowsItLightsWhateverTheNumberOfRows) {
+    // The pointer going from one row to the next runs the bodies of the
+    // list and of the two rows whose light changed, never all the rows.
+    auto hoverWork = [](int extraApps) {
+        SheetScene s(extraApps);
+        s.show();
+        s.finish();
+        s.driver->hover("target-" + SheetScene::notes);
+        s.finish();
+        const auto before = s.driver->host().graph().evaluations();
+        s.driver->hover("target-" + SheetScene::safari9);
+        s.redraw();
+        const bool lit = s.sheet().hover() && s.sheet().hover()->rowID == SheetScene::safari9;
+        return std::pair{s.driver->host().graph().evaluations() - before, lit};
+    };
+    const auto [few, litFew] = hoverWork(0);
+    const auto [many, litMany] = hoverWork(30);
+    EXPECT_TRUE(litFew && litMany);
+    EXPECT_GT(few, 0u);
+    EXPECT_EQ(many, few);
+}
+
 TEST(StartSheet, TypingInTheSearchFieldFiltersTheRows) {
     SheetScene s;
     s.show();

@@ -52,6 +52,32 @@ TEST(WindowSidebar, SwitchesPagesByRowAndByCommandDigit) {
     EXPECT_EQ(w.flow->window().page(), WindowPage::settings);
 }
 
+TEST(WindowSidebar, AHoverOnARowLeavesThePageAsItWas) {
+    // The pointer moving over the navigation rows runs the sidebar's
+    // bodies, not the page's: a small part of what showing the page runs.
+    WindowFlow w;
+    w.reserve("Figma", 16 * 60, 90);
+    w.flow->openWindow(WindowPage::settings);
+    WindowMount mount(MainWindowView(w.flow), {1280, 820});
+    auto& d = mount.driver;
+    d.step(1);
+    auto& graph = d.host().graph();
+    auto before = graph.evaluations();
+    w.flow->openWindow(WindowPage::today);
+    d.settle();
+    const auto pageWork = graph.evaluations() - before;
+    d.step(1);
+    d.hover("window-nav-today");
+    d.step(1);
+    // No time passes: what runs is what the hover caused.
+    before = graph.evaluations();
+    d.hover("window-nav-schedule");
+    d.settle();
+    const auto hoverWork = graph.evaluations() - before;
+    EXPECT_GT(hoverWork, 0u);
+    EXPECT_LT(hoverWork * 3, pageWork) << hoverWork << " bodies for a hover, " << pageWork << " for the page";
+}
+
 TEST(WindowSidebar, UpNextNamesTheNextReservationAndLeadsToIt) {
     WindowFlow w;
     w.flow->openWindow(WindowPage::today);

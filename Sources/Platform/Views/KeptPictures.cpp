@@ -1,0 +1,51 @@
+#include "Platform/Views/KeptPictures.h"
+
+#include <algorithm>
+
+namespace tarnhollow::platform::views {
+
+namespace g = graphics;
+
+KeptPictures& KeptPictures::shared() {
+    // Never destroyed: hosts may render during static destruction.
+    static auto* pictures = new KeptPictures();
+    return *pictures;
+}
+
+g::Image KeptPictures::picture(std::span<const DrawOp> ops, PixelArea area, double scale,
+                               const std::function<void(g::Canvas&)>& draw) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->scale != scale || it->area != area || it->ops.size() != ops.size()) continue;
+        if (!std::equal(ops.begin(), ops.end(), it->ops.begin())) continue;
+        ++hits_;
+        entries_.splice(entries_.begin(), entries_, it);
+        return entries_.front().picture;
+    }
+    ++renders_;
+    g::Image picture = g::Image::create(area.width, area.height, scale);
+    if (picture.isEmpty()) return picture;
+    {
+        g::Canvas canvas(picture);
+        canvas.translate(-area.x / scale, -area.y / scale);
+        draw(canvas);
+    }
+    const std::size_t bytes = static_cast<std::size_t>(picture.stride()) * static_cast<std::size_t>(area.height);
+    // A picture larger than the whole budget is drawn but not kept.
+    if (bytes > byteLimit_) return picture;
+    entries_.push_front(Entry{{ops.begin(), ops.end()}, area, scale, picture, bytes});
+    bytes_ += bytes;
+    while (bytes_ > byteLimit_ && !entries_.empty()) {
+        bytes_ -= entries_.back().bytes;
+        entries_.pop_back();
+    }
+    return picture;
+}
+
+KeptPictures::Stats KeptPictures::stats() const { return {renders_, hits_, entries_.size(), bytes_}; }
+
+void KeptPictures::clear() {
+    entries_.clear();
+    bytes_ = 0;
+}
+
+}  // namespace tarnhollow::platform::views

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/Observation.h"
+#include "Platform/Views/KeptPictures.h"
+#include "Platform/Views/Views.h"
+
+namespace tarnhollow::platform::views {
+namespace {
+
+// How far apart two pictures are: the largest difference of one channel.
+int keptLargestDifference(const graphics::Image& a, const graphics::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return 256;
+    int worst = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            const auto p = a.argb(x, y), q = b.argb(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+        }
+    return worst;
+}
+
+// A frosted card as the window's panes draw it: a blurred ground under a
+// tint with a wide shadow, and a label over it that changes on its own.
+struct KeptCard final : Component {
+    foundation::ObservedValue<std::string>* label;
+    foundation::ObservedValue<double>* tint;
+    bool keep = true;
+    bool scaled = false;
+    View body() const override {
+        const Shape shape = Shape::roundedRectangle(12, CornerStyle::continuous);
+        View ground = ZStack({View(Shape::circle().fill(Color(0.9, 0.3, 0.1, 1)))
+                                  .frame({.width = 60, .height = 60})
+                                  .blur(8, true),
+                              Shape::rectangle().fill(Color(1, 1, 1, tint->get()))})
+                          .clipShape(shape)
+                          .compositingGroup()
+                          .shadow(Color(0, 0, 0, 0.3), 14, 0, 8, shape)
+                          .keepsPicture(keep);
+        View card = View(Text(label->get()).font(Font::system(13)))
+                        .frame({.width = 140, .height = 70})
+                        .background(ground)
+                        .scaleEffect(scaled ? 0.75 : 1);
+        return card.frame({.maxWidth = infinity, .maxHeight = infinity})
+            .background(Shape::rectangle().fill(Color(0.2, 0.5, 0.8, 1)));
+    }
+};
+
+struct KeptCardScene {
+    foundation::ObservedValue<std::string> label{"First"};
+    foundation::ObservedValue<double> tint{0.4};
+    View view(bool keep, bool scaled = false) {
+        KeptCard card;
+        card.label = &label;
+        card.tint = &tint;
+        card.keep = keep;
+        card.scaled = scaled;
+        return card;
+    }
+};
+
+TEST(KeptPictures, KeptLayerDrawsWhatTheLayerDrawsAndRendersOnlyWhenItChanges) {
+    auto& kept = KeptPictures::shared();
+    kept.clear();
+    KeptCardScene scene;
+    ViewHost host(scene.view(true), {220, 140}, 2);
+    ViewHost direct(scene.view(false), {220, 140}, 2);
+    EXPECT_EQ(keptLargestDifference(host.image(), direct.image()), 0);
+    const auto first = kept.stats();
+    EXPECT_EQ(first.entries, 1u);
+
+    // The label over the card changes: a partial repaint composites the kept
+    // picture again, rendering nothing, and matches a fresh direct drawing.
+    scene.label.set("Second");
+    const auto damage = host.render();
+    ASSERT_FALSE(damage.empty());
+    EXPECT_LT(damage[0].width * damage[0].height, 220.0 * 140);
+    EXPECT_EQ(kept.stats().renders, first.renders);
+    EXPECT_GT(kept.stats().hits, first.hits);
+    ViewHost fresh(scene.view(false), {220, 140}, 2);
+    EXPECT_EQ(keptLargestDifference(host.image(), fresh.image()), 0);
+
+    // What the kept layer holds changes: it is rendered again.
+    scene.tint.set(0.8);
+    host.render();
+    EXPECT_EQ(kept.stats().renders, first.renders + 1);
+    ViewHost tinted(scene.view(false), {220, 140}, 2);
+    EXPECT_EQ(keptLargestDifference(host.image(), tinted.image()), 0);
+
+    // Another scale is another picture.
+    ViewHost atOne(scene.view(true), {220, 140}, 1);
+    EXPECT_EQ(kept.stats().renders, first.renders + 2);
+    kept.clear();
+}
+
+TEST(KeptPictures, UnderAScaleTheLayerIsDrawnAsAGroup) {
+    auto& kept = KeptPictures::shared();
+    kept.clear();
+    const auto before = kept.stats().renders;
+    KeptCardScene scene;
+    ViewHost host(scene.view(true, true), {220, 140}, 2);
+    ViewHost direct(scene.view(false, true), {220, 140}, 2);
+    EXPECT_EQ(kept.stats().renders, before);
+    EXPECT_LE(keptLargestDifference(host.image(), direct.image()), 1);
+}
+
+TEST(KeptPictures, KeptByOperationsAreaAndScaleWithinTheirBudget) {
+    DrawOp red;
+    red.kind = DrawOp::Kind::fill;
+    red.paint = Color(1, 0, 0, 1);
+    red.bounds = {0, 0, 10, 10};
+    DrawOp blue = red;
+    blue.paint = Color(0, 0, 1, 1);
+    const std::vector<DrawOp> reds{red}, blues{blue};
+    const PixelArea area{0, 0, 20, 20};
+    int draws = 0;
+    auto draw = [&](graphics::Canvas&) { ++draws; };
+
+    KeptPictures pictures(std::size_t{20} * 20 * 4 * 2);  // two such pictures
+    struct Ask {
+        const char* what;
+        const std::vector<DrawOp>& ops;
+        PixelArea area;
+        double scale;
+        bool drawn;
+    };
+    const Ask asks[] = {
+        {"first", reds, area, 2, true},
+        {"the same", reds, area, 2, false},
+        {"another operation", blues, area, 2, true},
+        {"another area", reds, {2, 0, 20, 20}, 2, true},  // the first two are kept; "first" goes
+        {"the first again", reds, area, 2, true},
+        {"another scale", blues, area, 1, true},
+    };
+    for (const auto& ask : asks) {
+        const int before = draws;
+        const auto picture = pictures.picture(ask.ops, ask.area, ask.scale, draw);
+        EXPECT_EQ(draws > before, ask.drawn) << ask.what;
+        EXPECT_EQ(picture.pixelWidth(), ask.area.width) << ask.what;
+    }
+    EXPECT_EQ(pictures.stats().entries, 2u);
+
+    // One larger than the whole budget is drawn and not kept.
+    const int before = draws;
+    pictures.picture(reds, {0, 0, 100, 100}, 2, draw);
+    pictures.picture(reds, {0, 0, 100, 100}, 2, draw);
+    EXPECT_EQ(draws, before + 2);
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::views
