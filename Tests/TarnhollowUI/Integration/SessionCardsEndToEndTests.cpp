@@ -42,8 +42,8 @@ std::string sessionCardsPreferences(core::ExitMode mode) {
 // A one-off half-hour reservation of `app` starting at the whole minute
 // `start` (seconds since 1970, UTC, as the app's clock runs in the tests),
 // with the heads-up `lead` ahead; sessions in the easy difficulty.
-std::string reservingPreferences(const core::ReservedApp& app, std::time_t start,
-                                 core::HeadsUpLead lead = core::HeadsUpLead::fiveMinutes) {
+std::string sessionCardsReserving(const core::ReservedApp& app, std::time_t start,
+                                  core::HeadsUpLead lead = core::HeadsUpLead::fiveMinutes) {
     core::Preferences preferences;
     preferences.tourSeen = true;
     preferences.telemetry.asked = true;
@@ -65,13 +65,13 @@ std::string reservingPreferences(const core::ReservedApp& app, std::time_t start
 }
 
 // The first whole minute at least `lead` seconds from now.
-std::time_t minuteAfter(int lead) {
+std::time_t sessionCardsMinuteAfter(int lead) {
     const std::time_t at = std::time(nullptr) + lead;
     return (at + 59) / 60 * 60;
 }
 
 // The fixed part of a text that ends in a time: what comes before it.
-std::string beforeTime(const std::string& text) { return text.substr(0, text.find('\x01')); }
+std::string sessionCardsBeforeTime(const std::string& text) { return text.substr(0, text.find('\x01')); }
 
 class SessionCardsEndToEnd : public uitest::AppOnDesktop {
 protected:
@@ -233,11 +233,13 @@ TEST_F(SessionCardsEndToEnd, EasyEndsEarlyToItsSummaryAfterEscapeKeptFocusing) {
     // What the session handled unfolds under its row and folds away again.
     EXPECT_FALSE(shows("surface-summary", "summary-handled")) << "the details start open";
     EXPECT_TRUE(opaque("surface-summary"));
-    EXPECT_TRUE(press("surface-summary", "summary-details", [&] { return shows("surface-summary", "summary-handled"); }))
-        << "the details did not unfold";
+    EXPECT_TRUE(press("surface-summary", "summary-details", [&] {
+        return shows("surface-summary", "summary-handled");
+    })) << "the details did not unfold";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(press("surface-summary", "summary-details", [&] { return !shows("surface-summary", "summary-handled"); }))
-        << "the details did not fold";
+    EXPECT_TRUE(press("surface-summary", "summary-details", [&] {
+        return !shows("surface-summary", "summary-handled");
+    })) << "the details did not fold";
 
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(press("surface-summary", "summary-done", [&] { return !shows("surface-summary", "summary"); }))
@@ -286,7 +288,8 @@ TEST_F(SessionCardsEndToEnd, ImpossibleOffersNoWayOutWhileNothingIsWrong) {
     for (const char* way : {"end-now", "end-typed", "take-break", "end-safety"}) {
         EXPECT_FALSE(shows("surface-confirm", way)) << way;
     }
-    EXPECT_TRUE(press("surface-confirm", "keep-focusing", [&] { return !shows("surface-confirm", "confirm-impossible"); }));
+    EXPECT_TRUE(
+        press("surface-confirm", "keep-focusing", [&] { return !shows("surface-confirm", "confirm-impossible"); }));
     EXPECT_TRUE(hidden("com.example.mail")) << "the session goes on";
 }
 
@@ -302,8 +305,7 @@ TEST_F(SessionCardsEndToEnd, BreaksTakesABreakAndEndsItFromItsCard) {
         << "no break card";
     EXPECT_TRUE(shows("surface-breakCard", "break-time"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(
-        press("surface-breakCard", "back-to-focus", [&] { return !shows("surface-breakCard", "break-card"); }))
+    EXPECT_TRUE(press("surface-breakCard", "back-to-focus", [&] { return !shows("surface-breakCard", "break-card"); }))
         << "the break did not end";
     EXPECT_TRUE(waitUntil([&] { return hidden("com.example.mail"); }, 20)) << "focus did not come back";
 }
@@ -312,10 +314,10 @@ TEST_F(SessionCardsEndToEnd, BreaksTakesABreakAndEndsItFromItsCard) {
 // and halfway through the five-minute lead the ring is half drawn.
 TEST_F(SessionCardsEndToEnd, AHeadsUpCountdownHalfwayThroughItsLeadDrawsHalfItsRing) {
     // Far enough ahead to see the card before the half-way mark.
-    writePreferences(reservingPreferences({"com.example.notes", "Notes", false}, minuteAfter(170)));
+    writePreferences(sessionCardsReserving({"com.example.notes", "Notes", false}, sessionCardsMinuteAfter(170)));
     launch();
     ASSERT_TRUE(waitFor("surface-headsUp", "heads-up-title", "", 60)) << "no heads-up card";
-    EXPECT_TRUE(shows("surface-headsUp", "heads-up", beforeTime(core::Copy::headsUpDetail("\x01"))));
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up", sessionCardsBeforeTime(core::Copy::headsUpDetail("\x01"))));
     EXPECT_TRUE(shows("surface-headsUp", "heads-up-ring"));
     EXPECT_TRUE(shows("surface-headsUp", "heads-up-snooze"));
     EXPECT_TRUE(shows("surface-headsUp", "heads-up-start"));
@@ -342,13 +344,14 @@ TEST_F(SessionCardsEndToEnd, AHeadsUpCountdownHalfwayThroughItsLeadDrawsHalfItsR
 // next and offers to wait or switch; waiting puts it away and the session
 // goes on.
 TEST_F(SessionCardsEndToEnd, AHeadsUpDuringASessionOffersToWaitOrSwitch) {
-    writePreferences(reservingPreferences({"com.example.mail", "Mail", false}, minuteAfter(240)));
+    writePreferences(sessionCardsReserving({"com.example.mail", "Mail", false}, sessionCardsMinuteAfter(240)));
     launch();
     startOnNotes();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitFor("surface-headsUp", "heads-up-title", core::Copy::headsUpWaitingTitle("Mail"), 30))
         << "no card for the coming reservation";
-    EXPECT_TRUE(shows("surface-headsUp", "heads-up", beforeTime(core::Copy::headsUpWaitingDetail("\x01", true))));
+    EXPECT_TRUE(
+        shows("surface-headsUp", "heads-up", sessionCardsBeforeTime(core::Copy::headsUpWaitingDetail("\x01", true))));
     EXPECT_TRUE(shows("surface-headsUp", "heads-up-ring"));
     EXPECT_TRUE(shows("surface-headsUp", "heads-up-switch"));
     EXPECT_FALSE(shows("surface-headsUp", "heads-up-start"));
@@ -361,8 +364,8 @@ TEST_F(SessionCardsEndToEnd, AHeadsUpDuringASessionOffersToWaitOrSwitch) {
 // The start sheet still open when a reservation's time comes: the card says
 // it is ready, and starting it from the card starts its session.
 TEST_F(SessionCardsEndToEnd, AHeadsUpOverTheOpenSheetStartsTheReservation) {
-    writePreferences(
-        reservingPreferences({"com.example.notes", "Notes", false}, minuteAfter(60), core::HeadsUpLead::oneMinute));
+    writePreferences(sessionCardsReserving({"com.example.notes", "Notes", false}, sessionCardsMinuteAfter(60),
+                                           core::HeadsUpLead::oneMinute));
     launch();
     ASSERT_TRUE(waitFor("main-window", "window-page-focus-now")) << "the window did not open";
     const auto item = frameOf("tarnhollow-status-item");
@@ -372,7 +375,7 @@ TEST_F(SessionCardsEndToEnd, AHeadsUpOverTheOpenSheetStartsTheReservation) {
 
     ASSERT_TRUE(waitFor("surface-headsUp", "heads-up-title", core::Copy::headsUpReadyTitle("Notes"), 150))
         << "no card when the reservation came";
-    EXPECT_TRUE(shows("surface-headsUp", "heads-up", beforeTime(core::Copy::headsUpReadyDetail("\x01"))));
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up", sessionCardsBeforeTime(core::Copy::headsUpReadyDetail("\x01"))));
     EXPECT_TRUE(shows("surface-headsUp", "heads-up-ring"));
     EXPECT_TRUE(shows("surface-headsUp", "heads-up-later"));
     ASSERT_TRUE(opaque("surface-headsUp"));
@@ -383,10 +386,10 @@ TEST_F(SessionCardsEndToEnd, AHeadsUpOverTheOpenSheetStartsTheReservation) {
 // A reserved app that is not installed: the warning card with its full ring
 // and one button, which puts the card away.
 TEST_F(SessionCardsEndToEnd, AHeadsUpForAMissingAppWarnsAndGoesOnOK) {
-    writePreferences(reservingPreferences({"com.example.gone", "Gone", false}, minuteAfter(600)));
+    writePreferences(sessionCardsReserving({"com.example.gone", "Gone", false}, sessionCardsMinuteAfter(600)));
     launch();
     ASSERT_TRUE(waitFor("surface-headsUp", "heads-up-title", core::Copy::appMissing("Gone"), 60)) << "no warning";
-    EXPECT_TRUE(shows("surface-headsUp", "heads-up", beforeTime(core::Copy::headsUpMissingDetail("\x01"))));
+    EXPECT_TRUE(shows("surface-headsUp", "heads-up", sessionCardsBeforeTime(core::Copy::headsUpMissingDetail("\x01"))));
     auto ring = [&] {
         auto entry = window("surface-headsUp");
         const json* node = entry ? find((*entry)["tree"], "heads-up-ring") : nullptr;
