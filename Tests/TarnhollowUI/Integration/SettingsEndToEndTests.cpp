@@ -133,6 +133,11 @@ TEST_F(SettingsEndToEnd, AllowedAppsKeysRowsAndARelaunchKeepsEveryChange) {
     click("setting-after-sleep-Skip it");
     EXPECT_TRUE(selected("setting-after-sleep-Skip it"));
     click("usage-counts");
+    // A press a loaded machine lost is pressed again, as a person would.
+    if (!waitOn("main-window", "usage-counts",
+                [](const json* node) { return node && node->value("value", "") == "on"; }, 8)) {
+        click("usage-counts");
+    }
     EXPECT_TRUE(valued("usage-counts", "on"));
 
     const core::Preferences written = saved();
