@@ -161,7 +161,8 @@ public:
         std::cout << "The minute runs out" << std::endl;
         expect(app_.waitFor("summary", {}, 150), "the summary when the session is over");
         expect(app_.waitUntil([&] { return !app_.hidden("com.example.mail"); }, 20), "Mail given back");
-        app_.waitSteady("summary");
+        // The card has settled once its button holds still.
+        app_.waitSteady("summary-done");
         picture("summary");
         expect(app_.press("summary-done", [&] { return !app_.shows("summary"); }), "the summary closing");
         expect(app_.waitUntil([&] { return app_.displaysCovered() == 0; }, 20), "the backdrops gone");
