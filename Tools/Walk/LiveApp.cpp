@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "Platform/Desktop/DesktopClient.h"
@@ -166,8 +167,15 @@ std::optional<LiveElement> LiveApp::element(const std::string& id, const std::st
     if (!tree) return std::nullopt;
     auto parsed = json::parse(*tree, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return std::nullopt;
+    // A surface fading out keeps its elements until it is gone: only windows
+    // that show count.
+    std::set<desktop::WindowNumber> showing;
+    for (const auto& info : desk_->windowList({.onScreenOnly = true, .excludeDesktopElements = false})) {
+        if (info.pid == pid_ && info.onScreen && info.alpha > 0) showing.insert(info.number);
+    }
     for (const auto& entry : parsed["windows"]) {
         if (!entry.is_object() || !entry.contains("tree") || !entry["tree"].is_object()) continue;
+        if (!showing.contains(entry.value("window", desktop::WindowNumber(0)))) continue;
         const std::string name = entry["tree"].value("identifier", "");
         if (!window.empty() && name != window) continue;
         if (const json* node = findNode(entry["tree"], id, text)) {
@@ -205,11 +213,20 @@ std::optional<LiveElement> LiveApp::waitSteady(const std::string& id, double sec
 }
 
 bool LiveApp::press(const std::string& id, const std::function<bool()>& done, double seconds,
-                    const std::string& window) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+                    const std::string& window, int attempts) {
+    for (int attempt = 0; attempt < attempts && !done(); ++attempt) {
         auto found = waitSteady(id, 10, window);
         if (!found) break;
         if (!clickAt(found->centre())) return false;
+        if (waitUntil(done, seconds)) return true;
+    }
+    return done();
+}
+
+bool LiveApp::axPress(const std::string& id, const std::function<bool()>& done, double seconds) {
+    for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+        if (!waitSteady(id, 10)) break;
+        if (!desk_->pressAccessibility(pid_, id)) return false;
         if (waitUntil(done, seconds)) return true;
     }
     return done();

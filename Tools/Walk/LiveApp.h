@@ -61,7 +61,7 @@ public:
     platform::desktop::Desktop& desktop() { return *desk_; }
     bool running();
 
-    // The element `id` in any window the app publishes (an `id` ending in "*"
+    // The element `id` in any window the app shows and publishes (an `id` ending in "*"
     // matches every identifier it begins), holding `text` when given; `window`
     // limits the search to the window whose root has that identifier.
     std::optional<LiveElement> element(const std::string& id, const std::string& text = {},
@@ -77,10 +77,14 @@ public:
     std::optional<LiveElement> waitSteady(const std::string& id, double seconds = 10, const std::string& window = {});
     // Clicks element `id` once it is steady and again, up to three times, until
     // `done` holds: a press the busy machine drew too late to take is made
-    // again, as a person would.
+    // again, as a person would. Nothing is clicked while `done` holds already.
+    // A control that toggles is pressed at most once (`attempts` 1).
     bool press(const std::string& id, const std::function<bool()>& done, double seconds = 8,
-               const std::string& window = {});
+               const std::string& window = {}, int attempts = 3);
 
+    // Presses element `id` through the desktop's accessibility, as an
+    // assistive tool does, until `done` holds (up to three times).
+    bool axPress(const std::string& id, const std::function<bool()>& done, double seconds = 8);
     bool clickAt(platform::desktop::Point at);
     bool key(std::uint16_t code, std::uint64_t modifiers = 0);
     bool type(const std::string& text);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -58,11 +59,14 @@ class Walk {
 public:
     Walk(LiveApp& app, fs::path out) : app_(app), out_(std::move(out)) {}
 
-    void picture(const std::string& name) {
+    // A picture of the primary display, or of `display`.
+    void picture(const std::string& name, std::optional<int> display = std::nullopt) {
         char number[16];
         std::snprintf(number, sizeof number, "%02d", ++pictures_);
         const fs::path file = out_ / (std::string(number) + "-" + name + ".png");
-        if (!app_.screenshot(file)) throw WalkFailed{"a picture of " + name};
+        const bool written = display ? app_.ctl({"screenshot", "--display", std::to_string(*display), file.string()})
+                                     : app_.screenshot(file);
+        if (!written) throw WalkFailed{"a picture of " + name};
         std::cout << "  " << file.filename().string() << std::endl;
     }
     void expect(bool holds, const std::string& what) {
@@ -104,6 +108,8 @@ public:
             expect(app_.press(button, [&] { return showingStep(*step).empty(); }, 8, surface),
                    "the tour moving on from " + name);
             if (*step == core::TourStep::ready) break;
+            // The next card comes in as this one goes.
+            expect(app_.waitUntil([&] { return currentStep().has_value(); }, 15), "the tour's step after " + name);
         }
         expect(app_.waitUntil([&] { return !currentStep(); }, 15), "the tour leaving the screen");
         picture("after-the-tour");
@@ -113,22 +119,34 @@ public:
         std::cout << "A one-minute session from the start sheet" << std::endl;
         const std::string icon = "tarnhollow-status-item";
         expect(app_.waitFor(icon), "the menu-bar item");
-        expect(app_.press(icon, [&] { return app_.shows("start-sheet"); }), "the start sheet opening from the item");
+        // The main window, open since the first launch, has rows of its own.
+        const std::string sheet = "surface-sheet";
+        auto onSheet = [&](const std::string& id, const std::string& text = {}) {
+            return app_.element(id, text, sheet).has_value();
+        };
+        // The tour ends on the sheet; otherwise the item opens it.
+        expect(app_.press(icon, [&] { return onSheet("start-sheet"); }, 30, {}, 1),
+               "the start sheet opening from the item");
         const std::string notes = "target-a:com.example.notes";
-        expect(app_.waitFor(notes, "Notes"), "Notes listed on the sheet");
+        expect(app_.waitUntil([&] { return onSheet(notes, "Notes"); }), "Notes listed on the sheet");
         picture("start-sheet");
-        expect(app_.press(notes, [&] { return app_.shows("pick-a:com.example.notes"); }), "Notes picked");
+        // Picked through accessibility: a click on the row also starts its
+        // hover, whose preview may take the sheet away under the pointer.
+        expect(app_.press(notes, [&] { return onSheet("pick-a:com.example.notes"); }, 8, sheet, 1), "Notes picked");
         expect(app_.waitUntil([&] {
-            auto start = app_.element("start", "Start focus");
+            auto start = app_.element("start", "Start focus", sheet);
             return start && start->enabled();
         }),
                "the start button enabled");
         picture("notes-picked");
-        expect(app_.press("start", [&] { return app_.hidden("com.example.mail"); }, 30), "the session starting");
+        expect(app_.press("start", [&] { return app_.hidden("com.example.mail"); }, 30, sheet),
+               "the session starting");
         const int displays = static_cast<int>(app_.desktop().displays().size());
         expect(app_.waitUntil([&] { return app_.displaysCovered() == displays && !app_.shows("start-sheet"); }, 20),
                "backdrops over every display and the sheet gone");
         picture("session");
+        const auto all = app_.desktop().displays();
+        if (all.size() > 1) picture("session-second-display", static_cast<int>(all[1].id));
 
         expect(app_.press(icon, [&] { return app_.shows("menu-time-left", " left"); }), "the session menu opening");
         app_.waitSteady("menu-time-left");
@@ -143,7 +161,8 @@ public:
         std::cout << "The minute runs out" << std::endl;
         expect(app_.waitFor("summary", {}, 150), "the summary when the session is over");
         expect(app_.waitUntil([&] { return !app_.hidden("com.example.mail"); }, 20), "Mail given back");
-        app_.waitSteady("summary");
+        // The card has settled once its button holds still.
+        app_.waitSteady("summary-done");
         picture("summary");
         expect(app_.press("summary-done", [&] { return !app_.shows("summary"); }), "the summary closing");
         expect(app_.waitUntil([&] { return app_.displaysCovered() == 0; }, 20), "the backdrops gone");
@@ -226,6 +245,8 @@ int main(int argc, char** argv) {
         walk.tour();
         walk.session();
     } catch (const WalkFailed& failed) {
+        // What the desktop showed when the step did not happen.
+        app.screenshot(out / "failed.png");
         std::cerr << "tarnhollow-walk: this step failed: " << failed.step << "\nThe end of the app's log:\n"
                   << app.logTail() << std::flush;
         status = 1;
