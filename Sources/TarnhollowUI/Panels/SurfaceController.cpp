@@ -326,6 +326,10 @@ bool SurfaceController::keyDown(const desktop::DesktopEvent& event) {
                                                          : core::KeyWindow::other;
     facts.windowEditsText = editsText(target);
     const auto decision = decideKeyDown(facts);
+    if (decision.kind == KeyDecision::Kind::flowKey && facts.window == core::KeyWindow::main &&
+        decision.key == core::KeyPress::escape && !facts.modifiers.chord() && closeMainWindowPresentation()) {
+        return true;
+    }
     switch (decision.kind) {
         case KeyDecision::Kind::sendFeedback: flow_->sendFeedback(); return true;
         case KeyDecision::Kind::edit: {

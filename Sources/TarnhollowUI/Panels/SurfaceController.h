@@ -42,6 +42,9 @@ public:
     std::function<std::optional<Rect>()> targetScreen = [] { return std::nullopt; };
     // Whether a window is the main window (its clicks go to the flow).
     std::function<bool(platform::desktop::WindowNumber)> isMainWindow = [](auto) { return false; };
+    // Closes the main window's own topmost popover or menu; false when none
+    // shows. Escape there closes it before the flow sees the key.
+    std::function<bool()> closeMainWindowPresentation = [] { return false; };
 
     // Stops the controller for good: loops, monitors and observers go, and
     // every surface is ordered out at once.

@@ -29,6 +29,10 @@ TarnhollowInterface::TarnhollowInterface(std::shared_ptr<core::AppFlow> flow,
         auto controller = weakWindow.lock();
         return controller && controller->isMainWindow(number);
     };
+    surfaces_->closeMainWindowPresentation = [weakWindow] {
+        auto controller = weakWindow.lock();
+        return controller && controller->window() && controller->window()->host().events().dismissTopPresentation();
+    };
     auto applier = options.iconApplier ? options.iconApplier
                                        : std::make_shared<AppIconApplier>(
                                              [](core::AppIconStyle) { return std::nullopt; }, [](const auto&) {});

@@ -537,8 +537,10 @@ struct RepeatField final : Component {
         auto menu = Menu(Text("Does not repeat").frame({.width = 120, .height = 20}), {item("Daily"), item("Custom")})
                         .disabled(!editable->get())
                         .popover(customOpen.binding(),
-                                 [] {
-                                     return View(Text("Every week"))
+                                 [log] {
+                                     return View(VStack({Text("Every week"),
+                                                         Button("Tick", [log] { log->push_back("tick"); })
+                                                             .accessibilityIdentifier("tick")}))
                                          .padding(16)
                                          .frame({.width = 160})
                                          .accessibilityIdentifier("panel");
@@ -600,6 +602,10 @@ TEST(Interaction, APopoverShowsOverTheWindowUntilAClickOutsideOrEscape) {
     ASSERT_FALSE(ops.empty());
     EXPECT_EQ(ops.back().kind, DrawOp::Kind::text);
     d.click(panel.origin() + Point{2, 2});  // inside: stays
+    EXPECT_TRUE(d.exists("panel"));
+    // A control inside takes a click at its drawn frame.
+    d.click("tick");
+    EXPECT_EQ(chosen.back(), "tick");
     EXPECT_TRUE(d.exists("panel"));
     d.click(Point{5, 290});
     EXPECT_FALSE(d.exists("panel"));

@@ -321,7 +321,7 @@ TEST_F(ScheduleEndToEnd, AReservationDrawnOnTheGridRunsItsSessionAtItsTime) {
 // click inside a popover does not reach its controls yet (the chips, the
 // stepper and the end segments); the view tests work them by their
 // accessibility actions meanwhile.
-TEST_F(ScheduleEndToEnd, DISABLED_TheCustomRepeatPanelTakesClicks) {
+TEST_F(ScheduleEndToEnd, TheCustomRepeatPanelTakesClicks) {
     using Kind = core::ReservationRepeat::Kind;
     openNextWeek();
     if (HasFatalFailure()) return;
