@@ -128,11 +128,19 @@ public:
         expect(app_.press(icon, [&] { return onSheet("start-sheet"); }, 30, {}, 1),
                "the start sheet opening from the item");
         const std::string notes = "target-a:com.example.notes";
-        expect(app_.waitUntil([&] { return onSheet(notes, "Notes"); }), "Notes listed on the sheet");
+        expect(app_.waitUntil([&] { return onSheet("app-search"); }), "the sheet's search field");
         picture("start-sheet");
-        // Picked through accessibility: a click on the row also starts its
-        // hover, whose preview may take the sheet away under the pointer.
-        expect(app_.press(notes, [&] { return onSheet("pick-a:com.example.notes"); }, 8, sheet, 1), "Notes picked");
+        // Browser windows come first in the list and can push Notes below
+        // its fold: its name typed into the search leaves it in reach.
+        auto search = app_.waitSteady("app-search", 10, sheet);
+        expect(search && app_.clickAt(search->centre()), "the search field clicked");
+        app_.type("notes");
+        expect(app_.waitUntil([&] { return onSheet(notes, "Notes"); }), "Notes found by the search");
+        // Return picks the search's first match, as the sheet's hint says.
+        app_.key(36);
+        expect(app_.waitUntil([&] { return onSheet("pick-a:com.example.notes"); }, 10) ||
+                   app_.press(notes, [&] { return onSheet("pick-a:com.example.notes"); }, 8, sheet, 1),
+               "Notes picked");
         expect(app_.waitUntil([&] {
             auto start = app_.element("start", "Start focus", sheet);
             return start && start->enabled();
