@@ -273,7 +273,9 @@ protected:
             if (!node.is_object()) return nullptr;
             const std::string own = node.value("identifier", "");
             if (own == id || (id.ends_with('*') && own.starts_with(id.substr(0, id.size() - 1)))) return &node;
-            for (const auto& child : node.value("children", json::array())) {
+            auto children = node.find("children");
+            if (children == node.end() || !children->is_array()) return nullptr;
+            for (const auto& child : *children) {
                 if (const json* found = search(child)) return found;
             }
             return nullptr;
@@ -285,8 +287,11 @@ protected:
             const auto frame = entry["frame"].get<platform::desktop::Rect>();
             // A window's own root stands for the whole window.
             const json f = node->contains("frame") ? (*node)["frame"] : json::array({0, 0, frame.width, frame.height});
-            return Located{*node, {frame.x + f[0].get<double>() + f[2].get<double>() / 2,
-                                   frame.y + f[1].get<double>() + f[3].get<double>() / 2}};
+            Located located;
+            located.node = *node;
+            located.centre = {frame.x + f[0].get<double>() + f[2].get<double>() / 2,
+                              frame.y + f[1].get<double>() + f[3].get<double>() / 2};
+            return located;
         }
         return std::nullopt;
     }
