@@ -236,6 +236,8 @@ TEST(Animation, AViewSwappedUnderANewIdentityTakesItsFullFrameWhileTheOldOneFade
         d.click("next-2");
         EXPECT_EQ(clicks, (std::vector<int>{1, 2, 2, 2}));
     }
+}
+
 TEST(Animation, AViewFadingInHasItsFramesFromItsFirstFrame) {
     foundation::ObservedValue<bool> shown(false);
     struct Arriving final : Component {
