@@ -76,7 +76,10 @@ void IslandController::build(std::shared_ptr<core::SessionScreen> screen) {
         auto self = weak.lock();
         if (!self || self->closed_) return;
         self->panel_->present(damage);
-        self->publishAccessibility();
+        // Only an island on screen answers for its elements: one published
+        // before its first placement would be found at the panel's parking
+        // spot, off the browser window, where no pointer can reach it.
+        if (self->visible_) self->publishAccessibility();
     };
     if (environment_.events && panel_->number() != 0) {
         environment_.events->setWindowHandler(panel_->number(), [weak](const desktop::DesktopEvent& event) {

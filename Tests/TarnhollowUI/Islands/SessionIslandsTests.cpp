@@ -77,6 +77,11 @@ protected:
             settle();
         }
     }
+    // Whether this process answers assistive technology for an island's face.
+    bool islandPublished() {
+        auto tree = desk->readAccessibility(::getpid());
+        return tree && tree->find("island-compact") != std::string::npos;
+    }
     bool orderedIn(const std::shared_ptr<IslandController>& island) {
         auto found = info(island->panel().number());
         return found && found->onScreen;
@@ -97,12 +102,15 @@ TEST_F(SessionIslandsTest, AppearsOnTheContentTopAfterAReadAndFollowsMovesWithou
     auto island = islands->island("org.example.browser/1");
     ASSERT_TRUE(island);
 
+    settle();
     EXPECT_FALSE(orderedIn(island)) << "not shown before the first tick";
+    EXPECT_FALSE(islandPublished()) << "an island off screen answers for no elements";
     run(0.8);
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].first, browserPID);
     EXPECT_TRUE(island->visible());
     EXPECT_TRUE(orderedIn(island));
+    EXPECT_TRUE(islandPublished());
     // Top edge on y 141, centred on the window (x 100…900): y-up frame.
     const Rect frame = desktopFrame(island->panel().number());
     EXPECT_EQ(frame.x, 254);
@@ -220,6 +228,7 @@ TEST_F(SessionIslandsTest, ATimedOutReadIsMadeAgainOnTheNextTickAndAnEmptyOneKee
     auto island = islands->island("org.example.browser/1");
     run(0.8);
     EXPECT_FALSE(island->visible());
+    EXPECT_FALSE(islandPublished()) << "a hidden island answers for no elements";
     const auto timedOutReads = reads.size();
     EXPECT_GE(timedOutReads, 5u) << "asked again tick after tick";
     EXPECT_LE(timedOutReads, 31u) << "never more than once a tick";
