@@ -120,13 +120,18 @@ TEST_F(BrowserIslandEndToEnd, ATabPickedOnTheIslandComesToTheFrontOfTheBrowser) 
 
     // The island on Chrome's window opens under the pointer and lists the tabs.
     ASSERT_TRUE(waitForElement("island-compact")) << "no island on the browser window";
-    // On screen, on the browser window's content top (Chrome lies at 100,60, 800 × 600).
-    const auto compact = anywhere("island-compact");
-    ASSERT_TRUE(compact);
-    EXPECT_GT(compact->centre.x, 100);
-    EXPECT_LT(compact->centre.x, 900);
-    EXPECT_GT(compact->centre.y, 60);
-    EXPECT_LT(compact->centre.y, 360);
+    // On screen, on the browser window's content top (Chrome lies at 100,60,
+    // 800 × 600), once its first tick has moved it there.
+    std::optional<Located> compact;
+    const bool onChrome = waitUntil(
+        [&] {
+            compact = anywhere("island-compact");
+            return compact && compact->centre.x > 100 && compact->centre.x < 900 && compact->centre.y > 60 &&
+                   compact->centre.y < 360;
+        },
+        20);
+    ASSERT_TRUE(onChrome) << "the island is not on Chrome's content top"
+                          << (compact ? " but at y " + std::to_string(compact->centre.y) : std::string());
     pointerTo(compact->centre);
     ASSERT_TRUE(waitForElement("island-tab-3", 10)) << "the island did not open";
     EXPECT_EQ(chromeCurrentTab(), 1);

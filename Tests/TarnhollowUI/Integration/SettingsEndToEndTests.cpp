@@ -196,8 +196,10 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
         << "no full-screen preview";
     EXPECT_EQ(saved().backdrop, core::BackdropKind::liquid) << "previewing chose";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    AppOnDesktop::click("surface-fullScreen", "use-backdrop");
-    EXPECT_TRUE(waitUntil([&] { return saved().backdrop == core::BackdropKind::chrono; }));
+    // The preview fades in, and a click on a see-through window passes
+    // below it: pressed again until the choice is saved.
+    EXPECT_TRUE(pressUntil("surface-fullScreen", "use-backdrop",
+                           [&] { return saved().backdrop == core::BackdropKind::chrono; }));
     EXPECT_TRUE(AppOnDesktop::waitFor("surface-fullScreen", "use-backdrop", "In use"));
     AppOnDesktop::click("surface-fullScreen", "close-preview");
     EXPECT_TRUE(waitUntil([&] { return !window("surface-fullScreen"); })) << "the preview stayed";
