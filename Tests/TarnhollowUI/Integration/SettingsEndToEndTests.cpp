@@ -4,7 +4,9 @@
 // through accessibility. The always-allowed field opens on focus, filters as
 // it is typed into, allows with Down and Return, drops the last chip with
 // Backspace and closes with Escape; the other rows change their settings;
-// and a relaunch shows every change kept.
+// and a relaunch shows every change kept. From the start sheet's gallery, a
+// session task is added and ticked, and a backdrop previewed full screen is
+// the one the next session draws.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -185,6 +187,19 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     clickAt(*row);
     ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "backdrop-chrono")) << "the gallery did not open";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
+
+    // A task for the session, typed and added with Return, then ticked.
+    auto draft = reveal(sheet, "task-draft");
+    ASSERT_TRUE(draft.has_value());
+    clickAt(*draft);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    type("Outline the essay");
+    key(keyReturn);
+    ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "task-0", "Outline the essay")) << "Return added no task";
+    auto task = reveal(sheet, "task-0");
+    ASSERT_TRUE(task.has_value());
+    clickAt(*task);
+    EXPECT_TRUE(AppOnDesktop::waitFor(sheet, "task-0", "|Done|")) << "a click did not tick the task";
 
     // The chip shows on the hovered tile.
     auto tile = reveal(sheet, "backdrop-chrono");
