@@ -87,19 +87,7 @@ View suggestionList(const std::shared_ptr<core::AppFlow>& flow, const Palette& p
         const auto position = static_cast<std::int64_t>(i);
         rows.push_back(suggestionRow(matches[i], position, position == highlighted, p, flow).id(matches[i].id()));
     }
-    if (auto empty = picker.emptyText()) {
-        rows.push_back(Text(*empty)
-                           .font(Font::system(13))
-                           .foreground(p.sub)
-                           .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-                           .padding(EdgeInsets{9, 10, 9, 10}));
-    }
-    return VStack(HorizontalAlignment::center, 1.0, ViewList(std::move(rows)))
-        .padding(4)
-        .background(Shape::roundedRectangle(16).fill(p.hover))
-        .accessibilityElement(ChildrenMode::contain)
-        .accessibilityLabel("Apps to allow")
-        .accessibilityIdentifier("allowed-suggestions");
+    return choiceList(std::move(rows), picker.emptyText(), p, "Apps to allow", "allowed-suggestions");
 }
 
 // The list keys of the picker on its search field: Return, Down and Up

@@ -8,6 +8,7 @@
 #include "Platform/System/Folders.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowUI/Account/AccountPieces.h"
+#include "TarnhollowUI/Settings/SettingsControls.h"
 #include "TarnhollowUI/Theme/Palette.h"
 
 namespace tarnhollow::ui {
@@ -94,19 +95,9 @@ View PictureChooser::body() const {
         };
         rows.push_back(pictureRow(file, choose, *hovered == key, hover, p).id(key));
     }
-    if (rows.empty()) {
-        rows.push_back(Text("No pictures in your Pictures or home folder")
-                           .font(Font::system(13))
-                           .foreground(p.sub)
-                           .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-                           .padding(EdgeInsets{9, 10, 9, 10}));
-    }
-    return VStack(HorizontalAlignment::center, 1.0, ViewList(std::move(rows)))
-        .padding(4)
-        .background(Shape::roundedRectangle(16).fill(p.hover))
-        .accessibilityElement(ChildrenMode::contain)
-        .accessibilityLabel("Pictures")
-        .accessibilityIdentifier("picture-choices");
+    std::optional<std::string> empty;
+    if (rows.empty()) empty = "No pictures in your Pictures or home folder";
+    return choiceList(std::move(rows), empty, p, "Pictures", "picture-choices");
 }
 
 }  // namespace tarnhollow::ui

@@ -11,6 +11,23 @@ using namespace platform::views;
 
 View rowChevron(const Palette& p) { return Text("\u203A").font(Font::system(17)).foreground(p.sub); }
 
+View choiceList(std::vector<View> rows, const std::optional<std::string>& empty, const Palette& p,
+                const std::string& label, const std::string& identifier) {
+    if (empty) {
+        rows.push_back(Text(*empty)
+                           .font(Font::system(13))
+                           .foreground(p.sub)
+                           .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
+                           .padding(EdgeInsets{9, 10, 9, 10}));
+    }
+    return VStack(HorizontalAlignment::center, 1.0, ViewList(std::move(rows)))
+        .padding(4)
+        .background(Shape::roundedRectangle(16).fill(p.hover))
+        .accessibilityElement(ChildrenMode::contain)
+        .accessibilityLabel(label)
+        .accessibilityIdentifier(identifier);
+}
+
 View NavBar::body() const {
     View title = Text(this->title).font(Font::system(17, FontWeight::semibold)).tracking(-0.17);
     View backButton = CircleButton({.size = 32,

@@ -141,4 +141,10 @@ struct CapsuleField final : views::ComponentWith<CapsuleField, CapsuleFieldInput
 // The row chevron "›".
 views::View rowChevron(const Palette& p);
 
+// The list that opens under a field to choose from: its rows in a rounded
+// hover-coloured panel, or the line `empty` when there are none, read as one
+// container with `label` and `identifier`.
+views::View choiceList(std::vector<views::View> rows, const std::optional<std::string>& empty, const Palette& p,
+                       const std::string& label, const std::string& identifier);
+
 }  // namespace tarnhollow::ui
