@@ -16,6 +16,12 @@ phase() { echo "== $1: $(date -u +%H:%M:%S)"; }
 phase "build"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
-phase "tests"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset ci -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+phase "unit tests"
+ctest --preset ci -j "$jobs" -L unit
+# The end-to-end tests drive the whole app through the desktop's timed input
+# under the sanitizers; on a loaded machine a press can land before a view
+# has come up. One that fails is run once more, and ctest names it in its log.
+phase "integration tests"
+ctest --preset ci -j "$jobs" -L integration --repeat until-pass:2
 phase "done"

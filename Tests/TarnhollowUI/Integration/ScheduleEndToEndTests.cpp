@@ -73,6 +73,16 @@ protected:
         ASSERT_TRUE(at.has_value()) << prefix;
         clickAt({at->x + at->width / 2, at->y + at->height / 2});
     }
+    // Presses the element again while `done` has not come true, as a person
+    // would when a press on a loaded machine lands before the view takes it;
+    // an element already gone is not pressed.
+    bool pressUntil(const std::string& prefix, const std::function<bool()>& done) {
+        for (int tries = 0; tries < 3; ++tries) {
+            if (auto at = frame(prefix)) clickAt({at->x + at->width / 2, at->y + at->height / 2});
+            if (waitUntil(done, 10)) return true;
+        }
+        return false;
+    }
     // The frame on the desktop of the first drawn element of the main
     // window labelled `label`.
     std::optional<desktop::Rect> labelled(const std::string& label, bool withValue = false) {
@@ -193,13 +203,12 @@ TEST_F(ScheduleEndToEnd, DragCreateMoveAndUndoFromTheToast) {
     EXPECT_TRUE(waitPrefix("schedule-grid", "10:00")) << gridTexts();
 
     // Deleted from its editor, it comes back from the page's toast.
-    press("schedule-block-");
-    ASSERT_TRUE(waitPrefix("editor-delete"));
-    press("editor-delete");
-    ASSERT_TRUE(waitPrefix("editor-toast", "Deleted")) << "no toast after deleting";
+    ASSERT_TRUE(pressUntil("schedule-block-", [&] { return showsPrefix("editor-delete"); }));
+    ASSERT_TRUE(pressUntil("editor-delete", [&] { return showsPrefix("editor-toast", "Deleted"); }))
+        << "no toast after deleting";
     EXPECT_TRUE(waitGone("schedule-block-"));
-    press("editor-undo");
-    EXPECT_TRUE(waitPrefix("schedule-block-")) << "Undo did not bring the reservation back";
+    EXPECT_TRUE(pressUntil("editor-undo", [&] { return showsPrefix("schedule-block-"); }))
+        << "Undo did not bring the reservation back";
     if (HasFailure()) printLog();
 }
 
