@@ -8,6 +8,7 @@
 #include "TarnhollowUI/Backdrops/BackdropView.h"
 #include "TarnhollowUI/Backdrops/LiquidGlass.h"
 #include "TarnhollowUI/Panels/UILog.h"
+#include "TarnhollowUI/Panels/WindowPixels.h"
 #include "TarnhollowUI/Theme/Palette.h"
 
 namespace tarnhollow::ui {
@@ -145,13 +146,7 @@ void SessionBackdropHost::resize(Size size) {
 
 void SessionBackdropHost::present(const std::vector<Rect>& damage) {
     if (!buffer_ || damage.empty()) return;
-    const auto& image = host_->image();
-    if (image.pixelWidth() != buffer_->width() || image.pixelHeight() != buffer_->height()) return;
-    buffer_->copyFrom(image.data(), image.stride());
-    std::vector<desktop::Rect> rects;
-    rects.reserve(damage.size());
-    for (const auto& r : damage) rects.push_back({r.x, r.y, r.width, r.height});
-    desktop_->damage(window_, rects);
+    if (!showPicture(*desktop_, window_, *buffer_, host_->image(), damage)) return;
     if (!publication_.active()) {
         publication_ = platform::dispatch::RunLoop::main().after(0.25, [this] {
             if (window_ == 0 || !desktop_) return;

@@ -13,6 +13,7 @@
 #include "TarnhollowCore/Domain/Copy/CopyShared.h"
 #include "TarnhollowUI/Panels/SurfaceWindow.h"
 #include "TarnhollowUI/Panels/UILog.h"
+#include "TarnhollowUI/Panels/WindowPixels.h"
 
 namespace tarnhollow::ui {
 
@@ -237,10 +238,9 @@ std::shared_ptr<desktop::PixelBuffer> StatusItemController::paint(desktop::Deskt
     }
     std::shared_ptr<desktop::PixelBuffer> attached;
     if (auto buffer = desktop::PixelBuffer::make(picture.pixelWidth(), picture.pixelHeight())) {
-        (*buffer)->copyFrom(picture.data(), picture.stride());
         if (desktop.attachPixels(item, *buffer)) {
             attached = *buffer;
-            desktop.damage(item, {{0, 0, width, height}});
+            showPicture(desktop, item, **buffer, picture, {platform::views::Rect::make(0, 0, width, height)});
         }
     }
     desktop.setStyle(item, desktop::WindowStyle{.kind = desktop::WindowKind::statusItem,

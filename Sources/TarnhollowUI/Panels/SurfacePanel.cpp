@@ -9,6 +9,7 @@
 #include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Panels/SurfaceInput.h"
 #include "TarnhollowUI/Panels/UILog.h"
+#include "TarnhollowUI/Panels/WindowPixels.h"
 
 namespace tarnhollow::ui {
 
@@ -164,14 +165,7 @@ void SurfacePanel::present(const std::vector<views::Rect>& damage) {
     if (publishesElements && !publication_.active()) {
         publication_ = dispatch::RunLoop::main().after(publicationDelay, [this] { publishAccessibility(); });
     }
-    if (!buffer_) return;
-    const auto& image = host_->image();
-    if (image.pixelWidth() != buffer_->width() || image.pixelHeight() != buffer_->height()) return;
-    buffer_->copyFrom(image.data(), image.stride());
-    std::vector<desktop::Rect> rects;
-    rects.reserve(damage.size());
-    for (const auto& r : damage) rects.push_back({r.x, r.y, r.width, r.height});
-    desktop_->damage(number_, rects);
+    if (buffer_) showPicture(*desktop_, number_, *buffer_, host_->image(), damage);
 }
 
 void SurfacePanel::publishAccessibility() {

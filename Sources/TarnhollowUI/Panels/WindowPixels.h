@@ -1,0 +1,21 @@
+// Showing a host's picture in a window of the desktop: the picture's rows are
+// copied into the pixel buffer attached to the window, and the desktop is
+// told which rectangles (in points) changed so it composes only those.
+#pragma once
+
+#include <vector>
+
+#include "Platform/Desktop/Desktop.h"
+#include "Platform/Desktop/PixelBuffer.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Views/Geometry.h"
+
+namespace tarnhollow::ui {
+
+// Whether the picture was copied: not when the picture's size is not the buffer's
+// (the window was resized and its new buffer is not attached yet).
+bool showPicture(platform::desktop::Desktop& desktop, platform::desktop::WindowNumber window,
+                 platform::desktop::PixelBuffer& buffer, const platform::graphics::Image& picture,
+                 const std::vector<platform::views::Rect>& damage);
+
+}  // namespace tarnhollow::ui
