@@ -5,7 +5,9 @@
 // that tab to the front of the browser, read back from the browser itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "TarnhollowCore/Domain/Preferences.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
@@ -57,6 +59,20 @@ protected:
         if (state.is_discarded() || !state.contains("windows") || state["windows"].empty()) return 0;
         return state["windows"][0].value("current", 0);
     }
+    // The ids of the rows the sheet's target list shows.
+    std::vector<std::string> targetRows() {
+        std::vector<std::string> ids;
+        auto sheet = element("start-sheet");
+        if (!sheet) return ids;
+        std::vector<const json*> rows;
+        collect(sheet->node, "target-*", rows);
+        for (const json* row : rows) ids.push_back(row->value("identifier", ""));
+        return ids;
+    }
+    bool picked(const std::string& id) {
+        auto found = element(id);
+        return found && found->node.value("selected", false);
+    }
     // The tab rows the tab panel lists, in order.
     std::vector<std::string> tabRows() {
         std::vector<std::string> out;
@@ -86,8 +102,18 @@ TEST_F(BrowserIslandEndToEnd, ATabPickedOnTheIslandComesToTheFrontOfTheBrowser) 
     ASSERT_TRUE(pressUntil("tarnhollow-status-item", [&] { return element("start-sheet").has_value(); }))
         << "the sheet did not open";
 
+    // The sheet may first show the rows of an earlier reading of what is
+    // open (with more rows: Chrome as a whole, other apps), which move when
+    // its own reading comes in: a press made before then can land on
+    // another row. Rows are pressed once the list shows what this desktop
+    // runs: Chrome's window and Notes.
+    ASSERT_TRUE(waitUntil([&] {
+        auto rows = targetRows();
+        std::ranges::sort(rows);
+        return rows.size() == 2 && rows[0] == "target-a:com.example.notes" &&
+               rows[1].starts_with("target-w:com.google.Chrome");
+    })) << "the sheet does not list Chrome's window and Notes alone";
     // Chrome's window row opens its tab panel; all four tabs are picked.
-    ASSERT_TRUE(waitForElement("target-w:com.google.Chrome*")) << "no row for Chrome's window";
     ASSERT_TRUE(pressUntil("target-w:com.google.Chrome*", [&] { return element("tab-panel").has_value(); }))
         << "the tab panel did not open";
     std::vector<std::string> rows;
@@ -96,16 +122,14 @@ TEST_F(BrowserIslandEndToEnd, ATabPickedOnTheIslandComesToTheFrontOfTheBrowser) 
         return rows.size() >= 4;
     })) << "the panel lists fewer than four tabs";
     for (const auto& row : rows) {
-        const auto picked = [&] {
-            auto found = element(row);
-            return found && found->node.value("selected", false);
-        };
         // A row is a toggle: pressed only while it is not picked.
-        if (!picked()) {
-            ASSERT_TRUE(pressUntil(row, picked)) << row << " was not picked";
+        if (!picked(row)) {
+            ASSERT_TRUE(pressUntil(row, [&] { return picked(row); })) << row << " was not picked";
         }
     }
     ASSERT_TRUE(pressUntil("tabs-done", [&] { return !element("tab-panel"); })) << "Done left the panel up";
+    ASSERT_TRUE(picked("target-w:com.google.Chrome*"));
+    ASSERT_FALSE(picked("target-a:com.example.notes")) << "a press landed on the Notes row";
     ASSERT_TRUE(waitUntil([&] {
         auto start = element("start");
         return start && start->enabled();
