@@ -65,6 +65,8 @@ void IslandController::build(std::shared_ptr<core::SessionScreen> screen) {
     panel_->setHasShadow(false);
     panel_->setIgnoresMouse(true);
     panel_->setLevel(desktop::levelForKey(desktop::LevelKey::floating));
+    // The island publishes its elements itself, only while it is placed.
+    panel_->publishesElements = false;
 
     views::EnvironmentValues looks;
     if (desk && desk->settings().appearance == desktop::Appearance::dark) looks.colorScheme = views::ColorScheme::dark;
@@ -152,6 +154,8 @@ void IslandController::tick(Date now, std::optional<std::int32_t> frontPID, Poin
         state_->change([&](core::SessionIsland& island) { island.advance(now); });
     }
     if (!frontPID || *frontPID != window_.pid || !window_.windowNumber || !environment_.desktop) return hide(now);
+    // Without a primary display's height no place on screen can be worked out.
+    if (!(primaryHeight > 0)) return hide(now);
     auto& desk = *environment_.desktop;
     const auto found = bounds(desk, *window_.windowNumber);
     if (!found) return hide(now);
@@ -181,6 +185,10 @@ void IslandController::tick(Date now, std::optional<std::int32_t> frontPID, Poin
     const Point origin = placement::panelOrigin(windowBounds, top, frame.size(), primaryHeight);
     if (origin != frame.origin()) {
         panel_->setFrameDirect(Rect::make(origin.x, origin.y, frame.width, frame.height), "island");
+        // A placement the window server did not take leaves the panel where
+        // it was: before the first one, at its parking spot off the browser
+        // window. It stays out of sight until a placement is taken.
+        if (panel_->frame().origin() != origin) return hide(now);
     }
 
     const Size shape = state_->shapeSize();

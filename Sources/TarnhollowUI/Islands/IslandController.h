@@ -5,7 +5,9 @@
 // island's due face change, finds the window on the window server, and
 // shows the island on the top edge of the window's web content, centred,
 // only while the browser is frontmost and no other app's window covers the
-// island. The content top is read from the browser's accessibility tree
+// island, and only once the window server has taken the panel's placement:
+// until then the panel waits at its parking spot, off the browser window,
+// neither ordered in nor publishing its elements. The content top is read from the browser's accessibility tree
 // away from the main thread: never while the window moves, at most once
 // per 10 s for a still window of unchanged size, one read at a time. A read
 // that timed out is made again on the next tick; one that found nothing

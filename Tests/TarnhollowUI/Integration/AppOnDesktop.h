@@ -369,6 +369,7 @@ protected:
     // desktop.
     struct Element {
         std::string window;
+        platform::desktop::WindowNumber number = 0;  // the desktop's window showing it
         json node;
         platform::desktop::Rect frame;
         platform::desktop::Point centre() const { return {frame.x + frame.width / 2, frame.y + frame.height / 2}; }
@@ -395,7 +396,8 @@ protected:
                     frame = {window.x + f[0].get<double>(), window.y + f[1].get<double>(), f[2].get<double>(),
                              f[3].get<double>()};
                 }
-                return Element{entry["tree"].value("identifier", ""), *node, frame};
+                return Element{entry["tree"].value("identifier", ""),
+                               entry.value("window", platform::desktop::WindowNumber{0}), *node, frame};
             }
         }
         return std::nullopt;
@@ -418,17 +420,51 @@ protected:
         ASSERT_TRUE(found.has_value()) << "no " << id << " on screen";
         clickAt(found->centre());
     }
-    // Clicks `id` until `done` holds: a press the loaded machine drew too
-    // late to take is made again, as a person would.
-    // A surface takes presses once its entrance has settled: the first
-    // press waits a moment.
-    bool pressUntil(const std::string& id, const std::function<bool()>& done, int attempts = 3) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        for (int attempt = 0; attempt < attempts; ++attempt) {
+    // Whether a click at the element's centre reaches the window showing it
+    // now: that window is on screen and done fading in (a see-through window
+    // lets a click through to whatever lies beneath it, where it may count
+    // as a click outside the app), and no window still fading in or out lies
+    // over the point.
+    bool takesClicks(const Element& found) {
+        const auto at = found.centre();
+        for (const auto& info : desk->windowList({.onScreenOnly = true})) {
+            if (info.number == found.number) return info.alpha >= 1;
+            const auto& b = info.bounds;
+            const bool over = at.x >= b.x && at.x < b.x + b.width && at.y >= b.y && at.y < b.y + b.height;
+            if (over && info.alpha > 0 && info.alpha < 1) return false;
+        }
+        return false;
+    }
+    // Element `id` once a click on it lands where it is drawn: on a window
+    // that takes clicks (`takesClicks`), and in the same place on two reads
+    // in a row (an entrance slide, a glide or a new layout has ended). Waits
+    // up to `seconds`: none when it never showed, the last one seen when it
+    // never settled.
+    std::optional<Element> settledElement(const std::string& id, int seconds = 10) {
+        std::optional<Element> last;
+        for (int tries = 0; tries < seconds * 10; ++tries) {
             auto found = element(id);
-            if (!found) break;
+            if (found && last && found->number == last->number && found->frame.x == last->frame.x &&
+                found->frame.y == last->frame.y && takesClicks(*found)) {
+                return found;
+            }
+            if (found) last = std::move(found);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return last;
+    }
+    // Clicks `id` until `done` holds: a press the loaded machine drew too
+    // late to take is made again, as a person would. Each press waits for
+    // the element to settle (`settledElement`), and its effect is given
+    // time: a loaded machine can take seconds, and a second press on a
+    // toggle would undo the first. An element gone after a press was taken:
+    // its effect is waited for.
+    bool pressUntil(const std::string& id, const std::function<bool()>& done, int attempts = 3) {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            auto found = settledElement(id);
+            if (!found) return attempt > 0 ? waitUntil(done, 30) : done();
             clickAt(found->centre());
-            if (waitUntil(done, 8)) return true;
+            if (waitUntil(done, 15)) return true;
         }
         return done();
     }

@@ -5,7 +5,9 @@
 // that tab to the front of the browser, read back from the browser itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "TarnhollowCore/Domain/Preferences.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
@@ -45,6 +47,10 @@ protected:
         }
         ASSERT_GT(chrome, 0);
     }
+    void TearDown() override {
+        if (HasFailure()) printLog();
+        uitest::AppOnDesktop::TearDown();
+    }
     // Chrome's front window's current tab, counted from 1.
     int chromeCurrentTab() {
         auto answer = desk->automate(json{{"op", "browserState"}, {"pid", chrome}}.dump(), 5);
@@ -53,23 +59,24 @@ protected:
         if (state.is_discarded() || !state.contains("windows") || state["windows"].empty()) return 0;
         return state["windows"][0].value("current", 0);
     }
-    bool waitForElement(const std::string& id, int seconds = 30) {
-        return waitUntil([&] { return anywhere(id).has_value(); }, seconds);
+    // The ids of the rows the sheet's target list shows.
+    std::vector<std::string> targetRows() {
+        std::vector<std::string> ids;
+        auto sheet = element("start-sheet");
+        if (!sheet) return ids;
+        std::vector<const json*> rows;
+        collect(sheet->node, "target-*", rows);
+        for (const json* row : rows) ids.push_back(row->value("identifier", ""));
+        return ids;
     }
-    // Clicks `id` until `done` holds: a press the loaded machine drew too
-    // late to take is made again, as a person would.
-    bool pressUntil(const std::string& id, const std::function<bool()>& done) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            if (auto found = anywhere(id)) clickAt(found->centre);
-            if (waitUntil(done, 8)) return true;
-        }
-        return false;
+    bool picked(const std::string& id) {
+        auto found = element(id);
+        return found && found->node.value("selected", false);
     }
     // The tab rows the tab panel lists, in order.
     std::vector<std::string> tabRows() {
         std::vector<std::string> out;
-        auto panel = anywhere("tab-panel");
+        auto panel = element("tab-panel");
         if (!panel) return out;
         std::function<void(const json&)> walk = [&](const json& node) {
             if (!node.is_object()) return;
@@ -82,66 +89,77 @@ protected:
         walk(panel->node);
         return out;
     }
-    void pointerTo(platform::desktop::Point at) {
-        ASSERT_TRUE(desk->input({.kind = Input::Kind::move, .at = at}).has_value());
-    }
 
     pid_t chrome = 0;
 };
 
-// Disabled: under the sanitizers on a loaded machine it fails at varying
-// steps (the session's start not taken, the island read before it reached the
-// browser); it passes in the debug build. Run it with
-// --gtest_also_run_disabled_tests until it is steady.
-TEST_F(BrowserIslandEndToEnd, DISABLED_ATabPickedOnTheIslandComesToTheFrontOfTheBrowser) {
+TEST_F(BrowserIslandEndToEnd, ATabPickedOnTheIslandComesToTheFrontOfTheBrowser) {
     launch();
     // The window a launch opens is closed first: it lies over the browser's top.
     ASSERT_TRUE(waitForElement("window-close")) << "no main window";
-    ASSERT_TRUE(pressUntil("window-close", [&] { return !anywhere("main-window"); }));
+    ASSERT_TRUE(pressUntil("window-close", [&] { return !element("main-window"); }));
     ASSERT_TRUE(waitForElement("tarnhollow-status-item")) << "no menu-bar item";
-    ASSERT_TRUE(pressUntil("tarnhollow-status-item", [&] { return anywhere("start-sheet").has_value(); }))
+    ASSERT_TRUE(pressUntil("tarnhollow-status-item", [&] { return element("start-sheet").has_value(); }))
         << "the sheet did not open";
 
+    // The sheet may first show the rows of an earlier reading of what is
+    // open (with more rows: Chrome as a whole, other apps), which move when
+    // its own reading comes in: a press made before then can land on
+    // another row. Rows are pressed once the list shows what this desktop
+    // runs: Chrome's window and Notes.
+    ASSERT_TRUE(waitUntil([&] {
+        auto rows = targetRows();
+        std::ranges::sort(rows);
+        return rows.size() == 2 && rows[0] == "target-a:com.example.notes" &&
+               rows[1].starts_with("target-w:com.google.Chrome");
+    })) << "the sheet does not list Chrome's window and Notes alone";
     // Chrome's window row opens its tab panel; all four tabs are picked.
-    ASSERT_TRUE(waitForElement("target-w:com.google.Chrome*")) << "no row for Chrome's window";
-    ASSERT_TRUE(pressUntil("target-w:com.google.Chrome*", [&] { return anywhere("tab-panel").has_value(); }))
+    ASSERT_TRUE(pressUntil("target-w:com.google.Chrome*", [&] { return element("tab-panel").has_value(); }))
         << "the tab panel did not open";
-    // Every tab of the window is picked, so the island lists four rows.
     std::vector<std::string> rows;
     ASSERT_TRUE(waitUntil([&] {
         rows = tabRows();
         return rows.size() >= 4;
     })) << "the panel lists fewer than four tabs";
     for (const auto& row : rows) {
-        const auto picked = [&] {
-            auto found = anywhere(row);
-            return found && found->node.dump().find("selected") != std::string::npos;
-        };
-        EXPECT_TRUE(pressUntil(row, picked)) << row << " was not picked";
+        // A row is a toggle: pressed only while it is not picked.
+        if (!picked(row)) {
+            ASSERT_TRUE(pressUntil(row, [&] { return picked(row); })) << row << " was not picked";
+        }
     }
-    ASSERT_TRUE(pressUntil("tabs-done", [&] { return !anywhere("tab-panel"); })) << "Done left the panel up";
+    ASSERT_TRUE(pressUntil("tabs-done", [&] { return !element("tab-panel"); })) << "Done left the panel up";
+    ASSERT_TRUE(picked("target-w:com.google.Chrome*"));
+    ASSERT_FALSE(picked("target-a:com.example.notes")) << "a press landed on the Notes row";
+    ASSERT_TRUE(waitUntil([&] {
+        auto start = element("start");
+        return start && start->enabled();
+    })) << "Start is not enabled";
     ASSERT_TRUE(pressUntil("start", [&] { return hidden("com.example.notes"); })) << "no session started";
 
-    // The island on Chrome's window opens under the pointer and lists the tabs.
-    ASSERT_TRUE(waitForElement("island-compact")) << "no island on the browser window";
-    // On screen, on the browser window's content top (Chrome lies at 100,60,
-    // 800 × 600), once its first tick has moved it there.
-    std::optional<Located> compact;
+    // The island on Chrome's window, on the window's content top (Chrome lies
+    // at 100,60, 800 × 600) once a tick has placed it there.
+    std::optional<Element> compact;
     const bool onChrome = waitUntil(
         [&] {
-            compact = anywhere("island-compact");
-            return compact && compact->centre.x > 100 && compact->centre.x < 900 && compact->centre.y > 60 &&
-                   compact->centre.y < 360;
+            compact = element("island-compact");
+            if (!compact) return false;
+            const auto at = compact->centre();
+            return at.x > 100 && at.x < 900 && at.y > 60 && at.y < 360;
         },
-        20);
+        30);
     ASSERT_TRUE(onChrome) << "the island is not on Chrome's content top"
-                          << (compact ? " but at y " + std::to_string(compact->centre.y) : std::string());
-    pointerTo(compact->centre);
-    ASSERT_TRUE(waitForElement("island-tab-3", 10)) << "the island did not open";
+                          << (compact ? " but at y " + std::to_string(compact->centre().y) : std::string());
+    // It opens under the pointer; the pointer is brought there again while
+    // it has not (it may have been hidden for a moment when the move came).
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        if (auto island = element("island-compact")) moveTo(island->centre());
+        opened = waitUntil([&] { return element("island-tab-3").has_value(); }, 3);
+    }
+    ASSERT_TRUE(opened) << "the island did not open";
     EXPECT_EQ(chromeCurrentTab(), 1);
     ASSERT_TRUE(pressUntil("island-tab-3", [&] { return chromeCurrentTab() == 4; }))
         << "the browser shows tab " << chromeCurrentTab();
-    if (HasFailure()) printLog();
 }
 
 }  // namespace

@@ -241,6 +241,34 @@ TEST_F(SessionIslandsTest, ATimedOutReadIsMadeAgainOnTheNextTickAndAnEmptyOneKee
     EXPECT_FALSE(island->visible());
 }
 
+TEST_F(SessionIslandsTest, AnIslandStaysOutOfSightUntilItsPanelHasBeenPlaced) {
+    // A content top so far out that the window server takes no panel there.
+    answer = {.top = 5e6};
+    auto islands = makeIslands();
+    islands->update({window()});
+    auto island = islands->island("org.example.browser/1");
+    const Rect parked = desktopFrame(island->panel().number());
+    run(0.8);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_FALSE(island->visible());
+    EXPECT_FALSE(orderedIn(island)) << "not shown at the parking spot";
+    EXPECT_FALSE(islandPublished()) << "not announced at the parking spot";
+    EXPECT_EQ(desktopFrame(island->panel().number()), parked);
+
+    // The next read finds a real content top: placed there, then shown.
+    answer = {.top = 141};
+    run(10);
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_TRUE(island->visible());
+    EXPECT_TRUE(orderedIn(island));
+    EXPECT_EQ(desktopFrame(island->panel().number()).maxY(), screenHeight - 141);
+    // Published once, under the island's own name.
+    auto tree = desk->readAccessibility(::getpid());
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_NE(tree->find("island-window"), std::string::npos);
+    EXPECT_NE(tree->find("island-compact"), std::string::npos);
+}
+
 TEST_F(SessionIslandsTest, NoIslandWithoutAccessibilityAndAnEmptyTabListClosesTheIsland) {
     trusted = false;
     auto islands = makeIslands();
