@@ -15,6 +15,7 @@
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Effects.h"
+#include "Platform/Graphics/PictureDecoder.h"
 #include "Platform/Graphics/Text.h"
 
 namespace tarnhollow::desktopsim {
@@ -56,6 +57,24 @@ void drawWallpaper(Canvas& canvas, const graphics::Rect& area) {
                                                    {Color::hex(0x2B4C7E), Color::hex(0x567EBB), Color::hex(0xC7A7D8)}),
                                                area.origin(),
                                                {area.maxX(), area.maxY()}});
+}
+
+// A display's desktop picture over the plain wallpaper, filling the display
+// while keeping its proportions (what overflows is cut), decoded at the size
+// it is shown at. A picture that cannot be read leaves the plain wallpaper.
+void drawDisplayPicture(Canvas& canvas, const std::filesystem::path& file, const graphics::Rect& area, double scale) {
+    auto header = graphics::PictureDecoder::readHeader(file);
+    if (!header) return;
+    const double fill = std::max(area.width / double(header->width), area.height / double(header->height));
+    const double longest = std::ceil(double(std::max(header->width, header->height)) * fill * scale);
+    auto picture = graphics::PictureDecoder::decode(file, int(std::min(longest, double(Compositor::maximumSide))));
+    if (!picture) return;
+    const double width = double(header->width) * fill, height = double(header->height) * fill;
+    canvas.save();
+    canvas.clip(area);
+    canvas.drawImage(*picture, graphics::Rect::make(area.minX() + (area.width - width) / 2,
+                                                    area.minY() + (area.height - height) / 2, width, height));
+    canvas.restore();
 }
 
 }  // namespace
@@ -681,13 +700,16 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     // a fresh picture of this size costs more in page faults than composing
     // it, and the wallpaper is copied in rather than painted again.
     Frame& kept = frames_[id];
-    if (kept.target.isEmpty() || kept.target.scale() != scale || kept.area != area) {
+    const std::optional<std::filesystem::path> picture = model_.displayPicture(id);
+    if (kept.target.isEmpty() || kept.target.scale() != scale || kept.area != area || kept.picture != picture) {
         kept.target = graphics::Image::create({area.width, area.height}, scale);
         kept.wallpaper = graphics::render({area.width, area.height}, scale, [&](Canvas& c) {
             c.translate(-area.minX(), -area.minY());
             drawWallpaper(c, area);
+            if (picture) drawDisplayPicture(c, *picture, area, scale);
         });
         kept.area = area;
+        kept.picture = picture;
         kept.composed = false;
     }
     graphics::Image image = kept.target;

@@ -6,6 +6,9 @@
 // (`setContent`), or plain black until it gives some (its backdrops and
 // covers are borderless black windows).
 //
+// The wallpaper is the display's desktop picture when the model names one
+// (filling the display, its proportions kept), else a plain gradient.
+//
 // The compositor keeps the window contents; it reads everything else from the
 // model at the moment it composes, so it never holds stale geometry. It also
 // remembers how each window looked in a display's last picture, so that
@@ -13,6 +16,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -177,6 +181,7 @@ private:
         graphics::Image target;
         graphics::Image wallpaper;
         graphics::Rect area;
+        std::optional<std::filesystem::path> picture;  // the desktop picture the wallpaper shows
         // What the picture shows: the windows reaching it, front to back.
         bool composed = false;
         Scene scene;

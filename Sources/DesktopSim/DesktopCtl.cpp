@@ -262,6 +262,16 @@ const std::map<std::string, Verb>& verbs() {
               return json{{"op", "displays"}};
           },
           printPretty}},
+        // The file of a display's desktop picture, or "none".
+        {"desktop-picture",
+         {[](const auto& w) {
+              return json{{"op", "desktopPicture"},
+                          {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))}};
+          },
+          [](const json& result, std::ostream& out) {
+              out << (result.is_string() ? result.get<std::string>() : std::string("none")) << '\n';
+              return true;
+          }}},
         {"dump",
          {[](const auto&) {
               return json{{"op", "dump"}};

@@ -6,7 +6,7 @@
 //
 //   ctl [--socket PATH] VERB …   (the socket defaults to TARNHOLLOW_DESKTOP)
 //   launch BUNDLE [ARG…] | open BUNDLE-PATH | quit PID | kill PID | hide PID | unhide PID | activate PID
-//   apps | windows | displays | dump
+//   apps | windows | displays | desktop-picture DISPLAY | dump
 //   set-idle SECONDS [KIND] | display-sleep on|off | sleep | wake | lock | unlock | space
 //   add-display [X Y WIDTH HEIGHT] | remove-display ID | move-display ID X Y WIDTH HEIGHT
 //   press KEYCODE MODIFIERS | hold-key PID KEYCODE MODIFIERS

@@ -476,6 +476,9 @@ bool DesktopModel::setDisplays(std::vector<desktop::Display> displays) {
         }
     }
     displays_ = std::move(displays);
+    std::erase_if(displayPictures_, [this](const auto& entry) {
+        return std::ranges::find(displays_, entry.first, &desktop::Display::id) == displays_.end();
+    });
     layOutStatusItems();
     return true;
 }
@@ -501,9 +504,26 @@ bool DesktopModel::removeDisplay(desktop::DisplayID id) {
     if (std::erase_if(displays_, [id](const desktop::Display& display) { return display.id == id; }) == 0) {
         return false;
     }
+    displayPictures_.erase(id);
     layOutStatusItems();
     notify(NotificationKind::screenParametersChanged);
     return true;
+}
+
+bool DesktopModel::setDisplayPicture(desktop::DisplayID id, std::optional<std::filesystem::path> file) {
+    if (std::ranges::find(displays_, id, &desktop::Display::id) == displays_.end()) return false;
+    if (file) {
+        displayPictures_[id] = std::move(*file);
+    } else {
+        displayPictures_.erase(id);
+    }
+    return true;
+}
+
+std::optional<std::filesystem::path> DesktopModel::displayPicture(desktop::DisplayID id) const {
+    auto found = displayPictures_.find(id);
+    if (found == displayPictures_.end()) return std::nullopt;
+    return found->second;
 }
 
 bool DesktopModel::moveDisplay(desktop::DisplayID id, const desktop::Rect& bounds) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
@@ -196,6 +197,11 @@ public:
     std::optional<desktop::Display> addDisplay(std::optional<desktop::Rect> bounds);
     bool removeDisplay(desktop::DisplayID id);
     bool moveDisplay(desktop::DisplayID id, const desktop::Rect& bounds);
+    // A display's desktop picture: a file already checked as a picture
+    // (DisplayPicture.h), or none for the plain wallpaper. False for an
+    // unknown display. A display that goes takes its picture with it.
+    bool setDisplayPicture(desktop::DisplayID id, std::optional<std::filesystem::path> file);
+    std::optional<std::filesystem::path> displayPicture(desktop::DisplayID id) const;
     bool mainDisplayAsleep() const { return displayAsleep_; }
     void setDisplaySleep(bool asleep);
 
@@ -309,6 +315,7 @@ private:
     desktop::WindowNumber nextWindow_ = 1;
     std::uint64_t nextStamp_ = 1;
     std::vector<desktop::Display> displays_;
+    std::map<desktop::DisplayID, std::filesystem::path> displayPictures_;
     bool displayAsleep_ = false;
     bool screenLocked_ = false;
     std::map<desktop::InputKind, double> lastEvent_;

@@ -322,6 +322,10 @@ std::vector<desktop::Display> InProcessDesktop::displays() {
     return locked([](DesktopModel& model) { return model.displays(); });
 }
 
+std::optional<std::filesystem::path> InProcessDesktop::desktopPicture(desktop::DisplayID display) {
+    return locked([display](DesktopModel& model) { return model.displayPicture(display); });
+}
+
 bool InProcessDesktop::mainDisplayAsleep() {
     return locked([](DesktopModel& model) { return model.mainDisplayAsleep(); });
 }

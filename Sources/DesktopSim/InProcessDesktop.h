@@ -66,6 +66,7 @@ public:
     desktop::WindowsAndDisplays windowsAndDisplays(const desktop::WindowListOptions& options) override;
     std::vector<desktop::Display> displays() override;
     bool mainDisplayAsleep() override;
+    std::optional<std::filesystem::path> desktopPicture(desktop::DisplayID display) override;
     double secondsSinceLastEvent(desktop::InputKind kind) override;
     std::vector<double> secondsSinceLastEvents(const std::vector<desktop::InputKind>& kinds) override;
     desktop::HotKeyRegistration registerHotKey(const desktop::HotKeyChord& chord, const std::string& name,

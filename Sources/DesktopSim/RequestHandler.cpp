@@ -272,6 +272,10 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
         add("displays", reads, [](Self& self, const json&, Context&) -> json { return json(self.model_.displays()); });
         add("mainDisplayAsleep", reads,
             [](Self& self, const json&, Context&) -> json { return self.model_.mainDisplayAsleep(); });
+        add("desktopPicture", reads, [](Self& self, const json& request, Context&) -> json {
+            auto file = self.model_.displayPicture(wholeNumber<desktop::DisplayID>(request, "display"));
+            return file ? json(file->string()) : json(nullptr);
+        });
         add("secondsSinceLastEvent", reads, [](Self& self, const json& request, Context&) -> json {
             return self.model_.idleSeconds(inputKind(request));
         });

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopSim/BrowserModel.h"
+#include "DesktopSim/DisplayPicture.h"
 #include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
@@ -26,6 +27,23 @@ void from_json(const nlohmann::json& j, ScenarioRunning& value) {
     }
 }
 
+namespace {
+
+// The pictures the display entries name.
+std::vector<ScenarioPicture> scenarioPictures(const nlohmann::json& displays) {
+    std::vector<ScenarioPicture> pictures;
+    if (!displays.is_array()) return pictures;
+    for (const auto& entry : displays) {
+        if (!entry.is_object()) continue;
+        if (auto picture = entry.find("picture"); picture != entry.end()) {
+            pictures.push_back({entry.at("id").get<desktop::DisplayID>(), picture->get<std::string>()});
+        }
+    }
+    return pictures;
+}
+
+}  // namespace
+
 void from_json(const nlohmann::json& j, Scenario& value) {
     value = Scenario{};
     if (!j.is_object()) {
@@ -39,6 +57,7 @@ void from_json(const nlohmann::json& j, Scenario& value) {
     }
     if (auto it = j.find("displays"); it != j.end()) {
         value.displays = it->get<std::vector<desktop::Display>>();
+        value.pictures = scenarioPictures(*it);
     }
     if (auto it = j.find("permissions"); it != j.end()) {
         value.permissions = *it;
@@ -64,7 +83,9 @@ std::expected<Scenario, desktop::DesktopError> loadScenario(const std::filesyste
     }
     std::stringstream text;
     text << file.rdbuf();
-    return parseScenario(text.str());
+    auto scenario = parseScenario(text.str());
+    if (scenario) scenario->folder = std::filesystem::absolute(path).parent_path();
+    return scenario;
 }
 
 std::expected<void, ScenarioApplyFailure> applyScenarioEntries(DesktopModel& model, const Scenario& scenario) {
@@ -74,6 +95,14 @@ std::expected<void, ScenarioApplyFailure> applyScenarioEntries(DesktopModel& mod
     if (!scenario.displays.empty() && !model.setDisplays(scenario.displays)) {
         return std::unexpected(ScenarioApplyFailure{
             "/displays", {"bad scenario: display ids must be unique and not 0, bounds not empty"}});
+    }
+    for (const auto& picture : scenario.pictures) {
+        const auto at = std::ranges::find(scenario.displays, picture.display, &desktop::Display::id);
+        const std::string pointer =
+            "/displays/" + std::to_string(at == scenario.displays.end() ? 0 : at - scenario.displays.begin());
+        auto file = DisplayPicture::check(picture.file, scenario.folder);
+        if (!file) return std::unexpected(ScenarioApplyFailure{pointer, {"bad scenario: " + file.error()}});
+        model.setDisplayPicture(picture.display, std::move(*file));
     }
     if (scenario.permissions) {
         if (auto error = model.browsers().configure(*scenario.permissions)) {

@@ -10,7 +10,8 @@
 //                                     "unhidesAfter": 2.0, ... } } ],
 //     "running":   [ { "bundleID": "com.example.notes", "activates": true,
 //                      "hidden": false, "arguments": [], "windows": [ ... ] } ],
-//     "displays":  [ { "id": 1, "bounds": { "x": 0, "y": 0, "width": 1920, "height": 1080 } } ]
+//     "displays":  [ { "id": 1, "bounds": { "x": 0, "y": 0, "width": 1920, "height": 1080 },
+//                      "picture": "pictures/harbour.png" } ]
 //   }
 //
 // A running browser may carry "browser": its windows and tabs, front window
@@ -20,7 +21,10 @@
 // Running apps start in the order listed; each is activated unless
 // "activates" is false, so the last one activated is in front. "windows" on a
 // running entry replaces the installed app's launch windows for that copy.
-// Without "displays" the desktop has one 1920×1080 display.
+// Without "displays" the desktop has one 1920×1080 display. A display's
+// "picture" is its desktop picture, a PNG or JPEG file (DisplayPicture.h),
+// relative to the scenario file's folder or absolute; without one the
+// display shows the desktop's own plain wallpaper.
 
 #include <expected>
 #include <filesystem>
@@ -45,11 +49,21 @@ struct ScenarioRunning {
     bool operator==(const ScenarioRunning&) const = default;
 };
 
+struct ScenarioPicture {
+    desktop::DisplayID display = 0;
+    std::filesystem::path file;  // as written
+    bool operator==(const ScenarioPicture&) const = default;
+};
+
 struct Scenario {
     std::vector<desktop::InstalledApp> installed;
     std::vector<ScenarioRunning> running;
     std::vector<desktop::Display> displays;
+    std::vector<ScenarioPicture> pictures;
     std::optional<nlohmann::json> permissions;
+    // Where relative picture files are taken from: the scenario file's
+    // folder when read from a file, else the current folder.
+    std::filesystem::path folder;
     bool operator==(const Scenario&) const = default;
 };
 
@@ -63,7 +77,8 @@ std::expected<Scenario, desktop::DesktopError> loadScenario(const std::filesyste
 // was launched before it keeps running.
 std::expected<void, desktop::DesktopError> applyScenario(DesktopModel& model, const Scenario& scenario);
 // The same, saying where it stopped: the entry as a JSON pointer into the
-// scenario ("/running/2", "/running/2/browser", "/displays", "/permissions").
+// scenario ("/running/2", "/running/2/browser", "/displays", "/displays/1",
+// "/permissions").
 struct ScenarioApplyFailure {
     std::string pointer;
     desktop::DesktopError error;
@@ -83,10 +98,12 @@ std::string describe(const ScenarioProblem& problem, const std::filesystem::path
 // Reads a scenario as a desktop would start from it and refuses it whole at
 // the first fault: a syntax error, an unknown top-level key, an entry of the
 // wrong shape, or an entry the desktop would refuse (a running app that is not
-// installed, a bad browser seed, displays that overlap in id). The entries are
+// installed, a bad browser seed, displays that overlap in id, a display
+// picture that is missing or not a picture). The entries are
 // tried on a desktop model of its own with no processes, so a scenario that
 // passes starts without a half-applied desktop.
-std::expected<Scenario, ScenarioProblem> checkScenario(std::string_view text);
+std::expected<Scenario, ScenarioProblem> checkScenario(std::string_view text,
+                                                       const std::filesystem::path& folder = {});
 std::expected<Scenario, ScenarioProblem> checkScenarioFile(const std::filesystem::path& path);
 
 }  // namespace tarnhollow::desktopsim

@@ -199,6 +199,16 @@ std::expected<Scenario, ScenarioProblem> decodeScenarioDocument(const json& docu
     scenario.installed = std::move(*installed);
     scenario.running = std::move(*running);
     scenario.displays = std::move(*displays);
+    const json& displayList = document.contains("displays") ? document.at("displays") : json::array();
+    for (std::size_t i = 0; i < displayList.size(); ++i) {
+        const auto picture = displayList[i].find("picture");
+        if (picture == displayList[i].end()) continue;
+        if (!picture->is_string()) {
+            return std::unexpected(ScenarioProblem{lines.lineOf("/displays/" + std::to_string(i)),
+                                                   "display " + std::to_string(i + 1) + ": \"picture\" must be a text"});
+        }
+        scenario.pictures.push_back({scenario.displays[i].id, picture->get<std::string>()});
+    }
     if (auto permissions = document.find("permissions"); permissions != document.end()) {
         scenario.permissions = *permissions;
     }
@@ -212,7 +222,7 @@ std::string describe(const ScenarioProblem& problem, const std::filesystem::path
     return file.string() + ":" + std::to_string(problem.line) + ": " + problem.reason;
 }
 
-std::expected<Scenario, ScenarioProblem> checkScenario(std::string_view text) {
+std::expected<Scenario, ScenarioProblem> checkScenario(std::string_view text, const std::filesystem::path& folder) {
     if (!platform::foundation::json::nestsWithin(text)) {
         return std::unexpected(ScenarioProblem{1, "nested too deeply to be a scenario"});
     }
@@ -227,6 +237,7 @@ std::expected<Scenario, ScenarioProblem> checkScenario(std::string_view text) {
     if (!document) return std::unexpected(ScenarioProblem{1, plainScenarioReason(document.error().message)});
     auto scenario = decodeScenarioDocument(*document, lines);
     if (!scenario) return scenario;
+    scenario->folder = folder;
 
     // Tried whole on a model of its own: what the desktop would refuse is
     // refused here, before any desktop starts.
@@ -249,7 +260,7 @@ std::expected<Scenario, ScenarioProblem> checkScenarioFile(const std::filesystem
     std::stringstream text;
     text << file.rdbuf();
     if (file.bad()) return std::unexpected(ScenarioProblem{0, "can't be read"});
-    return checkScenario(text.str());
+    return checkScenario(text.str(), std::filesystem::absolute(path).parent_path());
 }
 
 }  // namespace tarnhollow::desktopsim

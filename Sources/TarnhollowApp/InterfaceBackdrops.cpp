@@ -1,6 +1,7 @@
 #include "TarnhollowApp/InterfaceBackdrops.h"
 
 #include "TarnhollowUI/Backdrops/SessionBackdrop.h"
+#include "TarnhollowUI/Backdrops/Wallpaper.h"
 
 namespace tarnhollow::app {
 
@@ -10,7 +11,7 @@ class InterfaceBackdropHost final : public BackdropHost {
 public:
     InterfaceBackdropHost(std::shared_ptr<core::SessionScreen> screen,
                           std::shared_ptr<platform::desktop::Desktop> desktop)
-        : host_(std::move(screen), std::move(desktop)) {}
+        : host_(std::move(screen), desktop, wallpaperFrom(desktop)) {}
 
     void attach(engine::WindowNumber window) override { host_.attach(window); }
     void update(const DisplayContext& context) override {
@@ -22,6 +23,15 @@ public:
     }
 
 private:
+    // The desktop picture of the display the backdrop is on; the host holds
+    // the desktop as long as it asks.
+    static ui::SessionBackdropHost::WallpaperFor wallpaperFrom(const std::shared_ptr<platform::desktop::Desktop>& desktop) {
+        if (!desktop) return {};
+        return [raw = desktop.get()](const platform::desktop::Display& display) {
+            return ui::wallpaperOf(*raw, display.id);
+        };
+    }
+
     ui::SessionBackdropHost host_;
 };
 

@@ -67,6 +67,7 @@ TEST(ScenarioCheck, TheStarterDesktopPassesWithItsAppsAndBrowsers) {
     auto checked = checkScenarioFile(starter);
     ASSERT_TRUE(checked.has_value()) << describe(checked.error(), starter);
     EXPECT_EQ(checked->displays.size(), 2u);
+    EXPECT_EQ(checked->pictures.size(), 2u) << "both displays show the starter picture";
     int browsers = 0;
     bool accessoryThatRefusesHide = false;
     for (const auto& running : checked->running) browsers += running.browser.has_value();

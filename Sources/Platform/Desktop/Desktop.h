@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -147,6 +148,11 @@ public:
     // In screen order; the first is the primary display.
     virtual std::vector<Display> displays() = 0;
     virtual bool mainDisplayAsleep() = 0;
+    // The file of a display's desktop picture (PNG or JPEG), or none: no
+    // such display, no picture, or a desktop that keeps none. The path comes
+    // from another process: check it before opening (a regular file, within
+    // a size) and decode it as outside input.
+    virtual std::optional<std::filesystem::path> desktopPicture(DisplayID /*display*/) { return std::nullopt; }
 };
 
 class InputIdle {

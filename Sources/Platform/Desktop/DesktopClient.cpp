@@ -451,6 +451,11 @@ public:
     }
     std::vector<Display> displays() override { return get<std::vector<Display>>({{"op", "displays"}}); }
     bool mainDisplayAsleep() override { return get<bool>({{"op", "mainDisplayAsleep"}}); }
+    std::optional<std::filesystem::path> desktopPicture(DisplayID display) override {
+        auto file = get<std::optional<std::string>>({{"op", "desktopPicture"}, {"display", display}});
+        if (!file || file->empty()) return std::nullopt;
+        return std::filesystem::path(*file);
+    }
     double secondsSinceLastEvent(InputKind kind) override {
         return get<double>({{"op", "secondsSinceLastEvent"}, {"kind", toText(kind)}});
     }

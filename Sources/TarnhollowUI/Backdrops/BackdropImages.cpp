@@ -11,7 +11,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/System/Folders.h"
-#include "TarnhollowUI/Backdrops/PictureDecoder.h"
+#include "Platform/Graphics/PictureDecoder.h"
 
 namespace tarnhollow::ui {
 
@@ -82,7 +82,7 @@ std::optional<std::string> copyPrivately(const fs::path& source, const fs::path&
 bool BackdropImages::decodes(const fs::path& file) {
     // Size limits first (a picture declaring too many pixels is refused
     // before any is decoded), then every row: a cut-short file fails.
-    return PictureDecoder::decode(file, 64).has_value();
+    return platform::graphics::PictureDecoder::decode(file, 64).has_value();
 }
 
 std::expected<std::string, BackdropImages::Failure> BackdropImages::importCopy(const fs::path& source,

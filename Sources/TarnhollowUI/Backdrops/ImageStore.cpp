@@ -5,7 +5,7 @@
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/System/Clocks.h"
-#include "TarnhollowUI/Backdrops/PictureDecoder.h"
+#include "Platform/Graphics/PictureDecoder.h"
 #include "TarnhollowUI/Panels/UILog.h"
 
 namespace tarnhollow::ui {
@@ -46,7 +46,7 @@ int ImageStore::bucket(int pixels) {
 }
 
 std::optional<Image> ImageStore::thumbnail(const std::filesystem::path& url, int maxPixels) {
-    auto decoded = PictureDecoder::decode(url, maxPixels);
+    auto decoded = platform::graphics::PictureDecoder::decode(url, maxPixels);
     if (!decoded) {
         uiLog().error("picture " + url.filename().string() + " could not be read: " + decoded.error());
         return std::nullopt;

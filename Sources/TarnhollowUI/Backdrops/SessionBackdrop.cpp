@@ -113,7 +113,9 @@ void SessionBackdropHost::update(const DisplayContext& context) {
 
 void SessionBackdropHost::resolveWallpaper() {
     if (window_ == 0 || !desktop_ || !wallpaperFor_) return;
-    const auto windows = desktop_->windowList({});
+    // Its frame counts whether or not it is on screen yet, and at whatever
+    // level (a backdrop may sit at the desktop's own).
+    const auto windows = desktop_->windowList({.onScreenOnly = false, .excludeDesktopElements = false});
     const auto found = std::ranges::find(windows, window_, &desktop::WindowInfo::number);
     if (found == windows.end()) return;
     const Point middle{found->bounds.x + found->bounds.width / 2, found->bounds.y + found->bounds.height / 2};

@@ -11,7 +11,7 @@
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "TarnhollowCore/Domain/Feedback.h"
-#include "TarnhollowUI/Backdrops/PictureDecoder.h"
+#include "Platform/Graphics/PictureDecoder.h"
 
 namespace tarnhollow::ui {
 
@@ -73,7 +73,7 @@ std::vector<std::uint8_t> ScreenshotFile::data(const std::filesystem::path& file
     // Each pass that comes out too large tries again at three quarters of
     // the side; a picture still too large at 64 pixels is given up.
     for (int side = longestSide; side >= 64; side = side * 3 / 4) {
-        auto picture = PictureDecoder::decode(file, side);
+        auto picture = platform::graphics::PictureDecoder::decode(file, side);
         if (!picture) return {};
         auto bytes = plainPNG(*picture);
         if (bytes.empty()) return {};

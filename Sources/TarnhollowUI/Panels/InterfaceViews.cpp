@@ -1,6 +1,7 @@
 #include "TarnhollowUI/Panels/InterfaceViews.h"
 
 #include "TarnhollowUI/Backdrops/BackdropView.h"
+#include "TarnhollowUI/Backdrops/Wallpaper.h"
 #include "TarnhollowUI/Settings/FullScreenPreview.h"
 #include "TarnhollowUI/Settings/GalleryPage.h"
 #include "TarnhollowUI/Settings/PictureChooser.h"
@@ -39,7 +40,8 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow,
     views[SurfaceID::tourDemo] = [flow] {
         // The demo shows the backdrop a session would, live, across the whole surface.
         auto backdrop = [](const core::BackdropProps& props) {
-            return views::View(BackdropView({.props = props, .layout = BackdropLayout::full()}));
+            return views::View(
+                BackdropView({.props = props, .layout = BackdropLayout::full(), .wallpaper = mainWallpaper()}));
         };
         return views::View(TourDemo(flow, backdrop));
     };

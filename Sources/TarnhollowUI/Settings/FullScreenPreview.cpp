@@ -3,6 +3,7 @@
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Backdrops/BackdropView.h"
+#include "TarnhollowUI/Backdrops/Wallpaper.h"
 #include "TarnhollowUI/Components/Buttons.h"
 
 namespace tarnhollow::ui {
@@ -31,7 +32,7 @@ View FullScreenPreview::body() const {
 
     View picture = View(BackdropView({.props = core::BackdropProps::sample(kind, snapshot),
                                       .layout = BackdropLayout::full(),
-                                      .wallpaper = std::nullopt,
+                                      .wallpaper = mainWallpaper(),
                                       .still = false}))
                        .frame({.maxWidth = infinity, .maxHeight = infinity})
                        .id("picture-" + raw)

@@ -6,6 +6,7 @@
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Backdrops/BackdropView.h"
+#include "TarnhollowUI/Backdrops/Wallpaper.h"
 #include "TarnhollowUI/Components/Buttons.h"
 #include "TarnhollowUI/Components/PillSegmented.h"
 #include "TarnhollowUI/Settings/PictureChooser.h"
@@ -69,6 +70,7 @@ View GalleryPage::body() const {
     const double pictureWidth = std::max(10.0, (*columnWidth - 8) / 2 - 12);
     const core::Preferences snapshot = flow->preferences();
     auto model = flow;
+    const auto wallpaper = mainWallpaper();
 
     std::vector<View> tiles;
     for (BackdropKind kind : core::allBackdropKinds) {
@@ -78,7 +80,7 @@ View GalleryPage::body() const {
         const Shape frameShape = Shape::roundedRectangle(9);
         View picture = View(BackdropView({.props = sample(kind, *flow),
                                           .layout = BackdropLayout::full(),
-                                          .wallpaper = std::nullopt,
+                                          .wallpaper = wallpaper,
                                           .still = true}))
                            .frame({.width = pictureWidth, .height = pictureWidth / 1.6})
                            .clipShape(frameShape)

@@ -4,6 +4,7 @@
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Backdrops/BackdropView.h"
+#include "TarnhollowUI/Backdrops/Wallpaper.h"
 #include "TarnhollowUI/Components/Buttons.h"
 #include "TarnhollowUI/Settings/AllowedAppsView.h"
 #include "TarnhollowUI/Settings/PrivacyViews.h"
@@ -52,7 +53,7 @@ View BackdropRow::body() const {
     const Shape thumb = Shape::roundedRectangle(8);
     View miniature = View(BackdropView({.props = core::BackdropProps::sample(snapshot.backdrop, snapshot),
                                         .layout = BackdropLayout::full(),
-                                        .wallpaper = std::nullopt,
+                                        .wallpaper = mainWallpaper(),
                                         .still = false}))
                          .frame({.width = 72, .height = 45})
                          .clipShape(thumb)

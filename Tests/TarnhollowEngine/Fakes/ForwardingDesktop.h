@@ -149,6 +149,9 @@ public:
     bool windowExists(WindowNumber number) override { return inner_->windowExists(number); }
     std::vector<platform::desktop::Display> displays() override { return inner_->displays(); }
     bool mainDisplayAsleep() override { return inner_->mainDisplayAsleep(); }
+    std::optional<std::filesystem::path> desktopPicture(platform::desktop::DisplayID display) override {
+        return inner_->desktopPicture(display);
+    }
     double secondsSinceLastEvent(platform::desktop::InputKind kind) override {
         return inner_->secondsSinceLastEvent(kind);
     }

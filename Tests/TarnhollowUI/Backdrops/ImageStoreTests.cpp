@@ -15,7 +15,7 @@
 #include "Support/TempDir.h"
 #include "TarnhollowUI/Backdrops/BackdropImages.h"
 #include "TarnhollowUI/Backdrops/ImageStore.h"
-#include "TarnhollowUI/Backdrops/PictureDecoder.h"
+#include "Platform/Graphics/PictureDecoder.h"
 
 namespace tarnhollow::ui {
 namespace {
@@ -139,16 +139,16 @@ protected:
 
 TEST_F(PictureDecoderTest, ShrinksWhileReadingAndKeepsTheColours) {
     const auto file = png("wide.png", 400, 100);
-    const auto header = PictureDecoder::readHeader(file);
+    const auto header = platform::graphics::PictureDecoder::readHeader(file);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->width, 400);
-    auto picture = PictureDecoder::decode(file, 100);
+    auto picture = platform::graphics::PictureDecoder::decode(file, 100);
     ASSERT_TRUE(picture) << picture.error();
     EXPECT_EQ(picture->pixelWidth(), 100);
     EXPECT_EQ(picture->pixelHeight(), 25);
     EXPECT_EQ(picture->argb(10, 10), 0xFFFF0000u);
     EXPECT_EQ(picture->argb(90, 10), 0xFF0000FFu);
-    auto small = PictureDecoder::decode(png("small.png", 20, 10), 100);
+    auto small = platform::graphics::PictureDecoder::decode(png("small.png", 20, 10), 100);
     ASSERT_TRUE(small);
     EXPECT_EQ(small->pixelWidth(), 20) << "never enlarged";
 }
@@ -159,10 +159,10 @@ TEST_F(PictureDecoderTest, APictureDeclaringTooManyPixelsIsRefusedFromItsHeader)
                                   0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 6, 0, 0, 0};
     const fs::path file = temp / "bomb.png";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bomb), sizeof bomb);
-    const auto header = PictureDecoder::readHeader(file);
+    const auto header = platform::graphics::PictureDecoder::readHeader(file);
     ASSERT_FALSE(header);
     EXPECT_EQ(header.error(), "the picture is too large");
-    EXPECT_FALSE(PictureDecoder::decode(file, 64));
+    EXPECT_FALSE(platform::graphics::PictureDecoder::decode(file, 64));
 }
 
 TEST_F(PictureDecoderTest, ImportedCopiesArePrivate) {

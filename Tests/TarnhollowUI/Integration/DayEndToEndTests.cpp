@@ -32,11 +32,20 @@ constexpr const char* dayChrome = "com.google.Chrome";
 const std::vector<std::string> dayOtherApps{"com.example.mail", "com.example.calendar", "com.example.chat",
                                             "com.example.music"};
 
+// The starter desktop, served from another folder: its displays' picture is
+// named by its place beside the app.
 std::string dayStarterScenario() {
-    std::ifstream in(testing::builtExecutable("Sources/TarnhollowApp/Scenarios/starter.json"));
+    const auto file = testing::builtExecutable("Sources/TarnhollowApp/Scenarios/starter.json");
+    std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
-    return text.str();
+    std::string scenario = text.str();
+    const std::string relative = "\"picture\": \"dusk.png\"";
+    const std::string absolute = "\"picture\": \"" + (file.parent_path() / "dusk.png").string() + "\"";
+    for (auto at = scenario.find(relative); at != std::string::npos; at = scenario.find(relative, at + absolute.size())) {
+        scenario.replace(at, relative.size(), absolute);
+    }
+    return scenario;
 }
 
 class DayEndToEnd : public uitest::AppOnDesktop {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "Platform/Graphics/Image.h"
 #include "TarnhollowCore/Domain/Preferences.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
 
@@ -21,7 +22,12 @@ namespace {
 namespace desktop = platform::desktop;
 using nlohmann::json;
 
-const char* const settingsScenario = R"({
+// One display showing the starter desktop's picture.
+std::string settingsScenario() {
+    const auto picture = testing::builtExecutable("Sources/TarnhollowApp/Scenarios/dusk.png");
+    return R"({
+  "displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1920, "height": 1080}, "picture": ")" +
+           picture.string() + R"("}],
   "installed": [
     {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
      "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]},
@@ -30,6 +36,7 @@ const char* const settingsScenario = R"({
     {"bundleID": "com.example.maps", "name": "Maps", "bundlePath": "/Applications/Maps.app"}],
   "running": [{"bundleID": "com.example.notes"}, {"bundleID": "com.example.mail"}]
 })";
+}
 
 // Key codes of the desktop's keyboard.
 constexpr std::uint16_t keyReturn = 36, keyDelete = 51, keyEscape = 53, keyDown = 125;
@@ -37,7 +44,7 @@ constexpr std::uint16_t keyReturn = 36, keyDelete = 51, keyEscape = 53, keyDown 
 class SettingsEndToEnd : public uitest::AppOnDesktop {
 protected:
     void SetUp() override {
-        serve(settingsScenario);
+        serve(settingsScenario());
         core::Preferences preferences;
         preferences.tourSeen = true;
         preferences.telemetry.asked = true;
@@ -92,6 +99,31 @@ protected:
         AppOnDesktop::key(code);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
+
+    // The share of the display's pixels inside `area` (desktop points) that
+    // are clearly bluer than red: the dusk picture's sky, even dimmed,
+    // where the plain fallback is grey.
+    double bluishShare(const desktop::Rect& area) {
+        const auto file = home.path() / "wallpaper-check.png";
+        std::filesystem::remove(file);
+        screenshot(file);
+        auto picture = platform::graphics::Image::loadPNG(file.string());
+        if (!picture) return 0;
+        const double scale = double(picture->pixelWidth()) / 1920.0;
+        int bluish = 0, all = 0;
+        for (int y = int(area.y * scale); y < int((area.y + area.height) * scale); y += 2) {
+            for (int x = int(area.x * scale); x < int((area.x + area.width) * scale); x += 2) {
+                if (x < 0 || y < 0 || x >= picture->pixelWidth() || y >= picture->pixelHeight()) continue;
+                const auto c = picture->pixel(x, y);
+                ++all;
+                bluish += c.blue - c.red > 0.05;
+            }
+        }
+        return all == 0 ? 0 : double(bluish) / all;
+    }
+    bool showsTheDisplaysPicture(const desktop::Rect& area) {
+        return waitUntil([&] { return bluishShare(area) > 0.3; }, 30);
+    }
 };
 
 TEST_F(SettingsEndToEnd, AllowedAppsKeysRowsAndARelaunchKeepsEveryChange) {
@@ -134,11 +166,13 @@ TEST_F(SettingsEndToEnd, AllowedAppsKeysRowsAndARelaunchKeepsEveryChange) {
     EXPECT_TRUE(selected("setting-heads-up-5 min"));
     click("setting-after-sleep-Skip it");
     EXPECT_TRUE(selected("setting-after-sleep-Skip it"));
-    click("usage-counts");
-    // A press a loaded machine lost is pressed again, as a person would.
-    if (!waitOn("main-window", "usage-counts",
-                [](const json* node) { return node && node->value("value", "") == "on"; }, 8)) {
+    // A press a loaded machine lost is pressed again, as a person would,
+    // until the switch shows the change.
+    for (int attempt = 0; attempt < 4; ++attempt) {
         click("usage-counts");
+        if (waitOn("main-window", "usage-counts",
+                   [](const json* node) { return node && node->value("value", "") == "on"; }, 8))
+            break;
     }
     EXPECT_TRUE(valued("usage-counts", "on"));
 
@@ -188,6 +222,15 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "backdrop-chrono")) << "the gallery did not open";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
 
+    // The "Wallpaper" miniature shows the display's own picture, dimmed.
+    ASSERT_TRUE(reveal(sheet, "backdrop-wall").has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const auto wallTile = frameOf(sheet, "backdrop-wall");
+    ASSERT_TRUE(wallTile.has_value());
+    EXPECT_TRUE(showsTheDisplaysPicture({wallTile->x + 12, wallTile->y + 12, wallTile->width - 24,
+                                         wallTile->height * 0.3}))
+        << "the Wallpaper miniature does not show the desktop picture";
+
     // A task for the session, typed and added with Return, then ticked.
     auto draft = reveal(sheet, "task-draft");
     ASSERT_TRUE(draft.has_value());
@@ -233,6 +276,29 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     AppOnDesktop::click(sheet, "start");
     EXPECT_TRUE(AppOnDesktop::waitFor("session-backdrop", "backdrop", "Chronograph", 60))
         << "the session does not draw the chosen backdrop";
+    if (HasFailure()) printLog();
+}
+
+// With "Wallpaper" chosen, the session's backdrop shows the display's own
+// desktop picture, dimmed, around the target.
+TEST_F(SettingsEndToEnd, TheWallpaperBackdropShowsTheDisplaysPicture) {
+    core::Preferences preferences;
+    preferences.tourSeen = true;
+    preferences.telemetry.asked = true;
+    preferences.backdrop = core::BackdropKind::wall;
+    writePreferences(preferences.encode()->dump());
+    const std::string sheet = "surface-sheet";
+    launch();
+    ASSERT_TRUE(AppOnDesktop::waitFor("tarnhollow-status-item", "tarnhollow-status-item")) << "no menu-bar icon";
+    AppOnDesktop::click("tarnhollow-status-item", "tarnhollow-status-item");
+    ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "target-a:com.example.notes")) << "the sheet did not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(pressUntil(sheet, "target-a:com.example.notes", [&] { return shows(sheet, "pick-a:com.example.notes"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(pressUntil(sheet, "start", [&] { return shows("session-backdrop", "backdrop", "Wallpaper"); }, 30))
+        << "no wallpaper backdrop";
+    // The band above Notes, right of it: the picture's sky.
+    EXPECT_TRUE(showsTheDisplaysPicture({960, 30, 900, 60})) << "the backdrop does not show the desktop picture";
     if (HasFailure()) printLog();
 }
 

@@ -4,9 +4,13 @@
 // list open, the privacy list open with a deletion note), the task editor,
 // the backdrop gallery and the full-screen preview.
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "SettingsFixture.h"
+#include "TarnhollowUI/Backdrops/ImageStore.h"
+#include "TarnhollowUI/Backdrops/Wallpaper.h"
 #include "TarnhollowUI/Settings/AllowedAppsView.h"
 #include "TarnhollowUI/Settings/FullScreenPreview.h"
 #include "TarnhollowUI/Settings/GalleryPage.h"
@@ -26,6 +30,11 @@ protected:
     void SetUp() override {
         folder = std::getenv("TARNHOLLOW_PICTURES");
         if (!folder) GTEST_SKIP() << "TARNHOLLOW_PICTURES names no folder";
+        // The display's desktop picture the wallpaper miniatures show.
+        setMainWallpaperSource([] {
+            return std::optional<std::filesystem::path>(std::filesystem::path(TARNHOLLOW_SOURCE_DIR) /
+                                                        "Sources/TarnhollowApp/Scenarios/dusk.png");
+        });
         s = std::make_unique<SettingsFlow>(true);
         s->flow->allow({"com.example.Slack", "Slack"});
         s->flow->allow({"com.example.Notes", "Notes"});
@@ -42,6 +51,7 @@ protected:
         s->flow->sheet().toggleTask(0);
         s->settle();
     }
+    void TearDown() override { setMainWallpaperSource({}); }
     // A view on the sheet's glass at `size`.
     void write(v::View view, v::Size size, const std::string& name, bool onGlass = true) {
         v::View shown = onGlass ? surface(view.frame({.width = size.width, .height = size.height,
@@ -52,6 +62,13 @@ protected:
                                                                           size.height + (onGlass ? 40 : 0)},
                             GetParam(), 2);
         prepare(mount);
+        mount.driver.step(1);
+        // Pictures are decoded away from the main thread: drawn again once
+        // they have arrived.
+        for (int turn = 0; turn < 500 && ImageStore::shared().pendingCount() > 0; ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            mount.settle();
+        }
         mount.driver.step(1);
         const std::string file =
             (std::filesystem::path(folder) / ("settings-" + name + (GetParam() ? "-dark" : "-light") + ".png")).string();

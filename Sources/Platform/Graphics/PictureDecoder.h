@@ -12,7 +12,7 @@
 
 #include "Platform/Graphics/Image.h"
 
-namespace tarnhollow::ui {
+namespace tarnhollow::platform::graphics {
 
 struct PictureDecoder {
     // The most pixels a picture may declare (about 100 megapixels).
@@ -31,8 +31,8 @@ struct PictureDecoder {
     static std::expected<Header, std::string> readHeader(const std::filesystem::path& file);
     // The picture shrunk so that its longer side is at most `maxPixels`
     // (never enlarged), or why it could not be read.
-    static std::expected<platform::graphics::Image, std::string> decode(const std::filesystem::path& file,
+    static std::expected<Image, std::string> decode(const std::filesystem::path& file,
                                                                         int maxPixels);
 };
 
-}  // namespace tarnhollow::ui
+}  // namespace tarnhollow::platform::graphics

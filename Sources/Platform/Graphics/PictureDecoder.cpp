@@ -1,4 +1,4 @@
-#include "TarnhollowUI/Backdrops/PictureDecoder.h"
+#include "Platform/Graphics/PictureDecoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,9 @@
 #include <jpeglib.h>
 #include <png.h>
 
-namespace tarnhollow::ui {
+namespace tarnhollow::platform::graphics {
 
 namespace fs = std::filesystem;
-using platform::graphics::Image;
 
 namespace {
 
@@ -254,4 +253,4 @@ std::expected<Image, std::string> PictureDecoder::decode(const fs::path& file, i
     return header->format == Header::Format::png ? decodePNGFile(file, maxPixels) : decodeJPEGFile(file, maxPixels);
 }
 
-}  // namespace tarnhollow::ui
+}  // namespace tarnhollow::platform::graphics
