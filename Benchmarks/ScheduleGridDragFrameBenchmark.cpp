@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "Platform/Views/Node.h"
 #include "Platform/Views/ViewDriver.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/AppFlowFixture.h"
@@ -111,6 +112,9 @@ void ScheduleDragFrameAcrossSlots(benchmark::State& state) {
         return Point{start.x + (step % 2) * 8, start.y + (step % 2) * 15 * ui::GridMetrics::scale};
     });
     state.counters["blocks"] = static_cast<double>(window.model->week().blocks.size());
+    int count = 0;
+    window.driver->host().graph().root().visit([&](Element&) { ++count; return true; });
+    state.counters["elements"] = count;
 }
 BENCHMARK(ScheduleDragFrameAcrossSlots)->Unit(benchmark::kMillisecond);
 

@@ -428,6 +428,41 @@ TEST(ReservationEditor, RepeatChoicesAndCustomRules) {
     EXPECT_EQ(editor->changeCount(), changes);
 }
 
+TEST(ReservationEditor, ADraftGivenARepeatRuleGoesToTheFirstDayItRuns) {
+    // What the center would do when the draft is made, done to the draft at
+    // once: its slot moves (and the host hears of it) to where it will run.
+    struct Case {
+        std::string name;
+        CalendarDay day;
+        ReservationRepeat rule;
+        CalendarDay expected;
+    };
+    const CalendarDay saturday = wednesday.adding(3);
+    const std::vector<Case> cases{
+        {"Saturday on weekdays", saturday, ReservationRepeat::weekdays(), wednesday.adding(5)},
+        {"Sunday on Tuesdays", saturday.adding(1), ReservationRepeat::custom(CustomRepeat::make({3}, 1)),
+         wednesday.adding(6)},
+        {"Saturday every day", saturday, ReservationRepeat::daily(), saturday},
+        {"Wednesday on weekdays", wednesday, ReservationRepeat::weekdays(), wednesday},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f(at(wednesday, 9));
+        auto editor = f.editor(std::nullopt, ReservationDraft{c.day, 900, 90});
+        std::vector<ReservationDraft> moves;
+        editor->onDraftMoved = [&](const ReservationDraft& slot) { moves.push_back(slot); };
+        editor->setRepeat(c.rule);
+        EXPECT_EQ(editor->current().day, c.expected);
+        std::vector<ReservationDraft> heard;
+        if (c.day != c.expected) heard.push_back({c.expected, 900, 90});
+        EXPECT_EQ(moves, heard);
+        // Made, it runs where the draft stood.
+        editor->toggleApp("com.example.Writer");
+        ASSERT_EQ(f.center.list().size(), 1u);
+        EXPECT_EQ(f.center.list()[0].day, c.expected);
+    }
+}
+
 TEST(ReservationEditor, AppPickerRowsAndHints) {
     EditorFixture f(at(wednesday, 8));
     for (const char* name : {"Sage", "Pisa", "Atlas", "Zed", "Kite", "Loom", "Byte", "Quill", "Vista"}) {

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 #include "Platform/Views/DisplayList.h"
 #include "Platform/Views/Nodes.h"
@@ -99,18 +101,51 @@ std::vector<Flat> flatten(const DisplayList& list) {
     return out;
 }
 
+// A cheap key for finding candidates: equal records have equal keys.
+std::size_t flatKey(const Flat& flat) {
+    auto mix = [](std::size_t seed, double value) {
+        return seed ^ (std::hash<double>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+    };
+    const Rect& r = flat.op->bounds;
+    std::size_t key = std::hash<int>{}(static_cast<int>(flat.op->kind));
+    key = mix(mix(mix(mix(key, r.x), r.y), r.width), r.height);
+    key = mix(key, static_cast<double>(flat.context.size()));
+    if (!flat.context.empty()) {
+        const Rect& layer = flat.context.back()->bounds;
+        key = mix(mix(key, layer.x), layer.y);
+    }
+    return key;
+}
+
+// How far ahead in the old list a record's match is looked for: a run of
+// old records skipped there is repainted, so a far match of one record
+// (say, one drawn in a new place in the order) is left unmatched instead.
+constexpr std::size_t farthestMatch = 512;
+
 }  // namespace
 
 std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& after) {
     auto a = flatten(before), b = flatten(after);
     std::vector<bool> matchedA(a.size()), matchedB(b.size());
-    // Ops usually keep their order: walk both lists, matching greedily.
+    // Matched records keep their order in both lists, so everything drawn
+    // outside the damage is drawn in the same order over the same records.
+    // Each new record takes the nearest equal old one after the last match:
+    // a run of records that changed, came or went (a moved block with its
+    // texts and icons) costs the repaint of its own places only, and the
+    // records after it still find theirs.
+    std::unordered_map<std::size_t, std::vector<std::size_t>> places;
+    places.reserve(a.size());
+    for (std::size_t k = 0; k < a.size(); ++k) places[flatKey(a[k])].push_back(k);
     std::size_t j = 0;
     for (std::size_t i = 0; i < b.size(); ++i) {
-        for (std::size_t k = j; k < a.size() && k < j + 8; ++k) {
-            if (!matchedA[k] && a[k] == b[i]) {
-                matchedA[k] = matchedB[i] = true;
-                j = k + 1;
+        const auto found = places.find(flatKey(b[i]));
+        if (found == places.end()) continue;
+        const auto& candidates = found->second;
+        for (auto k = std::lower_bound(candidates.begin(), candidates.end(), j);
+             k != candidates.end() && *k < j + farthestMatch; ++k) {
+            if (a[*k] == b[i]) {
+                matchedA[*k] = matchedB[i] = true;
+                j = *k + 1;
                 break;
             }
         }

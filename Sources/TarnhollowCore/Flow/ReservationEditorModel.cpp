@@ -195,6 +195,13 @@ bool ReservationEditorModel::edit(const Change& change) {
         }
     }
     if (!isCreated()) {
+        // The center moves a reservation onto the first day its rule lets
+        // it run when it is made; a draft goes there at once, so that its
+        // block and its day read where it will run (a Saturday draft made
+        // to repeat on weekdays leaves the Saturday).
+        if (changed.day != before.day || !(changed.repeats == before.repeats)) {
+            changed = changed.startingOnAnOccurrence();
+        }
         setDraft(std::move(changed));
         setNotice(std::nullopt);
         return true;

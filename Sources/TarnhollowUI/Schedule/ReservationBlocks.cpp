@@ -81,7 +81,10 @@ View BlockView::body() const {
         .overlay(Shape::rectangle().fill(bar).frame({.width = 3}), Alignment::leading())
         .clipShape(shape)
         .overlay(shape.strokeBorder(ringColor, ringWidth))
-        .shadow(shadow, shadowRadius, 0, highlighted ? 6 : 1)
+        // Cast by the block's shape, which its fill covers opaquely: a
+        // shadow cast from pixels would make every repaint that touches a
+        // block repaint it whole, and its neighbours, through the week.
+        .shadow(shadow, shadowRadius, 0, highlighted ? 6 : 1, shape)
         .opacity(selected ? 1.0 : block.state == BlockState::kept ? 0.62 : 1.0)
         .animation(reduce ? Animation::easeOut(0.15) : Animation::easeOut(0.25), selected);
 }

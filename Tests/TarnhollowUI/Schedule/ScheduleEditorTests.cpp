@@ -106,6 +106,26 @@ TEST(ScheduleEditor, RepeatMenuAndCustomPanel) {
     EXPECT_FALSE(page.d().exists("editor-end-date"));
 }
 
+TEST(ScheduleEditor, ANewReservationOnSaturdayMadeToRepeatOnWeekdaysLeavesSaturday) {
+    EditorPage page;
+    page.drag(page.at(5, 15 * 60), page.at(5, 16 * 60 + 30));
+    ASSERT_TRUE(page.d().exists("reservation-editor"));
+    ASSERT_TRUE(page.model().draft());
+    EXPECT_EQ(page.model().draft()->day, 5);
+
+    page.click("editor-repeat");
+    page.click("editor-repeat-2");  // Every weekday
+    // It will first run on Monday of next week: its block leaves Saturday
+    // and the editor says so before an app is picked.
+    EXPECT_FALSE(page.model().draft()) << "still drawn on day " << page.model().draft()->day;
+    EXPECT_NE(page.d().element("editor-subtitle").label.find("Dec 21"), std::string::npos)
+        << page.d().element("editor-subtitle").label;
+    page.click(views::ElementQuery{.label = "Notes"});
+    ASSERT_EQ(page.w.center().list().size(), 1u);
+    EXPECT_EQ(page.w.center().list().front().day, (core::CalendarDay{2026, 12, 21}));
+    EXPECT_TRUE(page.model().week().blocks.empty());
+}
+
 TEST(ScheduleEditor, AppsAndDifficulty) {
     EditorPage page;
     const auto r = page.w.reserve("Notes", 10 * 60, 60, core::ExitMode::breaks, 1);

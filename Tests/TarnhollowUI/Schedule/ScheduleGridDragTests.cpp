@@ -2,6 +2,8 @@
 // reservation on an empty slot, moving and resizing one by its body and
 // its bottom band in quarter-hour steps, selecting by a click, the cursors
 // of hovering, and the edge auto-scroll of a held drag.
+#include <map>
+
 #include "ScheduleFixture.h"
 
 namespace tarnhollow::ui::uitest {
@@ -109,6 +111,44 @@ TEST(ScheduleGrid, ClicksSelectAndHoverChoosesTheCursor) {
     EXPECT_FALSE(page.model().selected());
     EXPECT_FALSE(page.model().newDraft());
     EXPECT_TRUE(page.d().exists("week-panel"));
+}
+
+TEST(ScheduleGrid, ADragStepRepaintsOnlyAroundTheLiftedBlock) {
+    // A busy Thursday of hour-long blocks back to back, and blocks on
+    // Saturday and Sunday: moving the first one a little repaints its old
+    // and new place with its shadow, not the blocks further down the day
+    // nor the other days nor the editor beside the grid.
+    SchedulePageFixture page;
+    for (int hour = 10; hour <= 14; ++hour) page.w.reserve("Notes", hour * 60, 60, core::ExitMode::breaks, 1);
+    page.w.reserve("Mail", 10 * 60, 60, core::ExitMode::breaks, 3);
+    page.w.reserve("Mail", 10 * 60, 60, core::ExitMode::breaks, 4);
+    page.settle();
+    std::map<std::string, v::Rect> frames;
+    for (const auto& block : page.model().week().blocks) {
+        const auto key = std::to_string(block.dayIndex) + "/" + std::to_string(block.start / 60);
+        frames[key] = page.d().frame("schedule-block-" + block.id);
+    }
+    ASSERT_EQ(frames.size(), 7u);
+
+    const views::Point grab = page.at(3, 10 * 60 + 20);
+    page.d().host().events().pointerMoved(grab);
+    page.d().mouseDown(grab);
+    page.d().host().events().mouseDragged({grab.x, grab.y + 2});
+    page.settle();
+    page.d().step(1);
+    std::vector<v::Rect> damage;
+    page.d().host().onDamage = [&](const std::vector<v::Rect>& rects) {
+        damage.insert(damage.end(), rects.begin(), rects.end());
+    };
+    page.d().host().events().mouseDragged({grab.x, grab.y + 3});
+    page.settle();
+    ASSERT_FALSE(damage.empty()) << "the lifted block did not move";
+    for (const char* far : {"3/14", "5/10", "6/10"}) {
+        for (const auto& d : damage) EXPECT_FALSE(d.intersects(frames[far])) << far << " repainted";
+    }
+    for (const auto& d : damage) EXPECT_LT(d.maxX(), page.grid().maxX()) << "the editor repainted";
+    page.d().mouseUp({grab.x, grab.y + 3});
+    page.settle();
 }
 
 TEST(ScheduleGrid, AHeldDragScrollsAtTheEdgeAndFollowsTheContent) {
