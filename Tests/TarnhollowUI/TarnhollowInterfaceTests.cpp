@@ -44,6 +44,26 @@ TEST_F(InterfaceTest, BuildsAppliesTheIconAndTearsDown) {
     EXPECT_FALSE(interface.surfaces().window(SurfaceID::sheet).visible());
 }
 
+// The main window's menu quits and shows About through the same commands as
+// the menu-bar item's menu.
+TEST_F(InterfaceTest, TheMainMenuQuitsAndShowsAboutThroughTheAppsCommands) {
+    f.make();
+    int quits = 0, abouts = 0;
+    TarnhollowInterface interface(f.flow, desk,
+                                  {.commands = {.about = [&abouts] { ++abouts; }, .quit = [&quits] { ++quits; }}});
+    flow().openWindow(core::WindowPage::today);
+    settle();
+    ASSERT_NE(interface.mainWindow().window(), nullptr);
+    ASSERT_EQ(desk->keyWindow(), interface.mainWindow().window()->number());
+    EXPECT_TRUE(desk->input({.kind = Click::Kind::key, .keyCode = 12, .modifiers = desktop::modifierFlag::command})
+                    .has_value());  // Command-Q
+    settle();
+    EXPECT_EQ(quits, 1);
+    interface.mainWindow().mainMenu().about();
+    EXPECT_EQ(abouts, 1);
+    interface.tearDown();
+}
+
 // With the main window open its menu takes the edit keys first; they still
 // reach the field of the surface that has the keyboard, and a field that
 // refuses a paste still refuses it.

@@ -139,8 +139,10 @@ std::expected<std::unique_ptr<LiveApp>, std::string> LiveApp::launch(const LiveA
     }
     live->desk_ = desktop::makeDesktopClient(
         {.socketPath = live->socket_.string(), .poster = [](std::function<void()> work) { work(); }});
+    // A background process, as a driver is: it reads and presses through
+    // Accessibility and is no app a person could pick or keep in a session.
     auto registered = live->desk_->registerSelf(
-        {.bundleID = "io.example.walk", .name = "Walk", .policy = desktop::ActivationPolicy::accessory});
+        {.bundleID = "io.example.walk", .name = "Walk", .policy = desktop::ActivationPolicy::prohibited});
     if (!registered) return std::unexpected("can't register on the app's desktop: " + registered.error().message);
     if (!live->ctl({"trust", std::to_string(::getpid()), "on"})) {
         return std::unexpected("can't trust the driver for Accessibility on the app's desktop");

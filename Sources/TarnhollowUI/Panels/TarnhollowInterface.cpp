@@ -7,14 +7,18 @@ namespace tarnhollow::ui {
 TarnhollowInterface::TarnhollowInterface(std::shared_ptr<core::AppFlow> flow,
                                          std::shared_ptr<platform::desktop::Desktop> desktop, Options options) {
     events_ = std::make_shared<AppEvents>(desktop.get());
+    // The main menu's About and Quit are the status item's own commands:
+    // taken before the status item takes the commands over.
+    auto about = options.commands.about;
+    auto quit = options.commands.quit;
     status_ = std::make_shared<StatusItemController>(flow, desktop, events_, std::move(options.commands));
     surfaces_ = SurfaceController::make(flow, status_, desktop, events_, std::move(options.views));
     std::weak_ptr<SurfaceController> weakSurfaces = surfaces_;
     mainWindow_ = MainWindowController::make(flow, {.desktop = desktop,
                                                     .events = events_,
                                                     .frames = std::move(options.windowFrames),
-                                                    .about = options.commands.about,
-                                                    .quit = options.commands.quit,
+                                                    .about = std::move(about),
+                                                    .quit = std::move(quit),
                                                     // The menu's edit keys reach a surface's field too.
                                                     .editElsewhere =
                                                         [weakSurfaces](const std::string& command) {

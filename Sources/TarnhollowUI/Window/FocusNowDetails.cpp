@@ -81,6 +81,12 @@ std::string FocusNowDetails::startTitle(bool anySelected, Phase phase) {
     return lockedIn(phase) ? "Locked in" : "Start focus";
 }
 
+std::string FocusNowDetails::startDetail(bool anySelected, Phase phase, const std::string& plannedEnd,
+                                         const std::string& sessionEnd) {
+    if (!anySelected) return "";
+    return "until " + (lockedIn(phase) && !sessionEnd.empty() ? sessionEnd : plannedEnd);
+}
+
 namespace {
 
 View browserPicker(const std::shared_ptr<core::AppFlow>& flow, const BrowserRef& browser) {
@@ -176,6 +182,26 @@ View chips(const std::shared_ptr<core::AppFlow>& flow, const FocusNowPicks& pick
     return stack;
 }
 
+// The start button. It alone reads the running session's end, which the
+// session moves on every tick, so the rest of the pane is not redrawn then.
+struct FocusNowStartButton final : ComponentOf<FocusNowStartButton> {
+    std::shared_ptr<core::AppFlow> flow;
+    bool anySelected = false;
+    std::string plannedEnd;
+
+    View body() const override {
+        const auto phase = flow->phase();
+        const std::string sessionEnd = lockedIn(phase) ? flow->screen().props().until : std::string();
+        const auto model = flow;
+        return LevelButton({.title = FocusNowDetails::startTitle(anySelected, phase),
+                            .detail = FocusNowDetails::startDetail(anySelected, phase, plannedEnd, sessionEnd),
+                            .level = anySelected ? std::optional(flow->sheet().exitMode()) : std::nullopt,
+                            .enabled = anySelected && !lockedIn(phase),
+                            .action = [model] { model->startFocusNow(); }})
+            .accessibilityIdentifier("focus-now-start");
+    }
+};
+
 std::string headerSubtitle(const core::ReservationCenter& center) {
     const auto now = center.now();
     return core::WallClock::formatted(now, "EEEEMMMMd", center.calendar()) + " · now " +
@@ -233,22 +259,16 @@ View FocusNowDetails::body() const {
                                                [model](core::ExitMode mode) { model->chooseExitMode(mode); }),
               .floor = core::ExitMode::easy})});
 
-    const bool any = !picks.selected.empty();
-    const auto phase = flow->phase();
-    std::string endTime;
-    if (center) endTime = center->wallClock().string(center->now() + static_cast<double>(minutes) * 60);
-    View start = LevelButton({.title = startTitle(any, phase),
-                              .detail = any ? "until " + endTime : "",
-                              .level = any ? std::optional(sheet.exitMode()) : std::nullopt,
-                              .enabled = any && !lockedIn(phase),
-                              .action = [model] { model->startFocusNow(); }})
-                     .accessibilityIdentifier("focus-now-start");
+    FocusNowStartButton start;
+    start.flow = flow;
+    start.anySelected = !picks.selected.empty();
+    if (center) start.plannedEnd = center->wallClock().string(center->now() + static_cast<double>(minutes) * 60);
     const auto& error = sheet.error();
     View pane = VStack(HorizontalAlignment::leading, 16.0,
                        {WindowPanelHeader({.title = "Rest of today", .subtitle = center ? headerSubtitle(*center) : ""}), stays, slot,
                         length, difficulty,
                         when(error.has_value(), Text(error.value_or("")).font(Font::callout()).foreground(p.warn)),
-                        start})
+                        View(std::move(start))})
                     .padding(16)
                     .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top()});
     // A browser dropped from the picks closes its checklist.

@@ -36,6 +36,10 @@ struct FocusNowDetails final : platform::views::ComponentOf<FocusNowDetails> {
     static double chipsHeight(std::size_t browsers, bool plainApps);
     // The start button's title.
     static std::string startTitle(bool anySelected, core::AppFlow::Phase phase);
+    // The line under it: "until" the end of a session of the chosen length
+    // begun now, or, while a session runs, the end of that session.
+    static std::string startDetail(bool anySelected, core::AppFlow::Phase phase, const std::string& plannedEnd,
+                                   const std::string& sessionEnd);
 };
 
 }  // namespace tarnhollow::ui

@@ -149,6 +149,12 @@ void MainWindow::makeKeyAndOrderFront() {
     panel_->makeKey();
 }
 
+void MainWindow::orderFront() {
+    if (!closed_) panel_->orderFront();
+}
+
+void MainWindow::orderOut() { panel_->orderOut(); }
+
 void MainWindow::close() {
     if (closed_) return;
     closed_ = true;

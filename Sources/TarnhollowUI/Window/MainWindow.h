@@ -64,6 +64,10 @@ public:
     const std::string& frameAutosaveName() const { return autosaveName_; }
 
     void makeKeyAndOrderFront();
+    // In front of the app's other windows of its level, or off the screen,
+    // without changing the key window or the app's activation.
+    void orderFront();
+    void orderOut();
     bool isVisible() const { return panel_->isOrderedIn(); }
     bool isMiniaturized() const { return miniaturized_; }
     // Closes the window without telling the delegate.

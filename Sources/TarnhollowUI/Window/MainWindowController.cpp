@@ -54,16 +54,34 @@ void MainWindowController::windowWillClose() {
     flow_->closeWindow();
 }
 
+bool MainWindowController::givesWayTo(core::AppFlow::Phase phase) {
+    using Phase = core::AppFlow::Phase;
+    return phase == Phase::starting || phase == Phase::session || phase == Phase::ending;
+}
+
 void MainWindowController::follow() {
     const auto raised = flow_->window().raised();
     const bool open = flow_->window().isOpen();
+    const bool givingWay = givesWayTo(flow_->phase());
     foundation::withoutTracking([&] {
         if (!open) {
             release(true);
             return;
         }
         if (!window_) makeWindow();
-        if (raised == raised_ || !window_) return;
+        if (!window_) return;
+        if (givingWay) {
+            if (window_->isVisible()) {
+                window_->orderOut();
+                putBack_ = true;
+            }
+            return;
+        }
+        if (putBack_) {
+            putBack_ = false;
+            if (raised == raised_) window_->orderFront();
+        }
+        if (raised == raised_) return;
         raised_ = raised;
         if (options_.desktop) options_.desktop->activate(::getpid());
         window_->makeKeyAndOrderFront();
@@ -99,6 +117,7 @@ void MainWindowController::release(bool close) {
     // The window may be releasing itself from inside one of its own events
     // (its close button): it goes away on the next turn.
     std::shared_ptr<MainWindow> window(window_.release());
+    putBack_ = false;
     window->saveFrame();
     window->setFrameAutosaveName("", nullptr);
     if (close) window->close();

@@ -4,7 +4,15 @@
 // to the front each time the state's raise counter moves, and drops it when
 // the state says closed. While the window exists the app has the regular
 // activation policy and the main menu; without it, the accessory policy and
-// no menu. A window the user closes tells the flow once. Main thread only.
+// no menu. A window the user closes tells the flow once.
+//
+// While a session holds the desktop (starting, running, ending; not on a
+// break) the window stays open but is taken off the screen, so the session's
+// backdrops leave nothing of the app in sight but its session surfaces: the
+// app's own windows are never hidden or masked by the session, and a normal
+// window would sit above the backdrop of the display it shares with the
+// target. It comes back where it was once the session lets go; a raise asked
+// for meanwhile waits until then. Main thread only.
 #pragma once
 
 #include <functional>
@@ -42,6 +50,9 @@ public:
         std::function<platform::views::View(const std::shared_ptr<core::AppFlow>&)> content;
     };
 
+    // Whether the window keeps off the screen in this phase of the flow.
+    static bool givesWayTo(core::AppFlow::Phase phase);
+
     static std::shared_ptr<MainWindowController> make(std::shared_ptr<core::AppFlow> flow, Options options);
     ~MainWindowController();
     MainWindowController(const MainWindowController&) = delete;
@@ -70,6 +81,8 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::shared_ptr<ObservationLoop> loop_;
     std::int64_t raised_ = 0;
+    // The window was on the screen when a session took it off.
+    bool putBack_ = false;
     std::uint64_t menuID_ = 0;
     AppEvents::Token menuMonitor_ = 0;
 };

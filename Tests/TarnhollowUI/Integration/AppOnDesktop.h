@@ -46,9 +46,11 @@ protected:
         server = std::move(*started);
         desk = platform::desktop::makeDesktopClient(
             {.socketPath = server->socketPath().string(), .poster = [](std::function<void()> work) { work(); }});
+        // A background process, as a driver is: not an app the app under
+        // test lists for a person to pick.
         ASSERT_TRUE(desk->registerSelf({.bundleID = "io.example.tester",
                                         .name = "Tester",
-                                        .policy = platform::desktop::ActivationPolicy::accessory}));
+                                        .policy = platform::desktop::ActivationPolicy::prohibited}));
         ctl({"trust", std::to_string(::getpid()), "on"});
     }
     void TearDown() override { quit(); }

@@ -2,9 +2,12 @@
 // the test works it only through the desktop's input, reading what the
 // window shows through accessibility. The window opens on Today at launch,
 // the sidebar switches pages, the up-next card names the next reservation,
-// a moved window keeps its frame across a relaunch, and focus now starts a
-// real session on the picked app (the other apps hidden).
+// a moved window keeps its frame across a relaunch, focus now starts a real
+// session on the picked app (the other apps hidden, the window off the
+// screen), and Command-Q in the window quits the app.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <ctime>
 #include <string>
@@ -60,6 +63,19 @@ protected:
     }
     bool waitFor(const std::string& id, const std::string& text = {}, int seconds = 30) {
         return AppOnDesktop::waitFor("main-window", id, text, seconds);
+    }
+    // The desktop's window of the main window (0 before it is published).
+    desktop::WindowNumber mainWindowNumber() {
+        auto entry = window("main-window");
+        return entry ? (*entry).value("window", desktop::WindowNumber(0)) : 0;
+    }
+    // The app's windows on the screen now.
+    std::vector<desktop::WindowInfo> appWindowsOnScreen() {
+        std::vector<desktop::WindowInfo> found;
+        for (const auto& info : desk->windowList({.onScreenOnly = true, .excludeDesktopElements = false})) {
+            if (info.pid == pid && info.onScreen && info.alpha > 0) found.push_back(info);
+        }
+        return found;
     }
     void click(const std::string& id) { AppOnDesktop::click("main-window", id); }
     desktop::Rect windowFrame() { return frameOf("main-window"); }
@@ -118,6 +134,54 @@ TEST_F(MainWindowEndToEnd, OpensSwitchesKeepsItsFrameAndStartsASession) {
     EXPECT_TRUE(started) << "Mail was not hidden: no session started";
     if (!started) printLog();
     EXPECT_FALSE(hidden("com.example.notes"));
+
+    // The session's backdrop is up, and the main window has left the
+    // screen rather than sit above it.
+    const auto display = desk->displays().front().bounds;
+    const auto mainNumber = mainWindowNumber();
+    ASSERT_NE(mainNumber, 0u);
+    const bool covered = waitUntil([&] {
+        bool backdrop = false, main = false;
+        for (const auto& info : appWindowsOnScreen()) {
+            backdrop = backdrop || info.bounds == display;
+            main = main || info.number == mainNumber;
+        }
+        return backdrop && !main;
+    });
+    EXPECT_TRUE(covered) << "the main window is still on the screen over the session's backdrop";
+    if (!covered) printLog();
+}
+
+// Command-Q in the main window quits the app as the menu-bar item's Quit
+// does: it exits cleanly and leaves nothing of it on the desktop. A driver
+// on the desktop (this test) is no app the window offers to keep open.
+TEST_F(MainWindowEndToEnd, CommandQInTheWindowQuitsTheApp) {
+    launch();
+    ASSERT_TRUE(waitFor("window-page-focus-now")) << "the window did not open on Today";
+    EXPECT_TRUE(waitFor("window-page-focus-now", "Mail"));
+    EXPECT_FALSE(shows("main-window", "window-page-focus-now", "Tester"));
+    click("window-nav-today");  // the window has the keyboard, as after any click in it
+
+    int status = -1;
+    bool exited = false;
+    // A key the loaded machine took before the window had its menu is
+    // pressed again.
+    for (int attempt = 0; attempt < 3 && !exited; ++attempt) {
+        key(12, desktop::modifierFlag::command);  // Command-Q
+        exited = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 20);
+    }
+    ASSERT_TRUE(exited) << "Command-Q did not quit the app";
+    const pid_t gone = pid;
+    pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status " << status;
+    EXPECT_TRUE(waitUntil([&] {
+        for (const auto& info : desk->windowList({.onScreenOnly = false, .excludeDesktopElements = false})) {
+            if (info.pid == gone) return false;
+        }
+        return true;
+    })) << "windows of the app are left on the desktop";
+    EXPECT_FALSE(hidden("com.example.notes"));
+    EXPECT_FALSE(hidden("com.example.mail"));
 }
 
 }  // namespace

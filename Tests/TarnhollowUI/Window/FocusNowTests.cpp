@@ -145,6 +145,20 @@ TEST(FocusNowDetails, LengthsFollowTheClockAndTheNextReservation) {
     EXPECT_EQ(FocusNowDetails::startTitle(true, Phase::idle), "Start focus");
     EXPECT_EQ(FocusNowDetails::startTitle(true, Phase::session), "Locked in");
     EXPECT_EQ(FocusNowDetails::startTitle(true, Phase::permission), "Start focus");
+    struct Detail {
+        bool any;
+        Phase phase;
+        std::string sessionEnd, detail;
+    };
+    for (const auto& c : std::vector<Detail>{{false, Phase::session, "3:07", ""},
+                                             {true, Phase::idle, "", "until 2:37"},
+                                             {true, Phase::summary, "3:07", "until 2:37"},
+                                             {true, Phase::starting, "3:07", "until 3:07"},
+                                             {true, Phase::onBreak, "3:07", "until 3:07"},
+                                             {true, Phase::session, "", "until 2:37"}}) {
+        EXPECT_EQ(FocusNowDetails::startDetail(c.any, c.phase, "2:37", c.sessionEnd), c.detail)
+            << core::AppFlow::nameOf(c.phase);
+    }
 }
 
 TEST(FocusNowDetails, StartLaunchesTheFocusNowPlan) {
@@ -159,6 +173,17 @@ TEST(FocusNowDetails, StartLaunchesTheFocusNowPlan) {
     page.w.settle();
     ASSERT_EQ(page.w.f.launcher->plans.size(), 1u);
     EXPECT_EQ(page.w.f.launcher->plans.front().minutes, 30);
+
+    // Locked in until the running session's end, whatever length the page
+    // shows meanwhile.
+    page.w.f.answerLaunch();
+    page.w.settle();
+    ASSERT_EQ(page.w.flow->phase(), Phase::session);
+    page.w.flow->setFocusNowLength(120);
+    page.w.settle();
+    page.d().step(0.5);
+    EXPECT_TRUE(page.says("Locked in")) << page.page();
+    EXPECT_TRUE(page.says("until 2:37\u202FPM")) << page.page();
 }
 
 }  // namespace

@@ -156,6 +156,55 @@ TEST_F(MainWindowTest, PublishesItsElementsAndPressesThemForOtherProcesses) {
     EXPECT_FALSE(flow().window().isOpen());
 }
 
+// A session takes the open window off the screen (it would sit above the
+// backdrop of the target's display) and puts it back after; a raise asked
+// for meanwhile waits, and a minimized window stays down.
+TEST_F(MainWindowTest, GivesWayToASessionAndComesBackAfterIt) {
+    using Phase = core::AppFlow::Phase;
+    for (const auto& [phase, givesWay] : std::vector<std::pair<Phase, bool>>{
+             {Phase::idle, false}, {Phase::sheet, false}, {Phase::preflight, false}, {Phase::starting, true},
+             {Phase::session, true}, {Phase::onBreak, false}, {Phase::ending, true}, {Phase::summary, false}}) {
+        EXPECT_EQ(MainWindowController::givesWayTo(phase), givesWay) << core::AppFlow::nameOf(phase);
+    }
+
+    flow().openWindow(WindowPage::today);
+    settle();
+    const auto number = controller->window()->number();
+    f.runSession(25, core::ExitMode::breaks);
+    settle();
+    ASSERT_EQ(flow().phase(), Phase::session);
+    EXPECT_TRUE(flow().window().isOpen());
+    EXPECT_FALSE(mainInfo()->onScreen);
+    flow().showWindow();  // a raise during the session
+    settle();
+    EXPECT_FALSE(mainInfo()->onScreen);
+
+    flow().menuEnd();  // the card's break
+    flow().takeBreak();
+    settle();
+    ASSERT_EQ(flow().phase(), Phase::onBreak);
+    EXPECT_TRUE(mainInfo()->onScreen);
+    EXPECT_EQ(desk->keyWindow(), number);  // the raise it waited for
+    flow().endBreak();
+    settle();
+    EXPECT_FALSE(mainInfo()->onScreen);
+
+    f.advance(25 * 60 + 1);  // the session runs out
+    ASSERT_EQ(flow().phase(), Phase::summary);
+    ASSERT_NE(controller->window(), nullptr);
+    EXPECT_EQ(controller->window()->number(), number);
+    EXPECT_TRUE(mainInfo()->onScreen);
+
+    controller->window()->performMiniaturize();
+    f.runSession(25);
+    settle();
+    ASSERT_EQ(flow().phase(), Phase::session);
+    flow().menuEnd();
+    flow().confirmEnd();
+    settle();
+    EXPECT_FALSE(mainInfo()->onScreen);
+}
+
 TEST_F(InterfaceTest, TheInterfaceRootKnowsItsMainWindow) {
     f.make();
     TarnhollowInterface interface(f.flow, desk);
