@@ -9,6 +9,8 @@
 // the one the next session draws.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -121,8 +123,14 @@ protected:
         }
         return all == 0 ? 0 : double(bluish) / all;
     }
-    bool showsTheDisplaysPicture(const desktop::Rect& area) {
-        return waitUntil([&] { return bluishShare(area) > 0.3; }, 30);
+    // With TARNHOLLOW_PICTURES_DIR set, the display's picture once shown is
+    // kept there under `name`.
+    bool showsTheDisplaysPicture(const desktop::Rect& area, const std::string& name) {
+        const bool shows = waitUntil([&] { return bluishShare(area) > 0.3; }, 30);
+        if (const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR"); folder && *folder) {
+            screenshot(std::filesystem::path(folder) / (name + ".png"));
+        }
+        return shows;
     }
 };
 
@@ -222,15 +230,6 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "backdrop-chrono")) << "the gallery did not open";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
 
-    // The "Wallpaper" miniature shows the display's own picture, dimmed.
-    ASSERT_TRUE(reveal(sheet, "backdrop-wall").has_value());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const auto wallTile = frameOf(sheet, "backdrop-wall");
-    ASSERT_TRUE(wallTile.has_value());
-    EXPECT_TRUE(showsTheDisplaysPicture({wallTile->x + 12, wallTile->y + 12, wallTile->width - 24,
-                                         wallTile->height * 0.3}))
-        << "the Wallpaper miniature does not show the desktop picture";
-
     // A task for the session, typed and added with Return, then ticked.
     auto draft = reveal(sheet, "task-draft");
     ASSERT_TRUE(draft.has_value());
@@ -261,6 +260,16 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     EXPECT_TRUE(AppOnDesktop::waitFor("surface-fullScreen", "use-backdrop", "In use"));
     AppOnDesktop::click("surface-fullScreen", "close-preview");
     EXPECT_TRUE(waitUntil([&] { return !window("surface-fullScreen"); })) << "the preview stayed";
+
+    // The "Wallpaper" miniature shows the display's own picture, dimmed.
+    ASSERT_TRUE(reveal(sheet, "backdrop-wall").has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const auto wallTile = frameOf(sheet, "backdrop-wall");
+    ASSERT_TRUE(wallTile.has_value());
+    EXPECT_TRUE(showsTheDisplaysPicture({wallTile->x + 12, wallTile->y + 12, wallTile->width - 24,
+                                         wallTile->height * 0.3},
+                                        "gallery-wallpaper"))
+        << "the Wallpaper miniature does not show the desktop picture";
 
     // Back to the sheet's first page (each page leaves the tree once it has
     // slid away): pick Notes and start.
@@ -298,7 +307,7 @@ TEST_F(SettingsEndToEnd, TheWallpaperBackdropShowsTheDisplaysPicture) {
     EXPECT_TRUE(pressUntil(sheet, "start", [&] { return shows("session-backdrop", "backdrop", "Wallpaper"); }, 30))
         << "no wallpaper backdrop";
     // The band above Notes, right of it: the picture's sky.
-    EXPECT_TRUE(showsTheDisplaysPicture({960, 30, 900, 60})) << "the backdrop does not show the desktop picture";
+    EXPECT_TRUE(showsTheDisplaysPicture({960, 30, 900, 60}, "wallpaper-backdrop")) << "the backdrop does not show the desktop picture";
     if (HasFailure()) printLog();
 }
 
