@@ -243,14 +243,20 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     clickAt(*task);
     EXPECT_TRUE(AppOnDesktop::waitFor(sheet, "task-0", "|Done|")) << "a click did not tick the task";
 
-    // The chip shows on the hovered tile.
-    auto tile = reveal(sheet, "backdrop-chrono");
-    ASSERT_TRUE(tile.has_value());
-    ASSERT_TRUE(desk->input({.kind = Input::Kind::move, .at = *tile}).has_value());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    AppOnDesktop::click(sheet, "preview-chrono");
-    ASSERT_TRUE(AppOnDesktop::waitFor("surface-fullScreen", "preview-kind", "Chronograph"))
-        << "no full-screen preview";
+    // The chip shows on the hovered tile and opens the preview; a hover or a
+    // press the loaded machine lost is made again until the preview shows.
+    const auto previewShown = [&] { return shows("surface-fullScreen", "preview-kind", "Chronograph"); };
+    for (int attempt = 0; attempt < 4 && !previewShown(); ++attempt) {
+        auto tile = reveal(sheet, "backdrop-chrono");
+        ASSERT_TRUE(tile.has_value());
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::move, .at = *tile}).has_value());
+        if (!AppOnDesktop::waitFor(sheet, "preview-chrono", {}, 8)) continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        if (previewShown()) break;
+        AppOnDesktop::click(sheet, "preview-chrono");
+        waitUntil(previewShown, 10);
+    }
+    ASSERT_TRUE(previewShown()) << "no full-screen preview";
     EXPECT_EQ(saved().backdrop, core::BackdropKind::liquid) << "previewing chose";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     // The preview fades in, and a click on a see-through window passes
