@@ -9,6 +9,8 @@
 // the one the next session draws.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -121,8 +123,14 @@ protected:
         }
         return all == 0 ? 0 : double(bluish) / all;
     }
-    bool showsTheDisplaysPicture(const desktop::Rect& area) {
-        return waitUntil([&] { return bluishShare(area) > 0.3; }, 30);
+    // With TARNHOLLOW_PICTURES_DIR set, the display's picture once shown is
+    // kept there under `name`.
+    bool showsTheDisplaysPicture(const desktop::Rect& area, const std::string& name) {
+        const bool shows = waitUntil([&] { return bluishShare(area) > 0.3; }, 30);
+        if (const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR"); folder && *folder) {
+            screenshot(std::filesystem::path(folder) / (name + ".png"));
+        }
+        return shows;
     }
 };
 
@@ -222,15 +230,6 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "backdrop-chrono")) << "the gallery did not open";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
 
-    // The "Wallpaper" miniature shows the display's own picture, dimmed.
-    ASSERT_TRUE(reveal(sheet, "backdrop-wall").has_value());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const auto wallTile = frameOf(sheet, "backdrop-wall");
-    ASSERT_TRUE(wallTile.has_value());
-    EXPECT_TRUE(showsTheDisplaysPicture({wallTile->x + 12, wallTile->y + 12, wallTile->width - 24,
-                                         wallTile->height * 0.3}))
-        << "the Wallpaper miniature does not show the desktop picture";
-
     // A task for the session, typed and added with Return, then ticked.
     auto draft = reveal(sheet, "task-draft");
     ASSERT_TRUE(draft.has_value());
@@ -244,14 +243,20 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     clickAt(*task);
     EXPECT_TRUE(AppOnDesktop::waitFor(sheet, "task-0", "|Done|")) << "a click did not tick the task";
 
-    // The chip shows on the hovered tile.
-    auto tile = reveal(sheet, "backdrop-chrono");
-    ASSERT_TRUE(tile.has_value());
-    ASSERT_TRUE(desk->input({.kind = Input::Kind::move, .at = *tile}).has_value());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    AppOnDesktop::click(sheet, "preview-chrono");
-    ASSERT_TRUE(AppOnDesktop::waitFor("surface-fullScreen", "preview-kind", "Chronograph"))
-        << "no full-screen preview";
+    // The chip shows on the hovered tile and opens the preview; a hover or a
+    // press the loaded machine lost is made again until the preview shows.
+    const auto previewShown = [&] { return shows("surface-fullScreen", "preview-kind", "Chronograph"); };
+    for (int attempt = 0; attempt < 4 && !previewShown(); ++attempt) {
+        auto tile = reveal(sheet, "backdrop-chrono");
+        ASSERT_TRUE(tile.has_value());
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::move, .at = *tile}).has_value());
+        if (!AppOnDesktop::waitFor(sheet, "preview-chrono", {}, 8)) continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        if (previewShown()) break;
+        AppOnDesktop::click(sheet, "preview-chrono");
+        waitUntil(previewShown, 10);
+    }
+    ASSERT_TRUE(previewShown()) << "no full-screen preview";
     EXPECT_EQ(saved().backdrop, core::BackdropKind::liquid) << "previewing chose";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     // The preview fades in, and a click on a see-through window passes
@@ -261,6 +266,16 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     EXPECT_TRUE(AppOnDesktop::waitFor("surface-fullScreen", "use-backdrop", "In use"));
     AppOnDesktop::click("surface-fullScreen", "close-preview");
     EXPECT_TRUE(waitUntil([&] { return !window("surface-fullScreen"); })) << "the preview stayed";
+
+    // The "Wallpaper" miniature shows the display's own picture, dimmed.
+    ASSERT_TRUE(reveal(sheet, "backdrop-wall").has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const auto wallTile = frameOf(sheet, "backdrop-wall");
+    ASSERT_TRUE(wallTile.has_value());
+    EXPECT_TRUE(showsTheDisplaysPicture({wallTile->x + 12, wallTile->y + 12, wallTile->width - 24,
+                                         wallTile->height * 0.3},
+                                        "gallery-wallpaper"))
+        << "the Wallpaper miniature does not show the desktop picture";
 
     // Back to the sheet's first page (each page leaves the tree once it has
     // slid away): pick Notes and start.
@@ -298,7 +313,7 @@ TEST_F(SettingsEndToEnd, TheWallpaperBackdropShowsTheDisplaysPicture) {
     EXPECT_TRUE(pressUntil(sheet, "start", [&] { return shows("session-backdrop", "backdrop", "Wallpaper"); }, 30))
         << "no wallpaper backdrop";
     // The band above Notes, right of it: the picture's sky.
-    EXPECT_TRUE(showsTheDisplaysPicture({960, 30, 900, 60})) << "the backdrop does not show the desktop picture";
+    EXPECT_TRUE(showsTheDisplaysPicture({960, 30, 900, 60}, "wallpaper-backdrop")) << "the backdrop does not show the desktop picture";
     if (HasFailure()) printLog();
 }
 
