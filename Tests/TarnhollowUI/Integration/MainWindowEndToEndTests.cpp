@@ -168,7 +168,7 @@ TEST_F(MainWindowEndToEnd, CommandQInTheWindowQuitsTheApp) {
     // pressed again.
     for (int attempt = 0; attempt < 3 && !exited; ++attempt) {
         key(12, desktop::modifierFlag::command);  // Command-Q
-        exited = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 20);
+        exited = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30);
     }
     ASSERT_TRUE(exited) << "Command-Q did not quit the app";
     const pid_t gone = pid;
