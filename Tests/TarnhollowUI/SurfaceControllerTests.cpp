@@ -231,6 +231,26 @@ struct GeometrySpy final : gv::ComponentOf<GeometrySpy> {
     }
 };
 
+TEST_F(SurfaceControllerTest, TheTourRingsTheIconAtTheWidthItIsDrawnAt) {
+    // The demo's countdown widens the icon; on the next step it narrows
+    // again, and the hole follows whichever pass saw the change first.
+    flow().startTour();
+    flow().tourNext();
+    ASSERT_EQ(flow().tour(), core::TourStep::demo);
+    settle();
+    const double wide = status->anchor()->width;
+    flow().tourNext();
+    ASSERT_EQ(flow().tour(), core::TourStep::menuBar);
+    settle();
+    const Rect icon = *status->anchor();
+    ASSERT_LT(icon.width, wide);
+    const auto hole = surfaces->tourGeometry().hole();
+    ASSERT_TRUE(hole.has_value());
+    EXPECT_EQ(hole->width, icon.width);
+    EXPECT_EQ(hole->x, icon.minX());
+    EXPECT_TRUE(surfaces->tourGeometry().capsule());
+}
+
 TEST_F(SurfaceControllerTest, ASurfacesViewReachesTheControllersGeometries) {
     auto seen = std::make_shared<SeenGeometries>();
     SurfaceViews views;

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Observation.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -23,6 +24,9 @@ struct Subscriber {
 struct Registry {
     std::unordered_map<ObservedProperty, std::vector<Subscriber>, PropertyHash> watchers;
     ObservationTracker* current = nullptr;
+    // Every tracker whose work is running, innermost last (an untracked
+    // stretch hides none of them).
+    std::vector<ObservationTracker*> running;
     std::uint64_t nextToken = 1;
     // Tokens of live trackers, so a tracker destroyed while a change is being
     // told is skipped.
@@ -47,7 +51,13 @@ void reportRead(const void* object, std::string_view field) {
 
 void reportChange(const void* object, std::string_view field) {
     auto& reg = registry();
-    auto found = reg.watchers.find(observedProperty(object, field));
+    const auto property = observedProperty(object, field);
+    // A running tracker is not subscribed: it learns of the change when its
+    // work ends, if the work had read the old value.
+    for (auto* tracker : reg.running) {
+        if (std::ranges::find(tracker->reads_, property) != tracker->reads_.end()) tracker->changedWhileRunning_ = true;
+    }
+    auto found = reg.watchers.find(property);
     if (found == reg.watchers.end()) return;
     auto told = found->second;  // a hook may subscribe or unsubscribe
     for (const auto& subscriber : told) {
@@ -66,6 +76,7 @@ ObservationTracker::~ObservationTracker() {
     unsubscribe();
     registry().live.erase(token_);
     if (registry().current == this) registry().current = nullptr;
+    std::erase(registry().running, this);
 }
 
 void ObservationTracker::stop() {
@@ -99,12 +110,21 @@ void ObservationTracker::unsubscribe() {
 ObservationTracker::Scope::Scope(ObservationTracker& t) : tracker(t), outer(registry().current) {
     tracker.unsubscribe();
     tracker.reads_.clear();
+    tracker.changedWhileRunning_ = false;
     registry().current = &tracker;
+    registry().running.push_back(&tracker);
 }
 
 ObservationTracker::Scope::~Scope() {
-    registry().current = outer;
+    auto& reg = registry();
+    reg.current = outer;
+    if (auto at = std::ranges::find(reg.running.rbegin(), reg.running.rend(), &tracker); at != reg.running.rend())
+        reg.running.erase(std::next(at).base());
     tracker.subscribe();
+    if (tracker.changedWhileRunning_) {
+        tracker.changedWhileRunning_ = false;
+        if (tracker.onChange_) tracker.onChange_();
+    }
 }
 
 namespace detail {

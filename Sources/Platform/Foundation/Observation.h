@@ -9,8 +9,11 @@
 // dirty, post work); the view layer re-evaluates on the next turn of the main
 // loop.
 //
-// Trackers nest: reads go to the innermost tracker that is running. Main
-// thread only.
+// Trackers nest: reads go to the innermost tracker that is running. A change
+// made while a tracker's work still runs (by the work itself or by anything
+// it calls, a nested tracker's work included) to a property that work had
+// already read is told once the work ends: the work saw the old value, and
+// the tracker is not subscribed while it records. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +73,7 @@ private:
     std::function<void()> onChange_;
     std::vector<ObservedProperty> reads_;
     std::uint64_t token_;
+    bool changedWhileRunning_ = false;
 };
 
 // Runs `work` with no tracker recording its reads (reads made for a side

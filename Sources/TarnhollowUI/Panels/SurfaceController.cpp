@@ -75,7 +75,14 @@ void SurfaceController::build(const SurfaceViews& views) {
 
     std::weak_ptr<SurfaceController> weak = weak_from_this();
     loops_.push_back(ObservationLoop::start([weak] {
-        if (auto self = weak.lock()) self->status_->render();
+        auto self = weak.lock();
+        if (!self) return;
+        self->status_->render();
+        // A new title changes the item's width: what points at it follows,
+        // whichever of the two passes the change reached first.
+        // (Untracked: this loop redraws on the icon's state only.)
+        if (self->lastIcon_ && self->status_->anchor() != self->lastIcon_)
+            platform::foundation::withoutTracking([&] { self->layout(); });
     }));
     loops_.push_back(ObservationLoop::start([weak] {
         if (auto self = weak.lock()) self->layout();

@@ -132,7 +132,8 @@ void sheetNowContent(ViewList& items, const std::shared_ptr<core::AppFlow>& flow
                                                            }),
                               .identifier = "app-search",
                               .height = 32}));
-    items.append(tourAnchor(TargetList({.flow = flow, .geometry = geometry}), core::TourStep::targets, geometry));
+    items.append(tourAnchor(View(TargetList({.flow = flow, .geometry = geometry})).accessibilityIdentifier("sheet-list"),
+                            core::TourStep::targets, geometry));
     items.append(View(StayingOpenTray({.flow = flow})).background(GeometryReader([geometry](const GeometryProxy& proxy) {
         return sheetProbe<double>(proxy.size.height, [geometry](const double& height) { geometry->setTrayHeight(height); });
     })));

@@ -54,10 +54,20 @@ View Ring::body() const {
                     {g.stroke.x, g.stroke.y, g.stroke.width, g.stroke.height, g.strokeRadius})
                     .stroke(Color::rgb8(56, 103, 232).opacity(0.6), 3)
                     .opacity(hole ? 1 : 0);
-    return ZStack(Alignment::topLeading(), {dim, ring})
+    // The drawing says nothing to assistive technology; the cut-out is
+    // published as an empty element where it lies, so that where the ring
+    // points can be read back.
+    ViewList layers{ZStack(Alignment::topLeading(), {dim, ring}).accessibilityHidden()};
+    if (hole) {
+        layers.append(Shape::rectangle()
+                          .fill(Color::clear())
+                          .frame({.width = g.cutout.width, .height = g.cutout.height})
+                          .offset(g.cutout.x, g.cutout.y)
+                          .accessibilityIdentifier("tour-hole"));
+    }
+    return ZStack(Alignment::topLeading(), layers)
         .animation(Motion::move(0.6), std::make_pair(g, capsule))
-        .allowsHitTesting(false)
-        .accessibilityHidden();
+        .allowsHitTesting(false);
 }
 
 View TourScrim::body() const {

@@ -30,7 +30,9 @@ struct RingGeometry {
 };
 RingGeometry ringGeometry(const std::optional<platform::graphics::Rect>& hole, bool capsule);
 
-// The dim that surrounds the cut-out and the blue ring around it.
+// The dim that surrounds the cut-out and the blue ring around it. The
+// drawing is hidden from accessibility; the cut-out, while there is a hole,
+// is published as the empty element "tour-hole" at its place.
 struct Ring final : platform::views::ComponentOf<Ring> {
     Ring(std::optional<platform::graphics::Rect> hole, bool capsule) : hole(hole), capsule(capsule) {}
     std::optional<platform::graphics::Rect> hole;

@@ -90,4 +90,92 @@ TEST(Observation, BurstOfChangesReevaluatesOncePerTurn) {
     EXPECT_EQ(evaluations, 2) << "nothing changed since";
 }
 
+TEST(Observation, AChangeWhileTheWorkRunsIsToldWhenItEndsIfTheWorkSawTheOldValue) {
+    Model m;
+    int told = 0;
+    foundation::ObservationTracker tracker([&] { ++told; });
+    foundation::ObservationTracker inner([] {});
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        int toldAfter;
+    };
+    const Case cases[] = {
+        {"read, then changed", [&] { m.setA(m.a() + 1); }, 1},
+        {"changed, then read",
+         [&] {
+             m.setA(5);
+             (void)m.a();
+         },
+         0},
+        {"read, then changed by a nested tracker's work",
+         [&] {
+             (void)m.a();
+             inner.track([&] { m.setA(m.a() + 1); });
+         },
+         1},
+        {"read, then changed without tracking",
+         [&] {
+             (void)m.a();
+             foundation::withoutTracking([&] { m.setA(m.a() + 1); });
+         },
+         1},
+        {"a field it did not read changed",
+         [&] {
+             (void)m.a();
+             m.setB(m.b_ + 1);
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        told = 0;
+        tracker.track([&] {
+            c.work();
+            EXPECT_EQ(told, 0) << c.what << ": told inside the work";
+        });
+        EXPECT_EQ(told, c.toldAfter) << c.what;
+        // Subscribed again after the work: a later change is told as usual.
+        m.setA(m.a_ + 100);
+        EXPECT_EQ(told, c.toldAfter + 1) << c.what;
+    }
+}
+
+// Writes the frame of what it backs into `height` on appearance and on change.
+View heightProbe(View content, Model* height) {
+    return content.background(GeometryReader([height](const GeometryProxy& proxy) {
+        const int h = static_cast<int>(proxy.size.height);
+        return Shape::rectangle()
+            .fill(Color::clear())
+            .onAppear([height, h] { height->setA(h); })
+            .onChange(h, std::function<void(const int&, const int&)>(
+                             [height](const int&, const int& now) { height->setA(now); }));
+    }));
+}
+
+TEST(Observation, AnObserverThatLaysOutAViewSeesTheFrameItsProbeWritesThen) {
+    // An observer reads a probe's last frame, then brings the view up to
+    // date (its size changed): the probe writes the new frame inside that
+    // work, and the observer is told so that it runs again with it.
+    Model height;
+    Mounted mounted(heightProbe(Shape::rectangle().fill(Color::black()), &height), {200, 10});
+    ASSERT_EQ(height.a_, 10);
+    int told = 0;
+    foundation::ObservationTracker observer([&] { ++told; });
+    int seen = -1;
+    auto pass = [&] {
+        observer.track([&] {
+            seen = height.a();
+            mounted.graph->setSize({200, 80});
+            mounted.graph->update();
+        });
+    };
+    pass();
+    EXPECT_EQ(seen, 10);
+    EXPECT_EQ(height.a_, 80);
+    ASSERT_EQ(told, 1) << "the observer kept the old frame";
+    pass();
+    EXPECT_EQ(seen, 80);
+    EXPECT_EQ(told, 1) << "nothing changed in the second pass";
+}
+
 }  // namespace

@@ -85,6 +85,24 @@ protected:
         }
         return false;
     }
+    // Waits until the scrim's cut-out, read through accessibility, encloses
+    // the frame on the desktop `where` reads, with no more than a ring's margin.
+    bool holeSettlesAround(const std::function<std::optional<platform::desktop::Rect>()>& where) {
+        return waitUntil(
+            [&] {
+                const auto hole = frameOf("surface-tourScrim", "tour-hole");
+                const auto target = where();
+                if (!hole || !target) return false;
+                const double slack = 1, margin = 8;
+                const bool encloses = hole->x <= target->x + slack && hole->y <= target->y + slack &&
+                                      hole->x + hole->width >= target->x + target->width - slack &&
+                                      hole->y + hole->height >= target->y + target->height - slack;
+                const bool snug =
+                    hole->width <= target->width + 2 * margin && hole->height <= target->height + 2 * margin;
+                return encloses && snug;
+            },
+            15);
+    }
     // Whether any step of the tour shows.
     bool anyTourStep() {
         for (auto step : core::allTourSteps) {
@@ -116,7 +134,18 @@ TEST_F(TourEndToEnd, RunsEveryStepSeesTheGrantAndDoesNotComeBack) {
     ASSERT_TRUE(waitForStep("demo"));
     EXPECT_EQ(surfaceShowing("tour-demo"), "surface-tourDemo");
     next("demo");
-    for (const std::string step : {"menuBar", "targets", "duration", "strictness"}) {
+    ASSERT_TRUE(waitForStep("menuBar"));
+    EXPECT_TRUE(holeSettlesAround([&] {
+        return std::optional<platform::desktop::Rect>(frameOf("tarnhollow-status-item"));
+    })) << "the ring is off the menu-bar item";
+    next("menuBar");
+    ASSERT_TRUE(waitForStep("targets"));
+    // The list fills with rows after the sheet opens: the ring follows it.
+    ASSERT_TRUE(waitOn("surface-sheet", "target-*", [](const json* row) { return row != nullptr; }));
+    EXPECT_TRUE(holeSettlesAround([&] { return frameOf("surface-sheet", "sheet-list"); }))
+        << "the ring is off the sheet's list";
+    next("targets");
+    for (const std::string step : {"duration", "strictness"}) {
         ASSERT_TRUE(waitForStep(step)) << step;
         next(step);
     }

@@ -9,6 +9,7 @@
 #include "../ComponentFixture.h"
 #include "../InterfaceFixture.h"
 #include "Platform/Views/DisplayOptions.h"
+#include "TarnhollowUI/Sheet/StartSheetView.h"
 #include "TarnhollowUI/Tour/TourCallout.h"
 #include "TarnhollowUI/Tour/TourDemo.h"
 #include "TarnhollowCore/Services/Telemetry.h"
@@ -55,9 +56,15 @@ protected:
         }
         settle();
     }
-    void write(v::View scene, const std::string& name, bool dark) {
+    // `placeHole`, when given, runs once the scene has been laid out (the
+    // sheet's controls have reported where they are), before the ring settles.
+    void write(v::View scene, const std::string& name, bool dark, const std::function<void()>& placeHole = {}) {
         v::ViewDriver driver(themed(std::move(scene)), {1440, 900}, environmentOf(dark), 1);
         driver.step(1);
+        if (placeHole) {
+            placeHole();
+            driver.step(1.5);
+        }
         const auto path = *tourPictureFolder() / ("tour-" + name + (dark ? "-dark" : "-light") + ".png");
         ASSERT_TRUE(driver.writePNG(path.string())) << path;
     }
@@ -72,16 +79,33 @@ TEST_F(TourPictures, EveryStepLightAndDark) {
             goTo(step);
             v::View scrim = v::View(TourScrim(f.flow, {})).environment<TourGeometryKey>(geometry);
             v::View layers = scrim;
+            std::function<void()> placeHole;
             if (step == TourStep::demo) layers = TourDemo(f.flow, {});
-            if (core::pointsAtSomething(step)) {
-                // The icon in the menu bar, or a control of a sheet that hangs below it.
-                const bool icon = step == TourStep::menuBar;
-                geometry->setCapsule(icon);
-                geometry->setHole(icon ? Rect{1240, 2, 30, 20} : Rect{900, 120 + 60.0 * core::rawValue(step), 380, 44});
+            if (step == TourStep::menuBar) {
+                // The icon in the menu bar.
+                geometry->setCapsule(true);
+                geometry->setHole(Rect{1240, 2, 30, 20});
+                layers = v::ZStack(v::Alignment::topLeading(), {scrim, v::View(TourCallout(f.flow)).offset(1100, 40)});
+            } else if (core::onSheet(step)) {
+                // The start sheet hanging under the icon, its control ringed
+                // where the sheet itself reports it.
+                const v::Point sheetAt{1440 - 12 - StartSheetView::width, 32};
+                auto sheetGeometry = std::make_shared<SheetGeometry>();
+                v::View sheet = v::View(StartSheetView(f.flow, sheetGeometry))
+                                    .frame({.width = StartSheetView::width})
+                                    .fixedSize(false, true)
+                                    .offset(sheetAt.x, sheetAt.y);
+                geometry->setCapsule(false);
+                geometry->setHole(std::nullopt);
+                placeHole = [geometry, sheetGeometry, sheetAt, step] {
+                    const auto& anchors = sheetGeometry->anchors();
+                    if (auto found = anchors.find(step); found != anchors.end())
+                        geometry->setHole(found->second.offsetBy(sheetAt.x, sheetAt.y));
+                };
                 layers = v::ZStack(v::Alignment::topLeading(),
-                                   {scrim, v::View(TourCallout(f.flow)).offset(icon ? 1100 : 520, icon ? 40 : 140)});
+                                   {sheet, scrim, v::View(TourCallout(f.flow)).offset(sheetAt.x - 360, 140)});
             }
-            write(tourGround(dark, layers), std::string(core::caseName(step)), dark);
+            write(tourGround(dark, layers), std::string(core::caseName(step)), dark, placeHole);
             if (step == TourStep::ready) break;
         }
         flow().endTour();

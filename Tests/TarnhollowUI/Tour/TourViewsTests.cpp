@@ -130,6 +130,23 @@ TEST_F(TourViewTest, TheScrimRingsThePointingStepsAndCentresACardOnTheOthers) {
     EXPECT_TRUE(consentAsked.back());
 }
 
+TEST_F(TourViewTest, TheCutOutIsPublishedWhereTheRingIsAndFollowsTheHolesLaterFrames) {
+    auto geometry = std::make_shared<TourGeometry>();
+    Mount scrim(v::View(TourScrim(f.flow, {})).environment<TourGeometryKey>(geometry), {1000, 700});
+    goTo(TourStep::targets);
+    scrim.driver.step(0.5);
+    EXPECT_TRUE(scrim.driver.exists("tour"));
+    EXPECT_FALSE(scrim.driver.exists("tour-hole")) << "no hole yet: nothing is cut out";
+    // The list first reports an empty frame, then its laid-out one.
+    geometry->setHole(Rect{600, 100, 300, 0});
+    scrim.driver.step(0.5);
+    EXPECT_EQ(scrim.frame("tour-hole"), (Rect{594, 94, 312, 12}));
+    geometry->setHole(Rect{600, 100, 300, 200});
+    scrim.driver.step(0.5);
+    EXPECT_EQ(scrim.frame("tour-hole"), (Rect{594, 94, 312, 212}));
+    EXPECT_EQ(scrim.frame("tour-hole"), ringGeometry(geometry->hole(), false).cutout);
+}
+
 TEST_F(TourViewTest, AfterTheTourEndsTheScrimKeepsItsLastCard) {
     Mount scrim(TourScrim(f.flow, {}), {1000, 700});
     goTo(TourStep::ready);
@@ -228,7 +245,8 @@ TEST(TourPermissionControls, TheAutomationPictureFollowsTheBrowsers) {
     using Show = AutomationArt::Show;
     auto perms = [](std::vector<std::pair<A, bool>> browsers) {
         TourPermissions p;
-        for (auto [access, asking] : browsers) p.browsers.push_back({.browser = {}, .access = access, .asking = asking});
+        for (auto [access, asking] : browsers)
+            p.browsers.push_back({.browser = {}, .access = access, .asking = asking});
         return p;
     };
     EXPECT_EQ(AutomationArt(perms({})).show(), Show::before);
