@@ -200,12 +200,24 @@ GlassTexture GlassRenderer::build(std::int64_t minutes) {
 }
 
 void GlassRenderer::publish(std::int64_t minutes, GlassTexture texture) {
+    // Textures that leave the cache are let go once the lock is released:
+    // freeing one takes the device's lock and works in the driver, which
+    // readers of the cache must not wait for, and the device's lock is
+    // never taken under the cache's, so the two have no order to break.
+    std::vector<GlassTexture> leaving;
     std::lock_guard lock(textLock_);
     building_.erase(minutes);
     if (!texture) return;
-    std::erase_if(texts_, [&](const auto& entry) { return entry.first == minutes; });
+    auto same = std::find_if(texts_.begin(), texts_.end(), [&](const auto& entry) { return entry.first == minutes; });
+    if (same != texts_.end()) {
+        leaving.push_back(std::move(same->second));
+        texts_.erase(same);
+    }
     texts_.emplace_back(minutes, std::move(texture));
-    while (texts_.size() > glassTextCacheSize) texts_.erase(texts_.begin());
+    while (texts_.size() > glassTextCacheSize) {
+        leaving.push_back(std::move(texts_.front().second));
+        texts_.erase(texts_.begin());
+    }
 }
 
 GlassTexture GlassRenderer::text(std::int64_t minutes) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <mutex>
 
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Dispatch/RunLoop.h"
@@ -87,6 +90,54 @@ TEST(GlassRenderer, StillBubbleMatchesTheOracle) {
     // Where a ray grazes the drop, float rounding can tip one step of the
     // march; a few such pixels differ more.
     EXPECT_LT(off, 128 * 128 / 100) << "pixels with a channel more than 4/255 off";
+}
+
+// A device that hands out numbered textures and, when one is freed, asks
+// another thread to read the renderer's cache: that read must not have to
+// wait for the free to finish.
+class CacheReadingDevice final : public platform::glass::GlassDevice {
+public:
+    bool available() const override { return true; }
+    std::string name() const override { return "cache-reading"; }
+    bool isSoftware() const override { return true; }
+    std::expected<Handle, std::string> compile(const std::string&, const std::string&) override { return next(); }
+    std::expected<Handle, std::string> makeTexture(const Image&, bool) override { return next(); }
+    std::expected<Image, std::string> draw(const Draw&, bool) override { return std::unexpected("no drawing"); }
+    void deleteTexture(Handle) override {
+        std::lock_guard lock(mutex_);
+        if (!renderer) return;
+        // Kept, not waited on here: a read blocked behind the caller would
+        // otherwise hold this thread forever.
+        reads_.push_back(std::async(std::launch::async, [r = renderer] { return r->cachedMinutes(); }));
+        const bool read = reads_.back().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!read) ++blockedReads;
+    }
+
+    GlassRenderer* renderer = nullptr;
+    int blockedReads = 0;
+
+private:
+    Handle next() {
+        std::lock_guard lock(mutex_);
+        return ++last_;
+    }
+    std::mutex mutex_;
+    Handle last_ = 0;
+    std::vector<std::future<std::vector<std::int64_t>>> reads_;
+};
+
+TEST(GlassRenderer, TexturesLeavingTheCacheAreFreedOutsideItsLock) {
+    auto owned = std::make_unique<CacheReadingDevice>();
+    auto* device = owned.get();
+    auto renderer = GlassRenderer::make(std::move(owned));
+    ASSERT_TRUE(renderer);
+    device->renderer = renderer.get();
+    // Rising minutes: each one's minute before is already cached, so every
+    // build and eviction happens here, on this thread.
+    for (std::int64_t minutes = 1; minutes <= 6; ++minutes) ASSERT_TRUE(renderer->text(minutes));
+    EXPECT_EQ(renderer->cachedMinutes(), (std::vector<std::int64_t>{3, 4, 5, 6}));
+    EXPECT_EQ(device->blockedReads, 0) << "a read of the cache waited for a texture being freed";
+    device->renderer = nullptr;
 }
 
 }  // namespace
