@@ -259,44 +259,6 @@ protected:
         return platform::desktop::Point{frame.x + f[0].get<double>() + f[2].get<double>() / 2,
                                         frame.y + f[1].get<double>() + f[3].get<double>() / 2};
     }
-    // The element `id` in whichever of the app's windows shows it (an
-    // identifier ending in "*" takes every one it begins): its node and its
-    // centre on the desktop.
-    struct Located {
-        json node;
-        platform::desktop::Point centre;
-    };
-    std::optional<Located> anywhere(const std::string& id) {
-        auto tree = desk->readAccessibility(pid);
-        if (!tree) return std::nullopt;
-        auto parsed = json::parse(*tree, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return std::nullopt;
-        std::function<const json*(const json&)> search = [&](const json& node) -> const json* {
-            if (!node.is_object()) return nullptr;
-            const std::string own = node.value("identifier", "");
-            if (own == id || (id.ends_with('*') && own.starts_with(id.substr(0, id.size() - 1)))) return &node;
-            auto children = node.find("children");
-            if (children == node.end() || !children->is_array()) return nullptr;
-            for (const auto& child : *children) {
-                if (const json* found = search(child)) return found;
-            }
-            return nullptr;
-        };
-        for (const auto& entry : parsed["windows"]) {
-            if (!entry.is_object() || !entry.contains("tree") || !entry.contains("frame")) continue;
-            const json* node = search(entry["tree"]);
-            if (!node) continue;
-            const auto frame = entry["frame"].get<platform::desktop::Rect>();
-            // A window's own root stands for the whole window.
-            const json f = node->contains("frame") ? (*node)["frame"] : json::array({0, 0, frame.width, frame.height});
-            Located located;
-            located.node = *node;
-            located.centre = {frame.x + f[0].get<double>() + f[2].get<double>() / 2,
-                              frame.y + f[1].get<double>() + f[3].get<double>() / 2};
-            return located;
-        }
-        return std::nullopt;
-    }
     void click(const std::string& name, const std::string& id) {
         auto at = centre(name, id);
         ASSERT_TRUE(at.has_value()) << name << " has no " << id;
