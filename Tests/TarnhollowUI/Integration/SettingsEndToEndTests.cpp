@@ -81,7 +81,9 @@ protected:
     // Clicks the last element `id` of `window`: of pages laid over each
     // other, the one on top.
     void clickTopmost(const std::string& name, const std::string& id) {
-        auto entry = window(name);
+        // A read can come while the window republishes its elements.
+        std::optional<json> entry;
+        waitUntil([&] { return (entry = window(name)).has_value(); }, 10);
         ASSERT_TRUE(entry.has_value()) << name;
         std::vector<const json*> all;
         std::function<void(const json&)> collect = [&](const json& node) {
@@ -276,13 +278,28 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
                                          wallTile->height * 0.3},
                                         "gallery-wallpaper"))
         << "the Wallpaper miniature does not show the desktop picture";
+    // The gallery scrolls with its header: back to its top, where the page's
+    // back button is, so a press on it lands inside the sheet.
+    const auto sheetFrame = frameOf(sheet);
+    for (int turns = 0; turns < 12; ++turns) {
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::scroll,
+                                 .at = {sheetFrame.x + sheetFrame.width * 0.6, sheetFrame.y + sheetFrame.height / 2},
+                                 .deltaY = 120.0,
+                                 .precise = true})
+                        .has_value());
+    }
+    ASSERT_TRUE(reveal(sheet, "back").has_value());
 
     // Back to the sheet's first page (each page leaves the tree once it has
     // slid away): pick Notes and start.
     for (const std::string page : {"backdrop-chrono", "settings-backdrop"}) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        clickTopmost(sheet, "back");
-        ASSERT_TRUE(waitUntil([&] { return !shows(sheet, page); })) << "back did not leave the page of " << page;
+        const auto left = [&] { return window(sheet) && !shows(sheet, page); };
+        for (int tries = 0; tries < 3 && !left(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            clickTopmost(sheet, "back");
+            waitUntil(left, 10);
+        }
+        ASSERT_TRUE(left()) << "back did not leave the page of " << page;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     AppOnDesktop::click(sheet, "target-a:com.example.notes");
