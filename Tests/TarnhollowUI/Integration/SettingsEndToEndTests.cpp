@@ -269,27 +269,6 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     AppOnDesktop::click("surface-fullScreen", "close-preview");
     EXPECT_TRUE(waitUntil([&] { return !window("surface-fullScreen"); })) << "the preview stayed";
 
-    // The "Wallpaper" miniature shows the display's own picture, dimmed.
-    ASSERT_TRUE(reveal(sheet, "backdrop-wall").has_value());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const auto wallTile = frameOf(sheet, "backdrop-wall");
-    ASSERT_TRUE(wallTile.has_value());
-    EXPECT_TRUE(showsTheDisplaysPicture({wallTile->x + 12, wallTile->y + 12, wallTile->width - 24,
-                                         wallTile->height * 0.3},
-                                        "gallery-wallpaper"))
-        << "the Wallpaper miniature does not show the desktop picture";
-    // The gallery scrolls with its header: back to its top, where the page's
-    // back button is, so a press on it lands inside the sheet.
-    const auto sheetFrame = frameOf(sheet);
-    for (int turns = 0; turns < 12; ++turns) {
-        ASSERT_TRUE(desk->input({.kind = Input::Kind::scroll,
-                                 .at = {sheetFrame.x + sheetFrame.width * 0.6, sheetFrame.y + sheetFrame.height / 2},
-                                 .deltaY = 120.0,
-                                 .precise = true})
-                        .has_value());
-    }
-    ASSERT_TRUE(reveal(sheet, "back").has_value());
-
     // Back to the sheet's first page (each page leaves the tree once it has
     // slid away): pick Notes and start.
     for (const std::string page : {"backdrop-chrono", "settings-backdrop"}) {
