@@ -211,7 +211,9 @@ protected:
     // until it does.
     std::optional<platform::desktop::Point> reveal(const std::string& name, const std::string& id,
                                                    int seconds = 30) {
-        std::optional<platform::desktop::Point> last;
+        // Where the element was at the last look; `seen` says whether there was one.
+        platform::desktop::Point last{};
+        bool seen = false;
         for (int tries = 0; tries < seconds * 10; ++tries) {
             auto entry = window(name);
             const json* node = entry ? find((*entry)["tree"], id) : nullptr;
@@ -227,12 +229,13 @@ protected:
                 const platform::desktop::Point at{frame.x + f[0].get<double>() + f[2].get<double>() / 2,
                                                   frame.y + middle};
                 // A busy app may not have drawn every turn of the wheel yet.
-                if (last && last->x == at.x && last->y == at.y) return at;
+                if (seen && last.x == at.x && last.y == at.y) return at;
                 last = at;
+                seen = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 continue;
             }
-            last.reset();
+            seen = false;
             desk->input({.kind = Input::Kind::scroll,
                          .at = {frame.x + frame.width * 0.6, frame.y + frame.height / 2},
                          .deltaY = middle >= frame.height - 20 ? -120.0 : 120.0,

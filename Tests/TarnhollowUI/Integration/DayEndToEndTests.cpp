@@ -72,7 +72,7 @@ protected:
     // faded in.
     void picture(const std::string& name) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d-", ++pictureCount);
         screenshot(pictures / (number + name + ".png"));
     }
