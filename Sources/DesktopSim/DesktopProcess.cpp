@@ -49,12 +49,13 @@ std::optional<std::string> firstLine(int fd, double timeout) {
 
 std::expected<std::unique_ptr<DesktopProcess>, DesktopError> DesktopProcess::start(
     const DesktopProcessOptions& options) {
-    std::vector<std::string> arguments{"serve", "--socket", options.socketPath.string()};
+    std::vector<std::string> arguments{"serve", "--socket", options.socketPath.string(), "--owned"};
     if (options.scenario) {
         arguments.insert(arguments.end(), {"--scenario", options.scenario->string()});
     }
     auto child = system::spawnProcess(system::SpawnOptions{.path = options.executable.string(),
                                                            .arguments = arguments,
+                                                           .input = system::Stdio::pipe,
                                                            .output = system::Stdio::pipe,
                                                            .error = system::Stdio::inherit});
     if (!child) {
@@ -62,7 +63,7 @@ std::expected<std::unique_ptr<DesktopProcess>, DesktopError> DesktopProcess::sta
     }
     auto line = firstLine(child->output, options.readyTimeout);
     ::close(child->output);
-    std::unique_ptr<DesktopProcess> process(new DesktopProcess(child->pid, options.socketPath));
+    std::unique_ptr<DesktopProcess> process(new DesktopProcess(child->pid, child->input, options.socketPath));
     if (line != "ready") {
         process->stop();
         return std::unexpected(DesktopError{"the simulated desktop did not get ready"});
@@ -77,6 +78,8 @@ int DesktopProcess::stop() {
         return -1;
     }
     ::kill(pid_, SIGTERM);
+    ::close(owner_);
+    owner_ = -1;
     int status = system::waitForExit(pid_);
     pid_ = -1;
     return status;

@@ -1,6 +1,9 @@
 #pragma once
 // Starts `tarnhollow-desktop serve` as a child process and waits until it
 // accepts connections; ends it (SIGTERM, then reaped) when the handle goes.
+// The server also ends by itself when this process ends without running the
+// handle's destructor (a crash, SIGKILL): it holds a pipe from us, and stops
+// once our end closes.
 // The app uses it for its embedded desktop when TARNHOLLOW_DESKTOP is unset,
 // and tests and benchmarks use it for a private desktop of their own.
 
@@ -36,8 +39,10 @@ public:
     int stop();
 
 private:
-    DesktopProcess(pid_t pid, std::filesystem::path socketPath) : pid_(pid), socketPath_(std::move(socketPath)) {}
+    DesktopProcess(pid_t pid, int owner, std::filesystem::path socketPath)
+        : pid_(pid), owner_(owner), socketPath_(std::move(socketPath)) {}
     pid_t pid_;
+    int owner_;  // our end of the server's standard input
     std::filesystem::path socketPath_;
 };
 

@@ -151,6 +151,9 @@ struct DesktopServer::Impl {
         if (signalFD >= 0) {
             ::close(signalFD);
         }
+        if (options.ownerFD) {
+            ::close(*options.ownerFD);
+        }
         if (epollFD >= 0) {
             ::close(epollFD);
         }
@@ -190,6 +193,9 @@ struct DesktopServer::Impl {
         watch(listenFD, EPOLLIN);
         watch(signalFD, EPOLLIN);
         watch(host.eventFD(), EPOLLIN);
+        if (options.ownerFD) {
+            watch(*options.ownerFD, EPOLLIN);
+        }
         return {};
     }
 
@@ -234,6 +240,14 @@ struct DesktopServer::Impl {
         } else if (fd == signalFD) {
             signalfd_siginfo info{};
             while (::read(signalFD, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                stopping = true;
+            }
+        } else if (options.ownerFD && fd == *options.ownerFD) {
+            // The owner never writes; what it might send is dropped. End of
+            // file (or an error) means its end closed.
+            char ignored[64];
+            ssize_t n = ::read(fd, ignored, sizeof ignored);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
                 stopping = true;
             }
         } else if (fd == host.eventFD()) {

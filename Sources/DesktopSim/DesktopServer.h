@@ -5,6 +5,8 @@
 // notifications to the connections that subscribed and hot-key presses to the
 // connection that holds the key, reaps its placeholder processes, runs the
 // model's timers, and stops on SIGTERM or SIGINT, ending every placeholder.
+// Given an owner descriptor, it also stops once the owner's end closes: the
+// process that started it ended, even by a crash that ran no destructor.
 //
 // Only peers of the same user are served (SO_PEERCRED); a peer's identity is
 // its process id from the kernel, never what it says. A malformed or unknown
@@ -24,6 +26,9 @@ struct ServerOptions {
     std::filesystem::path socketPath;
     std::optional<Scenario> scenario;
     std::optional<std::string> placeholderExecutable;  // see PlaceholderHost
+    // The read end of a pipe whose write end only the owner holds; its
+    // hang-up stops the server as SIGTERM does. The server closes it.
+    std::optional<int> ownerFD;
 };
 
 class DesktopServer {
@@ -33,7 +38,7 @@ public:
     DesktopServer(const DesktopServer&) = delete;
     DesktopServer& operator=(const DesktopServer&) = delete;
 
-    // Serves until SIGTERM or SIGINT arrives. The socket accepts connections
+    // Serves until SIGTERM or SIGINT arrives, or the owner's end closes. The socket accepts connections
     // from the moment create() returns.
     void run();
 

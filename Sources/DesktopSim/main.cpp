@@ -1,6 +1,8 @@
 // tarnhollow-desktop: the simulated desktop.
 //
-//   tarnhollow-desktop serve --socket PATH [--scenario FILE]
+//   tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned]
+//     (--owned: standard input is a pipe from the starting process; the
+//     server stops when that process closes it or ends)
 //   tarnhollow-desktop ctl [--socket PATH] VERB …
 //   tarnhollow-desktop view [--socket PATH]   (a live window; see DesktopViewer/Viewer.h)
 //
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "DesktopSim/DesktopCtl.h"
@@ -47,13 +50,16 @@ int serve(const std::vector<std::string>& words) {
                 return 1;
             }
             options.scenario = *scenario;
+        } else if (words[i] == "--owned") {
+            ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+            options.ownerFD = STDIN_FILENO;
         } else {
-            std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE]\n";
+            std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned]\n";
             return 2;
         }
     }
     if (options.socketPath.empty()) {
-        std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE]\n";
+        std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned]\n";
         return 2;
     }
     options.placeholderExecutable = ownExecutable();

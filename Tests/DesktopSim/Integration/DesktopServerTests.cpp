@@ -2,9 +2,12 @@
 // acting on one world: this test process through the product's socket client,
 // and `tarnhollow-desktop ctl` as the second.
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include "Support/ProcessHelpers.h"
 
 #include <gmock/gmock.h>
@@ -386,6 +389,46 @@ TEST_F(ServedDesktop, InstalledAppsAreListedAndCanBeAddedByTheTool) {
                                                       "com.example.maps"));
     EXPECT_THAT(seen, ::testing::Contains("com.example.maps /Applications/Maps.app"));
     EXPECT_EQ(ctl({"launch", "com.example.maps"}).status, 0) << "an installed app can be launched";
+}
+
+
+// A process that started a desktop and then died without running the
+// handle's destructor (a crash: here it leaves by _exit) leaves no desktop
+// behind: the server ends by itself, in order, with its placeholders.
+TEST(DesktopProcessOwner, TheServerEndsWhenItsStarterDiesWithoutStoppingIt) {
+    testing::TempDir home;
+    const auto socketPath = desktopSocket(home.path());
+    int pids[2];
+    ASSERT_EQ(::pipe(pids), 0);
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        ::close(pids[0]);
+        auto started = serveScenario(home.path(), serverScenario);
+        const Pid server = started ? (*started)->pid() : 0;
+        (void)::write(pids[1], &server, sizeof server);
+        ::_exit(0);
+    }
+    ::close(pids[1]);
+    Pid server = 0;
+    ASSERT_EQ(::read(pids[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+    ::close(pids[0]);
+    ::waitpid(starter, nullptr, 0);
+    ASSERT_GT(server, 0);
+
+    // Ended (gone, or a zombie of a parent that does not reap) and its
+    // socket removed, as on SIGTERM.
+    auto ended = [server] {
+        std::ifstream stat("/proc/" + std::to_string(server) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(ended());
+    if (!ended()) ::kill(server, SIGTERM);
+    EXPECT_FALSE(std::filesystem::exists(socketPath));
 }
 
 }  // namespace
