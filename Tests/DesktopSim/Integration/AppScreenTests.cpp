@@ -83,12 +83,14 @@ protected:
     }
 
     testing::TempDir folder;
-    std::unique_ptr<DesktopProcess> server;
-    std::shared_ptr<desktop::Desktop> app;
-    desktop::Subscription subscription;
+    // Before the client: its reader thread may deliver an event until the
+    // client is gone, so what the handler touches is destroyed after it.
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<DesktopEvent> events;
+    std::unique_ptr<DesktopProcess> server;
+    std::shared_ptr<desktop::Desktop> app;
+    desktop::Subscription subscription;
 };
 
 TEST_F(AppScreen, PanelOverOtherAppsIsDrawnClickedAndItsMenuChosen) {
