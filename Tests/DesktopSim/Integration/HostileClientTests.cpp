@@ -28,8 +28,12 @@ namespace {
 // What the served desktop may reach while a flood is cut off. Under
 // AddressSanitizer freed memory waits in a quarantine of up to 256 MB and every
 // allocation carries red zones, so the bound there leaves room for those.
+// ThreadSanitizer keeps shadow memory beside all the server touches (about
+// 170 MB at the cut-off where the plain build stays under 96 MB).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t serverMemoryBound = std::size_t{768} << 20;
+#elif defined(__SANITIZE_THREAD__)
+constexpr std::size_t serverMemoryBound = std::size_t{384} << 20;
 #else
 constexpr std::size_t serverMemoryBound = std::size_t{96} << 20;
 #endif

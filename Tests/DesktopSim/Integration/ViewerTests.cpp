@@ -117,14 +117,16 @@ protected:
     }
 
     testing::TempDir folder;
+    // Before the client: its reader thread may deliver an event until the
+    // client is gone, so what the handler touches is destroyed after it.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<desktop::DesktopEvent> downs;
     std::unique_ptr<DesktopProcess> server;
     std::shared_ptr<desktop::Desktop> app;
     desktop::Subscription subscription;
     desktop::WindowNumber number = 0;
     std::shared_ptr<desktop::PixelBuffer> buffer;
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<desktop::DesktopEvent> downs;
 };
 
 TEST_F(Viewer, ShowsBothDisplaysAndPassesAClickThrough) {

@@ -62,6 +62,10 @@ protected:
                                              "TARNHOLLOW_LOG=" + (folder / "selftest.log").string(),
                                              "HOME=" + folder.path().string()};
         if (const char* path = std::getenv("PATH")) environment.push_back(std::string("PATH=") + path);
+        // The sanitizer builds' options (suppressions among them) go along.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+        }
         auto child = sys::spawnProcess(sys::SpawnOptions{
             .path = tarnhollow::testing::builtExecutable("Tools/SelfTest/tarnhollow-selftest").string(),
             .arguments = std::move(words),
