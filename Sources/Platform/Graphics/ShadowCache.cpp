@@ -37,6 +37,20 @@ std::size_t hashOf(const Path& shape, const Color& color, double sigma) {
     return h;
 }
 
+// A reduced shadow scaled up by its factor onto `w` × `h` pixels, as drawing
+// it scaled would show it.
+Image enlarged(const Image& small, int factor, int w, int h) {
+    Image full = Image::create(w, h);
+    cairo_t* up = cairo_create(full.cairoSurface());
+    cairo_scale(up, factor, factor);
+    cairo_set_source_surface(up, small.cairoSurface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(up), CAIRO_FILTER_BILINEAR);
+    cairo_paint(up);
+    cairo_destroy(up);
+    cairo_surface_flush(full.cairoSurface());
+    return full;
+}
+
 }  // namespace
 
 ShadowCache::ShadowCache(std::size_t byteLimit) : limit_(byteLimit) {}
@@ -80,6 +94,22 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
             if (!e.fromAlpha && e.sigma == sigma && e.color == color && e.shape == shape) {
                 ++hits_;
                 lru_.splice(lru_.begin(), lru_, it->second);
+                // Used again: kept at full size from now on where that is
+                // affordable, so drawing it is a plain copy, where a scaled
+                // one filters every pixel on every draw. A shadow drawn
+                // once (a window's first frame, kept in a picture after)
+                // is spared the enlarging and the copy of it.
+                if (e.placed.factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept) {
+                    Placed full{enlarged(e.placed.image, e.placed.factor, w, h), 0, 0, 1};
+                    std::size_t bytes = std::size_t(full.image.stride()) * std::size_t(full.image.pixelHeight());
+                    bytes_ += bytes;
+                    bytes_ -= e.bytes;
+                    e.bytes = bytes;
+                    e.placed = full;
+                    Placed kept = e.placed;
+                    trimLocked();
+                    return placedAt(kept);
+                }
                 return placedAt(e.placed);
             }
         }
@@ -97,19 +127,6 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     cairo_surface_flush(small.cairoSurface());
     blur(small, sigma / factor, EdgeMode::transparent);
     Placed placed{small, 0, 0, factor};
-    // Kept at full size where that is affordable: drawing it is then a
-    // plain copy, where a scaled one filters every pixel on every frame.
-    if (factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept) {
-        Image full = Image::create(w, h);
-        cairo_t* up = cairo_create(full.cairoSurface());
-        cairo_scale(up, factor, factor);
-        cairo_set_source_surface(up, small.cairoSurface(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(up), CAIRO_FILTER_BILINEAR);
-        cairo_paint(up);
-        cairo_destroy(up);
-        cairo_surface_flush(full.cairoSurface());
-        placed = Placed{full, 0, 0, 1};
-    }
     std::size_t bytes = std::size_t(placed.image.stride()) * std::size_t(placed.image.pixelHeight());
 
     std::lock_guard lock(mutex_);

@@ -185,7 +185,8 @@ struct BackdropImage final : ComponentOf<BackdropImage> {
         auto held = state<std::optional<Backdrop>>(std::nullopt);
         const Backdrop& shown = resizing && *held ? **held : backdrop;
         auto image = BackdropCache::image(shown);
-        View v = image ? View(RasterImage(*image).resizable()) : EmptyView();
+        // Blurred, so a smooth scale-up shows the same as a sharp one.
+        View v = image ? View(RasterImage(*image).resizable().interpolation(ImageQuality::smooth)) : EmptyView();
         auto catchUp = [held, resizing, b = backdrop] {
             if (!resizing) held.set(b);
         };
