@@ -168,11 +168,7 @@ bool Canvas::Impl::castShadow(Image& group, const Shadow& shadow, double) {
     // device pixels the caster was placed in.
     cairo_t* g = cairo_create(group.cairoSurface());
     cairo_set_operator(g, CAIRO_OPERATOR_DEST_OVER);
-    cairo_translate(g, placed->x, placed->y);
-    cairo_scale(g, placed->factor, placed->factor);
-    cairo_set_source_surface(g, placed->image.cairoSurface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(g), placed->factor == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
-    cairo_paint(g);
+    placed->paint(g);
     cairo_destroy(g);
     return true;
 }
@@ -457,13 +453,7 @@ bool Canvas::drawShadow(const Shadow& shadow, std::optional<Rect> bounds) {
         cairo_clip(cr);
     }
     // Device space: the cache placed the shadow on the target's pixels.
-    cairo_identity_matrix(cr);
-    cairo_translate(cr, placed->x, placed->y);
-    cairo_scale(cr, placed->factor, placed->factor);
-    cairo_set_source_surface(cr, placed->image.cairoSurface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), placed->factor == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
-    cairo_rectangle(cr, 0, 0, placed->image.pixelWidth(), placed->image.pixelHeight());
-    cairo_fill(cr);
+    placed->paint(cr);
     cairo_restore(cr);
     return true;
 }
