@@ -309,34 +309,80 @@ std::optional<Rect> radialReach(const Paint& paint) {
     return Rect::make(r->center.x - r->endRadius, r->center.y - r->endRadius, 2 * r->endRadius, 2 * r->endRadius);
 }
 
+// Sets a radial gradient over a large area as the source, evaluated at
+// half the pixels across and down and scaled up bilinearly: its colours
+// change too gently between neighbouring pixels for the difference to show,
+// and its per-pixel solve is the costliest paint there is. The path to fill
+// is already set. False (nothing set) for a small area.
+bool setReducedRadialSource(cairo_t* cr, const Paint& paint) {
+    double x1, y1, x2, y2, cx1, cy1, cx2, cy2;
+    cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+    x1 = std::max(x1, cx1), y1 = std::max(y1, cy1), x2 = std::min(x2, cx2), y2 = std::min(y2, cy2);
+    if (!(x2 > x1 && y2 > y1)) return false;
+    // The device pixels they cover.
+    double xs[4] = {x1, x2, x1, x2}, ys[4] = {y1, y1, y2, y2};
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        left = std::min(left, xs[i]), right = std::max(right, xs[i]);
+        top = std::min(top, ys[i]), bottom = std::max(bottom, ys[i]);
+    }
+    constexpr double smallest = 256.0 * 256.0;
+    if (!((right - left) * (bottom - top) >= smallest) || (right - left) * (bottom - top) > 1e8) return false;
+    // With a pixel to spare on each side, so the filter reads the gradient
+    // itself at the edges.
+    const int ox = int(std::floor(left)) - 2, oy = int(std::floor(top)) - 2;
+    const int w = (int(std::ceil(right)) + 2 - ox + 1) / 2, h = (int(std::ceil(bottom)) + 2 - oy + 1) / 2;
+    cairo_surface_t* reduced = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(reduced) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(reduced);
+        return false;
+    }
+    // User space to the reduced pixels: to the device's, then halved.
+    cairo_matrix_t toReduced, shift, half;
+    cairo_get_matrix(cr, &toReduced);
+    cairo_matrix_init_translate(&shift, -ox, -oy);
+    cairo_matrix_init_scale(&half, 0.5, 0.5);
+    cairo_matrix_multiply(&toReduced, &toReduced, &shift);
+    cairo_matrix_multiply(&toReduced, &toReduced, &half);
+    cairo_t* g = cairo_create(reduced);
+    cairo_set_matrix(g, &toReduced);
+    setSource(g, paint);
+    cairo_paint(g);
+    cairo_destroy(g);
+    cairo_pattern_t* source = cairo_pattern_create_for_surface(reduced);
+    cairo_pattern_set_matrix(source, &toReduced);
+    cairo_pattern_set_filter(source, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, source);
+    cairo_pattern_destroy(source);
+    cairo_surface_destroy(reduced);
+    return true;
+}
+
 }  // namespace
 
 void Canvas::fill(const Path& path, const Paint& paint, FillRule rule, bool antialiased) {
     cairo_t* cr = impl_->cr;
+    const bool radial = std::holds_alternative<RadialGradient>(paint);
+    if (radial) cairo_save(cr);
     if (auto reach = radialReach(paint); reach && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
         // Grown by two pixels: a pixel the cut covers in part lies wholly
         // beyond the circle, where the gradient is clear.
         double grow = 2 / std::max(impl_->pixelsPerPoint(), 1e-9);
         Rect area = reach->insetBy(-grow, -grow);
-        cairo_save(cr);
         cairo_rectangle(cr, area.minX(), area.minY(), area.width, area.height);
         cairo_clip(cr);
-        cairo_new_path(cr);
-        detail::appendPath(cr, path);
-        setSource(cr, paint);
-        cairo_set_fill_rule(cr, detail::toCairo(rule));
-        cairo_set_antialias(cr, antialiased ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-        cairo_fill(cr);
-        cairo_restore(cr);
-        return;
     }
     cairo_new_path(cr);
     detail::appendPath(cr, path);
-    setSource(cr, paint);
     cairo_set_fill_rule(cr, detail::toCairo(rule));
+    if (!radial || !setReducedRadialSource(cr, paint)) setSource(cr, paint);
     cairo_set_antialias(cr, antialiased ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_fill(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    if (radial) cairo_restore(cr);
 }
 
 void Canvas::fill(const Rect& rect, const Paint& paint) { fill(Path::rect(rect), paint); }
