@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -64,6 +65,53 @@ TEST(ShadowCache, UnchangedShadowIsBlurredOnce) {
         card(c.origin, true, c.radius, c.color);
         EXPECT_EQ(cache.stats().renders, before + 1) << c.name;
     }
+}
+
+// A pane's wide shadow: its even inside is kept as one pixel, which every
+// pixel there has (reduced and enlarged alike), and drawn straight onto a
+// canvas under the pane it is what a layer casting it gives.
+TEST(ShadowCache, WideShadowsKeepTheirEvenInsideAsOnePixel) {
+    ShadowCache& cache = ShadowCache::shared();
+    cache.clear();
+    const Path pane = Path::roundedRect(Rect::make(100, 80, 500, 300), 20);
+    const Color ink = Color::black(0.2);
+    auto evenInside = [](const ShadowCache::Placed& p) {
+        int uneven = 0;
+        for (int y = p.solid.y; y < p.solid.y + p.solid.height; ++y)
+            for (int x = p.solid.x; x < p.solid.x + p.solid.width; ++x) uneven += p.image.argb(x, y) != p.solidPixel;
+        return uneven;
+    };
+    for (int use = 0; use < 2; ++use) {  // made reduced, then enlarged when used again
+        auto placed = cache.shadow(pane, ink, 28);
+        ASSERT_TRUE(placed);
+        EXPECT_GT(placed->solid.width * placed->factor, 300) << use;
+        EXPECT_GT(placed->solid.height * placed->factor, 150) << use;
+        EXPECT_EQ(evenInside(*placed), 0) << use;
+        EXPECT_EQ(placed->solidPixel >> 24, 51u) << use;  // the ink's opacity, wholly covered
+    }
+
+    Shadow shadow{ink, 56, {0, 24}, pane};
+    auto scene = [&](bool layered) {
+        return render({700, 500}, 1, [&](Canvas& c) {
+            c.fill(Rect::make(0, 0, 700, 500), Color::rgb8(200, 210, 220));
+            if (layered) {
+                c.beginLayer({.shadow = shadow});
+            } else {
+                EXPECT_TRUE(c.drawShadow(shadow));
+            }
+            c.fill(pane, Color::white(1, 0.6));
+            if (layered) c.endLayer();
+        });
+    };
+    Image layered = scene(true), direct = scene(false);
+    int worst = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 700; ++x)
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(int((layered.argb(x, y) >> shift) & 0xFF) -
+                                                 int((direct.argb(x, y) >> shift) & 0xFF)));
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(direct.pixel(350, 392).blue, 0.84);  // there is a shadow to compare
 }
 
 bool samePixels(const Image& a, const Image& b) {
