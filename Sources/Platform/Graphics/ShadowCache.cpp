@@ -83,10 +83,16 @@ std::pair<PixelRect, std::uint32_t> solidInside(const Image& image) {
 }
 
 // A reduced shadow scaled up by its factor onto `w` × `h` pixels, as drawing
-// it scaled would show it.
-Image enlarged(const Image& small, int factor, int w, int h) {
+// it scaled would show it, but for `solid` (left clear).
+Image enlarged(const Image& small, int factor, int w, int h, PixelRect solid) {
     Image full = Image::create(w, h);
     cairo_t* up = cairo_create(full.cairoSurface());
+    cairo_rectangle(up, 0, 0, w, h);
+    if (solid.width > 0 && solid.height > 0) {
+        cairo_rectangle(up, solid.x, solid.y, solid.width, solid.height);
+        cairo_set_fill_rule(up, CAIRO_FILL_RULE_EVEN_ODD);
+    }
+    cairo_clip(up);
     cairo_scale(up, factor, factor);
     cairo_set_source_surface(up, small.cairoSurface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(up), CAIRO_FILTER_BILINEAR);
@@ -167,25 +173,6 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
             if (!e.fromAlpha && e.sigma == sigma && e.color == color && e.shape == shape) {
                 ++hits_;
                 lru_.splice(lru_.begin(), lru_, it->second);
-                // Used again: kept at full size from now on where that is
-                // affordable, so drawing it is a plain copy, where a scaled
-                // one filters every pixel on every draw. A shadow drawn
-                // once (a window's first frame, kept in a picture after)
-                // is spared the enlarging and the copy of it.
-                if (e.placed.factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept) {
-                    const int f = e.placed.factor;
-                    const PixelRect& s = e.placed.solid;
-                    Placed full{enlarged(e.placed.image, f, w, h), 0, 0, 1,
-                                {s.x * f, s.y * f, s.width * f, s.height * f}, e.placed.solidPixel};
-                    std::size_t bytes = std::size_t(full.image.stride()) * std::size_t(full.image.pixelHeight());
-                    bytes_ += bytes;
-                    bytes_ -= e.bytes;
-                    e.bytes = bytes;
-                    e.placed = full;
-                    Placed kept = e.placed;
-                    trimLocked();
-                    return placedAt(kept);
-                }
                 return placedAt(e.placed);
             }
         }
@@ -204,6 +191,14 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     blur(small, sigma / factor, EdgeMode::transparent);
     auto [solid, solidPixel] = solidInside(small);
     Placed placed{small, 0, 0, factor, solid, solidPixel};
+    // Kept at full size where that is affordable: drawing it is then a
+    // plain copy, the same bytes wherever a repaint cuts it, where a scaled
+    // one filters every pixel on every draw. Only around the solid part,
+    // which is drawn as one colour.
+    if (factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept) {
+        PixelRect inside{solid.x * factor, solid.y * factor, solid.width * factor, solid.height * factor};
+        placed = Placed{enlarged(small, factor, w, h, inside), 0, 0, 1, inside, solidPixel};
+    }
     std::size_t bytes = std::size_t(placed.image.stride()) * std::size_t(placed.image.pixelHeight());
 
     std::lock_guard lock(mutex_);

@@ -67,28 +67,29 @@ TEST(ShadowCache, UnchangedShadowIsBlurredOnce) {
     }
 }
 
-// A pane's wide shadow: its even inside is kept as one pixel, which every
-// pixel there has (reduced and enlarged alike), and drawn straight onto a
-// canvas under the pane it is what a layer casting it gives.
+// A pane's wide shadow: its even inside is kept as one pixel and drawn as a
+// plain fill, meeting the blurred ring around it without a step; drawn
+// straight onto a canvas under the pane it is what a layer casting it gives.
 TEST(ShadowCache, WideShadowsKeepTheirEvenInsideAsOnePixel) {
     ShadowCache& cache = ShadowCache::shared();
     cache.clear();
     const Path pane = Path::roundedRect(Rect::make(100, 80, 500, 300), 20);
     const Color ink = Color::black(0.2);
-    auto evenInside = [](const ShadowCache::Placed& p) {
-        int uneven = 0;
-        for (int y = p.solid.y; y < p.solid.y + p.solid.height; ++y)
-            for (int x = p.solid.x; x < p.solid.x + p.solid.width; ++x) uneven += p.image.argb(x, y) != p.solidPixel;
-        return uneven;
-    };
-    for (int use = 0; use < 2; ++use) {  // made reduced, then enlarged when used again
-        auto placed = cache.shadow(pane, ink, 28);
-        ASSERT_TRUE(placed);
-        EXPECT_GT(placed->solid.width * placed->factor, 300) << use;
-        EXPECT_GT(placed->solid.height * placed->factor, 150) << use;
-        EXPECT_EQ(evenInside(*placed), 0) << use;
-        EXPECT_EQ(placed->solidPixel >> 24, 51u) << use;  // the ink's opacity, wholly covered
-    }
+    auto placed = cache.shadow(pane, ink, 28);
+    ASSERT_TRUE(placed);
+    EXPECT_GT(placed->solid.width * placed->factor, 300);
+    EXPECT_GT(placed->solid.height * placed->factor, 150);
+    EXPECT_EQ(placed->solidPixel >> 24, 51u);  // the ink's opacity, wholly covered
+    Image drawn = render({700, 500}, 1, [&](Canvas& c) { placed->paint(c.native()); });
+    int steepest = 0;
+    for (int y = 1; y < 500; ++y)
+        for (int x = 1; x < 700; ++x) {
+            const int a = int(drawn.argb(x, y) >> 24);
+            steepest = std::max({steepest, std::abs(a - int(drawn.argb(x - 1, y) >> 24)),
+                                 std::abs(a - int(drawn.argb(x, y - 1) >> 24))});
+        }
+    EXPECT_LE(steepest, 2);
+    EXPECT_EQ(drawn.argb(350, 230), placed->solidPixel);
 
     Shadow shadow{ink, 56, {0, 24}, pane};
     auto scene = [&](bool layered) {
