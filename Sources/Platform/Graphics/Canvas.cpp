@@ -331,8 +331,10 @@ bool setReducedRadialSource(cairo_t* cr, const Paint& paint) {
     constexpr double smallest = 256.0 * 256.0;
     if (!((right - left) * (bottom - top) >= smallest) || (right - left) * (bottom - top) > 1e8) return false;
     // With a pixel to spare on each side, so the filter reads the gradient
-    // itself at the edges.
-    const int ox = int(std::floor(left)) - 2, oy = int(std::floor(top)) - 2;
+    // itself at the edges; on even device pixels, so every pixel is made
+    // from the same samples whatever part of it a repaint draws.
+    const auto even = [](double v) { return 2 * int(std::floor(v / 2)); };
+    const int ox = even(std::floor(left) - 2), oy = even(std::floor(top) - 2);
     const int w = (int(std::ceil(right)) + 2 - ox + 1) / 2, h = (int(std::ceil(bottom)) + 2 - oy + 1) / 2;
     cairo_surface_t* reduced = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(reduced) != CAIRO_STATUS_SUCCESS) {

@@ -148,6 +148,22 @@ TEST(Canvas, LargeRadialGradientsKeepTheirColours) {
         }
         EXPECT_LE(worst, 2) << k.name;
     }
+
+    // Repainted in parts (as damage is), the same bytes as drawn whole.
+    const RadialGradient gradient{Gradient::evenly({Color::black(), Color::white()}), centre, 0, radius};
+    Image whole = render({400, 300}, 2, [&](Canvas& c) { c.fill(Rect::make(0, 0, 400, 300), gradient); });
+    Image parts = render({400, 300}, 2, [&](Canvas& c) {
+        for (double x : {0.0, 133.5, 267.0}) {
+            c.save();
+            c.clip(Rect::make(x, 0, 133.5, 300), false);
+            c.fill(Rect::make(0, 0, 400, 300), gradient);
+            c.restore();
+        }
+    });
+    int differing = 0;
+    for (int y = 0; y < whole.pixelHeight(); ++y)
+        for (int x = 0; x < whole.pixelWidth(); ++x) differing += whole.argb(x, y) != parts.argb(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(Canvas, LayerOpacityAppliesOnceToTheGroup) {
