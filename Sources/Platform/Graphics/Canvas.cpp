@@ -131,28 +131,44 @@ struct Canvas::Impl {
 
     void applyEffects(cairo_pattern_t* content, const LayerEffects& fx);
     bool castShadow(Image& group, const Shadow& shadow, double pixelsPerPoint);
+    // The caster's shadow from the cache, placed in device pixels.
+    std::optional<ShadowCache::Placed> placedShadow(const Shadow& shadow);
 };
 
-// Under the group's content (destination-over), the cached shadow of the
-// caster, moved by the offset, which turns with the canvas as the drawing
-// does. False when the cache keeps no such shadow (the alpha casts it then).
-bool Canvas::Impl::castShadow(Image& group, const Shadow& shadow, double k) {
+namespace {
+
+// How far beyond its content a layer with these effects draws, in points.
+double layerMargin(const LayerEffects& effects) {
+    double margin = std::max(0.0, effects.blurEdges == EdgeMode::clamp ? 0 : 1.5 * effects.blurRadius);
+    if (effects.shadow) {
+        margin += 1.5 * effects.shadow->radius +
+                  std::max(std::abs(effects.shadow->offset.x), std::abs(effects.shadow->offset.y));
+    }
+    return margin;
+}
+
+}  // namespace
+
+std::optional<ShadowCache::Placed> Canvas::Impl::placedShadow(const Shadow& shadow) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     double dx = shadow.offset.x, dy = shadow.offset.y;
     cairo_user_to_device_distance(cr, &dx, &dy);
     Path inPixels = shadow.caster->transformed(detail::fromCairo(m).then(AffineTransform::translation(dx, dy)));
-    auto placed = ShadowCache::shared().shadow(inPixels, shadow.color, shadow.radius / 2 * k);
+    return ShadowCache::shared().shadow(inPixels, shadow.color, shadow.radius / 2 * pixelsPerPoint());
+}
+
+// Under the group's content (destination-over), the cached shadow of the
+// caster, moved by the offset, which turns with the canvas as the drawing
+// does. False when the cache keeps no such shadow (the alpha casts it then).
+bool Canvas::Impl::castShadow(Image& group, const Shadow& shadow, double) {
+    auto placed = placedShadow(shadow);
     if (!placed) return false;
     // The group keeps its device offset, so plain coordinates on it are the
     // device pixels the caster was placed in.
     cairo_t* g = cairo_create(group.cairoSurface());
     cairo_set_operator(g, CAIRO_OPERATOR_DEST_OVER);
-    cairo_translate(g, placed->x, placed->y);
-    cairo_scale(g, placed->factor, placed->factor);
-    cairo_set_source_surface(g, placed->image.cairoSurface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(g), placed->factor == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
-    cairo_paint(g);
+    placed->paint(g);
     cairo_destroy(g);
     return true;
 }
@@ -276,15 +292,99 @@ void Canvas::clip(const Path& path, FillRule rule, bool antialiased) {
 
 void Canvas::clip(const Rect& rect, bool antialiased) { clip(Path::rect(rect), FillRule::nonZero, antialiased); }
 
+namespace {
+
+// Where a radial gradient ending in a clear colour can show: beyond its end
+// circle it pads with that colour, and drawing clear over anything leaves it
+// as it was. Gradients are costly per pixel, and a glow's circle is often
+// much smaller than the shape it fills.
+std::optional<Rect> radialReach(const Paint& paint) {
+    const auto* r = std::get_if<RadialGradient>(&paint);
+    if (!r || r->gradient.stops.empty() || !(r->endRadius >= std::max(0.0, r->startRadius))) return std::nullopt;
+    // Padding takes the stop added last at the greatest location.
+    const Gradient::Stop* last = &r->gradient.stops.front();
+    for (const auto& s : r->gradient.stops)
+        if (std::clamp(s.location, 0.0, 1.0) >= std::clamp(last->location, 0.0, 1.0)) last = &s;
+    if (last->color.alpha > 0) return std::nullopt;
+    return Rect::make(r->center.x - r->endRadius, r->center.y - r->endRadius, 2 * r->endRadius, 2 * r->endRadius);
+}
+
+// Sets a radial gradient over a large area as the source, evaluated at
+// half the pixels across and down and scaled up bilinearly: its colours
+// change too gently between neighbouring pixels for the difference to show,
+// and its per-pixel solve is the costliest paint there is. The path to fill
+// is already set. False (nothing set) for a small area.
+bool setReducedRadialSource(cairo_t* cr, const Paint& paint) {
+    double x1, y1, x2, y2, cx1, cy1, cx2, cy2;
+    cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+    x1 = std::max(x1, cx1), y1 = std::max(y1, cy1), x2 = std::min(x2, cx2), y2 = std::min(y2, cy2);
+    if (!(x2 > x1 && y2 > y1)) return false;
+    // The device pixels they cover.
+    double xs[4] = {x1, x2, x1, x2}, ys[4] = {y1, y1, y2, y2};
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        left = std::min(left, xs[i]), right = std::max(right, xs[i]);
+        top = std::min(top, ys[i]), bottom = std::max(bottom, ys[i]);
+    }
+    constexpr double smallest = 256.0 * 256.0;
+    if (!((right - left) * (bottom - top) >= smallest) || (right - left) * (bottom - top) > 1e8) return false;
+    // With a pixel to spare on each side, so the filter reads the gradient
+    // itself at the edges; on even device pixels, so every pixel is made
+    // from the same samples whatever part of it a repaint draws.
+    const auto even = [](double v) { return 2 * int(std::floor(v / 2)); };
+    const int ox = even(std::floor(left) - 2), oy = even(std::floor(top) - 2);
+    const int w = (int(std::ceil(right)) + 2 - ox + 1) / 2, h = (int(std::ceil(bottom)) + 2 - oy + 1) / 2;
+    cairo_surface_t* reduced = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(reduced) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(reduced);
+        return false;
+    }
+    // User space to the reduced pixels: to the device's, then halved.
+    cairo_matrix_t toReduced, shift, half;
+    cairo_get_matrix(cr, &toReduced);
+    cairo_matrix_init_translate(&shift, -ox, -oy);
+    cairo_matrix_init_scale(&half, 0.5, 0.5);
+    cairo_matrix_multiply(&toReduced, &toReduced, &shift);
+    cairo_matrix_multiply(&toReduced, &toReduced, &half);
+    cairo_t* g = cairo_create(reduced);
+    cairo_set_matrix(g, &toReduced);
+    setSource(g, paint);
+    cairo_paint(g);
+    cairo_destroy(g);
+    cairo_pattern_t* source = cairo_pattern_create_for_surface(reduced);
+    cairo_pattern_set_matrix(source, &toReduced);
+    cairo_pattern_set_filter(source, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, source);
+    cairo_pattern_destroy(source);
+    cairo_surface_destroy(reduced);
+    return true;
+}
+
+}  // namespace
+
 void Canvas::fill(const Path& path, const Paint& paint, FillRule rule, bool antialiased) {
     cairo_t* cr = impl_->cr;
+    const bool radial = std::holds_alternative<RadialGradient>(paint);
+    if (radial) cairo_save(cr);
+    if (auto reach = radialReach(paint); reach && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER) {
+        // Grown by two pixels: a pixel the cut covers in part lies wholly
+        // beyond the circle, where the gradient is clear.
+        double grow = 2 / std::max(impl_->pixelsPerPoint(), 1e-9);
+        Rect area = reach->insetBy(-grow, -grow);
+        cairo_rectangle(cr, area.minX(), area.minY(), area.width, area.height);
+        cairo_clip(cr);
+    }
     cairo_new_path(cr);
     detail::appendPath(cr, path);
-    setSource(cr, paint);
     cairo_set_fill_rule(cr, detail::toCairo(rule));
+    if (!radial || !setReducedRadialSource(cr, paint)) setSource(cr, paint);
     cairo_set_antialias(cr, antialiased ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_fill(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    if (radial) cairo_restore(cr);
 }
 
 void Canvas::fill(const Rect& rect, const Paint& paint) { fill(Path::rect(rect), paint); }
@@ -330,11 +430,7 @@ void Canvas::beginLayer(const LayerEffects& effects) {
     bool limited = effects.bounds.has_value();
     if (limited) {
         // The group needs no pixels beyond what its effects can reach.
-        double margin = std::max(0.0, effects.blurEdges == EdgeMode::clamp ? 0 : 1.5 * effects.blurRadius);
-        if (effects.shadow) {
-            margin += 1.5 * effects.shadow->radius +
-                      std::max(std::abs(effects.shadow->offset.x), std::abs(effects.shadow->offset.y));
-        }
+        double margin = layerMargin(effects);
         Rect area = effects.bounds->standardized().insetBy(-margin - 1, -margin - 1);
         cairo_save(cr);
         cairo_rectangle(cr, area.minX(), area.minY(), area.width, area.height);
@@ -390,6 +486,26 @@ void Canvas::endLayer() {
 
 int Canvas::layerDepth() const { return int(impl_->layers.size()); }
 
+bool Canvas::drawShadow(const Shadow& shadow, std::optional<Rect> bounds) {
+    if (!shadow.caster) return false;
+    if (!(shadow.color.alpha > 0)) return true;  // casts nothing
+    auto placed = impl_->placedShadow(shadow);
+    if (!placed) return false;
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    if (bounds) {
+        // Where a layer's group would have ended.
+        double margin = layerMargin({.shadow = shadow});
+        Rect area = bounds->standardized().insetBy(-margin - 1, -margin - 1);
+        cairo_rectangle(cr, area.minX(), area.minY(), area.width, area.height);
+        cairo_clip(cr);
+    }
+    // Device space: the cache placed the shadow on the target's pixels.
+    placed->paint(cr);
+    cairo_restore(cr);
+    return true;
+}
+
 void Canvas::drawImage(const Image& image, const Rect& destination, Interpolation interpolation,
                        std::optional<Rect> source, double opacity) {
     if (image.isEmpty() || destination.isEmpty()) return;
@@ -411,6 +527,18 @@ void Canvas::drawImage(const Image& image, const Rect& destination, Interpolatio
         case Interpolation::low: filter = CAIRO_FILTER_FAST; break;
         case Interpolation::medium: filter = CAIRO_FILTER_GOOD; break;
         case Interpolation::high: filter = CAIRO_FILTER_BEST; break;
+    }
+    if (filter == CAIRO_FILTER_BEST) {
+        // Drawn at its own size (moved by a fraction of a pixel), the
+        // sharpest filter weighs sixteen pixels for each where the bilinear
+        // one weighs four, to the same eye.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        constexpr double tiny = 1e-9;
+        // The current matrix takes the image's pixels to the target's.
+        if (std::abs(m.xy) < tiny && std::abs(m.yx) < tiny && std::abs(std::abs(m.xx) - 1) < tiny &&
+            std::abs(std::abs(m.yy) - 1) < tiny)
+            filter = CAIRO_FILTER_GOOD;
     }
     cairo_pattern_set_filter(pattern, filter);
     cairo_paint_with_alpha(cr, std::clamp(opacity, 0.0, 1.0));

@@ -102,6 +102,14 @@ public:
     void endLayer();
     int layerDepth() const;
 
+    // What a layer with no effect but `shadow` casts, drawn straight onto
+    // the target: the shadow of its caster from the shared ShadowCache, cut
+    // where such a layer with `bounds` would cut it. Drawing the layer's
+    // content afterwards, each part composited normally, gives the picture
+    // the layer would, without a group of its own. False, drawing nothing,
+    // for a shadow without a caster or one the cache does not keep.
+    bool drawShadow(const Shadow& shadow, std::optional<Rect> bounds = std::nullopt);
+
     // `source` in the image's own pixels (a crop); the destination in points.
     void drawImage(const Image& image, const Rect& destination, Interpolation interpolation = Interpolation::high,
                    std::optional<Rect> source = std::nullopt, double opacity = 1);

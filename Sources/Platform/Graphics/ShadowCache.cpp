@@ -37,7 +37,100 @@ std::size_t hashOf(const Path& shape, const Color& color, double sigma) {
     return h;
 }
 
+// The largest rectangle about the middle of a blurred shadow whose pixels
+// are all the same, less a pixel on each side (a bilinear filter reads one
+// pixel beyond where it samples), and that pixel. Each row's run of the
+// middle pixel's value bounds the rectangle across; rows are added above
+// and below the middle while the area grows.
+std::pair<PixelRect, std::uint32_t> solidInside(const Image& image) {
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    if (w < 8 || h < 8) return {};
+    const auto row = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(image.data() + std::ptrdiff_t(y) * image.stride());
+    };
+    const int cx = w / 2, cy = h / 2;
+    const std::uint32_t v = row(cy)[cx];
+    if ((v >> 24) == 0) return {};
+    // The run of `v` through the middle column in row y, or nothing.
+    const auto run = [&](int y) -> std::optional<std::pair<int, int>> {
+        const std::uint32_t* r = row(y);
+        if (r[cx] != v) return std::nullopt;
+        int l = cx, rr = cx;
+        while (l > 0 && r[l - 1] == v) --l;
+        while (rr < w - 1 && r[rr + 1] == v) ++rr;
+        return std::pair{l, rr};
+    };
+    auto middle = run(cy);
+    int left = middle->first, right = middle->second;
+    PixelRect best;
+    std::int64_t bestArea = 0;
+    for (int k = 0; cy - k >= 0 && cy + k < h; ++k) {
+        auto up = run(cy - k), down = run(cy + k);
+        if (!up || !down) break;
+        left = std::max({left, up->first, down->first});
+        right = std::min({right, up->second, down->second});
+        // Less a pixel on each side, for the filter.
+        PixelRect r{left + 1, cy - k + 1, right - left - 1, 2 * k - 1};
+        if (r.width <= 0 || r.height <= 0) continue;
+        if (std::int64_t(r.width) * r.height > bestArea) {
+            bestArea = std::int64_t(r.width) * r.height;
+            best = r;
+        }
+    }
+    // Not worth a second draw when small.
+    if (best.width < 8 || best.height < 8) return {};
+    return {best, v};
+}
+
+// A reduced shadow scaled up by its factor onto `w` × `h` pixels, as drawing
+// it scaled would show it, but for `solid` (left clear).
+Image enlarged(const Image& small, int factor, int w, int h, PixelRect solid) {
+    Image full = Image::create(w, h);
+    cairo_t* up = cairo_create(full.cairoSurface());
+    cairo_rectangle(up, 0, 0, w, h);
+    if (solid.width > 0 && solid.height > 0) {
+        cairo_rectangle(up, solid.x, solid.y, solid.width, solid.height);
+        cairo_set_fill_rule(up, CAIRO_FILL_RULE_EVEN_ODD);
+    }
+    cairo_clip(up);
+    cairo_scale(up, factor, factor);
+    cairo_set_source_surface(up, small.cairoSurface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(up), CAIRO_FILTER_BILINEAR);
+    cairo_paint(up);
+    cairo_destroy(up);
+    cairo_surface_flush(full.cairoSurface());
+    return full;
+}
+
 }  // namespace
+
+void ShadowCache::Placed::paint(cairo_t* cr) const {
+    if (image.isEmpty()) return;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, factor, factor);
+    cairo_set_source_surface(cr, image.cairoSurface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), factor == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+    if (solid.width > 0 && solid.height > 0) {
+        // The image around the solid part, then the solid part as one colour.
+        cairo_rectangle(cr, solid.x, solid.y, solid.width, solid.height);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+        cairo_surface_t* one = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_surface_flush(one);
+        *reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(one)) = solidPixel;
+        cairo_surface_mark_dirty(one);
+        cairo_set_source_surface(cr, one, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+        cairo_surface_destroy(one);
+        cairo_rectangle(cr, solid.x, solid.y, solid.width, solid.height);
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
 
 ShadowCache::ShadowCache(std::size_t byteLimit) : limit_(byteLimit) {}
 
@@ -96,19 +189,15 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     cairo_destroy(cr);
     cairo_surface_flush(small.cairoSurface());
     blur(small, sigma / factor, EdgeMode::transparent);
-    Placed placed{small, 0, 0, factor};
+    auto [solid, solidPixel] = solidInside(small);
+    Placed placed{small, 0, 0, factor, solid, solidPixel};
     // Kept at full size where that is affordable: drawing it is then a
-    // plain copy, where a scaled one filters every pixel on every frame.
+    // plain copy, the same bytes wherever a repaint cuts it, where a scaled
+    // one filters every pixel on every draw. Only around the solid part,
+    // which is drawn as one colour.
     if (factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept) {
-        Image full = Image::create(w, h);
-        cairo_t* up = cairo_create(full.cairoSurface());
-        cairo_scale(up, factor, factor);
-        cairo_set_source_surface(up, small.cairoSurface(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(up), CAIRO_FILTER_BILINEAR);
-        cairo_paint(up);
-        cairo_destroy(up);
-        cairo_surface_flush(full.cairoSurface());
-        placed = Placed{full, 0, 0, 1};
+        PixelRect inside{solid.x * factor, solid.y * factor, solid.width * factor, solid.height * factor};
+        placed = Placed{enlarged(small, factor, w, h, inside), 0, 0, 1, inside, solidPixel};
     }
     std::size_t bytes = std::size_t(placed.image.stride()) * std::size_t(placed.image.pixelHeight());
 

@@ -22,6 +22,8 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/Path.h"
 
+typedef struct _cairo cairo_t;
+
 namespace tarnhollow::platform::graphics {
 
 class ShadowCache {
@@ -34,6 +36,15 @@ public:
         int x = 0;
         int y = 0;
         int factor = 1;
+        // A rectangle of the image (in its own pixels, empty when it has
+        // none) drawn as one premultiplied pixel, `solidPixel`, however it
+        // is filtered: the even inside of a wide caster's shadow, which a
+        // plain fill draws faster than a filter reads it.
+        PixelRect solid;
+        std::uint32_t solidPixel = 0;
+        // Draws it at the context's device pixels (its matrix ignored) with
+        // the context's operator and clip.
+        void paint(cairo_t* cr) const;
     };
     struct Stats {
         std::size_t renders = 0;  // shadows blurred (cache misses)

@@ -750,7 +750,7 @@ struct ImageNode final : Node {
     bool resizable = false;
     ContentMode mode = ContentMode::stretch;
     UnitPoint alignment;
-    bool high = true;
+    ImageQuality quality = ImageQuality::high;
     std::optional<std::string> label;
 
     Size natural() const {
@@ -769,7 +769,7 @@ struct ImageNode final : Node {
         double k = image.scale();
         Rect source{placed.source.x * k, placed.source.y * k, placed.source.width * k, placed.source.height * k};
         bool whole = placed.source == Rect{0, 0, n.width, n.height};
-        painter.image(image, placed.destination, whole ? std::nullopt : std::optional(source), high);
+        painter.image(image, placed.destination, whole ? std::nullopt : std::optional(source), quality);
     }
     bool hitsOwnContent(const Element&, Point) const override { return true; }
     void describe(const Element&, AccessibilityNode& n) const override {
@@ -791,7 +791,7 @@ RasterImage::operator View() const {
     n->resizable = resizable_;
     n->mode = mode_;
     n->alignment = alignment_;
-    n->high = high_;
+    n->quality = quality_;
     n->label = label_;
     return View(n);
 }

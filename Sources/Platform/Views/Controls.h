@@ -275,9 +275,10 @@ public:
         r.alignment_ = alignment;
         return r;
     }
-    RasterImage interpolation(bool high) const {
+    RasterImage interpolation(bool high) const { return interpolation(high ? ImageQuality::high : ImageQuality::low); }
+    RasterImage interpolation(ImageQuality quality) const {
         auto r = *this;
-        r.high_ = high;
+        r.quality_ = quality;
         return r;
     }
     RasterImage label(std::string text) const {
@@ -294,7 +295,7 @@ private:
     bool resizable_ = false;
     ContentMode mode_ = ContentMode::stretch;
     UnitPoint alignment_ = UnitPoint::center();
-    bool high_ = true;
+    ImageQuality quality_ = ImageQuality::high;
     std::optional<std::string> label_;
 };
 

@@ -29,6 +29,11 @@ struct Transform {
     friend bool operator==(const Transform&, const Transform&) = default;
 };
 
+// How a picture drawn at another size than its own is resampled: nearest
+// pixel; bilinear (smooth, cheap: for pictures soft already, such as
+// blurred art kept at a reduced size); or the sharpest filter.
+enum class ImageQuality { low, smooth, high };
+
 struct ShadowEffect {
     Color color = Color::black(0.33);
     double radius = 0;
@@ -85,7 +90,7 @@ struct DrawOp {
     std::string image;               // symbol name
     graphics::Image raster;          // image: the picture (compared by its pixels' identity)
     std::optional<Rect> source;      // image: the part drawn, in the picture's pixels
-    bool highQuality = true;         // image: interpolation
+    ImageQuality quality = ImageQuality::high;  // image: interpolation
     Font symbolFont;                 // symbol: point size and weight
     std::optional<Color> secondary;  // symbol: the colour of its inner mark
     CanvasDraw canvas;
@@ -111,7 +116,7 @@ public:
     void stroke(const PathData& path, const Paint& paint, const Rect& paintRect, const StrokeStyle& style);
     void text(const TextRequest& request, const Rect& rect, const Color& color);
     // Draws `source` (the picture's pixels; absent: all of it) into `rect`.
-    void image(const graphics::Image& raster, const Rect& rect, std::optional<Rect> source, bool highQuality);
+    void image(const graphics::Image& raster, const Rect& rect, std::optional<Rect> source, ImageQuality quality);
     void canvas(const Rect& rect, CanvasDraw draw, std::uint64_t version);
     void symbol(const std::string& name, const Rect& box, const Font& font, const Color& color,
                 std::optional<Color> secondary);

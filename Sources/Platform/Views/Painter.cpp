@@ -44,7 +44,7 @@ bool DrawOp::operator==(const DrawOp& o) const {
         case Kind::text: return text == o.text && textColor == o.textColor && rect == o.rect;
         case Kind::image:
             return raster.cairoSurface() == o.raster.cairoSurface() && rect == o.rect && source == o.source &&
-                   highQuality == o.highQuality;
+                   quality == o.quality;
         case Kind::canvas: return rect == o.rect && version == o.version;
         case Kind::symbol:
             return image == o.image && rect == o.rect && symbolFont == o.symbolFont && textColor == o.textColor &&
@@ -262,12 +262,13 @@ void Painter::text(const TextRequest& request, const Rect& rect, const Color& co
     list_.ops.push_back(std::move(op));
 }
 
-void Painter::image(const graphics::Image& raster, const Rect& rect, std::optional<Rect> source, bool highQuality) {
+void Painter::image(const graphics::Image& raster, const Rect& rect, std::optional<Rect> source,
+                    ImageQuality quality) {
     DrawOp op;
     op.kind = DrawOp::Kind::image;
     op.raster = raster;
     op.source = source;
-    op.highQuality = highQuality;
+    op.quality = quality;
     op.rect = rect;
     op.bounds = transform().apply(rect);
     list_.ops.push_back(std::move(op));

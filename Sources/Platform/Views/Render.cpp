@@ -258,6 +258,23 @@ double layerReach(const LayerEffects& l) {
     return l.blur * 3 + (l.shadow ? l.shadow->radius * 3 + std::abs(l.shadow->x) + std::abs(l.shadow->y) : 0);
 }
 
+// Whether a layer's picture is what drawing its content straight onto the
+// canvas gives. Everything a display list draws composites normally
+// (source over), and that is associative: a group of such drawing, itself
+// composited normally at full opacity, adds nothing but an intermediate
+// picture the size of its content. A shadow cast by a known shape does not
+// depend on the content either, so it is drawn first, under it.
+bool drawnDirectly(const LayerEffects& l) {
+    return l.opacity == 1 && l.blur == 0 && l.brightness == 0 && l.saturation == 1 && !l.maskPaint &&
+           (!l.shadow || l.shadow->caster);
+}
+
+g::Shadow toShadow(const ShadowEffect& s) {
+    g::Shadow shadow{s.color, s.radius, {s.x, s.y}};
+    if (s.caster) shadow.caster = toPath(*s.caster);
+    return shadow;
+}
+
 // Opens a layer: its transform and clip, then its effects when it has any.
 Pushed openLayer(g::Canvas& canvas, const DrawOp& op) {
     const auto& l = op.layer;
@@ -270,6 +287,7 @@ Pushed openLayer(g::Canvas& canvas, const DrawOp& op) {
                                              l.transform.ty});
         if (l.clip) canvas.clip(toPath(*l.clip), g::FillRule::nonZero, l.clipAntialiased);
     }
+    if (drawnDirectly(l) && (!l.shadow || canvas.drawShadow(toShadow(*l.shadow), l.contentBounds))) return p;
     if (!l.trivial()) {
         g::LayerEffects fx;
         fx.opacity = l.opacity;
@@ -281,10 +299,7 @@ Pushed openLayer(g::Canvas& canvas, const DrawOp& op) {
             fx.bounds = op.bounds;
         fx.brightness = l.brightness;
         fx.saturation = l.saturation;
-        if (l.shadow) {
-            fx.shadow = g::Shadow{l.shadow->color, l.shadow->radius, {l.shadow->x, l.shadow->y}};
-            if (l.shadow->caster) fx.shadow->caster = toPath(*l.shadow->caster);
-        }
+        if (l.shadow) fx.shadow = toShadow(*l.shadow);
         canvas.beginLayer(fx);
         p.layer = true;
         p.mask = l.maskPaint;
@@ -314,7 +329,10 @@ void renderImage(g::Canvas& canvas, const DrawOp& op) {
     if (op.raster.isEmpty()) return;
     std::optional<g::Rect> source;
     if (op.source) source = *op.source;
-    canvas.drawImage(op.raster, op.rect, op.highQuality ? g::Interpolation::high : g::Interpolation::low, source);
+    const auto interpolation = op.quality == ImageQuality::high     ? g::Interpolation::high
+                               : op.quality == ImageQuality::smooth ? g::Interpolation::medium
+                                                                    : g::Interpolation::low;
+    canvas.drawImage(op.raster, op.rect, interpolation, source);
 }
 
 void renderSymbol(g::Canvas& canvas, const DrawOp& op) {

@@ -47,7 +47,9 @@ void saturate(g::Image& image) {
             double a = (px >> 24) & 0xFF, r = (px >> 16) & 0xFF, gr = (px >> 8) & 0xFF, b = px & 0xFF;
             auto ch = [&](int i) {
                 double v = m[i][0] * r + m[i][1] * gr + m[i][2] * b;
-                return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, static_cast<long>(a)));
+                // Rounded half up, as lround rounds what is not negative,
+                // without its call per channel; negatives end at 0 either way.
+                return static_cast<std::uint32_t>(std::clamp(v + 0.5, 0.0, a));
             };
             row[x] = (static_cast<std::uint32_t>(a) << 24) | (ch(0) << 16) | (ch(1) << 8) | ch(2);
         }
@@ -185,7 +187,8 @@ struct BackdropImage final : ComponentOf<BackdropImage> {
         auto held = state<std::optional<Backdrop>>(std::nullopt);
         const Backdrop& shown = resizing && *held ? **held : backdrop;
         auto image = BackdropCache::image(shown);
-        View v = image ? View(RasterImage(*image).resizable()) : EmptyView();
+        // Blurred, so a smooth scale-up shows the same as a sharp one.
+        View v = image ? View(RasterImage(*image).resizable().interpolation(ImageQuality::smooth)) : EmptyView();
         auto catchUp = [held, resizing, b = backdrop] {
             if (!resizing) held.set(b);
         };

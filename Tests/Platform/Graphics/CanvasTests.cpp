@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "Support/TempDir.h"
@@ -114,6 +116,54 @@ TEST(Canvas, GradientsRunBetweenTheirPoints) {
     });
     EXPECT_NEAR(at(elliptical, 150, 50).r, at(elliptical, 100, 75).r, 3);
     EXPECT_NEAR(at(elliptical, 150, 50).r, 128, 4);
+}
+
+// Over a large area a radial gradient is made at half the pixels and scaled
+// up, and one ending clear is cut to its circle: each pixel still shows the
+// gradient's colour at its distance from the centre, and beyond the circle
+// what lay below.
+TEST(Canvas, LargeRadialGradientsKeepTheirColours) {
+    const Point centre{150, 120};
+    const double radius = 250;
+    struct Case {
+        const char* name;
+        Gradient gradient;
+        double (*expected)(double t);  // red, 0…255, at t along the gradient, over mid grey
+    };
+    for (const Case& k : {Case{"black to white", Gradient::evenly({Color::black(), Color::white()}),
+                               [](double t) { return 255 * t; }},
+                          Case{"white to clear", Gradient{{{Color::white(), 0}, {Color::white(1, 0), 1}}},
+                               [](double t) { return 128 + (255 - 128) * (1 - t); }}}) {
+        Image image = render({400, 300}, 2, [&](Canvas& c) {
+            c.fill(Rect::make(0, 0, 400, 300), Color::rgb8(128, 128, 128));
+            c.fill(Rect::make(0, 0, 400, 300), RadialGradient{k.gradient, centre, 0, radius});
+        });
+        int worst = 0;
+        for (int y = 1; y < image.pixelHeight(); y += 13) {
+            for (int x = 1; x < image.pixelWidth(); x += 13) {
+                double d = std::hypot((x + 0.5) / 2 - centre.x, (y + 0.5) / 2 - centre.y);
+                double t = std::clamp(d / radius, 0.0, 1.0);
+                worst = std::max(worst, int(std::lround(std::abs(at(image, x, y).r - k.expected(t)))));
+            }
+        }
+        EXPECT_LE(worst, 2) << k.name;
+    }
+
+    // Repainted in parts (as damage is), the same bytes as drawn whole.
+    const RadialGradient gradient{Gradient::evenly({Color::black(), Color::white()}), centre, 0, radius};
+    Image whole = render({400, 300}, 2, [&](Canvas& c) { c.fill(Rect::make(0, 0, 400, 300), gradient); });
+    Image parts = render({400, 300}, 2, [&](Canvas& c) {
+        for (double x : {0.0, 133.5, 267.0}) {
+            c.save();
+            c.clip(Rect::make(x, 0, 133.5, 300), false);
+            c.fill(Rect::make(0, 0, 400, 300), gradient);
+            c.restore();
+        }
+    });
+    int differing = 0;
+    for (int y = 0; y < whole.pixelHeight(); ++y)
+        for (int x = 0; x < whole.pixelWidth(); ++x) differing += whole.argb(x, y) != parts.argb(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(Canvas, LayerOpacityAppliesOnceToTheGroup) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -64,6 +65,54 @@ TEST(ShadowCache, UnchangedShadowIsBlurredOnce) {
         card(c.origin, true, c.radius, c.color);
         EXPECT_EQ(cache.stats().renders, before + 1) << c.name;
     }
+}
+
+// A pane's wide shadow: its even inside is kept as one pixel and drawn as a
+// plain fill, meeting the blurred ring around it without a step; drawn
+// straight onto a canvas under the pane it is what a layer casting it gives.
+TEST(ShadowCache, WideShadowsKeepTheirEvenInsideAsOnePixel) {
+    ShadowCache& cache = ShadowCache::shared();
+    cache.clear();
+    const Path pane = Path::roundedRect(Rect::make(100, 80, 500, 300), 20);
+    const Color ink = Color::black(0.2);
+    auto placed = cache.shadow(pane, ink, 28);
+    ASSERT_TRUE(placed);
+    EXPECT_GT(placed->solid.width * placed->factor, 300);
+    EXPECT_GT(placed->solid.height * placed->factor, 150);
+    EXPECT_EQ(placed->solidPixel >> 24, 51u);  // the ink's opacity, wholly covered
+    Image drawn = render({700, 500}, 1, [&](Canvas& c) { placed->paint(c.native()); });
+    int steepest = 0;
+    for (int y = 1; y < 500; ++y)
+        for (int x = 1; x < 700; ++x) {
+            const int a = int(drawn.argb(x, y) >> 24);
+            steepest = std::max({steepest, std::abs(a - int(drawn.argb(x - 1, y) >> 24)),
+                                 std::abs(a - int(drawn.argb(x, y - 1) >> 24))});
+        }
+    EXPECT_LE(steepest, 2);
+    EXPECT_EQ(drawn.argb(350, 230), placed->solidPixel);
+
+    Shadow shadow{ink, 56, {0, 24}, pane};
+    auto scene = [&](bool layered) {
+        return render({700, 500}, 1, [&](Canvas& c) {
+            c.fill(Rect::make(0, 0, 700, 500), Color::rgb8(200, 210, 220));
+            if (layered) {
+                c.beginLayer({.shadow = shadow});
+            } else {
+                EXPECT_TRUE(c.drawShadow(shadow));
+            }
+            c.fill(pane, Color::white(1, 0.6));
+            if (layered) c.endLayer();
+        });
+    };
+    Image layered = scene(true), direct = scene(false);
+    int worst = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 700; ++x)
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(int((layered.argb(x, y) >> shift) & 0xFF) -
+                                                 int((direct.argb(x, y) >> shift) & 0xFF)));
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(direct.pixel(350, 392).blue, 0.84);  // there is a shadow to compare
 }
 
 bool samePixels(const Image& a, const Image& b) {

@@ -59,13 +59,18 @@ struct KeptCardScene {
     }
 };
 
+// A kept picture is composited as one picture; the same layer not kept draws
+// its shadow and its parts straight onto what lies below, each rounded to
+// whole levels on its own: the two agree to within two levels.
+constexpr int keptRounding = 2;
+
 TEST(KeptPictures, KeptLayerDrawsWhatTheLayerDrawsAndRendersOnlyWhenItChanges) {
     auto& kept = KeptPictures::shared();
     kept.clear();
     KeptCardScene scene;
     ViewHost host(scene.view(true), {220, 140}, 2);
     ViewHost direct(scene.view(false), {220, 140}, 2);
-    EXPECT_EQ(keptLargestDifference(host.image(), direct.image()), 0);
+    EXPECT_LE(keptLargestDifference(host.image(), direct.image()), keptRounding);
     const auto first = kept.stats();
     EXPECT_EQ(first.entries, 1u);
 
@@ -78,14 +83,14 @@ TEST(KeptPictures, KeptLayerDrawsWhatTheLayerDrawsAndRendersOnlyWhenItChanges) {
     EXPECT_EQ(kept.stats().renders, first.renders);
     EXPECT_GT(kept.stats().hits, first.hits);
     ViewHost fresh(scene.view(false), {220, 140}, 2);
-    EXPECT_EQ(keptLargestDifference(host.image(), fresh.image()), 0);
+    EXPECT_LE(keptLargestDifference(host.image(), fresh.image()), keptRounding);
 
     // What the kept layer holds changes: it is rendered again.
     scene.tint.set(0.8);
     host.render();
     EXPECT_EQ(kept.stats().renders, first.renders + 1);
     ViewHost tinted(scene.view(false), {220, 140}, 2);
-    EXPECT_EQ(keptLargestDifference(host.image(), tinted.image()), 0);
+    EXPECT_LE(keptLargestDifference(host.image(), tinted.image()), keptRounding);
 
     // Another scale is another picture.
     ViewHost atOne(scene.view(true), {220, 140}, 1);
