@@ -125,6 +125,7 @@ std::vector<double> Element::animate(int id, const std::vector<double>& target) 
         c.animation = *transaction->animation;
         c.start = now;
         c.running = true;
+        graph.startedMoving(*this);
         return c.from;
     }
     c.from = c.to = target;
@@ -244,6 +245,7 @@ void startTransition(Element& e, const std::optional<Transaction>& transaction, 
     Transaction tx = transaction.value_or(Transaction{});
     if (e.activeTransition->ownAnimation()) tx.animation = e.activeTransition->ownAnimation();
     e.channels[channelTransition] = Channel{{from}, {to}, *tx.animation, e.graph.now(), true};
+    e.graph.startedMoving(e);
 }
 
 // How far out an element's insertion still has it (0 when none is running),
@@ -307,6 +309,7 @@ void Element::reconcile(const std::vector<View>& declared) {
                 startTransition(*c, transaction, insertionRemaining(*c), 1);
                 c->disappear();
                 c->lifecycle = Lifecycle::removing;
+                graph.startedRemoving(*c);
             }
             std::size_t at = std::min(i, next.size());
             next.insert(next.begin() + static_cast<long>(at), std::move(c));

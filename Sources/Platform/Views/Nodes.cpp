@@ -324,6 +324,7 @@ void TextNode::update(Element& e, ViewGraph& g) const {
         };
         change->up = number(runs) >= number(change->previous);
         e.channels[channelText + 1] = Channel{{0}, {1}, *e.transaction->animation, g.now(), true};
+        g.startedMoving(e);
     }
     change->shown = runs;
 }
@@ -626,6 +627,7 @@ void MatchedGeometryNode::placeChildren(Element& e) const {
         c.animation = *e.transaction->animation;
         c.start = e.graph.now();
         c.running = true;
+        e.graph.startedMoving(e);
         // One view glides instead of two crossing fades: the arriving one
         // shows at once and the one it replaces goes now.
         for (Element* up = &e; up; up = up->parent) {

@@ -133,6 +133,8 @@ void ViewGraph::evaluate(Element& e) {
 void ViewGraph::forget(Element& element) {
     if (onForget) onForget(element);
     dirty_.erase(&element);
+    moving_.erase(&element);
+    removing_.erase(&element);
     std::erase(lazy_, &element);
     std::erase(presentations_, &element);
     for (auto& [key, m] : matched_)
@@ -192,26 +194,30 @@ Point ViewGraph::spaceOrigin(const std::string& name) const {
 }
 
 bool ViewGraph::animating() {
-    bool any = false;
-    root_->visit([&](Element& e) {
-        if (e.animating()) any = true;
-        return !any;
-    });
-    return any;
+    // Elements whose moves all ended leave the index; a new move puts them back.
+    for (auto it = moving_.begin(); it != moving_.end();) {
+        if ((*it)->animating()) return true;
+        it = moving_.erase(it);
+    }
+    return false;
 }
 
 void ViewGraph::collectRemoved() {
-    double t = now();
-    std::function<void(Element&)> sweep = [&](Element& e) {
-        std::erase_if(e.children, [&](const std::unique_ptr<Element>& c) {
-            if (!c->isRemoving()) return false;
-            auto f = c->channels.find(channelTransition);
-            if (f == c->channels.end()) return true;
-            return !f->second.running || f->second.animation.finished(t - f->second.start);
-        });
-        for (auto& c : e.children) sweep(*c);
-    };
-    sweep(*root_);
+    if (removing_.empty()) return;
+    const double t = now();
+    std::vector<Element*> done;
+    for (Element* e : removing_) {
+        auto f = e->channels.find(channelTransition);
+        if (f == e->channels.end() || !f->second.running || f->second.animation.finished(t - f->second.start))
+            done.push_back(e);
+    }
+    // Outermost first: dropping a view drops the removed views inside it,
+    // which leave the index as they go.
+    std::sort(done.begin(), done.end(), [](Element* a, Element* b) { return a->depth < b->depth; });
+    for (Element* e : done) {
+        if (!removing_.contains(e)) continue;
+        std::erase_if(e->parent->children, [e](const std::unique_ptr<Element>& c) { return c.get() == e; });
+    }
 }
 
 Element* ViewGraph::findByIdentifier(const std::string& identifier) {

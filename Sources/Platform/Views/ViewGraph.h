@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/Views/Node.h"
@@ -60,6 +61,11 @@ public:
     const Transaction& updateTransaction() const { return updateTransaction_; }
     bool mounting() const { return mounting_; }
     void forget(Element& element);
+    // Told when a channel of `element` starts to move, and when `element`
+    // starts its removal: the checks for motion and for finished removals
+    // look at these elements only, not at the whole tree, every frame.
+    void startedMoving(Element& element) { moving_.insert(&element); }
+    void startedRemoving(Element& element) { removing_.insert(&element); }
     Point spaceOrigin(const std::string& name) const;
     void setSpaceOrigin(const std::string& name, Point origin) { spaces_[name] = origin; }
     // Matched geometry: the last frame a (namespace, id) pair was drawn at.
@@ -89,6 +95,8 @@ private:
     std::map<std::string, Matched> matched_;
     std::vector<Element*> lazy_;
     std::vector<Element*> presentations_;
+    std::unordered_set<Element*> moving_;    // may have a running channel
+    std::unordered_set<Element*> removing_;  // removing, until dropped
     Transaction updateTransaction_;
     Transaction pendingTransaction_;
     std::uint64_t evaluations_ = 0;

@@ -52,6 +52,14 @@ std::vector<Rect> ViewHost::render() {
     if (rendering_) return {};
     rendering_ = true;
     if (graph_->needsUpdate()) graph_->update();  // re-enters render through onUpdated: guarded
+    // What is drawn changes only through an update of the tree or with the
+    // time of a running animation: with neither since the last frame, that
+    // frame stands as it is.
+    if (!fullRepaint_ && !movedAtLastFrame_ && graph_->updateCount() == paintedUpdate_) {
+        rendering_ = false;
+        return {};
+    }
+    paintedUpdate_ = graph_->updateCount();
     DisplayList next;
     next.ops.reserve(list_.ops.size());  // ops are large: grown once, not moved at every doubling
     Painter painter(next);
@@ -90,7 +98,8 @@ std::vector<Rect> ViewHost::render() {
 }
 
 void ViewHost::scheduleFrame() {
-    if (frameTimer_.active() || !graph_->animating()) return;
+    movedAtLastFrame_ = graph_->animating();
+    if (frameTimer_.active() || !movedAtLastFrame_) return;
     frameTimer_ = dispatch::RunLoop::main().after(frameInterval, [this] {
         frameTimer_ = {};
         render();

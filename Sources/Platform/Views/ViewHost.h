@@ -52,6 +52,8 @@ private:
     graphics::Image image_;
     DisplayList list_;
     bool fullRepaint_ = true;
+    std::uint64_t paintedUpdate_ = 0;  // the update the last frame drew
+    bool movedAtLastFrame_ = false;    // something still moved after it
     std::uint64_t frames_ = 0;
     dispatch::SourceHandle frameTimer_;
     bool rendering_ = false;

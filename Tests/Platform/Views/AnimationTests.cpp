@@ -140,6 +140,52 @@ TEST(Animation, RemovedViewIsDrawnUntilItsTransitionEnds) {
     EXPECT_EQ(drawnTexts(m.paint()).size(), 1u);
 }
 
+// A box that fades out holding a line that already fades out on its own.
+struct NestedLeaving final : Component {
+    NestedLeaving(foundation::ObservedValue<bool>* box, foundation::ObservedValue<bool>* line) : box(box), line(line) {}
+    foundation::ObservedValue<bool>* box;
+    foundation::ObservedValue<bool>* line;
+    View body() const override {
+        View inner = VStack({Text("box"), when(line->get(), View(Text("line")).transition(Transition::opacity()))});
+        return VStack({Text("stays"), when(box->get(), inner.transition(Transition::opacity()))});
+    }
+};
+
+TEST(Animation, AWindowDrawsFramesWhileSomethingMovesAndNoneOnceAllIsStill) {
+    foundation::ObservedValue<bool> box(true), line(true);
+    ViewDriver d(NestedLeaving(&box, &line), {200, 100});
+    const auto still = d.host().framesRendered();
+    d.settle();
+    d.step(0.5);
+    EXPECT_EQ(d.host().framesRendered(), still) << "nothing changed, nothing drawn";
+
+    withAnimation(Animation::linear(0.3), [&] { line.set(false); });
+    d.settle();
+    d.step(0.1);
+    withAnimation(Animation::linear(0.3), [&] { box.set(false); });
+    d.settle();
+    EXPECT_TRUE(d.host().animating());
+    d.step(0.25);  // the line has gone, the box is still fading
+    auto mid = drawnTexts(d.host().displayList());
+    ASSERT_EQ(mid.size(), 2u);
+    EXPECT_EQ(mid[1].first, "box");
+    EXPECT_NEAR(mid[1].second, 1 - 0.25 / 0.3, 0.03);
+    const auto moving = d.host().framesRendered();
+    d.step(0.1);
+    EXPECT_GT(d.host().framesRendered(), moving) << "each frame of the fade is drawn";
+    EXPECT_FALSE(d.host().animating());
+    EXPECT_EQ(drawnTexts(d.host().displayList()).size(), 1u);
+    int leaving = 0;
+    d.host().graph().root().visit([&](Element& e) {
+        leaving += e.isRemoving();
+        return true;
+    });
+    EXPECT_EQ(leaving, 0) << "both left the tree";
+    const auto done = d.host().framesRendered();
+    d.step(0.5);
+    EXPECT_EQ(d.host().framesRendered(), done);
+}
+
 // One step of a sequence at a time, each swapped in under the step's own
 // identity with a cross-fade, below a fixed title; its button is enabled by
 // the model as a real step's would be.
