@@ -40,11 +40,13 @@ TEST_F(BackgroundWorkStopTest, QueuedWorkFinishesAndNothingRunsAfterTheStop) {
                 if (reads.fetch_add(1) < 1000) queue->async(readAgain);
             };
             queue->async(readAgain);
-            queue->after(0, [] { delayedRan = true; });
+            // Not yet due when the stop comes, however slowly this thread runs.
+            queue->after(3600, [] { delayedRan = true; });
             stopBackgroundWork(30);
             const int atStop = reads.load();
             if (atStop == 0) std::_Exit(3);
-            std::exit(reads.load() == atStop && !delayedRan ? 0 : 4);
+            if (delayedRan) std::_Exit(5);
+            std::exit(reads.load() == atStop ? 0 : 4);
         },
         ::testing::ExitedWithCode(0), "");
 }
