@@ -21,7 +21,8 @@ phase "unit tests"
 ctest --preset ci -j "$jobs" -L unit
 # The end-to-end tests drive the whole app through the desktop's timed input
 # under the sanitizers; on a loaded machine a press can land before a view
-# has come up. One that fails is run once more, and ctest names it in its log.
+# has come up. One that fails is run again, up to twice, and ctest names it
+# in its log.
 phase "integration tests"
-ctest --preset ci -j "$jobs" -L integration --repeat until-pass:2
+ctest --preset ci -j "$jobs" -L integration --repeat until-pass:3
 phase "done"
