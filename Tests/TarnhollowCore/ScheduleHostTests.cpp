@@ -142,6 +142,28 @@ TEST(ScheduleHost, DeletionToastUndoesAndExpires) {
     EXPECT_EQ(f.host.toast(), std::nullopt);
 }
 
+// A press that reaches an editor the page closed but has not yet redrawn
+// (a click on the grid, then a fast one on the old panel's Delete) still
+// offers the deletion's undo, and the undo brings the reservation back.
+TEST(ScheduleHost, DeletingInAnEditorAlreadyClosedStillOffersItsUndo) {
+    HostFixture f(at(wednesday, 8), {reservation(1, wednesday, 600, 60)});
+    f.select(1);
+    auto stale = f.host.editor();
+    f.schedule->deselect();
+    f.turn();
+    ASSERT_EQ(f.host.editor(), nullptr);
+
+    stale->deleteReservation();
+    f.turn();
+    EXPECT_TRUE(f.center.list().empty());
+    ASSERT_TRUE(f.host.toast().has_value());
+    EXPECT_EQ(*f.host.toast(), (ScheduleHost::Toast{"Deleted \u201cEditor\u201d", true}));
+    f.host.undoToast();
+    f.turn();
+    EXPECT_EQ(f.center.list().size(), 1u);
+    EXPECT_EQ(f.host.toast(), std::nullopt);
+}
+
 TEST(ScheduleHost, ClosingMovesAReservationOffAnOverlap) {
     HostFixture f(at(wednesday, 8),
                   {reservation(1, wednesday, 630, 30),

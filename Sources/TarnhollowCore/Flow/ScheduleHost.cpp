@@ -105,10 +105,16 @@ void ScheduleHost::open(const Target& target) {
         }
         made = std::make_shared<Editor>(stored, std::nullopt, source_);
     }
-    made->onClose = [weak] {
+    made->onClose = [weak, self = std::weak_ptr<Editor>(made)] {
         auto life = weak.lock();
         if (!life) return;
         ScheduleHost& host = *life->host;
+        // A press can reach an editor the page has already closed but not yet
+        // redrawn; a reservation deleted there still gets its undo.
+        if (auto stale = self.lock(); stale && stale != host.editor_) {
+            host.offerUndo(stale);
+            return;
+        }
         // The editor is inside its own operation: let it go on a later turn.
         auto closing = host.editor_;
         if (host.target_.kind == Target::Kind::draft) host.schedule_->dropDraft();
@@ -127,18 +133,21 @@ void ScheduleHost::closeEditor() {
     auto open = editor_;
     if (open && !open->isGone() && !open->isDeleted()) open->setName(open->nameField());
     resolveOverlap();
-    if (open && open->isDeleted() && open->toast()) {
-        std::weak_ptr<Editor> weak = open;
-        showToast(open->toast()->text, [weak] {
-            if (auto held = weak.lock()) held->undoDelete();
-        });
-        setUndoEditor(open);
-    }
+    if (open) offerUndo(open);
     if (target_.kind == Target::Kind::reservation && schedule_->selected() == target_.id && !pastBlock()) {
         schedule_->setSelected(std::nullopt);
     }
     setEditor(nullptr);
     target_ = Target::none();
+}
+
+void ScheduleHost::offerUndo(const std::shared_ptr<Editor>& closed) {
+    if (!closed->isDeleted() || !closed->toast()) return;
+    std::weak_ptr<Editor> weak = closed;
+    showToast(closed->toast()->text, [weak] {
+        if (auto held = weak.lock()) held->undoDelete();
+    });
+    setUndoEditor(closed);
 }
 
 void ScheduleHost::flush() {

@@ -81,6 +81,8 @@ private:
     void sync();
     void open(const Target& target);
     void closeEditor();
+    // Offers the undo of a reservation deleted in `closed`, if it was.
+    void offerUndo(const std::shared_ptr<Editor>& closed);
     void resolveOverlap();
     void setEditor(std::shared_ptr<Editor> editor) { set(editor_, std::move(editor), "editor"); }
     void setUndoEditor(std::shared_ptr<Editor> editor) { set(undoEditor_, std::move(editor), "undoEditor"); }

@@ -73,12 +73,27 @@ protected:
         ASSERT_TRUE(at.has_value()) << prefix;
         clickAt({at->x + at->width / 2, at->y + at->height / 2});
     }
+    // An element's frame once it has stopped moving: a block springs to its
+    // new slot, and a press aimed at it mid-flight lands on the empty grid.
+    std::optional<desktop::Rect> settledFrame(const std::string& prefix) {
+        std::optional<desktop::Rect> last;
+        for (int tries = 0; tries < 50; ++tries) {
+            auto now = frame(prefix);
+            if (now && last && now->x == last->x && now->y == last->y && now->width == last->width &&
+                now->height == last->height) {
+                return now;
+            }
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return last;
+    }
     // Presses the element again while `done` has not come true, as a person
     // would when a press on a loaded machine lands before the view takes it;
     // an element already gone is not pressed.
     bool pressUntil(const std::string& prefix, const std::function<bool()>& done) {
         for (int tries = 0; tries < 3; ++tries) {
-            if (auto at = frame(prefix)) clickAt({at->x + at->width / 2, at->y + at->height / 2});
+            if (auto at = settledFrame(prefix)) clickAt({at->x + at->width / 2, at->y + at->height / 2});
             if (waitUntil(done, 10)) return true;
         }
         return false;
@@ -201,6 +216,13 @@ TEST_F(ScheduleEndToEnd, DragCreateMoveAndUndoFromTheToast) {
     auto grid = frame("schedule-grid");
     input({.kind = Input::Kind::drag, .at = slot(*grid, 2, 9 * 60 + 20), .to = slot(*grid, 3, 10 * 60 + 20)});
     EXPECT_TRUE(waitPrefix("schedule-grid", "10:00")) << gridTexts();
+    // The block springs there; a slow machine publishes few of its frames.
+    const desktop::Point landed = slot(*grid, 3, 10 * 60 + 20);
+    EXPECT_TRUE(waitUntil([&] {
+        auto block = frame("schedule-block-");
+        return block && block->x <= landed.x && landed.x <= block->x + block->width && block->y <= landed.y &&
+               landed.y <= block->y + block->height;
+    }, 30)) << "the moved block did not come to rest on Thursday";
 
     // Deleted from its editor, it comes back from the page's toast.
     ASSERT_TRUE(pressUntil("schedule-block-", [&] { return showsPrefix("editor-delete"); }));
