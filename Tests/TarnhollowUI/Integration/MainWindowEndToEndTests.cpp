@@ -86,8 +86,9 @@ TEST_F(MainWindowEndToEnd, OpensSwitchesKeepsItsFrameAndStartsASession) {
     ASSERT_TRUE(waitFor("window-page-focus-now")) << "the window did not open on Today";
     EXPECT_TRUE(waitFor("window-up-next", "Notes")) << "the up-next card does not name the reservation";
 
-    click("window-nav-schedule");
-    EXPECT_TRUE(waitFor("window-page-schedule"));
+    // Pressed once the window has faded in: a click through a window still
+    // fading in brings the app beneath it forward.
+    EXPECT_TRUE(pressUntil("window-nav-schedule", [&] { return element("window-page-schedule").has_value(); }));
     key(18, desktop::modifierFlag::command);  // Command-1
     EXPECT_TRUE(waitFor("window-page-focus-now"));
 

@@ -186,11 +186,10 @@ protected:
     void openNextWeek() {
         launch();
         ASSERT_TRUE(waitPrefix("window-page-focus-now")) << "the window did not open";
-        // A press the loaded machine drew too late to take is pressed again,
-        // as a person would.
-        press("window-nav-schedule");
-        for (int tries = 0; tries < 3 && !waitPrefix("window-page-schedule", {}, 10); ++tries)
-            press("window-nav-schedule");
+        // Pressed once the window has faded in: a click through a window
+        // still fading in brings the app beneath it forward.
+        ASSERT_TRUE(AppOnDesktop::pressUntil("window-nav-schedule", [&] { return showsPrefix("window-page-schedule"); }))
+            << "the sidebar did not switch to the schedule";
         if (!waitPrefix("schedule-invite")) {
             printLog();
             FAIL() << "the empty week shows no invitation";
