@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <thread>
 
 #include "Platform/Graphics/Symbols.h"
 #include "Platform/Views/Controls.h"
@@ -421,28 +422,127 @@ Rect keptExtent(std::span<const DrawOp> content) {
     return extent;
 }
 
-// Draws the kept layer whose content is `content` from its kept picture.
-// False when the canvas is turned, moved or scaled beyond its pixel scale
-// (the picture would not lie on whole pixels): it is drawn as a group then.
-bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip) {
+// Whether the canvas draws in the target's pixels as they are: neither turned,
+// moved nor scaled beyond its pixel scale.
+bool onWholePixels(const g::Canvas& canvas) {
     const auto t = canvas.transform();
     constexpr double tiny = 1e-9;
-    if (std::abs(t.a - 1) > tiny || std::abs(t.d - 1) > tiny || std::abs(t.b) > tiny || std::abs(t.c) > tiny ||
-        std::abs(t.tx) > tiny || std::abs(t.ty) > tiny)
-        return false;
+    return std::abs(t.a - 1) <= tiny && std::abs(t.d - 1) <= tiny && std::abs(t.b) <= tiny &&
+           std::abs(t.c) <= tiny && std::abs(t.tx) <= tiny && std::abs(t.ty) <= tiny;
+}
+
+// The whole pixels the kept picture of `content` covers on the canvas;
+// nothing when none of it shows.
+std::optional<PixelArea> keptArea(const g::Canvas& canvas, std::span<const DrawOp> content,
+                                  std::optional<Rect> clip) {
     const auto size = canvas.size();
     const Rect extent = keptExtent(content).intersection({0, 0, size.width, size.height});
-    if (extent.isEmpty() || (clip && !extent.intersects(*clip))) return true;  // nothing of it shows
+    if (extent.isEmpty() || (clip && !extent.intersects(*clip))) return std::nullopt;
     const double s = canvas.scale();
     PixelArea area{static_cast<int>(std::floor(extent.minX() * s)), static_cast<int>(std::floor(extent.minY() * s)), 0,
                    0};
     area.width = static_cast<int>(std::ceil(extent.maxX() * s)) - area.x;
     area.height = static_cast<int>(std::ceil(extent.maxY() * s)) - area.y;
+    return area;
+}
+
+// Draws the kept layer whose content is `content` from its kept picture.
+// False when the canvas is turned, moved or scaled beyond its pixel scale
+// (the picture would not lie on whole pixels): it is drawn as a group then.
+bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip) {
+    if (!onWholePixels(canvas)) return false;
+    const auto area = keptArea(canvas, content, clip);
+    if (!area) return true;  // nothing of it shows
     const g::Image picture = KeptPictures::shared().picture(
-        content, area, s, [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
+        content, *area, canvas.scale(), [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
     if (picture.isEmpty()) return true;
-    canvas.drawPixels(picture, area.x, area.y);
+    canvas.drawPixels(picture, area->x, area->y);
     return true;
+}
+
+// Whether a kept layer's content may be drawn on a worker thread: it keeps
+// no picture of its own (the kept pictures are the main thread's) and runs
+// no view's own drawing code (which may reach anything).
+bool drawableAnywhere(std::span<const DrawOp> content) {
+    return std::none_of(content.begin(), content.end(), [](const DrawOp& op) {
+        return op.kind == DrawOp::Kind::canvas || (op.kind == DrawOp::Kind::pushLayer && op.layer.kept);
+    });
+}
+
+// A frame drawn afresh (a window opened, the pictures dropped) misses the
+// kept pictures of all its frosted panes at once; each is a wide shadow and
+// a large picture scaled up, drawn on nothing but its own new picture. Those
+// the walk of `ops` will miss are drawn here first, side by side on worker
+// threads, and kept; the walk then finds them. Each worker draws into its
+// own new picture with its own canvas, from its own copy of the operations
+// whose images are wrapped afresh around the same pixels, so no cairo
+// surface of the display list is shared (a surface's own pixman image counts
+// its users without atomics); the pixels are only read. The caches they use
+// lock themselves (shadows, text layouts, and Pango under its lock). The
+// main thread waits for all of them.
+void drawMissedKeptPictures(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip) {
+    if (!onWholePixels(canvas)) return;
+    struct Job {
+        std::span<const DrawOp> content;
+        PixelArea area;
+        std::vector<DrawOp> own;
+        g::Image picture;
+    };
+    std::vector<Job> jobs;
+    // Layers that move or turn their content: kept layers under them are
+    // drawn as groups, not from pictures.
+    std::vector<bool> moved;
+    int movedDepth = 0;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const auto& op = ops[i];
+        if (op.kind == DrawOp::Kind::popLayer) {
+            if (!moved.empty()) {
+                movedDepth -= moved.back() ? 1 : 0;
+                moved.pop_back();
+            }
+            continue;
+        }
+        if (op.kind != DrawOp::Kind::pushLayer) continue;
+        if (op.layer.kept && movedDepth == 0) {
+            const std::size_t pop = closingPop(ops, i);
+            if (pop >= ops.size()) break;
+            const auto content = ops.subspan(i + 1, pop - i - 1);
+            const auto area = keptArea(canvas, content, clip);
+            if (area && area->width > 0 && area->height > 0 && drawableAnywhere(content) &&
+                !KeptPictures::shared().has(content, *area, canvas.scale()))
+                jobs.push_back(Job{content, *area, {}, {}});
+            i = pop;  // its content is its own picture's
+            continue;
+        }
+        moved.push_back(!op.layer.transform.identity());
+        movedDepth += moved.back() ? 1 : 0;
+    }
+    if (jobs.size() < 2) return;  // drawn as the walk meets it
+
+    const double scale = canvas.scale();
+    for (auto& job : jobs) {
+        job.own.assign(job.content.begin(), job.content.end());
+        for (auto& op : job.own) {
+            if (op.kind != DrawOp::Kind::image || op.raster.isEmpty()) continue;
+            const g::Image& shared = op.raster;
+            op.raster = g::Image::wrap(const_cast<std::uint8_t*>(shared.data()), shared.pixelWidth(),
+                                       shared.pixelHeight(), shared.stride(), shared.scale());
+        }
+        job.picture = g::Image::create(job.area.width, job.area.height, scale);
+    }
+    std::vector<std::thread> workers;
+    for (auto& job : jobs) {
+        if (job.picture.isEmpty()) continue;
+        workers.emplace_back([&job, scale] {
+            g::Canvas c(job.picture);
+            c.translate(-job.area.x / scale, -job.area.y / scale);
+            renderOps(job.own, c, std::nullopt);
+        });
+    }
+    for (auto& w : workers) w.join();
+    for (auto& job : jobs) {
+        if (!job.picture.isEmpty()) KeptPictures::shared().keep(job.content, job.area, scale, job.picture);
+    }
 }
 
 void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip) {
@@ -483,6 +583,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
 }  // namespace
 
 void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
+    drawMissedKeptPictures(list.ops, canvas, clip);
     renderOps(list.ops, canvas, clip);
 }
 
