@@ -528,12 +528,13 @@ void drawMissedKeptPictures(std::span<const DrawOp> ops, g::Canvas& canvas, std:
             op.raster = g::Image::wrap(const_cast<std::uint8_t*>(shared.data()), shared.pixelWidth(),
                                        shared.pixelHeight(), shared.stride(), shared.scale());
         }
-        job.picture = g::Image::create(job.area.width, job.area.height, scale);
     }
     std::vector<std::thread> workers;
     for (auto& job : jobs) {
-        if (job.picture.isEmpty()) continue;
         workers.emplace_back([&job, scale] {
+            // Made here: clearing a large picture is part of the work.
+            job.picture = g::Image::create(job.area.width, job.area.height, scale);
+            if (job.picture.isEmpty()) return;
             g::Canvas c(job.picture);
             c.translate(-job.area.x / scale, -job.area.y / scale);
             renderOps(job.own, c, std::nullopt);
