@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <span>
+#include <system_error>
 #include <thread>
 
 #include "Platform/Graphics/Symbols.h"
@@ -546,14 +547,18 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
             op.raster = g::Image::wrap(const_cast<std::uint8_t*>(shared.data()), shared.pixelWidth(),
                                        shared.pixelHeight(), shared.stride(), shared.scale());
         }
-        job->worker = std::thread([j = job.get(), scale = scale_] {
-            // Made here: clearing a large picture is part of the work.
-            j->picture = g::Image::create(j->area.width, j->area.height, scale);
-            if (j->picture.isEmpty()) return;
-            g::Canvas c(j->picture);
-            c.translate(-j->area.x / scale, -j->area.y / scale);
-            renderOps(j->own, c, std::nullopt);
-        });
+        try {
+            job->worker = std::thread([j = job.get(), scale = scale_] {
+                // Made here: clearing a large picture is part of the work.
+                j->picture = g::Image::create(j->area.width, j->area.height, scale);
+                if (j->picture.isEmpty()) return;
+                g::Canvas c(j->picture);
+                c.translate(-j->area.x / scale, -j->area.y / scale);
+                renderOps(j->own, c, std::nullopt);
+            });
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: the walk draws the rest itself
+        }
     }
 }
 
