@@ -130,7 +130,7 @@ struct Canvas::Impl {
     }
 
     void applyEffects(cairo_pattern_t* content, const LayerEffects& fx);
-    bool castShadow(Image& group, const Shadow& shadow, double pixelsPerPoint);
+    bool castShadow(Image& group, const Shadow& shadow);
     // The caster's shadow from the cache, placed in device pixels.
     std::optional<ShadowCache::Placed> placedShadow(const Shadow& shadow);
 };
@@ -161,7 +161,7 @@ std::optional<ShadowCache::Placed> Canvas::Impl::placedShadow(const Shadow& shad
 // Under the group's content (destination-over), the cached shadow of the
 // caster, moved by the offset, which turns with the canvas as the drawing
 // does. False when the cache keeps no such shadow (the alpha casts it then).
-bool Canvas::Impl::castShadow(Image& group, const Shadow& shadow, double) {
+bool Canvas::Impl::castShadow(Image& group, const Shadow& shadow) {
     auto placed = placedShadow(shadow);
     if (!placed) return false;
     // The group keeps its device offset, so plain coordinates on it are the
@@ -216,7 +216,7 @@ void Canvas::Impl::applyEffects(cairo_pattern_t* content, const LayerEffects& fx
         }
     }
 
-    if (fx.shadow && fx.shadow->caster && fx.shadow->color.alpha > 0 && castShadow(pixels, *fx.shadow, k)) return;
+    if (fx.shadow && fx.shadow->caster && fx.shadow->color.alpha > 0 && castShadow(pixels, *fx.shadow)) return;
     std::optional<PixelRect> shape = fx.shadow && fx.shadow->color.alpha > 0 ? alphaBounds(pixels) : std::nullopt;
     if (shape) {
         double sigma = fx.shadow->radius / 2 * k;

@@ -64,11 +64,17 @@ void kernelPass(std::vector<std::int32_t>& line, const std::vector<std::int32_t>
     for (int i = 0; i < radius; ++i) padded[std::size_t(i)] = first;
     std::copy(line.begin(), line.end(), padded.begin() + radius);
     for (int i = n + radius; i < n + 2 * radius; ++i) padded[std::size_t(i)] = last;
-    for (int i = 0; i < n; ++i) {
-        std::int64_t sum = 0;
-        for (std::size_t k = 0; k < kernel.size(); ++k) sum += std::int64_t(kernel[k]) * padded[std::size_t(i) + k];
-        line[std::size_t(i)] = std::int32_t((sum + (1 << 15)) >> 16);
+    // Weight by weight over the whole line, which the compiler turns into
+    // vector code. The weights sum to 2^16 and the samples are bytes, so a
+    // sum stays below 2^24 and 32 bits hold it exactly.
+    std::int32_t* out = line.data();
+    std::fill(line.begin(), line.end(), 1 << 15);
+    for (std::size_t k = 0; k < kernel.size(); ++k) {
+        const std::int32_t w = kernel[k];
+        const std::int32_t* in = padded.data() + k;
+        for (int i = 0; i < n; ++i) out[i] += w * in[i];
     }
+    for (int i = 0; i < n; ++i) out[i] >>= 16;
 }
 
 // Box radii whose three passes approximate a Gaussian of `sigma`.

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace tarnhollow::platform::graphics {
 
@@ -41,13 +44,110 @@ std::expected<Image, std::string> adoptLoaded(cairo_surface_t* s, double scale, 
     cairo_surface_destroy(s);
     return image;
 }
+// Pixel buffers of large images gone, kept for the next images. A window's
+// frame drawn afresh makes pictures of the same sizes again (its kept pane
+// pictures, their shadows, the frame itself), and a fresh buffer of that
+// size comes from the kernel a page at a time, each page faulted in and
+// zeroed on first touch, which costs several times what clearing a buffer
+// already in use does. Bounded in bytes; the oldest kept go first.
+class BufferPool {
+public:
+    static BufferPool& shared() {
+        // Never destroyed: images may outlive static destruction.
+        static auto* pool = new BufferPool;
+        return *pool;
+    }
+
+    // Below this an ordinary allocation costs little.
+    static constexpr std::size_t smallest = std::size_t(256) << 10;
+
+    // A zeroed buffer of at least `bytes`, and how many it holds.
+    std::pair<std::uint8_t*, std::size_t> take(std::size_t bytes) {
+        std::pair<std::uint8_t*, std::size_t> found{nullptr, 0};
+        {
+            std::lock_guard lock(mutex_);
+            // The smallest kept buffer that holds it, if it is not much larger.
+            auto best = free_.end();
+            for (auto it = free_.begin(); it != free_.end(); ++it) {
+                if (it->second >= bytes && it->second <= bytes + bytes / 4 &&
+                    (best == free_.end() || it->second < best->second))
+                    best = it;
+            }
+            if (best != free_.end()) {
+                found = *best;
+                free_.erase(best);
+                held_ -= found.second;
+            }
+        }
+        if (!found.first) return {static_cast<std::uint8_t*>(std::calloc(bytes, 1)), bytes};
+        std::memset(found.first, 0, bytes);
+        return found;
+    }
+
+    void give(std::uint8_t* buffer, std::size_t bytes) {
+        std::vector<std::uint8_t*> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            if (bytes > limit) {
+                dropped.push_back(buffer);
+            } else {
+                free_.emplace_back(buffer, bytes);
+                held_ += bytes;
+                while (held_ > limit) {
+                    dropped.push_back(free_.front().first);
+                    held_ -= free_.front().second;
+                    free_.erase(free_.begin());
+                }
+            }
+        }
+        for (auto* b : dropped) std::free(b);
+    }
+
+private:
+    static constexpr std::size_t limit = std::size_t(64) << 20;
+    std::mutex mutex_;
+    std::vector<std::pair<std::uint8_t*, std::size_t>> free_;  // oldest first
+    std::size_t held_ = 0;
+};
+
+struct PooledBuffer {
+    std::uint8_t* data;
+    std::size_t bytes;
+};
+
+const cairo_user_data_key_t pooledKey{};
+
+void returnBuffer(void* p) {
+    auto* buffer = static_cast<PooledBuffer*>(p);
+    BufferPool::shared().give(buffer->data, buffer->bytes);
+    delete buffer;
+}
+
+// A clear ARGB32 surface whose pixels come from the pool when large.
+cairo_surface_t* createSurface(int w, int h) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    const std::size_t bytes = std::size_t(stride) * std::size_t(h);
+    if (stride <= 0 || bytes < BufferPool::smallest) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    auto [data, held] = BufferPool::shared().take(bytes);
+    if (!data) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
+    auto* buffer = new PooledBuffer{data, held};
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &pooledKey, buffer, returnBuffer) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        returnBuffer(buffer);
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    return s;
+}
+
 }  // namespace
 
 Image::Image(cairo_surface_t* adopted, double scale) : surface_(own(adopted)), scale_(scale > 0 ? scale : 1) {}
 
 Image Image::create(int w, int h, double scale) {
     if (w <= 0 || h <= 0) return {};
-    return Image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), scale);
+    return Image(createSurface(w, h), scale);
 }
 
 Image Image::create(Size points, double scale) {

@@ -22,7 +22,11 @@ class Image {
 public:
     Image() = default;
 
-    // Transparent pixels. Sizes below one pixel make an empty image.
+    // Transparent pixels. Sizes below one pixel make an empty image. A large
+    // image's pixels are those of a large image gone where one of about its
+    // size was (cleared): a window drawn afresh makes images of the same
+    // sizes again, and clearing a buffer costs less than faulting in fresh
+    // pages.
     static Image create(int pixelWidth, int pixelHeight, double scale = 1);
     // A canvas-sized image: points × scale, rounded up to whole pixels.
     static Image create(Size points, double scale);

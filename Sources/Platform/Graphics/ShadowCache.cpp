@@ -102,6 +102,15 @@ Image enlarged(const Image& small, int factor, int w, int h, PixelRect solid) {
     return full;
 }
 
+// A 1×1 image of one premultiplied pixel.
+Image onePixel(std::uint32_t pixel) {
+    Image one = Image::create(1, 1);
+    cairo_surface_flush(one.cairoSurface());
+    *reinterpret_cast<std::uint32_t*>(one.data()) = pixel;
+    one.markDirty();
+    return one;
+}
+
 }  // namespace
 
 void ShadowCache::Placed::paint(cairo_t* cr) const {
@@ -119,13 +128,9 @@ void ShadowCache::Placed::paint(cairo_t* cr) const {
         cairo_rectangle(cr, solid.x, solid.y, solid.width, solid.height);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_fill(cr);
-        cairo_surface_t* one = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-        cairo_surface_flush(one);
-        *reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(one)) = solidPixel;
-        cairo_surface_mark_dirty(one);
-        cairo_set_source_surface(cr, one, 0, 0);
+        Image one = solidImage.isEmpty() ? onePixel(solidPixel) : solidImage;
+        cairo_set_source_surface(cr, one.cairoSurface(), 0, 0);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-        cairo_surface_destroy(one);
         cairo_rectangle(cr, solid.x, solid.y, solid.width, solid.height);
     }
     cairo_fill(cr);
@@ -190,15 +195,16 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     cairo_surface_flush(small.cairoSurface());
     blur(small, sigma / factor, EdgeMode::transparent);
     auto [solid, solidPixel] = solidInside(small);
-    Placed placed{small, 0, 0, factor, solid, solidPixel};
+    Placed placed{small, 0, 0, factor, solid, solidPixel, {}};
     // Kept at full size where that is affordable: drawing it is then a
     // plain copy, the same bytes wherever a repaint cuts it, where a scaled
     // one filters every pixel on every draw. Only around the solid part,
     // which is drawn as one colour.
     if (factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept) {
         PixelRect inside{solid.x * factor, solid.y * factor, solid.width * factor, solid.height * factor};
-        placed = Placed{enlarged(small, factor, w, h, inside), 0, 0, 1, inside, solidPixel};
+        placed = Placed{enlarged(small, factor, w, h, inside), 0, 0, 1, inside, solidPixel, {}};
     }
+    if (placed.solid.width > 0 && placed.solid.height > 0) placed.solidImage = onePixel(solidPixel);
     std::size_t bytes = std::size_t(placed.image.stride()) * std::size_t(placed.image.pixelHeight());
 
     std::lock_guard lock(mutex_);
@@ -269,7 +275,7 @@ ReducedImage ShadowCache::shadowFromAlpha(const Image& pixels, PixelRect shape, 
     if (!present && bytes <= limit_) {
         PixelRect sized{0, 0, shape.width, shape.height};
         lru_.push_front(Entry{
-            hash, true, {}, std::move(alpha), sized, around, color, sigma, {made.image, 0, 0, made.factor}, bytes});
+            hash, true, {}, std::move(alpha), sized, around, color, sigma, {made.image, 0, 0, made.factor, {}, 0, {}}, bytes});
         index_.emplace(hash, lru_.begin());
         bytes_ += bytes;
         trimLocked();

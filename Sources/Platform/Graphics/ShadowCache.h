@@ -42,6 +42,9 @@ public:
         // plain fill draws faster than a filter reads it.
         PixelRect solid;
         std::uint32_t solidPixel = 0;
+        // `solidPixel` as a 1×1 image, made once with the shadow and shared
+        // by its copies (nobody draws into it), so a paint makes no surface.
+        Image solidImage;
         // Draws it at the context's device pixels (its matrix ignored) with
         // the context's operator and clip.
         void paint(cairo_t* cr) const;

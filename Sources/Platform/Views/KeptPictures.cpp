@@ -12,33 +12,54 @@ KeptPictures& KeptPictures::shared() {
     return *pictures;
 }
 
+namespace {
+
+bool sameOps(std::span<const DrawOp> a, const std::vector<DrawOp>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace
+
 g::Image KeptPictures::picture(std::span<const DrawOp> ops, PixelArea area, double scale,
                                const std::function<void(g::Canvas&)>& draw) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->scale != scale || it->area != area || it->ops.size() != ops.size()) continue;
-        if (!std::equal(ops.begin(), ops.end(), it->ops.begin())) continue;
+        if (it->scale != scale || it->area != area || !sameOps(ops, it->ops)) continue;
         ++hits_;
         entries_.splice(entries_.begin(), entries_, it);
         return entries_.front().picture;
     }
-    ++renders_;
     g::Image picture = g::Image::create(area.width, area.height, scale);
-    if (picture.isEmpty()) return picture;
+    if (picture.isEmpty()) {
+        ++renders_;
+        return picture;
+    }
     {
         g::Canvas canvas(picture);
         canvas.translate(-area.x / scale, -area.y / scale);
         draw(canvas);
     }
+    keep(ops, area, scale, picture);
+    return picture;
+}
+
+bool KeptPictures::has(std::span<const DrawOp> ops, PixelArea area, double scale) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.scale == scale && e.area == area && sameOps(ops, e.ops);
+    });
+}
+
+void KeptPictures::keep(std::span<const DrawOp> ops, PixelArea area, double scale, g::Image picture) {
+    ++renders_;
+    if (picture.isEmpty()) return;
     const std::size_t bytes = static_cast<std::size_t>(picture.stride()) * static_cast<std::size_t>(area.height);
     // A picture larger than the whole budget is drawn but not kept.
-    if (bytes > byteLimit_) return picture;
-    entries_.push_front(Entry{{ops.begin(), ops.end()}, area, scale, picture, bytes});
+    if (bytes > byteLimit_) return;
+    entries_.push_front(Entry{{ops.begin(), ops.end()}, area, scale, std::move(picture), bytes});
     bytes_ += bytes;
     while (bytes_ > byteLimit_ && !entries_.empty()) {
         bytes_ -= entries_.back().bytes;
         entries_.pop_back();
     }
-    return picture;
 }
 
 KeptPictures::Stats KeptPictures::stats() const { return {renders_, hits_, entries_.size(), bytes_}; }

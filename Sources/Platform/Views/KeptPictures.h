@@ -45,6 +45,11 @@ public:
     // picture of `area`, in points, its origin where the target's is.
     graphics::Image picture(std::span<const DrawOp> ops, PixelArea area, double scale,
                             const std::function<void(graphics::Canvas&)>& draw);
+    // Whether the picture of `ops` covering `area` at `scale` is kept.
+    bool has(std::span<const DrawOp> ops, PixelArea area, double scale) const;
+    // Keeps `picture` as the picture of `ops` covering `area` at `scale`
+    // (drawn elsewhere, on a worker thread, say), as a miss would have.
+    void keep(std::span<const DrawOp> ops, PixelArea area, double scale, graphics::Image picture);
 
     struct Stats {
         std::size_t renders = 0;  // misses

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "Platform/Graphics/Symbols.h"
 #include "Platform/Views/Controls.h"
@@ -377,7 +380,9 @@ void renderItem(g::Canvas& canvas, const DrawOp& op) {
 
 namespace {
 
-void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip);
+class PendingPictures;
+void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip,
+               PendingPictures* pending = nullptr);
 
 // The index of the pop closing the layer pushed at `push`, or ops.size().
 std::size_t closingPop(std::span<const DrawOp> ops, std::size_t push) {
@@ -421,31 +426,159 @@ Rect keptExtent(std::span<const DrawOp> content) {
     return extent;
 }
 
-// Draws the kept layer whose content is `content` from its kept picture.
-// False when the canvas is turned, moved or scaled beyond its pixel scale
-// (the picture would not lie on whole pixels): it is drawn as a group then.
-bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip) {
+// Whether the canvas draws in the target's pixels as they are: neither turned,
+// moved nor scaled beyond its pixel scale.
+bool onWholePixels(const g::Canvas& canvas) {
     const auto t = canvas.transform();
     constexpr double tiny = 1e-9;
-    if (std::abs(t.a - 1) > tiny || std::abs(t.d - 1) > tiny || std::abs(t.b) > tiny || std::abs(t.c) > tiny ||
-        std::abs(t.tx) > tiny || std::abs(t.ty) > tiny)
-        return false;
+    return std::abs(t.a - 1) <= tiny && std::abs(t.d - 1) <= tiny && std::abs(t.b) <= tiny &&
+           std::abs(t.c) <= tiny && std::abs(t.tx) <= tiny && std::abs(t.ty) <= tiny;
+}
+
+// The whole pixels the kept picture of `content` covers on the canvas;
+// nothing when none of it shows.
+std::optional<PixelArea> keptArea(const g::Canvas& canvas, std::span<const DrawOp> content,
+                                  std::optional<Rect> clip) {
     const auto size = canvas.size();
     const Rect extent = keptExtent(content).intersection({0, 0, size.width, size.height});
-    if (extent.isEmpty() || (clip && !extent.intersects(*clip))) return true;  // nothing of it shows
+    if (extent.isEmpty() || (clip && !extent.intersects(*clip))) return std::nullopt;
     const double s = canvas.scale();
     PixelArea area{static_cast<int>(std::floor(extent.minX() * s)), static_cast<int>(std::floor(extent.minY() * s)), 0,
                    0};
     area.width = static_cast<int>(std::ceil(extent.maxX() * s)) - area.x;
     area.height = static_cast<int>(std::ceil(extent.maxY() * s)) - area.y;
+    return area;
+}
+
+// Whether a kept layer's content may be drawn on a worker thread: it keeps
+// no picture of its own (the kept pictures are the main thread's) and runs
+// no view's own drawing code (which may reach anything).
+bool drawableAnywhere(std::span<const DrawOp> content) {
+    return std::none_of(content.begin(), content.end(), [](const DrawOp& op) {
+        return op.kind == DrawOp::Kind::canvas || (op.kind == DrawOp::Kind::pushLayer && op.layer.kept);
+    });
+}
+
+// A frame drawn afresh (a window opened, the pictures dropped) misses the
+// kept pictures of all its frosted panes at once; each is a wide shadow and
+// a large picture scaled up, drawn on nothing but its own new picture. Those
+// the walk of a display list will miss are started first, side by side on
+// worker threads, while the walk draws what lies under them; it waits for
+// each where it meets it, then keeps it and finds it kept.
+//
+// Each worker draws into its own new picture with its own canvas, from its
+// own copy of the operations whose images are wrapped afresh around the same
+// pixels, so no cairo surface of the display list is used by two threads
+// (a surface's own pixman image counts its users without atomics); pixels
+// are only read. The caches they use lock themselves (shadows, text layouts,
+// and Pango under its lock); the kept pictures are touched by the main
+// thread alone. Every worker has ended when the walk returns.
+class PendingPictures {
+public:
+    PendingPictures(std::span<const DrawOp> ops, const g::Canvas& canvas, std::optional<Rect> clip);
+    ~PendingPictures() {
+        for (auto& job : jobs_) finish(*job);
+    }
+    PendingPictures(const PendingPictures&) = delete;
+    PendingPictures& operator=(const PendingPictures&) = delete;
+
+    // Waits for the picture of the kept layer whose content is `content`,
+    // if one is being drawn, and keeps it.
+    void finish(std::span<const DrawOp> content) {
+        for (auto& job : jobs_)
+            if (job->content.data() == content.data()) finish(*job);
+    }
+
+private:
+    struct Job {
+        std::span<const DrawOp> content;
+        PixelArea area;
+        std::vector<DrawOp> own;
+        g::Image picture;
+        std::thread worker;
+    };
+    void finish(Job& job) {
+        if (!job.worker.joinable()) return;
+        job.worker.join();
+        if (!job.picture.isEmpty()) KeptPictures::shared().keep(job.content, job.area, scale_, job.picture);
+    }
+
+    double scale_ = 1;
+    std::vector<std::unique_ptr<Job>> jobs_;
+};
+
+PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& canvas, std::optional<Rect> clip)
+    : scale_(canvas.scale()) {
+    if (!onWholePixels(canvas)) return;
+    // Layers that move or turn their content: kept layers under them are
+    // drawn as groups, not from pictures.
+    std::vector<bool> moved;
+    int movedDepth = 0;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const auto& op = ops[i];
+        if (op.kind == DrawOp::Kind::popLayer) {
+            if (!moved.empty()) {
+                movedDepth -= moved.back() ? 1 : 0;
+                moved.pop_back();
+            }
+            continue;
+        }
+        if (op.kind != DrawOp::Kind::pushLayer) continue;
+        if (op.layer.kept && movedDepth == 0) {
+            const std::size_t pop = closingPop(ops, i);
+            if (pop >= ops.size()) break;
+            const auto content = ops.subspan(i + 1, pop - i - 1);
+            const auto area = keptArea(canvas, content, clip);
+            if (area && area->width > 0 && area->height > 0 && drawableAnywhere(content) &&
+                !KeptPictures::shared().has(content, *area, scale_))
+                jobs_.push_back(std::make_unique<Job>(Job{content, *area, {}, {}, {}}));
+            i = pop;  // its content is its own picture's
+            continue;
+        }
+        moved.push_back(!op.layer.transform.identity());
+        movedDepth += moved.back() ? 1 : 0;
+    }
+
+    for (auto& job : jobs_) {
+        job->own.assign(job->content.begin(), job->content.end());
+        for (auto& op : job->own) {
+            if (op.kind != DrawOp::Kind::image || op.raster.isEmpty()) continue;
+            const g::Image& shared = op.raster;
+            op.raster = g::Image::wrap(const_cast<std::uint8_t*>(shared.data()), shared.pixelWidth(),
+                                       shared.pixelHeight(), shared.stride(), shared.scale());
+        }
+        try {
+            job->worker = std::thread([j = job.get(), scale = scale_] {
+                // Made here: clearing a large picture is part of the work.
+                j->picture = g::Image::create(j->area.width, j->area.height, scale);
+                if (j->picture.isEmpty()) return;
+                g::Canvas c(j->picture);
+                c.translate(-j->area.x / scale, -j->area.y / scale);
+                renderOps(j->own, c, std::nullopt);
+            });
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: the walk draws the rest itself
+        }
+    }
+}
+
+// Draws the kept layer whose content is `content` from its kept picture.
+// False when the canvas is turned, moved or scaled beyond its pixel scale
+// (the picture would not lie on whole pixels): it is drawn as a group then.
+bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip,
+              PendingPictures* pending) {
+    if (!onWholePixels(canvas)) return false;
+    if (pending) pending->finish(content);
+    const auto area = keptArea(canvas, content, clip);
+    if (!area) return true;  // nothing of it shows
     const g::Image picture = KeptPictures::shared().picture(
-        content, area, s, [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
+        content, *area, canvas.scale(), [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
     if (picture.isEmpty()) return true;
-    canvas.drawPixels(picture, area.x, area.y);
+    canvas.drawPixels(picture, area->x, area->y);
     return true;
 }
 
-void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip) {
+void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip, PendingPictures* pending) {
     std::vector<Pushed> stack;
     for (std::size_t i = 0; i < ops.size(); ++i) {
         const auto& op = ops[i];
@@ -453,7 +586,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
             case DrawOp::Kind::pushLayer: {
                 if (op.layer.kept) {
                     const std::size_t pop = closingPop(ops, i);
-                    if (pop < ops.size() && drawKept(canvas, ops.subspan(i + 1, pop - i - 1), clip)) {
+                    if (pop < ops.size() && drawKept(canvas, ops.subspan(i + 1, pop - i - 1), clip, pending)) {
                         i = pop;
                         break;
                     }
@@ -483,7 +616,8 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
 }  // namespace
 
 void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
-    renderOps(list.ops, canvas, clip);
+    PendingPictures pending(list.ops, canvas, clip);
+    renderOps(list.ops, canvas, clip, &pending);
 }
 
 }  // namespace tarnhollow::platform::views

@@ -67,6 +67,8 @@ std::vector<Rect> ViewHost::render() {
     graph_->collectRemoved();
 
     std::vector<Rect> damage;
+    // A full repaint follows a new image, whose pixels are all clear already.
+    const bool alreadyClear = fullRepaint_;
     if (fullRepaint_) {
         damage.push_back({0, 0, size_.width, size_.height});
         fullRepaint_ = false;
@@ -85,7 +87,7 @@ std::vector<Rect> ViewHost::render() {
             d = r;
             canvas.save();
             canvas.clip(graphics::Rect::make(r.x, r.y, r.width, r.height), false);
-            canvas.clear();
+            if (!alreadyClear) canvas.clear();
             renderDisplayList(list_, canvas, r);
             canvas.restore();
         }

@@ -109,6 +109,32 @@ TEST(KeptPictures, UnderAScaleTheLayerIsDrawnAsAGroup) {
     EXPECT_LE(keptLargestDifference(host.image(), direct.image()), 1);
 }
 
+// Several kept layers missed in one frame (a window opened with its panes)
+// are drawn side by side on worker threads: each lands where it belongs,
+// is kept once, and the next frames composite them without drawing again.
+TEST(KeptPictures, KeptLayersMissedTogetherAreEachKeptOnceWhereTheyBelong) {
+    auto& kept = KeptPictures::shared();
+    kept.clear();
+    KeptCardScene a, b, c;
+    b.tint.set(0.7);
+    c.label.set("Third");
+    auto row = [&](bool keep) {
+        return HStack(VerticalAlignment::top, 12.0, {a.view(keep), b.view(keep), c.view(keep)});
+    };
+    const auto before = kept.stats();
+    ViewHost host(row(true), {660, 140}, 2);
+    EXPECT_EQ(kept.stats().renders, before.renders + 3);
+    EXPECT_EQ(kept.stats().entries, 3u);
+    ViewHost direct(row(false), {660, 140}, 2);
+    EXPECT_LE(keptLargestDifference(host.image(), direct.image()), keptRounding);
+
+    // The same frame again finds all three.
+    ViewHost again(row(true), {660, 140}, 2);
+    EXPECT_EQ(kept.stats().renders, before.renders + 3);
+    EXPECT_EQ(keptLargestDifference(host.image(), again.image()), 0);
+    kept.clear();
+}
+
 TEST(KeptPictures, KeptByOperationsAreaAndScaleWithinTheirBudget) {
     DrawOp red;
     red.kind = DrawOp::Kind::fill;
