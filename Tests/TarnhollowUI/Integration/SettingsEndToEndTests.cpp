@@ -280,6 +280,8 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
         }
         ASSERT_TRUE(left()) << "back did not leave the page of " << page;
     }
+    // The first page's rows come back once it has slid in.
+    ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "target-a:com.example.notes", {}, 30)) << "the first page lists no Notes";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     AppOnDesktop::click(sheet, "target-a:com.example.notes");
     ASSERT_TRUE(AppOnDesktop::waitFor(sheet, "pick-a:com.example.notes"));
