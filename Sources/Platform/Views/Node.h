@@ -163,8 +163,20 @@ public:
     // Layout: the frame in global coordinates, set by the parent's placing.
     Rect frame;
     Rect presentedFrame;  // where it is drawn (animated)
+    // Answers to `measure` and `guideValue`, kept from the pass `layoutPass`
+    // on for as long as nothing in this subtree changes: a layout after a
+    // change elsewhere measures this subtree from them instead of again.
     std::uint64_t layoutPass = 0;
     std::vector<std::pair<ProposedSize, Size>> sizeCache;
+    struct GuideAnswer {
+        Guide guide;
+        Size size;
+        double value;
+    };
+    std::vector<GuideAnswer> guideCache;
+    // The layout pass (plus one) in which, or after which, this element or
+    // one of its descendants last changed (see `layoutChanged`).
+    std::uint64_t changedPass = 0;
     std::optional<Transaction> transaction;  // governs changes in this update
     std::map<int, Channel> channels;
 
@@ -186,6 +198,12 @@ public:
 
     // Layout entry points.
     Size measure(ProposedSize proposal);
+    // Tells layout that what this element lays out may have changed (its
+    // node, environment, children or own state): its answers and its
+    // ancestors' are measured again in the next pass. Reconciling does it;
+    // a node whose layout reads state it changes outside an update calls it
+    // (or the graph's `invalidate`/`setNeedsLayout`).
+    void layoutChanged();
     void place(Rect frame);
     double guideValue(Guide guide, Size size);
     bool isSpacer() const;
