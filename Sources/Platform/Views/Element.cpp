@@ -59,18 +59,21 @@ namespace {
 // an ideal size); more are a sign of a proposal that keeps moving.
 constexpr std::size_t keptAnswers = 16;
 
-// The answers kept from pass `layoutPass` stand while nothing of this
+// The answers kept since pass `answersSince` stand while nothing of this
 // subtree changed since that pass began (a change during or after it is
-// marked with a later pass) and the graph asked for no full layout.
+// marked with a later pass) and the graph asked for no full layout. Checked
+// once a pass, as the answers of one pass were always kept to its end.
 void keepOrForgetAnswers(Element& e) {
     const std::uint64_t pass = e.graph.layoutPass();
     if (e.layoutPass == pass) return;
-    const bool stands = e.layoutPass != 0 && e.changedPass <= e.layoutPass && e.graph.laidOutAllAfter() <= e.layoutPass &&
+    e.layoutPass = pass;
+    const std::uint64_t since = e.answersSince;
+    const bool stands = since != 0 && e.changedPass <= since && e.graph.laidOutAllAfter() <= since &&
                         e.sizeCache.size() < keptAnswers && e.guideCache.size() < keptAnswers;
     if (stands) return;
     e.sizeCache.clear();
     e.guideCache.clear();
-    e.layoutPass = pass;
+    e.answersSince = pass;
 }
 
 }  // namespace

@@ -163,10 +163,13 @@ public:
     // Layout: the frame in global coordinates, set by the parent's placing.
     Rect frame;
     Rect presentedFrame;  // where it is drawn (animated)
-    // Answers to `measure` and `guideValue`, kept from the pass `layoutPass`
-    // on for as long as nothing in this subtree changes: a layout after a
-    // change elsewhere measures this subtree from them instead of again.
+    // Answers to `measure` and `guideValue`, kept from the pass
+    // `answersSince` on for as long as nothing in this subtree changes: a
+    // layout after a change elsewhere takes this subtree's sizes from them
+    // instead of measuring it again. `layoutPass`: the pass they were last
+    // checked in.
     std::uint64_t layoutPass = 0;
+    std::uint64_t answersSince = 0;
     std::vector<std::pair<ProposedSize, Size>> sizeCache;
     struct GuideAnswer {
         Guide guide;
