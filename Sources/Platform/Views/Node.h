@@ -180,6 +180,11 @@ public:
     // The layout pass (plus one) in which, or after which, this element or
     // one of its descendants last changed (see `layoutChanged`).
     std::uint64_t changedPass = 0;
+    // The keys of the preference values this subtree publishes (perhaps a
+    // few more), known since the pass `preferenceKeysSince`: a handler's
+    // search skips the subtrees that publish none of its key.
+    std::vector<std::type_index> preferenceKeys;
+    std::uint64_t preferenceKeysSince = 0;
     std::optional<Transaction> transaction;  // governs changes in this update
     std::map<int, Channel> channels;
 

@@ -125,4 +125,44 @@ TEST(KeptLayout, FramesAfterAChangeAreThoseOfALayoutFromNothing) {
     EXPECT_EQ(keptLayoutFrames(kept.graph->root()), keptLayoutFrames(fresh.graph->root())) << "resized";
 }
 
+// A preference published deep inside a subtree that did not publish it
+// before, changed, and gone again: the handler above hears each.
+struct KeptLayoutWidest {
+    using Value = double;
+    static double defaultValue() { return 0; }
+    static void reduce(double& v, double next) { v = std::max(v, next); }
+};
+
+struct KeptLayoutPublisher final : Component {
+    const foundation::ObservedValue<bool>* shown = nullptr;
+    const foundation::ObservedValue<double>* value = nullptr;
+    View body() const override {
+        return when(shown->get(), Text("p").preference<KeptLayoutWidest>(value->get()));
+    }
+};
+
+TEST(KeptLayout, APreferenceHandlerHearsValuesFromSubtreesThatBeganPublishing) {
+    foundation::ObservedValue<bool> shown(false);
+    foundation::ObservedValue<double> value(5.0);
+    KeptLayoutPublisher publisher;
+    publisher.shown = &shown;
+    publisher.value = &value;
+    double heard = -1;
+    Mounted m(VStack({Text("a").preference<KeptLayoutWidest>(1.0), VStack({Text("b"), HStack({Text("c"), publisher})})})
+                  .onPreferenceChange<KeptLayoutWidest>([&](const double& v) { heard = v; }));
+    m.settle();
+    EXPECT_EQ(heard, 1);
+    const std::pair<std::function<void()>, double> steps[] = {
+        {[&] { shown.set(true); }, 5},
+        {[&] { value.set(9.0); }, 9},
+        {[&] { shown.set(false); }, 1},
+        {[&] { shown.set(true); }, 9},
+    };
+    for (const auto& [change, expected] : steps) {
+        change();
+        m.settle();
+        EXPECT_EQ(heard, expected);
+    }
+}
+
 }  // namespace
