@@ -17,6 +17,12 @@
 //   update.
 // - Layout may ask `sizeThatFits` many times for one pass (the element caches
 //   answers per proposal); `placeChildren` places every live child once.
+//   The answers (and guides) outlive the pass while nothing of the element's
+//   subtree changes, so `sizeThatFits` and `guide` read only the node, the
+//   element's environment and children, and the proposal. A node whose
+//   layout also reads state it changes outside `update` (an event handler's
+//   scroll offset, say) calls `element.layoutChanged()` or
+//   `graph.setNeedsLayout()` when it changes it.
 // - `memo` is the node's own bookkeeping on its element between updates (the
 //   last value an `onChange` or an `animation(_, value)` saw, a preference's
 //   last reduced value). It starts empty on a new element, so a new identity
