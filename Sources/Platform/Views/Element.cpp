@@ -44,7 +44,7 @@ double defaultGuide(Guide guide, Size size) {
 }
 
 Element::Element(std::shared_ptr<const Node> n, Element* p, ViewGraph& g)
-    : node(std::move(n)), parent(p), graph(g), depth(p ? p->depth + 1 : 0) {
+    : node(std::move(n)), parent(p), graph(g), depth(p ? p->depth + 1 : 0), changedPass(g.layoutPass() + 1) {
     env = p ? p->env : nullptr;
 }
 
@@ -53,11 +53,40 @@ Element::~Element() {
     graph.forget(*this);
 }
 
+namespace {
+
+// Answers kept per element: a few proposals are usual (a stack's sharing,
+// an ideal size); more are a sign of a proposal that keeps moving.
+constexpr std::size_t keptAnswers = 16;
+
+// The answers kept since pass `answersSince` stand while nothing of this
+// subtree changed since that pass began (a change during or after it is
+// marked with a later pass) and the graph asked for no full layout. Checked
+// once a pass, as the answers of one pass were always kept to its end.
+void keepOrForgetAnswers(Element& e) {
+    const std::uint64_t pass = e.graph.layoutPass();
+    if (e.layoutPass == pass) return;
+    e.layoutPass = pass;
+    const std::uint64_t since = e.answersSince;
+    const bool stands = since != 0 && e.changedPass <= since && e.graph.laidOutAllAfter() <= since &&
+                        e.sizeCache.size() < keptAnswers && e.guideCache.size() < keptAnswers;
+    if (stands) return;
+    e.sizeCache.clear();
+    e.guideCache.clear();
+    e.answersSince = pass;
+}
+
+}  // namespace
+
+void Element::layoutChanged() {
+    // Marked ancestors were marked with the same pass or a later one: the
+    // walk stops at the first already marked for this pass.
+    const std::uint64_t mark = graph.layoutPass() + 1;
+    for (Element* e = this; e && e->changedPass != mark; e = e->parent) e->changedPass = mark;
+}
+
 Size Element::measure(ProposedSize proposal) {
-    if (layoutPass != graph.layoutPass()) {
-        sizeCache.clear();
-        layoutPass = graph.layoutPass();
-    }
+    keepOrForgetAnswers(*this);
     for (const auto& [p, s] : sizeCache)
         if (p == proposal) return s;
     Size s = node->sizeThatFits(*this, proposal);
@@ -80,8 +109,13 @@ void Element::place(Rect f) {
 }
 
 double Element::guideValue(Guide guide, Size size) {
+    keepOrForgetAnswers(*this);
+    for (const auto& answer : guideCache)
+        if (answer.guide == guide && answer.size == size) return answer.value;
     auto v = node->guide(*this, guide, size);
-    return v ? *v : defaultGuide(guide, size);
+    const double value = v ? *v : defaultGuide(guide, size);
+    guideCache.push_back({guide, size, value});
+    return value;
 }
 
 bool Element::isSpacer() const {
@@ -221,6 +255,7 @@ std::map<ChildKey, Element*> childrenByKey(const std::vector<std::unique_ptr<Ele
 
 // Brings a kept child up to its new view.
 void updateKept(Element& child, const View& view, const Element& parent) {
+    child.layoutChanged();
     child.node = view.node();
     child.env = parent.env;
     child.transaction = parent.transaction;
@@ -260,6 +295,7 @@ double insertionRemaining(const Element& e) {
 }  // namespace
 
 void Element::reconcile(const std::vector<View>& declared) {
+    layoutChanged();
     std::vector<View> views;
     flatten(declared, views);
     std::map<ChildKey, Element*> old = childrenByKey(children);
@@ -321,6 +357,7 @@ void Element::reconcile(const std::vector<View>& declared) {
 }
 
 void Element::setChild(std::size_t index, const View& view) {
+    layoutChanged();
     if (index < children.size() && keepsIdentity(*children[index], view)) {
         updateKept(*children[index], view, *this);
         return;

@@ -17,6 +17,12 @@
 //   update.
 // - Layout may ask `sizeThatFits` many times for one pass (the element caches
 //   answers per proposal); `placeChildren` places every live child once.
+//   The answers (and guides) outlive the pass while nothing of the element's
+//   subtree changes, so `sizeThatFits` and `guide` read only the node, the
+//   element's environment and children, and the proposal. A node whose
+//   layout also reads state it changes outside `update` (an event handler's
+//   scroll offset, say) calls `element.layoutChanged()` or
+//   `graph.setNeedsLayout()` when it changes it.
 // - `memo` is the node's own bookkeeping on its element between updates (the
 //   last value an `onChange` or an `animation(_, value)` saw, a preference's
 //   last reduced value). It starts empty on a new element, so a new identity
@@ -163,8 +169,28 @@ public:
     // Layout: the frame in global coordinates, set by the parent's placing.
     Rect frame;
     Rect presentedFrame;  // where it is drawn (animated)
+    // Answers to `measure` and `guideValue`, kept from the pass
+    // `answersSince` on for as long as nothing in this subtree changes: a
+    // layout after a change elsewhere takes this subtree's sizes from them
+    // instead of measuring it again. `layoutPass`: the pass they were last
+    // checked in.
     std::uint64_t layoutPass = 0;
+    std::uint64_t answersSince = 0;
     std::vector<std::pair<ProposedSize, Size>> sizeCache;
+    struct GuideAnswer {
+        Guide guide;
+        Size size;
+        double value;
+    };
+    std::vector<GuideAnswer> guideCache;
+    // The layout pass (plus one) in which, or after which, this element or
+    // one of its descendants last changed (see `layoutChanged`).
+    std::uint64_t changedPass = 0;
+    // The keys of the preference values this subtree publishes (perhaps a
+    // few more), known since the pass `preferenceKeysSince`: a handler's
+    // search skips the subtrees that publish none of its key.
+    std::vector<std::type_index> preferenceKeys;
+    std::uint64_t preferenceKeysSince = 0;
     std::optional<Transaction> transaction;  // governs changes in this update
     std::map<int, Channel> channels;
 
@@ -186,6 +212,12 @@ public:
 
     // Layout entry points.
     Size measure(ProposedSize proposal);
+    // Tells layout that what this element lays out may have changed (its
+    // node, environment, children or own state): its answers and its
+    // ancestors' are measured again in the next pass. Reconciling does it;
+    // a node whose layout reads state it changes outside an update calls it
+    // (or the graph's `invalidate`/`setNeedsLayout`).
+    void layoutChanged();
     void place(Rect frame);
     double guideValue(Guide guide, Size size);
     bool isSpacer() const;

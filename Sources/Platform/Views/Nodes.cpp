@@ -576,10 +576,34 @@ void TransactionNode::update(Element& e, ViewGraph& g) const {
 
 // --- Preferences ---
 
+namespace {
+
+// The keys `e`'s subtree publishes: worked out again only where something
+// changed since they were (a change during the pass that works them out
+// counts as after it).
+const std::vector<std::type_index>& preferenceKeysOf(Element& e) {
+    const std::uint64_t pass = e.graph.layoutPass();
+    if (e.preferenceKeysSince != 0 && e.changedPass <= e.preferenceKeysSince) return e.preferenceKeys;
+    std::vector<std::type_index> keys;
+    if (auto* p = dynamic_cast<const PreferenceValueNode*>(e.node.get())) keys.push_back(p->key);
+    for (auto& c : e.children) {
+        if (!c || c->isRemoving()) continue;
+        for (const auto& k : preferenceKeysOf(*c))
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+    }
+    e.preferenceKeys = std::move(keys);
+    e.preferenceKeysSince = pass;
+    return e.preferenceKeys;
+}
+
+}  // namespace
+
 std::vector<std::any> collectPreferences(Element& element, std::type_index key) {
     std::vector<std::any> out;
     element.visit([&](Element& e) {
         if (e.isRemoving()) return false;
+        const auto& keys = preferenceKeysOf(e);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) return false;
         if (auto* p = dynamic_cast<const PreferenceValueNode*>(e.node.get()); p && p->key == key)
             out.push_back(p->value(e));
         return true;

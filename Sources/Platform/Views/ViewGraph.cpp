@@ -59,6 +59,7 @@ ViewGraph::~ViewGraph() {
 }
 
 void ViewGraph::setRoot(View root) {
+    laidOutAllAfter_ = layoutPass_ + 1;
     root_->node = std::make_shared<RootNode>(std::move(root));
     root_->transaction = pendingTransaction_;
     root_->node->update(*root_, *this);
@@ -67,6 +68,7 @@ void ViewGraph::setRoot(View root) {
 
 void ViewGraph::setEnvironment(EnvironmentValues environment) {
     environment_ = std::make_shared<EnvironmentValues>(std::move(environment));
+    laidOutAllAfter_ = layoutPass_ + 1;
     root_->env = environment_;
     // Everything may read the environment: evaluate the whole tree again.
     root_->node->update(*root_, *this);
@@ -92,6 +94,7 @@ void ViewGraph::post() {
 }
 
 void ViewGraph::invalidate(Element& element) {
+    element.layoutChanged();
     const auto& t = currentTransaction();
     if (t.animated() || t.disablesAnimations) pendingTransaction_ = t;
     if (dynamic_cast<const ComponentNode*>(element.node.get())) {
@@ -105,6 +108,7 @@ void ViewGraph::invalidate(Element& element) {
 }
 
 void ViewGraph::setNeedsLayout() {
+    laidOutAllAfter_ = layoutPass_ + 1;
     const auto& t = currentTransaction();
     if (t.animated() || t.disablesAnimations) pendingTransaction_ = t;
     layoutNeeded_ = true;
@@ -216,6 +220,7 @@ void ViewGraph::collectRemoved() {
     std::sort(done.begin(), done.end(), [](Element* a, Element* b) { return a->depth < b->depth; });
     for (Element* e : done) {
         if (!removing_.contains(e)) continue;
+        e->parent->layoutChanged();
         std::erase_if(e->parent->children, [e](const std::unique_ptr<Element>& c) { return c.get() == e; });
     }
 }

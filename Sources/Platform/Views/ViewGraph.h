@@ -24,7 +24,10 @@ public:
     const EnvironmentValues& environment() const { return *environment_; }
     void setSize(Size size);
     Size size() const { return size_; }
-    void setMeasurer(std::shared_ptr<TextMeasurer> measurer) { measurer_ = std::move(measurer); }
+    void setMeasurer(std::shared_ptr<TextMeasurer> measurer) {
+        measurer_ = std::move(measurer);
+        laidOutAllAfter_ = layoutPass_ + 1;
+    }
     TextMeasurer& measurer() { return *measurer_; }
 
     // Re-evaluates what was invalidated, lays out and runs the hooks the
@@ -56,6 +59,9 @@ public:
     void evaluate(Element& element);  // runs a component's body
     void queueHook(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
     std::uint64_t layoutPass() const { return layoutPass_; }
+    // The pass (plus one) in or after which the whole tree was last asked to
+    // lay out again: no answer kept from before it stands (Element::measure).
+    std::uint64_t laidOutAllAfter() const { return laidOutAllAfter_; }
     std::uint64_t updateCount() const { return updateCount_; }
     // The transaction that carries this update's changes at the root.
     const Transaction& updateTransaction() const { return updateTransaction_; }
@@ -101,6 +107,7 @@ private:
     Transaction pendingTransaction_;
     std::uint64_t evaluations_ = 0;
     std::uint64_t layoutPass_ = 0;
+    std::uint64_t laidOutAllAfter_ = 0;
     std::uint64_t updateCount_ = 0;
     bool updatePosted_ = false;
     bool layoutNeeded_ = true;
