@@ -59,7 +59,7 @@ ViewGraph::~ViewGraph() {
 }
 
 void ViewGraph::setRoot(View root) {
-    laidOutAllAfter_ = layoutPass_ + 1;
+    forgetLayoutAnswers();
     root_->node = std::make_shared<RootNode>(std::move(root));
     root_->transaction = pendingTransaction_;
     root_->node->update(*root_, *this);
@@ -68,7 +68,7 @@ void ViewGraph::setRoot(View root) {
 
 void ViewGraph::setEnvironment(EnvironmentValues environment) {
     environment_ = std::make_shared<EnvironmentValues>(std::move(environment));
-    laidOutAllAfter_ = layoutPass_ + 1;
+    forgetLayoutAnswers();
     root_->env = environment_;
     // Everything may read the environment: evaluate the whole tree again.
     root_->node->update(*root_, *this);
@@ -108,7 +108,7 @@ void ViewGraph::invalidate(Element& element) {
 }
 
 void ViewGraph::setNeedsLayout() {
-    laidOutAllAfter_ = layoutPass_ + 1;
+    forgetLayoutAnswers();
     const auto& t = currentTransaction();
     if (t.animated() || t.disablesAnimations) pendingTransaction_ = t;
     layoutNeeded_ = true;

@@ -26,7 +26,7 @@ public:
     Size size() const { return size_; }
     void setMeasurer(std::shared_ptr<TextMeasurer> measurer) {
         measurer_ = std::move(measurer);
-        laidOutAllAfter_ = layoutPass_ + 1;
+        forgetLayoutAnswers();
     }
     TextMeasurer& measurer() { return *measurer_; }
 
@@ -108,6 +108,8 @@ private:
     std::uint64_t evaluations_ = 0;
     std::uint64_t layoutPass_ = 0;
     std::uint64_t laidOutAllAfter_ = 0;
+    // No layout answer kept until now stands in the next pass.
+    void forgetLayoutAnswers() { laidOutAllAfter_ = layoutPass_ + 1; }
     std::uint64_t updateCount_ = 0;
     bool updatePosted_ = false;
     bool layoutNeeded_ = true;
