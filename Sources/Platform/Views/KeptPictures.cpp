@@ -12,18 +12,10 @@ KeptPictures& KeptPictures::shared() {
     return *pictures;
 }
 
-namespace {
-
-bool sameOps(std::span<const DrawOp> a, const std::vector<DrawOp>& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
-}
-
-}  // namespace
-
 g::Image KeptPictures::picture(std::span<const DrawOp> ops, PixelArea area, double scale,
                                const std::function<void(g::Canvas&)>& draw) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->scale != scale || it->area != area || !sameOps(ops, it->ops)) continue;
+        if (!it->isPictureOf(ops, area, scale)) continue;
         ++hits_;
         entries_.splice(entries_.begin(), entries_, it);
         return entries_.front().picture;
@@ -43,9 +35,7 @@ g::Image KeptPictures::picture(std::span<const DrawOp> ops, PixelArea area, doub
 }
 
 bool KeptPictures::has(std::span<const DrawOp> ops, PixelArea area, double scale) const {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return e.scale == scale && e.area == area && sameOps(ops, e.ops);
-    });
+    return std::ranges::any_of(entries_, [&](const Entry& e) { return e.isPictureOf(ops, area, scale); });
 }
 
 void KeptPictures::keep(std::span<const DrawOp> ops, PixelArea area, double scale, g::Image picture) {

@@ -11,6 +11,7 @@
 // recently used first out. Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,9 @@ private:
         double scale = 1;
         graphics::Image picture;
         std::size_t bytes = 0;
+        bool isPictureOf(std::span<const DrawOp> of, PixelArea at, double atScale) const {
+            return scale == atScale && area == at && std::ranges::equal(of, ops);
+        }
     };
     std::list<Entry> entries_;  // most recently used first
     std::size_t byteLimit_;
