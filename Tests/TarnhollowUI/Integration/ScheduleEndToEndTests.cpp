@@ -73,27 +73,14 @@ protected:
         ASSERT_TRUE(at.has_value()) << prefix;
         clickAt({at->x + at->width / 2, at->y + at->height / 2});
     }
-    // An element's frame once it has stopped moving: a block springs to its
-    // new slot, and a press aimed at it mid-flight lands on the empty grid.
-    std::optional<desktop::Rect> settledFrame(const std::string& prefix) {
-        std::optional<desktop::Rect> last;
-        for (int tries = 0; tries < 50; ++tries) {
-            auto now = frame(prefix);
-            if (now && last && now->x == last->x && now->y == last->y && now->width == last->width &&
-                now->height == last->height) {
-                return now;
-            }
-            last = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return last;
-    }
     // Presses the element again while `done` has not come true, as a person
     // would when a press on a loaded machine lands before the view takes it;
-    // an element already gone is not pressed.
+    // an element already gone is not pressed. Each press waits for the
+    // element to hold still: a block springs to its new slot, and a press
+    // aimed at it mid-flight lands on the empty grid.
     bool pressUntil(const std::string& prefix, const std::function<bool()>& done) {
         for (int tries = 0; tries < 3; ++tries) {
-            if (auto at = settledFrame(prefix)) clickAt({at->x + at->width / 2, at->y + at->height / 2});
+            if (auto found = settledElement(prefix + "*")) clickAt(found->centre());
             if (waitUntil(done, 10)) return true;
         }
         return false;
