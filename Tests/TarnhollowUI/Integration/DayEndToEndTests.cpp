@@ -161,6 +161,14 @@ protected:
         ::gmtime_r(&now, &utc);
         return core::CalendarDay{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday}.adding(1);
     }
+    // The day the weekday reservation is drawn on: tomorrow, or the Monday
+    // after it when tomorrow falls on a weekend (a weekday repeat would move
+    // the reservation there).
+    core::CalendarDay reservedDay() const {
+        auto day = tomorrow();
+        while (day.weekday() == 1 || day.weekday() == 7) day = day.adding(1);
+        return day;
+    }
     // Seconds since 1970 of `minute` on `day` (the app runs in UTC).
     static double at(const core::CalendarDay& day, int minute) {
         std::tm utc{};
@@ -470,13 +478,14 @@ void DayEndToEnd::reserveTomorrowMorning() {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(pressUntil("window-nav-schedule", [&] { return element("window-page-schedule").has_value(); }))
         << "the schedule did not open";
-    // The week of tomorrow, and its column.
+    // The week of the reserved day, and its column.
     // The schedule's weeks begin on Monday.
     const auto today = tomorrow().adding(-1);
-    if (tomorrow().weekStart(dayMonday) != today.weekStart(dayMonday)) {
+    const auto reserved = reservedDay();
+    if (reserved.weekStart(dayMonday) != today.weekStart(dayMonday)) {
         ASSERT_TRUE(pressUntil("schedule-next", [] { return true; }));
     }
-    const int column = (tomorrow().weekday() - dayMonday + 7) % 7;
+    const int column = (reserved.weekday() - dayMonday + 7) % 7;
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     auto grid = element("schedule-grid");
     ASSERT_TRUE(grid);
@@ -517,11 +526,11 @@ void DayEndToEnd::reserveTomorrowMorning() {
     ASSERT_EQ(saved.reservations.size(), 1u) << "the reservation was not saved";
     EXPECT_EQ(saved.reservations[0].start, 9 * 60);
     EXPECT_EQ(saved.reservations[0].length, 60);
-    EXPECT_EQ(saved.reservations[0].day, tomorrow());
+    EXPECT_EQ(saved.reservations[0].day, reserved);
 }
 
 void DayEndToEnd::reservationRunsOnItsOwn() {
-    const auto day = tomorrow();
+    const auto day = reservedDay();
     // A minute before: the heads-up card.
     moveClockTo(at(day, 9 * 60) - 40);
     ASSERT_TRUE(waitForElement("heads-up", {}, 30)) << "no heads-up card before the reservation";
