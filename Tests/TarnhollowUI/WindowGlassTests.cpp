@@ -150,7 +150,8 @@ TEST(WindowGlass, LiveResizeHoldsTheImageAndCatchesUpAfter) {
     Mount m(Window(&width, &resizing), {600, 300});
     auto* first = imageOp(m.list());
     ASSERT_NE(first, nullptr);
-    auto surface = first->raster.cairoSurface();
+    auto picture = first->deferred;
+    ASSERT_NE(picture, nullptr);
     auto renders = BackdropCache::renders();
 
     resizing.set(true);
@@ -159,14 +160,14 @@ TEST(WindowGlass, LiveResizeHoldsTheImageAndCatchesUpAfter) {
     m.driver.settle();
     auto* during = imageOp(m.list());
     ASSERT_NE(during, nullptr);
-    EXPECT_EQ(during->raster.cairoSurface(), surface) << "the old picture, stretched";
+    EXPECT_EQ(during->deferred, picture) << "the old picture, stretched";
     EXPECT_NEAR(during->rect.width, 260, 0.5);
     EXPECT_EQ(BackdropCache::renders(), renders);
 
     resizing.set(false);
     m.driver.settle();
     m.driver.settle();
-    EXPECT_NE(imageOp(m.list())->raster.cairoSurface(), surface);
+    EXPECT_NE(imageOp(m.list())->deferred, picture);
     EXPECT_EQ(BackdropCache::renders(), renders + 1);
 }
 

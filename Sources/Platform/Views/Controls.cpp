@@ -747,6 +747,7 @@ ImagePlacement placeImage(Size image, const Rect& frame, ContentMode mode, UnitP
 namespace {
 struct ImageNode final : Node {
     graphics::Image image;
+    std::shared_ptr<const graphics::DeferredImage> deferred;
     bool resizable = false;
     ContentMode mode = ContentMode::stretch;
     UnitPoint alignment;
@@ -754,6 +755,7 @@ struct ImageNode final : Node {
     std::optional<std::string> label;
 
     Size natural() const {
+        if (deferred) return {deferred->size().width, deferred->size().height};
         if (image.isEmpty()) return {0, 0};
         return {image.pixelWidth() / image.scale(), image.pixelHeight() / image.scale()};
     }
@@ -763,13 +765,16 @@ struct ImageNode final : Node {
         return p.replacingUnspecified(n);
     }
     void draw(Element& e, Painter& painter) const override {
-        if (image.isEmpty()) return;
+        if (!deferred && image.isEmpty()) return;
         auto n = natural();
         auto placed = placeImage(n, e.presentedFrame, resizable ? mode : ContentMode::stretch, alignment);
-        double k = image.scale();
+        double k = deferred ? deferred->scale() : image.scale();
         Rect source{placed.source.x * k, placed.source.y * k, placed.source.width * k, placed.source.height * k};
-        bool whole = placed.source == Rect{0, 0, n.width, n.height};
-        painter.image(image, placed.destination, whole ? std::nullopt : std::optional(source), quality);
+        auto part = placed.source == Rect{0, 0, n.width, n.height} ? std::nullopt : std::optional(source);
+        if (deferred)
+            painter.image(deferred, placed.destination, part, quality);
+        else
+            painter.image(image, placed.destination, part, quality);
     }
     bool hitsOwnContent(const Element&, Point) const override { return true; }
     void describe(const Element&, AccessibilityNode& n) const override {
@@ -788,6 +793,7 @@ struct ImageNode final : Node {
 RasterImage::operator View() const {
     auto n = std::make_shared<ImageNode>();
     n->image = image_;
+    n->deferred = deferred_;
     n->resizable = resizable_;
     n->mode = mode_;
     n->alignment = alignment_;

@@ -260,6 +260,8 @@ enum class ContentMode { stretch, fit, fill };
 class RasterImage final : public ViewModifiers {
 public:
     explicit RasterImage(graphics::Image image) : image_(std::move(image)) {}
+    // A picture made when it is first drawn (DeferredImage.h).
+    explicit RasterImage(std::shared_ptr<const graphics::DeferredImage> deferred) : deferred_(std::move(deferred)) {}
     RasterImage resizable() const {
         auto r = *this;
         r.resizable_ = true;
@@ -292,6 +294,7 @@ public:
 
 private:
     graphics::Image image_;
+    std::shared_ptr<const graphics::DeferredImage> deferred_;
     bool resizable_ = false;
     ContentMode mode_ = ContentMode::stretch;
     UnitPoint alignment_ = UnitPoint::center();

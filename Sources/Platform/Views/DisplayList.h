@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/DeferredImage.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/Paint.h"
 
@@ -89,6 +90,9 @@ struct DrawOp {
     Rect rect;                       // text and image placement, canvas bounds
     std::string image;               // symbol name
     graphics::Image raster;          // image: the picture (compared by its pixels' identity)
+    // image: a picture made when first drawn, in place of `raster`
+    // (compared by its identity)
+    std::shared_ptr<const graphics::DeferredImage> deferred;
     std::optional<Rect> source;      // image: the part drawn, in the picture's pixels
     ImageQuality quality = ImageQuality::high;  // image: interpolation
     Font symbolFont;                 // symbol: point size and weight
@@ -117,6 +121,8 @@ public:
     void text(const TextRequest& request, const Rect& rect, const Color& color);
     // Draws `source` (the picture's pixels; absent: all of it) into `rect`.
     void image(const graphics::Image& raster, const Rect& rect, std::optional<Rect> source, ImageQuality quality);
+    void image(std::shared_ptr<const graphics::DeferredImage> deferred, const Rect& rect, std::optional<Rect> source,
+               ImageQuality quality);
     void canvas(const Rect& rect, CanvasDraw draw, std::uint64_t version);
     void symbol(const std::string& name, const Rect& box, const Font& font, const Color& color,
                 std::optional<Color> secondary);

@@ -43,7 +43,8 @@ bool DrawOp::operator==(const DrawOp& o) const {
         case Kind::stroke: return path == o.path && paint == o.paint && paintRect == o.paintRect && stroke == o.stroke;
         case Kind::text: return text == o.text && textColor == o.textColor && rect == o.rect;
         case Kind::image:
-            return raster.cairoSurface() == o.raster.cairoSurface() && rect == o.rect && source == o.source &&
+            return raster.cairoSurface() == o.raster.cairoSurface() && deferred == o.deferred && rect == o.rect &&
+                   source == o.source &&
                    quality == o.quality;
         case Kind::canvas: return rect == o.rect && version == o.version;
         case Kind::symbol:
@@ -267,6 +268,18 @@ void Painter::image(const graphics::Image& raster, const Rect& rect, std::option
     DrawOp op;
     op.kind = DrawOp::Kind::image;
     op.raster = raster;
+    op.source = source;
+    op.quality = quality;
+    op.rect = rect;
+    op.bounds = transform().apply(rect);
+    list_.ops.push_back(std::move(op));
+}
+
+void Painter::image(std::shared_ptr<const graphics::DeferredImage> deferred, const Rect& rect,
+                    std::optional<Rect> source, ImageQuality quality) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::image;
+    op.deferred = std::move(deferred);
     op.source = source;
     op.quality = quality;
     op.rect = rect;

@@ -329,13 +329,24 @@ void renderText(g::Canvas& canvas, const DrawOp& op) {
 }
 
 void renderImage(g::Canvas& canvas, const DrawOp& op) {
-    if (op.raster.isEmpty()) return;
+    // A deferred picture may be drawn by two threads at once (a worker
+    // drawing a kept picture, the walk drawing the list): each draws its
+    // own wrap of the shared pixels, not the one cairo surface.
+    g::Image wrapped;
+    if (op.deferred) {
+        const g::Image& made = op.deferred->image();
+        if (made.isEmpty()) return;
+        wrapped = g::Image::wrap(const_cast<std::uint8_t*>(made.data()), made.pixelWidth(), made.pixelHeight(),
+                                 made.stride(), made.scale());
+    }
+    const g::Image& raster = op.deferred ? wrapped : op.raster;
+    if (raster.isEmpty()) return;
     std::optional<g::Rect> source;
     if (op.source) source = *op.source;
     const auto interpolation = op.quality == ImageQuality::high     ? g::Interpolation::high
                                : op.quality == ImageQuality::smooth ? g::Interpolation::medium
                                                                     : g::Interpolation::low;
-    canvas.drawImage(op.raster, op.rect, interpolation, source);
+    canvas.drawImage(raster, op.rect, interpolation, source);
 }
 
 void renderSymbol(g::Canvas& canvas, const DrawOp& op) {

@@ -25,8 +25,11 @@ View LevelButton::body() const {
                       : Shape::capsule().fill(p.cardTop);
     View face = label.background(fill).overlay(
         Shape::capsule().strokeBorder(p.hairline, hairlineWidth(p)).allowsHitTesting(false));
-    face = level ? face.shadow(LevelPalette(*level).glow().opacity(0.28), 8, 0, 6)
-                 : face.shadow(p.ink.opacity(0.06), 1, 0, 1);
+    // The face fills its capsule opaquely: the capsule casts the shadow,
+    // blurred once and kept, where casting it from the face's pixels blurs
+    // them afresh whenever the face is drawn anew.
+    face = level ? face.shadow(LevelPalette(*level).glow().opacity(0.28), 8, 0, 6, Shape::capsule())
+                 : face.shadow(p.ink.opacity(0.06), 1, 0, 1, Shape::capsule());
     face = face.brightness(*hover && on ? 0.035 : 0).contentShape(Shape::capsule());
     int levelKey = level ? static_cast<int>(*level) : -1;
     return Button(enabled ? action : std::function<void()>{}, face)
@@ -66,7 +69,11 @@ struct LevelGlow final : ComponentOf<LevelGlow> {
                             {{c.opacity(0.15), 0}, {c.opacity(0), 1}}, UnitPoint::bottom(), 0, 0.7 * g.size.height});
                     })
                         .allowsHitTesting(false)
-                        .animation(Motion::fade(0.6), level ? static_cast<int>(*level) : -1);
+                        .animation(Motion::fade(0.6), level ? static_cast<int>(*level) : -1)
+                        // A radial gradient over the whole pane is slow to fill
+                        // and rarely changes: kept, and drawn afresh alongside
+                        // the window's other kept pictures.
+                        .keepsPicture();
         return content.background(glow);
     }
 };

@@ -1,6 +1,7 @@
 #include "TarnhollowUI/Theme/WindowGlass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <list>
 
@@ -58,11 +59,16 @@ void saturate(g::Image& image) {
 
 }  // namespace
 
+std::pair<int, int> Backdrop::pixelSize() const {
+    double q = pixelScale(glass.shapes);
+    return {static_cast<int>(std::ceil(frame.width * q)), static_cast<int>(std::ceil(frame.height * q))};
+}
+
 std::optional<g::Image> Backdrop::render() const {
     double k = glass.shapes / 100.0;
     double blur = blurRadius(glass.shapes);
     double q = pixelScale(glass.shapes);
-    int w = static_cast<int>(std::ceil(frame.width * q)), h = static_cast<int>(std::ceil(frame.height * q));
+    auto [w, h] = pixelSize();
     if (w < 1 || h < 1) return std::nullopt;
     int m = static_cast<int>(std::ceil(3 * blur * q));
     g::Image bitmap = g::Image::create(w + 2 * m, h + 2 * m, 1);
@@ -88,33 +94,46 @@ std::optional<g::Image> Backdrop::render() const {
 
 namespace {
 struct CacheState {
-    std::list<std::pair<Backdrop, g::Image>> entries;  // least recently used first
-    std::size_t renders = 0;
+    std::list<std::pair<Backdrop, std::shared_ptr<const g::DeferredImage>>> entries;  // least recently used first
 };
 CacheState& cache() {
     static CacheState state;
     return state;
 }
+// Counted where the art is blurred, which may be a worker thread.
+std::atomic<std::size_t> rendered{0};
 }  // namespace
 
-std::optional<g::Image> BackdropCache::image(const Backdrop& b) {
+std::shared_ptr<const g::DeferredImage> BackdropCache::deferred(const Backdrop& b) {
     auto& c = cache();
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
         if (it->first == b) {
             c.entries.splice(c.entries.end(), c.entries, it);
             return c.entries.back().second;
         }
-    ++c.renders;
-    auto image = b.render();
-    if (!image) return std::nullopt;
-    c.entries.emplace_back(b, *image);
+    auto [w, h] = b.pixelSize();
+    if (w < 1 || h < 1) return nullptr;
+    auto image = std::make_shared<const g::DeferredImage>(w, h, Backdrop::pixelScale(b.glass.shapes), [b] {
+        ++rendered;
+        return b.render().value_or(g::Image());
+    });
+    c.entries.emplace_back(b, image);
     if (c.entries.size() > 8) c.entries.pop_front();
     return image;
 }
 
+std::optional<g::Image> BackdropCache::image(const Backdrop& b) {
+    auto d = deferred(b);
+    if (!d || d->image().isEmpty()) return std::nullopt;
+    return d->image();
+}
+
 std::size_t BackdropCache::count() { return cache().entries.size(); }
-std::size_t BackdropCache::renders() { return cache().renders; }
-void BackdropCache::clear() { cache() = {}; }
+std::size_t BackdropCache::renders() { return rendered; }
+void BackdropCache::clear() {
+    cache() = {};
+    rendered = 0;
+}
 
 namespace {
 
@@ -186,9 +205,11 @@ struct BackdropImage final : ComponentOf<BackdropImage> {
         bool resizing = env.get<WindowResizingKey>();
         auto held = state<std::optional<Backdrop>>(std::nullopt);
         const Backdrop& shown = resizing && *held ? **held : backdrop;
-        auto image = BackdropCache::image(shown);
+        // Made when first drawn: the panes of a window drawn afresh blur
+        // their art side by side, on the threads drawing their pictures.
+        auto image = BackdropCache::deferred(shown);
         // Blurred, so a smooth scale-up shows the same as a sharp one.
-        View v = image ? View(RasterImage(*image).resizable().interpolation(ImageQuality::smooth)) : EmptyView();
+        View v = image ? View(RasterImage(image).resizable().interpolation(ImageQuality::smooth)) : EmptyView();
         auto catchUp = [held, resizing, b = backdrop] {
             if (!resizing) held.set(b);
         };

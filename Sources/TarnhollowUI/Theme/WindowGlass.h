@@ -2,15 +2,18 @@
 // blurred, more saturated copy of exactly the art it covers, under a
 // translucent tint, with a shadow, a bright top edge and a hairline border.
 // The blurred art is rendered off-screen at a reduced scale (the blur stays
-// within 8 pixels), kept in a small least-recently-used cache, and not
-// rendered again while the window is being resized: panes stretch the image
-// they had when the resize began.
+// within 8 pixels) when it is first drawn, kept in a small
+// least-recently-used cache, and not rendered again while the window is
+// being resized: panes stretch the image they had when the resize began.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Platform/Graphics/DeferredImage.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/View.h"
 #include "TarnhollowUI/Theme/Palette.h"
@@ -61,13 +64,19 @@ struct Backdrop {
     // The blur radius in points and the reduced pixel scale.
     static double blurRadius(int shapes) { return 24 - 20 * shapes / 100.0; }
     static double pixelScale(int shapes);
+    // The size of the blurred art in pixels at the reduced scale.
+    std::pair<int, int> pixelSize() const;
     // The blurred art, `frame` sized in points at the reduced scale; nothing
     // when the pane is smaller than a pixel at that scale.
     std::optional<platform::graphics::Image> render() const;
 };
 
-// At most 8 renders, least recently used first out. Main thread only.
+// At most 8 renders, least recently used first out. Main thread only; the
+// pictures it hands out are made where they are first drawn, on any thread.
 struct BackdropCache {
+    // Nothing when the pane is smaller than a pixel at the reduced scale.
+    static std::shared_ptr<const platform::graphics::DeferredImage> deferred(const Backdrop& backdrop);
+    // The same, made now.
     static std::optional<platform::graphics::Image> image(const Backdrop& backdrop);
     static std::size_t count();
     static std::size_t renders();  // how many renders were made (for tests)

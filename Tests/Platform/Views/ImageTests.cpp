@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Views/Views.h"
 
@@ -59,6 +61,30 @@ TEST(Image, DrawsAtItsPointSizeOrFillsWithItsTop) {
     EXPECT_EQ(d.element("filled").label, "Bands");
     EXPECT_EQ(d.element("filled").role, "image");
     EXPECT_FALSE(d.exists("decorative"));  // decorative: hidden from accessibility
+}
+
+// Costly pictures are made by whoever first draws them (a worker drawing a
+// kept picture among them), once, and laid out by their known size before.
+TEST(Image, ADeferredPictureIsLaidOutByItsSizeAndMadeOnceWhenDrawn) {
+    std::atomic<int> made{0};
+    auto deferred = std::make_shared<const graphics::DeferredImage>(40, 40, 2, [&made] {
+        ++made;
+        return twoBands();
+    });
+    ViewDriver d(HStack(VerticalAlignment::top, 0.0,
+                        {View(RasterImage(deferred).label("Kept")).keepsPicture().accessibilityIdentifier("kept"),
+                         View(RasterImage(deferred).resizable().label("Stretched"))
+                             .frame({.width = 40, .height = 20})
+                             .accessibilityIdentifier("stretched")}),
+                 {60, 20});
+    EXPECT_EQ(d.frame("kept"), (Rect{0, 0, 20, 20}));
+    EXPECT_EQ(made.load(), 1);
+    const auto& img = d.host().image();
+    auto red = [&](double x, double y) { return img.pixel(int(x * 2), int(y * 2)).red > 0.9; };
+    EXPECT_TRUE(red(10, 5));
+    EXPECT_FALSE(red(10, 15));
+    EXPECT_TRUE(red(40, 4));    // stretched to half its height: the red half is 5 pt
+    EXPECT_FALSE(red(40, 16));
 }
 
 }  // namespace

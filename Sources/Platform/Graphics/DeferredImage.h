@@ -1,0 +1,48 @@
+#pragma once
+// A picture made where it is first drawn rather than where it is asked
+// for: a view that shows a picture costly to make (the blurred art behind a
+// frosted pane) gives one of these to its layout, and the picture is made
+// when a renderer first draws it, which may be a worker thread drawing a
+// kept picture, so several are made side by side and none holds up the
+// layout. Its pixel size and scale are known up front; `make` must give a
+// picture of that size (or an empty one). Made once: later draws, from any
+// thread, wait for it and share it.
+
+#include <functional>
+#include <mutex>
+
+#include "Platform/Graphics/Image.h"
+
+namespace tarnhollow::platform::graphics {
+
+class DeferredImage {
+public:
+    DeferredImage(int pixelWidth, int pixelHeight, double scale, std::function<Image()> make)
+        : pixelWidth_(pixelWidth), pixelHeight_(pixelHeight), scale_(scale), make_(std::move(make)) {}
+    DeferredImage(const DeferredImage&) = delete;
+    DeferredImage& operator=(const DeferredImage&) = delete;
+
+    int pixelWidth() const { return pixelWidth_; }
+    int pixelHeight() const { return pixelHeight_; }
+    double scale() const { return scale_; }
+    Size size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }  // in points
+
+    // The picture, made by the first call. Its cairo surface is shared:
+    // a thread drawing it alongside another draws a wrap of its pixels.
+    const Image& image() const {
+        std::call_once(once_, [this] {
+            image_ = make_();
+            make_ = nullptr;
+        });
+        return image_;
+    }
+
+private:
+    int pixelWidth_, pixelHeight_;
+    double scale_;
+    mutable std::once_flag once_;
+    mutable std::function<Image()> make_;
+    mutable Image image_;
+};
+
+}  // namespace tarnhollow::platform::graphics
