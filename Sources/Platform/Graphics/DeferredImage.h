@@ -8,6 +8,7 @@
 // picture of that size (or an empty one). Made once: later draws, from any
 // thread, wait for it and share it.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -33,9 +34,12 @@ public:
         std::call_once(once_, [this] {
             image_ = make_();
             make_ = nullptr;
+            made_ = true;
         });
         return image_;
     }
+    // Whether the picture has been made (it may be being made).
+    bool made() const { return made_; }
 
 private:
     int pixelWidth_, pixelHeight_;
@@ -43,6 +47,7 @@ private:
     mutable std::once_flag once_;
     mutable std::function<Image()> make_;
     mutable Image image_;
+    mutable std::atomic<bool> made_{false};
 };
 
 }  // namespace tarnhollow::platform::graphics

@@ -489,6 +489,7 @@ public:
     PendingPictures(std::span<const DrawOp> ops, const g::Canvas& canvas, std::optional<Rect> clip);
     ~PendingPictures() {
         for (auto& job : jobs_) finish(*job);
+        for (auto& maker : makers_) maker.join();
     }
     PendingPictures(const PendingPictures&) = delete;
     PendingPictures& operator=(const PendingPictures&) = delete;
@@ -516,6 +517,8 @@ private:
 
     double scale_ = 1;
     std::vector<std::unique_ptr<Job>> jobs_;
+    // Threads making the deferred pictures the jobs draw (DeferredImage.h).
+    std::vector<std::thread> makers_;
 };
 
 PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& canvas, std::optional<Rect> clip)
@@ -550,6 +553,20 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
         movedDepth += moved.back() ? 1 : 0;
     }
 
+    // A costly picture made where it is first drawn (a pane's blurred art)
+    // is started on a thread of its own: the worker drawing its layer then
+    // finds it made, or being made, once it has drawn what lies under it (a
+    // wide shadow), instead of making one after the other.
+    for (const auto& job : jobs_) {
+        for (const auto& op : job->content) {
+            if (op.kind != DrawOp::Kind::image || !op.deferred || op.deferred->made()) continue;
+            try {
+                makers_.emplace_back([deferred = op.deferred] { deferred->image(); });
+            } catch (const std::system_error&) {
+                break;  // the worker makes it itself
+            }
+        }
+    }
     for (auto& job : jobs_) {
         job->own.assign(job->content.begin(), job->content.end());
         for (auto& op : job->own) {
