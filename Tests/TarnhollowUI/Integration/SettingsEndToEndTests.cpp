@@ -78,26 +78,52 @@ protected:
         ASSERT_TRUE(at.has_value()) << id;
         clickAt(*at);
     }
-    // Clicks the last element `id` of `window`: of pages laid over each
-    // other, the one on top.
+    // Clicks the last element `id` of `window` (of pages laid over each
+    // other, the one on top) once it lies wholly inside the window and holds
+    // still across two reads. A page scrolled down has its header, and the
+    // back button in it, above the sheet (a click there lands outside and
+    // closes the sheet): it is scrolled back into view first, as a person
+    // would, and a page still sliding in is pressed where it comes to rest.
     void clickTopmost(const std::string& name, const std::string& id) {
-        // A read can come while the window republishes its elements.
-        std::optional<json> entry;
-        waitUntil([&] { return (entry = window(name)).has_value(); }, 10);
-        ASSERT_TRUE(entry.has_value()) << name;
-        std::vector<const json*> all;
-        std::function<void(const json&)> collect = [&](const json& node) {
-            if (node.value("identifier", "") == id) all.push_back(&node);
-            if (auto children = node.find("children"); children != node.end() && children->is_array()) {
-                for (const auto& child : *children) collect(child);
-            }
-        };
-        collect((*entry)["tree"]);
-        ASSERT_FALSE(all.empty()) << name << " has no " << id;
-        const auto frame = (*entry)["frame"].get<desktop::Rect>();
-        const auto& f = (*all.back())["frame"];
-        clickAt({frame.x + f[0].get<double>() + f[2].get<double>() / 2,
-                 frame.y + f[1].get<double>() + f[3].get<double>() / 2});
+        std::optional<desktop::Point> at, last;
+        waitUntil(
+            [&] {
+                // A read can come while the window republishes its elements.
+                const auto entry = window(name);
+                if (!entry) return false;
+                std::vector<const json*> all;
+                std::function<void(const json&)> collect = [&](const json& node) {
+                    if (node.value("identifier", "") == id) all.push_back(&node);
+                    if (auto children = node.find("children"); children != node.end() && children->is_array()) {
+                        for (const auto& child : *children) collect(child);
+                    }
+                };
+                collect((*entry)["tree"]);
+                if (all.empty()) return false;
+                const auto frame = (*entry)["frame"].get<desktop::Rect>();
+                const auto& f = (*all.back())["frame"];
+                const double x = f[0].get<double>(), y = f[1].get<double>();
+                const double w = f[2].get<double>(), h = f[3].get<double>();
+                if (x < 0 || y < 0 || x + w > frame.width || y + h > frame.height) {
+                    last.reset();
+                    if (y < 0 || y + h > frame.height) {
+                        desk->input({.kind = Input::Kind::scroll,
+                                     .at = {frame.x + frame.width * 0.6, frame.y + frame.height / 2},
+                                     .deltaY = y < 0 ? 120.0 : -120.0,
+                                     .precise = true});
+                        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    }
+                    return false;
+                }
+                const desktop::Point centre{frame.x + x + w / 2, frame.y + y + h / 2};
+                const bool still = last && last->x == centre.x && last->y == centre.y;
+                last = centre;
+                if (still) at = centre;
+                return still;
+            },
+            20);
+        ASSERT_TRUE(at.has_value()) << name << " shows no " << id << " at rest inside it";
+        clickAt(*at);
     }
     void key(std::uint16_t code) {
         AppOnDesktop::key(code);
