@@ -9,6 +9,7 @@
 // thread, wait for it and share it.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -28,15 +29,25 @@ public:
     double scale() const { return scale_; }
     Size size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }  // in points
 
-    // The picture, made by the first call. Its cairo surface is shared:
-    // a thread drawing it alongside another draws a wrap of its pixels.
+    // The picture, made by the first call.
     const Image& image() const {
         std::call_once(once_, [this] {
             image_ = make_();
             make_ = nullptr;
+            // Read here, once: reading a surface's pixels flushes it, which
+            // two threads must not do to one surface at the same time.
+            if (!image_.isEmpty()) pixels_ = image_.data();
             made_ = true;
         });
         return image_;
+    }
+    // A picture of its own around the same pixels, for a thread drawing it
+    // while others may too: a cairo surface is not drawn from two threads
+    // at once. Empty when the picture is.
+    Image wrapped() const {
+        const Image& made = image();
+        if (!pixels_) return {};
+        return Image::wrap(pixels_, made.pixelWidth(), made.pixelHeight(), made.stride(), made.scale());
     }
     // Whether the picture has been made (it may be being made).
     bool made() const { return made_; }
@@ -47,6 +58,7 @@ private:
     mutable std::once_flag once_;
     mutable std::function<Image()> make_;
     mutable Image image_;
+    mutable std::uint8_t* pixels_ = nullptr;
     mutable std::atomic<bool> made_{false};
 };
 

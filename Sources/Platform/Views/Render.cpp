@@ -332,13 +332,7 @@ void renderImage(g::Canvas& canvas, const DrawOp& op) {
     // A deferred picture may be drawn by two threads at once (a worker
     // drawing a kept picture, the walk drawing the list): each draws its
     // own wrap of the shared pixels, not the one cairo surface.
-    g::Image wrapped;
-    if (op.deferred) {
-        const g::Image& made = op.deferred->image();
-        if (made.isEmpty()) return;
-        wrapped = g::Image::wrap(const_cast<std::uint8_t*>(made.data()), made.pixelWidth(), made.pixelHeight(),
-                                 made.stride(), made.scale());
-    }
+    const g::Image wrapped = op.deferred ? op.deferred->wrapped() : g::Image();
     const g::Image& raster = op.deferred ? wrapped : op.raster;
     if (raster.isEmpty()) return;
     std::optional<g::Rect> source;
