@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "Platform/Graphics/ShadowCache.h"
 #include "Platform/Views/KeptPictures.h"
 #include "Platform/Views/Views.h"
@@ -53,13 +55,20 @@ void dropKeptPictures() {
     KeptPictures::shared().clear();
 }
 
+// Timed: building the window's views and drawing its first frame. Not
+// timed: dropping the kept pictures and taking down the last window, which
+// belong to no frame.
 void MainWindowFromScratch(benchmark::State& state) {
     BenchWindow window;
+    std::optional<ViewHost> host;
     for (auto _ : state) {
+        state.PauseTiming();
+        host.reset();
         dropKeptPictures();
-        ViewHost host(ui::themed(ui::MainWindowView(window.f.flow)), Size{1280, 820}, 2);
-        host.render();
-        benchmark::DoNotOptimize(host.image().data());
+        state.ResumeTiming();
+        host.emplace(ui::themed(ui::MainWindowView(window.f.flow)), Size{1280, 820}, 2);
+        host->render();
+        benchmark::DoNotOptimize(host->image().data());
     }
 }
 BENCHMARK(MainWindowFromScratch)->Unit(benchmark::kMillisecond);
