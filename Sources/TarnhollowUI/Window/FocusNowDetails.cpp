@@ -271,14 +271,17 @@ View FocusNowDetails::body() const {
                         View(std::move(start))})
                     .padding(16)
                     .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::top()});
-    // A browser dropped from the picks closes its checklist.
+    // A browser dropped from the picks closes its checklist. Only one that
+    // was among them: this window learns of a change at its next update,
+    // which can come after the start sheet opened another browser's panel.
     const auto order = flow->focusNowPickOrder();
     return levelGlow(pane, sheet.exitMode())
         .onChange(order, std::function<void(const std::vector<std::string>&, const std::vector<std::string>&)>(
-                             [model](const std::vector<std::string>&, const std::vector<std::string>& now) {
+                             [model](const std::vector<std::string>& before, const std::vector<std::string>& now) {
                                  const auto open = FocusNowPicks::of(*model).browser;
                                  if (!open) return;
-                                 if (std::ranges::find(now, open->bundleID) == now.end() &&
+                                 if (std::ranges::find(before, open->bundleID) != before.end() &&
+                                     std::ranges::find(now, open->bundleID) == now.end() &&
                                      !model->focusNowSelected().contains(open->bundleID)) {
                                      model->sheet().closePanel();
                                  }
