@@ -277,14 +277,8 @@ void Painter::image(const graphics::Image& raster, const Rect& rect, std::option
 
 void Painter::image(std::shared_ptr<const graphics::DeferredImage> deferred, const Rect& rect,
                     std::optional<Rect> source, ImageQuality quality) {
-    DrawOp op;
-    op.kind = DrawOp::Kind::image;
-    op.deferred = std::move(deferred);
-    op.source = source;
-    op.quality = quality;
-    op.rect = rect;
-    op.bounds = transform().apply(rect);
-    list_.ops.push_back(std::move(op));
+    image(graphics::Image(), rect, source, quality);
+    list_.ops.back().deferred = std::move(deferred);
 }
 
 void Painter::canvas(const Rect& rect, CanvasDraw draw, std::uint64_t version) {

@@ -332,8 +332,7 @@ void renderImage(g::Canvas& canvas, const DrawOp& op) {
     // A deferred picture may be drawn by two threads at once (a worker
     // drawing a kept picture, the walk drawing the list): each draws its
     // own wrap of the shared pixels, not the one cairo surface.
-    const g::Image wrapped = op.deferred ? op.deferred->wrapped() : g::Image();
-    const g::Image& raster = op.deferred ? wrapped : op.raster;
+    const g::Image raster = op.deferred ? op.deferred->wrapped() : op.raster;
     if (raster.isEmpty()) return;
     std::optional<g::Rect> source;
     if (op.source) source = *op.source;

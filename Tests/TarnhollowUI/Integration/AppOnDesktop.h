@@ -236,13 +236,18 @@ protected:
                 continue;
             }
             seen = false;
-            desk->input({.kind = Input::Kind::scroll,
-                         .at = {frame.x + frame.width * 0.6, frame.y + frame.height / 2},
-                         .deltaY = middle >= frame.height - 20 ? -120.0 : 120.0,
-                         .precise = true});
+            scrollToward(frame, middle < frame.height - 20);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         return std::nullopt;
+    }
+    // One trackpad stroke over a window whose desktop frame is `frame`,
+    // bringing what lies above its view (`up`) or below it into view.
+    void scrollToward(const platform::desktop::Rect& frame, bool up) {
+        desk->input({.kind = Input::Kind::scroll,
+                     .at = {frame.x + frame.width * 0.6, frame.y + frame.height / 2},
+                     .deltaY = up ? 120.0 : -120.0,
+                     .precise = true});
     }
     platform::desktop::Rect frameOf(const std::string& name) {
         auto entry = window(name);

@@ -107,10 +107,7 @@ protected:
                 if (x < 0 || y < 0 || x + w > frame.width || y + h > frame.height) {
                     last.reset();
                     if (y < 0 || y + h > frame.height) {
-                        desk->input({.kind = Input::Kind::scroll,
-                                     .at = {frame.x + frame.width * 0.6, frame.y + frame.height / 2},
-                                     .deltaY = y < 0 ? 120.0 : -120.0,
-                                     .precise = true});
+                        scrollToward(frame, y < 0);
                         std::this_thread::sleep_for(std::chrono::milliseconds(200));
                     }
                     return false;
