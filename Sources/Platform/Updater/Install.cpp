@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -15,6 +16,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <nlohmann/json.hpp>
+
+#include "Platform/Updater/Signature.h"
 
 namespace tarnhollow::platform::updater {
 
@@ -93,11 +96,11 @@ Error unarchiveError(const std::string& detail) {
 
 }  // namespace
 
-std::expected<fs::path, Error> unpack(const fs::path& archive, const fs::path& into,
-                                      const std::function<void(double)>& progress) {
+std::expected<fs::path, Error> unpack(std::span<const std::uint8_t> archive, const fs::path& into,
+                                      const UnpackLimits&, const std::function<void(double)>& progress) {
     std::error_code error;
     if (!fs::create_directory(into, error) || error) return std::unexpected(unarchiveError("no folder to unpack into"));
-    const auto total = fs::file_size(archive, error);
+    const auto total = archive.size();
 
     std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
     std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_disk_new(), archive_write_free);
@@ -106,7 +109,7 @@ std::expected<fs::path, Error> unpack(const fs::path& archive, const fs::path& i
     archive_read_support_format_tar(reader.get());
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                      ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    if (archive_read_open_filename(reader.get(), archive.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    if (archive_read_open_memory(reader.get(), archive.data(), archive.size()) != ARCHIVE_OK) {
         return std::unexpected(unarchiveError(why(reader.get(), "unreadable")));
     }
     std::vector<std::string> topLevel;
@@ -164,6 +167,26 @@ std::expected<fs::path, Error> unpack(const fs::path& archive, const fs::path& i
         topLevel.size() == 1 && fs::is_directory(into / topLevel.front()) ? into / topLevel.front() : into;
     if (!linksStayInside(bundle)) return std::unexpected(unarchiveError("a link points outside the update"));
     return bundle;
+}
+
+std::expected<fs::path, Error> unpackVerified(const VerifiedUnpack& input) {
+    std::error_code ignored;
+    if (input.length && fs::file_size(input.archive, ignored) != *input.length) {
+        return std::unexpected(Error::updater(Error::validationFailed, "The download is not the size the feed names."));
+    }
+    if (!verifyEd25519(input.archive, input.signature, input.publicKey)) {
+        return std::unexpected(Error::updater(Error::signatureFailed, "The update's signature does not match."));
+    }
+    std::ifstream in(input.archive, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return unpack(bytes, input.into, input.limits, input.progress);
+}
+
+std::expected<fs::path, Error> preparePrivateFolder(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return std::unexpected(Error::updater(Error::installationFailed, "No scratch folder for updates."));
+    return folder;
 }
 
 std::optional<std::string> bundleVersion(const fs::path& bundle) {

@@ -13,22 +13,52 @@
 // removed.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "Platform/Updater/UpdaterError.h"
 
 namespace tarnhollow::platform::updater {
 
-// Unpacks `archive` into the new folder `into`, reporting progress 0...1.
-// Answers the folder that holds the new bundle (`into` itself, or its one
-// top-level folder).
-std::expected<std::filesystem::path, Error> unpack(const std::filesystem::path& archive,
-                                                   const std::filesystem::path& into,
+// How much one archive may unpack to.
+struct UnpackLimits {
+    std::uint64_t bytes = 1024ull * 1024 * 1024;
+    std::uint64_t entries = 100000;
+    // Set from another thread: unpacking ends as failed.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// Unpacks the archive's bytes into the new folder `into`, reporting
+// progress 0...1. Answers the folder that holds the new bundle (`into`
+// itself, or its one top-level folder).
+std::expected<std::filesystem::path, Error> unpack(std::span<const std::uint8_t> archive,
+                                                   const std::filesystem::path& into, const UnpackLimits& limits,
                                                    const std::function<void(double)>& progress);
+
+// A downloaded archive, what it must be, and where it goes.
+struct VerifiedUnpack {
+    std::filesystem::path archive;
+    std::optional<std::uint64_t> length;  // as the feed names it
+    std::uint64_t maxLength = 0;
+    std::string signature;  // base64 Ed25519
+    std::string publicKey;  // base64 of the 32-byte key
+    std::filesystem::path into;
+    UnpackLimits limits;
+    std::function<void(double)> progress;
+};
+
+// Unpacks the archive only when its length and signature check out.
+std::expected<std::filesystem::path, Error> unpackVerified(const VerifiedUnpack& input);
+
+// Makes `folder` the updater's private work folder. Answers its path.
+std::expected<std::filesystem::path, Error> preparePrivateFolder(const std::filesystem::path& folder);
 
 // The build version ("CFBundleVersion") in the unpacked bundle's
 // information file "Info.json"; none when it is missing or unreadable.

@@ -221,8 +221,9 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
         const bool loopback = config.allowLoopbackHTTP;
         const TransferBounds bounds{item.length ? std::min(*item.length, config.archiveLimit) : config.archiveLimit,
                                     config.archiveSeconds, stopping.get()};
+        const UnpackLimits limits{config.unpackedLimit, config.entryLimit, stopping.get()};
         background(
-            [item, scratch, unpackInto, key, running, loopback, bounds, progress,
+            [item, scratch, unpackInto, key, running, loopback, bounds, limits, progress,
              extraction]() -> std::expected<Pending, Error> {
                 std::error_code ignored;
                 fs::create_directories(scratch, ignored);
@@ -233,17 +234,14 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
                     return std::unexpected(got.error());
                 }
                 // Nothing is unpacked before the archive is known to be ours.
-                if (item.length && fs::file_size(archive, ignored) != *item.length) {
-                    fs::remove_all(scratch, ignored);
-                    return std::unexpected(
-                        Error::updater(Error::validationFailed, "The download is not the size the feed names."));
-                }
-                if (!verifyEd25519(archive, *item.edSignature, key)) {
-                    fs::remove_all(scratch, ignored);
-                    return std::unexpected(
-                        Error::updater(Error::signatureFailed, "The update's signature does not match."));
-                }
-                auto fresh = unpack(archive, unpackInto, extraction);
+                auto fresh = unpackVerified({.archive = archive,
+                                             .length = item.length,
+                                             .maxLength = bounds.bytes,
+                                             .signature = *item.edSignature,
+                                             .publicKey = key,
+                                             .into = unpackInto,
+                                             .limits = limits,
+                                             .progress = extraction});
                 fs::remove(archive, ignored);
                 if (!fresh) {
                     fs::remove_all(unpackInto, ignored);
@@ -359,9 +357,8 @@ Updater::~Updater() {
 
 std::expected<void, Error> Updater::start() {
     if (impl_->started) return {};
-    std::error_code error;
-    fs::create_directories(impl_->config.workFolder, error);
-    if (error) return std::unexpected(Error::updater(Error::installationFailed, "No scratch folder for updates."));
+    auto work = preparePrivateFolder(impl_->config.workFolder);
+    if (!work) return std::unexpected(work.error());
     impl_->started = true;
     impl_->schedule(impl_->config.checkInterval);
     return {};

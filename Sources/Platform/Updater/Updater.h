@@ -81,6 +81,9 @@ struct UpdaterConfig {
     double checkInterval = 86400;
     std::uint64_t feedLimit = 4 * 1024 * 1024;
     std::uint64_t archiveLimit = 1024ull * 1024 * 1024;
+    // What one archive may unpack to.
+    std::uint64_t unpackedLimit = 1024ull * 1024 * 1024;
+    std::uint64_t entryLimit = 100000;
     // The longest a whole feed fetch and a whole archive download may take.
     double feedSeconds = 60;
     double archiveSeconds = 30 * 60;

@@ -8,6 +8,9 @@
 
 #include <httplib.h>
 
+#include <sys/sysmacros.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -56,43 +59,87 @@ private:
     EVP_PKEY* key_ = nullptr;
 };
 
-// A gzip'd tar of the given files (path → contents) and symbolic links
-// (path → target); folders are implied.
-inline std::string makeArchive(const std::map<std::string, std::string>& files,
-                               const std::map<std::string, std::string>& links = {}) {
-    std::string out;
-    struct archive* writer = archive_write_new();
-    archive_write_add_filter_gzip(writer);
-    archive_write_set_format_pax_restricted(writer);
-    archive_write_open(
-        writer, &out, nullptr,
-        [](struct archive*, void* context, const void* buffer, size_t length) -> la_ssize_t {
-            static_cast<std::string*>(context)->append(static_cast<const char*>(buffer), length);
-            return static_cast<la_ssize_t>(length);
-        },
-        nullptr);
-    for (const auto& [path, contents] : files) {
-        struct archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, path.c_str());
-        archive_entry_set_size(entry, static_cast<la_int64_t>(contents.size()));
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_write_header(writer, entry);
-        archive_write_data(writer, contents.data(), contents.size());
-        archive_entry_free(entry);
+// Writes a gzip'd tar in memory, entry by entry; folders are implied.
+class TarGzWriter {
+public:
+    TarGzWriter() {
+        writer_ = archive_write_new();
+        archive_write_add_filter_gzip(writer_);
+        archive_write_set_format_pax_restricted(writer_);
+        archive_write_open(
+            writer_, &out_, nullptr,
+            [](struct archive*, void* context, const void* buffer, size_t length) -> la_ssize_t {
+                static_cast<std::string*>(context)->append(static_cast<const char*>(buffer), length);
+                return static_cast<la_ssize_t>(length);
+            },
+            nullptr);
     }
-    for (const auto& [path, target] : links) {
+    ~TarGzWriter() { archive_write_free(writer_); }
+    TarGzWriter(const TarGzWriter&) = delete;
+    TarGzWriter& operator=(const TarGzWriter&) = delete;
+
+    TarGzWriter& file(const std::string& path, const std::string& contents) {
+        header(path, AE_IFREG, 0644, contents.size());
+        archive_write_data(writer_, contents.data(), contents.size());
+        return *this;
+    }
+    // A file of `size` zero bytes, written in pieces (it compresses about
+    // a thousandfold).
+    TarGzWriter& zeros(const std::string& path, std::uint64_t size) {
+        header(path, AE_IFREG, 0644, size);
+        const std::string piece(1 << 20, '\0');
+        for (std::uint64_t left = size; left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+            archive_write_data(writer_, piece.data(), n);
+            left -= n;
+        }
+        return *this;
+    }
+    TarGzWriter& link(const std::string& path, const std::string& target) {
         struct archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, path.c_str());
         archive_entry_set_filetype(entry, AE_IFLNK);
         archive_entry_set_perm(entry, 0777);
         archive_entry_set_symlink(entry, target.c_str());
-        archive_write_header(writer, entry);
+        archive_write_header(writer_, entry);
+        archive_entry_free(entry);
+        return *this;
+    }
+    // An entry with no data of another kind: AE_IFIFO, AE_IFCHR, AE_IFBLK,
+    // AE_IFSOCK.
+    TarGzWriter& special(const std::string& path, unsigned type) {
+        header(path, type, 0644, 0);
+        return *this;
+    }
+    std::string finish() {
+        archive_write_close(writer_);
+        return out_;
+    }
+
+private:
+    void header(const std::string& path, unsigned type, int perm, std::uint64_t size) {
+        struct archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, path.c_str());
+        archive_entry_set_filetype(entry, type);
+        archive_entry_set_perm(entry, perm);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(size));
+        if (type == AE_IFCHR || type == AE_IFBLK) archive_entry_set_rdev(entry, makedev(1, 3));
+        archive_write_header(writer_, entry);
         archive_entry_free(entry);
     }
-    archive_write_close(writer);
-    archive_write_free(writer);
-    return out;
+
+    struct archive* writer_ = nullptr;
+    std::string out_;
+};
+
+// A gzip'd tar of the given files (path → contents) and symbolic links
+// (path → target); folders are implied.
+inline std::string makeArchive(const std::map<std::string, std::string>& files,
+                               const std::map<std::string, std::string>& links = {}) {
+    TarGzWriter writer;
+    for (const auto& [path, contents] : files) writer.file(path, contents);
+    for (const auto& [path, target] : links) writer.link(path, target);
+    return writer.finish();
 }
 
 // Serves fixed bodies by path on 127.0.0.1 and counts the requests.

@@ -8,6 +8,10 @@
 #include <thread>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Updater/Install.h"
 #include "Platform/Updater/Updater.h"
@@ -21,6 +25,10 @@ using tarnhollow::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
@@ -105,13 +113,14 @@ struct UpdaterTest : ::testing::Test {
                    {200, appcast("200", "2.0", server.url("/update.tar.gz"), length, signature), "application/xml"});
     }
 
-    std::unique_ptr<Updater> make(std::string feed = {}) {
+    std::unique_ptr<Updater> make(std::string feed = {}, fs::path work = {}, std::uint64_t unpackedLimit = 0) {
         UpdaterConfig config;
         config.feedURL = feed.empty() ? server.url("/appcast.xml") : feed;
         config.publicKey = key.publicBase64();
         config.bundle = bundle;
         config.currentVersion = "100";
-        config.workFolder = temp / "work";
+        config.workFolder = work.empty() ? temp / "work" : work;
+        if (unpackedLimit) config.unpackedLimit = unpackedLimit;
         config.allowLoopbackHTTP = true;
         config.post = [](std::function<void()> work) { RunLoop::main().post(std::move(work)); };
         config.relaunch = [this] {
@@ -318,7 +327,7 @@ TEST(UpdateUnpacking, LinksMayNotLeadOutOfTheBundle) {
         TempDir temp;
         const std::string body = makeArchive({{"Tarnhollow/Info.json", "{}"}, {"Tarnhollow/bin/app", "x"}}, c.links);
         std::ofstream(temp / "update.tar.gz", std::ios::binary) << body;
-        auto unpacked = unpack(temp / "update.tar.gz", temp / "into", nullptr);
+        auto unpacked = unpack(bytesOf(body), temp / "into", {}, nullptr);
         const std::string label = c.links.begin()->first + " -> " + c.links.begin()->second;
         EXPECT_EQ(unpacked.has_value(), c.accepted) << label;
         if (unpacked) {
@@ -394,6 +403,262 @@ TEST_F(UpdaterTest, ATricklingDownloadIsBoundedInTimeAndEndsWithTheUpdater) {
             EXPECT_EQ(driver->error->underlying->code, Error::timedOut);
         }
         EXPECT_FALSE(slow.outlasted()) << quitting;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that reads differently each time it is opened: a FIFO that hands
+// its first reader one body and its next reader the next.
+class ChangingArchiveFile {
+public:
+    ChangingArchiveFile(fs::path path, std::vector<std::string> bodies) : path_(std::move(path)) {
+        ::mkfifo(path_.c_str(), 0600);
+        thread_ = std::thread([this, bodies = std::move(bodies)] { feed(bodies); });
+    }
+    ~ChangingArchiveFile() {
+        stop_ = true;
+        const int wake = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);  // frees a writer waiting for a reader
+        thread_.join();
+        if (wake >= 0) ::close(wake);
+    }
+
+private:
+    void feed(const std::vector<std::string>& bodies) {
+        for (const auto& body : bodies) {
+            const int fd = ::open(path_.c_str(), O_WRONLY);  // waits for a reader
+            if (fd < 0) return;
+            if (stop_) {
+                ::close(fd);
+                return;
+            }
+            for (std::size_t done = 0; done < body.size();) {
+                const auto n = ::write(fd, body.data() + done, body.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+            // The next body goes to the next reader, once this one has let go.
+            for (int probe = -1; !stop_ && (probe = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK)) >= 0;) {
+                ::close(probe);
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    fs::path path_;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+TEST(UpdateUnpacking, OnlyTheBytesWhoseSignatureWasCheckedAreUnpacked) {
+    TempDir temp;
+    TestKey key;
+    const std::string signedBody =
+        makeArchive({{"Tarnhollow/Info.json", R"({"CFBundleVersion": "200"})"}, {"Tarnhollow/bin/app", "signed"}});
+    const std::string swapped =
+        makeArchive({{"Tarnhollow/Info.json", R"({"CFBundleVersion": "200"})"}, {"Tarnhollow/bin/app", "unsigned"}});
+    std::expected<fs::path, Error> unpacked = std::unexpected(Error{});
+    {
+        ChangingArchiveFile archive(temp / "update.archive", {signedBody, swapped});
+        unpacked = unpackVerified({.archive = temp / "update.archive",
+                                   .maxLength = 1 << 20,
+                                   .signature = key.sign(signedBody),
+                                   .publicKey = key.publicBase64(),
+                                   .into = temp / "into"});
+    }
+    ASSERT_FALSE(unpacked && readFile(*unpacked / "bin/app") == "unsigned");
+    EXPECT_FALSE(unpacked);  // a FIFO is not a download
+}
+
+TEST(UpdateUnpacking, EntriesThatAreNotFilesFoldersOrLinksAreRefused) {
+    for (const unsigned type : {AE_IFIFO, AE_IFCHR, AE_IFBLK, AE_IFSOCK}) {
+        TempDir temp;
+        const std::string body =
+            TarGzWriter().file("Tarnhollow/Info.json", "{}").special("Tarnhollow/odd", type).finish();
+        auto unpacked = unpack(bytesOf(body), temp / "into", {}, nullptr);
+        ASSERT_FALSE(unpacked) << type;
+        EXPECT_EQ(unpacked.error().code, Error::unarchivingFailed) << type;
+        std::error_code missing;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "into/Tarnhollow/odd", missing))) << type;
+    }
+}
+
+std::uint64_t bytesBelow(const fs::path& folder) {
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            total += static_cast<std::uint64_t>(info.st_size);
+        }
+    }
+    return total;
+}
+
+TEST(UpdateUnpacking, UnpackedBytesAndEntriesAreBounded) {
+    constexpr std::uint64_t MiB = 1 << 20;
+    auto files = [](int count) {
+        TarGzWriter writer;
+        for (int i = 0; i < count; ++i) writer.file("Tarnhollow/f" + std::to_string(i), "x");
+        return writer.finish();
+    };
+    struct Case {
+        const char* label;
+        std::string body;
+        UnpackLimits limits;
+        const char* refusal;  // a part of the error, or none when it goes in
+    };
+    const std::vector<Case> cases{
+        {"a bomb", TarGzWriter().file("Tarnhollow/Info.json", "{}").zeros("Tarnhollow/zeros", 64 * MiB).finish(),
+         {.bytes = MiB}, "more than 1 MiB"},
+        {"exactly the bound", TarGzWriter().zeros("Tarnhollow/a", MiB - 10).zeros("Tarnhollow/b", 10).finish(),
+         {.bytes = MiB}, nullptr},
+        {"one byte over", TarGzWriter().zeros("Tarnhollow/a", MiB - 10).zeros("Tarnhollow/b", 11).finish(),
+         {.bytes = MiB}, "more than 1 MiB"},
+        {"too many entries", files(11), {.entries = 10}, "more than 10 entries"},
+        {"as many as allowed", files(10), {.entries = 10}, nullptr},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        auto unpacked = unpack(bytesOf(c.body), temp / "into", c.limits, nullptr);
+        EXPECT_LE(bytesBelow(temp / "into"), c.limits.bytes) << c.label;
+        if (!c.refusal) {
+            EXPECT_TRUE(unpacked) << c.label << ": " << unpacked.error().description;
+            continue;
+        }
+        ASSERT_FALSE(unpacked) << c.label;
+        EXPECT_EQ(unpacked.error().code, Error::unarchivingFailed) << c.label;
+        EXPECT_NE(unpacked.error().description.find(c.refusal), std::string::npos)
+            << c.label << ": " << unpacked.error().description;
+    }
+}
+
+TEST_F(UpdaterTest, AnArchiveUnpackingBeyondTheBoundIsRefused) {
+    const std::string body = TarGzWriter()
+                                 .file("Tarnhollow/Info.json", R"({"CFBundleVersion": "200"})")
+                                 .zeros("Tarnhollow/zeros", 16 << 20)
+                                 .finish();
+    serve(body, key.sign(body), body.size());
+    auto updater = make({}, {}, 1 << 20);
+    updater->checkForUpdates();
+    runUntilFinished();
+    ASSERT_TRUE(driver->error);
+    EXPECT_EQ(driver->error->code, Error::unarchivingFailed);
+    expectUntouched();
+}
+
+// Opens every FIFO below `folder` for writing and closes it again, so a
+// reader waiting on one sees its end.
+void releaseFifosBelow(const fs::path& folder) {
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (!it->is_fifo(error)) continue;
+        if (const int fd = ::open(it->path().c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    }
+}
+
+TEST_F(UpdaterTest, AFifoInPlaceOfTheInfoFileEndsTheUpdateAndTheUpdaterWithIt) {
+    const std::string body =
+        TarGzWriter().special("Tarnhollow/Info.json", AE_IFIFO).file("Tarnhollow/bin/app", "new").finish();
+    serve(body, key.sign(body), body.size());
+    auto updater = make();
+    updater->checkForUpdates();
+    const bool ended = RunLoop::main().runUntil([this] { return driver->finished; }, 10);
+    if (!ended) releaseFifosBelow(temp.path());  // lets the stuck worker go so the updater can end
+    EXPECT_TRUE(ended);
+    updater.reset();
+    ASSERT_TRUE(driver->error);
+    EXPECT_EQ(driver->error->code, Error::unarchivingFailed);
+    expectUntouched();
+}
+
+TEST_F(UpdaterTest, TheWorkFolderIsMadePrivateAndRefusedWhereOthersCouldChangeIt) {
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path& parent, const fs::path& work)> arrange;
+        bool starts;
+    };
+    const std::vector<Case> cases{
+        {"missing", [](const fs::path&, const fs::path&) {}, true},
+        {"ours, open to all",
+         [](const fs::path&, const fs::path& work) {
+             fs::create_directory(work);
+             fs::permissions(work, fs::perms::all);
+         },
+         true},
+        {"in a folder anyone may write to",
+         [](const fs::path& parent, const fs::path&) { fs::permissions(parent, fs::perms::all); }, false},
+        {"in a shared folder with the sticky bit",
+         [](const fs::path& parent, const fs::path&) {
+             fs::permissions(parent, fs::perms::all | fs::perms::sticky_bit);
+         },
+         true},
+        {"a link to a folder",
+         [](const fs::path& parent, const fs::path& work) {
+             fs::create_directory(parent / "elsewhere");
+             fs::create_directory_symlink(parent / "elsewhere", work);
+         },
+         false},
+        {"a file", [](const fs::path&, const fs::path& work) { std::ofstream(work) << "x"; }, false},
+    };
+    for (const auto& c : cases) {
+        TempDir root;
+        const fs::path parent = root / "parent";
+        const fs::path work = parent / "work";
+        fs::create_directory(parent);
+        c.arrange(parent, work);
+        auto updater = make({}, work);
+        auto started = updater->start();
+        EXPECT_EQ(started.has_value(), c.starts) << c.label;
+        if (!started) continue;
+        struct stat info {};
+        ASSERT_EQ(::lstat(work.c_str(), &info), 0) << c.label;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << c.label;
+        EXPECT_EQ(info.st_uid, ::geteuid()) << c.label;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << c.label;
+    }
+    // A work folder that belongs to someone else (only root can arrange one).
+    TempDir root;
+    fs::create_directory(root / "work");
+    if (::chown((root / "work").c_str(), 65534, 65534) == 0) {
+        EXPECT_FALSE(make({}, root / "work")->start());
+    }
+}
+
+TEST_F(UpdaterTest, ANamePlantedInTheWorkFolderNeitherStopsNorRedirectsTheDownload) {
+    const fs::path decoy = temp / "decoy";
+    fs::create_directories(decoy);
+    fs::permissions(decoy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    const std::string planted = "update-1-" + std::to_string(::getpid());
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> plantings{
+        {"a file", [](const fs::path& at) { std::ofstream(at) << "x"; }},
+        {"a link", [&decoy](const fs::path& at) { fs::create_directory_symlink(decoy, at); }},
+    };
+    for (const auto& [label, plant] : plantings) {
+        driver = std::make_shared<RecordingDriver>();
+        relaunches = 0;
+        std::ofstream(bundle / "Info.json") << R"({"CFBundleVersion": "100"})";
+        const std::string body = archive();
+        serve(body, key.sign(body), body.size());
+        auto updater = make();
+        ASSERT_TRUE(updater->start());
+        plant(temp / "work" / planted);
+        updater->checkForUpdates();
+        runUntilFinished();
+        EXPECT_FALSE(driver->error) << label << ": " << driver->error->description;
+        EXPECT_EQ(readFile(bundle / "Info.json"), R"({"CFBundleVersion": "200"})") << label;
+        EXPECT_TRUE(fs::is_empty(decoy)) << label;
+        EXPECT_EQ(fs::status(decoy).permissions() & fs::perms::all, fs::perms(0755)) << label;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(temp / "work")) left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{planted}) << label << ": the scratch folder stays behind";
+        fs::remove(temp / "work" / planted);
     }
 }
 
