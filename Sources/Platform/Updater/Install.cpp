@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -94,10 +94,101 @@ Error unarchiveError(const std::string& detail) {
     return Error::updater(Error::unarchivingFailed, "The update could not be unpacked: " + detail);
 }
 
+Error workFolderError(const fs::path& folder, const std::string& detail) {
+    return Error::updater(Error::installationFailed, "The folder for updates (" + folder.string() + ") " + detail);
+}
+
+struct OpenFile {
+    int fd = -1;
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+};
+
+// The whole content of a plain file, opened once and read from that one
+// descriptor: something that is not a plain file (a FIFO would block, a
+// device never ends) or that holds more than `limit` bytes is refused.
+std::expected<std::vector<std::uint8_t>, std::string> readPlainFile(const fs::path& file, std::uint64_t limit,
+                                                                    bool followLink) {
+    OpenFile in(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW)));
+    if (in.fd < 0) return std::unexpected(std::string("it cannot be opened: ") + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::unexpected("it is not a plain file");
+    if (static_cast<std::uint64_t>(info.st_size) > limit) return std::unexpected("it is larger than allowed");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // It may have grown since; one byte more than allowed is enough to tell.
+            if (bytes.size() >= limit) {
+                std::uint8_t extra = 0;
+                const auto more = ::read(in.fd, &extra, 1);
+                if (more < 0 && errno == EINTR) continue;
+                if (more < 0) return std::unexpected(std::string("it cannot be read: ") + std::strerror(errno));
+                if (more > 0) return std::unexpected("it is larger than allowed");
+                break;
+            }
+            bytes.resize(std::min<std::uint64_t>(limit, std::max<std::uint64_t>(bytes.size() * 2, 64 * 1024)));
+        }
+        const auto got = ::read(in.fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::unexpected(std::string("it cannot be read: ") + std::strerror(errno));
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// Whether a folder on the way to the work folder is safe from other users:
+// this user's or root's, and writable by nobody else unless sticky (as
+// /tmp is, where only an entry's owner may rename or remove it).
+std::optional<std::string> unsafeAncestor(const fs::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return folder.string() + " cannot be read";
+    if (!S_ISDIR(info.st_mode)) return folder.string() + " is not a folder";
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) return folder.string() + " belongs to another user";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0) {
+        return folder.string() + " may be changed by other users";
+    }
+    return std::nullopt;
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t KiB = 1024;
+    for (const auto& [unit, name] : {std::pair{KiB * KiB * KiB, "GiB"}, {KiB * KiB, "MiB"}, {KiB, "KiB"}}) {
+        if (bytes >= unit && bytes % unit == 0) return std::to_string(bytes / unit) + " " + name;
+    }
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+bool isAllowedEntryType(struct archive_entry* entry) {
+    switch (archive_entry_filetype(entry)) {
+        case AE_IFREG:
+        case AE_IFDIR:
+        case AE_IFLNK: return true;
+        default: return archive_entry_hardlink(entry) != nullptr && archive_entry_filetype(entry) == 0;
+    }
+}
+
+// What an entry of a refused kind is, for the error.
+std::string entryKind(struct archive_entry* entry) {
+    switch (archive_entry_filetype(entry)) {
+        case AE_IFIFO: return "a FIFO";
+        case AE_IFCHR: return "a character device";
+        case AE_IFBLK: return "a block device";
+        case AE_IFSOCK: return "a socket";
+        default: return "of an unknown kind";
+    }
+}
+
 }  // namespace
 
 std::expected<fs::path, Error> unpack(std::span<const std::uint8_t> archive, const fs::path& into,
-                                      const UnpackLimits&, const std::function<void(double)>& progress) {
+                                      const UnpackLimits& limits, const std::function<void(double)>& progress) {
     std::error_code error;
     if (!fs::create_directory(into, error) || error) return std::unexpected(unarchiveError("no folder to unpack into"));
     const auto total = archive.size();
@@ -112,10 +203,28 @@ std::expected<fs::path, Error> unpack(std::span<const std::uint8_t> archive, con
     if (archive_read_open_memory(reader.get(), archive.data(), archive.size()) != ARCHIVE_OK) {
         return std::unexpected(unarchiveError(why(reader.get(), "unreadable")));
     }
+    const auto tooLarge = [&limits] {
+        return unarchiveError("it unpacks to more than " + sizeText(limits.bytes) + ", the most an update may hold");
+    };
+    const auto stopped = [&limits] { return limits.stop && limits.stop->load(); };
     std::vector<std::string> topLevel;
+    std::uint64_t entries = 0;
+    std::uint64_t unpacked = 0;  // bytes of the entries written so far
     struct archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        if (stopped()) return std::unexpected(unarchiveError("unpacking was stopped"));
+        if (++entries > limits.entries) {
+            return std::unexpected(unarchiveError("it holds more than " + std::to_string(limits.entries) +
+                                                  " entries, the most an update may hold"));
+        }
+        // Only files, folders and links: a FIFO blocks whoever reads it, a
+        // device is no part of an app.
+        if (!isAllowedEntryType(entry)) return std::unexpected(unarchiveError("an entry is " + entryKind(entry)));
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 &&
+            static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.bytes - unpacked) {
+            return std::unexpected(tooLarge());
+        }
         std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
         // Entries are written below `into` under their own names, so a name
         // must stay inside: nothing absolute, no "..".
@@ -141,12 +250,19 @@ std::expected<fs::path, Error> unpack(std::span<const std::uint8_t> archive, con
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
+        std::uint64_t extent = 0;  // how far into the entry's file its blocks reach (a sparse hole counts)
         int data = ARCHIVE_OK;
         while ((data = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            if (stopped()) return std::unexpected(unarchiveError("unpacking was stopped"));
+            if (offset < 0) return std::unexpected(unarchiveError("damaged data"));
+            const std::uint64_t reach = static_cast<std::uint64_t>(offset) + size;
+            if (reach > limits.bytes - unpacked) return std::unexpected(tooLarge());
+            extent = std::max(extent, reach);
             if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
                 return std::unexpected(unarchiveError(why(writer.get(), "write failed")));
             }
         }
+        unpacked += extent;
         if (data != ARCHIVE_EOF) {
             return std::unexpected(unarchiveError(why(reader.get(), "damaged data")));
         }
@@ -170,29 +286,67 @@ std::expected<fs::path, Error> unpack(std::span<const std::uint8_t> archive, con
 }
 
 std::expected<fs::path, Error> unpackVerified(const VerifiedUnpack& input) {
-    std::error_code ignored;
-    if (input.length && fs::file_size(input.archive, ignored) != *input.length) {
+    // Read once; the bytes whose length and signature are checked are the
+    // very bytes unpacked, whatever happens to the file meanwhile.
+    auto bytes = readPlainFile(input.archive, input.maxLength, false);
+    if (!bytes) {
+        return std::unexpected(
+            Error::updater(Error::validationFailed, "The download cannot be used: " + bytes.error()));
+    }
+    if (input.length && bytes->size() != *input.length) {
         return std::unexpected(Error::updater(Error::validationFailed, "The download is not the size the feed names."));
     }
-    if (!verifyEd25519(input.archive, input.signature, input.publicKey)) {
+    if (!verifyEd25519(*bytes, input.signature, input.publicKey)) {
         return std::unexpected(Error::updater(Error::signatureFailed, "The update's signature does not match."));
     }
-    std::ifstream in(input.archive, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return unpack(bytes, input.into, input.limits, input.progress);
+    return unpack(*bytes, input.into, input.limits, input.progress);
 }
 
 std::expected<fs::path, Error> preparePrivateFolder(const fs::path& folder) {
     std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return std::unexpected(Error::updater(Error::installationFailed, "No scratch folder for updates."));
-    return folder;
+    const fs::path absolute = fs::absolute(folder, error);
+    if (error || absolute.filename().empty()) return std::unexpected(workFolderError(folder, "has no name."));
+    fs::create_directories(absolute.parent_path(), error);
+    if (error) return std::unexpected(workFolderError(folder, "cannot be made: " + error.message()));
+    const fs::path parent = fs::canonical(absolute.parent_path(), error);
+    if (error) return std::unexpected(workFolderError(folder, "cannot be found: " + error.message()));
+    for (fs::path above = parent;; above = above.parent_path()) {
+        if (auto unsafe = unsafeAncestor(above))
+            return std::unexpected(workFolderError(folder, "is not safe: " + *unsafe + "."));
+        if (above == above.parent_path()) break;
+    }
+    const fs::path work = parent / absolute.filename();
+    if (::mkdir(work.c_str(), 0700) != 0 && errno != EEXIST) {
+        return std::unexpected(workFolderError(folder, std::string("cannot be made: ") + std::strerror(errno)));
+    }
+    // Judged and tightened through one descriptor, so what is checked is what
+    // is changed; a link in its place is not followed.
+    OpenFile opened(::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.fd < 0) return std::unexpected(workFolderError(folder, "is not a folder of its own."));
+    struct stat info {};
+    if (::fstat(opened.fd, &info) != 0) return std::unexpected(workFolderError(folder, "cannot be read."));
+    if (info.st_uid != ::geteuid()) return std::unexpected(workFolderError(folder, "belongs to another user."));
+    // Ours but open to others (as earlier versions left it): made private.
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(opened.fd, 0700) != 0) {
+        return std::unexpected(workFolderError(folder, "cannot be made private."));
+    }
+    return work;
+}
+
+std::expected<fs::path, Error> makeScratchFolder(const fs::path& work) {
+    std::string pattern = (work / "update-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return std::unexpected(Error::updater(
+            Error::installationFailed, std::string("No scratch folder for the update: ") + std::strerror(errno)));
+    }
+    return fs::path(pattern);
 }
 
 std::optional<std::string> bundleVersion(const fs::path& bundle) {
-    std::ifstream in(bundle / "Info.json");
-    if (!in) return std::nullopt;
-    auto info = nlohmann::json::parse(in, nullptr, false);
+    // Never blocks: something other than a plain file there is refused.
+    auto text = readPlainFile(bundle / "Info.json", 1024 * 1024, true);
+    if (!text) return std::nullopt;
+    auto info = nlohmann::json::parse(text->begin(), text->end(), nullptr, false);
     if (!info.is_object()) return std::nullopt;
     auto version = info.find("CFBundleVersion");
     if (version == info.end() || !version->is_string()) return std::nullopt;

@@ -36,13 +36,18 @@ struct UnpackLimits {
 };
 
 // Unpacks the archive's bytes into the new folder `into`, reporting
-// progress 0...1. Answers the folder that holds the new bundle (`into`
+// progress 0...1. Only plain files, folders and links are unpacked (a FIFO,
+// a device or a socket is refused), within `limits`: more entries or more
+// unpacked bytes (a sparse file counts its full length) than allowed end
+// unpacking with an error naming the bound, before the block that would
+// pass it is written. Answers the folder that holds the new bundle (`into`
 // itself, or its one top-level folder).
 std::expected<std::filesystem::path, Error> unpack(std::span<const std::uint8_t> archive,
                                                    const std::filesystem::path& into, const UnpackLimits& limits,
                                                    const std::function<void(double)>& progress);
 
-// A downloaded archive, what it must be, and where it goes.
+// A downloaded archive, what it must be, and where it goes. `maxLength`
+// bounds what is read.
 struct VerifiedUnpack {
     std::filesystem::path archive;
     std::optional<std::uint64_t> length;  // as the feed names it
@@ -54,11 +59,21 @@ struct VerifiedUnpack {
     std::function<void(double)> progress;
 };
 
-// Unpacks the archive only when its length and signature check out.
+// Reads the archive once, from one descriptor (a plain file only, not
+// through a final link), and unpacks those same bytes only when their
+// length and signature check out, so a file changed after the check
+// changes nothing.
 std::expected<std::filesystem::path, Error> unpackVerified(const VerifiedUnpack& input);
 
-// Makes `folder` the updater's private work folder. Answers its path.
+// Makes `folder` the updater's private work folder: created with mode 0700
+// when missing; one that exists must be a folder of this user's (not a
+// link), and is made 0700; every folder above it must be this user's or
+// root's and writable by no one else unless sticky. Anything else is
+// refused. Answers the folder's path with the folders above resolved.
 std::expected<std::filesystem::path, Error> preparePrivateFolder(const std::filesystem::path& folder);
+
+// A new folder of mode 0700 under an unguessable name in `work`.
+std::expected<std::filesystem::path, Error> makeScratchFolder(const std::filesystem::path& work);
 
 // The build version ("CFBundleVersion") in the unpacked bundle's
 // information file "Info.json"; none when it is missing or unreadable.

@@ -1,7 +1,5 @@
 #include "Platform/Updater/Signature.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <openssl/evp.h>
@@ -53,14 +51,10 @@ std::string encodeBase64(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-bool verifyEd25519(const std::filesystem::path& file, std::string_view signature, std::string_view publicKey) {
+bool verifyEd25519(std::span<const std::uint8_t> message, std::string_view signature, std::string_view publicKey) {
     auto key = decodeBase64(publicKey);
     auto sig = decodeBase64(signature);
     if (!key || key->size() != 32 || !sig || sig->size() != 64) return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::vector<std::uint8_t> message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
 
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size()), EVP_PKEY_free);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +16,8 @@ namespace tarnhollow::platform::updater {
 std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text);
 std::string encodeBase64(const std::vector<std::uint8_t>& bytes);
 
-// True only when `signature` is a valid Ed25519 signature of the file's
-// bytes under `publicKey`. A key or signature that does not decode, or a
-// file that cannot be read, is false.
-bool verifyEd25519(const std::filesystem::path& file, std::string_view signature, std::string_view publicKey);
+// True only when `signature` is a valid Ed25519 signature of `message`
+// under `publicKey`. A key or signature that does not decode is false.
+bool verifyEd25519(std::span<const std::uint8_t> message, std::string_view signature, std::string_view publicKey);
 
 }  // namespace tarnhollow::platform::updater

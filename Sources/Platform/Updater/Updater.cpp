@@ -17,8 +17,7 @@ namespace {
 
 // Why the unpacked bundle may not go in: its own version is not the one the
 // feed named, or not newer than the running one.
-std::optional<Error> checkUnpackedVersion(const fs::path& fresh, const std::string& named,
-                                          const std::string& running) {
+std::optional<Error> checkUnpackedVersion(const fs::path& fresh, const std::string& named, const std::string& running) {
     const auto version = bundleVersion(fresh);
     if (!version) return Error::updater(Error::validationFailed, "The update does not say which version it is.");
     if (*version != named) {
@@ -46,12 +45,12 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
     std::vector<std::jthread> workers;
     // Set when the updater goes away: transfers under way end at once.
     std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
-    std::uint64_t serial = 0;  // names scratch folders
+    std::uint64_t serial = 0;  // names the folders unpacked into
 
     // A verified and unpacked version waiting to be put in place.
     struct Pending {
         AppcastItem item;
-        fs::path scratch;
+        fs::path unpackedInto;  // removed once the bundle is in place
         fs::path fresh;
     };
     std::optional<Pending> pending;
@@ -191,8 +190,8 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
         if (auto installable = checkInstallable(config.bundle); !installable) {
             return downloaded(item, byItself, std::unexpected(installable.error()));
         }
-        const fs::path scratch =
-            config.workFolder / ("update-" + std::to_string(++serial) + "-" + std::to_string(::getpid()));
+        ++serial;
+        const fs::path workFolder = config.workFolder;
         const fs::path unpackInto = config.bundle.parent_path() /
                                     ("." + config.bundle.filename().string() + ".update-" + std::to_string(serial));
         TransferProgress progress;
@@ -223,11 +222,16 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
                                     config.archiveSeconds, stopping.get()};
         const UnpackLimits limits{config.unpackedLimit, config.entryLimit, stopping.get()};
         background(
-            [item, scratch, unpackInto, key, running, loopback, bounds, limits, progress,
+            [item, workFolder, unpackInto, key, running, loopback, bounds, limits, progress,
              extraction]() -> std::expected<Pending, Error> {
+                // The download waits in a fresh folder that only this user
+                // can reach, inside a work folder checked again now.
+                auto work = preparePrivateFolder(workFolder);
+                if (!work) return std::unexpected(work.error());
+                auto made = makeScratchFolder(*work);
+                if (!made) return std::unexpected(made.error());
+                const fs::path scratch = *made;
                 std::error_code ignored;
-                fs::create_directories(scratch, ignored);
-                fs::permissions(scratch, fs::perms::owner_all, ignored);
                 const fs::path archive = scratch / "update.archive";
                 if (auto got = download(item.archiveURL, archive, loopback, bounds, progress); !got) {
                     fs::remove_all(scratch, ignored);
@@ -242,10 +246,9 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
                                              .into = unpackInto,
                                              .limits = limits,
                                              .progress = extraction});
-                fs::remove(archive, ignored);
+                fs::remove_all(scratch, ignored);
                 if (!fresh) {
                     fs::remove_all(unpackInto, ignored);
-                    fs::remove_all(scratch, ignored);
                     return std::unexpected(fresh.error());
                 }
                 // The feed is not signed, only the archive: an old, genuinely
@@ -253,7 +256,6 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
                 // put an older build in place.
                 if (auto refused = checkUnpackedVersion(*fresh, item.version, running)) {
                     fs::remove_all(unpackInto, ignored);
-                    fs::remove_all(scratch, ignored);
                     return std::unexpected(*refused);
                 }
                 return Pending{item, unpackInto, *fresh};
@@ -308,7 +310,7 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
         if (c && relaunch) c->showInstalling(false, [] {});
         auto replaced = replaceBundle(config.bundle, update.fresh);
         std::error_code ignored;
-        fs::remove_all(update.scratch, ignored);
+        fs::remove_all(update.unpackedInto, ignored);
         if (!replaced) {
             if (c) c->showUpdaterError(replaced.error(), [] {});
             if (c) c->didAbort(replaced.error());
@@ -329,7 +331,7 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
     void discardPending() {
         if (!pending) return;
         std::error_code ignored;
-        fs::remove_all(pending->scratch, ignored);
+        fs::remove_all(pending->unpackedInto, ignored);
         pending.reset();
     }
 };

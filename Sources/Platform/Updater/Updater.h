@@ -1,8 +1,8 @@
 // The update engine: checks the update feed on a schedule or when asked,
 // downloads a newer version with progress, checks the archive's Ed25519
 // signature against the bundle's public key before anything is unpacked,
-// unpacks it beside the bundle, replaces the bundle folder atomically and
-// relaunches.
+// unpacks those same bytes beside the bundle, replaces the bundle folder
+// atomically and relaunches.
 //
 // It shows nothing itself: every step is a call on its `UpdaterDriver` (the
 // app's adapter), which answers found and ready updates through reply
@@ -76,7 +76,9 @@ struct UpdaterConfig {
     std::string publicKey;             // base64 of the 32-byte Ed25519 key
     std::filesystem::path bundle;      // the folder that an update replaces
     std::string currentVersion;        // the running build version
-    std::filesystem::path workFolder;  // private scratch space on the bundle's file system or any
+    // Where downloads wait, each in a fresh folder; made private, and refused
+    // when other users could change it or a folder above it.
+    std::filesystem::path workFolder;
     bool allowLoopbackHTTP = false;    // tests only: plain http to 127.0.0.1, ::1, localhost
     double checkInterval = 86400;
     std::uint64_t feedLimit = 4 * 1024 * 1024;
@@ -103,7 +105,8 @@ public:
                                                                std::weak_ptr<UpdaterDriver> driver);
     ~Updater();
 
-    // Begins the schedule of background checks.
+    // Makes the work folder private and begins the schedule of background
+    // checks; fails when the work folder cannot be made private.
     std::expected<void, Error> start();
 
     const std::string& feedURL() const;

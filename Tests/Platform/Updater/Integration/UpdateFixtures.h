@@ -59,13 +59,19 @@ private:
     EVP_PKEY* key_ = nullptr;
 };
 
-// Writes a gzip'd tar in memory, entry by entry; folders are implied.
+// Writes a gzip'd tar (or a zip, which can hold what a tar cannot, such as
+// a socket) in memory, entry by entry; folders are implied.
 class TarGzWriter {
 public:
-    TarGzWriter() {
+    enum class Format { tarGz, zip };
+    explicit TarGzWriter(Format format = Format::tarGz) {
         writer_ = archive_write_new();
-        archive_write_add_filter_gzip(writer_);
-        archive_write_set_format_pax_restricted(writer_);
+        if (format == Format::zip) {
+            archive_write_set_format_zip(writer_);
+        } else {
+            archive_write_add_filter_gzip(writer_);
+            archive_write_set_format_pax_restricted(writer_);
+        }
         archive_write_open(
             writer_, &out_, nullptr,
             [](struct archive*, void* context, const void* buffer, size_t length) -> la_ssize_t {

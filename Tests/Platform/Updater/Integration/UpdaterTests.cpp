@@ -5,8 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -473,14 +473,32 @@ TEST(UpdateUnpacking, OnlyTheBytesWhoseSignatureWasCheckedAreUnpacked) {
     EXPECT_FALSE(unpacked);  // a FIFO is not a download
 }
 
+// Neither tar nor libarchive's zip writer holds a socket, but a zip's Unix
+// mode may say one: a zip of one empty file whose central directory entry
+// then names a socket.
+std::string zipWithASocket(const std::string& name) {
+    std::string zip = TarGzWriter(TarGzWriter::Format::zip).file(name, "").finish();
+    const std::string central("PK\x01\x02", 4);
+    const auto at = zip.rfind(central);
+    if (at == std::string::npos || at + 42 > zip.size()) return zip;
+    const std::uint32_t mode = 0140644;  // S_IFSOCK | 0644, in the high half of the external attributes
+    zip[at + 40] = static_cast<char>(mode & 0xFF);
+    zip[at + 41] = static_cast<char>((mode >> 8) & 0xFF);
+    return zip;
+}
+
 TEST(UpdateUnpacking, EntriesThatAreNotFilesFoldersOrLinksAreRefused) {
     for (const unsigned type : {AE_IFIFO, AE_IFCHR, AE_IFBLK, AE_IFSOCK}) {
         TempDir temp;
         const std::string body =
-            TarGzWriter().file("Tarnhollow/Info.json", "{}").special("Tarnhollow/odd", type).finish();
+            type == AE_IFSOCK
+                ? zipWithASocket("Tarnhollow/odd")
+                : TarGzWriter().file("Tarnhollow/Info.json", "{}").special("Tarnhollow/odd", type).finish();
         auto unpacked = unpack(bytesOf(body), temp / "into", {}, nullptr);
         ASSERT_FALSE(unpacked) << type;
         EXPECT_EQ(unpacked.error().code, Error::unarchivingFailed) << type;
+        EXPECT_NE(unpacked.error().description.find("an entry is a"), std::string::npos)
+            << type << ": " << unpacked.error().description;
         std::error_code missing;
         EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "into/Tarnhollow/odd", missing))) << type;
     }
@@ -513,12 +531,18 @@ TEST(UpdateUnpacking, UnpackedBytesAndEntriesAreBounded) {
         const char* refusal;  // a part of the error, or none when it goes in
     };
     const std::vector<Case> cases{
-        {"a bomb", TarGzWriter().file("Tarnhollow/Info.json", "{}").zeros("Tarnhollow/zeros", 64 * MiB).finish(),
-         {.bytes = MiB}, "more than 1 MiB"},
-        {"exactly the bound", TarGzWriter().zeros("Tarnhollow/a", MiB - 10).zeros("Tarnhollow/b", 10).finish(),
-         {.bytes = MiB}, nullptr},
-        {"one byte over", TarGzWriter().zeros("Tarnhollow/a", MiB - 10).zeros("Tarnhollow/b", 11).finish(),
-         {.bytes = MiB}, "more than 1 MiB"},
+        {"a bomb",
+         TarGzWriter().file("Tarnhollow/Info.json", "{}").zeros("Tarnhollow/zeros", 64 * MiB).finish(),
+         {.bytes = MiB},
+         "more than 1 MiB"},
+        {"exactly the bound",
+         TarGzWriter().zeros("Tarnhollow/a", MiB - 10).zeros("Tarnhollow/b", 10).finish(),
+         {.bytes = MiB},
+         nullptr},
+        {"one byte over",
+         TarGzWriter().zeros("Tarnhollow/a", MiB - 10).zeros("Tarnhollow/b", 11).finish(),
+         {.bytes = MiB},
+         "more than 1 MiB"},
         {"too many entries", files(11), {.entries = 10}, "more than 10 entries"},
         {"as many as allowed", files(10), {.entries = 10}, nullptr},
     };
