@@ -51,7 +51,7 @@ std::expected<std::filesystem::path, Error> unpack(std::span<const std::uint8_t>
 struct VerifiedUnpack {
     std::filesystem::path archive;
     std::optional<std::uint64_t> length;  // as the feed names it
-    std::uint64_t maxLength = 0;
+    std::uint64_t maxLength = 1024ull * 1024 * 1024;
     std::string signature;  // base64 Ed25519
     std::string publicKey;  // base64 of the 32-byte key
     std::filesystem::path into;
