@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "DesktopSim/DesktopModel.h"
 
@@ -239,7 +241,24 @@ std::expected<void, DesktopError> DesktopModel::answerPrompt(std::uint64_t id, b
 
 // The desktop's own windows ------------------------------------------------------
 
+namespace {
+
+// The process an app without a bundle identifier is known by ("pid N").
+std::optional<Pid> pidOfController(const std::string& controller) {
+    if (!controller.starts_with("pid ")) return std::nullopt;
+    try {
+        return Pid(std::stol(controller.substr(4)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 std::vector<Pid> DesktopModel::processesOf(const std::string& controller) const {
+    if (auto pid = pidOfController(controller)) {
+        return live(*pid) != nullptr ? std::vector<Pid>{*pid} : std::vector<Pid>{};
+    }
     std::vector<Pid> found;
     for (const auto& [pid, record] : live_) {
         if (record->app.bundleID == controller) found.push_back(pid);
@@ -248,6 +267,10 @@ std::vector<Pid> DesktopModel::processesOf(const std::string& controller) const 
 }
 
 std::string DesktopModel::appName(const std::string& bundleID) const {
+    if (auto pid = pidOfController(bundleID)) {
+        const auto* record = live(*pid);
+        return record != nullptr && record->app.name ? *record->app.name : bundleID;
+    }
     if (auto app = installed(bundleID)) return app->name;
     for (const auto& [pid, record] : live_) {
         if (record->app.bundleID == bundleID && record->app.name) return *record->app.name;
@@ -257,11 +280,12 @@ std::string DesktopModel::appName(const std::string& bundleID) const {
 
 SettingsPage DesktopModel::settingsPage() const {
     SettingsPage page{.page = settingsWindow_ ? settingsWindow_->page : desktop::Permission::automation};
-    // (controller, target) pairs, sorted; processes that are no app of the
-    // desktop ("pid N") have no row a person could recognise.
+    // (controller, target) pairs, sorted; a process without a name ("pid
+    // N", no app of the desktop) has no row a person could recognise.
     std::set<std::pair<std::string, std::string>> rows;
     auto add = [&](const std::string& controller, const std::string& target) {
-        if (!controller.empty() && !controller.starts_with("pid ")) rows.insert({controller, target});
+        if (controller.empty() || (controller.starts_with("pid ") && appName(controller) == controller)) return;
+        rows.insert({controller, target});
     };
     for (const auto& [kind, controller, target] : listedInSettings_) {
         if (kind == page.page) add(controller, kind == desktop::Permission::automation ? target : std::string());
