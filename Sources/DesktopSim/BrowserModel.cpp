@@ -450,9 +450,15 @@ std::optional<std::string> BrowserModel::configure(const json& description) {
                 automationDefault_ = *value;
             }
             if (automation->contains("promptAnswer")) {
-                auto value = permissionFromText(automation->at("promptAnswer").get<std::string>());
-                if (!value || *value == Permission::notDetermined) return "a prompt is answered granted or denied";
-                promptAnswer_ = *value;
+                const auto answer = automation->at("promptAnswer").get<std::string>();
+                auto value = permissionFromText(answer);
+                if (answer == "person") {
+                    promptAnswer_.reset();
+                } else if (!value || *value == Permission::notDetermined) {
+                    return "a prompt is answered granted, denied or by the person";
+                } else {
+                    promptAnswer_ = *value;
+                }
             }
             for (const auto& grant : automation->value("grants", json::array())) {
                 auto value = permissionFromText(grant.at("state").get<std::string>());
@@ -665,8 +671,16 @@ int BrowserModel::automationPermission(desktop::Pid caller, const std::string& b
     auto found = automation_.find(key);
     Permission permission = found != automation_.end() ? found->second : automationDefault_;
     if (permission == Permission::notDetermined && ask) {
+        if (!promptAnswer_) {
+            // The desktop's prompt shows (once while it waits); the person's
+            // answer becomes the record.
+            const auto before = desktop_.prompts().size();
+            desktop_.requestAutomationPermission(caller, bundleID);
+            if (desktop_.prompts().size() > before) prompts_.push_back(controller + " → " + bundleID);
+            return scriptError::wouldAsk;
+        }
         prompts_.push_back(controller + " → " + bundleID);
-        permission = promptAnswer_;
+        permission = *promptAnswer_;
         automation_[key] = permission;
     }
     switch (permission) {
@@ -684,9 +698,17 @@ json BrowserModel::managedPreference(const std::string& bundleID, const std::str
     return found == app->second.end() ? json(nullptr) : *found;
 }
 
-bool BrowserModel::accessibilityTrusted(desktop::Pid caller) {
-    auto found = trusted_.find(controllerOf(caller));
+bool BrowserModel::accessibilityTrusted(desktop::Pid caller) { return trusted(controllerOf(caller)); }
+
+bool BrowserModel::trusted(const std::string& controller) const {
+    auto found = trusted_.find(controller);
     return found != trusted_.end() ? found->second : trustDefault_;
+}
+
+std::vector<std::string> BrowserModel::trustedControllers() const {
+    std::vector<std::string> controllers;
+    for (const auto& [controller, flag] : trusted_) controllers.push_back(controller);
+    return controllers;
 }
 
 // Scripting ---------------------------------------------------------------------

@@ -147,7 +147,8 @@ public:
     // "minimized", "private", "fullScreen", "bounds", "dialog", "popup"}], "knobs": {...}}. Replaces its windows.
     std::optional<std::string> seed(desktop::Pid pid, const nlohmann::json& description);
     // Permissions and policies: {"automation": {"default": "granted", "promptAnswer": "granted",
-    // "grants": [{"controller", "target", "state"}]}, "accessibility": {"default": true, "trusted": {...}},
+    // "grants": [{"controller", "target", "state"}]}; a prompt answer "person" leaves the question to
+    // the person, on the desktop's prompt, "accessibility": {"default": true, "trusted": {...}},
     // "managedPreferences": {"<bundle id>": {"<key>": value}}}.
     std::optional<std::string> configure(const nlohmann::json& description);
 
@@ -158,13 +159,19 @@ public:
     // Apple events. `caller` is the process the desktop's peer check named.
     AutomationAnswer script(desktop::Pid caller, const nlohmann::json& request);
     // Whether `caller` may send Apple events to the app with this bundle identifier:
-    // 0, -1743, -1744 or -600; asking settles an undetermined permission.
+    // 0, -1743, -1744 or -600; asking settles an undetermined permission, or,
+    // when the person answers prompts, shows the desktop's prompt and answers
+    // -1744 until they do.
     int automationPermission(desktop::Pid caller, const std::string& bundleID, bool ask);
     // The record itself, running or not: what the controller may do to the target.
     Permission automationRecord(const std::string& controller, const std::string& target) const;
     // Accessibility: element attributes, settable attributes, actions, key events.
     AutomationAnswer accessibility(desktop::Pid caller, const nlohmann::json& request);
     bool accessibilityTrusted(desktop::Pid caller);
+    // The records by controller, for the desktop's settings window.
+    bool trusted(const std::string& controller) const;
+    std::vector<std::string> trustedControllers() const;
+    const std::map<std::pair<std::string, std::string>, Permission>& automationRecords() const { return automation_; }
     // An app's managed preference (set by policy); null when none is set.
     nlohmann::json managedPreference(const std::string& bundleID, const std::string& key) const;
 
@@ -242,7 +249,7 @@ private:
     Clock clock_;
     std::map<desktop::Pid, Browser> browsers_;
     Permission automationDefault_ = Permission::granted;
-    Permission promptAnswer_ = Permission::granted;
+    std::optional<Permission> promptAnswer_ = Permission::granted;  // none: the person answers
     std::map<std::pair<std::string, std::string>, Permission> automation_;
     bool trustDefault_ = true;
     std::map<std::string, bool> trusted_;

@@ -16,6 +16,7 @@
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Effects.h"
 #include "Platform/Graphics/PictureDecoder.h"
+#include "Platform/Graphics/Symbols.h"
 #include "Platform/Graphics/Text.h"
 
 namespace tarnhollow::desktopsim {
@@ -178,6 +179,10 @@ Compositor::Look Compositor::lookOf(const desktop::WindowInfo& window, std::map<
         if (auto menu = model_.openMenu(); menu && menu->window == window.number) look.menu = std::move(menu);
         return look;
     }
+    if (window.pid == model_.systemPid()) {
+        look.dialog = model_.dialog(window.number);
+        if (look.dialog) return look;
+    }
     if (look.style.kind == desktop::WindowKind::statusItem || look.content != 0 ||
         look.style.material != desktop::Material::none) {
         return look;
@@ -333,6 +338,10 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window, const Prepared& 
     const desktop::WindowStyle& windowStyle = window.style;
     if (windowStyle.kind == desktop::WindowKind::menu) {
         if (window.menu) drawMenu(canvas, window, *window.menu);
+        return;
+    }
+    if (window.dialog) {
+        drawDialog(canvas, window, *window.dialog);
         return;
     }
     if (windowStyle.kind == desktop::WindowKind::statusItem) {
@@ -517,7 +526,8 @@ const graphics::Image& Compositor::ownShadowFor(const Look& window, const graphi
 const graphics::TextLayout& Compositor::text(const std::string& caption, const graphics::TextStyle& style,
                                              double room) {
     auto key = std::make_tuple(caption, room, style.font.size, int(style.font.weight), style.color.red,
-                               style.color.green, style.color.blue, style.color.alpha);
+                               style.color.green, style.color.blue, style.color.alpha, int(style.alignment),
+                               style.lineLimit.value_or(0));
     auto cached = titles_.find(key);
     if (cached == titles_.end()) {
         cached = titles_.emplace(key, graphics::TextLayout::make(caption, style, room)).first;
@@ -673,6 +683,99 @@ void Compositor::drawMenu(Canvas& canvas, const Look& window, const desktop::Ope
             canvas.drawText(shortcut,
                             {row.maxX() - 12 - shortcut.size().width, row.midY() - shortcut.size().height / 2});
         }
+    }
+}
+
+void Compositor::drawDialog(Canvas& canvas, const Look& window, const Dialog& dialog) {
+    const bool dark = model_.settings().appearance == desktop::Appearance::dark;
+    const graphics::Rect frame = window.bounds;
+    const Path outline = Path::roundedRect(frame, 12, graphics::CornerStyle::continuous);
+    canvas.beginLayer(
+        {.bounds = frame.insetBy(-40, -40), .shadow = graphics::Shadow{Color::black(0.3), 20, {0, 8}, outline}});
+    canvas.fill(outline, Color::black(0.01));
+    canvas.endLayer();
+    drawMaterial(canvas, frame, outline, desktop::Material::menu, 1);
+    canvas.stroke(outline, Color::black(dark ? 0.6 : 0.15), {.lineWidth = 0.5});
+    for (const auto& element : dialog.elements) {
+        const auto& f = element.frame;
+        drawDialogElement(canvas, graphics::Rect::make(frame.minX() + f.x, frame.minY() + f.y, f.width, f.height),
+                          element);
+    }
+}
+
+void Compositor::drawDialogElement(Canvas& canvas, const graphics::Rect& box, const DialogElement& element) {
+    using Kind = DialogElement::Kind;
+    const bool dark = model_.settings().appearance == desktop::Appearance::dark;
+    const Color ink = dark ? Color::white(0.92) : Color::black(0.85);
+    const Color accent = Color::hex(0x0A64D2);
+    const Color hairline = dark ? Color::white(1, 0.12) : Color::black(0.1);
+    auto write = [&](double size, graphics::Weight weight, Color color, graphics::TextAlignment alignment,
+                     int lines, std::optional<double> centreY = std::nullopt) {
+        graphics::TextStyle style;
+        style.font = graphics::Font::system(size, weight);
+        style.color = color;
+        style.alignment = alignment;
+        style.lineLimit = lines;
+        const auto& layout = text(element.label, style, box.width);
+        const double x = alignment == graphics::TextAlignment::center
+                             ? box.minX() + (box.width - layout.size().width) / 2
+                             : box.minX();
+        const double y = centreY ? *centreY - layout.size().height / 2 : box.minY();
+        canvas.drawText(layout, {x, y});
+    };
+    const auto centre = graphics::TextAlignment::center, leading = graphics::TextAlignment::leading;
+    switch (element.kind) {
+        case Kind::icon: {
+            const Path tile = Path::roundedRect(box, 14, graphics::CornerStyle::continuous);
+            canvas.fill(tile, dark ? Color::hex(0x636366) : Color::hex(0x8E8E93));
+            graphics::symbols::draw(canvas, "lock.shield", box.insetBy(14, 14),
+                                    {.pointSize = 32, .weight = graphics::Weight::semibold, .color = Color::white()});
+            return;
+        }
+        case Kind::title: write(13, graphics::Weight::bold, ink, centre, 3); return;
+        case Kind::body: write(11, graphics::Weight::regular, ink, centre, 4); return;
+        case Kind::windowTitle: write(13, graphics::Weight::semibold, ink, centre, 1, box.midY()); return;
+        case Kind::heading: write(17, graphics::Weight::bold, ink, leading, 1); return;
+        case Kind::caption: write(12, graphics::Weight::regular, ink.opacity(0.6), leading, 2); return;
+        case Kind::groupLabel: write(13, graphics::Weight::semibold, ink, leading, 1, box.midY()); return;
+        case Kind::rowLabel: write(13, graphics::Weight::regular, ink, leading, 1, box.midY()); return;
+        case Kind::listBox:
+            canvas.fill(Path::roundedRect(box, 8, graphics::CornerStyle::continuous),
+                        dark ? Color::white(1, 0.06) : Color::white(1, 0.6));
+            canvas.stroke(Path::roundedRect(box, 8, graphics::CornerStyle::continuous), hairline, {.lineWidth = 0.5});
+            return;
+        case Kind::separator: canvas.fill(box.insetBy(0, -0.25), hairline); return;
+        case Kind::button:
+        case Kind::defaultButton: {
+            const bool primary = element.kind == Kind::defaultButton;
+            const Path shape = Path::roundedRect(box, 6, graphics::CornerStyle::continuous);
+            canvas.fill(shape, primary ? accent : dark ? Color::white(1, 0.16) : Color::white(1, 0.95));
+            if (!primary) canvas.stroke(shape, hairline, {.lineWidth = 0.5});
+            write(13, graphics::Weight::regular, primary ? Color::white() : ink, centre, 1, box.midY());
+            return;
+        }
+        case Kind::toggle: {
+            const Path track = Path::roundedRect(box, box.height / 2, graphics::CornerStyle::continuous);
+            canvas.fill(track, element.on ? accent : dark ? Color::white(1, 0.16) : Color::black(0.09));
+            const double knob = box.height - 4;
+            const double x = element.on ? box.maxX() - 2 - knob : box.minX() + 2;
+            const Path circle = Path::circle(graphics::Rect::make(x, box.minY() + 2, knob, knob));
+            canvas.fill(circle, Color::white());
+            canvas.stroke(circle, Color::black(0.12), {.lineWidth = 0.5});
+            return;
+        }
+        case Kind::tab:
+            if (element.on) {
+                const Path shape = Path::roundedRect(box.insetBy(2, 0), 6, graphics::CornerStyle::continuous);
+                canvas.fill(shape, dark ? Color::white(1, 0.2) : Color::white(1, 0.95));
+                canvas.stroke(shape, hairline, {.lineWidth = 0.5});
+            }
+            write(12, element.on ? graphics::Weight::semibold : graphics::Weight::regular, ink, centre, 1, box.midY());
+            return;
+        case Kind::closeButton:
+            canvas.fill(Path::circle(box), Color::hex(0xFF5F57));
+            canvas.stroke(Path::circle(box), Color::black(0.15), {.lineWidth = 0.5});
+            return;
     }
 }
 

@@ -95,6 +95,7 @@ private:
         std::uint64_t content = 0;  // the generation of the pixels it was given; 0 for none
         std::optional<desktop::OpenMenu> menu;
         std::optional<BrowserWindowPicture> browser;
+        std::optional<Dialog> dialog;  // a prompt or settings window of the desktop's own
         bool simulated = false;  // an installed app's window the desktop draws
         std::string appName, bundleID;
         bool operator==(const Look&) const = default;
@@ -117,6 +118,9 @@ private:
                       desktop::Material material, double alpha);
     void drawMenuBar(graphics::Canvas& canvas, const desktop::Rect& display);
     void drawMenu(graphics::Canvas& canvas, const Look& window, const desktop::OpenMenu& menu);
+    // The desktop's own prompt and settings window, in the look of its menus.
+    void drawDialog(graphics::Canvas& canvas, const Look& window, const Dialog& dialog);
+    void drawDialogElement(graphics::Canvas& canvas, const graphics::Rect& frame, const DialogElement& element);
     void drawStatusItem(graphics::Canvas& canvas, const Look& window);
     const graphics::TextLayout& text(const std::string& caption, const graphics::TextStyle& style, double room);
     // The drop shadow of a simulated app's window of a size, made once: a
@@ -207,8 +211,9 @@ private:
         graphics::Image image;
     };
     std::map<desktop::WindowNumber, OwnShadow> ownShadows_;
-    // Laid-out captions by text, room, size, weight and colour.
-    std::map<std::tuple<std::string, double, double, int, double, double, double, double>, graphics::TextLayout>
+    // Laid-out captions by text, room, size, weight, colour, alignment and line limit.
+    std::map<std::tuple<std::string, double, double, int, double, double, double, double, int, int>,
+             graphics::TextLayout>
         titles_;
     std::map<std::tuple<std::string, double, double>, graphics::Image> captions_;
     std::map<double, graphics::Image> buttons_;

@@ -466,7 +466,8 @@ const std::map<std::string, Verb>& verbs() {
               if (result.is_string()) out << result.get<std::string>() << '\n';
               return !result.is_boolean() || result.get<bool>();
           }}},
-        // Privacy: trust PID on|off; permission PID KIND STATE [TARGET]; prompts; answer ID allow|deny
+        // Privacy: trust PID on|off; permission PID KIND STATE [TARGET]; prompts; answer ID allow|deny;
+        // settings PAGE
         {"trust",
          {[](const auto& w) {
               const auto& state = argument(w, 2, "on or off");
@@ -503,6 +504,13 @@ const std::map<std::string, Verb>& verbs() {
               return json{{"op", "answerPrompt"},
                           {"prompt", number<std::uint64_t>(argument(w, 1, "prompt id"))},
                           {"allow", answer == "allow"}};
+          },
+          printNothing}},
+        // The desktop's privacy settings window, opened at a page as a person
+        // opens it.
+        {"settings",
+         {[](const auto& w) {
+              return json{{"op", "openSettings"}, {"page", argument(w, 1, "page")}};
           },
           printNothing}},
         {"press",

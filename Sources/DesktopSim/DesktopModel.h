@@ -18,12 +18,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "DesktopSim/BrowserModel.h"
 #include "DesktopSim/Placeholders.h"
+#include "DesktopSim/SystemDialogs.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Desktop/ScreenTypes.h"
 
@@ -185,6 +188,24 @@ public:
     std::vector<Prompt> prompts() const { return prompts_; }
     std::expected<void, desktop::DesktopError> answerPrompt(std::uint64_t id, bool allow);
 
+    // The desktop's own windows for privacy (SystemDialogs.h): a prompt on
+    // screen for each open question, and the settings window where a person
+    // switches permissions, both owned by the desktop's own process, whose
+    // accessibility tree lists them. A click on one, or a press through
+    // accessibility, works them as the person would.
+    static constexpr desktop::Level dialogLevel = 100;  // under menus, over every app's panels
+    void setSystemPid(desktop::Pid pid) { systemPid_ = pid; }
+    desktop::Pid systemPid() const { return systemPid_; }
+    // Opens the settings window at a page, or brings it forward there. The
+    // caller's app is listed on that page from now on, for Automation with
+    // `target` (a bundle identifier), so that it can be switched on before
+    // it ever asked.
+    bool openSettings(desktop::Pid caller, desktop::Permission page, const std::string& target);
+    bool settingsOpen() const { return settingsWindow_.has_value(); }
+    // What one of the desktop's own windows shows; none for any other window.
+    std::optional<Dialog> dialog(desktop::WindowNumber number) const;
+    std::expected<void, desktop::DesktopError> pressDialog(desktop::WindowNumber number, const std::string& identifier);
+
     // The browsers among the running apps. Reading one may set up its state,
     // so the const form hands out the same model.
     BrowserModel& browsers() { return *browsers_; }
@@ -297,6 +318,17 @@ private:
     void layOutStatusItems();
     void dismissMenu(std::optional<int> chosen);
     bool menuKey(std::uint16_t keyCode);
+    // Privacy records by controller (the app holding them), each change
+    // announced to `tell`.
+    void recordPermission(const std::string& controller, desktop::Permission kind, const std::string& target,
+                          desktop::PermissionState state, const std::vector<desktop::Pid>& tell);
+    std::vector<desktop::Pid> processesOf(const std::string& controller) const;
+    std::string appName(const std::string& bundleID) const;
+    SettingsPage settingsPage() const;
+    // Shows a window for every open prompt and closes those of answered ones;
+    // fits the settings window to its page.
+    void refreshDialogs();
+    std::optional<desktop::WindowNumber> showDialog(const Dialog& dialog, double top, double offset);
 
     ProcessHost& host_;
     Clock clock_;
@@ -344,6 +376,16 @@ private:
     std::map<std::pair<std::string, desktop::Permission>, desktop::PermissionState> permissions_;  // by controller
     std::vector<Prompt> prompts_;
     std::uint64_t nextPrompt_ = 1;
+    desktop::Pid systemPid_ = 0;
+    std::map<std::uint64_t, desktop::WindowNumber> promptWindows_;  // by prompt
+    struct SettingsWindow {
+        desktop::WindowNumber number = 0;
+        desktop::Permission page = desktop::Permission::automation;
+    };
+    std::optional<SettingsWindow> settingsWindow_;
+    // Apps that opened a page of the settings window (page, controller,
+    // target), listed there from then on.
+    std::set<std::tuple<desktop::Permission, std::string, std::string>> listedInSettings_;
 };
 
 }  // namespace tarnhollow::desktopsim

@@ -64,6 +64,8 @@ bool DesktopModel::setAlpha(WindowNumber number, double alpha) {
 
 void DesktopModel::forgetWindow(WindowNumber number) {
     accessibility_.erase(number);
+    std::erase_if(promptWindows_, [&](const auto& entry) { return entry.second == number; });
+    if (settingsWindow_ && settingsWindow_->number == number) settingsWindow_.reset();
     if (keyWindow_ == number) keyWindow_.reset();
     if (hovered_ == number) hovered_.reset();
     if (pressed_ == number) pressed_.reset();
@@ -192,6 +194,15 @@ void DesktopModel::mouseDown(bool right, int count) {
     const Pid owner = target->pid;
     event.inOtherApp = true;
     emit(std::nullopt, owner, event);  // a global monitor's copy for every other process
+
+    // The desktop's own prompt and settings window answer the click
+    // themselves, leaving the apps and the keyboard as they were.
+    if (auto shown = dialog(*hit)) {
+        const Point local{pointer_.x - target->bounds.x, pointer_.y - target->bounds.y};
+        auto element = right ? std::nullopt : pressedElement(*shown, local);
+        if (element) (void)pressDialog(*hit, element->identifier);
+        return;
+    }
 
     const auto& style = target->style;
     bool deliver = true;

@@ -135,7 +135,11 @@ struct DesktopServer::Impl {
                 ModelSink{[this](const desktop::Notification& n) { broadcast(n); },
                           [this](const HotKeyHold& hold) { deliverPress(hold); },
                           [this](const EventDelivery& delivery) { deliverEvent(delivery); }})
-        , handler(model) {}
+        , handler(model) {
+        // The desktop's own windows (its prompts, its settings) belong to
+        // this process, as the platform's belong to its system processes.
+        model.setSystemPid(::getpid());
+    }
 
     ~Impl() {
         for (auto& [fd, connection] : connections) {

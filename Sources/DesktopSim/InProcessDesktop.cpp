@@ -531,6 +531,10 @@ desktop::PermissionState InProcessDesktop::automationPermission(const std::strin
     return locked([&](DesktopModel& model) { return model.automationPermission(state_->self, target); });
 }
 
+bool InProcessDesktop::openSettings(desktop::Permission page, const std::string& target) {
+    return locked([&](DesktopModel& model) { return model.openSettings(state_->self, page, target); });
+}
+
 desktop::PermissionState InProcessDesktop::requestAutomationPermission(const std::string& target) {
     return locked([&](DesktopModel& model) { return model.requestAutomationPermission(state_->self, target); });
 }

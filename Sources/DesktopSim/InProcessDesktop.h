@@ -113,6 +113,7 @@ public:
     desktop::PermissionState requestPermission(desktop::Permission kind) override;
     desktop::PermissionState automationPermission(const std::string& target) override;
     desktop::PermissionState requestAutomationPermission(const std::string& target) override;
+    bool openSettings(desktop::Permission page, const std::string& target) override;
     std::expected<std::vector<std::uint8_t>, desktop::DesktopError> windowPicture(desktop::WindowNumber window,
                                                                                   int maxWidth, int maxHeight) override;
 

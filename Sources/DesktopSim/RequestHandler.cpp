@@ -384,6 +384,11 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             if (!state) throw BadRequest("unknown permission state " + request.at("state").dump());
             return self.model_.setPermission(pid(request), permission(request), *state);
         });
+        add("openSettings", changes, [](Self& self, const json& request, Context& context) -> json {
+            auto page = desktop::permissionFromText(request.at("page").get<std::string>());
+            if (!page) throw BadRequest("unknown settings page " + request.at("page").dump());
+            return self.model_.openSettings(context.pid, *page, request.value("app", std::string()));
+        });
         add("prompts", reads, [](Self& self, const json&, Context&) -> json {
             json prompts = json::array();
             for (const auto& prompt : self.model_.prompts()) {
@@ -583,7 +588,8 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
                 if (auto line = self.publishedAccessibility(id, request, context)) return *line;
                 return automationLine(id, self.model_.browsers().accessibility(context.pid, request));
             });
-        add("automationPermission", reads, [](Self& self, const json& id, const json& request, Context& context) {
+        // Asking may put the desktop's prompt on screen.
+        add("automationPermission", changes, [](Self& self, const json& id, const json& request, Context& context) {
             const auto bundleID = request.at("bundleID").get<std::string>();
             const bool ask = request.value("ask", false);
             return protocol::answerLine(id, self.model_.browsers().automationPermission(context.pid, bundleID, ask));

@@ -98,9 +98,12 @@ core::Task<BrowserAccess> LivePermissions::request(core::BrowserRef browser) {
 }
 
 void LivePermissions::openSettings(const core::BrowserRef& browser) {
-    // The desktop has no settings window to open: the log says which
-    // permission the person grants there.
     const bool accessibility = needsAccessibility(browser.bundleID);
+    using platform::desktop::Permission;
+    const bool opened = options_.desktop->openSettings(accessibility ? Permission::accessibility : Permission::automation,
+                                                       accessibility ? std::string() : browser.bundleID);
+    // Where the desktop has no settings window, the log says what to allow.
+    if (opened) return;
     options_.note(std::string("permissions: allow ") +
                   (accessibility ? "Accessibility" : "Automation of " + browser.name) + " (" +
                   (accessibility ? accessibilitySettings : automationSettings) + ")");

@@ -25,7 +25,8 @@ public:
         std::shared_ptr<platform::desktop::Desktop> desktop;  // the shared desktop when empty
         // Runs blocking work away from the main thread; the shared pool when empty.
         std::function<void(std::function<void()>)> offload;
-        // Where "open settings" goes; the app's log when empty.
+        // What "open settings" says where the desktop has no settings
+        // window to open; the app's log when empty.
         std::function<void(const std::string&)> note;
     };
 

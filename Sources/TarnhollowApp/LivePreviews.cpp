@@ -57,7 +57,8 @@ void LivePreviews::requestAccess() {
 }
 
 void LivePreviews::openSettings() {
-    // The desktop has no settings window to open: the log says what to allow.
+    if (options_.desktop->openSettings(desktop::Permission::screenRecording, {})) return;
+    // Where the desktop has no settings window, the log says what to allow.
     engine::log(std::string("previews: allow Screen Recording (") + screenRecordingSettings + ")");
 }
 

@@ -1,6 +1,7 @@
 // The desktop's screen as an app in this process sees it: its windows' pixels
 // composed, input delivered in window coordinates by level and order, the
-// keyboard, status items and menus, settings and the clipboard.
+// keyboard, status items and menus, settings and the clipboard, and the
+// desktop's own permission prompts and settings window.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -505,6 +506,135 @@ TEST_F(DesktopScreenTest, AutomationIsAskedPerTargetAndSharedWithTheBrowsers) {
     auto status = desk->automate(R"({"op": "automationPermission", "bundleID": "com.example.notes", "ask": false})", 1);
     ASSERT_TRUE(status.has_value());
     EXPECT_THAT(*status, ::testing::HasSubstr("-1743"));
+}
+
+}  // namespace
+}  // namespace tarnhollow::desktopsim
+
+namespace tarnhollow::desktopsim {
+namespace {
+
+// The desktop's own tree (its prompts and settings), as an assistive reader sees it.
+nlohmann::json dialogTrees(InProcessDesktop& desk) {
+    auto tree = desk.readAccessibility(0);
+    EXPECT_TRUE(tree.has_value());
+    return tree ? nlohmann::json::parse(*tree)["windows"] : nlohmann::json::array();
+}
+
+// Element `id` of the desktop's own windows: its node and its centre on the desktop.
+std::optional<std::pair<nlohmann::json, Point>> dialogElement(InProcessDesktop& desk, const std::string& id) {
+    for (const auto& entry : dialogTrees(desk)) {
+        const auto frame = entry["frame"].get<desktop::Rect>();
+        for (const auto& node : entry["tree"]["children"]) {
+            if (node.value("identifier", "") != id) continue;
+            const auto& f = node["frame"];
+            return std::pair{node, Point{frame.x + f[0].get<double>() + f[2].get<double>() / 2,
+                                         frame.y + f[1].get<double>() + f[3].get<double>() / 2}};
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(DesktopScreenTest, ThePromptAndTheSettingsWindowAnswerClicksAndAccessibilityPresses) {
+    using desktop::Permission;
+    using desktop::PermissionState;
+    EXPECT_TRUE(dialogTrees(*desk).empty());
+    desk->requestPermission(Permission::screenRecording);
+    auto openSettings = dialogElement(*desk, "prompt-open-settings");
+    ASSERT_TRUE(openSettings.has_value()) << dialogTrees(*desk).dump();
+    EXPECT_EQ(dialogTrees(*desk)[0]["tree"]["children"][0]["label"],
+              "\u201CSelf\u201D would like to record this computer\u2019s screen.");
+    take();
+
+    // "Open System Settings" answers the prompt and opens the page, the app's switch off.
+    ASSERT_TRUE(desk->input({.kind = Kind::click, .at = openSettings->second}).has_value());
+    EXPECT_FALSE(dialogElement(*desk, "prompt-open-settings"));
+    EXPECT_EQ(desk->permission(Permission::screenRecording), PermissionState::denied);
+    EXPECT_TRUE(dialogElement(*desk, "settings-page-screenRecording")->first.value("selected", false));
+    auto appSwitch = dialogElement(*desk, "settings-switch:io.example.self");
+    ASSERT_TRUE(appSwitch.has_value()) << dialogTrees(*desk).dump();
+    EXPECT_EQ(appSwitch->first["value"], "0");
+    // The click reached no app window and moved no keyboard.
+    EXPECT_TRUE(only(take(), EventType::leftMouseUp).empty());
+
+    // Turned on through accessibility: the same record and event as the control tool's.
+    ASSERT_TRUE(desk->pressAccessibility(0, "settings-switch:io.example.self").has_value());
+    EXPECT_EQ(desk->permission(Permission::screenRecording), PermissionState::granted);
+    EXPECT_EQ(dialogElement(*desk, "settings-switch:io.example.self")->first["value"], "1");
+    EXPECT_EQ(only(take(), EventType::permissionsChanged).size(), 1u);
+
+    // Automation: the prompt names the target; "Allow" grants it, and the
+    // Automation page lists it switched on under the app.
+    ASSERT_TRUE(desk->launch("com.example.notes", {}).has_value());
+    ASSERT_TRUE(desk->setAutomationPermission(::getpid(), "com.example.notes", PermissionState::notDetermined));
+    desk->requestAutomationPermission("com.example.notes");
+    EXPECT_TRUE(dialogElement(*desk, "prompt-deny").has_value());
+    auto allow = dialogElement(*desk, "prompt-allow");
+    ASSERT_TRUE(allow.has_value());
+    ASSERT_TRUE(desk->input({.kind = Kind::click, .at = allow->second}).has_value());
+    EXPECT_EQ(desk->automationPermission("com.example.notes"), PermissionState::granted);
+    ASSERT_TRUE(desk->input({.kind = Kind::click, .at = dialogElement(*desk, "settings-page-automation")->second})
+                    .has_value());
+    auto notesSwitch = dialogElement(*desk, "settings-switch:io.example.self:com.example.notes");
+    ASSERT_TRUE(notesSwitch.has_value()) << dialogTrees(*desk).dump();
+    EXPECT_EQ(notesSwitch->first["value"], "1");
+    EXPECT_EQ(notesSwitch->first["label"], "Notes");
+    ASSERT_TRUE(desk->input({.kind = Kind::click, .at = notesSwitch->second}).has_value());
+    EXPECT_EQ(desk->automationPermission("com.example.notes"), PermissionState::denied);
+
+    // Opened by the app at a page; closed by its button.
+    EXPECT_TRUE(desk->openSettings(Permission::accessibility, {}));
+    EXPECT_TRUE(dialogElement(*desk, "settings-page-accessibility")->first.value("selected", false));
+    EXPECT_TRUE(dialogElement(*desk, "settings-switch:io.example.self").has_value());
+    ASSERT_TRUE(desk->pressAccessibility(0, "settings-close").has_value());
+    EXPECT_TRUE(dialogTrees(*desk).empty());
+    EXPECT_FALSE(desk->pressAccessibility(0, "settings-close").has_value());
+}
+
+// Every page and prompt keeps its controls inside the window and apart.
+TEST(SystemDialogs, ControlsLieInsideTheWindowAndApart) {
+    using desktop::Permission;
+    std::vector<Dialog> dialogs;
+    for (Permission kind : {Permission::screenRecording, Permission::automation, Permission::accessibility}) {
+        dialogs.push_back(promptDialog({.app = "Tarnhollow", .permission = kind, .target = "Safari"}));
+        for (std::size_t count : {0u, 1u, 3u}) {
+            SettingsPage page{.page = kind};
+            for (std::size_t i = 0; i < count; ++i) {
+                page.switches.push_back({.controller = i < 2 ? "a" : "b", .controllerName = "A",
+                                         .target = kind == Permission::automation ? "t" + std::to_string(i) : "",
+                                         .targetName = "T"});
+            }
+            dialogs.push_back(settingsDialog(page));
+        }
+    }
+    for (const auto& dialog : dialogs) {
+        std::vector<desktop::Rect> controls;
+        for (const auto& element : dialog.elements) {
+            const auto& f = element.frame;
+            EXPECT_TRUE(f.minX() >= 0 && f.minY() >= 0 && f.maxX() <= dialog.size.width &&
+                        f.maxY() <= dialog.size.height)
+                << dialog.identifier << " " << element.label;
+            if (element.pressable()) controls.push_back(f);
+        }
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                EXPECT_FALSE(controls[i].intersects(controls[j])) << dialog.identifier;
+            }
+        }
+    }
+    // Automation asks with "Don’t Allow" and "Allow"; Screen Recording with
+    // "Open System Settings" and "Deny".
+    auto labels = [](const Dialog& dialog) {
+        std::vector<std::string> found;
+        for (const auto& element : dialog.elements) {
+            if (element.pressable()) found.push_back(element.label);
+        }
+        return found;
+    };
+    EXPECT_THAT(labels(promptDialog({.app = "A", .permission = Permission::automation, .target = "B"})),
+                ::testing::ElementsAre("Don\u2019t Allow", "Allow"));
+    EXPECT_THAT(labels(promptDialog({.app = "A", .permission = Permission::screenRecording})),
+                ::testing::ElementsAre("Open System Settings", "Deny"));
 }
 
 }  // namespace

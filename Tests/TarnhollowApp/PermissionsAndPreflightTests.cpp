@@ -154,13 +154,32 @@ TEST_F(LivePermissionsTest, InstalledBrowsersInTableOrderFirefoxIncluded) {
     EXPECT_EQ(found[0], chromeRef);
 }
 
-TEST_F(LivePermissionsTest, SettingsNameThePermissionToGrant) {
+// "Open Settings" opens the desktop's settings window at the browser's
+// page: Accessibility for a Firefox-family browser, Automation (with a
+// switch for that browser) for the others.
+TEST_F(LivePermissionsTest, SettingsOpenTheDesktopsPageForTheBrowser) {
+    ASSERT_TRUE(desk->registerSelf({.bundleID = "io.velmorra.tarnhollow",
+                                    .name = "Tarnhollow",
+                                    .policy = desktop::ActivationPolicy::accessory}));
+    install(chromeRef);
+    const auto shownPage = [&] {
+        auto tree = json::parse(desk->readAccessibility(0).value_or("{}"));
+        std::string page, switches;
+        for (const auto& window : tree.value("windows", json::array())) {
+            for (const auto& node : window["tree"]["children"]) {
+                const std::string id = node.value("identifier", "");
+                if (node.value("selected", false)) page = id;
+                if (id.starts_with("settings-switch:")) switches += node.value("label", "") + ";";
+            }
+        }
+        return page + " " + switches;
+    };
     adapter.openSettings(nightlyRef);
+    EXPECT_THAT(shownPage(), ::testing::StartsWith("settings-page-accessibility "));
     adapter.openSettings(chromeRef);
-    EXPECT_THAT(lines, ElementsAre("permissions: allow Accessibility (x-apple.systempreferences:com.apple.preference."
-                                   "security?Privacy_Accessibility)",
-                                   "permissions: allow Automation of Chrome (x-apple.systempreferences:com.apple."
-                                   "preference.security?Privacy_Automation)"));
+    EXPECT_THAT(shownPage(), ::testing::StartsWith("settings-page-automation "));
+    EXPECT_THAT(shownPage(), ::testing::HasSubstr("Chrome;"));
+    EXPECT_TRUE(lines.empty()) << "nothing to log where the desktop shows its settings";
 }
 
 // ---- Preflight --------------------------------------------------------------------

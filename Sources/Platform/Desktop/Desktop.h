@@ -297,6 +297,15 @@ public:
     // as above.
     virtual PermissionState automationPermission(const std::string& target) = 0;
     virtual PermissionState requestAutomationPermission(const std::string& target) = 0;
+    // Opens the desktop's settings window at a permission's page, where the
+    // person switches it on or off; the calling app is listed there (for
+    // Automation beside `target`, a bundle identifier) even before it asked.
+    // False where the desktop has no such window.
+    virtual bool openSettings(Permission page, const std::string& target) {
+        (void)page;
+        (void)target;
+        return false;
+    }
     // A window's picture as it looks on screen, as PNG bytes no larger than
     // the given pixels (kept in proportion); refused without Screen Recording.
     virtual std::expected<std::vector<std::uint8_t>, DesktopError> windowPicture(WindowNumber window, int maxWidth,

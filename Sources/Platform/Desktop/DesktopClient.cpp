@@ -562,6 +562,9 @@ public:
         auto text = get<std::string>({{"op", "requestAutomationAccess"}, {"target", target}});
         return permissionStateFromText(text).value_or(PermissionState::notDetermined);
     }
+    bool openSettings(Permission page, const std::string& target) override {
+        return get<bool>({{"op", "openSettings"}, {"page", toText(page)}, {"app", target}});
+    }
     std::expected<std::vector<std::uint8_t>, DesktopError> windowPicture(WindowNumber window, int maxWidth,
                                                                          int maxHeight) override {
         auto result =

@@ -1,7 +1,9 @@
 #include "Platform/ScriptingBridge/ScriptingBridge.h"
 
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -94,14 +96,32 @@ std::optional<std::string> catchException(const std::function<void()>& body) {
     return std::nullopt;
 }
 
-int determinePermissionToAutomate(const std::shared_ptr<desktop::Desktop>& desktop, const std::string& bundleID,
-                                  bool ask) {
-    if (!desktop) return -600;
+namespace {
+
+int automationStatus(const std::shared_ptr<desktop::Desktop>& desktop, const std::string& bundleID, bool ask) {
     auto answer = desktop->automate(json{{"op", "automationPermission"}, {"bundleID", bundleID}, {"ask", ask}}.dump(),
                                     ask ? 3600.0 : 10.0);
     if (!answer) return -600;
     json value = foundation::json::parse(*answer).value_or(nullptr);
     return value.is_number_integer() ? value.get<int>() : -600;
+}
+
+}  // namespace
+
+int determinePermissionToAutomate(const std::shared_ptr<desktop::Desktop>& desktop, const std::string& bundleID,
+                                  bool ask) {
+    if (!desktop) return -600;
+    int status = automationStatus(desktop, bundleID, ask);
+    if (!ask) return status;
+    // Still undetermined after asking: the desktop's prompt is on screen and
+    // the call waits for the person's answer, as the platform's does (an hour
+    // at most).
+    constexpr auto poll = std::chrono::milliseconds(250);
+    for (int waited = 0; status == -1744 && waited < 3600 * 4; ++waited) {
+        std::this_thread::sleep_for(poll);
+        status = automationStatus(desktop, bundleID, false);
+    }
+    return status;
 }
 
 std::uint32_t fourCC(const std::string& code) {

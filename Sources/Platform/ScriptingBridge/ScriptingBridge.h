@@ -55,7 +55,7 @@ std::optional<std::string> catchException(const std::function<void()>& body);
 // Whether the calling app may send Apple events to the app with this bundle
 // identifier: 0 granted, -1743 denied, -1744 not asked yet, -600 not running.
 // With `ask`, an undetermined permission is settled through the desktop's
-// prompt first.
+// prompt first: the call blocks until the person answers it.
 int determinePermissionToAutomate(const std::shared_ptr<desktop::Desktop>& desktop, const std::string& bundleID,
                                   bool ask);
 

@@ -347,8 +347,9 @@ protected:
         platform::desktop::Point centre() const { return {frame.x + frame.width / 2, frame.y + frame.height / 2}; }
         bool enabled() const { return node.value("enabled", true); }
     };
-    std::optional<Element> element(const std::string& id, const std::string& text = {}) {
-        auto tree = desk->readAccessibility(pid);
+    std::optional<Element> element(const std::string& id, const std::string& text = {},
+                                   std::optional<pid_t> owner = std::nullopt) {
+        auto tree = desk->readAccessibility(owner.value_or(pid));
         if (!tree) return std::nullopt;
         auto parsed = json::parse(*tree, nullptr, false);
         if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return std::nullopt;
@@ -381,6 +382,21 @@ protected:
         auto children = node.find("children");
         if (children == node.end() || !children->is_array()) return;
         for (const auto& child : *children) collect(child, id, found);
+    }
+    // An element of the desktop's own windows (its permission prompts, its
+    // settings window), read through accessibility as any app's are.
+    std::optional<Element> desktopElement(const std::string& id, const std::string& text = {}) {
+        return element(id, text, server->pid());
+    }
+    bool waitForDesktopElement(const std::string& id, const std::string& text = {}, int seconds = 30) {
+        return waitUntil([&] { return desktopElement(id, text).has_value(); }, seconds);
+    }
+    // Clicks the desktop's element `id` (holding `text`, when given) with
+    // the desktop's pointer, as a person would.
+    void pressDesktopElement(const std::string& id, const std::string& text = {}) {
+        auto found = desktopElement(id, text);
+        ASSERT_TRUE(found.has_value()) << "the desktop shows no " << id << " " << text;
+        clickAt(found->centre());
     }
     // Waits until some window shows element `id` (holding `text`, when given).
     bool waitForElement(const std::string& id, const std::string& text = {}, int seconds = 30) {

@@ -56,8 +56,8 @@ const char* const sheetOtherBrowsersScenario = R"({
                   {"tabs": [{"url": "https://code.example.com/", "title": "Code"}]}]}}]
 })";
 
-// Safari not yet allowed to be scripted (the person refuses when the system
-// asks), and the app not yet trusted with Accessibility, which Firefox needs.
+// Safari not yet allowed to be scripted (the person answers the desktop's
+// prompt), and the app not yet trusted with Accessibility, which Firefox needs.
 const char* const sheetUnaskedScenario = R"({
   "installed": [
     {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
@@ -69,7 +69,7 @@ const char* const sheetUnaskedScenario = R"({
                   {"tabs": [{"url": "https://mail.example.net/inbox", "title": "Inbox"}]}]}},
               {"bundleID": "org.mozilla.firefox", "browser": {"windows": [
                   {"tabs": [{"url": "https://maps.example.com/", "title": "Maps"}]}]}}],
-  "permissions": {"automation": {"default": "notDetermined", "promptAnswer": "denied"},
+  "permissions": {"automation": {"default": "notDetermined", "promptAnswer": "person"},
                   "accessibility": {"default": false}}
 })";
 
@@ -459,9 +459,10 @@ TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
 }
 
 // The permission prompt from a browser row's panel: each step's pill,
-// buttons and primary label, with the grants made in the desktop's own
-// permission store; the session facts unfolded; then the browser's window
-// can be picked by its tabs.
+// buttons and primary label; Safari refused on the desktop's own prompt,
+// then switched on in the desktop's settings window that "Open Settings"
+// opens; the session facts unfolded; then the browser's window can be
+// picked by its tabs.
 TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
     start(sheetUnaskedScenario);
     openSheet();
@@ -501,7 +502,14 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
         << "the facts did not fold";
 
     click(prompt, "permission-primary");
+    // The desktop asks, naming the app and the browser; the person refuses.
+    ASSERT_TRUE(waitForDesktopElement("prompt-deny")) << "the desktop showed no prompt";
+    EXPECT_TRUE(desktopElement("permission-prompt", "“Tarnhollow” wants access to control “Safari”."));
+    EXPECT_TRUE(desktopElement("prompt-allow", "Allow"));
+    EXPECT_TRUE(waitFor(prompt, "permission-status", "Waiting for macOS")) << "the card did not wait for the answer";
+    pressDesktopElement("prompt-deny", "Don’t Allow");
     ASSERT_TRUE(waitFor(prompt, "permission-status", "Not allowed")) << "the refusal was not shown";
+    EXPECT_FALSE(desktopElement("prompt-deny")) << "the answered prompt stayed";
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Check again"));
     EXPECT_TRUE(shows(prompt, "open-settings", "Open Settings"));
     EXPECT_TRUE(shows(prompt, "permission", "Turn on Tarnhollow under Automation."));
@@ -511,8 +519,20 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
     settle(1000);
     EXPECT_TRUE(shows(prompt, "permission-status", "Not allowed"));
 
-    // Allowed later in the desktop's permission store: "Check again" finds it.
-    ASSERT_TRUE(desk->setAutomationPermission(pid, "com.apple.Safari", desktop::PermissionState::granted));
+    // "Open Settings": the desktop's settings window at Automation, with the
+    // app's switch for Safari off; the person turns it on and closes it, and
+    // "Check again" finds the grant.
+    settle();
+    click(prompt, "open-settings");
+    ASSERT_TRUE(waitForDesktopElement("settings-switch:*", "Safari")) << "no switch for Safari in the settings";
+    EXPECT_TRUE(desktopElement("settings-page-automation")->node.value("selected", false));
+    EXPECT_TRUE(desktopElement("privacy-settings", "Tarnhollow"));
+    EXPECT_EQ(desktopElement("settings-switch:*", "Safari")->node.value("value", ""), "0");
+    pressDesktopElement("settings-switch:*", "Safari");
+    EXPECT_EQ(desktopElement("settings-switch:*", "Safari")->node.value("value", ""), "1");
+    pressDesktopElement("settings-close");
+    ASSERT_TRUE(waitUntil([&] { return !desktopElement("settings-close"); })) << "the settings window stayed";
+    EXPECT_TRUE(shows(prompt, "permission-status", "Not allowed")) << "the card changed before Check again";
     ASSERT_TRUE(pressUntil(prompt, "permission-primary", [&] { return shows(prompt, "permission-status", "Allowed"); }))
         << "Check again did not find the grant";
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));

@@ -1,8 +1,9 @@
 // The onboarding tour as a new user meets it: a first launch on a fresh
 // desktop, worked only through the desktop's input and read back through
 // the accessibility the app publishes. The tour runs through every step to
-// its end and does not come back; the permissions card sees a grant made in
-// the desktop's own permission store by its poll; the restart it offers
+// its end and does not come back; the permissions card's Screen Recording is
+// allowed on the desktop's own prompt and settings window, and the card sees
+// the grant by its poll; the restart it offers
 // while Screen Recording is asked for reopens the app on that step, as does
 // a quit then, while a quit on another step starts the tour again; a skipped
 // tour leaves nothing of the app over the desktop.
@@ -152,9 +153,25 @@ TEST_F(TourEndToEnd, RunsEveryStepSeesTheGrantAndDoesNotComeBack) {
     ASSERT_TRUE(waitForStep("permissions"));
     const std::string permissions = surfaceShowing("tour-permissions");
     EXPECT_FALSE(shows(permissions, "tour-allow-previews", "Allowed ✓"));
-    // Granted in the desktop's own store, the card sees it within its poll.
-    ctl({"permission", std::to_string(pid), "screenRecording", "granted"});
+    // "Allow": the desktop asks in its own prompt, naming the app, and opens
+    // its settings at Screen Recording, where the person switches the app on.
+    ASSERT_TRUE(pressUntil(permissions, "tour-allow-previews",
+                           [&] { return desktopElement("prompt-open-settings").has_value(); }))
+        << "the desktop showed no prompt";
+    EXPECT_TRUE(desktopElement("permission-prompt", "“Tarnhollow” would like to record this computer’s screen."));
+    pressDesktopElement("prompt-open-settings");
+    ASSERT_TRUE(waitUntil([&] { return !desktopElement("prompt-open-settings"); })) << "the prompt stayed";
+    ASSERT_TRUE(waitForDesktopElement("settings-switch:*", "Tarnhollow")) << "no switch for the app in the settings";
+    auto appSwitch = desktopElement("settings-switch:*", "Tarnhollow");
+    EXPECT_TRUE(desktopElement("settings-page-screenRecording")->node.value("selected", false));
+    EXPECT_EQ(appSwitch->node.value("value", ""), "0");
+    EXPECT_FALSE(shows(permissions, "tour-allow-previews", "Allowed ✓"));
+    clickAt(appSwitch->centre());
+    EXPECT_EQ(desktopElement("settings-switch:*", "Tarnhollow")->node.value("value", ""), "1");
+    // The card sees the grant within its poll.
     EXPECT_TRUE(waitFor(permissions, "tour-allow-previews", "Allowed ✓", 10));
+    pressDesktopElement("settings-close");
+    EXPECT_TRUE(waitUntil([&] { return !desktopElement("settings-close"); })) << "the settings window stayed";
     next("permissions");
     ASSERT_TRUE(waitForStep("limits"));
     EXPECT_TRUE(shows(showingStep("limits"), "tour-limit-1"));
@@ -181,7 +198,12 @@ TEST_F(TourEndToEnd, RestartingForPreviewsReopensTheAppOnThePermissionsStep) {
     const std::string waiting(core::Copy::waitingForYou);
     ASSERT_TRUE(pressUntil(permissions, "tour-allow-previews",
                            [&] { return shows(permissions, "tour-allow-previews", waiting); }));
-    // Unanswered for six seconds, the card offers to restart the app.
+    // The person refuses the desktop's prompt and closes its settings.
+    ASSERT_TRUE(waitForDesktopElement("prompt-deny"));
+    pressDesktopElement("prompt-deny");
+    ASSERT_TRUE(waitForDesktopElement("settings-close"));
+    pressDesktopElement("settings-close");
+    // Not allowed after six seconds, the card offers to restart the app.
     ASSERT_TRUE(waitFor(permissions, "tour-restart", {}, 20)) << "no offer to restart";
     ASSERT_TRUE(pressUntil(permissions, "tour-restart", [&] { return !shows(permissions, "tour-restart"); }))
         << "the app did not quit";
