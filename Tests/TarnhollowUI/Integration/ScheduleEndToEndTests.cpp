@@ -386,7 +386,9 @@ TEST_F(ScheduleEndToEnd, OptionCommandRTypedOpensTheScheduleWithANewReservation)
     launch();
     ASSERT_TRUE(waitPrefix("window-page-focus-now")) << "the window did not open";
     for (const auto& app : desk->runningApps()) {
-        if (app.bundleID == "com.example.notes") ASSERT_TRUE(desk->activate(app.pid));
+        if (app.bundleID == "com.example.notes") {
+            ASSERT_TRUE(desk->activate(app.pid));
+        }
     }
     key(15, desktop::modifierFlag::option | desktop::modifierFlag::command);
     EXPECT_TRUE(waitPrefix("window-page-schedule")) << "the chord did not open the schedule";
