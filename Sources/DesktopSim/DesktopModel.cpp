@@ -593,6 +593,10 @@ std::optional<Pid> DesktopModel::press(const desktop::HotKeyChord& chord) {
     double now = clock_();
     lastEvent_[desktop::InputKind::keyDown] = now;
     lastEvent_[desktop::InputKind::flagsChanged] = now;
+    return offerToHotKeys(chord);
+}
+
+std::optional<Pid> DesktopModel::offerToHotKeys(const desktop::HotKeyChord& chord) {
     std::vector<HotKeyHold> held;
     for (const auto& hold : hotKeys_) {
         if (hold.chord == chord) {

@@ -241,7 +241,9 @@ public:
     // Releases a registration; only its owner may.
     bool unregisterHotKey(std::uint64_t id, desktop::Pid owner);
     void releaseHotKeysOfClient(std::uint64_t client);
-    // The user presses a chord: every registration of it is told. Answers the owner.
+    // The user presses a chord: every registration of it is told. Answers the
+    // owner. A key typed on the keyboard (`perform`) is offered the same way
+    // before any window or menu sees it.
     std::optional<desktop::Pid> press(const desktop::HotKeyChord& chord);
     std::vector<HotKeyHold> hotKeys() const;
 
@@ -315,6 +317,9 @@ private:
     void mouseDown(bool right, int count);
     void mouseUp(bool right);
     void deliverKey(std::uint16_t keyCode, std::uint64_t modifiers, const std::string& characters);
+    // Tells every registration of the chord; answers the first owner, none
+    // when nobody holds it.
+    std::optional<desktop::Pid> offerToHotKeys(const desktop::HotKeyChord& chord);
     void layOutStatusItems();
     void dismissMenu(std::optional<int> chosen);
     bool menuKey(std::uint16_t keyCode);

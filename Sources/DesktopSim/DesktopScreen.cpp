@@ -231,6 +231,10 @@ void DesktopModel::mouseUp(bool right) {
 
 void DesktopModel::deliverKey(std::uint16_t keyCode, std::uint64_t modifiers, const std::string& characters) {
     lastEvent_[desktop::InputKind::keyDown] = clock_();
+    // A registered hot key is the system's before anything on screen: its
+    // owner is told, whichever app is in front, and no window or menu sees
+    // the key.
+    if (characters.empty() && offerToHotKeys(desktop::hotKeyChordFor(keyCode, modifiers))) return;
     if (menu_ && menuKey(keyCode)) return;
     auto key = keyWindow();
     // The main menu of the app the keyboard belongs to takes its key

@@ -300,8 +300,6 @@ private:
     // True when the person closed the window.
     bool handle(const SDL_Event& event) {
         using Kind = platform::desktop::SyntheticInput::Kind;
-        namespace flag = platform::desktop::modifierFlag;
-        constexpr std::uint64_t shortcutModifiers = flag::command | flag::control | flag::option;
         switch (event.type) {
             case SDL_QUIT: return true;
             case SDL_WINDOWEVENT: dirty_ = true; break;
@@ -351,22 +349,10 @@ private:
                 break;
             }
             case SDL_KEYDOWN: {
-                const SDL_Scancode scancode = event.key.keysym.scancode;
-                auto code = keyCodeFor(scancode);
-                if (!code || isModifierKey(scancode)) break;
-                const std::uint64_t modifiers = modifierFlagsFor(event.key.keysym.mod);
-                // Keys that type text come as text input, unless a modifier
-                // makes them a shortcut.
-                const SDL_Keycode symbol = event.key.keysym.sym;
-                const bool typesText = (symbol >= 0x20 && symbol < 0x7F) ||
-                                       (scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD &&
-                                        scancode != SDL_SCANCODE_KP_ENTER);
-                if (typesText && (modifiers & shortcutModifiers) == 0) break;
-                platform::desktop::SyntheticInput input{.kind = Kind::key};
-                input.keyCode = *code;
-                input.modifiers = modifiers;
+                auto input = keyDownInput(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod);
+                if (!input) break;
                 sendPendingMove();
-                send(input);
+                send(*input);
                 break;
             }
             case SDL_TEXTINPUT:

@@ -175,4 +175,16 @@ std::uint64_t modifierFlagsFor(std::uint16_t sdlModifiers) {
     return flags;
 }
 
+std::optional<desktop::SyntheticInput> keyDownInput(SDL_Scancode scancode, SDL_Keycode symbol,
+                                                    std::uint16_t sdlModifiers) {
+    auto code = keyCodeFor(scancode);
+    if (!code || isModifierKey(scancode)) return std::nullopt;
+    const std::uint64_t modifiers = modifierFlagsFor(sdlModifiers);
+    const bool typesText =
+        (symbol >= 0x20 && symbol < 0x7F) ||
+        (scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD && scancode != SDL_SCANCODE_KP_ENTER);
+    if (typesText && (modifiers & shortcutModifiers) == 0) return std::nullopt;
+    return desktop::SyntheticInput{.kind = desktop::SyntheticInput::Kind::key, .keyCode = *code, .modifiers = modifiers};
+}
+
 }  // namespace tarnhollow::desktopviewer

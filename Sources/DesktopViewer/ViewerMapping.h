@@ -49,5 +49,15 @@ std::optional<std::uint16_t> keyCodeFor(SDL_Scancode scancode);
 bool isModifierKey(SDL_Scancode scancode);
 // Super is Command, Alt is Option.
 std::uint64_t modifierFlagsFor(std::uint16_t sdlModifiers);
+// The modifiers that make a key that types text a shortcut instead.
+inline constexpr std::uint64_t shortcutModifiers =
+    desktop::modifierFlag::command | desktop::modifierFlag::control | desktop::modifierFlag::option;
+// The key event the viewer sends for a key a person pressed (`symbol` is the
+// key's meaning on their layout); none for a modifier key alone, a key the
+// desktop has no code for, or a key that types text with no shortcut modifier
+// held (that text comes as text input). A chord such as Control-Option-
+// Super-Shift-E is a key event the desktop offers to its hot keys.
+std::optional<desktop::SyntheticInput> keyDownInput(SDL_Scancode scancode, SDL_Keycode symbol,
+                                                    std::uint16_t sdlModifiers);
 
 }  // namespace tarnhollow::desktopviewer

@@ -13,6 +13,7 @@
 #include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowUI/Backdrops/ImageStore.h"
 #include "TarnhollowUI/Panels/InterfaceViews.h"
 #include "TarnhollowUI/Panels/SurfaceWindow.h"
 
@@ -124,6 +125,10 @@ void AppDelegate::didFinishLaunching() {
     };
 
     reservationTriggers_ = std::make_unique<ReservationTriggers>(flowSignals(flow_));
+    // Under memory pressure the backdrops' decoded pictures nobody drew lately go.
+    memoryPressure_ = std::make_unique<dispatch::MemoryPressure>(
+        dispatch::MemoryPressure::Options{.onPressure = [] { ui::ImageStore::shared().trim(); },
+                                          .log = [](const std::string& line) { engine::log(line); }});
     if (auto testClock = TestClock::shared()) {
         auto signals = flowSignals(flow_);
         timers_.push_back(dispatch::RunLoop::main().every(0.25, 0.05, [testClock, signals] {
@@ -215,6 +220,7 @@ void AppDelegate::willTerminate() {
     if (reservationTriggers_) reservationTriggers_->tearDown();
     if (interface_) interface_->tearDown();
     displaySettings_.reset();
+    memoryPressure_.reset();
     for (auto& timer : timers_) timer.cancel();
     if (rehearsal_) rehearsal_->cancel();
     engine::log("Tarnhollow quit");

@@ -1,6 +1,7 @@
 // The application: when launching finishes it makes every adapter, the core's
-// services record and the one app flow, starts the reservation triggers,
-// reports the launch and hands on the start-up recovery's result; for the
+// services record and the one app flow, starts the reservation triggers and
+// the memory-pressure watch that trims the picture cache, reports the launch
+// and hands on the start-up recovery's result; for the
 // rest of the process it answers reopen requests, decides whether a request
 // to quit is obeyed (an orderly quit waits for the flow's shutdown) and tears
 // down on the way out. A shutdown that has run past its limit (20 seconds)
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Dispatch/MemoryPressure.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "TarnhollowApp/Bundle.h"
 #include "TarnhollowApp/DesktopDisplay.h"
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<DisplaySettingsFollower> displaySettings_;
     std::shared_ptr<ui::TarnhollowInterface> interface_;
     std::unique_ptr<ReservationTriggers> reservationTriggers_;
+    std::unique_ptr<platform::dispatch::MemoryPressure> memoryPressure_;
     std::vector<platform::dispatch::SourceHandle> timers_;
     std::shared_ptr<core::Cancellable> rehearsal_;
     bool quitting_ = false;

@@ -216,6 +216,53 @@ TEST_F(DesktopScreenTest, NonActivatingPanelTakesTheKeyboardWithoutActivating) {
     EXPECT_TRUE(only(take(), EventType::keyDown).empty());
 }
 
+// A registered chord typed on the keyboard goes to its holder, whichever app
+// is in front and whatever window is key, and never to that window; any other
+// key, or the same key with other modifiers, reaches the key window as usual.
+TEST_F(DesktopScreenTest, TypedHotKeyChordsReachTheirHolderInsteadOfTheKeyWindow) {
+    using namespace desktop::modifierFlag;
+    const desktop::HotKeyChord emergency{14, 0x1B00}, reserve{15, 0x0900};
+    int pressed = 0;
+    auto own = desk->registerHotKey(emergency, "emergency", [&] { ++pressed; });
+    ASSERT_TRUE(own.isRegistered());
+    auto notes = desk->launch("com.example.notes", {});
+    ASSERT_TRUE(notes.has_value());
+    ASSERT_EQ(desk->holdHotKey(notes->pid, reserve), desktop::hotKeyStatus::ok);
+    WindowNumber number = window({1000, 600, 100, 100}, floating, panel);
+    ASSERT_TRUE(desk->makeKey(number));
+    take();
+
+    struct Case {
+        std::uint16_t key;
+        std::uint64_t modifiers;
+        int pressedAfter;   // our chord's presses so far
+        bool reachesWindow;
+    };
+    const Case cases[] = {
+        {14, control | option | command | shift, 1, false},
+        {14, control | option | command | shift | capsLock, 2, false},  // Caps Lock does not count
+        {14, control | option | command, 2, true},                      // one modifier short
+        {14, 0, 2, true},
+        {15, option | command, 2, false},  // Notes holds it: nobody here hears it
+        {15, option | command | shift, 2, true},
+    };
+    for (const auto& c : cases) {
+        desk->input({.kind = Kind::key, .keyCode = c.key, .modifiers = c.modifiers});
+        auto keys = only(take(), EventType::keyDown);
+        EXPECT_EQ(pressed, c.pressedAfter) << c.key << " " << c.modifiers;
+        EXPECT_EQ(keys.size(), c.reachesWindow ? 1u : 0u) << c.key << " " << c.modifiers;
+    }
+    EXPECT_EQ(desk->frontmostApp()->pid, notes->pid);
+
+    // Typed text never makes a chord, and a released chord is an ordinary key.
+    desk->input({.kind = Kind::type, .text = "E"});
+    EXPECT_EQ(only(take(), EventType::keyDown).size(), 1u);
+    own.release();
+    desk->input({.kind = Kind::key, .keyCode = 14, .modifiers = control | option | command | shift});
+    EXPECT_EQ(only(take(), EventType::keyDown).size(), 1u);
+    EXPECT_EQ(pressed, 2);
+}
+
 TEST_F(DesktopScreenTest, DragsFollowThePressedWindowAndScrollsTheOneUnder) {
     WindowNumber number = window({100, 100, 100, 100}, floating, panel);
     take();

@@ -95,5 +95,34 @@ TEST(ViewerMapping, ModifiersBecomeTheDesktopsFlags) {
     EXPECT_EQ(modifierFlagsFor(KMOD_NUM), 0u);
 }
 
+// What a person types at the viewer is what the app's hot keys registered:
+// Ctrl+Alt+Super+Shift+E is the emergency chord and Alt+Super+R the
+// reservation chord, from either side's modifier keys, while plain letters
+// are left to text input and modifier keys alone send nothing.
+TEST(ViewerMapping, TypedChordsAreTheChordsTheHotKeysRegistered) {
+    struct Case {
+        SDL_Scancode scancode;
+        SDL_Keycode symbol;
+        std::uint16_t modifiers;
+        std::optional<desktop::HotKeyChord> chord;  // none: no key event
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_E, SDLK_e, KMOD_LCTRL | KMOD_LALT | KMOD_LGUI | KMOD_LSHIFT, desktop::HotKeyChord{14, 0x1B00}},
+        {SDL_SCANCODE_E, SDLK_e, KMOD_RCTRL | KMOD_RALT | KMOD_RGUI | KMOD_RSHIFT | KMOD_CAPS,
+         desktop::HotKeyChord{14, 0x1B00}},
+        {SDL_SCANCODE_R, SDLK_r, KMOD_LALT | KMOD_LGUI, desktop::HotKeyChord{15, 0x0900}},
+        {SDL_SCANCODE_E, SDLK_e, KMOD_LSHIFT, std::nullopt},  // types "E"
+        {SDL_SCANCODE_LGUI, SDLK_LGUI, KMOD_LGUI | KMOD_LALT, std::nullopt},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, desktop::HotKeyChord{53, 0}},
+    };
+    for (const auto& c : cases) {
+        auto input = keyDownInput(c.scancode, c.symbol, c.modifiers);
+        ASSERT_EQ(input.has_value(), c.chord.has_value()) << c.scancode;
+        if (!input) continue;
+        EXPECT_EQ(input->kind, desktop::SyntheticInput::Kind::key);
+        EXPECT_EQ(desktop::hotKeyChordFor(input->keyCode, input->modifiers), *c.chord) << c.scancode;
+    }
+}
+
 }  // namespace
 }  // namespace tarnhollow::desktopviewer

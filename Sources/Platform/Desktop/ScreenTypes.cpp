@@ -142,6 +142,20 @@ std::optional<SyntheticInput::Kind> syntheticInputKindFromText(std::string_view 
 
 bool isMouseDown(EventType type) { return type == EventType::leftMouseDown || type == EventType::rightMouseDown; }
 
+HotKeyChord hotKeyChordFor(std::uint16_t keyCode, std::uint64_t modifierFlags) {
+    constexpr std::pair<std::uint64_t, std::uint32_t> masks[] = {
+        {modifierFlag::command, 0x0100},
+        {modifierFlag::shift, 0x0200},
+        {modifierFlag::option, 0x0800},
+        {modifierFlag::control, 0x1000},
+    };
+    HotKeyChord chord{keyCode, 0};
+    for (const auto& [flag, mask] : masks) {
+        if (modifierFlags & flag) chord.modifiers |= mask;
+    }
+    return chord;
+}
+
 std::string charactersForKey(std::uint16_t code, bool shift) {
     for (const auto& key : usLayout) {
         if (key.code == code) return std::string(1, shift ? key.shifted : key.plain);

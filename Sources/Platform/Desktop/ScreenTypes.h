@@ -207,6 +207,11 @@ std::optional<SyntheticInput::Kind> syntheticInputKindFromText(std::string_view 
 std::string charactersForKey(std::uint16_t keyCode, bool shift);
 // The key that types a character on the US layout, and whether it needs Shift.
 std::optional<std::pair<std::uint16_t, bool>> keyForCharacter(char c);
+// The hot-key chord a key typed with these event modifier flags makes: the
+// same key code, and the flags as the event manager's modifier mask. Only
+// Command, Shift, Option and Control take part; Caps Lock, Function and the
+// numeric-pad flag do not change which chord a key is.
+HotKeyChord hotKeyChordFor(std::uint16_t keyCode, std::uint64_t modifierFlags);
 
 void to_json(nlohmann::json& j, const Point& value);
 void from_json(const nlohmann::json& j, Point& value);

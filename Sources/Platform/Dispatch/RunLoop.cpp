@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,7 @@ struct RunLoop::Impl {
     struct Source {
         std::shared_ptr<SourceHandle::State> state;
         Kind kind = Kind::read;
+        std::uint32_t events = EPOLLIN;
         int fd = -1;
         bool ownsFd = false;
         int signo = 0;
@@ -127,7 +129,7 @@ struct RunLoop::Impl {
             id = nextSeq++;
         }
         epoll_event ev{};
-        ev.events = EPOLLIN;
+        ev.events = source.events;
         ev.data.u64 = id;
         int fd = source.fd;
         bool ownsFd = source.ownsFd;
@@ -345,6 +347,15 @@ SourceHandle RunLoop::onReadable(int fd, std::function<void()> onReadable) {
     source.kind = Impl::Kind::read;
     source.fd = fd;
     source.work = std::make_shared<std::function<void()>>(std::move(onReadable));
+    return impl_->addSource(std::move(source));
+}
+
+SourceHandle RunLoop::onUrgent(int fd, std::function<void()> onUrgent) {
+    Impl::Source source;
+    source.kind = Impl::Kind::read;
+    source.events = EPOLLPRI;
+    source.fd = fd;
+    source.work = std::make_shared<std::function<void()>>(std::move(onUrgent));
     return impl_->addSource(std::move(source));
 }
 

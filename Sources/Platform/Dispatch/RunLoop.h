@@ -1,6 +1,6 @@
 #pragma once
 // The run loop of a thread: posted work, one-shot and repeating timers,
-// read sources on file descriptors, process-exit sources and signal sources,
+// read and urgent-data sources on file descriptors, process-exit sources and signal sources,
 // all delivered on the loop's own thread, one at a time.
 //
 // RunLoop::main() is the loop of the main thread (the thread that first asks
@@ -80,6 +80,11 @@ public:
     // Runs `onReadable` whenever `fd` has data (or is closed), until cancelled.
     // The loop does not own the descriptor.
     SourceHandle onReadable(int fd, std::function<void()> onReadable);
+    // Runs `onUrgent` whenever `fd` signals an urgent condition (POLLPRI),
+    // as a pressure-stall trigger does when it fires and a kernel status file
+    // does when it changed; the callback must read or re-arm what woke it, or
+    // it runs again on every turn. The loop does not own the descriptor.
+    SourceHandle onUrgent(int fd, std::function<void()> onUrgent);
     // Runs `onExit` once when process `pid` has exited. For a child of this
     // process the child is NOT reaped here; the callback may reap it. Returns an
     // inactive handle when the process does not exist.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Desktop/ScreenTypes.h"
 #include "Platform/Desktop/WindowLevels.h"
 
 namespace tarnhollow::platform::desktop {
@@ -93,6 +94,29 @@ TEST(HotKeyRegistrationTest, ReleasesExactlyOnceWhereverItWasMoved) {
     HotKeyRegistration refused(hotKeyStatus::exists, nullptr);
     EXPECT_FALSE(refused.isRegistered());
     EXPECT_EQ(refused.status(), hotKeyStatus::exists);
+}
+
+// Each event flag becomes its own bit of the event manager's mask; flags
+// that name no modifier key of a chord drop out.
+TEST(HotKeyChordForTest, EventFlagsBecomeTheEventManagersMask) {
+    namespace flag = modifierFlag;
+    struct Case {
+        std::uint64_t flags;
+        std::uint32_t mask;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {flag::command, 0x0100},
+        {flag::shift, 0x0200},
+        {flag::option, 0x0800},
+        {flag::control, 0x1000},
+        {flag::option | flag::command, 0x0900},
+        {flag::control | flag::option | flag::command | flag::shift, 0x1B00},
+        {flag::capsLock | flag::function | flag::numericPad | flag::command, 0x0100},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hotKeyChordFor(14, c.flags), (HotKeyChord{14, c.mask})) << std::hex << c.flags;
+    }
 }
 
 }  // namespace

@@ -112,13 +112,18 @@ TEST_F(ImageStoreTest, TrimDropsWhatWasNotDrawnForTwoMinutes) {
     auto store = makeStore();
     store->image(fs::path("old.png"), 300);
     store->image(fs::path("new.png"), 300);
+    store->image(fs::path("edge.png"), 300);
     finishDecodes();
-    now += 100;
+    now += 10;
+    EXPECT_TRUE(store->image(fs::path("edge.png"), 300));
+    now += 90;
     EXPECT_TRUE(store->image(fs::path("new.png"), 300));
-    now += 30;
+    now += 30;  // edge.png was handed out exactly two minutes ago
     store->trim();
-    EXPECT_FALSE(store->isLoaded({"old.png", 320}));
+    EXPECT_FALSE(store->isLoaded({"old.png", 320})) << "arrived over two minutes ago, never drawn since";
     EXPECT_TRUE(store->isLoaded({"new.png", 320}));
+    EXPECT_TRUE(store->isLoaded({"edge.png", 320})) << "only what is older than two minutes goes";
+    EXPECT_EQ(store->loadedCount(), 2u);
 }
 
 class PictureDecoderTest : public ::testing::Test {

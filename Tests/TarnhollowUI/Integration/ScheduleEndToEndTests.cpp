@@ -3,7 +3,8 @@
 // window through accessibility. A drag on an empty week draws a new
 // reservation, picking its app in the editor creates it, a drag on its
 // block moves it, and deleting it is undone from the page's toast; a drag
-// held at the grid's edge scrolls the day the way the pointer points.
+// held at the grid's edge scrolls the day the way the pointer points; the
+// reservation chord typed on the keyboard opens the page with a new one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -375,6 +376,23 @@ TEST_F(ScheduleEndToEnd, TheCustomRepeatPanelTakesClicks) {
     key(53);  // the panel closes
     EXPECT_TRUE(waitGone("editor-custom", 10));
 
+    if (HasFailure()) printLog();
+}
+
+// Option-Command-R typed on the desktop's keyboard, as a person at the
+// viewer types it with another app in front, reaches the app's hot key and
+// opens the schedule with a new reservation being made.
+TEST_F(ScheduleEndToEnd, OptionCommandRTypedOpensTheScheduleWithANewReservation) {
+    launch();
+    ASSERT_TRUE(waitPrefix("window-page-focus-now")) << "the window did not open";
+    for (const auto& app : desk->runningApps()) {
+        if (app.bundleID == "com.example.notes") {
+            ASSERT_TRUE(desk->activate(app.pid));
+        }
+    }
+    key(15, desktop::modifierFlag::option | desktop::modifierFlag::command);
+    EXPECT_TRUE(waitPrefix("window-page-schedule")) << "the chord did not open the schedule";
+    EXPECT_TRUE(waitPrefix("reservation-editor")) << "no new reservation to make";
     if (HasFailure()) printLog();
 }
 

@@ -454,12 +454,12 @@ TEST_P(SafetyExitEndToEnd, OpensOnceTheTargetKeepsClosing) {
     ASSERT_TRUE(leftClosed) << "Notes was reopened every time";
     std::ofstream(home.path() / "test-clock") << "200";  // longer than the wait for a target that keeps closing
 
-    // The covered screen leaves the emergency chord (pressed twice) as the way
-    // to the card, as its message says.
+    // The covered screen leaves the emergency chord (typed twice on the
+    // desktop's keyboard) as the way to the card, as its message says.
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        ctl({"press", "14", std::to_string(0x1b00)});
-        ctl({"press", "14", std::to_string(0x1b00)});
+        ctl({"key", "14", "control+option+command+shift"});
+        ctl({"key", "14", "control+option+command+shift"});
         opened = waitFor("surface-confirm", "confirm-" + name, "", 10);
     }
     ASSERT_TRUE(opened) << "the chord opened no card";

@@ -1,4 +1,5 @@
 // The main loop against the real clock and real kernel events.
+#include "Platform/Dispatch/MemoryPressure.h"
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Dispatch/RunLoop.h"
 
@@ -6,8 +7,13 @@
 
 #include <csignal>
 #include <optional>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarnhollow::platform::dispatch {
 namespace {
@@ -65,6 +71,54 @@ TEST(RunLoopReal, ReadSourceFiresAndStopsAfterCancel) {
     EXPECT_EQ(received, "beat\n");
     close(fds[0]);
     close(fds[1]);
+}
+
+// Urgent data (TCP's out-of-band byte here; a pressure trigger or a changed
+// kernel file elsewhere) wakes an urgent source, ordinary data does not.
+TEST(RunLoopReal, UrgentSourceFiresForUrgentDataOnly) {
+    auto& loop = RunLoop::main();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int sender = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int receiver = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(receiver, 0);
+
+    std::string urgent;
+    auto source = loop.onUrgent(receiver, [&] {
+        char byte = 0;
+        if (::recv(receiver, &byte, 1, MSG_OOB) == 1) urgent += byte;
+    });
+    ASSERT_TRUE(source.active());
+    ASSERT_EQ(::send(sender, "plain", 5, 0), 5);
+    loop.runFor(0.02);
+    EXPECT_EQ(urgent, "");
+    ASSERT_EQ(::send(sender, "!", 1, MSG_OOB), 1);
+    EXPECT_TRUE(loop.runUntil([&] { return !urgent.empty(); }, 5));
+    EXPECT_EQ(urgent, "!");
+    source.cancel();
+    for (int fd : {receiver, sender, listener}) ::close(fd);
+}
+
+// On this machine the watcher either watches the kernel's source or has
+// said once why it cannot.
+TEST(RunLoopReal, MemoryPressureWatchesTheSystemOrSaysWhyNot) {
+    std::vector<std::string> logged;
+    MemoryPressure watcher({.onPressure = [] {}, .log = [&](const std::string& line) { logged.push_back(line); }});
+    RunLoop::main().drain();
+    if (watcher.watching()) {
+        EXPECT_TRUE(logged.empty());
+    } else {
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_TRUE(logged[0].starts_with("Memory pressure is not watched: ")) << logged[0];
+    }
 }
 
 TEST(RunLoopReal, ProcessExitSourceFiresOnceForAChild) {
