@@ -2,6 +2,7 @@
 // key a person presses in the viewer and the one they name to `ctl key` are
 // the same desktop key code, for every named key and every character key.
 
+#include <cctype>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST(ViewerKeyNames, EveryNamedKeyIsTheKeyTheViewerSendsForIt) {
     };
     for (const auto& key : desktop::namedKeys()) {
         std::string sdlName;
-        if (key.name.starts_with('f')) {
+        if (key.name.size() > 1 && key.name[0] == 'f' && std::isdigit(static_cast<unsigned char>(key.name[1]))) {
             sdlName = "F" + std::string(key.name.substr(1));
         } else {
             for (const auto& [name, sdl] : sdlNames) {
