@@ -12,20 +12,18 @@
 // custom length (the sheet's wheel starts at five minutes), so the walk
 // lasts about two minutes. Every step waits on what the app publishes to
 // the desktop's accessibility, not on fixed pauses, and each picture waits
-// for the desktop to hold still (no card caught mid-fade). The exit status is 0
+// for the app's windows to stop sliding and fading. The exit status is 0
 // when every step passed; a failed step names itself and shows the end of
 // the app's log.
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -61,45 +59,34 @@ struct WalkFailed {
 };
 
 // A fade takes a fraction of a second; a picture waits at most a few for one.
-constexpr auto settleInterval = std::chrono::milliseconds(250);
+constexpr auto settleInterval = std::chrono::milliseconds(200);
 constexpr auto settleLimit = std::chrono::seconds(8);
-
-bool sameBytes(const fs::path& one, const fs::path& other) {
-    std::ifstream a(one, std::ios::binary), b(other, std::ios::binary);
-    return a && b && std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
-                                std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
-}
 
 class Walk {
 public:
     Walk(LiveApp& app, fs::path out) : app_(app), out_(std::move(out)) {}
 
-    // A picture of the primary display, or of `display`, once what it shows
-    // is at rest: two pictures a moment apart, the same byte for byte (a card
-    // still fading in, or the last one still fading out, differs between
-    // them). A desktop that keeps moving is taken as it is after a while.
+    // A picture of the primary display, or of `display`, once the app's
+    // windows are at rest: none of them sliding or fading over two reads a
+    // moment apart (a surface still fading in, or the last one still fading
+    // out, differs between them). Their content may keep drawing (the
+    // main window does), so the picture itself is not compared.
     void picture(const std::string& name, std::optional<int> display = std::nullopt) {
         char number[16];
         std::snprintf(number, sizeof number, "%02d", ++pictures_);
         const fs::path file = out_ / (std::string(number) + "-" + name + ".png");
-        const fs::path earlier = out_ / ".earlier.png";
-        auto take = [&](const fs::path& to) {
-            return display ? app_.ctl({"screenshot", "--display", std::to_string(*display), to.string()})
-                           : app_.screenshot(to);
-        };
-        bool written = take(earlier);
+        std::string earlier = app_.windowsAtRest();
         bool still = false;
         const auto deadline = std::chrono::steady_clock::now() + settleLimit;
-        while (written && !still && std::chrono::steady_clock::now() < deadline) {
+        while (!still && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(settleInterval);
-            written = take(file);
-            still = written && sameBytes(earlier, file);
-            std::error_code error;
-            if (written && !still) fs::rename(file, earlier, error);
+            std::string now = app_.windowsAtRest();
+            still = now == earlier;
+            earlier = std::move(now);
         }
-        std::error_code error;
-        if (written && !still) fs::rename(earlier, file, error);
-        fs::remove(earlier, error);
+        const bool written = display
+                                 ? app_.ctl({"screenshot", "--display", std::to_string(*display), file.string()})
+                                 : app_.screenshot(file);
         if (!written) throw WalkFailed{"a picture of " + name};
         std::cout << "  " << file.filename().string() << (still ? "" : " (still moving)") << std::endl;
     }
