@@ -3,10 +3,12 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "Platform/Desktop/KeyNames.h"
 #include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
 
+namespace desktop = platform::desktop;
 using nlohmann::json;
 
 namespace {
@@ -51,98 +53,123 @@ json keyPress(std::int64_t pid, std::int64_t keyCode, std::int64_t flags, const 
     return json::array({down, up});
 }
 
+BrowserControlRequest tabRequest(const char* what, const std::vector<std::string>& words) {
+    json request = person(what, words);
+    request["window"] = integer(words, 2, "window id");
+    request["tab"] = integer(words, 3, "tab id");
+    return {request, false};
+}
+
+BrowserControlRequest windowRequest(const char* what, const std::vector<std::string>& words) {
+    json request = person(what, words);
+    request["window"] = integer(words, 2, "window id");
+    return {request, false};
+}
+
+// A key as a person names it ("cmd+l", "return") or a key code, with flags
+// added as a number.
+BrowserControlRequest keyRequest(const std::vector<std::string>& words) {
+    auto pid = integer(words, 1, "process id");
+    auto key = desktop::parseKeyChord(word(words, 2, "key"));
+    if (!key) throw std::invalid_argument(key.error());
+    auto flags = static_cast<std::int64_t>(key->modifiers) | (words.size() > 3 ? integer(words, 3, "flags") : 0);
+    return {json{{"requests", keyPress(pid, key->keyCode, flags, "")}}, false};
+}
+
+const std::vector<BrowserVerb>& verbTable() {
+    static const std::vector<BrowserVerb> table{
+        {"browser-open", "PID URL [--new-window] [--private]",
+         [](const auto& words) {
+             json request = person("open", words);
+             request["url"] = word(words, 2, "address");
+             request["newWindow"] = hasFlag(words, "--new-window");
+             request["private"] = hasFlag(words, "--private");
+             return BrowserControlRequest{request, true};
+         }},
+        {"browser-close-tab", "PID WINDOW TAB", [](const auto& words) { return tabRequest("closeTab", words); }},
+        {"browser-select-tab", "PID WINDOW TAB", [](const auto& words) { return tabRequest("selectTab", words); }},
+        {"browser-navigate", "PID WINDOW TAB URL",
+         [](const auto& words) {
+             auto control = tabRequest("navigate", words);
+             control.request["url"] = word(words, 4, "address");
+             return control;
+         }},
+        {"browser-minimize", "PID WINDOW [--restore]",
+         [](const auto& words) {
+             auto control = windowRequest("minimize", words);
+             control.request["restore"] = hasFlag(words, "--restore");
+             return control;
+         }},
+        {"browser-close-window", "PID WINDOW", [](const auto& words) { return windowRequest("closeWindow", words); }},
+        {"browser-raise", "PID WINDOW", [](const auto& words) { return windowRequest("raise", words); }},
+        {"browser-full-screen", "PID WINDOW on|off",
+         [](const auto& words) {
+             auto control = windowRequest("fullScreen", words);
+             const std::string& state = word(words, 3, "on or off");
+             if (state != "on" && state != "off") throw std::invalid_argument("full screen is on or off");
+             control.request["on"] = state == "on";
+             return control;
+         }},
+        {"browser-state", "PID",
+         [](const auto& words) {
+             return BrowserControlRequest{json{{"op", "browserState"}, {"pid", integer(words, 1, "process id")}},
+                                          true};
+         }},
+        {"browser-knobs", "PID JSON",
+         [](const auto& words) {
+             json request = person("knobs", words);
+             request["knobs"] = document(words, 2, "knobs");
+             return BrowserControlRequest{request, false};
+         }},
+        {"browser-hook", "PID AFTER-READS ACTION-JSON",
+         [](const auto& words) {
+             json request = person("hook", words);
+             request["after"] = integer(words, 2, "number of reads");
+             request["action"] = document(words, 3, "action");
+             return BrowserControlRequest{request, false};
+         }},
+        {"browser-permissions", "JSON",
+         [](const auto& words) {
+             return BrowserControlRequest{
+                 json{{"op", "browserPermissions"}, {"permissions", document(words, 1, "permissions")}}, false};
+         }},
+        {"browser-prompts", "",
+         [](const auto&) {
+             return BrowserControlRequest{json{{"op", "browserPrompts"}}, true};
+         }},
+        {"browser-key", "PID KEY [FLAGS]   (KEY as for key: cmd+l, return, or a key code)", keyRequest},
+        {"browser-type", "PID TEXT",
+         [](const auto& words) {
+             auto pid = integer(words, 1, "process id");
+             const std::string& text = word(words, 2, "text");
+             return BrowserControlRequest{json{{"requests", keyPress(pid, 0, 0, text)}}, false};
+         }},
+        {"ax", "PID [ELEMENT]",
+         [](const auto& words) {
+             json request{{"op", "ax"}, {"pid", integer(words, 1, "process id")}, {"tree", true}};
+             request["element"] = words.size() > 2 ? words[2] : std::string("app");
+             return BrowserControlRequest{request, true};
+         }},
+        {"ax-press", "PID ELEMENT",
+         [](const auto& words) {
+             return BrowserControlRequest{json{{"op", "ax"},
+                                               {"pid", integer(words, 1, "process id")},
+                                               {"element", word(words, 2, "element")},
+                                               {"perform", "AXPress"}},
+                                          false};
+         }},
+    };
+    return table;
+}
+
 }  // namespace
 
-const char* browserControlUsage() {
-    return "  browser-open PID URL [--new-window] [--private]\n"
-           "  browser-close-tab PID WINDOW TAB | browser-select-tab PID WINDOW TAB\n"
-           "  browser-navigate PID WINDOW TAB URL\n"
-           "  browser-minimize PID WINDOW [--restore] | browser-close-window PID WINDOW | browser-raise PID WINDOW\n"
-           "  browser-full-screen PID WINDOW on|off\n"
-           "  browser-state PID | browser-knobs PID JSON | browser-hook PID AFTER-READS ACTION-JSON\n"
-           "  browser-permissions JSON | browser-prompts\n"
-           "  browser-key PID KEYCODE [FLAGS] | browser-type PID TEXT\n"
-           "  ax PID [ELEMENT] | ax-press PID ELEMENT\n";
-}
+std::span<const BrowserVerb> browserVerbs() { return verbTable(); }
 
 std::optional<BrowserControlRequest> browserControl(const std::vector<std::string>& words) {
     const std::string& verb = word(words, 0, "verb");
-    if (verb == "browser-open") {
-        json request = person("open", words);
-        request["url"] = word(words, 2, "address");
-        request["newWindow"] = hasFlag(words, "--new-window");
-        request["private"] = hasFlag(words, "--private");
-        return BrowserControlRequest{request, true};
-    }
-    if (verb == "browser-close-tab" || verb == "browser-select-tab") {
-        json request = person(verb == "browser-close-tab" ? "closeTab" : "selectTab", words);
-        request["window"] = integer(words, 2, "window id");
-        request["tab"] = integer(words, 3, "tab id");
-        return BrowserControlRequest{request, false};
-    }
-    if (verb == "browser-navigate") {
-        json request = person("navigate", words);
-        request["window"] = integer(words, 2, "window id");
-        request["tab"] = integer(words, 3, "tab id");
-        request["url"] = word(words, 4, "address");
-        return BrowserControlRequest{request, false};
-    }
-    if (verb == "browser-minimize" || verb == "browser-close-window" || verb == "browser-raise") {
-        const char* what = verb == "browser-minimize" ? "minimize" : verb == "browser-raise" ? "raise" : "closeWindow";
-        json request = person(what, words);
-        request["window"] = integer(words, 2, "window id");
-        if (verb == "browser-minimize") request["restore"] = hasFlag(words, "--restore");
-        return BrowserControlRequest{request, false};
-    }
-    if (verb == "browser-full-screen") {
-        json request = person("fullScreen", words);
-        request["window"] = integer(words, 2, "window id");
-        const std::string& state = word(words, 3, "on or off");
-        if (state != "on" && state != "off") throw std::invalid_argument("full screen is on or off");
-        request["on"] = state == "on";
-        return BrowserControlRequest{request, false};
-    }
-    if (verb == "browser-state") {
-        return BrowserControlRequest{json{{"op", "browserState"}, {"pid", integer(words, 1, "process id")}}, true};
-    }
-    if (verb == "browser-knobs") {
-        json request = person("knobs", words);
-        request["knobs"] = document(words, 2, "knobs");
-        return BrowserControlRequest{request, false};
-    }
-    if (verb == "browser-hook") {
-        json request = person("hook", words);
-        request["after"] = integer(words, 2, "number of reads");
-        request["action"] = document(words, 3, "action");
-        return BrowserControlRequest{request, false};
-    }
-    if (verb == "browser-permissions") {
-        return BrowserControlRequest{
-            json{{"op", "browserPermissions"}, {"permissions", document(words, 1, "permissions")}}, false};
-    }
-    if (verb == "browser-prompts") return BrowserControlRequest{json{{"op", "browserPrompts"}}, true};
-    if (verb == "browser-key") {
-        auto pid = integer(words, 1, "process id");
-        auto flags = words.size() > 3 ? integer(words, 3, "flags") : 0;
-        return BrowserControlRequest{json{{"requests", keyPress(pid, integer(words, 2, "key code"), flags, "")}},
-                                     false};
-    }
-    if (verb == "browser-type") {
-        auto pid = integer(words, 1, "process id");
-        const std::string& text = word(words, 2, "text");
-        return BrowserControlRequest{json{{"requests", keyPress(pid, 0, 0, text)}}, false};
-    }
-    if (verb == "ax") {
-        json request{{"op", "ax"}, {"pid", integer(words, 1, "process id")}, {"tree", true}};
-        request["element"] = words.size() > 2 ? words[2] : std::string("app");
-        return BrowserControlRequest{request, true};
-    }
-    if (verb == "ax-press") {
-        return BrowserControlRequest{json{{"op", "ax"},
-                                          {"pid", integer(words, 1, "process id")},
-                                          {"element", word(words, 2, "element")},
-                                          {"perform", "AXPress"}},
-                                     false};
+    for (const auto& entry : verbTable()) {
+        if (verb == entry.name) return entry.request(words);
     }
     return std::nullopt;
 }

@@ -3,7 +3,9 @@
 // (open, close and select tabs, navigate, minimize, close windows, keys),
 // its test behaviours, permissions, and its state and accessibility tree.
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,16 @@ struct BrowserControlRequest {
     bool printsResult = false;  // the answer is shown as JSON
 };
 
-// The request for a browser verb; absent when the verb is not one. Throws
-// std::invalid_argument with a usage text for missing or bad words.
-std::optional<BrowserControlRequest> browserControl(const std::vector<std::string>& words);
+// One browser verb: its name, its arguments as the help shows them, and its
+// request, which throws std::invalid_argument naming a missing or bad word.
+struct BrowserVerb {
+    const char* name;
+    const char* arguments;
+    std::function<BrowserControlRequest(const std::vector<std::string>&)> request;
+};
+std::span<const BrowserVerb> browserVerbs();
 
-// The verbs and their arguments, for the usage text.
-const char* browserControlUsage();
+// The request for a browser verb; absent when the verb is not one.
+std::optional<BrowserControlRequest> browserControl(const std::vector<std::string>& words);
 
 }  // namespace tarnhollow::desktopsim

@@ -1,5 +1,6 @@
 #include "DesktopSim/DesktopCtl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -7,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <ostream>
 
@@ -17,6 +17,7 @@
 
 #include "DesktopSim/BrowserCtl.h"
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Desktop/KeyNames.h"
 #include "Platform/Desktop/Protocol.h"
 #include "Platform/Desktop/Sockets.h"
 #include "Platform/Foundation/JSON.h"
@@ -122,6 +123,15 @@ struct Verb {
     std::function<json(const std::vector<std::string>&)> request;
     std::function<bool(const json&, std::ostream&)> print;  // false: refused
     const char* refusal = "refused";
+    // A verb that asks more than once runs itself instead.
+    std::function<int(const std::string& socket, const std::vector<std::string>&, std::ostream&, std::ostream&)> run;
+};
+
+// A verb as the help lists it and the dispatcher finds it.
+struct NamedVerb {
+    const char* name;
+    const char* arguments;
+    Verb verb;
 };
 
 bool printNothing(const json& result, std::ostream&) { return !result.is_boolean() || result.get<bool>(); }
@@ -163,25 +173,11 @@ desktop::ScrollPhase phase(const std::string& text) {
     return *value;
 }
 
-// Modifier names joined by "+" (command+shift), or a number of flags.
+// Modifier names joined by "+" (cmd+shift), or a number of flags.
 std::uint64_t modifiers(const std::string& text) {
-    if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) return number<std::uint64_t>(text);
-    static const std::map<std::string, std::uint64_t> names{
-        {"command", desktop::modifierFlag::command},   {"shift", desktop::modifierFlag::shift},
-        {"option", desktop::modifierFlag::option},     {"control", desktop::modifierFlag::control},
-        {"capslock", desktop::modifierFlag::capsLock}, {"function", desktop::modifierFlag::function}};
-    std::uint64_t flags = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find('+', start);
-        std::string name = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        auto found = names.find(name);
-        if (found == names.end()) throw UsageError{"unknown modifier " + name};
-        flags |= found->second;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return flags;
+    auto flags = desktop::parseModifiers(text);
+    if (!flags) throw UsageError{flags.error()};
+    return *flags;
 }
 
 bool setting(desktop::DesktopSettings& settings, const std::string& name, const std::string& value) {
@@ -207,9 +203,35 @@ json pidRequest(const char* op, const std::vector<std::string>& words) {
     return {{"op", op}, {"pid", number<desktop::Pid>(argument(words, 1, "process id"))}};
 }
 
-const std::map<std::string, Verb>& verbs() {
-    static const std::map<std::string, Verb> table{
-        {"launch",
+// set NAME VALUE: the desktop's settings are read, one is changed, and the
+// others go back as they were.
+int runSetting(const std::string& socket, const std::vector<std::string>& words, std::ostream&, std::ostream& err) {
+    auto current = ask(socket, json{{"op", "settings"}});
+    if (!current) {
+        err << "set: " << current.error() << '\n';
+        return 1;
+    }
+    desktop::DesktopSettings settings;
+    try {
+        settings = current->get<desktop::DesktopSettings>();
+        setting(settings, argument(words, 1, "setting name"), argument(words, 2, "value"));
+    } catch (const UsageError& error) {
+        err << "set: " << error.message << '\n';
+        return 2;
+    } catch (const json::exception& error) {
+        err << "set: unreadable answer: " << error.what() << '\n';
+        return 1;
+    }
+    if (auto changed = ask(socket, json{{"op", "changeSettings"}, {"settings", settings}}); !changed) {
+        err << "set: " << changed.error() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+const std::vector<NamedVerb>& verbs() {
+    static const std::vector<NamedVerb> table{
+        {"launch", "BUNDLE-ID [ARG…]   (prints the process id)",
          {[](const auto& w) {
               std::vector<std::string> extra(w.begin() + std::min<std::ptrdiff_t>(2, std::ssize(w)), w.end());
               return json{{"op", "launch"},
@@ -219,30 +241,30 @@ const std::map<std::string, Verb>& verbs() {
           printPid}},
         // Stands in for the system's `open`: opens the app at a bundle path,
         // launching it or bringing it forward.
-        {"open",
+        {"open", "BUNDLE-PATH   (launches the app or brings it forward)",
          {[](const auto& w) {
               return json{{"op", "openApplication"},
                           {"bundlePath", argument(w, 1, "bundle path")},
                           {"options", desktop::OpenOptions{true, {}}}};
           },
           printPid}},
-        {"quit", {[](const auto& w) { return pidRequest("terminate", w); }, printNothing}},
-        {"kill", {[](const auto& w) { return pidRequest("forceTerminate", w); }, printNothing}},
-        {"hide", {[](const auto& w) { return pidRequest("hide", w); }, printNothing}},
-        {"unhide", {[](const auto& w) { return pidRequest("unhide", w); }, printNothing}},
-        {"activate", {[](const auto& w) { return pidRequest("activate", w); }, printNothing}},
-        {"apps",
+        {"quit", "PID", {[](const auto& w) { return pidRequest("terminate", w); }, printNothing}},
+        {"kill", "PID", {[](const auto& w) { return pidRequest("forceTerminate", w); }, printNothing}},
+        {"hide", "PID", {[](const auto& w) { return pidRequest("hide", w); }, printNothing}},
+        {"unhide", "PID", {[](const auto& w) { return pidRequest("unhide", w); }, printNothing}},
+        {"activate", "PID", {[](const auto& w) { return pidRequest("activate", w); }, printNothing}},
+        {"apps", "",
          {[](const auto&) {
               return json{{"op", "runningApps"}};
           },
           printPretty}},
-        {"installed",
+        {"installed", "",
          {[](const auto&) {
               return json{{"op", "installedApps"}};
           },
           printPretty}},
         // Installs an app the desktop can then launch, with one window.
-        {"install",
+        {"install", "BUNDLE-ID NAME BUNDLE-PATH",
          {[](const auto& w) {
               desktop::InstalledApp app;
               app.bundleID = argument(w, 1, "bundle identifier");
@@ -252,18 +274,18 @@ const std::map<std::string, Verb>& verbs() {
               return json{{"op", "install"}, {"app", app}};
           },
           printNothing}},
-        {"windows",
+        {"windows", "",
          {[](const auto&) {
               return json{{"op", "windowList"}, {"onScreenOnly", false}, {"excludeDesktopElements", false}};
           },
           printWindows}},
-        {"displays",
+        {"displays", "",
          {[](const auto&) {
               return json{{"op", "displays"}};
           },
           printPretty}},
         // The file of a display's desktop picture, or "none".
-        {"desktop-picture",
+        {"desktop-picture", "DISPLAY",
          {[](const auto& w) {
               return json{{"op", "desktopPicture"},
                           {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))}};
@@ -272,7 +294,7 @@ const std::map<std::string, Verb>& verbs() {
               out << (result.is_string() ? result.get<std::string>() : std::string("none")) << '\n';
               return true;
           }}},
-        {"dump",
+        {"dump", "   (the desktop's state, readable)",
          {[](const auto&) {
               return json{{"op", "dump"}};
           },
@@ -280,7 +302,7 @@ const std::map<std::string, Verb>& verbs() {
               out << result.get<std::string>();
               return true;
           }}},
-        {"set-idle",
+        {"set-idle", "SECONDS [KIND]",
          {[](const auto& w) {
               json request{{"op", "setIdle"}, {"seconds", number<double>(argument(w, 1, "seconds"))}};
               if (w.size() > 2) {
@@ -289,7 +311,7 @@ const std::map<std::string, Verb>& verbs() {
               return request;
           },
           printNothing}},
-        {"display-sleep",
+        {"display-sleep", "on|off",
          {[](const auto& w) {
               const auto& state = argument(w, 1, "on or off");
               if (state != "on" && state != "off") {
@@ -298,32 +320,32 @@ const std::map<std::string, Verb>& verbs() {
               return json{{"op", "setDisplaySleep"}, {"asleep", state == "on"}};
           },
           printNothing}},
-        {"sleep",
+        {"sleep", "",
          {[](const auto&) {
               return json{{"op", "sleepSystem"}};
           },
           printNothing}},
-        {"wake",
+        {"wake", "",
          {[](const auto&) {
               return json{{"op", "wakeSystem"}};
           },
           printNothing}},
-        {"lock",
+        {"lock", "",
          {[](const auto&) {
               return json{{"op", "setScreenLocked"}, {"locked", true}};
           },
           printNothing}},
-        {"unlock",
+        {"unlock", "",
          {[](const auto&) {
               return json{{"op", "setScreenLocked"}, {"locked", false}};
           },
           printNothing}},
-        {"space",
+        {"space", "",
          {[](const auto&) {
               return json{{"op", "switchSpace"}};
           },
           printNothing}},
-        {"add-display",
+        {"add-display", "[X Y WIDTH HEIGHT]   (prints the new display's id)",
          {[](const auto& w) {
               json request{{"op", "addDisplay"}};
               if (w.size() > 1) {
@@ -338,20 +360,20 @@ const std::map<std::string, Verb>& verbs() {
               out << result["id"].get<desktop::DisplayID>() << '\n';
               return true;
           }}},
-        {"remove-display",
+        {"remove-display", "DISPLAY",
          {[](const auto& w) {
               return json{{"op", "removeDisplay"},
                           {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))}};
           },
           printNothing}},
-        {"move-display",
+        {"move-display", "DISPLAY X Y WIDTH HEIGHT",
          {[](const auto& w) {
               return json{{"op", "moveDisplay"},
                           {"display", number<desktop::DisplayID>(argument(w, 1, "display id"))},
                           {"bounds", rect(w, 2)}};
           },
           printNothing}},
-        {"screenshot",
+        {"screenshot", "[--display DISPLAY | --window NUMBER] FILE.png",
          // screenshot [--display ID | --window N] FILE.png
          {[](const auto& w) {
               json request{{"op", "screenshot"}};
@@ -370,11 +392,11 @@ const std::map<std::string, Verb>& verbs() {
           },
           printNothing}},
         // The person at the screen.
-        {"move",
+        {"move", "X Y",
          {[](const auto& w) { return inputRequest({.kind = desktop::SyntheticInput::Kind::move, .at = point(w, 1)}); },
           printNothing}},
         // click X Y [--right] [--count N] [--modifiers M] (M as for key, held while clicking)
-        {"click",
+        {"click", "X Y [--right] [--count N] [--modifiers MODIFIERS]",
          {[](const auto& w) {
               desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::click, .at = point(w, 1)};
               for (std::size_t i = 3; i < w.size(); ++i) {
@@ -391,13 +413,13 @@ const std::map<std::string, Verb>& verbs() {
               return inputRequest(input);
           },
           printNothing}},
-        {"drag",
+        {"drag", "X Y TO-X TO-Y",
          {[](const auto& w) {
               return inputRequest({.kind = desktop::SyntheticInput::Kind::drag, .at = point(w, 1), .to = point(w, 3)});
           },
           printNothing}},
         // scroll X Y DX DY [--precise] [--phase P] [--momentum P]
-        {"scroll",
+        {"scroll", "X Y DX DY [--precise] [--phase PHASE] [--momentum PHASE]",
          {[](const auto& w) {
               desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::scroll, .at = point(w, 1)};
               input.deltaX = number<double>(argument(w, 3, "dx"));
@@ -416,22 +438,25 @@ const std::map<std::string, Verb>& verbs() {
               return inputRequest(input);
           },
           printNothing}},
-        // key KEYCODE [MODIFIERS]: modifiers as names (command+shift) or flags
-        {"key",
+        // key KEY [MODIFIERS]: the key as a person writes it, modifiers in it
+        // (cmd+shift+e) or after it, as names or flags
+        {"key", "KEY [MODIFIERS]   (cmd+shift+e, return, escape, f, or a key code)",
          {[](const auto& w) {
+              auto key = desktop::parseKeyChord(argument(w, 1, "key"));
+              if (!key) throw UsageError{key.error()};
               desktop::SyntheticInput input{.kind = desktop::SyntheticInput::Kind::key};
-              input.keyCode = number<std::uint16_t>(argument(w, 1, "key code"));
-              if (w.size() > 2) input.modifiers = modifiers(w[2]);
+              input.keyCode = key->keyCode;
+              input.modifiers = key->modifiers | (w.size() > 2 ? modifiers(w[2]) : 0);
               return inputRequest(input);
           },
           printNothing}},
-        {"type",
+        {"type", "TEXT",
          {[](const auto& w) {
               return inputRequest({.kind = desktop::SyntheticInput::Kind::type, .text = argument(w, 1, "text")});
           },
           printNothing}},
         // menu: lists the open menu; menu choose ITEM: chooses by identifier or title
-        {"menu",
+        {"menu", "[choose ITEM]   (lists the open menu, or chooses by identifier or title)",
          {[](const auto& w) {
               if (w.size() == 1) return json{{"op", "openMenu"}};
               if (w[1] != "choose") throw UsageError{"menu takes nothing or choose ITEM"};
@@ -457,7 +482,7 @@ const std::map<std::string, Verb>& verbs() {
               return true;
           },
           "no menu is open"}},
-        {"clipboard",
+        {"clipboard", "[TEXT]",
          {[](const auto& w) {
               if (w.size() > 1) return json{{"op", "setClipboardText"}, {"text", w[1]}};
               return json{{"op", "clipboardText"}};
@@ -468,7 +493,7 @@ const std::map<std::string, Verb>& verbs() {
           }}},
         // Privacy: trust PID on|off; permission PID KIND STATE [TARGET]; prompts; answer ID allow|deny;
         // settings PAGE
-        {"trust",
+        {"trust", "PID on|off",
          {[](const auto& w) {
               const auto& state = argument(w, 2, "on or off");
               if (state != "on" && state != "off") throw UsageError{"trust takes on or off"};
@@ -478,7 +503,7 @@ const std::map<std::string, Verb>& verbs() {
                           {"state", state == "on" ? "granted" : "denied"}};
           },
           printNothing}},
-        {"permission",
+        {"permission", "PID accessibility|screenRecording|automation granted|denied|notDetermined [TARGET-BUNDLE-ID]",
          {[](const auto& w) {
               if (argument(w, 2, "permission") == "automation") {
                   return json{{"op", "setAutomationAccess"},
@@ -492,12 +517,12 @@ const std::map<std::string, Verb>& verbs() {
                           {"state", argument(w, 3, "state")}};
           },
           printNothing}},
-        {"prompts",
+        {"prompts", "",
          {[](const auto&) {
               return json{{"op", "prompts"}};
           },
           printPretty}},
-        {"answer",
+        {"answer", "PROMPT-ID allow|deny",
          {[](const auto& w) {
               const auto& answer = argument(w, 2, "allow or deny");
               if (answer != "allow" && answer != "deny") throw UsageError{"answer takes allow or deny"};
@@ -508,17 +533,17 @@ const std::map<std::string, Verb>& verbs() {
           printNothing}},
         // The desktop's privacy settings window, opened at a page as a person
         // opens it.
-        {"settings",
+        {"settings", "PAGE   (accessibility, automation or screenRecording)",
          {[](const auto& w) {
               return json{{"op", "openSettings"}, {"page", argument(w, 1, "page")}};
           },
           printNothing}},
-        {"press",
+        {"press", "KEYCODE MODIFIERS   (a registered hot key, as its owner registered it)",
          {[](const auto& w) {
               return json{{"op", "press"}, {"chord", chord(w, 1)}};
           },
           printValue, "nobody holds that chord"}},
-        {"hold-key",
+        {"hold-key", "PID KEYCODE MODIFIERS",
          {[](const auto& w) {
               return json{{"op", "holdHotKey"},
                           {"pid", number<desktop::Pid>(argument(w, 1, "process id"))},
@@ -529,6 +554,8 @@ const std::map<std::string, Verb>& verbs() {
               return result == desktop::hotKeyStatus::ok;
           },
           "the chord is held by another app"}},
+        {"set", "appearance light|dark | reduce-motion|reduce-transparency|increase-contrast on|off",
+         Verb{.run = runSetting}},
     };
     return table;
 }
@@ -545,7 +572,7 @@ int runBrowserControl(const std::string& socket, const std::vector<std::string>&
         return 2;
     }
     if (!control) {
-        err << "unknown verb: " << words[0] << "\nbrowser verbs:\n" << browserControlUsage();
+        err << "unknown verb: " << words[0] << "\n" << controlHelp();
         return 2;
     }
     std::vector<json> requests;
@@ -579,6 +606,30 @@ int runBrowserControl(const std::string& socket, const std::vector<std::string>&
 
 }  // namespace
 
+std::vector<ControlVerb> controlVerbs() {
+    std::vector<ControlVerb> all;
+    for (const auto& named : verbs()) all.push_back({named.name, named.arguments});
+    for (const auto& named : browserVerbs()) all.push_back({named.name, named.arguments});
+    all.push_back({"help", "   (this list)"});
+    return all;
+}
+
+std::string controlHelp() {
+    std::string text = std::string("usage: tarnhollow-desktop ctl [--socket PATH] VERB …   (the socket defaults to ") +
+                       desktop::desktopSocketVariable +
+                       ")\n"
+                       "A KEY is named as it is written: a character (e, 5, ?), return, escape, tab, space,\n"
+                       "delete, left, f1 … f20, or a key code of two digits or more; MODIFIERS are cmd, opt,\n"
+                       "ctrl, shift and fn joined by +, and a key may carry them: cmd+shift+e.\n"
+                       "verbs:\n";
+    for (const auto& verb : controlVerbs()) {
+        text += "  " + verb.name;
+        if (!verb.arguments.empty() && !verb.arguments.starts_with(' ')) text += ' ';
+        text += verb.arguments + '\n';
+    }
+    return text;
+}
+
 int runControl(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     std::vector<std::string> words = arguments;
     std::string socket;
@@ -590,40 +641,22 @@ int runControl(const std::vector<std::string>& arguments, std::ostream& out, std
         words.erase(words.begin(), words.begin() + 2);
     }
     if (words.empty()) {
-        err << "usage: tarnhollow-desktop ctl [--socket PATH] VERB …\n";
+        err << controlHelp();
         return 2;
     }
-    if (words[0] == "set") {
-        // set NAME VALUE: the other settings stay as they are.
-        auto current = ask(socket, json{{"op", "settings"}});
-        if (!current) {
-            err << "set: " << current.error() << '\n';
-            return 1;
-        }
-        desktop::DesktopSettings settings;
-        try {
-            settings = current->get<desktop::DesktopSettings>();
-            setting(settings, argument(words, 1, "setting name"), argument(words, 2, "value"));
-        } catch (const UsageError& error) {
-            err << "set: " << error.message << '\n';
-            return 2;
-        } catch (const json::exception& error) {
-            err << "set: unreadable answer: " << error.what() << '\n';
-            return 1;
-        }
-        if (auto changed = ask(socket, json{{"op", "changeSettings"}, {"settings", settings}}); !changed) {
-            err << "set: " << changed.error() << '\n';
-            return 1;
-        }
+    if (words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
+        out << controlHelp();
         return 0;
     }
-    auto verb = verbs().find(words[0]);
-    if (verb == verbs().end()) {
+    auto named = std::ranges::find_if(verbs(), [&](const NamedVerb& entry) { return words[0] == entry.name; });
+    if (named == verbs().end()) {
         return runBrowserControl(socket, words, out, err);
     }
+    const Verb& verb = named->verb;
+    if (verb.run) return verb.run(socket, words, out, err);
     json request;
     try {
-        request = verb->second.request(words);
+        request = verb.request(words);
     } catch (const UsageError& error) {
         err << words[0] << ": " << error.message << '\n';
         return 2;
@@ -634,8 +667,8 @@ int runControl(const std::vector<std::string>& arguments, std::ostream& out, std
         return 1;
     }
     try {
-        if (!verb->second.print(*result, out)) {
-            err << words[0] << ": " << verb->second.refusal << '\n';
+        if (!verb.print(*result, out)) {
+            err << words[0] << ": " << verb.refusal << '\n';
             return 1;
         }
     } catch (const json::exception& error) {

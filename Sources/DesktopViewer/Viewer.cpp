@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,6 +40,18 @@ struct Options {
 struct UsageError {
     std::string message;
 };
+
+// The window system's text conversions follow the process's character
+// locale, and a program starts in "C": under X11 the title (UTF-8) would go
+// out as Latin-1 bytes and without its UTF-8 name. The person's own locale
+// is taken when it is UTF-8, else C.UTF-8; only the character type changes,
+// which the viewer's typed text wants as well.
+void useUtf8Characters() {
+    if (const char* own = std::setlocale(LC_CTYPE, ""); own != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+        return;
+    }
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+}
 
 long wholeNumber(const std::string& text) {
     long value = 0;
@@ -212,6 +226,7 @@ private:
     }
 
     void start() {
+        useUtf8Characters();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Fatal{std::string("can't start SDL: ") + SDL_GetError()};
         sdlStarted_ = true;
         SDL_Rect room{0, 0, 1280, 800};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TarnhollowApp/PreferencesFile.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
 
 namespace tarnhollow::app {
 
@@ -44,9 +45,24 @@ std::expected<ProcessEntry::Arguments, std::string> ProcessEntry::readArguments(
     const std::vector<std::string>& arguments) {
     Arguments read;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] != "--scenario") continue;
-        if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return std::unexpected("--scenario needs a file");
-        read.scenario = arguments[++i];
+        const std::string& word = arguments[i];
+        if (word == "--help" || word == "-h") {
+            read.help = true;
+        } else if (word == "--scenario") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                return std::unexpected("--scenario needs a file");
+            }
+            read.scenario = arguments[++i];
+        } else if (word == AutostartLoginItem::launchMark) {
+            continue;
+        } else if (word == engine::Recovery::watchFlag) {
+            return std::unexpected(
+                "--recover-after takes the process id of a running copy of the app, then only --heartbeat and "
+                "--relaunch BUNDLE-PATH");
+        } else {
+            return std::unexpected((word.starts_with('-') ? "unknown option " : "unexpected argument ") + word +
+                                   " (tarnhollow --help lists the options)");
+        }
     }
     return read;
 }

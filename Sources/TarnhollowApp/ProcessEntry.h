@@ -27,13 +27,26 @@ struct ProcessEntry {
                                   const std::function<bool(const std::string&)>& writable);
     static bool markedAsLoginItem(const std::vector<std::string>& arguments);
     // The options of a start from the command line (program path first):
-    // "--scenario FILE" starts the app's own desktop from FILE. Words it
-    // doesn't know are left to others (the login item's mark).
+    // "--scenario FILE" starts the app's own desktop from FILE, "--help"
+    // asks for `usage`, and the login item's mark is let through. Any other
+    // word is refused, naming it. The watcher's options are read before
+    // (Recovery::WatchRequest); here "--recover-after" means they were not
+    // complete, and is refused with what they take.
     struct Arguments {
         std::optional<std::filesystem::path> scenario;
+        bool help = false;
         bool operator==(const Arguments&) const = default;
     };
     static std::expected<Arguments, std::string> readArguments(const std::vector<std::string>& arguments);
+    static constexpr const char* usage =
+        "usage: tarnhollow [--scenario FILE]\n"
+        "  Starts Tarnhollow on a simulated desktop of its own: the starter desktop, or the\n"
+        "  one FILE describes. With TARNHOLLOW_DESKTOP set it uses that desktop instead.\n"
+        "  --scenario FILE            the desktop to start (its apps, windows and displays)\n"
+        "  --launched-at-login        the mark of a start by the login item\n"
+        "  --help                     this text\n"
+        "The recovery watcher, which the app starts for itself:\n"
+        "  tarnhollow --recover-after PID [--heartbeat] [--relaunch BUNDLE-PATH]\n";
     // Who a termination signal comes from, for the quit policy: nobody when
     // the kernel sent it (a terminal's interrupt key) or this process did;
     // otherwise another process, named by its bundle identifier when it is a

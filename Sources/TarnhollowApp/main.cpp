@@ -162,6 +162,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Tarnhollow: %s\n", options.error().c_str());
         return 2;
     }
+    if (options->help) {
+        std::fputs(ProcessEntry::usage, stdout);
+        return 0;
+    }
     const auto scenario = embeddedScenario(*options);
     if (!scenario) return scenario.error();
     auto& loop = dispatch::RunLoop::main();

@@ -134,13 +134,29 @@ TEST(QuitPolicy, WhoAskedDecidesWhetherAndHowTheAppQuits) {
     for (const auto& c : cases) EXPECT_EQ(AppDelegate::quitPolicy(c.request), c.decision) << c.what;
 }
 
-TEST(ProcessEntry, ReadsTheScenarioOptionAndLeavesOtherWordsAlone) {
+TEST(ProcessEntry, ReadsItsOptionsAndRefusesEveryOtherWordNamingIt) {
     using Arguments = ProcessEntry::Arguments;
-    EXPECT_EQ(ProcessEntry::readArguments({"tarnhollow"}), Arguments{});
-    EXPECT_EQ(ProcessEntry::readArguments({"tarnhollow", "--launched-at-login", "--scenario", "/tmp/desk.json"}),
-              Arguments{.scenario = "/tmp/desk.json"});
-    EXPECT_FALSE(ProcessEntry::readArguments({"tarnhollow", "--scenario"}).has_value());
-    EXPECT_FALSE(ProcessEntry::readArguments({"tarnhollow", "--scenario", ""}).has_value());
+    struct Case {
+        std::vector<std::string> words;
+        std::expected<Arguments, std::string> read;
+    };
+    const auto refused = [](std::string message) { return std::unexpected(std::move(message)); };
+    const Case cases[] = {
+        {{"tarnhollow"}, Arguments{}},
+        {{"tarnhollow", "--launched-at-login", "--scenario", "/tmp/desk.json"}, Arguments{.scenario = "/tmp/desk.json"}},
+        {{"tarnhollow", "--help"}, Arguments{.help = true}},
+        {{"tarnhollow", "-h", "--bogus"}, refused("unknown option --bogus (tarnhollow --help lists the options)")},
+        {{"tarnhollow", "--scenario"}, refused("--scenario needs a file")},
+        {{"tarnhollow", "--scenario", ""}, refused("--scenario needs a file")},
+        {{"tarnhollow", "desk.json"}, refused("unexpected argument desk.json (tarnhollow --help lists the options)")},
+        {{"tarnhollow", "--launched-at-login", "--Scenario", "x"},
+         refused("unknown option --Scenario (tarnhollow --help lists the options)")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProcessEntry::readArguments(c.words), c.read) << c.words.back();
+    // A watcher's request that was not whole says what it takes.
+    const auto watcher = ProcessEntry::readArguments({"tarnhollow", "--recover-after", "12", "--bogus"});
+    ASSERT_FALSE(watcher.has_value());
+    EXPECT_NE(watcher.error().find("--relaunch BUNDLE-PATH"), std::string::npos) << watcher.error();
 }
 
 TEST(SingleInstance, TheControlSocketKnowsTwoShortRequests) {

@@ -271,6 +271,16 @@ int LiveApp::displaysCovered() {
     return covered;
 }
 
+std::string LiveApp::windowsAtRest() {
+    if (!desk_ || pid_ <= 0) return {};
+    std::string state;
+    for (const auto& info : desk_->windowList({.onScreenOnly = true, .excludeDesktopElements = false})) {
+        if (info.pid != pid_ || !info.onScreen) continue;
+        state += json{{"n", info.number}, {"b", info.bounds}, {"a", info.alpha}}.dump() + "\n";
+    }
+    return state;
+}
+
 std::optional<desktop::Rect> LiveApp::windowFrame(const std::string& window) {
     auto found = element(window, {}, window);
     if (!found) return std::nullopt;

@@ -95,6 +95,9 @@ public:
     // once per display: backdrops up over every display when it equals the
     // number of displays.
     int displaysCovered();
+    // Where the app's windows on screen lie and how opaque they are, as one
+    // text: the same over two reads once no window slides or fades.
+    std::string windowsAtRest();
     // The frame of the app's window whose root has identifier `window`.
     std::optional<platform::desktop::Rect> windowFrame(const std::string& window);
 

@@ -11,12 +11,14 @@
 // folder is a new one under FOLDER; its preferences hold only a one-minute
 // custom length (the sheet's wheel starts at five minutes), so the walk
 // lasts about two minutes. Every step waits on what the app publishes to
-// the desktop's accessibility, not on fixed pauses. The exit status is 0
+// the desktop's accessibility, not on fixed pauses, and each picture waits
+// for the app's windows to stop sliding and fading. The exit status is 0
 // when every step passed; a failed step names itself and shows the end of
 // the app's log.
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LiveApp.h"
@@ -55,19 +58,37 @@ struct WalkFailed {
     std::string step;
 };
 
+// A fade takes a fraction of a second; a picture waits at most a few for one.
+constexpr auto settleInterval = std::chrono::milliseconds(200);
+constexpr auto settleLimit = std::chrono::seconds(8);
+
 class Walk {
 public:
     Walk(LiveApp& app, fs::path out) : app_(app), out_(std::move(out)) {}
 
-    // A picture of the primary display, or of `display`.
+    // A picture of the primary display, or of `display`, once the app's
+    // windows are at rest: none of them sliding or fading over two reads a
+    // moment apart (a surface still fading in, or the last one still fading
+    // out, differs between them). Their content may keep drawing (the
+    // main window does), so the picture itself is not compared.
     void picture(const std::string& name, std::optional<int> display = std::nullopt) {
         char number[16];
         std::snprintf(number, sizeof number, "%02d", ++pictures_);
         const fs::path file = out_ / (std::string(number) + "-" + name + ".png");
-        const bool written = display ? app_.ctl({"screenshot", "--display", std::to_string(*display), file.string()})
-                                     : app_.screenshot(file);
+        std::string earlier = app_.windowsAtRest();
+        bool still = false;
+        const auto deadline = std::chrono::steady_clock::now() + settleLimit;
+        while (!still && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(settleInterval);
+            std::string now = app_.windowsAtRest();
+            still = now == earlier;
+            earlier = std::move(now);
+        }
+        const bool written = display
+                                 ? app_.ctl({"screenshot", "--display", std::to_string(*display), file.string()})
+                                 : app_.screenshot(file);
         if (!written) throw WalkFailed{"a picture of " + name};
-        std::cout << "  " << file.filename().string() << std::endl;
+        std::cout << "  " << file.filename().string() << (still ? "" : " (still moving)") << std::endl;
     }
     void expect(bool holds, const std::string& what) {
         if (!holds) throw WalkFailed{what};

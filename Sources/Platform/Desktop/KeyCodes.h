@@ -4,6 +4,7 @@
 // are found through their characters (ScreenTypes.h: charactersForKey).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tarnhollow::platform::desktop::keyCode {
@@ -23,5 +24,9 @@ inline constexpr std::uint16_t leftArrow = 123;
 inline constexpr std::uint16_t rightArrow = 124;
 inline constexpr std::uint16_t downArrow = 125;
 inline constexpr std::uint16_t upArrow = 126;
+inline constexpr std::uint16_t help = 114;  // Insert on a PC keyboard
+// F1 to F20, in order.
+inline constexpr std::array<std::uint16_t, 20> functionKeys{122, 120, 99,  118, 96,  97, 98, 100, 101, 109,
+                                                            103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
 
 }  // namespace tarnhollow::platform::desktop::keyCode

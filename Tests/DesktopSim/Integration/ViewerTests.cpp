@@ -1,14 +1,19 @@
 // `tarnhollow-desktop view` under SDL's offscreen video driver: its window
 // shows both displays as arranged with an app's window where it lies, a click
 // in the viewer reaches that window at the matching point, and the viewer
-// ends with a message when the desktop is missing or goes away.
+// ends with a message when the desktop is missing or goes away; and under a
+// real X server (Xvfb), its window's title reaches the window manager as
+// UTF-8.
 
 #include <condition_variable>
+#include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -33,6 +38,7 @@ namespace desktop = platform::desktop;
 namespace system = platform::system;
 using platform::graphics::Color;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The primary display and a smaller one to its right, their tops aligned: the
 // strip under the second one lies on no display.
@@ -172,6 +178,97 @@ TEST_F(Viewer, EndsWithAMessageWithoutADesktop) {
     auto [status, text] = view({"--frames", "1"}, (folder / "nobody.sock").string()).finish();
     EXPECT_EQ(status, 1);
     EXPECT_THAT(text, HasSubstr("can't reach the simulated desktop"));
+}
+
+// A program on PATH, or empty.
+std::string programOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const auto end = rest.find(':');
+        const std::filesystem::path candidate = std::filesystem::path(rest.substr(0, end)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return {};
+}
+
+// What a short-lived tool writes, given its environment.
+std::string toolOutput(const std::string& path, std::vector<std::string> words, std::vector<std::string> environment) {
+    auto child = system::spawnProcess(
+        system::SpawnOptions{.path = path, .arguments = std::move(words), .environment = std::move(environment)});
+    if (!child) return {};
+    std::string text = testing::readAll(child->output);
+    testing::readAll(child->error);
+    ::close(child->output);
+    ::close(child->error);
+    system::waitForExit(child->pid);
+    return text;
+}
+
+TEST_F(Viewer, TheWindowsTitleIsSetAsUtf8UnderX11) {
+    const std::string xvfb = programOnPath("Xvfb"), xwininfo = programOnPath("xwininfo"),
+                      xprop = programOnPath("xprop");
+    if (xvfb.empty() || xwininfo.empty() || xprop.empty()) GTEST_SKIP() << "needs Xvfb and x11-utils";
+    // The server picks a free display and names it on its output.
+    auto xserver = system::spawnProcess(system::SpawnOptions{
+        .path = xvfb, .arguments = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"}});
+    ASSERT_TRUE(xserver.has_value()) << xserver.error();
+    struct EndedAtReturn {
+        system::ChildProcess child;
+        ~EndedAtReturn() {
+            ::kill(child.pid, SIGTERM);
+            ::close(child.output);
+            ::close(child.error);
+            system::waitForExit(child.pid);
+        }
+    } xserverEnds{*xserver};
+    std::string number;
+    for (char c = 0; ::read(xserver->output, &c, 1) == 1 && c != '\n';) number.push_back(c);
+    ASSERT_FALSE(number.empty()) << "Xvfb named no display";
+    std::vector<std::string> environment = testing::environmentWithout("DISPLAY=");
+    environment.push_back("DISPLAY=:" + number);
+    std::vector<std::string> viewerEnv = viewerEnvironment();
+    std::erase_if(viewerEnv, [](const std::string& entry) {
+        return entry.starts_with("DISPLAY=") || entry.starts_with("SDL_VIDEODRIVER=");
+    });
+    viewerEnv.push_back("DISPLAY=:" + number);
+    viewerEnv.push_back("LANG=C");
+    viewerEnv.push_back("LC_ALL=");
+
+    const std::string socket = server->socketPath().string();
+    auto child = system::spawnProcess(system::SpawnOptions{.path = desktopTool().string(),
+                                                           .arguments = {"view", "--socket", socket, "--frames", "600"},
+                                                           .environment = viewerEnv});
+    ASSERT_TRUE(child.has_value());
+    ViewerRun viewer{child->pid, child->output, child->error};
+    // The viewer's window, once it is mapped: its id from the tree's line
+    // that carries the viewer's class.
+    std::string window;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (window.empty() && std::chrono::steady_clock::now() < deadline) {
+        const std::string tree = toolOutput(xwininfo, {"-root", "-tree"}, environment);
+        for (std::string_view rest = tree; !rest.empty();) {
+            const auto end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            if (line.find("(\"tarnhollow-desktop\"") != std::string_view::npos) {
+                const auto start = line.find("0x");
+                window = std::string(line.substr(start, line.find(' ', start) - start));
+                break;
+            }
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + 1);
+        }
+        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string names = window.empty() ? std::string() : toolOutput(xprop, {"-id", window, "_NET_WM_NAME", "WM_NAME"}, environment);
+    ::kill(viewer.pid, SIGTERM);
+    viewer.finish();
+
+    ASSERT_FALSE(window.empty()) << "the viewer's window never showed";
+    EXPECT_THAT(names, HasSubstr("_NET_WM_NAME(UTF8_STRING) = \"Tarnhollow desktop \u2014 " + socket + "\""));
+    EXPECT_THAT(names, Not(HasSubstr("WM_NAME(STRING)")));
 }
 
 }  // namespace

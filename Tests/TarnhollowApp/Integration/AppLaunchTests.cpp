@@ -2,8 +2,9 @@
 // start, launch and menu-bar lines and its item in the menu bar, an orderly
 // quit on SIGTERM, a quit from the updater refused during a session, a
 // shutdown that hangs ended by a later quit, the watcher role, and a bad
-// scenario refused before anything starts.
+// scenario, an unknown option or --help answered before anything starts.
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -192,6 +193,41 @@ TEST(AppLaunch, ABadScenarioIsRefusedWithItsLineAndNothingStarts) {
         << app.seen;
     EXPECT_FALSE(app.said(startLine));
     EXPECT_EQ(home.desktopsStarted(), 0);
+}
+
+// Processes whose command line names `text` (a home folder: a desktop an app
+// of that home started names its socket there).
+int processesNaming(const std::string& text) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline");
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        count += line.find(text) != std::string::npos;
+    }
+    return count;
+}
+
+TEST(AppLaunch, HelpAndAnUnknownOptionAreAnsweredBeforeAnythingStarts) {
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: tarnhollow [--scenario FILE]"},
+        {{"--bogus"}, 2, "Tarnhollow: unknown option --bogus (tarnhollow --help lists the options)"},
+        {{"--scenario"}, 2, "Tarnhollow: --scenario needs a file"},
+    };
+    for (const auto& c : cases) {
+        AppHome home;
+        auto app = home.start(c.words);
+        EXPECT_EQ(app.exited(30), c.status) << c.words[0] << ": " << app.seen;
+        EXPECT_TRUE(app.said(c.said)) << app.seen;
+        EXPECT_FALSE(app.said(startLine)) << app.seen;
+        EXPECT_EQ(home.desktopsStarted(), 0) << c.words[0];
+        EXPECT_FALSE(std::filesystem::exists(home.instanceFolder())) << c.words[0];
+        EXPECT_EQ(processesNaming(home.path().string()), 0) << c.words[0];
+    }
 }
 
 TEST(AppLaunch, AnotherScenarioStartsItsDesktopFromThatFile) {
