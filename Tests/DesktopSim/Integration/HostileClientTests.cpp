@@ -1,13 +1,13 @@
 // The served desktop against clients that misbehave on purpose: one of them
 // must never be able to stop the server or lock the other clients out.
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,13 +65,18 @@ Fared askDisplays(int fd, double seconds) {
     return readLine(fd).empty() ? Fared::ended : Fared::answered;
 }
 
-// The descriptors the process has open, and the highest of their numbers.
-int highestDescriptor(pid_t pid) {
-    int highest = -1;
+// A limit on descriptors that leaves process `pid` exactly `free` numbers to
+// open (the lowest that are not in use, wherever the gaps are).
+rlim_t limitLeaving(pid_t pid, int free) {
+    std::set<int> open;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        open.insert(std::stoi(entry.path().filename().string()));
     }
-    return highest;
+    int number = 0;
+    for (int left = free; left > 0 || open.contains(number); ++number) {
+        if (!open.contains(number)) --left;
+    }
+    return static_cast<rlim_t>(number);
 }
 
 // The server's peak resident memory, in bytes.
@@ -171,7 +176,7 @@ TEST_F(HostileClients, OutOfDescriptorsNewcomersAreTurnedAwayAndServedAgainOnceO
     // A few numbers above those in use are left; clients take them one by one.
     rlimit lowered{};
     ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, nullptr, &lowered), 0);
-    lowered.rlim_cur = static_cast<rlim_t>(highestDescriptor(server->pid())) + 4;
+    lowered.rlim_cur = limitLeaving(server->pid(), 3);
     ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, &lowered, nullptr), 0);
 
     std::vector<int> served;
