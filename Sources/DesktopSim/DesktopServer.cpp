@@ -1,5 +1,6 @@
 #include "DesktopSim/DesktopServer.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,7 @@
 
 #include "DesktopSim/RequestHandler.h"
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/System/Acceptor.h"
 #include "Platform/System/Folders.h"
 
 namespace tarnhollow::desktopsim {
@@ -126,6 +128,12 @@ struct DesktopServer::Impl {
     RequestHandler handler;
     std::map<int, Connection> connections;  // by descriptor
     std::uint64_t nextConnection = 1;
+    // Out of descriptors, newcomers are turned away; when even that fails the
+    // listener is not watched until `listenerPausedUntil`. Either way the
+    // loop never turns for a listener it cannot serve.
+    platform::system::Acceptor acceptor;
+    std::optional<double> listenerPausedUntil;
+    bool turningAway = false;  // this stretch without descriptors was reported
     bool stopping = false;
 
     explicit Impl(ServerOptions serverOptions)
@@ -220,6 +228,7 @@ struct DesktopServer::Impl {
             for (int i = 0; i < count; ++i) {
                 handle(events[i]);
             }
+            resumeListenerWhenDue();
             // Timed behaviour and ended processes change the screen without
             // any request.
             if (auto due = model.nextTimer(); due && *due <= monotonicSeconds()) handler.noteChange();
@@ -230,6 +239,7 @@ struct DesktopServer::Impl {
 
     int timeoutMilliseconds() const {
         auto due = model.nextTimer();
+        if (listenerPausedUntil) due = due ? std::min(*due, *listenerPausedUntil) : *listenerPausedUntil;
         if (!due) {
             return -1;
         }
@@ -271,10 +281,15 @@ struct DesktopServer::Impl {
 
     void acceptAll() {
         for (;;) {
-            int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) {
-                return;
+            auto accepted = acceptor.accept(listenFD, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            switch (accepted.outcome) {
+                case platform::system::Accepted::Outcome::connection: break;
+                case platform::system::Accepted::Outcome::queueEmpty: return;
+                case platform::system::Accepted::Outcome::turnedAway: noteTurnedAway(); continue;
+                case platform::system::Accepted::Outcome::stalled: return pauseListener();
             }
+            turningAway = false;
+            const int fd = accepted.fd;
             ucred peer{};
             socklen_t size = sizeof peer;
             if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
@@ -289,6 +304,24 @@ struct DesktopServer::Impl {
             connections.emplace(fd, std::move(connection));
             watch(fd, EPOLLIN | EPOLLRDHUP);
         }
+    }
+
+    // Said once for each stretch without descriptors, not for every client.
+    void noteTurnedAway() {
+        if (turningAway) return;
+        turningAway = true;
+        std::cerr << "tarnhollow-desktop: out of descriptors; turning new connections away\n";
+    }
+
+    void pauseListener() {
+        ::epoll_ctl(epollFD, EPOLL_CTL_DEL, listenFD, nullptr);
+        listenerPausedUntil = monotonicSeconds() + platform::system::Acceptor::pauseSeconds;
+    }
+
+    void resumeListenerWhenDue() {
+        if (!listenerPausedUntil || *listenerPausedUntil > monotonicSeconds()) return;
+        listenerPausedUntil.reset();
+        watch(listenFD, EPOLLIN);
     }
 
     // Descriptors a peer may have passed and not yet used; more are closed.

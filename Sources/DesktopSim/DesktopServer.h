@@ -10,7 +10,9 @@
 //
 // Only peers of the same user are served (SO_PEERCRED); a peer's identity is
 // its process id from the kernel, never what it says. A malformed or unknown
-// request gets an error answer and never stops the server.
+// request gets an error answer and never stops the server. Out of
+// descriptors, a client that comes is turned away (its connection closed)
+// rather than left queued with the loop woken for it over and over.
 
 #include <expected>
 #include <filesystem>

@@ -11,7 +11,9 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <span>
 #include <thread>
+#include <vector>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -20,6 +22,7 @@
 
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/System/Acceptor.h"
 #include "TarnhollowApp/HTTPRequest.h"
 #include "TarnhollowCore/Domain/AccountWebSignIn.h"
 
@@ -67,6 +70,14 @@ constexpr std::string_view closedPage =
 // The most of one request the listener reads, and how long it waits for it.
 constexpr std::size_t requestLimit = 16 * 1024;
 constexpr auto connectionTime = std::chrono::seconds(2);
+// Connections read at once. A newcomer to a full set takes the place of the
+// one that has waited longest, so clients that connect and stall cannot keep
+// the browser out; they only shorten one another's time.
+constexpr std::size_t concurrentClients = 16;
+// Connections taken from the queue in one turn: fewer than the set holds, so
+// a connection taken in one turn is read in the next before newcomers could
+// push it out.
+constexpr std::size_t acceptsPerTurn = concurrentClients / 2;
 
 using LoopbackClock = std::chrono::steady_clock;
 
@@ -87,6 +98,11 @@ void answer(int client, int status, std::string_view body) {
     // The reply is small enough for an empty socket buffer; a client that
     // reads nothing gets no more than that.
     (void)::send(client, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+LoopbackClock::time_point loopbackAfter(double seconds) {
+    return LoopbackClock::now() +
+           std::chrono::duration_cast<LoopbackClock::duration>(std::chrono::duration<double>(seconds));
 }
 
 int millisecondsUntil(LoopbackClock::time_point deadline) {
@@ -126,44 +142,27 @@ std::optional<std::size_t> contentLength(std::string_view head) {
     return value;
 }
 
-// Reads one request from a non-blocking client until `deadline`; none when
-// it did not come whole and in time, was too long, or the pipe woke us.
-std::optional<LoopbackRequest> readRequest(int client, int wake, LoopbackClock::time_point deadline, bool& woken) {
-    std::string data;
-    char buffer[2048];
-    while (true) {
-        if (auto headEnd = data.find("\r\n\r\n"); headEnd != std::string::npos) {
-            auto length = contentLength(std::string_view(data).substr(0, headEnd + 2));
-            if (!length || headEnd + 4 + *length > requestLimit) return std::nullopt;
-            if (data.size() >= headEnd + 4 + *length) {
-                auto lineEnd = data.find("\r\n");
-                std::string_view line(data.data(), lineEnd);
-                auto space = line.find(' ');
-                auto second = space == std::string_view::npos ? space : line.find(' ', space + 1);
-                if (second == std::string_view::npos) return std::nullopt;
-                return LoopbackRequest{std::string(line.substr(0, space)),
-                                       std::string(line.substr(space + 1, second - space - 1)),
-                                       data.substr(headEnd + 4, *length)};
-            }
-        }
-        if (data.size() >= requestLimit) return std::nullopt;
-        const int wait = millisecondsUntil(deadline);
-        if (wait <= 0) return std::nullopt;
-        pollfd fds[2] = {{client, POLLIN, 0}, {wake, POLLIN, 0}};
-        if (::poll(fds, 2, wait) < 0 && errno != EINTR) return std::nullopt;
-        if (fds[1].revents != 0) {
-            woken = true;
-            return std::nullopt;
-        }
-        if (fds[0].revents == 0) continue;
-        ssize_t n = ::recv(client, buffer, std::min(sizeof buffer, requestLimit - data.size()), 0);
-        if (n == 0) return std::nullopt;
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-            return std::nullopt;
-        }
-        data.append(buffer, static_cast<std::size_t>(n));
-    }
+// What the bytes a client sent so far make: more to wait for, a request
+// that cannot be answered (too long, unreadable), or one whole request.
+struct LoopbackRead {
+    enum class State { more, bad, whole } state = State::more;
+    LoopbackRequest request;
+};
+
+LoopbackRead readLoopbackRequest(std::string_view data) {
+    using State = LoopbackRead::State;
+    const auto headEnd = data.find("\r\n\r\n");
+    if (headEnd == std::string_view::npos) return {data.size() >= requestLimit ? State::bad : State::more};
+    auto length = contentLength(data.substr(0, headEnd + 2));
+    if (!length || headEnd + 4 + *length > requestLimit) return {State::bad};
+    if (data.size() < headEnd + 4 + *length) return {State::more};
+    const std::string_view line = data.substr(0, data.find("\r\n"));
+    const auto space = line.find(' ');
+    const auto second = space == std::string_view::npos ? space : line.find(' ', space + 1);
+    if (second == std::string_view::npos) return {State::bad};
+    return {State::whole,
+            LoopbackRequest{std::string(line.substr(0, space)), std::string(line.substr(space + 1, second - space - 1)),
+                            std::string(data.substr(headEnd + 4, *length))}};
 }
 
 // A form body as a query: "+" stands for a space in a form, while the
@@ -229,25 +228,20 @@ struct WebSheet::Listener {
 
 namespace {
 
-// Answers one accepted connection; the callback address when it was the
-// run's answer.
-std::optional<std::string> answerConnection(const WebSheet::Listener& listener, int client, LoopbackClock::time_point deadline,
-                                  bool& woken) {
-    auto request = readRequest(client, listener.wake[0], std::min(deadline, LoopbackClock::now() + connectionTime), woken);
-    if (!request) {
-        if (!woken) answer(client, 400, "<p>Bad request.</p>");
-        return std::nullopt;
-    }
-    const auto mark = request->target.find('?');
-    if (request->target.substr(0, mark) != listener.path) {
+// Answers one whole request; the callback address when it was the run's
+// answer.
+std::optional<std::string> answerRequest(const WebSheet::Listener& listener, int client,
+                                         const LoopbackRequest& request) {
+    const auto mark = request.target.find('?');
+    if (request.target.substr(0, mark) != listener.path) {
         answer(client, 404, "<p>Not found.</p>");
         return std::nullopt;
     }
     std::string query;
-    if (request->method == "GET") {
-        query = mark == std::string::npos ? "" : request->target.substr(mark + 1);
-    } else if (request->method == "POST" && listener.acceptsFormPost && mark == std::string::npos) {
-        query = formAsQuery(request->body);
+    if (request.method == "GET") {
+        query = mark == std::string::npos ? "" : request.target.substr(mark + 1);
+    } else if (request.method == "POST" && listener.acceptsFormPost && mark == std::string::npos) {
+        query = formAsQuery(request.body);
     } else {
         answer(client, 405, "<p>Not allowed.</p>");
         return std::nullopt;
@@ -260,27 +254,141 @@ std::optional<std::string> answerConnection(const WebSheet::Listener& listener, 
     return "http://127.0.0.1:" + std::to_string(listener.port) + listener.path + "?" + query;
 }
 
+// One accepted connection: what it sent so far and when it must be whole.
+struct LoopbackClient {
+    int fd = -1;
+    std::string data;
+    LoopbackClock::time_point deadline;
+};
+
+// The connections of one run, read side by side, each on its own deadline.
+class LoopbackClients {
+public:
+    LoopbackClients(const WebSheet::Listener& listener, LoopbackClock::time_point runDeadline)
+        : listener_(listener), runDeadline_(runDeadline) {}
+    ~LoopbackClients() {
+        for (const auto& client : clients_) ::close(client.fd);
+    }
+    LoopbackClients(const LoopbackClients&) = delete;
+    LoopbackClients& operator=(const LoopbackClients&) = delete;
+
+    // Takes a new connection, in place of the one that has waited longest
+    // when the set is full, and reads what it has already sent.
+    std::optional<std::string> add(int fd) {
+        if (clients_.size() >= concurrentClients) {
+            ::close(clients_.front().fd);
+            clients_.erase(clients_.begin());
+        }
+        clients_.push_back({fd, {}, std::min(runDeadline_, LoopbackClock::now() + connectionTime)});
+        return readFrom(clients_.size() - 1);
+    }
+
+    // Reads every client that `ready` (poll's answer for the entries
+    // appendPollEntries made) marks; the callback address when one brought
+    // the run's answer.
+    std::optional<std::string> readReady(std::span<const pollfd> ready) {
+        std::vector<int> readable;
+        for (const auto& entry : ready) {
+            if (entry.revents != 0) readable.push_back(entry.fd);
+        }
+        for (int fd : readable) {
+            auto found = std::find_if(clients_.begin(), clients_.end(), [fd](const auto& c) { return c.fd == fd; });
+            if (found == clients_.end()) continue;
+            if (auto callback = readFrom(static_cast<std::size_t>(found - clients_.begin()))) return callback;
+        }
+        return std::nullopt;
+    }
+
+    // Answers and lets go of the clients whose time is up; answers when the
+    // next one's time will be up.
+    std::optional<LoopbackClock::time_point> dropLate() {
+        const auto now = LoopbackClock::now();
+        std::optional<LoopbackClock::time_point> next;
+        for (auto at = clients_.begin(); at != clients_.end();) {
+            if (at->deadline <= now) {
+                answer(at->fd, 400, "<p>Bad request.</p>");
+                ::close(at->fd);
+                at = clients_.erase(at);
+                continue;
+            }
+            next = next ? std::min(*next, at->deadline) : at->deadline;
+            ++at;
+        }
+        return next;
+    }
+
+    void appendPollEntries(std::vector<pollfd>& entries) const {
+        for (const auto& client : clients_) entries.push_back({client.fd, POLLIN, 0});
+    }
+
+private:
+    std::optional<std::string> readFrom(std::size_t index) {
+        LoopbackClient& client = clients_[index];
+        char buffer[2048];
+        while (true) {
+            const ssize_t n = ::recv(client.fd, buffer, std::min(sizeof buffer, requestLimit - client.data.size()), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n <= 0) return letGo(index);
+            client.data.append(buffer, static_cast<std::size_t>(n));
+            if (client.data.size() >= requestLimit) break;
+        }
+        const auto read = readLoopbackRequest(client.data);
+        if (read.state == LoopbackRead::State::more) return std::nullopt;
+        if (read.state == LoopbackRead::State::bad) {
+            answer(client.fd, 400, "<p>Bad request.</p>");
+            return letGo(index);
+        }
+        auto callback = answerRequest(listener_, client.fd, read.request);
+        letGo(index);
+        return callback;
+    }
+
+    std::optional<std::string> letGo(std::size_t index) {
+        ::close(clients_[index].fd);
+        clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
+        return std::nullopt;
+    }
+
+    const WebSheet::Listener& listener_;
+    LoopbackClock::time_point runDeadline_;
+    std::vector<LoopbackClient> clients_;  // the longest waiting first
+};
+
 // The listener's thread: waits for the run's answer until its deadline or
 // until the wake pipe says the run ended.
 void serveLoopback(std::shared_ptr<const WebSheet::Listener> listener,
                    std::shared_ptr<ResumeOnce<WebSheet::Answer>> once) {
-    const auto deadline = LoopbackClock::now() + std::chrono::duration_cast<LoopbackClock::duration>(
-                                             std::chrono::duration<double>(listener->timeout));
+    using Outcome = platform::system::Accepted::Outcome;
+    const auto deadline = loopbackAfter(listener->timeout);
+    LoopbackClients clients(*listener, deadline);
+    platform::system::Acceptor acceptor;
+    std::optional<LoopbackClock::time_point> pausedUntil;  // out of descriptors: the listener is left alone
+    std::vector<pollfd> entries;
     while (true) {
-        const int wait = millisecondsUntil(deadline);
-        if (wait <= 0) return once->resume(std::unexpected(AccountError::cancelled()));
-        pollfd fds[2] = {{listener->socket, POLLIN, 0}, {listener->wake[0], POLLIN, 0}};
-        int ready = ::poll(fds, 2, wait);
-        if (ready < 0 && errno != EINTR) return once->resume(std::unexpected(AccountError::cancelled()));
-        if (fds[1].revents != 0) return;
-        if (!(fds[0].revents & POLLIN)) continue;
-        int client = ::accept4(listener->socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0) continue;
-        bool woken = false;
-        auto callback = answerConnection(*listener, client, deadline, woken);
-        ::close(client);
-        if (woken) return;
-        if (callback) return once->resume(std::move(*callback));
+        if (millisecondsUntil(deadline) <= 0) return once->resume(std::unexpected(AccountError::cancelled()));
+        if (pausedUntil && *pausedUntil <= LoopbackClock::now()) pausedUntil.reset();
+        const auto nextLate = clients.dropLate();
+        const int wait =
+            millisecondsUntil(std::min({deadline, nextLate.value_or(deadline), pausedUntil.value_or(deadline)}));
+        entries = {{listener->wake[0], POLLIN, 0}, {pausedUntil ? -1 : listener->socket, POLLIN, 0}};
+        clients.appendPollEntries(entries);
+        if (::poll(entries.data(), entries.size(), wait) < 0 && errno != EINTR) {
+            return once->resume(std::unexpected(AccountError::cancelled()));
+        }
+        if (entries[0].revents != 0) return;
+        if (auto callback = clients.readReady(std::span(entries).subspan(2))) {
+            return once->resume(std::move(*callback));
+        }
+        if (!(entries[1].revents & POLLIN)) continue;
+        for (std::size_t taken = 0; taken < acceptsPerTurn; ++taken) {
+            const auto accepted = acceptor.accept(listener->socket, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (accepted.outcome == Outcome::turnedAway) continue;
+            if (accepted.outcome == Outcome::stalled)
+                pausedUntil = loopbackAfter(platform::system::Acceptor::pauseSeconds);
+            if (accepted.outcome != Outcome::connection) break;
+            if (auto callback = clients.add(accepted.fd)) return once->resume(std::move(*callback));
+        }
     }
 }
 
@@ -294,14 +402,14 @@ WebSheet::~WebSheet() { stop(); }
 std::optional<std::string> WebSheet::listen(const std::string& path, bool acceptsFormPost) {
     if (listener_) return std::nullopt;
     auto listener = std::make_shared<Listener>();
-    listener->socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener->socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listener->socket < 0) return std::nullopt;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (::bind(listener->socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener->socket, 8) != 0 ||
+        ::listen(listener->socket, 64) != 0 ||
         ::getsockname(listener->socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
         ::pipe2(listener->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         return std::nullopt;

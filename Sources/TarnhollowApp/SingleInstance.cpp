@@ -161,21 +161,37 @@ std::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::listen
         return std::unexpected(why);
     }
     std::unique_ptr<ControlServer> server(new ControlServer(fd, socket, loop, std::move(handler)));
-    server->listening_ = loop.onReadable(fd, [raw = server.get()] { raw->accept(); });
+    server->watchListener();
     return server;
 }
 
 ControlServer::~ControlServer() {
     listening_.cancel();
+    paused_.cancel();
     while (!peers_.empty()) close(peers_.begin()->first);
     ::close(fd_);
     ::unlink(socket_.c_str());
 }
 
+void ControlServer::watchListener() {
+    listening_ = loop_.onReadable(fd_, [this] { accept(); });
+}
+
 void ControlServer::accept() {
+    using Outcome = platform::system::Accepted::Outcome;
     while (true) {
-        const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        const auto accepted = acceptor_.accept(fd_, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (accepted.outcome == Outcome::queueEmpty) return;
+        if (accepted.outcome == Outcome::turnedAway) {
+            engine::logOnce("control: out of descriptors; turned a caller away");
+            continue;
+        }
+        if (accepted.outcome == Outcome::stalled) {
+            listening_.cancel();
+            paused_ = loop_.after(platform::system::Acceptor::pauseSeconds, [this] { watchListener(); });
+            return;
+        }
+        const int fd = accepted.fd;
         ucred peer{};
         socklen_t size = sizeof peer;
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {

@@ -11,7 +11,8 @@
 //
 // The control socket takes one short line per connection, "reopen" or "quit",
 // from peers of the same user only (SO_PEERCRED); anything else is refused
-// and logged without its bytes.
+// and logged without its bytes. Out of descriptors, a caller is turned away
+// (its connection closed) instead of left queued.
 #pragma once
 
 #include <expected>
@@ -26,6 +27,7 @@
 #include <sys/types.h>
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/System/Acceptor.h"
 
 namespace tarnhollow::app {
 
@@ -99,6 +101,7 @@ private:
     ControlServer(int fd, std::filesystem::path socket, platform::dispatch::RunLoop& loop, Handler handler)
         : fd_(fd), socket_(std::move(socket)), loop_(loop), handler_(std::move(handler)) {}
     void accept();
+    void watchListener();
     void read(int fd);
     void answer(int fd, const std::string& text);
     void refuse(int fd, const std::string& why);
@@ -109,6 +112,8 @@ private:
     platform::dispatch::RunLoop& loop_;
     Handler handler_;
     platform::dispatch::SourceHandle listening_;
+    platform::dispatch::SourceHandle paused_;  // the listener unwatched for a while: nothing could be accepted
+    platform::system::Acceptor acceptor_;
     std::map<int, Peer> peers_;
 };
 

@@ -4,9 +4,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Platform/Dispatch/RunLoop.h"
 #include "TarnhollowApp/AppDelegate.h"
 #include "TarnhollowApp/ProcessEntry.h"
 #include "TarnhollowApp/SingleInstance.h"
+#include "Support/DescriptorsUsedUp.h"
 #include "Support/TempDir.h"
 
 namespace tarnhollow::app {
@@ -195,6 +205,48 @@ TEST(SingleInstance, AFolderOthersCanWriteToIsRefused) {
     std::filesystem::create_directory(paths.folder);
     std::filesystem::permissions(paths.folder, std::filesystem::perms::all);
     EXPECT_FALSE(InstanceLock::tryTake(paths).has_value());
+}
+
+// Something came from the control socket: an answer, or its end.
+bool controlSocketSpoke(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    return ::poll(&ready, 1, 0) == 1;
+}
+
+TEST(SingleInstance, OutOfDescriptorsTheControlSocketTurnsCallersAwayAndAnswersOnceOneFrees) {
+    tarnhollow::testing::TempDir runtime;
+    platform::dispatch::RunLoop loop;
+    const auto socketPath = runtime.path() / "control.sock";
+    auto server = ControlServer::listen(socketPath, loop, [](ControlRequest, pid_t) { return std::string("ok"); });
+    ASSERT_TRUE(server.has_value()) << server.error();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.string().size());
+    auto connectCaller = [&](int fd) {
+        return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+               ::send(fd, "reopen\n", 7, MSG_NOSIGNAL) == 7;
+    };
+    const int early = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int later = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_TRUE(connectCaller(early));
+    {
+        tarnhollow::testing::DescriptorsUsedUp usedUp;
+        ASSERT_TRUE(usedUp.exhausted());
+        // Left queued, the caller would wait for ever while the loop turns
+        // for the listener without pause.
+        ASSERT_TRUE(loop.runUntil([&] { return controlSocketSpoke(early); }, 20));
+        char byte = 0;
+        EXPECT_LE(::recv(early, &byte, 1, MSG_DONTWAIT), 0) << "turned away without an answer";
+
+        usedUp.freeOne();
+        ASSERT_TRUE(connectCaller(later));
+        ASSERT_TRUE(loop.runUntil([&] { return controlSocketSpoke(later); }, 20));
+        char answer[8] = {};
+        EXPECT_EQ(::recv(later, answer, sizeof answer, MSG_DONTWAIT), 3);
+        EXPECT_STREQ(answer, "ok\n");
+    }
+    ::close(early);
+    ::close(later);
 }
 
 }  // namespace

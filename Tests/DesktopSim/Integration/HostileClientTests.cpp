@@ -5,11 +5,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -48,6 +53,31 @@ const char* const hostileScenario = R"({
   "running": [{"bundleID": "com.example.notes"}],
   "displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1920, "height": 1080}}]
 })";
+
+// How a connection fared with one request: answered, closed by the server, or
+// left without a word for `seconds`.
+enum class Fared { answered, ended, silent };
+
+Fared askDisplays(int fd, double seconds) {
+    if (!desktop::sendAll(fd, "{\"id\":1,\"op\":\"displays\"}\n")) return Fared::ended;
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(seconds * 1000)) != 1) return Fared::silent;
+    return readLine(fd).empty() ? Fared::ended : Fared::answered;
+}
+
+// A limit on descriptors that leaves process `pid` exactly `free` numbers to
+// open (the lowest that are not in use, wherever the gaps are).
+rlim_t limitLeaving(pid_t pid, int free) {
+    std::set<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        open.insert(std::stoi(entry.path().filename().string()));
+    }
+    int number = 0;
+    for (int left = free; left > 0 || open.contains(number); ++number) {
+        if (!open.contains(number)) --left;
+    }
+    return static_cast<rlim_t>(number);
+}
 
 // The server's peak resident memory, in bytes.
 std::size_t peakMemory(pid_t pid) {
@@ -139,6 +169,45 @@ TEST_F(HostileClients, AFloodThatIsNeverReadIsDroppedWhileOthersAreServed) {
     EXPECT_LT(slowest, 2.0) << "over " << asked << " requests";
     EXPECT_LT(peakMemory(server->pid()), serverMemoryBound);
     EXPECT_FALSE(client->runningApps().empty());
+}
+
+TEST_F(HostileClients, OutOfDescriptorsNewcomersAreTurnedAwayAndServedAgainOnceOneFrees) {
+    ASSERT_FALSE(client->displays().empty());
+    // A few numbers above those in use are left; clients take them one by one.
+    rlimit lowered{};
+    ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, nullptr, &lowered), 0);
+    lowered.rlim_cur = limitLeaving(server->pid(), 3);
+    ASSERT_EQ(::prlimit(server->pid(), RLIMIT_NOFILE, &lowered, nullptr), 0);
+
+    std::vector<int> served;
+    Fared last = Fared::answered;
+    while (last == Fared::answered && served.size() < 16) {
+        const int fd = connectToSocket(socket);
+        ASSERT_GE(fd, 0);
+        // Left queued, a newcomer would wait for ever: the bound tells a
+        // hang from a busy machine.
+        last = askDisplays(fd, 20);
+        if (last == Fared::answered) {
+            served.push_back(fd);
+        } else {
+            ::close(fd);
+        }
+    }
+    EXPECT_FALSE(served.empty());
+    EXPECT_EQ(last, Fared::ended) << "a client that came while the server was out of descriptors";
+
+    // One served client leaves; two round trips on another make sure the
+    // server has closed its end before the next client comes.
+    ASSERT_GE(served.size(), 2u);
+    ::close(served.back());
+    served.pop_back();
+    EXPECT_EQ(askDisplays(served.front(), 20), Fared::answered);
+    EXPECT_EQ(askDisplays(served.front(), 20), Fared::answered);
+    const int newcomer = connectToSocket(socket);
+    EXPECT_EQ(askDisplays(newcomer, 20), Fared::answered);
+    ::close(newcomer);
+    for (int fd : served) ::close(fd);
+    EXPECT_FALSE(client->displays().empty());
 }
 
 }  // namespace

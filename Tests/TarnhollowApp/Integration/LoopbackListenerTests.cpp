@@ -1,6 +1,6 @@
 // The sign-in's loopback listener against clients a local process could be:
-// stray and forged answers, a posted form, and a client that trickles its
-// request one byte at a time.
+// stray and forged answers, a posted form, a client that trickles its
+// request one byte at a time, and many that connect and say nothing.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -16,6 +16,7 @@
 #include "Platform/Dispatch/Task.h"
 #include "TarnhollowApp/HTTPRequest.h"
 #include "TarnhollowApp/LiveAccountWeb.h"
+#include "Support/StallingClients.h"
 
 namespace tarnhollow::app {
 namespace {
@@ -140,6 +141,27 @@ TEST(LoopbackListener, ASlowClientHoldsNeitherTheSignInNorTheMainThread) {
         EXPECT_FALSE(trickler->outlasted()) << cancelled;
         trickler.reset();
     }
+}
+
+TEST(LoopbackListener, ClientsThatConnectAndStallDoNotKeepTheBrowserOut) {
+    (void)dispatch::RunLoop::main();
+    std::unique_ptr<tarnhollow::testing::StallingClients> stalling;
+    long status = -1;
+    std::shared_ptr<WebSheet> sheet;
+    // The run's time-out is far beyond what the answer takes; a browser kept
+    // out until then sees the run cancelled.
+    sheet = std::make_shared<WebSheet>(
+        [&](const std::string&) {
+            stalling = std::make_unique<tarnhollow::testing::StallingClients>(sheet->port(), 32);
+            status = loopbackStatus(sheet->port(), "GET", "/cb?state=s1&code=5");
+            return true;
+        },
+        [](const std::string&) {}, 20);
+    ASSERT_TRUE(sheet->listen("/cb"));
+    auto answer = dispatch::blockOn(sheet->run("https://provider.example/auth", "Google", "s1"));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(answer, "http://127.0.0.1:" + std::to_string(sheet->port()) + "/cb?state=s1&code=5");
+    stalling.reset();
 }
 
 }  // namespace
