@@ -26,6 +26,7 @@
 // relative to the scenario file's folder or absolute; without one the
 // display shows the desktop's own plain wallpaper.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -94,6 +95,12 @@ struct ScenarioProblem {
 };
 // "FILE:LINE: reason", or "FILE: reason" without a line.
 std::string describe(const ScenarioProblem& problem, const std::filesystem::path& file);
+
+// The largest scenario file read. Hand-written scenarios are a few
+// kilobytes and generated ones (many apps, many windows) stay well under a
+// megabyte; this leaves room for far larger ones while a file of white space
+// or a device's endless output is refused before it is read.
+inline constexpr std::uintmax_t maximumScenarioBytes = 16ull * 1024 * 1024;
 
 // Reads a scenario as a desktop would start from it and refuses it whole at
 // the first fault: a syntax error, an unknown top-level key, an entry of the

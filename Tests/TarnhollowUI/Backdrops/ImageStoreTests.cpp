@@ -12,6 +12,7 @@
 
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Graphics/Image.h"
+#include "Support/FilledPipe.h"
 #include "Support/TempDir.h"
 #include "TarnhollowUI/Backdrops/BackdropImages.h"
 #include "TarnhollowUI/Backdrops/ImageStore.h"
@@ -191,6 +192,17 @@ TEST_F(PictureDecoderTest, OnlyARegularFileThatDecodesIsTaken) {
     // Nothing was left behind, and a real picture is still taken.
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_TRUE(BackdropImages::importCopy(png("mine.png", 8, 8), folder));
+}
+
+// A picture named by another program (the desktop's picture) is read only
+// through a descriptor that was checked to be a regular file: a pipe put
+// where the picture was is never read from, so the decode cannot wait on it.
+TEST_F(PictureDecoderTest, APipeNamedLikeAPictureIsNeverReadFrom) {
+    tarnhollow::testing::FilledPipe pipe(temp / "wall.png", std::string(64, 'x'));
+    ASSERT_TRUE(pipe.made());
+    EXPECT_FALSE(ImageStore::thumbnail(temp / "wall.png", 64));
+    EXPECT_FALSE(BackdropImages::decodes(temp / "wall.png"));
+    EXPECT_TRUE(pipe.untouched());
 }
 
 }  // namespace
