@@ -149,7 +149,9 @@ TEST(ScenarioCheck, APipeIsRefusedWithoutReadingIt) {
     auto checked = checking.get();
     ASSERT_FALSE(checked.has_value());
     EXPECT_EQ(checked.error(), (ScenarioProblem{0, "is not a regular file"}));
-    if (pipe) EXPECT_TRUE(pipe->untouched());
+    if (pipe) {
+        EXPECT_TRUE(pipe->untouched());
+    }
 }
 
 }  // namespace

@@ -198,11 +198,13 @@ TEST_F(PictureDecoderTest, OnlyARegularFileThatDecodesIsTaken) {
 // through a descriptor that was checked to be a regular file: a pipe put
 // where the picture was is never read from, so the decode cannot wait on it.
 TEST_F(PictureDecoderTest, APipeNamedLikeAPictureIsNeverReadFrom) {
-    tarnhollow::testing::FilledPipe pipe(temp / "wall.png", std::string(64, 'x'));
-    ASSERT_TRUE(pipe.made());
+    tarnhollow::testing::FilledPipe wall(temp / "wall.png", std::string(64, 'x'));
+    tarnhollow::testing::FilledPipe own(temp / "own.png", std::string(64, 'x'));
+    ASSERT_TRUE(wall.made() && own.made());
     EXPECT_FALSE(ImageStore::thumbnail(temp / "wall.png", 64));
-    EXPECT_FALSE(BackdropImages::decodes(temp / "wall.png"));
-    EXPECT_TRUE(pipe.untouched());
+    EXPECT_FALSE(BackdropImages::decodes(temp / "own.png"));
+    EXPECT_TRUE(wall.untouched());
+    EXPECT_TRUE(own.untouched());
 }
 
 }  // namespace
