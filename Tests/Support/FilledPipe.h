@@ -4,7 +4,8 @@
 // short read returns at once. Whether the code read from it shows in what is
 // left: `untouched()` is true while every byte is still there. Code meant to
 // refuse a pipe before reading leaves it untouched; code that opens a name
-// and reads from it whatever it is drains it.
+// and reads from it whatever it is drains it (and would wait on a pipe
+// already drained, so each call under test gets a pipe of its own).
 
 #include <filesystem>
 #include <string>

@@ -139,17 +139,18 @@ protected:
 };
 
 TEST_F(PictureDecoderTest, ShrinksWhileReadingAndKeepsTheColours) {
-    const auto file = png("wide.png", 400, 100);
-    const auto header = platform::graphics::PictureDecoder::readHeader(file);
+    const auto bytes = platform::graphics::PictureDecoder::readFile(png("wide.png", 400, 100));
+    ASSERT_TRUE(bytes) << bytes.error();
+    const auto header = platform::graphics::PictureDecoder::readHeader(*bytes);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->width, 400);
-    auto picture = platform::graphics::PictureDecoder::decode(file, 100);
+    auto picture = platform::graphics::PictureDecoder::decode(*bytes, 100);
     ASSERT_TRUE(picture) << picture.error();
     EXPECT_EQ(picture->pixelWidth(), 100);
     EXPECT_EQ(picture->pixelHeight(), 25);
     EXPECT_EQ(picture->argb(10, 10), 0xFFFF0000u);
     EXPECT_EQ(picture->argb(90, 10), 0xFF0000FFu);
-    auto small = platform::graphics::PictureDecoder::decode(png("small.png", 20, 10), 100);
+    auto small = platform::graphics::PictureDecoder::decodeFile(png("small.png", 20, 10), 100);
     ASSERT_TRUE(small);
     EXPECT_EQ(small->pixelWidth(), 20) << "never enlarged";
 }
@@ -158,12 +159,10 @@ TEST_F(PictureDecoderTest, APictureDeclaringTooManyPixelsIsRefusedFromItsHeader)
     // A valid PNG header declaring 20000 × 20000 pixels, and nothing after it.
     const unsigned char bomb[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                   0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 6, 0, 0, 0};
-    const fs::path file = temp / "bomb.png";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bomb), sizeof bomb);
-    const auto header = platform::graphics::PictureDecoder::readHeader(file);
+    const auto header = platform::graphics::PictureDecoder::readHeader(bomb);
     ASSERT_FALSE(header);
     EXPECT_EQ(header.error(), "the picture is too large");
-    EXPECT_FALSE(platform::graphics::PictureDecoder::decode(file, 64));
+    EXPECT_FALSE(platform::graphics::PictureDecoder::decode(bomb, 64));
 }
 
 TEST_F(PictureDecoderTest, ImportedCopiesArePrivate) {
