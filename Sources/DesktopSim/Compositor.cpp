@@ -1,6 +1,7 @@
 #include "DesktopSim/Compositor.h"
 
 #include "DesktopSim/BrowserPicture.h"
+#include "DesktopSim/DisplayPicture.h"
 
 #include <array>
 #include <cctype>
@@ -62,13 +63,18 @@ void drawWallpaper(Canvas& canvas, const graphics::Rect& area) {
 
 // A display's desktop picture over the plain wallpaper, filling the display
 // while keeping its proportions (what overflows is cut), decoded at the size
-// it is shown at. A picture that cannot be read leaves the plain wallpaper.
+// it is shown at. A picture that cannot be read leaves the plain wallpaper;
+// the file is checked again as it is read (it was checked when the scenario
+// was, but the name may stand for something else by now, a pipe that would
+// block the desktop for one).
 void drawDisplayPicture(Canvas& canvas, const std::filesystem::path& file, const graphics::Rect& area, double scale) {
-    auto header = graphics::PictureDecoder::readHeader(file);
+    auto bytes = graphics::PictureDecoder::readFile(file, DisplayPicture::maximumBytes);
+    if (!bytes) return;
+    auto header = graphics::PictureDecoder::readHeader(*bytes);
     if (!header) return;
     const double fill = std::max(area.width / double(header->width), area.height / double(header->height));
     const double longest = std::ceil(double(std::max(header->width, header->height)) * fill * scale);
-    auto picture = graphics::PictureDecoder::decode(file, int(std::min(longest, double(Compositor::maximumSide))));
+    auto picture = graphics::PictureDecoder::decode(*bytes, int(std::min(longest, double(Compositor::maximumSide))));
     if (!picture) return;
     const double width = double(header->width) * fill, height = double(header->height) * fill;
     canvas.save();

@@ -1,13 +1,7 @@
 #include "DesktopSim/DisplayPicture.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "Platform/Graphics/PictureDecoder.h"
+#include "Platform/System/RegularFile.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -19,18 +13,15 @@ std::expected<fs::path, std::string> DisplayPicture::check(const fs::path& file,
     fs::path whole = file.is_absolute() ? file : (base.empty() ? fs::absolute(file, error) : base / file);
     if (error) return std::unexpected("picture " + file.string() + ": " + error.message());
     whole = whole.lexically_normal();
-    // Opened without waiting (a pipe would block an open for reading) and
-    // looked at through the descriptor, so what is checked is what was opened.
-    const int fd = ::open(whole.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::unexpected("picture " + whole.string() + ": " + std::strerror(errno));
-    struct stat facts {};
-    const bool stated = ::fstat(fd, &facts) == 0;
-    ::close(fd);
-    if (!stated || !S_ISREG(facts.st_mode)) return std::unexpected("picture " + whole.string() + " is not a regular file");
-    if (std::uintmax_t(facts.st_size) > maximumBytes) {
-        return std::unexpected("picture " + whole.string() + " is larger than 64 MB");
+    // Read through one descriptor that is checked first, so what is checked
+    // is what was opened, and a pipe is refused without waiting on it.
+    auto bytes = platform::system::readRegularFile({.file = whole, .maximumBytes = maximumBytes});
+    if (!bytes) {
+        using Kind = platform::system::RegularFileFailure::Kind;
+        const bool told = bytes.error().kind == Kind::notRegular || bytes.error().kind == Kind::tooLarge;
+        return std::unexpected("picture " + whole.string() + (told ? " " : ": ") + bytes.error().reason);
     }
-    if (auto header = platform::graphics::PictureDecoder::readHeader(whole); !header) {
+    if (auto header = platform::graphics::PictureDecoder::readHeader(*bytes); !header) {
         return std::unexpected("picture " + whole.string() + ": " + header.error());
     }
     return whole;

@@ -4,7 +4,9 @@
 // themselves), so it takes only what any of them could safely read: a
 // regular file (not a device, pipe or folder), no larger than
 // `maximumBytes`, whose header says PNG or JPEG of a size within the
-// decoder's limits.
+// decoder's limits. The name may stand for another file by the time it is
+// drawn, so every reader (the compositor here, the apps) reads it again the
+// same way, through one checked descriptor.
 
 #include <cstdint>
 #include <expected>

@@ -1,13 +1,11 @@
 #include "DesktopSim/Scenario.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "DesktopSim/BrowserModel.h"
 #include "DesktopSim/DisplayPicture.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/System/RegularFile.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -57,6 +55,9 @@ void from_json(const nlohmann::json& j, Scenario& value) {
     }
     if (auto it = j.find("displays"); it != j.end()) {
         value.displays = it->get<std::vector<desktop::Display>>();
+        if (value.displays.empty()) {
+            throw nlohmann::json::other_error::create(501, "a desktop needs at least one display", &j);
+        }
         value.pictures = scenarioPictures(*it);
     }
     if (auto it = j.find("permissions"); it != j.end()) {
@@ -76,14 +77,23 @@ std::expected<Scenario, desktop::DesktopError> parseScenario(const std::string& 
     }
 }
 
-std::expected<Scenario, desktop::DesktopError> loadScenario(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    if (!file) {
-        return std::unexpected(desktop::DesktopError{"can't read scenario " + path.string()});
+std::expected<std::string, std::string> readScenarioFile(const std::filesystem::path& path) {
+    using Kind = platform::system::RegularFileFailure::Kind;
+    auto bytes = platform::system::readRegularFile({.file = path, .maximumBytes = maximumScenarioBytes});
+    if (bytes) return std::string(bytes->begin(), bytes->end());
+    switch (bytes.error().kind) {
+        case Kind::notRegular: return std::unexpected(bytes.error().reason);
+        case Kind::tooLarge: return std::unexpected(bytes.error().reason + ", the most a scenario may be");
+        case Kind::missing:
+        case Kind::unreadable: break;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    auto scenario = parseScenario(text.str());
+    return std::unexpected("can't be read");
+}
+
+std::expected<Scenario, desktop::DesktopError> loadScenario(const std::filesystem::path& path) {
+    auto text = readScenarioFile(path);
+    if (!text) return std::unexpected(desktop::DesktopError{"scenario " + path.string() + ": " + text.error()});
+    auto scenario = parseScenario(*text);
     if (scenario) scenario->folder = std::filesystem::absolute(path).parent_path();
     return scenario;
 }

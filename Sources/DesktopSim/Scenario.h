@@ -21,11 +21,13 @@
 // Running apps start in the order listed; each is activated unless
 // "activates" is false, so the last one activated is in front. "windows" on a
 // running entry replaces the installed app's launch windows for that copy.
-// Without "displays" the desktop has one 1920×1080 display. A display's
+// Without "displays" the desktop has one 1920×1080 display; an empty list
+// is refused (a desktop has at least one). A display's
 // "picture" is its desktop picture, a PNG or JPEG file (DisplayPicture.h),
 // relative to the scenario file's folder or absolute; without one the
 // display shows the desktop's own plain wallpaper.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -95,15 +97,28 @@ struct ScenarioProblem {
 // "FILE:LINE: reason", or "FILE: reason" without a line.
 std::string describe(const ScenarioProblem& problem, const std::filesystem::path& file);
 
+// The largest scenario file read. Hand-written scenarios are a few
+// kilobytes and generated ones (many apps, many windows) stay well under a
+// megabyte; this leaves room for far larger ones while a file of white space
+// or a device's endless output is refused before it is read.
+inline constexpr std::uintmax_t maximumScenarioBytes = 16ull * 1024 * 1024;
+
+// The text of a scenario file: a regular file (a pipe or device is refused
+// before it is read) of at most `maximumScenarioBytes`; else why not, for
+// people ("can't be read", "is not a regular file", "is larger than …").
+std::expected<std::string, std::string> readScenarioFile(const std::filesystem::path& path);
+
 // Reads a scenario as a desktop would start from it and refuses it whole at
 // the first fault: a syntax error, an unknown top-level key, an entry of the
-// wrong shape, or an entry the desktop would refuse (a running app that is not
-// installed, a bad browser seed, displays that overlap in id, a display
-// picture that is missing or not a picture). The entries are
+// wrong shape, an empty list of displays, or an entry the desktop would refuse
+// (a running app that is not installed, a bad browser seed, displays that
+// overlap in id, a display picture that is missing or not a picture). The entries are
 // tried on a desktop model of its own with no processes, so a scenario that
 // passes starts without a half-applied desktop.
 std::expected<Scenario, ScenarioProblem> checkScenario(std::string_view text,
                                                        const std::filesystem::path& folder = {});
+// The same for a file read with `readScenarioFile` (a file it refuses is a
+// problem without a line). Lines are found in time linear in the file's size.
 std::expected<Scenario, ScenarioProblem> checkScenarioFile(const std::filesystem::path& path);
 
 }  // namespace tarnhollow::desktopsim

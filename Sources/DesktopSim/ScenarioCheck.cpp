@@ -3,10 +3,8 @@
 // (through an iterator that remembers how far the reader has read), then each
 // entry is decoded on its own and tried on a desktop model without processes.
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -65,15 +63,19 @@ std::string plainScenarioReason(std::string message) {
 // JSON pointer ("" the document, "/running/2" an entry).
 class ScenarioLineReader {
 public:
-    ScenarioLineReader(std::string_view text, const std::size_t& furthest) : text_(text), furthest_(furthest) {}
+    ScenarioLineReader(std::string_view text, const std::size_t& furthest)
+        : newlines_(newlinesIn(text)), furthest_(furthest) {}
 
     int lineOf(const std::string& pointer) const {
         auto found = lines_.find(pointer);
         return found == lines_.end() ? 0 : found->second;
     }
+    // By search among the newlines' offsets, found once: a large scenario
+    // has a value every few bytes, and counting from the start for each made
+    // checking one take time with the square of its size.
     int lineAt(std::size_t offset) const {
-        offset = std::min(offset, text_.size());
-        return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        const auto before = std::lower_bound(newlines_.begin(), newlines_.end(), offset);
+        return 1 + static_cast<int>(before - newlines_.begin());
     }
     const std::optional<ScenarioProblem>& syntaxError() const { return syntaxError_; }
 
@@ -133,7 +135,15 @@ private:
         return true;
     }
 
-    std::string_view text_;
+    static std::vector<std::size_t> newlinesIn(std::string_view text) {
+        std::vector<std::size_t> offsets;
+        for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+            offsets.push_back(at);
+        }
+        return offsets;
+    }
+
+    std::vector<std::size_t> newlines_;
     const std::size_t& furthest_;
     std::vector<Frame> stack_;
     std::map<std::string, int> lines_;
@@ -196,6 +206,9 @@ std::expected<Scenario, ScenarioProblem> decodeScenarioDocument(const json& docu
     if (!running) return std::unexpected(running.error());
     auto displays = decodeScenarioList<desktop::Display>(document, "displays", "display", lines);
     if (!displays) return std::unexpected(displays.error());
+    if (displays->empty() && document.contains("displays")) {
+        return std::unexpected(ScenarioProblem{lines.lineOf("/displays"), "a desktop needs at least one display"});
+    }
     scenario.installed = std::move(*installed);
     scenario.running = std::move(*running);
     scenario.displays = std::move(*displays);
@@ -255,12 +268,9 @@ std::expected<Scenario, ScenarioProblem> checkScenario(std::string_view text, co
 }
 
 std::expected<Scenario, ScenarioProblem> checkScenarioFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::unexpected(ScenarioProblem{0, "can't be read"});
-    std::stringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return std::unexpected(ScenarioProblem{0, "can't be read"});
-    return checkScenario(text.str(), std::filesystem::absolute(path).parent_path());
+    auto text = readScenarioFile(path);
+    if (!text) return std::unexpected(ScenarioProblem{0, text.error()});
+    return checkScenario(*text, std::filesystem::absolute(path).parent_path());
 }
 
 }  // namespace tarnhollow::desktopsim

@@ -3,13 +3,12 @@
 #include <sys/utsname.h>
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/System/Folders.h"
+#include "Platform/System/RegularFile.h"
 #include "TarnhollowEngine/Foundation/Diagnostics.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
@@ -46,8 +45,10 @@ std::optional<LiveFeedback::Bytes> makeDiagnostics(const std::string& appVersion
     auto archive = engine::Diagnostics::exportArchive(scratch, appVersion, engine::Recovery::directory());
     if (!archive) {
         engine::log("feedback: diagnostics couldn't be made; sent without them");
-    } else if (std::ifstream in(*archive, std::ios::binary); in) {
-        result = LiveFeedback::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    } else if (auto bytes = platform::system::readRegularFile(
+                   {.file = *archive, .maximumBytes = LiveFeedback::diagnosticsLimit, .followLinks = false})) {
+        // An archive over the limit is not sent, so it is not read either.
+        result = std::move(*bytes);
     }
     std::error_code ignored;
     fs::remove_all(scratch, ignored);

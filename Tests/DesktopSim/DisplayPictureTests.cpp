@@ -18,6 +18,7 @@
 #include "DesktopSim/RequestHandler.h"
 #include "DesktopSim/Scenario.h"
 #include "Platform/Graphics/Canvas.h"
+#include "Support/FilledPipe.h"
 #include "Support/TempDir.h"
 
 namespace tarnhollow::desktopsim {
@@ -158,6 +159,24 @@ TEST_F(DisplayPictureTest, ThePictureFillsItsDisplayWithItsProportionsKept) {
     auto again = compositor.updateDisplay(1, 1);
     ASSERT_TRUE(again);
     EXPECT_TRUE(nearColour(again->pixel(150, 300), gradient));
+}
+
+// The picture is read when a display is drawn, long after the scenario was
+// checked: what the name stands for then is taken only if it is still a
+// regular picture file, and a pipe put in its place is never read from (a
+// plain read would wait for ever on an empty one and hang the desktop).
+TEST_F(DisplayPictureTest, APictureSwappedForAPipeIsNeverReadFrom) {
+    ASSERT_TRUE(model.setDisplays({desktop::Display{1, Rect{0, 0, 800, 600}}}));
+    Compositor compositor{model};
+    auto plain = compositor.composeDisplay(1, 1);
+    ASSERT_TRUE(plain);
+    testing::FilledPipe pipe(folder / "dusk.png", std::string(64, 'x'));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(model.setDisplayPicture(1, folder / "dusk.png"));
+    auto shown = compositor.updateDisplay(1, 1);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(pipe.untouched());
+    EXPECT_TRUE(nearColour(shown->pixel(150, 300), plain->pixel(150, 300))) << "the plain wallpaper stays";
 }
 
 TEST_F(DisplayPictureTest, AppsAreToldThePathOrNone) {

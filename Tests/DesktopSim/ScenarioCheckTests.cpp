@@ -2,12 +2,19 @@
 // or what the desktop would refuse, browser seeds included) is refused whole,
 // named by its line; the starter desktop in the repository passes.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "DesktopSim/Scenario.h"
+#include "Support/FilledPipe.h"
+#include "Support/TempDir.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -51,6 +58,8 @@ TEST(ScenarioCheck, AFaultIsNamedByItsLineAndReason) {
          "{\"installed\": [{\"bundleID\": \"com.example.notes\"}],\n \"running\": [\n  {\"bundleID\": "
          "\"com.example.notes\", \"browser\": {\"windows\": []}}]}",
          {3, "com.example.notes is not a browser"}},
+        {"an empty list of displays", "{\"installed\": [],\n \"displays\": []}",
+         {2, "a desktop needs at least one display"}},
         {"nothing at all", "", {1, "syntax error while parsing value - unexpected end of input; expected '[', '{', or "
                                    "a literal"}},
     };
@@ -59,6 +68,22 @@ TEST(ScenarioCheck, AFaultIsNamedByItsLineAndReason) {
         ASSERT_FALSE(checked.has_value()) << c.what;
         EXPECT_EQ(checked.error(), c.problem) << c.what;
     }
+}
+
+TEST(ScenarioCheck, LinesAreFoundFarDownALongFile) {
+    std::string text = "{\"installed\": [\n";
+    constexpr int apps = 3000;
+    for (int i = 0; i < apps; ++i) text += "  {\"bundleID\": \"com.example.app" + std::to_string(i) + "\"},\n";
+    text += "  {\"bundleID\": \"com.example.last\"}],\n\"running\": [\n{\"bundleID\": \"com.example.app7\"},\n";
+    text += "{\"bundleID\": \"com.example.gone\"}]}";
+    auto checked = checkScenario(text);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error(),
+              (ScenarioProblem{apps + 5, "no installed app has the bundle identifier com.example.gone"}));
+    text.pop_back();  // cut short: the fault is on the last line
+    checked = checkScenario(text);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error().line, apps + 5);
 }
 
 TEST(ScenarioCheck, TheStarterDesktopPassesWithItsAppsAndBrowsers) {
@@ -83,6 +108,50 @@ TEST(ScenarioCheck, AFileThatCantBeReadHasNoLine) {
     auto checked = checkScenarioFile("/nonexistent/scenario.json");
     ASSERT_FALSE(checked.has_value());
     EXPECT_EQ(describe(checked.error(), "/nonexistent/scenario.json"), "/nonexistent/scenario.json: can't be read");
+}
+
+// Only a regular file within the limit is read, and the reason names the
+// limit: a device could be endless, and a file far larger than any real
+// scenario is refused before it is read.
+TEST(ScenarioCheck, OnlyARegularFileWithinTheLimitIsRead) {
+    testing::TempDir folder;
+    std::filesystem::create_directory(folder / "folder.json");
+    {
+        // Sparse: over the limit without the disk holding it.
+        const int fd = ::open((folder / "huge.json").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(maximumScenarioBytes) + 1), 0);
+        ::close(fd);
+    }
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {"/dev/null", "is not a regular file"},
+        {folder / "folder.json", "is not a regular file"},
+        {folder / "huge.json", "is larger than 16 MB, the most a scenario may be"},
+    };
+    for (const auto& [file, reason] : cases) {
+        auto checked = checkScenarioFile(file);
+        ASSERT_FALSE(checked.has_value()) << file;
+        EXPECT_EQ(checked.error(), (ScenarioProblem{0, reason})) << file;
+    }
+}
+
+TEST(ScenarioCheck, APipeIsRefusedWithoutReadingIt) {
+    testing::TempDir folder;
+    auto pipe = std::make_unique<testing::FilledPipe>(folder / "pipe.json", "{}");
+    ASSERT_TRUE(pipe->made());
+    auto checking = std::async(std::launch::async, [&] { return checkScenarioFile(folder / "pipe.json"); });
+    // A read that waits for the pipe's end would wait for ever: after a
+    // generous bound the pipe is closed so that the test ends either way.
+    if (checking.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the check waited on the pipe";
+        pipe.reset();
+    }
+    auto checked = checking.get();
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error(), (ScenarioProblem{0, "is not a regular file"}));
+    if (pipe) {
+        EXPECT_TRUE(pipe->untouched());
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/System/RegularFile.h"
+
 namespace tarnhollow::platform::graphics {
 
 namespace {
@@ -176,7 +178,13 @@ Image Image::wrap(std::uint8_t* pixels, int w, int h, int stride, double scale, 
 }
 
 std::expected<Image, std::string> Image::loadPNG(const std::string& path, double scale) {
-    return adoptLoaded(cairo_image_surface_create_from_png(path.c_str()), scale, path);
+    // Read once through a checked descriptor: a pipe in the picture's place
+    // is refused rather than waited on.
+    constexpr std::uintmax_t largestFile = 256ull * 1024 * 1024;
+    auto bytes = system::readRegularFile({.file = path, .maximumBytes = largestFile});
+    if (!bytes) return std::unexpected(path + ": " + bytes.error().reason);
+    ReadCursor cursor{*bytes};
+    return adoptLoaded(cairo_image_surface_create_from_png_stream(readChunk, &cursor), scale, path);
 }
 
 std::expected<Image, std::string> Image::decodePNG(std::span<const std::uint8_t> bytes, double scale) {

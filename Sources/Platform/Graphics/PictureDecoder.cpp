@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
+
+#include "Platform/System/RegularFile.h"
 
 namespace tarnhollow::platform::graphics {
 
@@ -79,20 +80,22 @@ std::uint32_t bigEndian(const unsigned char* p, int bytes) {
     return v;
 }
 
-// Walks the JPEG markers up to the first start-of-frame.
-std::expected<PictureDecoder::Header, std::string> jpegHeader(std::ifstream& in) {
-    unsigned char b[8];
-    while (in.read(reinterpret_cast<char*>(b), 4)) {
+// Walks the JPEG markers up to the first start-of-frame; `at` is just past
+// the start-of-image marker.
+std::expected<PictureDecoder::Header, std::string> jpegHeader(PictureDecoder::Bytes bytes, std::size_t at) {
+    while (at + 4 <= bytes.size()) {
+        const unsigned char* b = bytes.data() + at;
         if (b[0] != 0xFF) return std::unexpected("damaged JPEG markers");
         const int marker = b[1];
         const std::uint32_t length = bigEndian(b + 2, 2);
         if (length < 2) return std::unexpected("damaged JPEG markers");
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
-            if (!in.read(reinterpret_cast<char*>(b), 5)) break;
-            return PictureDecoder::Header{PictureDecoder::Header::Format::jpeg, bigEndian(b + 3, 2), bigEndian(b + 1, 2)};
+            if (at + 4 + 5 > bytes.size()) break;
+            return PictureDecoder::Header{PictureDecoder::Header::Format::jpeg, bigEndian(b + 4 + 3, 2),
+                                          bigEndian(b + 4 + 1, 2)};
         }
-        in.seekg(std::streamoff(length - 2), std::ios::cur);
+        at += 2 + length;
     }
     return std::unexpected("no JPEG frame");
 }
@@ -106,27 +109,33 @@ std::pair<int, int> targetSize(std::int64_t width, std::int64_t height, int maxP
 struct PNGReader {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::FILE* file = nullptr;
+    PictureDecoder::Bytes bytes;
+    std::size_t at = 0;
     // Kept here, not in the decoding function's frame, so that a jump back
     // from the library's error handler finds them intact.
     std::unique_ptr<PictureShrinker> shrinker;
     std::vector<std::uint8_t> row, whole;
     ~PNGReader() {
         if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        if (file) std::fclose(file);
     }
 };
 
-std::expected<Image, std::string> decodePNGFile(const fs::path& path, int maxPixels) {
+void readPNGBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* reader = static_cast<PNGReader*>(png_get_io_ptr(png));
+    if (length > reader->bytes.size() - reader->at) png_error(png, "cut short");
+    std::memcpy(data, reader->bytes.data() + reader->at, length);
+    reader->at += length;
+}
+
+std::expected<Image, std::string> decodePNG(PictureDecoder::Bytes bytes, int maxPixels) {
     auto reader = std::make_unique<PNGReader>();
-    reader->file = std::fopen(path.c_str(), "rb");
-    if (!reader->file) return std::unexpected("cannot open the file");
+    reader->bytes = bytes;
     reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (reader->png) reader->info = png_create_info_struct(reader->png);
     if (!reader->info) return std::unexpected("out of memory");
     if (setjmp(png_jmpbuf(reader->png))) return std::unexpected("damaged PNG data");
     png_set_user_limits(reader->png, PictureDecoder::maximumSide, PictureDecoder::maximumSide);
-    png_init_io(reader->png, reader->file);
+    png_set_read_fn(reader->png, reader.get(), readPNGBytes);
     png_read_info(reader->png, reader->info);
     const std::int64_t w = png_get_image_width(reader->png, reader->info);
     const std::int64_t h = png_get_image_height(reader->png, reader->info);
@@ -173,27 +182,23 @@ void jpegWarning(j_common_ptr info, int level) {
 struct JPEGReader {
     jpeg_decompress_struct info{};
     JPEGFailure failure{};
-    std::FILE* file = nullptr;
     bool made = false;
     std::unique_ptr<PictureShrinker> shrinker;
     std::vector<std::uint8_t> row;
     ~JPEGReader() {
         if (made) jpeg_destroy_decompress(&info);
-        if (file) std::fclose(file);
     }
 };
 
-std::expected<Image, std::string> decodeJPEGFile(const fs::path& path, int maxPixels) {
+std::expected<Image, std::string> decodeJPEG(PictureDecoder::Bytes bytes, int maxPixels) {
     auto reader = std::make_unique<JPEGReader>();
-    reader->file = std::fopen(path.c_str(), "rb");
-    if (!reader->file) return std::unexpected("cannot open the file");
     reader->info.err = jpeg_std_error(&reader->failure.manager);
     reader->failure.manager.error_exit = jpegFailed;
     reader->failure.manager.emit_message = jpegWarning;
     if (setjmp(reader->failure.jump)) return std::unexpected("damaged JPEG data");
     jpeg_create_decompress(&reader->info);
     reader->made = true;
-    jpeg_stdio_src(&reader->info, reader->file);
+    jpeg_mem_src(&reader->info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&reader->info, TRUE);
     const std::int64_t w = reader->info.image_width, h = reader->info.image_height;
     if (w <= 0 || h <= 0 || w > PictureDecoder::maximumSide || h > PictureDecoder::maximumSide ||
@@ -223,23 +228,18 @@ std::expected<Image, std::string> decodeJPEGFile(const fs::path& path, int maxPi
 
 }  // namespace
 
-std::expected<PictureDecoder::Header, std::string> PictureDecoder::readHeader(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::unexpected("cannot open the file");
-    unsigned char b[24] = {};
-    in.read(reinterpret_cast<char*>(b), 2);
+std::expected<PictureDecoder::Header, std::string> PictureDecoder::readHeader(Bytes bytes) {
     Header header;
-    if (in.gcount() == 2 && b[0] == 0xFF && b[1] == 0xD8) {
-        auto read = jpegHeader(in);
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+        auto read = jpegHeader(bytes, 2);
         if (!read) return read;
         header = *read;
     } else {
-        in.read(reinterpret_cast<char*>(b + 2), 22);
         static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-        if (in.gcount() != 22 || !std::equal(signature, signature + 8, b) || std::string_view(
-                reinterpret_cast<const char*>(b + 12), 4) != "IHDR")
+        if (bytes.size() < 24 || !std::equal(signature, signature + 8, bytes.data()) ||
+            std::string_view(reinterpret_cast<const char*>(bytes.data() + 12), 4) != "IHDR")
             return std::unexpected("not a PNG or JPEG picture");
-        header = {Header::Format::png, bigEndian(b + 16, 4), bigEndian(b + 20, 4)};
+        header = {Header::Format::png, bigEndian(bytes.data() + 16, 4), bigEndian(bytes.data() + 20, 4)};
     }
     if (header.width <= 0 || header.height <= 0) return std::unexpected("a picture without pixels");
     if (header.width > maximumSide || header.height > maximumSide || header.width * header.height > maximumPixels)
@@ -247,10 +247,23 @@ std::expected<PictureDecoder::Header, std::string> PictureDecoder::readHeader(co
     return header;
 }
 
-std::expected<Image, std::string> PictureDecoder::decode(const fs::path& file, int maxPixels) {
-    auto header = readHeader(file);
+std::expected<Image, std::string> PictureDecoder::decode(Bytes bytes, int maxPixels) {
+    auto header = readHeader(bytes);
     if (!header) return std::unexpected(header.error());
-    return header->format == Header::Format::png ? decodePNGFile(file, maxPixels) : decodeJPEGFile(file, maxPixels);
+    return header->format == Header::Format::png ? decodePNG(bytes, maxPixels) : decodeJPEG(bytes, maxPixels);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> PictureDecoder::readFile(const fs::path& file,
+                                                                              std::uintmax_t maximumBytes) {
+    auto bytes = system::readRegularFile({.file = file, .maximumBytes = maximumBytes});
+    if (!bytes) return std::unexpected("the file " + bytes.error().reason);
+    return std::move(*bytes);
+}
+
+std::expected<Image, std::string> PictureDecoder::decodeFile(const fs::path& file, int maxPixels) {
+    auto bytes = readFile(file);
+    if (!bytes) return std::unexpected(bytes.error());
+    return decode(*bytes, maxPixels);
 }
 
 }  // namespace tarnhollow::platform::graphics

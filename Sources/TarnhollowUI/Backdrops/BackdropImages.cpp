@@ -21,9 +21,8 @@ namespace {
 
 constexpr std::string_view prefix = "backdrop-";
 
-// The largest file taken as a picture; the decoder's pixel limits refuse
-// far smaller ones, so this only stops a huge file being copied first.
-constexpr off_t largestPicture = off_t(256) << 20;
+// The largest file taken as a picture, as the decoder reads it.
+constexpr off_t largestPicture = off_t(platform::graphics::PictureDecoder::maximumFileBytes);
 
 // Copies the file into a new file only this user can read (never over an
 // existing one); the reason when it cannot. Only a regular file is read: a
@@ -82,7 +81,7 @@ std::optional<std::string> copyPrivately(const fs::path& source, const fs::path&
 bool BackdropImages::decodes(const fs::path& file) {
     // Size limits first (a picture declaring too many pixels is refused
     // before any is decoded), then every row: a cut-short file fails.
-    return platform::graphics::PictureDecoder::decode(file, 64).has_value();
+    return platform::graphics::PictureDecoder::decodeFile(file, 64).has_value();
 }
 
 std::expected<std::string, BackdropImages::Failure> BackdropImages::importCopy(const fs::path& source,

@@ -46,7 +46,7 @@ int ImageStore::bucket(int pixels) {
 }
 
 std::optional<Image> ImageStore::thumbnail(const std::filesystem::path& url, int maxPixels) {
-    auto decoded = platform::graphics::PictureDecoder::decode(url, maxPixels);
+    auto decoded = platform::graphics::PictureDecoder::decodeFile(url, maxPixels);
     if (!decoded) {
         uiLog().error("picture " + url.filename().string() + " could not be read: " + decoded.error());
         return std::nullopt;

@@ -2,8 +2,10 @@
 // for each display (another process's answer), so a file is taken only when
 // it is an absolute path to a regular file within the size the desktop
 // itself allows; its pixels are then decoded as any outside picture is
-// (ImageStore, PictureDecoder). No picture, or one refused, is none, and the
-// backdrop shows its plain fallback.
+// (ImageStore, PictureDecoder), the file checked again on the descriptor it
+// is read from, since the name may stand for another file by then. No
+// picture, or one refused, is none, and the backdrop shows its plain
+// fallback.
 //
 // Main thread only.
 #pragma once

@@ -70,10 +70,14 @@ std::vector<std::uint8_t> ScreenshotFile::plainPNG(const graphics::Image& image)
 }
 
 std::vector<std::uint8_t> ScreenshotFile::data(const std::filesystem::path& file) {
-    // Each pass that comes out too large tries again at three quarters of
-    // the side; a picture still too large at 64 pixels is given up.
+    // Read once (a regular file within the decoder's bound, or nothing);
+    // each pass that comes out too large decodes the same bytes again at
+    // three quarters of the side; a picture still too large at 64 pixels is
+    // given up.
+    const auto source = platform::graphics::PictureDecoder::readFile(file);
+    if (!source) return {};
     for (int side = longestSide; side >= 64; side = side * 3 / 4) {
-        auto picture = platform::graphics::PictureDecoder::decode(file, side);
+        auto picture = platform::graphics::PictureDecoder::decode(*source, side);
         if (!picture) return {};
         auto bytes = plainPNG(*picture);
         if (bytes.empty()) return {};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "Support/FilledPipe.h"
 #include "Support/TempDir.h"
 
 namespace tarnhollow::platform::graphics {
@@ -217,6 +218,10 @@ TEST(Canvas, ImagesScaleCropAndRoundTripThroughPNG) {
     EXPECT_EQ(at(cropped, 2, 2), (Rgba{255, 255, 255, 255}));
 
     EXPECT_FALSE(Image::loadPNG((dir.path() / "missing.png").string()));
+    tarnhollow::testing::FilledPipe pipe(dir.path() / "pipe.png", std::string(64, 'x'));
+    ASSERT_TRUE(pipe.made());
+    EXPECT_FALSE(Image::loadPNG((dir.path() / "pipe.png").string()));
+    EXPECT_TRUE(pipe.untouched()) << "a pipe is refused before it is read";
     const std::uint8_t junk[] = {1, 2, 3};
     EXPECT_FALSE(Image::decodePNG(junk));
     EXPECT_FALSE(Image().writePNG(file));

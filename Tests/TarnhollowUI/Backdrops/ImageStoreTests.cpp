@@ -12,6 +12,7 @@
 
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Graphics/Image.h"
+#include "Support/FilledPipe.h"
 #include "Support/TempDir.h"
 #include "TarnhollowUI/Backdrops/BackdropImages.h"
 #include "TarnhollowUI/Backdrops/ImageStore.h"
@@ -143,17 +144,18 @@ protected:
 };
 
 TEST_F(PictureDecoderTest, ShrinksWhileReadingAndKeepsTheColours) {
-    const auto file = png("wide.png", 400, 100);
-    const auto header = platform::graphics::PictureDecoder::readHeader(file);
+    const auto bytes = platform::graphics::PictureDecoder::readFile(png("wide.png", 400, 100));
+    ASSERT_TRUE(bytes) << bytes.error();
+    const auto header = platform::graphics::PictureDecoder::readHeader(*bytes);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->width, 400);
-    auto picture = platform::graphics::PictureDecoder::decode(file, 100);
+    auto picture = platform::graphics::PictureDecoder::decode(*bytes, 100);
     ASSERT_TRUE(picture) << picture.error();
     EXPECT_EQ(picture->pixelWidth(), 100);
     EXPECT_EQ(picture->pixelHeight(), 25);
     EXPECT_EQ(picture->argb(10, 10), 0xFFFF0000u);
     EXPECT_EQ(picture->argb(90, 10), 0xFF0000FFu);
-    auto small = platform::graphics::PictureDecoder::decode(png("small.png", 20, 10), 100);
+    auto small = platform::graphics::PictureDecoder::decodeFile(png("small.png", 20, 10), 100);
     ASSERT_TRUE(small);
     EXPECT_EQ(small->pixelWidth(), 20) << "never enlarged";
 }
@@ -162,12 +164,10 @@ TEST_F(PictureDecoderTest, APictureDeclaringTooManyPixelsIsRefusedFromItsHeader)
     // A valid PNG header declaring 20000 × 20000 pixels, and nothing after it.
     const unsigned char bomb[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                   0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 6, 0, 0, 0};
-    const fs::path file = temp / "bomb.png";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bomb), sizeof bomb);
-    const auto header = platform::graphics::PictureDecoder::readHeader(file);
+    const auto header = platform::graphics::PictureDecoder::readHeader(bomb);
     ASSERT_FALSE(header);
     EXPECT_EQ(header.error(), "the picture is too large");
-    EXPECT_FALSE(platform::graphics::PictureDecoder::decode(file, 64));
+    EXPECT_FALSE(platform::graphics::PictureDecoder::decode(bomb, 64));
 }
 
 TEST_F(PictureDecoderTest, ImportedCopiesArePrivate) {
@@ -196,6 +196,19 @@ TEST_F(PictureDecoderTest, OnlyARegularFileThatDecodesIsTaken) {
     // Nothing was left behind, and a real picture is still taken.
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_TRUE(BackdropImages::importCopy(png("mine.png", 8, 8), folder));
+}
+
+// A picture named by another program (the desktop's picture) is read only
+// through a descriptor that was checked to be a regular file: a pipe put
+// where the picture was is never read from, so the decode cannot wait on it.
+TEST_F(PictureDecoderTest, APipeNamedLikeAPictureIsNeverReadFrom) {
+    tarnhollow::testing::FilledPipe wall(temp / "wall.png", std::string(64, 'x'));
+    tarnhollow::testing::FilledPipe own(temp / "own.png", std::string(64, 'x'));
+    ASSERT_TRUE(wall.made() && own.made());
+    EXPECT_FALSE(ImageStore::thumbnail(temp / "wall.png", 64));
+    EXPECT_FALSE(BackdropImages::decodes(temp / "own.png"));
+    EXPECT_TRUE(wall.untouched());
+    EXPECT_TRUE(own.untouched());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <random>
 
+#include "Support/FilledPipe.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Feedback/FeedbackView.h"
 #include "TarnhollowUI/Feedback/ScreenshotFile.h"
@@ -237,6 +238,11 @@ TEST_F(ScreenshotFiles, UnreadableFilesGiveNothingAndLargeOnesAreMadeToFit) {
     std::ofstream(folder / "not.png") << "not a picture";
     EXPECT_TRUE(ScreenshotFile::data(folder / "not.png").empty());
     EXPECT_TRUE(ScreenshotFile::data(folder / "missing.png").empty());
+    // A pipe named like a picture is refused before a byte is read from it.
+    tarnhollow::testing::FilledPipe pipe(folder / "pipe.png", std::string(64, 'x'));
+    ASSERT_TRUE(pipe.made());
+    EXPECT_TRUE(ScreenshotFile::data(folder / "pipe.png").empty());
+    EXPECT_TRUE(pipe.untouched());
 
     const auto big = writeTaggedPNG(folder / "noise.png", 1300, true);
     ASSERT_GT(std::filesystem::file_size(big), core::FeedbackDraft::screenshotLimit);

@@ -1,0 +1,40 @@
+// Reading a file whose name comes from outside (a scenario, a picture another
+// program names, a file the user picked) safely: the name is opened once, the
+// open descriptor is what is checked (a regular file within a size bound),
+// and the bytes come from that same descriptor, so a file swapped after a
+// look at its name cannot slip in. The open never waits: a pipe or a device
+// is refused from its descriptor before anything is read, and a file that
+// grows while it is read stops at the bound too. Safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarnhollow::platform::system {
+
+struct RegularFileRead {
+    std::filesystem::path file;
+    // The most bytes taken; a larger file is refused whole.
+    std::uintmax_t maximumBytes = 0;
+    // Whether a symbolic link as the last part of the name is followed;
+    // when not, such a link is refused.
+    bool followLinks = true;
+};
+
+struct RegularFileFailure {
+    enum class Kind { missing, notRegular, tooLarge, unreadable };
+    Kind kind = Kind::unreadable;
+    // For people, without the file's name: "is not a regular file", "is
+    // larger than 16 MB", or the system's reason.
+    std::string reason;
+};
+
+std::expected<std::vector<std::uint8_t>, RegularFileFailure> readRegularFile(const RegularFileRead& read);
+
+// "16 MB" for a whole number of megabytes, else "N bytes".
+std::string describeByteCount(std::uintmax_t bytes);
+
+}  // namespace tarnhollow::platform::system
