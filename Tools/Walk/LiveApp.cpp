@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -162,22 +163,30 @@ bool LiveApp::running() {
     return true;
 }
 
-std::optional<LiveElement> LiveApp::element(const std::string& id, const std::string& text,
-                                            const std::string& window) {
-    if (!desk_ || pid_ <= 0) return std::nullopt;
+std::vector<json> LiveApp::showingTrees() {
+    if (!desk_ || pid_ <= 0) return {};
     auto tree = desk_->readAccessibility(pid_);
-    if (!tree) return std::nullopt;
+    if (!tree) return {};
     auto parsed = json::parse(*tree, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return std::nullopt;
+    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return {};
     // A surface fading out keeps its elements until it is gone: only windows
     // that show count.
     std::set<desktop::WindowNumber> showing;
     for (const auto& info : desk_->windowList({.onScreenOnly = true, .excludeDesktopElements = false})) {
         if (info.pid == pid_ && info.onScreen && info.alpha > 0) showing.insert(info.number);
     }
-    for (const auto& entry : parsed["windows"]) {
+    std::vector<json> trees;
+    for (auto& entry : parsed["windows"]) {
         if (!entry.is_object() || !entry.contains("tree") || !entry["tree"].is_object()) continue;
         if (!showing.contains(entry.value("window", desktop::WindowNumber(0)))) continue;
+        trees.push_back(std::move(entry));
+    }
+    return trees;
+}
+
+std::optional<LiveElement> LiveApp::element(const std::string& id, const std::string& text,
+                                            const std::string& window) {
+    for (const auto& entry : showingTrees()) {
         const std::string name = entry["tree"].value("identifier", "");
         if (!window.empty() && name != window) continue;
         if (const json* node = findNode(entry["tree"], id, text)) {
@@ -285,6 +294,26 @@ std::optional<desktop::Rect> LiveApp::windowFrame(const std::string& window) {
     auto found = element(window, {}, window);
     if (!found) return std::nullopt;
     return found->windowFrame;
+}
+
+std::vector<desktop::WindowNumber> LiveApp::windowsShowing(const std::string& window) {
+    std::vector<desktop::WindowNumber> numbers;
+    for (const auto& entry : showingTrees()) {
+        if (identifierMatches(entry["tree"].value("identifier", ""), window)) {
+            numbers.push_back(entry.value("window", desktop::WindowNumber(0)));
+        }
+    }
+    return numbers;
+}
+
+std::string LiveApp::windowPicture(desktop::WindowNumber number) {
+    // The desktop writes the picture; it is read back and left in the home folder.
+    const fs::path file = options_.home / "window.png";
+    std::error_code error;
+    fs::remove(file, error);
+    if (!ctl({"screenshot", "--window", std::to_string(number), file.string()})) return {};
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool LiveApp::ctl(const std::vector<std::string>& words) {

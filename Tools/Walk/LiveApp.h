@@ -100,6 +100,12 @@ public:
     std::string windowsAtRest();
     // The frame of the app's window whose root has identifier `window`.
     std::optional<platform::desktop::Rect> windowFrame(const std::string& window);
+    // The numbers of the app's windows on screen whose root has identifier
+    // `window` (ending in "*": every identifier it begins).
+    std::vector<platform::desktop::WindowNumber> windowsShowing(const std::string& window);
+    // The pixels of window `number` alone, as PNG bytes: the same over two
+    // takes once nothing in it moves or fades. Empty when it can't be taken.
+    std::string windowPicture(platform::desktop::WindowNumber number);
 
     // `tarnhollow-desktop ctl` on the app's desktop; false when it fails.
     bool ctl(const std::vector<std::string>& words);
@@ -112,6 +118,9 @@ public:
 
 private:
     LiveApp() = default;
+    // The trees of the app's windows that show now, each with its window's
+    // entry (number, frame, tree) as the desktop publishes it.
+    std::vector<nlohmann::json> showingTrees();
     LiveAppOptions options_;
     pid_t pid_ = -1;
     std::filesystem::path socket_;

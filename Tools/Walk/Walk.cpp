@@ -12,7 +12,8 @@
 // custom length (the sheet's wheel starts at five minutes), so the walk
 // lasts about two minutes. Every step waits on what the app publishes to
 // the desktop's accessibility, not on fixed pauses, and each picture waits
-// for the app's windows to stop sliding and fading. The exit status is 0
+// for the app's windows to stop sliding and fading (and the tour's cards to
+// stop fading inside theirs). The exit status is 0
 // when every step passed; a failed step names itself and shows the end of
 // the app's log.
 #include <signal.h>
@@ -69,26 +70,38 @@ public:
     // A picture of the primary display, or of `display`, once the app's
     // windows are at rest: none of them sliding or fading over two reads a
     // moment apart (a surface still fading in, or the last one still fading
-    // out, differs between them). Their content may keep drawing (the
-    // main window does), so the picture itself is not compared.
-    void picture(const std::string& name, std::optional<int> display = std::nullopt) {
+    // out, differs between them), and the pixels of the windows whose root
+    // `still` names (an identifier, or a prefix ending in "*") the same over
+    // two takes: a card cross-fading into the one before it inside its
+    // window moves no window. The main window keeps drawing (its sparkle), so
+    // the whole picture is never compared. A picture that never settles
+    // fails its step.
+    void picture(const std::string& name, const std::string& still = {},
+                 std::optional<int> display = std::nullopt) {
         char number[16];
         std::snprintf(number, sizeof number, "%02d", ++pictures_);
         const fs::path file = out_ / (std::string(number) + "-" + name + ".png");
-        std::string earlier = app_.windowsAtRest();
-        bool still = false;
+        std::string earlier = restState(still);
+        bool settled = false;
         const auto deadline = std::chrono::steady_clock::now() + settleLimit;
-        while (!still && std::chrono::steady_clock::now() < deadline) {
+        while (!settled && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(settleInterval);
-            std::string now = app_.windowsAtRest();
-            still = now == earlier;
+            std::string now = restState(still);
+            settled = now == earlier;
             earlier = std::move(now);
         }
+        expect(settled, "the picture of " + name + " settling");
         const bool written = display
                                  ? app_.ctl({"screenshot", "--display", std::to_string(*display), file.string()})
                                  : app_.screenshot(file);
         if (!written) throw WalkFailed{"a picture of " + name};
-        std::cout << "  " << file.filename().string() << (still ? "" : " (still moving)") << std::endl;
+        std::cout << "  " << file.filename().string() << std::endl;
+    }
+    std::string restState(const std::string& still) {
+        std::string state = app_.windowsAtRest();
+        if (still.empty()) return state;
+        for (auto window : app_.windowsShowing(still)) state += app_.windowPicture(window);
+        return state;
     }
     void expect(bool holds, const std::string& what) {
         if (!holds) throw WalkFailed{what};
@@ -122,7 +135,7 @@ public:
             const auto step = currentStep();
             if (!step) break;
             const std::string name(core::caseName(*step));
-            picture("tour-" + name);
+            picture("tour-" + name, "surface-tour*");
             const std::string surface = showingStep(*step);
             // The usage-count question is answered; every other card goes on.
             const std::string button = *step == core::TourStep::consent ? "consent-no" : "tour-next";
@@ -175,7 +188,7 @@ public:
                "backdrops over every display and the sheet gone");
         picture("session");
         const auto all = app_.desktop().displays();
-        if (all.size() > 1) picture("session-second-display", static_cast<int>(all[1].id));
+        if (all.size() > 1) picture("session-second-display", {}, static_cast<int>(all[1].id));
 
         expect(app_.press(icon, [&] { return app_.shows("menu-time-left", " left"); }), "the session menu opening");
         app_.waitSteady("menu-time-left");
