@@ -71,7 +71,9 @@ bool failedOutsideTests() {
     return false;
 }
 
-constexpr const char* runVariable = "TARNHOLLOW_TEST_RUN";
+// Not named TARNHOLLOW_…: tests start processes with this program's
+// environment less its own TARNHOLLOW_ settings.
+constexpr const char* runVariable = "TEST_RUN_MARK";
 
 // This run's mark: the program's pid and when it started.
 std::string markThisRun() {
