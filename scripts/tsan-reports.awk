@@ -1,15 +1,19 @@
 # Reads ThreadSanitizer report files (log_path) and sorts their reports.
 #
 #   awk -v mode=sites -f tsan-reports.awk FILES…
-#     prints the signature of the data races in FILES: "access SITE",
-#     "alloc SITE" and "size N" lines, where a site is the first frame of a
-#     stack outside the sanitizer (module+offset for a library without
-#     symbols). Every report must be a data race on a heap block, or it fails.
+#     prints the sites of the data races in FILES ("access SITE" lines, and
+#     "alloc SITE" and "size N" for the blocks, to read), where a site is the
+#     first frame of a stack outside the sanitizer (module+offset for a
+#     library without symbols). A report that is not a data race on a heap
+#     block fails it.
 #   awk -v mode=check -v signature=FILE -f tsan-reports.awk FILES…
-#     accepts a data race whose every access starts at an access site of the
-#     signature (or whose stack the sanitizer lost) and whose block is of a
-#     size and from an allocation site of the signature; prints every other
-#     report whole, and fails when there is one.
+#     accepts a data race on a block cairo allocated whose every access
+#     starts at an access site of the signature, or is the block's own
+#     allocation (the sanitizer counts it as a first write), or lost its
+#     stack; prints every other report whole, and fails when there is one.
+#     The block's size and allocation site are not matched: the sanitizer
+#     reports a race once per pair of sites, so which of cairo's pooled
+#     objects a report names depends on which came first.
 
 function site_of(line,    s) {
     # "    #2 <null> <null> (libcairo.so.2+0x22774)" -> "libcairo.so.2+0x22774"
@@ -38,8 +42,8 @@ function end_report(    ok, i) {
         print "size " size
         return
     }
-    ok = kind == "data race" && alloc != "" && (("alloc " alloc) in known) && (("size " size) in known)
-    for (i = 1; ok && i <= n_access; i++) ok = ("access " access[i]) in known
+    ok = kind == "data race" && alloc ~ /^libcairo\.so/
+    for (i = 1; ok && i <= n_access; i++) ok = access[i] == alloc || ("access " access[i]) in known
     if (ok) {
         accepted++
         return
@@ -91,7 +95,7 @@ in_report && /^SUMMARY: ThreadSanitizer: / { end_report() }
 END {
     if (in_report) end_report()
     if (mode == "check") {
-        printf "ThreadSanitizer: %d report(s) of cairo's clip pool accepted, %d other report(s)\n", accepted, rejected > "/dev/stderr"
+        printf "ThreadSanitizer: %d report(s) of cairo's object pools accepted, %d other report(s)\n", accepted, rejected > "/dev/stderr"
         exit rejected > 0
     }
     exit failed

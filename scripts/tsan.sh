@@ -11,12 +11,14 @@
 #
 # The sanitizer writes its reports to files instead of ending the process,
 # and they are read at the end: the run fails on any report but one kind,
-# a race ThreadSanitizer sees between cairo's own internal objects (cairo,
-# built without the sanitizer, hands freed clips between threads with atomic
-# instructions it cannot see). Which call sites in the system's cairo that
-# race names is not guessed: tarnhollow-tsan-cairo-pool draws on two threads
-# sharing no cairo object and records the sites and block its reports name,
-# and only races naming exactly those are let through.
+# a race ThreadSanitizer sees inside cairo's own objects (cairo, built
+# without the sanitizer, hands freed contexts, clips and clip paths between
+# threads through pools kept with atomic instructions it cannot see). Which
+# call sites in the system's cairo such races name is not guessed:
+# tarnhollow-tsan-cairo-pool draws on two threads sharing no cairo object
+# and records the sites its reports name, and only races on blocks cairo
+# allocated, at exactly those sites, are let through
+# (scripts/tsan-reports.awk).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -35,11 +37,12 @@ mkdir -p "$reports/cairo-pool" "$reports/tests"
 options="second_deadlock_stack=1 report_thread_leaks=0 halt_on_error=0 exitcode=0"
 options+=" suppressions=$PWD/cmake/tsan.supp"
 
-phase "cairo's clip pool"
-for attempt in 1 2 3 4 5; do
+phase "cairo's object pools"
+# The sanitizer keeps one report per site pair and a race's earlier access
+# is not always restored, so the sites are gathered over several runs.
+for attempt in 1 2 3 4 5 6; do
   TSAN_OPTIONS="$options log_path=$PWD/$reports/cairo-pool/report" \
     build/tsan/Tools/TsanCairoPool/tarnhollow-tsan-cairo-pool
-  compgen -G "$reports/cairo-pool/report.*" >/dev/null && break
 done
 if ! compgen -G "$reports/cairo-pool/report.*" >/dev/null; then
   echo "tarnhollow-tsan-cairo-pool drew without a report: no cairo race is let through" >&2

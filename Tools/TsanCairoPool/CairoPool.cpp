@@ -4,16 +4,17 @@
 // ever seen by both. Any race ThreadSanitizer reports here therefore lies
 // between cairo's own internal objects.
 //
-// It does report one: cairo keeps freed clips in a process-wide pool and
-// hands them from thread to thread with atomic compare-and-swap. The system's
-// cairo is built without the sanitizer, which sees neither those atomics nor
-// cairo's own writes, only the allocation of a clip (malloc, on one thread)
-// and a later copy into it (memcpy, on the other thread once the pool gave it
-// over): the two look unordered although the hand-off orders them.
+// It does report such races: cairo keeps freed contexts, clips, clip paths
+// and patterns in process-wide pools and hands them from thread to thread
+// with atomic compare-and-swap. The system's cairo is built without the
+// sanitizer, which sees neither those atomics nor cairo's own writes, only
+// the allocation of an object (malloc, on one thread) and a later copy into
+// it (memcpy, on another thread once the pool gave it over): the two look
+// unordered although the hand-off orders them.
 //
 // scripts/tsan.sh runs this with the sanitizer writing its reports to a file,
 // and accepts in the test suites exactly the races whose cairo call sites
-// and block this program's reports name.
+// and blocks this program's reports name.
 
 #include <cairo.h>
 
@@ -21,36 +22,31 @@
 
 namespace {
 
-constexpr int rounds = 20000;
+constexpr int rounds = 5000;
 
-void drawText() {
+// What the app's drawing asks of cairo: a context of its own, saved
+// states, a rectangular and a curved clip, a gradient, a group, and text.
+void draw(int width, int height, const char* text) {
     for (int i = 0; i < rounds; ++i) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 24);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         cairo_t* cr = cairo_create(surface);
-        cairo_rectangle(cr, 1, 1, 62, 22);
-        cairo_clip(cr);
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        cairo_move_to(cr, 2, 18);
-        cairo_show_text(cr, "Focus");
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-}
-
-void drawIcon() {
-    for (int i = 0; i < rounds; ++i) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);
-        cairo_t* cr = cairo_create(surface);
-        cairo_rectangle(cr, 2, 2, 28, 28);
-        cairo_clip(cr);
         cairo_save(cr);
-        cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, 32);
+        cairo_rectangle(cr, 1, 1, width - 2, height - 2);
+        cairo_clip(cr);
+        cairo_arc(cr, width / 2.0, height / 2.0, height / 2.0 - 1, 0, 6.283);
+        cairo_clip(cr);
+        cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, height);
         cairo_pattern_add_color_stop_rgb(gradient, 0, 0.93, 0.94, 0.96);
         cairo_pattern_add_color_stop_rgb(gradient, 1, 0.79, 0.82, 0.86);
         cairo_set_source(cr, gradient);
-        cairo_arc(cr, 16, 16, 12, 0, 6.283);
-        cairo_fill(cr);
+        cairo_paint(cr);
         cairo_pattern_destroy(gradient);
+        cairo_push_group(cr);
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        cairo_move_to(cr, 2, height - 4);
+        cairo_show_text(cr, text);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 0.8);
         cairo_restore(cr);
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
@@ -60,8 +56,8 @@ void drawIcon() {
 }  // namespace
 
 int main() {
-    std::thread icons(drawIcon);
-    drawText();
+    std::thread icons([] { draw(32, 32, "A"); });
+    draw(64, 24, "Focus");
     icons.join();
     return 0;
 }
