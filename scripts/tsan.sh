@@ -34,7 +34,11 @@ cmake --build --preset tsan -j "$build_jobs"
 
 rm -rf "$reports"
 mkdir -p "$reports/cairo-pool" "$reports/tests"
+# Reports leave a process's exit status alone (exitcode=0), so a fatal
+# signal must not turn into a report either: it ends the process by the
+# signal, as it would without the sanitizer (the crash tests count on it).
 options="second_deadlock_stack=1 report_thread_leaks=0 halt_on_error=0 exitcode=0"
+options+=" handle_segv=0 handle_sigbus=0 handle_sigfpe=0"
 options+=" suppressions=$PWD/cmake/tsan.supp"
 
 phase "cairo's object pools"
