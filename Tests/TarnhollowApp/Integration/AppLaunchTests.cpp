@@ -81,8 +81,8 @@ TEST(AppLaunch, ACrashIsReportedOnTheNextLaunch) {
     const std::vector<std::pair<std::string, std::string>> environment{{"TARNHOLLOW_REPORTS", reports.string()}};
     auto crashed = home.start({}, environment);
     ASSERT_TRUE(crashed.waitFor(menuBarLine, 60)) << crashed.seen;
-    ::kill(crashed.pid, SIGSEGV);
-    const auto status = crashed.exited(30);
+    // The crash skips the app's clean-up: what it started is ended here.
+    const auto status = crashed.killWithoutCleanUp(SIGSEGV);
     ASSERT_TRUE(status) << crashed.seen;
     EXPECT_NE(*status, 0);
     const auto marker = reports / ("crash-" + std::to_string(crashed.pid) + ".marker");

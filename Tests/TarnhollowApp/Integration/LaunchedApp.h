@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -44,15 +45,44 @@ struct LaunchedApp {
     // An app a failed test leaves running is killed with the processes it
     // started (its desktop would outlive it otherwise).
     ~LaunchedApp() {
-        if (pid > 0 && !status) {
-            std::ifstream childrenFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-            std::vector<pid_t> children;
-            for (pid_t child = 0; childrenFile >> child;) children.push_back(child);
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            for (pid_t child : children) ::kill(child, SIGKILL);
-        }
+        if (pid > 0 && !status) killWithoutCleanUp(SIGKILL);
         if (output >= 0) ::close(output);
+    }
+
+    // The processes the app started and still runs (its desktop among
+    // them), from every thread of it.
+    std::vector<pid_t> children() const {
+        std::vector<pid_t> found;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+            std::ifstream file(task.path() / "children");
+            for (pid_t child = 0; file >> child;) found.push_back(child);
+        }
+        return found;
+    }
+
+    // Ends the app with `signal` (a crash, SIGKILL), which skips its own
+    // clean-up, and then ends what it started as its clean-up would: its
+    // desktop stops on SIGTERM and takes its apps with it.
+    std::optional<int> killWithoutCleanUp(int signal, double seconds = 30) {
+        const auto started = children();
+        ::kill(pid, signal);
+        const auto ended = exited(seconds);
+        for (const pid_t child : started) ::kill(child, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (const pid_t child : started) {
+            while (::kill(child, 0) == 0 && !zombie(child) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (::kill(child, 0) == 0 && !zombie(child)) ::kill(child, SIGKILL);
+        }
+        return ended;
+    }
+    static bool zombie(pid_t process) {
+        std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto end = text.rfind(") ");
+        return end == std::string::npos || end + 2 >= text.size() || text[end + 2] == 'Z';
     }
 
     // Reads what the app writes for up to `seconds`, or less once `until` holds.

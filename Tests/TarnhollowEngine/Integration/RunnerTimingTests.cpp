@@ -58,9 +58,18 @@ TEST(RunnerTimingTests, ChildIgnoringTermIsKilledOneSecondAfterTheLimit) {
 }
 
 TEST(RunnerTimingTests, DescendantHoldingThePipeGivesEmptyTextAfterTheGrace) {
+    TempDir dir;
+    const auto pidFile = dir / "pid";
     const auto start = Clock::now();
-    const auto result = run(ProcessCommand{"/bin/sh", {"-c", "sleep 30 2>/dev/null & echo hi; echo err >&2"}}, 10.0);
+    const auto result = run(
+        ProcessCommand{"/bin/sh",
+                       {"-c", "sleep 30 2>/dev/null & echo $! > '" + pidFile.string() + "'; echo hi; echo err >&2"}},
+        10.0);
     const double elapsed = secondsSince(start);
+    // The runner lets the descendant be; the test ends it, so that it
+    // outlives neither the test nor the run.
+    const pid_t descendant = readPid(pidFile);
+    if (descendant > 0) ::kill(descendant, SIGKILL);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.error, "err");

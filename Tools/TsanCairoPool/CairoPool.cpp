@@ -1,0 +1,63 @@
+// Two threads draw at once, as the app does when its main thread draws text
+// while the icon queue draws an icon. Each thread makes, uses and destroys
+// its own surface and context: no cairo object, and no memory of ours, is
+// ever seen by both. Any race ThreadSanitizer reports here therefore lies
+// between cairo's own internal objects.
+//
+// It does report such races: cairo keeps freed contexts, clips, clip paths
+// and patterns in process-wide pools and hands them from thread to thread
+// with atomic compare-and-swap. The system's cairo is built without the
+// sanitizer, which sees neither those atomics nor cairo's own writes, only
+// the allocation of an object (malloc, on one thread) and a later copy into
+// it (memcpy, on another thread once the pool gave it over): the two look
+// unordered although the hand-off orders them.
+//
+// scripts/tsan.sh runs this with the sanitizer writing its reports to a file,
+// and accepts in the test suites exactly the races whose cairo call sites
+// and blocks this program's reports name.
+
+#include <cairo.h>
+
+#include <thread>
+
+namespace {
+
+constexpr int rounds = 5000;
+
+// What the app's drawing asks of cairo: a context of its own, saved
+// states, a rectangular and a curved clip, a gradient, a group, and text.
+void draw(int width, int height, const char* text) {
+    for (int i = 0; i < rounds; ++i) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_save(cr);
+        cairo_rectangle(cr, 1, 1, width - 2, height - 2);
+        cairo_clip(cr);
+        cairo_arc(cr, width / 2.0, height / 2.0, height / 2.0 - 1, 0, 6.283);
+        cairo_clip(cr);
+        cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, height);
+        cairo_pattern_add_color_stop_rgb(gradient, 0, 0.93, 0.94, 0.96);
+        cairo_pattern_add_color_stop_rgb(gradient, 1, 0.79, 0.82, 0.86);
+        cairo_set_source(cr, gradient);
+        cairo_paint(cr);
+        cairo_pattern_destroy(gradient);
+        cairo_push_group(cr);
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        cairo_move_to(cr, 2, height - 4);
+        cairo_show_text(cr, text);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 0.8);
+        cairo_restore(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+}
+
+}  // namespace
+
+int main() {
+    std::thread icons([] { draw(32, 32, "A"); });
+    draw(64, 24, "Focus");
+    icons.join();
+    return 0;
+}
