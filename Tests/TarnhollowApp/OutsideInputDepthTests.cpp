@@ -84,7 +84,7 @@ protected:
              }},
             {"scenario file", 1,
              [](const std::string& nested) {
-                 auto scenario = desktopsim::parseScenario(R"({"displays":[],"x":)" + nested + "}");
+                 auto scenario = desktopsim::parseScenario(R"({"displays":[{"id":1,"bounds":{"x":0,"y":0,"width":800,"height":600}}],"x":)" + nested + "}");
                  if (scenario) return true;
                  EXPECT_NE(scenario.error().message.find("bad scenario"), std::string::npos);
                  return false;
