@@ -168,9 +168,15 @@ public:
     std::expected<void, desktop::DesktopError> pressAccessibility(desktop::Pid caller, desktop::Pid target,
                                                                   const std::string& identifier);
     bool setTrusted(desktop::Pid pid, bool trusted);
+    // The trust check with the prompt option: a process not trusted is shown
+    // the system's Accessibility prompt (once while it is open). Its buttons
+    // grant nothing: "Open System Settings" opens the Accessibility page,
+    // where the person turns the app's switch on, and "Deny" only closes it.
+    bool requestTrust(desktop::Pid pid);
     desktop::PermissionState permission(desktop::Pid pid, desktop::Permission kind);
     // Asking for an undetermined permission shows the system's prompt (one per
     // process and permission), which the person answers later.
+    // Accessibility is never undetermined: asking for it is `requestTrust`.
     desktop::PermissionState requestPermission(desktop::Pid pid, desktop::Permission kind);
     bool setPermission(desktop::Pid pid, desktop::Permission kind, desktop::PermissionState state);
     // Automation of the app with the target bundle identifier: the record the
@@ -325,6 +331,9 @@ private:
     bool menuKey(std::uint16_t keyCode);
     // Privacy records by controller (the app holding them), each change
     // announced to `tell`.
+    // Takes a prompt off the screen without an answer; its app stays listed
+    // on the prompt's page of the settings window.
+    void dismissPrompt(const Prompt& prompt);
     void recordPermission(const std::string& controller, desktop::Permission kind, const std::string& target,
                           desktop::PermissionState state, const std::vector<desktop::Pid>& tell);
     std::vector<desktop::Pid> processesOf(const std::string& controller) const;

@@ -148,7 +148,21 @@ PermissionState DesktopModel::permission(Pid pid, desktop::Permission kind) {
     return found == permissions_.end() ? PermissionState::notDetermined : found->second;
 }
 
+bool DesktopModel::requestTrust(Pid pid) {
+    if (browsers().accessibilityTrusted(pid)) return true;
+    const std::string controller = browsers().controllerOf(pid);
+    const bool asking = std::ranges::any_of(prompts_, [&](const Prompt& p) {
+        return p.controller == controller && p.permission == desktop::Permission::accessibility;
+    });
+    if (!asking) prompts_.push_back(Prompt{nextPrompt_++, pid, controller, desktop::Permission::accessibility});
+    refreshDialogs();
+    return false;
+}
+
 PermissionState DesktopModel::requestPermission(Pid pid, desktop::Permission kind) {
+    if (kind == desktop::Permission::accessibility) {
+        return requestTrust(pid) ? PermissionState::granted : PermissionState::denied;
+    }
     PermissionState state = permission(pid, kind);
     if (state != PermissionState::notDetermined) return state;
     const std::string controller = browsers().controllerOf(pid);
@@ -201,6 +215,12 @@ bool DesktopModel::setAutomationPermission(Pid pid, const std::string& target, P
     if (target.empty()) return false;
     recordPermission(browsers().controllerOf(pid), desktop::Permission::automation, target, state, {pid});
     return true;
+}
+
+void DesktopModel::dismissPrompt(const Prompt& prompt) {
+    listedInSettings_.insert({prompt.permission, prompt.controller, prompt.target});
+    std::erase_if(prompts_, [&](const Prompt& p) { return p.id == prompt.id; });
+    refreshDialogs();
 }
 
 void DesktopModel::recordPermission(const std::string& controller, desktop::Permission kind, const std::string& target,
@@ -433,6 +453,12 @@ std::expected<void, DesktopError> DesktopModel::pressDialog(WindowNumber number,
     auto prompt = std::ranges::find_if(promptWindows_, [&](const auto& entry) { return entry.second == number; });
     const std::uint64_t id = prompt->first;
     const auto asked = *std::ranges::find(prompts_, id, &Prompt::id);
+    // Trust is only ever given by the switch in the settings window.
+    if (asked.permission == desktop::Permission::accessibility) {
+        dismissPrompt(asked);
+        if (identifier == promptOpenSettings) openSettings(asked.pid, asked.permission, {});
+        return {};
+    }
     if (identifier == promptAllow) return answerPrompt(id, true);
     auto answered = answerPrompt(id, false);
     if (identifier == promptOpenSettings) openSettings(asked.pid, asked.permission, asked.target);

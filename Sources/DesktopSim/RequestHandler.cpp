@@ -113,6 +113,13 @@ std::string expectedLine(const json& id, const std::expected<T, std::string>& va
     return protocol::answerLine(id, json(*value));
 }
 
+// A trust check that asks for the system's prompt ("prompt": true; anything
+// else is a plain check).
+bool asksForPrompt(const json& request) {
+    auto prompt = request.find("prompt");
+    return prompt != request.end() && prompt->is_boolean() && prompt->get<bool>();
+}
+
 }  // namespace
 
 // One operation of the protocol: what it does to the desktop, and how it is
@@ -126,6 +133,7 @@ struct RequestHandler::Operation {
         reads,
         changes,
         changesWhenPerforming,  // reads, unless the request names an action to perform
+        changesWhenPrompting,   // reads, unless the request asks for the system's prompt
     };
     // The answer's result; thrown BadRequest and JSON errors become an error answer.
     using Result = json (*)(RequestHandler&, const json& request, RequestContext&);
@@ -136,7 +144,13 @@ struct RequestHandler::Operation {
     constexpr Operation(Effect effect, Line line) : effect(effect), line(line) {}
 
     bool changes(const json& request) const {
-        return effect == Effect::changes || (effect == Effect::changesWhenPerforming && request.contains("perform"));
+        switch (effect) {
+            case Effect::reads: return false;
+            case Effect::changes: return true;
+            case Effect::changesWhenPerforming: return request.contains("perform");
+            case Effect::changesWhenPrompting: return asksForPrompt(request);
+        }
+        return true;
     }
 
     Effect effect;
@@ -200,6 +214,7 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
     constexpr auto reads = Operation::Effect::reads;
     constexpr auto changes = Operation::Effect::changes;
     constexpr auto changesWhenPerforming = Operation::Effect::changesWhenPerforming;
+    constexpr auto changesWhenPrompting = Operation::Effect::changesWhenPrompting;
     using Self = RequestHandler;
     using Context = RequestContext;
     static const auto operations = [] {
@@ -598,8 +613,10 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             const auto bundleID = request.at("bundleID").get<std::string>(), key = request.at("key").get<std::string>();
             return protocol::answerLine(id, self.model_.browsers().managedPreference(bundleID, key));
         });
-        add("accessibilityTrusted", reads,
-            [](Self& self, const json& id, const json&, Context& context) -> std::string {
+        // With "prompt", an untrusted caller is shown the desktop's prompt.
+        add("accessibilityTrusted", changesWhenPrompting,
+            [](Self& self, const json& id, const json& request, Context& context) -> std::string {
+                if (asksForPrompt(request)) return protocol::answerLine(id, self.model_.requestTrust(context.pid));
                 return protocol::answerLine(id, self.model_.browsers().accessibilityTrusted(context.pid));
             });
         add("browser", changes, [](Self& self, const json& id, const json& request, Context&) -> std::string {

@@ -112,7 +112,7 @@ Dialog promptDialog(const PromptQuestion& question) {
             break;
         case Permission::accessibility:
             title = quoted(question.app) + " would like to control this computer using accessibility features.";
-            body = "Grant access to this app in Privacy & Security settings, located in System Settings.";
+            body = "Grant access to this application in Privacy & Security settings, located in System Settings.";
             break;
     }
     auto& elements = dialog.elements;

@@ -73,8 +73,8 @@ inline constexpr const char* promptAllow = "prompt-allow";
 inline constexpr const char* promptDeny = "prompt-deny";
 inline constexpr const char* promptOpenSettings = "prompt-open-settings";
 
-// Automation: "Don’t Allow" and "Allow"; Screen Recording: "Open System
-// Settings" and "Deny".
+// Automation: "Don’t Allow" and "Allow"; Screen Recording and Accessibility:
+// "Open System Settings" and "Deny".
 Dialog promptDialog(const PromptQuestion& question);
 
 // One switch of the settings window: what `controller` (the app holding

@@ -63,8 +63,11 @@ core::Task<bool> LivePermissions::launchInBackground(std::string bundleID) {
 
 core::Task<BrowserAccess> LivePermissions::requestAccessibility() {
     asked = true;
-    if (platform::accessibility::isProcessTrusted(options_.desktop)) co_return BrowserAccess::granted;
-    // The person grants it in the desktop's settings meanwhile; a minute at most.
+    // The desktop's prompt sends the person to the settings, where they
+    // switch the app on; a minute at most.
+    if (platform::accessibility::isProcessTrustedWithOptions(options_.desktop, {.prompt = true})) {
+        co_return BrowserAccess::granted;
+    }
     for (int poll = 0; poll < 120; ++poll) {
         (void)co_await dispatch::sleepFor(0.5);
         if (platform::accessibility::isProcessTrusted(options_.desktop)) co_return BrowserAccess::granted;

@@ -638,6 +638,64 @@ TEST_F(DesktopScreenTest, ThePromptAndTheSettingsWindowAnswerClicksAndAccessibil
     EXPECT_FALSE(desk->pressAccessibility(0, "settings-close").has_value());
 }
 
+// The trust check with the prompt option, as a person answers it. Untrusted,
+// the app cannot read the desktop's tree, so the test clicks where the pure
+// layout puts each control in the window of that title.
+TEST_F(DesktopScreenTest, TheTrustPromptSendsThePersonToTheAccessibilitySwitch) {
+    using desktop::Permission;
+    using desktop::PermissionState;
+    const auto trusted = [&](bool prompt) {
+        auto answer = desk->automate(nlohmann::json{{"op", "accessibilityTrusted"}, {"prompt", prompt}}.dump(), 1);
+        return answer && nlohmann::json::parse(*answer) == true;
+    };
+    const auto prompts = [&] { return nlohmann::json::parse(*desk->automate(R"({"op": "prompts"})", 1)); };
+    const auto clickIn = [&](const std::string& title, const Dialog& dialog, const std::string& id) {
+        const auto windows = desk->windowList();
+        auto window = std::ranges::find(windows, title, &desktop::WindowInfo::title);
+        auto element = std::ranges::find(dialog.elements, id, &DialogElement::identifier);
+        ASSERT_NE(element, dialog.elements.end()) << id;
+        ASSERT_NE(window, windows.end()) << "no window " << title;
+        ASSERT_TRUE(desk->input({.kind = Kind::click,
+                                 .at = {window->bounds.x + element->frame.midX(), window->bounds.y + element->frame.midY()}})
+                        .has_value());
+    };
+    const Dialog prompt = promptDialog({.app = "Self", .permission = Permission::accessibility});
+
+    // Trusted already: no prompt.
+    EXPECT_TRUE(trusted(true));
+    EXPECT_TRUE(prompts().empty());
+    ASSERT_TRUE(desk->setPermission(::getpid(), Permission::accessibility, PermissionState::denied));
+    take();
+    // A plain check never asks; asking shows one prompt, however often.
+    EXPECT_FALSE(trusted(false));
+    EXPECT_TRUE(prompts().empty());
+    EXPECT_FALSE(trusted(true));
+    EXPECT_FALSE(trusted(true));
+    ASSERT_EQ(prompts().size(), 1u) << prompts().dump();
+    EXPECT_EQ(prompts()[0]["permission"], "accessibility");
+    EXPECT_EQ(std::ranges::count(desk->windowList(), "Self", &desktop::WindowInfo::title), 1);
+
+    // "Deny" only closes it.
+    clickIn("Self", prompt, "prompt-deny");
+    EXPECT_TRUE(prompts().empty());
+    EXPECT_FALSE(trusted(false));
+    EXPECT_TRUE(only(take(), EventType::permissionsChanged).empty());
+
+    // "Open System Settings" opens the Accessibility page, the app's switch
+    // off; the switch is what trusts it.
+    EXPECT_FALSE(trusted(true));
+    clickIn("Self", prompt, "prompt-open-settings");
+    EXPECT_TRUE(prompts().empty());
+    EXPECT_FALSE(trusted(false));
+    const SettingsPage page{.page = Permission::accessibility,
+                            .switches = {{.controller = "io.example.self", .controllerName = "Self"}}};
+    clickIn("Privacy & Security", settingsDialog(page), "settings-switch:io.example.self");
+    EXPECT_TRUE(trusted(false));
+    EXPECT_EQ(only(take(), EventType::permissionsChanged).size(), 1u);
+    EXPECT_TRUE(dialogElement(*desk, "settings-page-accessibility")->first.value("selected", false));
+    EXPECT_EQ(dialogElement(*desk, "settings-switch:io.example.self")->first["value"], "1");
+}
+
 // Every page and prompt keeps its controls inside the window and apart.
 TEST(SystemDialogs, ControlsLieInsideTheWindowAndApart) {
     using desktop::Permission;

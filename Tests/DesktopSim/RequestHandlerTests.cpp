@@ -166,6 +166,8 @@ TEST_F(RequestHandlerTest, ChangesMoveTheChangeCountAndQueriesDoNot) {
         {{{"op", "subscribe"}}, false},
         {{{"op", "ax"}, {"pid", 1}}, false},
         {{{"op", "browserPrompts"}}, false},
+        {{{"op", "accessibilityTrusted"}}, false},
+        {{{"op", "accessibilityTrusted"}, {"prompt", "yes"}}, false},
         {{{"op", "no such operation"}}, false},
         {{{"id", 1}}, false},
         {{{"op", "setFrame"}, {"number", window}, {"frame", desktop::Rect{5, 5, 10, 10}}}, true},
@@ -173,6 +175,7 @@ TEST_F(RequestHandlerTest, ChangesMoveTheChangeCountAndQueriesDoNot) {
         {{{"op", "setIdle"}, {"seconds", 5}}, true},
         {{{"op", "addDisplay"}}, true},
         {{{"op", "ax"}, {"pid", 1}, {"perform", "AXPress"}, {"element", "x"}}, true},
+        {{{"op", "accessibilityTrusted"}, {"prompt", true}}, true},
         // A change counts even when it turns out to change nothing.
         {{{"op", "hide"}, {"pid", 999999}}, true},
     };

@@ -134,6 +134,10 @@ TEST_F(LivePermissionsTest, AccessibilityGrantedWhileWaitingIsSeenAtTheNextLook)
     dispatch::detail::storeResult(std::move(asking), &answer, &done).detach();
     clock.advance(10);
     EXPECT_FALSE(done);
+    // The desktop asked the person, once, however often the adapter looked.
+    auto prompts = json::parse(*desk->automate(R"({"op": "prompts"})", 5));
+    ASSERT_EQ(prompts.size(), 1u) << prompts.dump();
+    EXPECT_EQ(prompts[0]["permission"], "accessibility");
     permissions({{"accessibility", {{"default", true}}}});
     clock.advance(0.5);
     clock.settle();

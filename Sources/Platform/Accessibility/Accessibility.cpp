@@ -98,8 +98,14 @@ std::vector<AXElement> AXElement::elements(const json& value) const {
 }
 
 bool isProcessTrusted(const std::shared_ptr<desktop::Desktop>& desktop) {
+    return isProcessTrustedWithOptions(desktop, {});
+}
+
+bool isProcessTrustedWithOptions(const std::shared_ptr<desktop::Desktop>& desktop, TrustCheckOptions options) {
     if (!desktop) return false;
-    auto answer = desktop->automate(json{{"op", "accessibilityTrusted"}}.dump(), 6.0);
+    json request{{"op", "accessibilityTrusted"}};
+    if (options.prompt) request["prompt"] = true;
+    auto answer = desktop->automate(request.dump(), 6.0);
     if (!answer) return false;
     json value = foundation::json::parse(*answer).value_or(nullptr);
     return value.is_boolean() && value.get<bool>();

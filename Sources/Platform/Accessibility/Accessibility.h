@@ -2,8 +2,8 @@
 // Other applications' accessibility trees, as the platform's Accessibility
 // interface offers them: an element for an application (by process id) and
 // the elements below it, attribute reads, settable attributes, actions, a
-// messaging timeout per element, the calling process's trust check, and key
-// events posted to one process.
+// messaging timeout per element, the calling process's trust check (which
+// may show the system's prompt), and key events posted to one process.
 //
 // Every call is one request through the desktop's Automation role and
 // answers the platform's error numbers (AXError): 0 for success, -25211 when
@@ -74,6 +74,14 @@ private:
 
 // Whether the calling process is trusted for Accessibility.
 bool isProcessTrusted(const std::shared_ptr<desktop::Desktop>& desktop);
+
+struct TrustCheckOptions {
+    // An untrusted process is shown the system's prompt, once while it is
+    // open, which sends the person to the Accessibility settings; the answer
+    // stays false until they switch the app on there.
+    bool prompt = false;
+};
+bool isProcessTrustedWithOptions(const std::shared_ptr<desktop::Desktop>& desktop, TrustCheckOptions options);
 
 // Posts one key event to a process (not to the front app): the virtual key
 // code, down or up, the modifier flags (Command 0x100000, Shift 0x20000), and

@@ -7,7 +7,8 @@
 // length's drums follow the trackpad, the wheel's notches and clicks; the
 // explanation card stands beside the highlighted difficulty; a browser's
 // tab panel, its notes and its hover preview; the permission prompt's steps
-// with the grant made in the desktop's own permission store; the check
+// with the desktop's own prompts and the grants the person switches on in its
+// settings; the check
 // before a session that quits a browser's second copy.
 #include <gtest/gtest.h>
 
@@ -547,8 +548,9 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
     EXPECT_TRUE(waitFor(sheetSurface, "target-w:com.apple.Safari*", "Safari", 30)) << "Safari's window did not show";
     settle();
 
-    // Firefox: read through Accessibility, which the person grants in the
-    // desktop's settings while the prompt waits.
+    // Firefox: read through Accessibility. The desktop's prompt sends the
+    // person to its settings, where they turn the app's switch on while the
+    // card waits.
     click(sheetSurface, "app-search");
     for (int letter = 0; letter < 6; ++letter) key(sheetBackspace);
     openPrompt("firefox", "Firefox");
@@ -559,8 +561,21 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
     EXPECT_FALSE(enabled(prompt, "permission-primary")) << "Continue stays pressable while the system asks";
     EXPECT_TRUE(shows(prompt, "permission-primary", "Continue"));
     EXPECT_TRUE(enabled(prompt, "permission-back"));
-    ASSERT_TRUE(desk->setPermission(pid, desktop::Permission::accessibility, desktop::PermissionState::granted));
+    ASSERT_TRUE(waitForDesktopElement("prompt-open-settings", "Open System Settings")) << "the desktop showed no prompt";
+    EXPECT_TRUE(desktopElement("permission-prompt",
+                               "“Tarnhollow” would like to control this computer using accessibility features."));
+    EXPECT_TRUE(desktopElement("permission-prompt",
+                               "Grant access to this application in Privacy & Security settings, located in System Settings."));
+    EXPECT_TRUE(desktopElement("prompt-deny", "Deny"));
+    pressDesktopElement("prompt-open-settings");
+    ASSERT_TRUE(waitForDesktopElement("settings-switch:*", "Tarnhollow")) << "no switch for the app in the settings";
+    EXPECT_FALSE(desktopElement("prompt-open-settings")) << "the prompt stayed over the settings";
+    EXPECT_TRUE(desktopElement("settings-page-accessibility")->node.value("selected", false));
+    EXPECT_EQ(desktopElement("settings-switch:*", "Tarnhollow")->node.value("value", ""), "0");
+    EXPECT_TRUE(shows(prompt, "permission-status", "Waiting for macOS")) << "the prompt's button answered for the person";
+    pressDesktopElement("settings-switch:*", "Tarnhollow");
     ASSERT_TRUE(waitFor(prompt, "permission-status", "Allowed", 10)) << "the grant was not seen";
+    EXPECT_EQ(desktopElement("settings-switch:*", "Tarnhollow")->node.value("value", ""), "1");
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
     EXPECT_TRUE(enabled(prompt, "permission-primary"));
 }

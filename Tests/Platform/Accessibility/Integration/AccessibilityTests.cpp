@@ -199,6 +199,14 @@ TEST_F(Accessibility, AnUntrustedReaderIsRefusedAndATrustedOneServed) {
     EXPECT_FALSE(isProcessTrusted(desktop));
     EXPECT_EQ(errorOf(app().copyAttribute("AXWindows")), axError::apiDisabled);
     EXPECT_EQ(postKeyEvent(desktop, firefox, 45, true, command), axError::apiDisabled);
+    // Asking with the prompt option puts up the desktop's prompt, once.
+    const auto prompts = [&] { return json::parse(desktop->automate(R"({"op": "prompts"})", 5).value_or("null")); };
+    EXPECT_TRUE(prompts().empty());
+    EXPECT_FALSE(isProcessTrustedWithOptions(desktop, {.prompt = true}));
+    EXPECT_FALSE(isProcessTrustedWithOptions(desktop, {.prompt = true}));
+    ASSERT_EQ(prompts().size(), 1u) << prompts().dump();
+    EXPECT_EQ(prompts()[0]["permission"], "accessibility");
+    EXPECT_EQ(prompts()[0]["controller"], "io.velmorra.tarnhollow");
     set(R"({"accessibility": {"trusted": {"io.velmorra.tarnhollow": true}}})");
     EXPECT_TRUE(isProcessTrusted(desktop));
     EXPECT_EQ(windows().size(), 2u);
