@@ -227,6 +227,8 @@ const std::map<std::string, Verb>& verbs() {
           },
           printPid}},
         {"quit", {[](const auto& w) { return pidRequest("terminate", w); }, printNothing}},
+        // Ends the desktop's session: its apps quit in order, then it stops.
+        {"end", {[](const auto&) { return json{{"op", "endSession"}}; }, printNothing}},
         {"kill", {[](const auto& w) { return pidRequest("forceTerminate", w); }, printNothing}},
         {"hide", {[](const auto& w) { return pidRequest("hide", w); }, printNothing}},
         {"unhide", {[](const auto& w) { return pidRequest("unhide", w); }, printNothing}},
