@@ -213,7 +213,6 @@ DesktopChanges changesOf(desktop::Desktop& desk, const std::set<desktop::Pid>& i
 
 TEST(AppLaunch, KilledMidSessionItsDesktopStaysAndTheWatcherOpensItAgainThereUntilAnOrderlyQuitEndsBoth) {
     AppHome home;
-    const std::string bundleID = "io.velmorra.tarnhollow";
     const auto before = [&] {
         auto probe = home.start();
         EXPECT_TRUE(probe.waitFor(menuBarLine, 60)) << probe.seen;
@@ -245,12 +244,24 @@ TEST(AppLaunch, KilledMidSessionItsDesktopStaysAndTheWatcherOpensItAgainThereUnt
     EXPECT_EQ(desktopServer(socket), server);
     auto reopened = [&]() -> pid_t {
         for (const auto& running : desk->runningApps()) {
-            if (running.bundleID == bundleID && running.pid != app.pid && !running.terminated) return running.pid;
+            if (running.name == "Tarnhollow" && running.pid != app.pid && !running.terminated) return running.pid;
         }
         return -1;
     };
-    ASSERT_TRUE(becomes([&] { return reopened() > 0; }, 30)) << app.seen;
+    // The watcher and the copy it opens write only to the log file.
+    const auto logFile = [&] {
+        std::ifstream in(home.path() / ".local/state/Tarnhollow/tarnhollow.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(becomes([&] { return reopened() > 0; }, 30)) << logFile();
     const pid_t again = reopened();
+    // Not this test's child: a failed check must not leave it running.
+    struct EndAtExit {
+        pid_t pid;
+        ~EndAtExit() {
+            if (!processEnded(pid)) ::kill(pid, SIGKILL);
+        }
+    } endAgain{again};
     const auto after = changesOf(*desk, {app.pid, again});
     EXPECT_EQ(after.hidden, before.hidden);
     EXPECT_EQ(after.offScreen, before.offScreen);
