@@ -3,8 +3,10 @@
 # under Xvfb with the openbox window manager, `./scripts/run.sh` must open the
 # live viewer onto the app's desktop; a picture of the whole X display is
 # written to PICTURE; closing the viewer must quit the app (run.sh ends with
-# status 0 and the app's log with "Tarnhollow quit"); and, run again,
-# quitting the app must close the viewer.
+# status 0 and the app's log with "Tarnhollow quit"); run again, quitting the
+# app must close the viewer, and run.sh tell so; and run a third time, a
+# killed app leaves its desktop and the viewer running until the viewer is
+# closed, which ends the desktop.
 #
 #   scripts/check-run-on-x.sh PICTURE.png [WORK-FOLDER]
 #
@@ -84,4 +86,26 @@ status=0
 wait "$run" || status=$?
 [ "$status" -eq 0 ] || fail "run.sh ended with status $status after the app quit"
 grep -q "Tarnhollow quit" "$work/run-2.log" || fail "the app didn't quit in order"
-echo "check-run-on-x: the viewer opened, closing it quit the app and quitting the app closed it; picture: $picture"
+grep -q "Tarnhollow quit; its desktop ended with it." "$work/run-2.log" || fail "run.sh didn't tell that the app quit"
+grep -q "viewer didn't open" "$work/run-2.log" && fail "run.sh took the app's quit for a viewer that didn't open"
+
+# A killed app (outside a session, so nothing opens it again) leaves its
+# desktop and the viewer; closing the viewer then ends the desktop.
+(cd "$work/clone" && ./scripts/run.sh) >"$work/run-3.log" 2>&1 &
+run=$!
+started+=("$run")
+wait_until 600 viewer_open || fail "the viewer didn't open a third time (see $work/run-3.log)"
+socket="$(ls -t "$home"/desktop-*/desktop.sock | head -n 1)"
+app_pid="$(basename "$(dirname "$socket")")"
+app_pid="${app_pid#desktop-}"
+wait_until 30 grep -q "menu-bar icon: visible true" "$work/run-3.log" || true
+kill -KILL "$app_pid"
+sleep 2
+viewer_open || fail "the viewer closed when the app was killed"
+[ -S "$socket" ] || fail "the desktop ended when the app was killed"
+wmctrl -c "$viewer_title"
+status=0
+wait "$run" || status=$?
+[ "$status" -eq 0 ] || fail "run.sh ended with status $status after the viewer was closed"
+[ -S "$socket" ] && fail "the desktop stayed after the viewer was closed"
+echo "check-run-on-x: the viewer opened, closing it quit the app, quitting the app closed it, and a killed app left its desktop until the viewer closed; picture: $picture"

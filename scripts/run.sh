@@ -2,9 +2,12 @@
 # Builds Tarnhollow and runs the app on its own simulated desktop (the starter
 # desktop, or another with --scenario FILE; arguments go to the app).
 #
-# With a display, the live viewer opens onto the app's desktop: closing the
-# viewer quits the app, and the viewer closes when the app quits. Ctrl-C
-# quits the app in order.
+# With a display, the live viewer opens onto the app's desktop, and the run
+# command prints the desktop's socket for `tarnhollow-desktop ctl`. The
+# desktop outlives a crash of the app: the viewer stays, and after a crash
+# during a session the recovery watcher puts everything back and opens the
+# app again on it. Closing the viewer quits the app in order and ends its
+# desktop; the viewer closes when the app quits. Ctrl-C does the same.
 #
 # Without one, a short day is walked through the desktop's input instead, as
 # a newcomer on a home folder of their own: the tour, a one-minute session
@@ -44,13 +47,26 @@ unset TARNHOLLOW_DESKTOP  # the app starts a desktop of its own
 "$app" "$@" &
 app_pid=$!
 socket="$runtime/desktop-$app_pid/desktop.sock"
-quit_app() { kill -TERM "$app_pid" 2>/dev/null || true; }
-trap quit_app INT TERM HUP
 
-app_status() {
-  local status=0
-  wait "$app_pid" || status=$?
-  return "$status"
+# The app on the desktop, the first copy or one the recovery watcher opened
+# again after a crash, is asked to quit in order; its desktop ends after it.
+end_desktop() {
+  [ -S "$socket" ] && "$desktop" ctl --socket "$socket" end 2>/dev/null || true
+}
+ending=0
+on_signal() {
+  ending=1
+  end_desktop
+}
+trap on_signal INT TERM HUP
+
+# The desktop removes its socket as it ends; it gives its apps 30 seconds.
+wait_for_desktop_end() {
+  local turns=0
+  while [ -S "$socket" ] && [ "$turns" -lt 400 ]; do
+    sleep 0.1
+    turns=$((turns + 1))
+  done
 }
 
 # The desktop serves once the app has started it. An app that leaves first
@@ -58,36 +74,44 @@ app_status() {
 until [ -S "$socket" ]; do
   if ! kill -0 "$app_pid" 2>/dev/null; then
     status=0
-    app_status || status=$?
-    [ "$status" -eq 0 ] && echo "Tarnhollow already runs; it was asked to show its window."
+    wait "$app_pid" || status=$?
+    [ "$status" -eq 0 ] && [ "$ending" -eq 0 ] && echo "Tarnhollow already runs; it was asked to show its window."
     exit "$status"
   fi
   sleep 0.1
 done
 
 print_commands() {
-  echo "Look at its desktop with:"
-  printf '  %q ctl --socket %q screenshot FILE.png\n' "$desktop" "$socket"
+  printf '  %q ctl --socket %q VERB …   (ctl help lists the verbs)\n' "$desktop" "$socket"
   printf '  %q view --socket %q\n' "$desktop" "$socket"
 }
 
 # Mouse and keyboard pass through the viewer; Super is Command, Alt is Option.
+echo "Tarnhollow's desktop listens on $socket; beside the viewer, drive it with:"
+print_commands
 "$desktop" view --socket "$socket" &
 viewer_pid=$!
-wait -n "$app_pid" "$viewer_pid" || true
-if kill -0 "$app_pid" 2>/dev/null && ! kill -0 "$viewer_pid" 2>/dev/null; then
+viewer_status=0
+while :; do
   viewer_status=0
   wait "$viewer_pid" || viewer_status=$?
-  if [ "$viewer_status" -eq 0 ]; then
-    quit_app  # the viewer was closed
-  else
-    echo "The live viewer didn't open; Tarnhollow keeps running without it (Ctrl-C quits it)."
-    print_commands
-  fi
+  kill -0 "$viewer_pid" 2>/dev/null || break  # else a signal cut the wait short
+done
+
+if [ "$ending" -eq 1 ]; then
+  wait_for_desktop_end
+elif [ ! -S "$socket" ]; then
+  echo "Tarnhollow quit; its desktop ended with it."
+elif [ "$viewer_status" -eq 0 ]; then
+  end_desktop  # the viewer was closed
+  wait_for_desktop_end
+else
+  echo "The live viewer didn't open; Tarnhollow keeps running without it (Ctrl-C quits it)."
+  echo "Look at its desktop with:"
+  print_commands
+  while [ -S "$socket" ]; do sleep 0.2; done
 fi
-status=0
-app_status || status=$?
-# The viewer ends by itself once the app's desktop has gone; don't leave it.
-kill "$viewer_pid" 2>/dev/null || true
-wait "$viewer_pid" 2>/dev/null || true
-exit "$status"
+# The first copy is reaped here when it has ended; a copy opened again after
+# a crash is not this command's child.
+if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid" 2>/dev/null || true; fi
+exit 0

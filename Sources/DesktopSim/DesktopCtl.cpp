@@ -249,6 +249,8 @@ const std::vector<NamedVerb>& verbs() {
           },
           printPid}},
         {"quit", "PID", {[](const auto& w) { return pidRequest("terminate", w); }, printNothing}},
+        // Ends the desktop's session: its apps quit in order, then it stops.
+        {"end", "", {[](const auto&) { return json{{"op", "endSession"}}; }, printNothing}},
         {"kill", "PID", {[](const auto& w) { return pidRequest("forceTerminate", w); }, printNothing}},
         {"hide", "PID", {[](const auto& w) { return pidRequest("hide", w); }, printNothing}},
         {"unhide", "PID", {[](const auto& w) { return pidRequest("unhide", w); }, printNothing}},

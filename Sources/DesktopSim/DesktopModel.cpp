@@ -323,6 +323,14 @@ bool DesktopModel::isAppleSigned(Pid pid) const {
 
 void DesktopModel::processExited(Pid pid) { markTerminated(pid); }
 
+std::vector<Pid> DesktopModel::selfRegisteredApps() const {
+    std::vector<Pid> result;
+    for (const auto& [pid, record] : live_) {
+        if (!record->placeholder) result.push_back(pid);
+    }
+    return result;
+}
+
 void DesktopModel::markTerminated(Pid pid) {
     auto* record = live(pid);
     if (record == nullptr) {

@@ -98,6 +98,9 @@ public:
     bool isAppleSigned(desktop::Pid pid) const;
     // Called with what the host reports: the process is gone.
     void processExited(desktop::Pid pid);
+    // The live apps that are processes of their own (they registered
+    // themselves), not the desktop's placeholders.
+    std::vector<desktop::Pid> selfRegisteredApps() const;
 
     // Windows.
     std::vector<desktop::WindowInfo> windows(const desktop::WindowListOptions& options) const;

@@ -6,8 +6,10 @@
 #include <string>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include "Platform/Desktop/Sockets.h"
 #include "Platform/System/Spawn.h"
 
 namespace tarnhollow::desktopsim {
@@ -49,15 +51,21 @@ std::optional<std::string> firstLine(int fd, double timeout) {
 
 std::expected<std::unique_ptr<DesktopProcess>, DesktopError> DesktopProcess::start(
     const DesktopProcessOptions& options) {
-    std::vector<std::string> arguments{"serve", "--socket", options.socketPath.string(), "--owned"};
+    std::vector<std::string> arguments{"serve", "--socket", options.socketPath.string(),
+                                       options.endsWithApp ? "--ends-with-app" : "--owned"};
     if (options.scenario) {
         arguments.insert(arguments.end(), {"--scenario", options.scenario->string()});
     }
-    auto child = system::spawnProcess(system::SpawnOptions{.path = options.executable.string(),
-                                                           .arguments = arguments,
-                                                           .input = system::Stdio::pipe,
-                                                           .output = system::Stdio::pipe,
-                                                           .error = system::Stdio::inherit});
+    // The app's own desktop is apart from the terminal's process group, so
+    // that a Ctrl-C there reaches the app, which quits in order and then
+    // ends its desktop, and not the desktop under it.
+    auto child = system::spawnProcess(
+        system::SpawnOptions{.path = options.executable.string(),
+                             .arguments = arguments,
+                             .input = options.endsWithApp ? system::Stdio::null : system::Stdio::pipe,
+                             .output = system::Stdio::pipe,
+                             .error = system::Stdio::inherit,
+                             .newProcessGroup = options.endsWithApp});
     if (!child) {
         return std::unexpected(DesktopError{"couldn't start the simulated desktop: " + child.error()});
     }
@@ -78,11 +86,31 @@ int DesktopProcess::stop() {
         return -1;
     }
     ::kill(pid_, SIGTERM);
-    ::close(owner_);
+    if (owner_ >= 0) ::close(owner_);
     owner_ = -1;
     int status = system::waitForExit(pid_);
     pid_ = -1;
     return status;
+}
+
+void DesktopProcess::release() {
+    if (owner_ >= 0) ::close(owner_);
+    owner_ = -1;
+    pid_ = -1;
+}
+
+std::expected<void, DesktopError> askToEndWithThisProcess(const std::filesystem::path& socket) {
+    auto connected = platform::desktop::connectToDesktop(socket.string());
+    if (!connected) return std::unexpected(DesktopError{connected.error()});
+    const int fd = *connected;
+    // The answer tells that the request was taken; its content is not needed.
+    const bool sent = platform::desktop::sendAll(fd, "{\"id\":1,\"op\":\"endWithCaller\"}\n");
+    char answer[256];
+    ssize_t n = -1;
+    while (sent && (n = ::recv(fd, answer, sizeof answer, 0)) < 0 && errno == EINTR) {}
+    ::close(fd);
+    if (!sent || n <= 0) return std::unexpected(DesktopError{"the simulated desktop didn't answer"});
+    return {};
 }
 
 }  // namespace tarnhollow::desktopsim

@@ -1,11 +1,15 @@
 #pragma once
 // Starts `tarnhollow-desktop serve` as a child process and waits until it
 // accepts connections; ends it (SIGTERM, then reaped) when the handle goes.
-// The server also ends by itself when this process ends without running the
-// handle's destructor (a crash, SIGKILL): it holds a pipe from us, and stops
-// once our end closes.
-// The app uses it for its embedded desktop when TARNHOLLOW_DESKTOP is unset,
-// and tests and benchmarks use it for a private desktop of their own.
+// Tests and benchmarks use it for a private desktop of their own: that server
+// also ends by itself when this process ends without running the handle's
+// destructor (a crash, SIGKILL), as it holds a pipe from us and stops once our
+// end closes.
+// The app uses it for its own desktop when TARNHOLLOW_DESKTOP is unset. That
+// one is a window server: it outlives a crash of the app (the recovery
+// watcher opens the app again on it), runs apart from the terminal's signals,
+// and ends with the handle, or once an app on it that quits in order asked
+// for it (askToEndWithThisProcess).
 
 #include <expected>
 #include <filesystem>
@@ -23,6 +27,7 @@ struct DesktopProcessOptions {
     std::filesystem::path socketPath;  // its folder is made 0700 when missing
     std::optional<std::filesystem::path> scenario;
     double readyTimeout = 10.0;  // seconds
+    bool endsWithApp = false;    // the app's own desktop, as above
 };
 
 class DesktopProcess {
@@ -37,6 +42,9 @@ public:
     const std::filesystem::path& socketPath() const { return socketPath_; }
     // Ends the server now; answers its exit status (-1 when it was not running).
     int stop();
+    // Leaves the server running when the handle goes (another copy of the
+    // app, opened as this one quits, takes it over).
+    void release();
 
 private:
     DesktopProcess(pid_t pid, int owner, std::filesystem::path socketPath)
@@ -45,5 +53,10 @@ private:
     int owner_;  // our end of the server's standard input
     std::filesystem::path socketPath_;
 };
+
+// Asks the desktop at `socket` to end once this process has gone, when it is
+// an app's own desktop (a served desktop goes on). For an app quitting in
+// order, which may still use the desktop until it exits.
+std::expected<void, platform::desktop::DesktopError> askToEndWithThisProcess(const std::filesystem::path& socket);
 
 }  // namespace tarnhollow::desktopsim

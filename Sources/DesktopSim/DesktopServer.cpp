@@ -9,9 +9,11 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,6 +41,10 @@ constexpr std::size_t maxPendingOutput = 16u << 20;
 // other ready connection had its share: a client sending without pause slows
 // only itself.
 constexpr std::size_t maxInputPerTurn = 4u << 10;
+
+// How long the apps of a desktop whose session ends may take to quit in
+// order; an app ends its session and puts the desktop back first.
+constexpr double sessionEndLimit = 30;
 
 double monotonicSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -123,6 +129,7 @@ struct DesktopServer::Impl {
     int listenFD = -1;
     int epollFD = -1;
     int signalFD = -1;
+    int socketWatchFD = -1;  // inotify on the socket's folder
     PlaceholderHost host;
     DesktopModel model;
     RequestHandler handler;
@@ -135,6 +142,9 @@ struct DesktopServer::Impl {
     std::optional<double> listenerPausedUntil;
     bool turningAway = false;  // this stretch without descriptors was reported
     bool stopping = false;
+    // Processes that asked, quitting in order, that the desktop end with them.
+    std::set<desktop::Pid> leaving;
+    std::optional<double> sessionEndsBy;  // asked to end its session
 
     explicit Impl(ServerOptions serverOptions)
         : options(std::move(serverOptions))
@@ -150,8 +160,10 @@ struct DesktopServer::Impl {
     }
 
     ~Impl() {
-        for (auto& [fd, connection] : connections) {
-            ::close(fd);
+        // The socket goes first: a client that sees its connection close
+        // finds the desktop gone, not still listening.
+        if (socketWatchFD >= 0) {
+            ::close(socketWatchFD);
         }
         if (listenFD >= 0) {
             ::close(listenFD);
@@ -159,6 +171,9 @@ struct DesktopServer::Impl {
         }
         if (madeFolder) {
             ::rmdir(options.socketPath.parent_path().c_str());
+        }
+        for (auto& [fd, connection] : connections) {
+            ::close(fd);
         }
         if (signalFD >= 0) {
             ::close(signalFD);
@@ -202,13 +217,59 @@ struct DesktopServer::Impl {
             return std::unexpected(listening.error());
         }
         listenFD = *listening;
+        if (auto watching = watchSocketRemoval(); !watching) {
+            return std::unexpected(watching.error());
+        }
         watch(listenFD, EPOLLIN);
+        watch(socketWatchFD, EPOLLIN);
         watch(signalFD, EPOLLIN);
         watch(host.eventFD(), EPOLLIN);
         if (options.ownerFD) {
             watch(*options.ownerFD, EPOLLIN);
         }
         return {};
+    }
+
+    std::expected<void, DesktopError> watchSocketRemoval() {
+        socketWatchFD = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const auto folder = options.socketPath.parent_path().empty() ? std::filesystem::path(".")
+                                                                      : options.socketPath.parent_path();
+        if (socketWatchFD < 0 ||
+            ::inotify_add_watch(socketWatchFD, folder.c_str(),
+                                IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+            return std::unexpected(DesktopError{errorText("can't watch " + folder.string())});
+        }
+        return {};
+    }
+
+    // The socket (or its folder) was removed or moved away: nobody can reach
+    // this desktop any more.
+    bool socketRemoved() {
+        alignas(inotify_event) char buffer[4096];
+        bool removed = false;
+        for (;;) {
+            ssize_t n = ::read(socketWatchFD, buffer, sizeof buffer);
+            if (n <= 0) return removed;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const bool self = (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+                const bool named = event->len > 0 && options.socketPath.filename() == event->name;
+                removed |= self || named;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    // Every app of the desktop's own is asked to quit; the desktop stops once
+    // they have gone, or at the limit.
+    void endSession() {
+        if (sessionEndsBy) return;
+        sessionEndsBy = monotonicSeconds() + sessionEndLimit;
+        for (auto pid : model.selfRegisteredApps()) model.terminate(pid);
+    }
+
+    bool sessionEnded() const {
+        return sessionEndsBy && (model.selfRegisteredApps().empty() || monotonicSeconds() >= *sessionEndsBy);
     }
 
     void watch(int fd, std::uint32_t events) {
@@ -233,6 +294,7 @@ struct DesktopServer::Impl {
             // any request.
             if (auto due = model.nextTimer(); due && *due <= monotonicSeconds()) handler.noteChange();
             model.runTimers();
+            stopping |= sessionEnded();
             flushAll();
         }
     }
@@ -240,6 +302,7 @@ struct DesktopServer::Impl {
     int timeoutMilliseconds() const {
         auto due = model.nextTimer();
         if (listenerPausedUntil) due = due ? std::min(*due, *listenerPausedUntil) : *listenerPausedUntil;
+        if (sessionEndsBy) due = std::min(due.value_or(*sessionEndsBy), *sessionEndsBy);
         if (!due) {
             return -1;
         }
@@ -256,6 +319,8 @@ struct DesktopServer::Impl {
             while (::read(signalFD, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
                 stopping = true;
             }
+        } else if (fd == socketWatchFD) {
+            stopping |= socketRemoved();
         } else if (options.ownerFD && fd == *options.ownerFD) {
             // The owner never writes; what it might send is dropped. End of
             // file (or an error) means its end closed.
@@ -400,6 +465,7 @@ struct DesktopServer::Impl {
         if (!reply.empty()) {  // a hung browser answers nothing
             send(connection, reply);
         }
+        if (connection.context.endSession) endSession();
     }
 
     void send(Connection& connection, const std::string& line) {
@@ -503,6 +569,7 @@ struct DesktopServer::Impl {
         }
         auto id = found->second.id;
         auto pid = found->second.context.pid;
+        if (found->second.context.endWhenGone) leaving.insert(pid);
         ::epoll_ctl(epollFD, EPOLL_CTL_DEL, fd, nullptr);
         ::close(fd);
         for (int unused : found->second.context.descriptors) ::close(unused);
@@ -513,6 +580,9 @@ struct DesktopServer::Impl {
                 return;
             }
         }
+        // An app that quit in order and asked for it takes the desktop it
+        // was started with along.
+        if (options.endsWithApp && leaving.contains(pid)) stopping = true;
         if (!model.app(pid)) {
             model.closeWindowsOf(pid);
             handler.noteChange();

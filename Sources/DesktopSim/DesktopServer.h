@@ -7,6 +7,11 @@
 // model's timers, and stops on SIGTERM or SIGINT, ending every placeholder.
 // Given an owner descriptor, it also stops once the owner's end closes: the
 // process that started it ended, even by a crash that ran no destructor.
+// A desktop started for an app instead outlives a crash of the app, as a
+// window server does: it stops once an app that asked for it when quitting
+// in order has gone. Any desktop stops when its socket is removed (nobody can
+// reach it any more), and when asked to end its session: every app of its own
+// is asked to quit, and it stops once they have gone (or 30 seconds passed).
 //
 // Only peers of the same user are served (SO_PEERCRED); a peer's identity is
 // its process id from the kernel, never what it says. A malformed or unknown
@@ -31,6 +36,9 @@ struct ServerOptions {
     // The read end of a pipe whose write end only the owner holds; its
     // hang-up stops the server as SIGTERM does. The server closes it.
     std::optional<int> ownerFD;
+    // Started by an app for itself: it ends once an app quitting in order
+    // asked for it (endWithCaller) has gone.
+    bool endsWithApp = false;
 };
 
 class DesktopServer {
@@ -40,8 +48,8 @@ public:
     DesktopServer(const DesktopServer&) = delete;
     DesktopServer& operator=(const DesktopServer&) = delete;
 
-    // Serves until SIGTERM or SIGINT arrives, or the owner's end closes. The socket accepts connections
-    // from the moment create() returns.
+    // Serves until SIGTERM or SIGINT arrives, or another reason to stop
+    // above. The socket accepts connections from the moment create() returns.
     void run();
 
 private:

@@ -271,6 +271,14 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
         add("setActivationPolicy", changes, [](Self& self, const json& request, Context& context) -> json {
             return self.model_.setPolicy(context.pid, policy(request));
         });
+        add("endWithCaller", reads, [](Self&, const json&, Context& context) -> json {
+            context.endWhenGone = true;
+            return true;
+        });
+        add("endSession", reads, [](Self&, const json&, Context& context) -> json {
+            context.endSession = true;
+            return true;
+        });
         add("subscribe", reads, [](Self&, const json&, Context& context) -> json {
             context.subscribed = true;
             return true;

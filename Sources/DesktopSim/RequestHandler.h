@@ -23,6 +23,12 @@ struct RequestContext {
     std::uint64_t client = 0;  // the connection, for hot-key presses
     bool subscribed = false;   // whether the connection receives notifications
     bool events = false;       // whether it receives input and other desktop events
+    // An app quitting in order asked that a desktop started for it end once
+    // its process has gone (the server decides; a served desktop goes on).
+    bool endWhenGone = false;
+    // The person's run command asked the desktop to end its session: every
+    // app of its own is asked to quit, then the desktop ends.
+    bool endSession = false;
     // Descriptors the peer passed (SCM_RIGHTS), oldest first, for requests
     // that take one (a window's pixel buffer). The handler owns what it takes;
     // the server closes what is left when the connection ends.

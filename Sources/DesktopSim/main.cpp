@@ -1,8 +1,10 @@
 // tarnhollow-desktop: the simulated desktop.
 //
-//   tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned]
+//   tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]
 //     (--owned: standard input is a pipe from the starting process; the
-//     server stops when that process closes it or ends)
+//     server stops when that process closes it or ends. --ends-with-app: an
+//     app's own desktop, which outlives a crash of the app and stops once an
+//     app quitting in order asked for it; see DesktopServer.h)
 //   tarnhollow-desktop ctl [--socket PATH] VERB …
 //   tarnhollow-desktop view [--socket PATH]   (a live window; see DesktopViewer/Viewer.h)
 //
@@ -53,13 +55,15 @@ int serve(const std::vector<std::string>& words) {
         } else if (words[i] == "--owned") {
             ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
             options.ownerFD = STDIN_FILENO;
+        } else if (words[i] == "--ends-with-app") {
+            options.endsWithApp = true;
         } else {
-            std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned]\n";
+            std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]\n";
             return 2;
         }
     }
     if (options.socketPath.empty()) {
-        std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned]\n";
+        std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]\n";
         return 2;
     }
     options.placeholderExecutable = ownExecutable();

@@ -48,10 +48,11 @@ fs::path ownFolder() {
 }
 
 // Opening the app again after it quits (a Screen Recording grant applies
-// only to a new process; the system's settings may ask for it) starts this
-// same executable: the desktop opens other apps' bundles, but only the app
-// can start itself. The tool is handed the bundle path last and drops it.
-// A tool named in TARNHOLLOW_OPEN is left in charge.
+// only to a new process; the system's settings may ask for it), or after the
+// recovery watcher put things back from a crash, starts this same executable:
+// the desktop opens other apps' bundles, but only the app can start itself.
+// The tool is handed the bundle path last and drops it. A tool named in
+// TARNHOLLOW_OPEN is left in charge.
 void reopenThroughThisExecutable() {
     if (tarnhollow::platform::system::environmentValue("TARNHOLLOW_OPEN")) return;
     std::error_code error;
@@ -90,13 +91,14 @@ std::optional<fs::path> scriptRunner() {
 fs::path starterScenario() { return ownFolder() / "Scenarios" / "starter.json"; }
 
 // Without TARNHOLLOW_DESKTOP the app starts a desktop of its own, from the
-// scenario (checked before); the watcher finds it through the environment it
-// inherits.
+// scenario (checked before). It outlives a crash of the app: the watcher
+// finds it through the environment it inherits, and so does the copy it
+// opens again, which then ends it when it quits in order.
 std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> startEmbeddedDesktop(const fs::path& scenario) {
     const fs::path socket =
         tarnhollow::platform::system::temporaryRoot() / ("desktop-" + std::to_string(::getpid())) / "desktop.sock";
     auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
-        .executable = desktopTool(), .socketPath = socket, .scenario = scenario});
+        .executable = desktopTool(), .socketPath = socket, .scenario = scenario, .endsWithApp = true});
     if (!started) {
         std::fprintf(stderr, "Tarnhollow: the simulated desktop didn't start: %s\n", started.error().message.c_str());
         return nullptr;
@@ -135,6 +137,22 @@ double shutdownLimit() {
     return end && *end == '\0' && seconds >= 1 && seconds <= limit ? seconds : limit;
 }
 
+// Quitting in order ends the app's own desktop, whichever copy of the app
+// started it, unless a new copy opens as this one quits and takes it over.
+void endDesktopWithThisCopy(std::unique_ptr<tarnhollow::desktopsim::DesktopProcess>& embedded) {
+    if (tarnhollow::engine::AppInstances::reopenIsScheduled()) {
+        if (embedded) embedded->release();
+        return;
+    }
+    if (embedded) {
+        embedded.reset();
+        return;
+    }
+    if (auto socket = tarnhollow::platform::system::environmentValue(desktop::desktopSocketVariable)) {
+        (void)tarnhollow::desktopsim::askToEndWithThisProcess(*socket);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,12 +167,13 @@ int main(int argc, char** argv) {
     // both reach scripted browsers through the desktop's own script runner.
     if (auto runner = scriptRunner()) tarnhollow::engine::setOSAScriptTool(runner->string());
     tarnhollow::engine::useLiveBrowsers();
+    // The watcher opens the app again the way the app reopens itself.
+    reopenThroughThisExecutable();
     if (auto request = tarnhollow::engine::Recovery::WatchRequest::parse(arguments)) {
         tarnhollow::engine::Recovery::watch(*request, tarnhollow::engine::Recovery::directory());
     }
 
     const Bundle& bundle = Bundle::main();
-    reopenThroughThisExecutable();
     const auto bundleID = bundle.string("CFBundleIdentifier");
     tarnhollow::engine::AppFolder::setMainBundleIdentifier(bundleID);
     const auto options = ProcessEntry::readArguments(arguments);
@@ -263,11 +282,9 @@ int main(int argc, char** argv) {
     delegate.reset();
     for (auto& source : signalSources) source.cancel();
     if (control) control->reset();
+    endDesktopWithThisCopy(embedded);
     // A shutdown that never finished still holds work in flight: end the
     // process here rather than wait on it (the log is already flushed).
-    if (cutShort) {
-        embedded.reset();
-        std::_Exit(0);
-    }
+    if (cutShort) std::_Exit(0);
     return 0;
 }

@@ -69,11 +69,7 @@ void AppInstances::setOpenTool(std::optional<std::vector<std::string>> command) 
     openToolRegistry().command = std::move(command);
 }
 
-void AppInstances::reopenAfterQuit(const std::string& bundlePath) {
-    if (reopenScheduled.load()) return;
-    if (!bundlePath.ends_with(".app")) return;
-    reopenScheduled = true;
-
+std::expected<pid_t, std::string> AppInstances::openAfterASecond(const std::string& bundlePath) {
     // The path and the tool travel as arguments ("$0" and "$@"), never as
     // part of the command text, so a path with spaces or quotes stays one
     // argument and cannot change what the shell runs.
@@ -86,15 +82,26 @@ void AppInstances::reopenAfterQuit(const std::string& bundlePath) {
         .input = sys::Stdio::null,
         .output = sys::Stdio::null,
         .error = sys::Stdio::null,
-        .newProcessGroup = true,  // outlives the app, apart from its signals
+        .newProcessGroup = true,
     });
-    if (!child) {
-        log("couldn't arrange to reopen: " + child.error());
+    if (!child) return std::unexpected(child.error());
+    return child->pid;
+}
+
+bool AppInstances::reopenIsScheduled() { return reopenScheduled.load(); }
+
+void AppInstances::reopenAfterQuit(const std::string& bundlePath) {
+    if (reopenScheduled.load()) return;
+    if (!bundlePath.ends_with(".app")) return;
+    reopenScheduled = true;
+    auto opener = openAfterASecond(bundlePath);
+    if (!opener) {
+        log("couldn't arrange to reopen: " + opener.error());
         return;
     }
     // Not waited for; reap it whenever it ends so that it leaves no zombie
     // while the app is still quitting.
-    std::thread([pid = child->pid] { sys::waitForExit(pid); }).detach();
+    std::thread([pid = *opener] { sys::waitForExit(pid); }).detach();
     log("will reopen after quitting");
 }
 

@@ -5,10 +5,13 @@
 // quits. Main thread only.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "Platform/System/ProcessFacts.h"
 
@@ -30,6 +33,15 @@ struct AppInstances {
     // second and opens the bundle again through the desktop's open tool.
     // Paths that do not end in ".app" are ignored.
     static void reopenAfterQuit(const std::string& bundlePath);
+    // Whether reopenAfterQuit() arranged for a new copy: this one's desktop
+    // is then left to it.
+    static bool reopenIsScheduled();
+
+    // Starts a shell that waits one second and opens the bundle through the
+    // open tool, in a process group of its own so that it outlives the
+    // caller apart from its signals; not waited for. Why not, when it could
+    // not start.
+    static std::expected<pid_t, std::string> openAfterASecond(const std::string& bundlePath);
 
     // The open tool: a command that opens the bundle path given as its last
     // argument through the desktop. The platform layer registers it; else

@@ -23,6 +23,7 @@
 #include "Platform/System/Clocks.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/ProcessFacts.h"
+#include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Diagnostics.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
@@ -224,9 +225,10 @@ void Watcher::restoreAndExit() {
 
 void Watcher::relaunch(const std::string& bundlePath) {
     log("opening Tarnhollow again");
-    // In the background, through the desktop's open; a failure is let go.
-    platform::desktop::OpenOptions options{.activates = false};
-    (void)currentHooks().workspace()->openApplication(bundlePath, options);
+    // Through the open tool, a second from now, when this process has gone:
+    // the app comes back with the watcher's environment, so on the same
+    // desktop. A failure is let go.
+    (void)AppInstances::openAfterASecond(bundlePath);
 }
 
 }  // namespace

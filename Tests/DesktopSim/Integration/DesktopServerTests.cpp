@@ -392,6 +392,126 @@ TEST_F(ServedDesktop, InstalledAppsAreListedAndCanBeAddedByTheTool) {
 }
 
 
+// Ended (gone, or a zombie of a parent that does not reap yet).
+bool serverEnded(Pid pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    return !(stat >> number >> name >> state) || state == "Z";
+}
+
+bool serverEndsWithin(Pid pid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    while (!serverEnded(pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return serverEnded(pid);
+}
+
+// A process of its own that registers itself as an app on the desktop, asks
+// it (when told) to end once it has gone, and then waits to be ended or
+// leaves at once.
+pid_t startSelfRegisteredApp(const std::string& socket, bool askToEnd, bool leave) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        auto desk = desktop::makeDesktopClient({.socketPath = socket, .poster = [](std::function<void()>) {}});
+        desktop::SelfRegistration self;
+        self.name = "Own";
+        if (!desk->registerSelf(self)) ::_exit(1);
+        if (askToEnd && !askToEndWithThisProcess(socket)) ::_exit(1);
+        if (!leave) ::pause();
+        ::_exit(0);
+    }
+    return pid;
+}
+
+TEST_F(ServedDesktop, RemovingItsSocketEndsTheDesktop) {
+    const Pid pid = server->pid();
+    ASSERT_EQ(::unlink(socket.c_str()), 0);
+    EXPECT_TRUE(serverEndsWithin(pid, 10));
+    EXPECT_EQ(server->stop(), 0);
+    server.reset();
+}
+
+TEST_F(ServedDesktop, EndingItsSessionQuitsItsOwnAppsInOrderThenTheDesktop) {
+    const Pid pid = server->pid();
+    const pid_t own = startSelfRegisteredApp(socket, false, false);
+    for (int turn = 0; turn < 500 && !client->app(own); ++turn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(client->app(own).has_value());
+    const Pid notes = pidOf("com.example.notes");
+    client.reset();
+    EXPECT_EQ(ctl({"end"}).status, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(own, &status, 0), own);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(serverEndsWithin(pid, 10));
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_TRUE(serverEnded(notes));
+}
+
+TEST_F(ServedDesktop, AnAppAskingToEndItDoesNotEndADesktopServedForTests) {
+    const pid_t own = startSelfRegisteredApp(socket, true, true);
+    int status = 0;
+    ASSERT_EQ(::waitpid(own, &status, 0), own);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(serverEnded(server->pid()));
+    EXPECT_FALSE(client->runningApps().empty());
+}
+
+// An app's own desktop is a window server: it outlives the app that started
+// it when that dies without stopping it, and ends once an app on it that
+// quit in order and asked for it has gone.
+TEST(AppsOwnDesktop, OutlivesItsStarterAndEndsWithTheAppThatAskedOnceItHasGone) {
+    testing::TempDir home;
+    const auto socketPath = desktopSocket(home.path());
+    std::ofstream(home.path() / "scenario.json") << serverScenario;
+    int pids[2];
+    ASSERT_EQ(::pipe(pids), 0);
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        ::close(pids[0]);
+        auto started = DesktopProcess::start({.executable = desktopTool(),
+                                              .socketPath = socketPath,
+                                              .scenario = home.path() / "scenario.json",
+                                              .endsWithApp = true});
+        const Pid server = started ? (*started)->pid() : 0;
+        (void)::write(pids[1], &server, sizeof server);
+        ::_exit(0);
+    }
+    ::close(pids[1]);
+    Pid server = 0;
+    ASSERT_EQ(::read(pids[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+    ::close(pids[0]);
+    ::waitpid(starter, nullptr, 0);
+    ASSERT_GT(server, 0);
+    // Ends the server however the test goes.
+    struct StopAtExit {
+        Pid pid;
+        ~StopAtExit() {
+            if (!serverEnded(pid)) ::kill(pid, SIGTERM);
+        }
+    } stopAtExit{server};
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(serverEnded(server));
+    EXPECT_EQ(runDesktopCtl(socketPath.string(), {"apps"}).status, 0);
+
+    // An app that leaves without asking (a crash) leaves it too.
+    const pid_t crashed = startSelfRegisteredApp(socketPath.string(), false, true);
+    ::waitpid(crashed, nullptr, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(serverEnded(server));
+
+    const pid_t quitting = startSelfRegisteredApp(socketPath.string(), true, true);
+    int status = 0;
+    ASSERT_EQ(::waitpid(quitting, &status, 0), quitting);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(serverEndsWithin(server, 10));
+    EXPECT_FALSE(std::filesystem::exists(socketPath.parent_path()));
+}
+
 // A process that started a desktop and then died without running the
 // handle's destructor (a crash: here it leaves by _exit) leaves no desktop
 // behind: the server ends by itself, in order, with its placeholders.

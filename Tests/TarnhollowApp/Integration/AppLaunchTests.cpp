@@ -1,17 +1,27 @@
 // The app as a person starts it, on the desktop it starts for itself: its
 // start, launch and menu-bar lines and its item in the menu bar, an orderly
 // quit on SIGTERM, a quit from the updater refused during a session, a
-// shutdown that hangs ended by a later quit, the watcher role, and a bad
+// shutdown that hangs ended by a later quit, the watcher role, a desktop that
+// outlives a killed app which the watcher opens again on it, and a bad
 // scenario, an unknown option or --help answered before anything starts.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
+
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
 #include "LaunchedApp.h"
 #include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Desktop/Sockets.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/UUID.h"
@@ -150,6 +160,128 @@ TEST(AppLaunch, AQuitFromTheUpdaterDuringASessionIsRefusedWithThePhase) {
     EXPECT_TRUE(WIFEXITED(askerStatus) && WEXITSTATUS(askerStatus) == 0);
     EXPECT_EQ(app.exited(60), 0) << app.seen;
     EXPECT_TRUE(app.said("asked to quit by another process")) << app.seen;
+}
+
+// Ended, or a zombie no one reaped yet (the process is not this test's child).
+bool processEnded(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+template <class Done>
+bool becomes(Done done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The process serving the desktop socket, from the kernel.
+pid_t desktopServer(const std::filesystem::path& socket) {
+    auto connected = desktop::connectToDesktop(socket.string());
+    if (!connected) return -1;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = ::getsockopt(*connected, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    ::close(*connected);
+    return known ? peer.pid : -1;
+}
+
+// What a session changes on the desktop, by name (the same scenario on two
+// desktops): the hidden apps, and the other apps' windows off screen.
+struct DesktopChanges {
+    std::set<std::string> hidden;
+    std::set<std::pair<std::string, std::string>> offScreen;  // owner, title
+};
+
+DesktopChanges changesOf(desktop::Desktop& desk, const std::set<desktop::Pid>& ignoring) {
+    DesktopChanges changes;
+    std::map<desktop::Pid, std::string> owners;
+    for (const auto& app : desk.runningApps()) {
+        if (app.terminated) continue;
+        owners[app.pid] = app.bundleID.value_or("");
+        if (app.hidden) changes.hidden.insert(app.bundleID.value_or(""));
+    }
+    for (const auto& window : desk.windowList({.onScreenOnly = false})) {
+        if (!window.onScreen && !ignoring.contains(window.pid)) changes.offScreen.insert({owners[window.pid], window.title});
+    }
+    return changes;
+}
+
+TEST(AppLaunch, KilledMidSessionItsDesktopStaysAndTheWatcherOpensItAgainThereUntilAnOrderlyQuitEndsBoth) {
+    AppHome home;
+    const auto before = [&] {
+        auto probe = home.start();
+        EXPECT_TRUE(probe.waitFor(menuBarLine, 60)) << probe.seen;
+        auto desk = desktop::makeDesktopClient({.socketPath = home.desktopSocket(probe.pid).string()});
+        auto changes = changesOf(*desk, {probe.pid});
+        EXPECT_EQ(quitInOrder(probe), 0) << probe.seen;
+        return changes;
+    }();
+
+    reserveNotesNow(home);
+    auto app = home.start();
+    ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+    ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
+    const auto socket = home.desktopSocket(app.pid);
+    const pid_t server = desktopServer(socket);
+    ASSERT_GT(server, 0);
+    auto desk = desktop::makeDesktopClient({.socketPath = socket.string()});
+    ASSERT_TRUE(becomes([&] { return !changesOf(*desk, {app.pid}).hidden.empty(); }, 20));
+    std::vector<desktop::Pid> placeholders;
+    for (const auto& running : desk->runningApps()) {
+        if (running.pid != app.pid && !running.terminated) placeholders.push_back(running.pid);
+    }
+
+    ::kill(app.pid, SIGKILL);
+    ASSERT_TRUE(app.exited(10)) << app.seen;
+    // The desktop stays, everything comes back as it was before the session,
+    // and the app runs again on it with its item in the menu bar.
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    EXPECT_EQ(desktopServer(socket), server);
+    auto reopened = [&]() -> pid_t {
+        for (const auto& running : desk->runningApps()) {
+            if (running.name == "Tarnhollow" && running.pid != app.pid && !running.terminated) return running.pid;
+        }
+        return -1;
+    };
+    // The watcher and the copy it opens write only to the log file.
+    const auto logFile = [&] {
+        std::ifstream in(home.path() / ".local/state/Tarnhollow/tarnhollow.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(becomes([&] { return reopened() > 0; }, 30)) << logFile();
+    const pid_t again = reopened();
+    // Not this test's child: a failed check must not leave it running.
+    struct EndAtExit {
+        pid_t pid;
+        ~EndAtExit() {
+            if (!processEnded(pid)) ::kill(pid, SIGKILL);
+        }
+    } endAgain{again};
+    const auto after = changesOf(*desk, {app.pid, again});
+    EXPECT_EQ(after.hidden, before.hidden);
+    EXPECT_EQ(after.offScreen, before.offScreen);
+    EXPECT_TRUE(becomes(
+        [&] {
+            return std::ranges::any_of(desk->windowList(), [&](const desktop::WindowInfo& window) {
+                return window.pid == again && window.level == desktop::levelForKey(desktop::LevelKey::status) &&
+                       window.onScreen;
+            });
+        },
+        30));
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "Recovery" / ("recovery-" + std::to_string(app.pid) + ".lock")));
+
+    // Its own quit ends it and then the desktop, with every app on it.
+    desk.reset();
+    ::kill(again, SIGTERM);
+    EXPECT_TRUE(becomes([&] { return processEnded(again); }, 60));
+    EXPECT_TRUE(becomes([&] { return processEnded(server) && !std::filesystem::exists(socket.parent_path()); }, 10));
+    for (auto pid : placeholders) EXPECT_TRUE(processEnded(pid)) << pid;
 }
 
 TEST(AppLaunch, AShutdownThatHangsEndsOnTheNextQuitAfterTwentySeconds) {

@@ -87,13 +87,20 @@ RecoveryScene::RecoveryScene()
     , logPath((temp / "tarnhollow.log").string())
     , reportsDir((temp / "Reports").string())
     , bundle((temp / "Tarnhollow.app").string())
-    , sampler((temp / "sampler").string()) {
+    , sampler((temp / "sampler").string())
+    , opener((temp / "open").string()) {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // The watcher's hang samples come from a quick stand-in for gdb: a real
     // gdb reading a debug build's symbols may take longer than the sample's
     // 8-second limit on a busy machine, and then no sample is saved.
     std::ofstream(sampler) << "#!/bin/sh\necho \"stand-in sample: $*\"\n";
     ::chmod(sampler.c_str(), 0700);
+    // The app's open tool stands in as the desktop's open of the bundle the
+    // scene installs, so that the watcher's reopening shows on the desktop.
+    std::ofstream(opener) << "#!/bin/sh\nexec '"
+                          << tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string()
+                          << "' ctl --socket '" << socket << "' open \"$1\" >/dev/null\n";
+    ::chmod(opener.c_str(), 0700);
     sys::ignoreSigpipe();
     auto server =
         sys::spawnProcess({.path = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
@@ -130,7 +137,7 @@ std::vector<std::string> RecoveryScene::environment() const {
     std::vector<std::string> result = tarnhollow::testing::environmentWithout("TARNHOLLOW_");
     for (std::string extra :
          {"TARNHOLLOW_DESKTOP=" + socket, "TARNHOLLOW_RECOVERY_DIR=" + recoveryDir, "TARNHOLLOW_LOG=" + logPath,
-          "TARNHOLLOW_REPORTS=" + reportsDir, "TARNHOLLOW_GDB=" + sampler, std::string("TARNHOLLOW_WATCH_STALL=1"),
+          "TARNHOLLOW_REPORTS=" + reportsDir, "TARNHOLLOW_GDB=" + sampler, "TARNHOLLOW_OPEN=" + opener, std::string("TARNHOLLOW_WATCH_STALL=1"),
           std::string("TARNHOLLOW_WATCH_GRACE=1")}) {
         result.push_back(extra);
     }

@@ -54,7 +54,7 @@ public:
 
     bool hidden(desktop::Pid pid);
     bool anyHidden(const std::vector<desktop::Pid>& pids);
-    // Whether the app was reopened through the desktop's open.
+    // Whether the app was reopened (through the scene's open tool).
     bool relaunched();
     std::string logText() const;
     std::string recordPath(std::int32_t owner) const;
@@ -68,6 +68,7 @@ public:
     std::string reportsDir;
     std::string bundle;   // the app bundle the watcher reopens
     std::string sampler;  // the watcher's stand-in for gdb
+    std::string opener;   // the app's open tool: the desktop's open of the bundle
     std::shared_ptr<desktop::Desktop> desk;
 
 private:

@@ -56,6 +56,14 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(scene.recordPath(owner.pid)));
         EXPECT_FALSE(std::filesystem::exists(scene.lockPath(owner.pid)));
         EXPECT_EQ(eventually([&] { return scene.relaunched(); }, reopened ? 5 : 0.5), reopened);
+        if (!reopened) expectNotReopened();
+    }
+
+    // The reopening starts a second after the watcher left: its log line
+    // tells at once that none was arranged.
+    void expectNotReopened() {
+        EXPECT_THAT(scene.logText(), Not(HasSubstr("opening Tarnhollow again")));
+        EXPECT_FALSE(scene.relaunched());
     }
 
     RecoveryScene scene;
@@ -134,7 +142,7 @@ TEST_F(WatcherProcess, AStalledOwnerWithoutARecordIsKilledButNotReopened) {
     EXPECT_TRUE(exitedCleanly(waitForExit(owner.watcher, 15)));
     EXPECT_TRUE(scene.anyHidden(apps));  // nothing listed, nothing put back
     EXPECT_FALSE(std::filesystem::exists(scene.lockPath(owner.pid)));
-    EXPECT_FALSE(eventually([&] { return scene.relaunched(); }, 1));
+    expectNotReopened();
 }
 
 TEST_F(WatcherProcess, OverrunningOwnerIsKilledWithoutASample) {
@@ -186,7 +194,7 @@ TEST_F(WatcherProcess, CleanEndLeavesWithoutReopening) {
     EXPECT_TRUE(exitedCleanly(waitForExit(owner.pid, 5)));
     EXPECT_FALSE(scene.anyHidden(apps));
     EXPECT_FALSE(std::filesystem::exists(scene.lockPath(owner.pid)));
-    EXPECT_FALSE(eventually([&] { return scene.relaunched(); }, 1));
+    expectNotReopened();
     EXPECT_THAT(scene.logText(), Not(HasSubstr("stopped without ending its session")));
 }
 
@@ -209,7 +217,7 @@ TEST_F(WatcherProcess, AVanishedRecordIsWatchedOnWhileBeatsArrive) {
     ASSERT_TRUE(killedBySigkill(waitForExit(owner.pid, 5)));
     EXPECT_TRUE(exitedCleanly(waitForExit(owner.watcher, 15)));
     EXPECT_TRUE(scene.anyHidden(apps));  // nothing listed, nothing put back
-    EXPECT_FALSE(eventually([&] { return scene.relaunched(); }, 1));
+    expectNotReopened();
 }
 
 TEST_F(WatcherProcess, AnOwnerAlreadyGoneIsPutBackAtOnce) {
@@ -225,7 +233,7 @@ TEST_F(WatcherProcess, AnOwnerAlreadyGoneIsPutBackAtOnce) {
     EXPECT_FALSE(scene.anyHidden(apps));
     EXPECT_FALSE(std::filesystem::exists(scene.recordPath(gone)));
     EXPECT_FALSE(std::filesystem::exists(scene.lockPath(gone)));
-    EXPECT_FALSE(scene.relaunched());
+    expectNotReopened();
 }
 
 }  // namespace
