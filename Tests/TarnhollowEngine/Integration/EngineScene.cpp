@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -162,6 +163,14 @@ std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::s
     result.push_back(std::string(desktop::desktopSocketVariable) + "=" + scene.served.socketPath());
     result.push_back("TARNHOLLOW_RECOVERY_DIR=" + scene.recoveryDir);
     result.push_back("TARNHOLLOW_LOG=" + logPath);
+    // The watcher reopens the app through the app's open tool; here that is
+    // the desktop's open of the bundle the scene installed, so a reopening
+    // shows as that app running on the desktop.
+    const std::string opener = (scene.temp / "open").string();
+    std::ofstream(opener) << "#!/bin/sh\nexec '" << tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string() << "' ctl --socket '"
+                          << scene.served.socketPath() << "' open \"$1\" >/dev/null\n";
+    ::chmod(opener.c_str(), 0700);
+    result.push_back("TARNHOLLOW_OPEN=" + opener);
     result.insert(result.end(), extra.begin(), extra.end());
     return result;
 }
