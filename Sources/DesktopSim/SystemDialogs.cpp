@@ -5,7 +5,7 @@
 namespace tarnhollow::desktopsim {
 
 using Kind = DialogElement::Kind;
-using desktop::Permission;
+using DialogPermission = desktop::Permission;  // not desktopsim::Permission, a browser's answer
 using desktop::Rect;
 using nlohmann::json;
 
@@ -32,21 +32,21 @@ constexpr double tabHeight = 24;
 
 std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
 
-std::string pageName(Permission page) {
+std::string pageName(DialogPermission page) {
     switch (page) {
-        case Permission::accessibility: return "Accessibility";
-        case Permission::automation: return "Automation";
-        case Permission::screenRecording: return "Screen Recording";
+        case DialogPermission::accessibility: return "Accessibility";
+        case DialogPermission::automation: return "Automation";
+        case DialogPermission::screenRecording: return "Screen Recording";
     }
     return "";
 }
 
-std::string pageCaption(Permission page) {
+std::string pageCaption(DialogPermission page) {
     switch (page) {
-        case Permission::accessibility: return "Allow the apps below to control your computer.";
-        case Permission::automation:
+        case DialogPermission::accessibility: return "Allow the apps below to control your computer.";
+        case DialogPermission::automation:
             return "Allow the apps below to control other apps, with access to their documents and data.";
-        case Permission::screenRecording:
+        case DialogPermission::screenRecording:
             return "Allow the apps below to record the contents of your screen, even while you use other apps.";
     }
     return "";
@@ -75,7 +75,7 @@ double layOutSwitches(const SettingsPage& page, double top, std::vector<DialogEl
     }
     std::string group;
     for (const auto& entry : page.switches) {
-        const bool automation = page.page == Permission::automation;
+        const bool automation = page.page == DialogPermission::automation;
         if (automation && (entry.controller != group || y == top)) {
             separator();
             group = entry.controller;
@@ -101,16 +101,16 @@ Dialog promptDialog(const PromptQuestion& question) {
     const double inner = promptWidth - 2 * promptInset;
     std::string title, body;
     switch (question.permission) {
-        case Permission::automation:
+        case DialogPermission::automation:
             title = quoted(question.app) + " wants access to control " + quoted(question.target) + ".";
             body = "Allowing control will provide access to documents and data in " + quoted(question.target) +
                    ", and to perform actions within that app.";
             break;
-        case Permission::screenRecording:
+        case DialogPermission::screenRecording:
             title = quoted(question.app) + " would like to record this computer\u2019s screen.";
             body = "Grant access to this app in Privacy & Security settings, located in System Settings.";
             break;
-        case Permission::accessibility:
+        case DialogPermission::accessibility:
             title = quoted(question.app) + " would like to control this computer using accessibility features.";
             body = "Grant access to this application in Privacy & Security settings, located in System Settings.";
             break;
@@ -120,7 +120,7 @@ Dialog promptDialog(const PromptQuestion& question) {
     elements.push_back(text(Kind::title, title, {promptInset, 96, inner, 50}));
     elements.push_back(text(Kind::body, body, {promptInset, 150, inner, 58}));
     double bottom = promptButtonsTop + promptButtonHeight;
-    if (question.permission == Permission::automation) {
+    if (question.permission == DialogPermission::automation) {
         const double half = (inner - 8) / 2;
         elements.push_back(control(Kind::button, promptDeny, "Don\u2019t Allow",
                                    {promptInset, promptButtonsTop, half, promptButtonHeight}));
@@ -137,7 +137,7 @@ Dialog promptDialog(const PromptQuestion& question) {
     return dialog;
 }
 
-std::string settingsPageIdentifier(Permission page) { return "settings-page-" + std::string(toText(page)); }
+std::string settingsPageIdentifier(DialogPermission page) { return "settings-page-" + std::string(toText(page)); }
 
 std::string settingsSwitchIdentifier(const SettingsSwitch& entry) {
     return "settings-switch:" + entry.controller + (entry.target.empty() ? "" : ":" + entry.target);
@@ -149,9 +149,9 @@ Dialog settingsDialog(const SettingsPage& page) {
     elements.push_back(control(Kind::closeButton, settingsClose, "Close", {12, 8, 12, 12}));
     elements.push_back(text(Kind::windowTitle, dialog.title, {80, 5, settingsWidth - 160, 18}));
     elements.push_back(text(Kind::separator, {}, {0, settingsTitleBar, settingsWidth, 0.5}));
-    const Permission pages[] = {Permission::accessibility, Permission::automation, Permission::screenRecording};
+    const DialogPermission pages[] = {DialogPermission::accessibility, DialogPermission::automation, DialogPermission::screenRecording};
     double x = (settingsWidth - 3 * tabWidth) / 2;
-    for (Permission each : pages) {
+    for (DialogPermission each : pages) {
         elements.push_back(
             control(Kind::tab, settingsPageIdentifier(each), pageName(each), {x, 40, tabWidth, tabHeight}, each == page.page));
         x += tabWidth;
