@@ -644,12 +644,11 @@ void Compositor::drawStatusItem(Canvas& canvas, const Look& window) {
     canvas.endLayer();
 }
 
-void Compositor::drawMenu(Canvas& canvas, const Look& window, const desktop::OpenMenu& menu) {
+void Compositor::drawFloatingChrome(Canvas& canvas, const graphics::Rect& frame, double cornerRadius) {
     const bool dark = model_.settings().appearance == desktop::Appearance::dark;
-    graphics::Rect frame = window.bounds;
-    Path outline = Path::roundedRect(frame, 7, graphics::CornerStyle::continuous);
+    const Path outline = Path::roundedRect(frame, cornerRadius, graphics::CornerStyle::continuous);
     // Cast by the outline itself: cast by what the layer holds, a nearly clear
-    // fill would cast a nearly clear shadow, and a part of the menu hidden
+    // fill would cast a nearly clear shadow, and a part of the window hidden
     // by others would cast none.
     canvas.beginLayer(
         {.bounds = frame.insetBy(-40, -40), .shadow = graphics::Shadow{Color::black(0.3), 20, {0, 8}, outline}});
@@ -657,6 +656,12 @@ void Compositor::drawMenu(Canvas& canvas, const Look& window, const desktop::Ope
     canvas.endLayer();
     drawMaterial(canvas, frame, outline, desktop::Material::menu, 1);
     canvas.stroke(outline, Color::black(dark ? 0.6 : 0.15), {.lineWidth = 0.5});
+}
+
+void Compositor::drawMenu(Canvas& canvas, const Look& window, const desktop::OpenMenu& menu) {
+    const bool dark = model_.settings().appearance == desktop::Appearance::dark;
+    const graphics::Rect frame = window.bounds;
+    drawFloatingChrome(canvas, frame, 7);
     const Color ink = dark ? Color::white(0.92) : Color::black(0.85);
     auto rows = DesktopModel::menuRows(menu.menu, frame.width);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -693,15 +698,8 @@ void Compositor::drawMenu(Canvas& canvas, const Look& window, const desktop::Ope
 }
 
 void Compositor::drawDialog(Canvas& canvas, const Look& window, const Dialog& dialog) {
-    const bool dark = model_.settings().appearance == desktop::Appearance::dark;
     const graphics::Rect frame = window.bounds;
-    const Path outline = Path::roundedRect(frame, 12, graphics::CornerStyle::continuous);
-    canvas.beginLayer(
-        {.bounds = frame.insetBy(-40, -40), .shadow = graphics::Shadow{Color::black(0.3), 20, {0, 8}, outline}});
-    canvas.fill(outline, Color::black(0.01));
-    canvas.endLayer();
-    drawMaterial(canvas, frame, outline, desktop::Material::menu, 1);
-    canvas.stroke(outline, Color::black(dark ? 0.6 : 0.15), {.lineWidth = 0.5});
+    drawFloatingChrome(canvas, frame, 12);
     for (const auto& element : dialog.elements) {
         const auto& f = element.frame;
         drawDialogElement(canvas, graphics::Rect::make(frame.minX() + f.x, frame.minY() + f.y, f.width, f.height),

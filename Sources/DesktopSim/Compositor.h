@@ -117,6 +117,9 @@ private:
     void drawMaterial(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Path& shape,
                       desktop::Material material, double alpha);
     void drawMenuBar(graphics::Canvas& canvas, const desktop::Rect& display);
+    // The desktop's own floating windows (menus, dialogs): shadow, menu
+    // material and outline.
+    void drawFloatingChrome(graphics::Canvas& canvas, const graphics::Rect& frame, double cornerRadius);
     void drawMenu(graphics::Canvas& canvas, const Look& window, const desktop::OpenMenu& menu);
     // The desktop's own prompt and settings window, in the look of its menus.
     void drawDialog(graphics::Canvas& canvas, const Look& window, const Dialog& dialog);
