@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include "Support/ProcessHelpers.h"
@@ -463,28 +464,38 @@ TEST_F(ServedDesktop, AnAppAskingToEndItDoesNotEndADesktopServedForTests) {
 // An app's own desktop is a window server: it outlives the app that started
 // it when that dies without stopping it, and ends once an app on it that
 // quit in order and asked for it has gone.
-TEST(AppsOwnDesktop, OutlivesItsStarterAndEndsWithTheAppThatAskedOnceItHasGone) {
-    testing::TempDir home;
-    const auto socketPath = desktopSocket(home.path());
-    std::ofstream(home.path() / "scenario.json") << serverScenario;
+// Starts a desktop from a forked child that then leaves at once without
+// stopping it (as a crash would); the server's pid, or 0.
+static Pid startedByAChildThatLeaves(const std::function<Pid()>& start) {
     int pids[2];
-    ASSERT_EQ(::pipe(pids), 0);
+    if (::pipe(pids) != 0) return 0;
     const pid_t starter = ::fork();
     if (starter == 0) {
         ::close(pids[0]);
-        auto started = DesktopProcess::start({.executable = desktopTool(),
-                                              .socketPath = socketPath,
-                                              .scenario = home.path() / "scenario.json",
-                                              .endsWithApp = true});
-        const Pid server = started ? (*started)->pid() : 0;
+        const Pid server = start();
         (void)::write(pids[1], &server, sizeof server);
         ::_exit(0);
     }
     ::close(pids[1]);
     Pid server = 0;
-    ASSERT_EQ(::read(pids[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+    if (::read(pids[0], &server, sizeof server) != static_cast<ssize_t>(sizeof server)) server = 0;
     ::close(pids[0]);
     ::waitpid(starter, nullptr, 0);
+    return server;
+}
+
+TEST(AppsOwnDesktop, OutlivesItsStarterAndEndsWithTheAppThatAskedOnceItHasGone) {
+    testing::TempDir home;
+    const auto socketPath = desktopSocket(home.path());
+    std::ofstream(home.path() / "scenario.json") << serverScenario;
+    const Pid server = startedByAChildThatLeaves([&]() -> Pid {
+        auto started = DesktopProcess::start({.executable = desktopTool(),
+                                              .socketPath = socketPath,
+                                              .scenario = home.path() / "scenario.json",
+                                              .endsWithApp = true});
+        // Left running, as a crash leaves it: the handle is never destroyed.
+        return started ? started->release()->pid() : 0;
+    });
     ASSERT_GT(server, 0);
     // Ends the server however the test goes.
     struct StopAtExit {
@@ -518,21 +529,11 @@ TEST(AppsOwnDesktop, OutlivesItsStarterAndEndsWithTheAppThatAskedOnceItHasGone) 
 TEST(DesktopProcessOwner, TheServerEndsWhenItsStarterDiesWithoutStoppingIt) {
     testing::TempDir home;
     const auto socketPath = desktopSocket(home.path());
-    int pids[2];
-    ASSERT_EQ(::pipe(pids), 0);
-    const pid_t starter = ::fork();
-    if (starter == 0) {
-        ::close(pids[0]);
+    const Pid server = startedByAChildThatLeaves([&]() -> Pid {
         auto started = serveScenario(home.path(), serverScenario);
-        const Pid server = started ? (*started)->pid() : 0;
-        (void)::write(pids[1], &server, sizeof server);
-        ::_exit(0);
-    }
-    ::close(pids[1]);
-    Pid server = 0;
-    ASSERT_EQ(::read(pids[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
-    ::close(pids[0]);
-    ::waitpid(starter, nullptr, 0);
+        // Left running, as a crash leaves it: the handle is never destroyed.
+        return started ? started->release()->pid() : 0;
+    });
     ASSERT_GT(server, 0);
 
     // Ended (gone, or a zombie of a parent that does not reap) and its
