@@ -214,6 +214,12 @@ bool controlSocketSpoke(int fd) {
 }
 
 TEST(SingleInstance, OutOfDescriptorsTheControlSocketTurnsCallersAwayAndAnswersOnceOneFrees) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime checks memory through a pipe of its own: with
+    // every descriptor taken it cannot make one, and takes the run loop's
+    // clock for a bad object. The test runs in the builds without them.
+    GTEST_SKIP() << "needs descriptors the sanitizers' runtime would take";
+#endif
     tarnhollow::testing::TempDir runtime;
     platform::dispatch::RunLoop loop;
     const auto socketPath = runtime.path() / "control.sock";
