@@ -654,6 +654,22 @@ void DayEndToEnd::watcherPutsTheDesktopBack() {
     EXPECT_TRUE(waitUntil([&] { return !anyChromeWindowMinimized(); }, 30)) << "a browser window stayed minimized";
     EXPECT_TRUE(waitUntil([&] { return !bothDisplaysCovered(); }, 10));
     picture("after-the-watcher");
+    // The watcher opens the app again on the same desktop; it is quit in
+    // order here, as the person would quit it, so that it outlives no test.
+    desktop::Pid again = -1;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const auto& app : desk->runningApps()) {
+                if (app.name.value_or("") == "Tarnhollow" && !app.terminated) again = app.pid;
+            }
+            return again > 0;
+        },
+        30))
+        << "the watcher did not open the app again";
+    if (again <= 0) return;
+    ::kill(again, SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return ::waitpid(again, nullptr, WNOHANG) == again || ::kill(again, 0) != 0; }, 60))
+        << "the reopened app did not quit";
 }
 
 TEST_F(DayEndToEnd, APersonsDayWithTheApp) {
