@@ -196,9 +196,31 @@ void AppDelegate::requestQuit(std::optional<std::string> sender, bool fromAnothe
             return;
         case Reply::terminateLater: break;
     }
+    if (decision.reopen) engine::AppInstances::reopenAfterQuit(options_.bundle->path().string());
+    shutDownThenTerminate(now);
+}
+
+void AppDelegate::desktopWentAway() {
+    if (quitting_ || terminated_) return;
+    engine::log("the desktop ended: quitting");
+    if (!flow_) {
+        terminate();
+        return;
+    }
+    // No one is left to ask again once a shutdown hangs: it gets its limit.
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    timers_.push_back(dispatch::RunLoop::main().after(options_.shutdownLimit, [weak] {
+        auto self = weak.lock();
+        if (!self || self->terminated_) return;
+        self->cutShort_ = true;
+        self->terminate();
+    }));
+    shutDownThenTerminate(dispatch::RunLoop::main().now());
+}
+
+void AppDelegate::shutDownThenTerminate(dispatch::Nanos now) {
     quitting_ = true;
     shutdownBegan_ = now;
-    if (decision.reopen) engine::AppInstances::reopenAfterQuit(options_.bundle->path().string());
     if (options_.holdShutdown) return;
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     [](std::weak_ptr<AppDelegate> delegate, std::shared_ptr<AppFlow> flow) -> dispatch::Task<void> {

@@ -81,6 +81,9 @@ public:
     // process named by its bundle identifier); carried out through the
     // policy.
     void requestQuit(std::optional<std::string> sender = std::nullopt, bool fromAnotherProcess = false);
+    // The desktop the app ran on ended: the app shuts down and quits, past
+    // the quit policy, since nothing it would refuse for is left to guard.
+    void desktopWentAway();
     // The last step before the process ends.
     void willTerminate();
 
@@ -93,6 +96,8 @@ public:
 
 private:
     explicit AppDelegate(Options options);
+    // Runs the flow's shutdown, then ends the app.
+    void shutDownThenTerminate(platform::dispatch::Nanos now);
     void terminate();
 
     Options options_;

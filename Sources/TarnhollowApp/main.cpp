@@ -275,7 +275,10 @@ int main(int argc, char** argv) {
     // Opened again while it runs (`open` on its bundle): the delegate shows
     // what it shows for that.
     auto reopened = desk->subscribeEvents([&delegate](const desktop::DesktopEvent& event) {
-        if (event.type == desktop::EventType::reopen && delegate && !delegate->quitting()) delegate->reopen();
+        if (!delegate) return;
+        if (event.type == desktop::EventType::reopen && !delegate->quitting()) delegate->reopen();
+        // Nothing the app shows or guards exists without its desktop.
+        if (event.type == desktop::EventType::desktopGone) delegate->desktopWentAway();
     });
     loop.run();
     const bool cutShort = delegate->shutdownCutShort();

@@ -57,6 +57,30 @@ public:
     // Local monitors and subscribers of the app's own events.
     EventMonitors& events() { return events_; }
 
+    // What to do, on the poster, when a connection's reader finds the
+    // desktop's end closed. Set once by the client, which holds it weakly.
+    void setOnBroken(std::function<void()> check) {
+        std::lock_guard lock(mutex_);
+        onBroken_ = std::move(check);
+    }
+
+    // On the reader thread, once its connection has ended.
+    void connectionEnded() {
+        std::function<void()> check;
+        {
+            std::lock_guard lock(mutex_);
+            check = onBroken_;
+        }
+        if (check) poster_(std::move(check));
+    }
+
+    // On the poster: the desktop is gone for good.
+    void deliverGone() {
+        DesktopEvent gone;
+        gone.type = EventType::desktopGone;
+        events_.deliver(gone);
+    }
+
     // On the reader thread: hands the event to the poster.
     void route(const json& event) {
         const auto kind = event.value("event", std::string());
@@ -137,6 +161,7 @@ private:
     Handlers<Notification> subscribers_;
     std::uint64_t nextSubscriber_ = 1;
     std::map<std::uint64_t, std::function<void()>> hotKeys_;
+    std::function<void()> onBroken_;
     EventMonitors events_;
 };
 
@@ -148,6 +173,7 @@ public:
     }
 
     ~Connection() {
+        closing_ = true;
         ::shutdown(fd_, SHUT_RDWR);
         reader_.join();
         ::close(fd_);
@@ -223,9 +249,12 @@ private:
                 break;  // a server that sends endless lines is not one we can follow
             }
         }
-        std::lock_guard lock(mutex_);
-        broken_ = true;
-        answered_.notify_all();
+        {
+            std::lock_guard lock(mutex_);
+            broken_ = true;
+            answered_.notify_all();
+        }
+        if (!closing_) router_->connectionEnded();
     }
 
     void take(std::string_view line) {
@@ -266,6 +295,8 @@ private:
     std::condition_variable answered_;
     std::map<std::uint64_t, std::optional<std::string>> answers_;
     bool broken_ = false;
+    // Set when this side hangs up, which is no news about the desktop.
+    std::atomic<bool> closing_{false};
     std::atomic<std::uint64_t> nextID_{1};
 };
 
@@ -358,6 +389,14 @@ public:
     explicit DesktopClient(DesktopClientOptions options)
         : options_(std::move(options))
         , router_(std::make_shared<EventRouter>(options_.poster ? options_.poster : mainLoopPoster())) {}
+
+    // Watches the connection for the desktop's end once the client is
+    // shared (it holds itself weakly there).
+    void watchForTheDesktopsEnd() {
+        router_->setOnBroken([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->checkStillThere();
+        });
+    }
 
     // Workspace.
     std::vector<RunningApp> runningApps() override { return get<std::vector<RunningApp>>({{"op", "runningApps"}}); }
@@ -713,6 +752,16 @@ private:
         });
     }
 
+    // After the desktop closed the connection: one attempt to reach it
+    // again; when that fails, the app's events hear that it is gone. A
+    // desktop that went away leaves no socket to connect to, so the answer
+    // comes at once.
+    void checkStillThere() {
+        if (router_->events().empty()) return;
+        if (connection()) return;
+        router_->deliverGone();
+    }
+
     // The live connection, made (again) when there is none or it broke. A new
     // connection takes over the subscription and the self-registration.
     std::shared_ptr<Connection> connection() {
@@ -837,7 +886,9 @@ Poster mainLoopPoster() {
 }
 
 std::shared_ptr<Desktop> makeDesktopClient(DesktopClientOptions options) {
-    return std::make_shared<DesktopClient>(std::move(options));
+    auto client = std::make_shared<DesktopClient>(std::move(options));
+    client->watchForTheDesktopsEnd();
+    return client;
 }
 
 }  // namespace tarnhollow::platform::desktop

@@ -7,7 +7,10 @@
 // loop.
 //
 // A client that cannot reach its server answers as an empty desktop and tries
-// to connect again at the next request.
+// to connect again at the next request. When the server closes a connection
+// the client had, and one attempt to connect again fails, the client's event
+// subscribers get a `desktopGone` event (the app quits on it, as an app does
+// whose window server ended).
 
 #include <memory>
 #include <string>

@@ -44,7 +44,7 @@ constexpr std::array<std::pair<Material, std::string_view>, 5> materialNames{{
     {Material::sidebar, "sidebar"},
 }};
 
-constexpr std::array<std::pair<EventType, std::string_view>, 16> eventNames{{
+constexpr std::array<std::pair<EventType, std::string_view>, 17> eventNames{{
     {EventType::mouseMoved, "mouseMoved"},
     {EventType::mouseExited, "mouseExited"},
     {EventType::leftMouseDown, "leftMouseDown"},
@@ -61,6 +61,7 @@ constexpr std::array<std::pair<EventType, std::string_view>, 16> eventNames{{
     {EventType::permissionsChanged, "permissionsChanged"},
     {EventType::accessibilityPress, "accessibilityPress"},
     {EventType::reopen, "reopen"},
+    {EventType::desktopGone, "desktopGone"},
 }};
 
 constexpr std::array<std::pair<ScrollPhase, std::string_view>, 6> phaseNames{{

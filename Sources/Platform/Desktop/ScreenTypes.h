@@ -96,6 +96,9 @@ enum class EventType {
     permissionsChanged,
     accessibilityPress,  // another process pressed one of this app's published elements
     reopen,              // the app was opened again while it runs
+    // Made by the client, never sent: the connection to the desktop broke
+    // and the desktop cannot be reached again.
+    desktopGone,
 };
 std::string_view toText(EventType type);
 std::optional<EventType> eventTypeFromText(std::string_view text);

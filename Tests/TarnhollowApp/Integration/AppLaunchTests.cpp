@@ -284,6 +284,36 @@ TEST(AppLaunch, KilledMidSessionItsDesktopStaysAndTheWatcherOpensItAgainThereUnt
     for (auto pid : placeholders) EXPECT_TRUE(processEnded(pid)) << pid;
 }
 
+// As an app whose window server ended: in the middle of a session it can
+// no longer guard, it ends the session and quits, leaving nothing running.
+TEST(AppLaunch, ItsDesktopEndingMidSessionQuitsItInOrder) {
+    AppHome home;
+    reserveNotesNow(home);
+    auto app = home.start();
+    ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
+    const auto socket = home.desktopSocket(app.pid);
+    const pid_t server = desktopServer(socket);
+    ASSERT_GT(server, 0);
+    std::vector<desktop::Pid> others;
+    {
+        auto desk = desktop::makeDesktopClient({.socketPath = socket.string()});
+        for (const auto& running : desk->runningApps()) {
+            if (running.pid != app.pid && !running.terminated) others.push_back(running.pid);
+        }
+    }
+    const auto started = app.children();
+
+    ::kill(server, SIGKILL);
+    EXPECT_EQ(app.exited(30), 0) << app.seen;
+    EXPECT_TRUE(app.said("the desktop ended: quitting")) << app.seen;
+    EXPECT_TRUE(app.said("Tarnhollow quit")) << app.seen;
+    // The killed desktop could not end its own apps; the watcher is the
+    // app's to end, and it did.
+    for (const pid_t pid : others) ::kill(pid, SIGTERM);
+    for (const pid_t pid : others) EXPECT_TRUE(becomes([&] { return processEnded(pid); }, 10)) << pid;
+    for (const pid_t pid : started) EXPECT_TRUE(becomes([&] { return processEnded(pid); }, 10)) << pid;
+}
+
 TEST(AppLaunch, AShutdownThatHangsEndsOnTheNextQuitAfterTwentySeconds) {
     AppHome home;
     auto app = home.start({}, {{"TARNHOLLOW_TEST_HOLD_SHUTDOWN", "1"}});
