@@ -12,10 +12,11 @@
 
 namespace tarnhollow::ui {
 
-using namespace platform::views;
 namespace desktop = platform::desktop;
 
-View AlertView::body() const {
+platform::views::View AlertView::body() const {
+    // Within the body only: the folder's files may be compiled as one.
+    using namespace platform::views;
     const auto c = SystemColors::of(environment().colorScheme == ColorScheme::dark);
     const auto& icons = BrandImages::icons();
     const auto icon = icons.find(core::Preferences{}.appIcon);
