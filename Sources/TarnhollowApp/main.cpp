@@ -25,6 +25,7 @@
 #include "TarnhollowEngine/Foundation/OSAScript.h"
 #include "TarnhollowEngine/Guard/LiveBrowsers.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowUI/Panels/AlertWindow.h"
 #include "Platform/Dispatch/Queue.h"
 
 namespace {
@@ -210,8 +211,13 @@ int main(int argc, char** argv) {
     std::shared_ptr<desktop::Desktop> desk;
     // Who asked to quit, for the policy: another app (the updater, the
     // system's settings) may be told no or bring the app back afterwards.
-    auto quitFrom = [&delegate, &desk](pid_t sender) {
-        if (!delegate) return;
+    auto quitFrom = [&delegate, &desk, &loop](pid_t sender) {
+        // Without a delegate the loop runs only under the alert of a refused
+        // location: a quit closes the alert, and the app with it.
+        if (!delegate) {
+            loop.stop();
+            return;
+        }
         const auto who = ProcessEntry::quitSender(sender, ::getpid(),
                                                   desk ? desk->runningApps() : std::vector<desktop::RunningApp>{});
         delegate->requestQuit(who.bundleID, who.fromAnotherProcess);
@@ -252,7 +258,17 @@ int main(int argc, char** argv) {
     const std::string bundlePath = bundle.path().string();
     if (ProcessEntry::isRefusedLocation(bundlePath,
                                         [](const std::string& path) { return ::access(path.c_str(), W_OK) == 0; })) {
-        std::fprintf(stderr, "%s\n%s\n", ProcessEntry::refusalTitle, ProcessEntry::refusalText);
+        // A Dock icon and the front, so that the alert is seen; then quit
+        // however the alert ends.
+        desktop::SelfRegistration self;
+        self.bundleID = bundleID;
+        self.name = "Tarnhollow";
+        self.bundlePath = bundlePath;
+        self.policy = desktop::ActivationPolicy::regular;
+        (void)desk->registerSelf(self);
+        (void)desk->activate(::getpid());
+        tarnhollow::ui::runModalAlert(desk, ProcessEntry::refusalTitle, ProcessEntry::refusalText, "Quit");
+        endDesktopWithThisCopy(embedded);
         return 0;
     }
 

@@ -25,6 +25,8 @@ TEST(AppFlowObservation, OpeningTheSheetWakesEveryReaderOfPhase) {
         {"canOpenFromMenu", [](const AppFlow& f) { (void)f.canOpenFromMenu(); }},
         {"confirming", [](const AppFlow& f) { (void)f.confirming(); }},
         {"isQuiet", [](const AppFlow& f) { (void)f.isQuiet(); }},
+        // The start button, drawn disabled while no sheet was up.
+        {"canStart", [](const AppFlow& f) { (void)f.canStart(); }},
     };
     for (const auto& reader : readers) {
         FlowFixture f;

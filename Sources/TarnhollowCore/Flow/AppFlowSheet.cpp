@@ -237,9 +237,11 @@ void AppFlow::setSheetTab(StartSheetModel::Tab tab) {
 }
 
 bool AppFlow::canStart() const {
-    if (phase_ != Phase::sheet || tour_ || sheet_->tab() != StartSheetModel::Tab::now) return false;
+    // Every field is read through its getter: a button drawn while the phase
+    // was not the sheet's must be told when the sheet opens again.
+    if (phase() != Phase::sheet || tour() || sheet_->tab() != StartSheetModel::Tab::now) return false;
     if (sheet_->minutes() && !sheet_->picks().empty()) return true;
-    return focusNowStarting_ && !focusNowSelected().empty();
+    return read(focusNowStarting_, "focusNowStarting") && !focusNowSelected().empty();
 }
 
 void AppFlow::planYourWeek() {

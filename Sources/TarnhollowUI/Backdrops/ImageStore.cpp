@@ -6,7 +6,6 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/System/Clocks.h"
 #include "Platform/Graphics/PictureDecoder.h"
-#include "TarnhollowUI/Panels/UILog.h"
 
 namespace tarnhollow::ui {
 
@@ -46,11 +45,11 @@ int ImageStore::bucket(int pixels) {
 }
 
 std::optional<Image> ImageStore::thumbnail(const std::filesystem::path& url, int maxPixels) {
+    // A picture that does not decode is no news: the view keeps drawing its
+    // placeholder and asks again a minute later. (This also runs off the
+    // main thread, where the interface's log may not be written.)
     auto decoded = platform::graphics::PictureDecoder::decodeFile(url, maxPixels);
-    if (!decoded) {
-        uiLog().error("picture " + url.filename().string() + " could not be read: " + decoded.error());
-        return std::nullopt;
-    }
+    if (!decoded) return std::nullopt;
     return *decoded;
 }
 

@@ -5,7 +5,7 @@
 // share a decode) and, when it arrives, bumps an observed counter so every
 // view that asked draws again. Memory is bounded by a count and a byte
 // budget (oldest arrival out first; the newest always stays); a failed
-// decode is logged by file name and retried on demand after a minute;
+// decode is told to nobody and retried on demand after a minute;
 // `trim()` drops what nobody drew for two minutes.
 //
 // Main thread only, except `thumbnail`, which is safe anywhere.

@@ -226,7 +226,9 @@ View AppSection::body() const {
                                                       })),
                          AppPickerGrid({.apps = tiles,
                                         .selected = selected,
-                                        .columns = 6,
+                                        // Six tiles of 58 pt and their gaps need 388 pt; the editor's
+                                        // column leaves 340, where five fit without cutting the last.
+                                        .columns = 5,
                                         .isDisabled =
                                             [open, selected](const core::AllowedApp& app) {
                                                 return !open && !selected.contains(app.bundleID);

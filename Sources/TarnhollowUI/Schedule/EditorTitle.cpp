@@ -103,7 +103,7 @@ View NoticeRow::body() const {
         .padding(EdgeInsets{10, 12, 10, 12})
         .background(Shape::roundedRectangle(12, CornerStyle::continuous).fill(p.warn.opacity(0.1)))
         .accessibilityElement(ChildrenMode::contain)
-        .accessibilityIdentifier(identifier);
+        .accessibilityIdentifier("editor-notice");
 }
 
 }  // namespace tarnhollow::ui

@@ -34,13 +34,12 @@ struct NoticeAction {
 };
 
 struct NoticeRow final : platform::views::ComponentOf<NoticeRow> {
-    NoticeRow(std::string text, std::optional<NoticeAction> action, std::string identifier = "editor-notice")
-        : text(std::move(text)), action(std::move(action)), identifier(std::move(identifier)) {}
+    // Every notice row reads as "editor-notice" to accessibility; the form's
+    // message row is told apart by its view identity, the scroll target.
+    NoticeRow(std::string text, std::optional<NoticeAction> action)
+        : text(std::move(text)), action(std::move(action)) {}
     std::string text;
     std::optional<NoticeAction> action;
-    // The form's message row is "editor-notice"; the overlap row under the
-    // times carries its own, so the page never holds two of one name.
-    std::string identifier;
     platform::views::View body() const override;
 };
 

@@ -79,7 +79,7 @@ View WhenSection::body() const {
     View overlap;
     if (model->clash()) {
         overlap = NoticeRow(model->noticeText().value_or("Overlaps another reservation."),
-                            NoticeAction{"Move it", [editor] { editor->moveToNextFreeSlot(); }}, "editor-overlap");
+                            NoticeAction{"Move it", [editor] { editor->moveToNextFreeSlot(); }});
     }
     return VStack(HorizontalAlignment::leading, 8.0,
                   {WindowSectionLabel("When"), dayStepper, RepeatMenu(model), times, length, overlap});

@@ -113,7 +113,7 @@ View hoverWindowSketch(const core::WindowItem& window, const std::optional<core:
                         Shape::roundedRectangle(3).fill(Color::rgb8(237, 237, 240)).frame({.width = 272.6, .height = 6}),
                         Shape::roundedRectangle(3).fill(Color::rgb8(237, 237, 240)).frame({.width = 249.4, .height = 6}),
                         Shape::roundedRectangle(3).fill(Color::rgb8(237, 237, 240)).frame({.width = 168.2, .height = 6})})
-                    .padding(16)
+                    .padding(EdgeInsets{18, 20, 0, 20})
                     .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
                     .background(Shape::rectangle().fill(Color::white()));
     return VStack({.spacing = 0},

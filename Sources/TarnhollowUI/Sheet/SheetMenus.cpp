@@ -114,10 +114,10 @@ View ExplanationCard::body() const {
                       .id(std::string(core::rawValue(mode))));
     View blocks = ZStack(Alignment::topLeading(), layers)
                       .animation(Motion::reduce() ? Animation::easeOut(0.15) : Animation::easeOut(0.24), mode)
-                      .padding(12)
-                      .frame({.width = width});
+                      .padding(EdgeInsets{12, 14, 13, 14})
+                      .frame({.width = width, .alignment = Alignment::leading()});
     return surface(blocks, SurfaceStyle::card, 12)
-        .shadow(Color::black(p.dark ? 0.45 : 0.14), 18, 0, 8)
+        .shadow(Color::black(p.dark ? 0.4 : 0.12), 16, 0, 6)
         .accessibilityElement(ChildrenMode::combine)
         .accessibilityIdentifier("difficulty-explanation");
 }

@@ -10,8 +10,8 @@ bool FocusNowSearchActions::handle(Key key) const {
             if (focus) focus();
             return true;
         case Key::submit: {
-            // Return in an empty field picks nothing.
-            if (query.get().empty()) return true;
+            // An empty query matches every app in name order, so Return
+            // then picks (or unpicks) the first of "All apps".
             const auto matches = core::FocusNowModel::matches(flow->focusNowApps(), query.get());
             if (!matches.empty() && pick) pick(matches.front());
             return true;

@@ -1,6 +1,7 @@
-// What the keys of the focus-now search field do: focus it, pick the first
-// match (Return; an empty field, or a query that matches nothing, picks
-// nothing), take back the most recent pick
+// What the keys of the focus-now search field do: focus it, pick or unpick
+// the first match (Return; an empty field matches every app, so it picks the
+// first in name order; a query that matches nothing picks nothing), take
+// back the most recent pick
 // (Delete in an empty field, one pick per press) and clear the query
 // (Escape, consumed even when the field is already empty).
 #pragma once

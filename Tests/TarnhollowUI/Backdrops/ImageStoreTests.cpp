@@ -16,6 +16,7 @@
 #include "Support/TempDir.h"
 #include "TarnhollowUI/Backdrops/BackdropImages.h"
 #include "TarnhollowUI/Backdrops/ImageStore.h"
+#include "TarnhollowUI/Panels/UILog.h"
 #include "Platform/Graphics/PictureDecoder.h"
 
 namespace tarnhollow::ui {
@@ -142,6 +143,16 @@ protected:
     }
     tarnhollow::testing::TempDir temp;
 };
+
+// A picture that does not decode (missing, or not a picture) is answered
+// with nothing and told to nobody: the backdrop keeps its placeholder.
+TEST_F(PictureDecoderTest, AFailedDecodeLogsNothing) {
+    UILogCapture log;
+    std::ofstream(temp / "notes.png") << "not a picture";
+    EXPECT_FALSE(ImageStore::thumbnail(temp / "notes.png", 300));
+    EXPECT_FALSE(ImageStore::thumbnail(temp / "missing.png", 300));
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().second;
+}
 
 TEST_F(PictureDecoderTest, ShrinksWhileReadingAndKeepsTheColours) {
     const auto bytes = platform::graphics::PictureDecoder::readFile(png("wide.png", 400, 100));

@@ -2,7 +2,8 @@
 // the test works it only through the desktop's input (clicks, keys, the
 // pointer, the trackpad and the wheel), reading what the surfaces show
 // through accessibility. A click on the menu-bar icon opens the sheet; a pick
-// starts a real session which the session menu ends; the length and
+// starts a real session which the session menu ends early, and the sheet
+// opened again after the summary starts the next; the length and
 // difficulty menus open above their pills and answer the keys; the custom
 // length's drums follow the trackpad, the wheel's notches and clicks; the
 // explanation card stands beside the highlighted difficulty; a browser's
@@ -178,7 +179,7 @@ protected:
     }
 };
 
-TEST_F(SheetEndToEnd, TheIconOpensTheSheetAPickStartsASessionAndTheMenuEndsIt) {
+TEST_F(SheetEndToEnd, TheIconOpensTheSheetAPickStartsASessionTheMenuEndsItAndTheSheetStartsAgain) {
     start(sheetScenario);
     openSheet();
     const std::string notesRow = "target-a:com.example.notes";
@@ -205,6 +206,21 @@ TEST_F(SheetEndToEnd, TheIconOpensTheSheetAPickStartsASessionAndTheMenuEndsIt) {
     settle(500);
     EXPECT_TRUE(pressUntil("surface-confirm", "end-now", [&] { return !hidden("com.example.mail"); }, 30))
         << "Mail stayed hidden after the session ended";
+
+    // Ended early: the summary, closed; the sheet opened again keeps Notes
+    // picked, and its Start starts the next session at once.
+    ASSERT_TRUE(waitFor("surface-summary", "summary-done")) << "no summary after the early end";
+    settle();
+    ASSERT_TRUE(pressUntil("surface-summary", "summary-done", [&] { return !shows("surface-summary", "summary"); }))
+        << "the summary stayed";
+    openSheet();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor(sheetSurface, "pick-a:com.example.notes")) << "the pick was not kept";
+    ASSERT_TRUE(waitUntil([&] { return enabled(sheetSurface, "start"); }))
+        << "start stayed disabled on the sheet opened after an early end";
+    settle();
+    EXPECT_TRUE(pressUntil(sheetSurface, "start", [&] { return hidden("com.example.mail"); }, 30))
+        << "start did not start a second session";
 }
 
 // The length menu: above its pill, keys through the flow, the custom

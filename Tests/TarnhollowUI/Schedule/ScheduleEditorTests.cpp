@@ -59,14 +59,15 @@ TEST(ScheduleEditor, OverlapRowMovesToTheNextFreeQuarterHour) {
     page.w.reserve("Mail", 10 * 60, 60, core::ExitMode::breaks, 1);
     const auto r = page.w.reserve("Notes", 10 * 60 + 30, 60, core::ExitMode::breaks, 1);
     page.open(r.id);
-    ASSERT_TRUE(page.d().exists("editor-overlap"));
-    EXPECT_NE(page.texts("editor-overlap").find("Overlaps Mail"), std::string::npos)
-        << page.d().dump();
-    // The overlap row is not the form's message row.
-    EXPECT_FALSE(page.d().exists("editor-notice"));
+    // A clash shows one notice row, the overlap row under the times with its
+    // "Move it"; the title group shows none for a clash.
+    const auto notices = page.d().findAll({.identifier = "editor-notice"});
+    ASSERT_EQ(notices.size(), 1u) << page.d().dump();
+    EXPECT_NE(page.texts("editor-notice").find("Overlaps Mail"), std::string::npos);
+    EXPECT_TRUE(views::findFirst(notices.front(), {.identifier = "editor-move-it"})) << "the overlap row has no Move it";
     page.click("editor-move-it");
     EXPECT_EQ(page.stored(r.id)->start, 11 * 60);
-    EXPECT_FALSE(page.d().exists("editor-overlap"));
+    EXPECT_FALSE(page.d().exists("editor-notice"));
 }
 
 TEST(ScheduleEditor, RepeatMenuAndCustomPanel) {

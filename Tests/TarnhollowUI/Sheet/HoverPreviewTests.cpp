@@ -63,5 +63,24 @@ TEST(HoverPreviewCard, ShowsTheHintOnlyWhenThereIsOne) {
     EXPECT_NE(off.driver.element("hover-hint").dump().find(core::Copy::previewsOffHint), std::string::npos);
 }
 
+// The sketch's page sits 18 pt under the tab strip and 20 pt in from its
+// sides: its letter tile (the only 20-pt square) is placed there.
+TEST(HoverPreviewCard, TheSketchPageIsInsetUnderTheStrip) {
+    const auto window = hoverWindow(2);
+    Mount card(HoverPreviewView(hoverPreview(core::TargetRow::browserWindow(window, 1), std::nullopt, true, true, nullptr)),
+               {370, 330});
+    std::optional<v::Rect> strip, tile;
+    for (const auto& op : card.list().ops) {
+        if (op.kind != v::DrawOp::Kind::fill) continue;
+        const auto* colour = std::get_if<v::Color>(&op.paint);
+        if (!strip && colour && *colour == v::Color::rgb8(241, 242, 244)) strip = op.bounds;
+        if (!tile && near(op.bounds.width, 20, 0.5) && near(op.bounds.height, 20, 0.5)) tile = op.bounds;
+    }
+    ASSERT_TRUE(strip && tile);
+    EXPECT_NEAR(strip->height, 30, 0.5);
+    EXPECT_NEAR(tile->x, strip->x + 20, 0.5);
+    EXPECT_NEAR(tile->y, strip->maxY() + 18, 0.5);
+}
+
 }  // namespace
 }  // namespace tarnhollow::ui::uitest

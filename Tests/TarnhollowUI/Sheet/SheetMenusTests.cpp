@@ -62,6 +62,42 @@ TEST(SheetMenus, AClickOutsideClosesAndTheFlowsKeysMoveTheHighlight) {
     EXPECT_EQ(s.sheet().tab(), core::StartSheetModel::Tab::now) << "the click only closed the menu";
 }
 
+// The card's insets (12 above, 14 at the sides, 13 below the tallest
+// explanation) and its shadow, darker on the dark palette.
+TEST(SheetMenus, TheExplanationCardsInsetsAndShadow) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        double lowestText = 0;
+        for (const auto mode : core::allExitModes) {
+            Mount card(ExplanationCard({.mode = mode, .width = 200}), {260, 260}, dark);
+            const auto frame = card.frame("difficulty-explanation");
+            EXPECT_NEAR(frame.width, 200, 0.01);
+            double left = frame.maxX(), top = frame.maxY();
+            for (const auto& op : card.list().ops) {
+                const bool bar = op.kind == v::DrawOp::Kind::fill && op.path.bounds().width < 10;
+                if (op.kind != v::DrawOp::Kind::text && !bar) continue;
+                left = std::min(left, bar ? op.path.bounds().x : op.rect.x);
+                if (op.kind == v::DrawOp::Kind::text) {
+                    top = std::min(top, op.rect.y);
+                    lowestText = std::max(lowestText, op.rect.maxY() - frame.y);
+                }
+            }
+            EXPECT_NEAR(left, frame.x + 14, 0.5) << "the meter's first bar";
+            EXPECT_NEAR(top, frame.y + 12, 0.5) << "the name";
+            if (mode == core::ExitMode::impossible) {
+                EXPECT_NEAR(lowestText, frame.height - 13, 0.5) << "the tallest explanation's last line";
+                const auto fx = effectsOver(card.list(), frame);
+                ASSERT_EQ(fx.shadows.size(), 1u);
+                const auto& shadow = fx.shadows.front();
+                EXPECT_NEAR(shadow.color.alpha, dark ? 0.4 : 0.12, 1e-6);
+                EXPECT_EQ(shadow.radius, 16);
+                EXPECT_EQ(shadow.x, 0);
+                EXPECT_EQ(shadow.y, 6);
+            }
+        }
+    }
+}
+
 TEST(SheetMenus, TheExplanationCardFollowsTheHighlightedDifficulty) {
     SheetScene s;
     s.show();

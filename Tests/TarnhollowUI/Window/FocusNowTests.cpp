@@ -43,7 +43,11 @@ TEST(FocusNow, SearchKeysPickUnpickAndTakeBack) {
     FocusNowPage page;
     EXPECT_TRUE(page.says("Pick what stays open. Everything else locks."));
     page.d().click("focus-now-search");
-    // Return in an empty field picks nothing.
+    // Return in an empty field picks the first of all apps in name order
+    // (Calendar, though Notes was installed first), and a second Return
+    // unpicks it.
+    page.key(views::Key::returnKey);
+    EXPECT_EQ(page.picked(), std::set<std::string>{"com.example.Calendar"});
     page.key(views::Key::returnKey);
     EXPECT_TRUE(page.picked().empty());
     page.type("no");

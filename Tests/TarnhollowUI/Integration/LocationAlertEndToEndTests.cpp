@@ -1,0 +1,77 @@
+// A copy of the app started from where it must not run (here the randomized
+// read-only copy the system runs a quarantined download from) shows the
+// platform's alert on the desktop, in front with a Dock icon, and quits once
+// the person presses its one button; nothing else of the app appears.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TarnhollowUI/Integration/AppOnDesktop.h"
+#include "TarnhollowUI/Panels/AlertWindow.h"
+
+namespace tarnhollow::ui {
+namespace {
+
+class LocationAlertEndToEnd : public uitest::AppOnDesktop {
+protected:
+    // The app's bundle under `folder` of the test's home, the executable
+    // linked in (or copied).
+    void launchFrom(const std::filesystem::path& folder) {
+        const auto bundle = home.path() / folder / "Tarnhollow.app";
+        std::filesystem::create_directories(bundle / "MacOS");
+        std::ofstream(bundle / "Info.json")
+            << R"({"CFBundleIdentifier": "io.velmorra.tarnhollow", "CFBundleName": "Tarnhollow"})";
+        bundledExecutable = bundle / "MacOS" / "tarnhollow";
+        std::error_code error;
+        const auto built = testing::builtExecutable("Sources/TarnhollowApp/tarnhollow");
+        std::filesystem::create_hard_link(built, bundledExecutable, error);
+        if (error) std::filesystem::copy_file(built, bundledExecutable, error);
+        ASSERT_FALSE(error) << error.message();
+        launch();
+    }
+    // Whether the app's process has ended, and how.
+    std::optional<int> exitStatus() {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(LocationAlertEndToEnd, ARandomizedCopyOfADownloadShowsTheAlertAndQuitsOnItsButton) {
+    serve(R"({"installed": [], "running": []})");
+    if (HasFatalFailure()) return;
+    launchFrom(std::filesystem::path("AppTranslocation") / "6D1E2F" / "d");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor(alertWindowIdentifier, "alert-title", "Move Tarnhollow to Applications")) << [&] {
+        printLog();
+        return "no alert";
+    }();
+    EXPECT_TRUE(shows(alertWindowIdentifier, "alert-text",
+                      "Drag Tarnhollow into your Applications folder, then open it from there. It can\u2019t run from "
+                      "the disk image or a download folder."));
+    EXPECT_TRUE(shows(alertWindowIdentifier, "alert-button", "Quit"));
+    const auto app = [&]() -> std::optional<platform::desktop::RunningApp> {
+        for (const auto& running : desk->runningApps()) {
+            if (running.pid == pid) return running;
+        }
+        return std::nullopt;
+    }();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->policy, platform::desktop::ActivationPolicy::regular) << "no Dock icon for the alert";
+    EXPECT_TRUE(app->active) << "the alert's app is not in front";
+    EXPECT_FALSE(window("tarnhollow-status-item")) << "the app started beside its alert";
+
+    // The alert takes its clicks once it has faded in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // A picture of the desktop for a person to look at, when asked for.
+    if (const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR")) {
+        screenshot(std::filesystem::path(folder) / "location-alert-desktop.png");
+    }
+    click(alertWindowIdentifier, "alert-button");
+    EXPECT_TRUE(waitUntil([&] { return exitStatus() == 0; }, 20)) << "the app did not quit with status 0";
+}
+
+}  // namespace
+}  // namespace tarnhollow::ui
