@@ -1,7 +1,8 @@
 // The exit confirmation in each difficulty, with the safety exit closed and
 // open: its identifier, title, detail and which end buttons it offers and
 // enables; the typing challenge (a paste does nothing, a wrong character
-// starts again, the exact passage enables the end); Escape keeps focusing;
+// starts again, the exact passage enables the end, undo changes nothing);
+// Escape keeps focusing;
 // the progress line counts whole minutes.
 #include <gtest/gtest.h>
 
@@ -148,6 +149,35 @@ TEST(ConfirmCard, TheTypedPassageAloneEnablesTheEnd) {
     s.driver->click("end-typed");
     s.redraw();
     EXPECT_NE(s.flow().phase(), Phase::session);
+}
+
+// The passage field keeps no undo: Command-Z and Shift-Command-Z, by their
+// keys or from the menu, change nothing, so an undone mistake cannot put a
+// whole earlier text back at once (which the flow would count wrong).
+TEST(ConfirmCard, UndoChangesNothingInThePassageField) {
+    ConfirmScene s(ExitMode::typing);
+    const std::string passage(core::ExitRules::passage);
+    const auto undoes = [&s] {
+        EXPECT_TRUE(s.driver->key(v::KeyPress{v::Key::character, "z", v::modCommand}));
+        EXPECT_TRUE(s.driver->key(v::KeyPress{v::Key::character, "z", v::modCommand | v::modShift}));
+        EXPECT_TRUE(s.driver->command("undo"));
+        EXPECT_TRUE(s.driver->command("redo"));
+        s.redraw();
+    };
+    s.driver->type(passage.substr(0, 3));
+    s.redraw();
+    undoes();
+    EXPECT_EQ(s.flow().active()->exit.typed(), passage.substr(0, 3));
+    EXPECT_EQ(s.driver->element("typing-field").value, passage.substr(0, 3));
+
+    // After a mistake the field stays empty and the error stays shown.
+    s.driver->type("#");
+    s.redraw();
+    ASSERT_TRUE(s.flow().active()->exit.typeError());
+    undoes();
+    EXPECT_EQ(s.flow().active()->exit.typed(), "");
+    EXPECT_EQ(s.driver->element("typing-field").value, "");
+    EXPECT_TRUE(s.has(std::string(Copy::typedWrong)));
 }
 
 TEST(ConfirmCard, EscapeKeepsFocusing) {
