@@ -6,6 +6,9 @@
 // the progress line counts whole minutes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Session/ConfirmCard.h"
 #include "TarnhollowUI/Session/SessionViewFixture.h"
@@ -157,25 +160,30 @@ TEST(ConfirmCard, TheTypedPassageAloneEnablesTheEnd) {
 TEST(ConfirmCard, UndoChangesNothingInThePassageField) {
     ConfirmScene s(ExitMode::typing);
     const std::string passage(core::ExitRules::passage);
-    const auto undoes = [&s] {
-        EXPECT_TRUE(s.driver->key(v::KeyPress{v::Key::character, "z", v::modCommand}));
-        EXPECT_TRUE(s.driver->key(v::KeyPress{v::Key::character, "z", v::modCommand | v::modShift}));
-        EXPECT_TRUE(s.driver->command("undo"));
-        EXPECT_TRUE(s.driver->command("redo"));
-        s.redraw();
+    // Each way in turn, the typed text checked after each.
+    const auto undoesNothing = [&s](const std::string& typed) {
+        const std::vector<std::function<bool()>> ways = {
+            [&s] { return s.driver->key(v::KeyPress{v::Key::character, "z", v::modCommand}); },
+            [&s] { return s.driver->command("undo"); },
+            [&s] { return s.driver->key(v::KeyPress{v::Key::character, "z", v::modCommand | v::modShift}); },
+            [&s] { return s.driver->command("redo"); },
+        };
+        for (std::size_t way = 0; way < ways.size(); ++way) {
+            EXPECT_TRUE(ways[way]()) << way;
+            s.redraw();
+            EXPECT_EQ(s.flow().active()->exit.typed(), typed) << way;
+        }
     };
     s.driver->type(passage.substr(0, 3));
     s.redraw();
-    undoes();
-    EXPECT_EQ(s.flow().active()->exit.typed(), passage.substr(0, 3));
+    undoesNothing(passage.substr(0, 3));
     EXPECT_TRUE(s.has(Copy::typedCount(3, 143)));
 
     // After a mistake the field stays empty and the error stays shown.
     s.driver->type("#");
     s.redraw();
     ASSERT_TRUE(s.flow().active()->exit.typeError());
-    undoes();
-    EXPECT_EQ(s.flow().active()->exit.typed(), "");
+    undoesNothing("");
     EXPECT_TRUE(s.has(std::string(Copy::typedWrong)));
 }
 
