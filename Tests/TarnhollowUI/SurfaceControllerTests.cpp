@@ -162,6 +162,60 @@ TEST_F(SurfaceKeysOnDesktopTest, PasteWorksWithCapsLockButNotWithOption) {
     EXPECT_EQ(text->peek(), "notes");
 }
 
+
+// A sheet that is one selectable text: once clicked, Command-A and Command-C
+// reach it through the app's key monitor as they reach a field, and the
+// text lands on the desktop's clipboard.
+class SurfaceSelectableTextTest : public InterfaceTest {
+protected:
+    SurfaceSelectableTextTest() {
+        f.make();
+        status = std::make_shared<StatusItemController>(f.flow, desk, events);
+        SurfaceViews views;
+        views[SurfaceID::sheet] = [] {
+            return v::Text(std::string(note))
+                .textSelection()
+                .accessibilityIdentifier("note")
+                .frame({.width = 300, .height = 40});
+        };
+        surfaces = SurfaceController::make(f.flow, status, desk, events, views);
+        f.openSheet();
+        settle();
+        f.clock.advance(1);
+    }
+    ~SurfaceSelectableTextTest() override { surfaces->tearDown(); }
+    void chord(char key) {
+        ASSERT_TRUE(desk->input({.kind = Click::Kind::key,
+                                 .keyCode = desktop::keyForCharacter(key)->first,
+                                 .modifiers = desktop::modifierFlag::command})
+                        .has_value());
+        settle();
+    }
+    static constexpr std::string_view note = "Write to us with ID 6F1C2A7E.";
+    std::shared_ptr<StatusItemController> status;
+    std::shared_ptr<SurfaceController> surfaces;
+};
+
+TEST_F(SurfaceSelectableTextTest, TheClickedTextIsSelectedAndCopiedByTheEditKeys) {
+    auto& sheet = surfaces->window(SurfaceID::sheet);
+    ASSERT_EQ(desk->keyWindow(), sheet.panel().number());
+    desk->setClipboardText("before");
+    chord('a');  // not clicked yet: the text has no focus
+    chord('c');
+    EXPECT_EQ(desk->clipboardText(), "before");
+
+    const auto* text = sheet.hosting().graph().findByIdentifier("note");
+    ASSERT_NE(text, nullptr);
+    const auto window = toDesktopFrame(sheet.panel().frame(), screenHeight);
+    ASSERT_TRUE(desk->input({.kind = Click::Kind::click,
+                             .at = {window.x + text->frame.midX(), window.y + text->frame.midY()}})
+                    .has_value());
+    settle();
+    chord('a');
+    chord('c');
+    EXPECT_EQ(desk->clipboardText(), std::string(note));
+}
+
 }  // namespace
 }  // namespace tarnhollow::ui::uitest
 

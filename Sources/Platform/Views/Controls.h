@@ -118,6 +118,9 @@ struct TextEditorOptions {
     // Without it the editor fills its area with the text background colour
     // of the colour scheme; with it what lies under the editor shows.
     bool scrollBackgroundHidden = false;
+    // Off, no edit is remembered: undo and redo (Command-Z, Shift-Command-Z)
+    // are taken and change nothing.
+    bool allowsUndo = true;
 };
 
 // Multi-line editable plain text bound to a model value. It wraps at its

@@ -3,7 +3,6 @@
 // multi-line editor. The two differ only in how their text lies: one
 // unbounded line, or lines wrapped at the editor's width.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "Platform/Views/Accessibility.h"
@@ -11,70 +10,18 @@
 #include "Platform/Views/Input.h"
 #include "Platform/Views/Nodes.h"
 #include "Platform/Views/PaintNodes.h"
+#include "Platform/Views/TextSelection.h"
 #include "Platform/Views/ViewGraph.h"
 
 namespace tarnhollow::platform::views {
 
 namespace {
 
-std::size_t previousBoundary(const std::string& s, std::size_t i) {
-    if (i == 0) return 0;
-    --i;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    return i;
-}
-
-std::size_t nextBoundary(const std::string& s, std::size_t i) {
-    if (i >= s.size()) return s.size();
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    return i;
-}
-
-std::size_t clampToBoundary(const std::string& s, std::size_t i) {
-    i = std::min(i, s.size());
-    while (i > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    return i;
-}
-
-std::size_t characterCount(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-// Words for double-click selection: runs of letters, digits, '_' and any
-// non-ASCII character, runs of blanks, and each other character alone.
-enum class CharacterKind { word, blank, other };
-
-CharacterKind kindAt(const std::string& s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80 || std::isalnum(c) || c == '_') return CharacterKind::word;
-    if (c == ' ' || c == '\t') return CharacterKind::blank;
-    return CharacterKind::other;
-}
-
-// The word holding the character that starts at `i` (the last character
-// when `i` is the end), as byte offsets.
-std::pair<std::size_t, std::size_t> wordAround(const std::string& s, std::size_t i) {
-    if (s.empty()) return {0, 0};
-    if (i >= s.size()) i = previousBoundary(s, s.size());
-    const auto kind = kindAt(s, i);
-    std::size_t from = i, to = nextBoundary(s, i);
-    if (kind == CharacterKind::other) return {from, to};
-    while (from > 0 && kindAt(s, previousBoundary(s, from)) == kind) from = previousBoundary(s, from);
-    while (to < s.size() && kindAt(s, to) == kind) to = nextBoundary(s, to);
-    return {from, to};
-}
-
-// What the press that began a selecting drag fixed: the end the selection
-// keeps, and for a double click the word pressed on.
-struct SelectionDrag {
-    int clicks = 1;
-    std::size_t anchor = 0;
-    std::pair<std::size_t, std::size_t> word;
-};
+using textselection::characterCount;
+using textselection::clampToBoundary;
+using textselection::nextBoundary;
+using textselection::previousBoundary;
+using textselection::SelectionDrag;
 
 struct EditBox {
     TextEditState s;
@@ -140,7 +87,7 @@ struct EditorNode final : Node {
             painter.fill(ground, *background, frame);
         }
         if (state.anchor && *state.anchor != state.caret && state.focused)
-            drawSelection(m, req, r, std::min(*state.anchor, state.caret), std::max(*state.anchor, state.caret),
+            drawSelection(e, m, req, r, std::min(*state.anchor, state.caret), std::max(*state.anchor, state.caret),
                           painter);
         if (!state.text.empty()) {
             double height = multiline ? textHeight(e, r.width) : r.height;
@@ -158,26 +105,18 @@ struct EditorNode final : Node {
             painter.fill(caret, Color(fg), frame);
         }
     }
-    // One band per line the selection meets: from its start (or the line's)
-    // to its end, or across the rest of the line when it goes on below.
-    void drawSelection(TextMeasurer& m, const TextRequest& req, const Rect& r, std::size_t from, std::size_t to,
-                       Painter& painter) const {
-        const Color color(0.23, 0.45, 0.95, 0.3);
+    // One band per line the selection meets (see `textselection::bands`);
+    // a single line's spans the field's height.
+    void drawSelection(Element& e, TextMeasurer& m, const TextRequest& req, const Rect& r, std::size_t from,
+                       std::size_t to, Painter& painter) const {
+        const Color color = textselection::highlight(e.env->colorScheme);
         PathData bands;
         if (!multiline) {
             double a = m.caretRect(req, from).x, b = m.caretRect(req, to).x;
             bands.addRect({r.x + a, r.y, b - a, r.height});
-            painter.fill(bands, color, r);
-            return;
-        }
-        auto lines = m.lines(req);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const auto& line = lines[i];
-            std::size_t next = i + 1 < lines.size() ? lines[i + 1].start : state.text.size() + 1;
-            if (from >= next || to <= line.start) continue;
-            double a = from <= line.start ? 0 : m.caretRect(req, from).x;
-            double b = to >= next ? r.width : m.caretRect(req, to).x;
-            if (b > a) bands.addRect({r.x + a, r.y + line.top, b - a, line.height});
+        } else {
+            for (const Rect& band : textselection::bands(m, req, state.text.size(), from, to, r.width))
+                bands.addRect({r.x + band.x, r.y + band.y, band.width, band.height});
         }
         painter.fill(bands, color, r);
     }
@@ -194,6 +133,7 @@ struct EditingSetup {
     std::function<void(const std::string&)> onEdit;
     Binding<bool> focused;
     std::optional<Color> background;  // filled under the text, across the view
+    bool allowsUndo = true;
 };
 
 // One evaluation's editing of the text: the operations its input handlers
@@ -230,8 +170,10 @@ public:
     // past the length limit is refused.
     void commit(std::string text, std::size_t caret) const {
         if (setup_.maxLength && characterCount(text) > *setup_.maxLength) return;
-        b_->s.undo.emplace_back(b_->s.text, b_->s.caret);
-        b_->s.redo.clear();
+        if (setup_.allowsUndo) {
+            b_->s.undo.emplace_back(b_->s.text, b_->s.caret);
+            b_->s.redo.clear();
+        }
         b_->s.text = std::move(text);
         b_->s.caret = caret;
         b_->s.anchor.reset();
@@ -315,7 +257,8 @@ public:
             return true;
         }
         if (name == "undo" || name == "redo") {
-            undoOrRedo(name == "undo");
+            // Without undo the command is still taken: nothing else acts on it.
+            if (setup_.allowsUndo) undoOrRedo(name == "undo");
             return true;
         }
         return false;
@@ -329,31 +272,11 @@ public:
     // everything.
     void drag(const DragValue& v) const {
         auto& s = b_->s;
-        if (!b_->drag) b_->drag = pressed(v);
-        const auto& drag = *b_->drag;
-        std::size_t from = drag.anchor, to = 0;
-        if (drag.clicks >= 3) {
-            from = 0;
-            to = s.text.size();
-        } else if (drag.clicks == 2) {
-            auto word = wordAround(s.text, hitAt(v.location).character);
-            // The selection keeps the pressed word whole and grows by words
-            // toward the pointer.
-            if (word.first < drag.word.first) {
-                from = drag.word.second;
-                to = word.first;
-            } else {
-                from = drag.word.first;
-                to = std::max(word.second, drag.word.second);
-            }
-        } else {
-            to = hitAt(v.location).boundary;
-        }
-        // The text may have been set from outside since the press.
-        from = clampToBoundary(s.text, from);
-        to = clampToBoundary(s.text, to);
-        s.anchor = from == to ? std::nullopt : std::optional(from);
-        s.caret = to;
+        const textselection::HitAt hit = [this](Point p) { return hitAt(p); };
+        if (!b_->drag) b_->drag = textselection::pressed(s.text, v, hit, {s.anchor, s.caret});
+        const auto selection = textselection::dragged(s.text, *b_->drag, v, hit);
+        s.anchor = selection.anchor;
+        s.caret = selection.caret;
         b_->goalX.reset();
         b_->reveal = true;
         changed_();
@@ -369,21 +292,6 @@ public:
     }
 
 private:
-    // What the press that begins a drag fixes.
-    SelectionDrag pressed(const DragValue& v) const {
-        const auto& s = b_->s;
-        SelectionDrag drag;
-        drag.clicks = v.clickCount;
-        if (v.clickCount == 2) {
-            drag.word = wordAround(s.text, hitAt(v.startLocation).character);
-        } else if (v.clickCount == 1 && (v.modifiers & modShift)) {
-            drag.anchor = s.anchor.value_or(s.caret);
-        } else {
-            drag.anchor = hitAt(v.startLocation).boundary;
-        }
-        return drag;
-    }
-
     void moveCaret(std::size_t to, bool extend) const {
         auto& s = b_->s;
         if (extend && !s.anchor) s.anchor = s.caret;
@@ -563,7 +471,8 @@ View TextEditor::body() const {
                          .maxLength = options_.maxLength,
                          .onEdit = options_.onEdit,
                          .focused = options_.focused,
-                         .background = background});
+                         .background = background,
+                         .allowsUndo = options_.allowsUndo});
 }
 
 }  // namespace tarnhollow::platform::views

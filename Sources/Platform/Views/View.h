@@ -482,6 +482,11 @@ public:
         t.runs_.insert(t.runs_.end(), other.runs_.begin(), other.runs_.end());
         return t;
     }
+    // Lets a person select the text: a drag selects, a double click takes a
+    // word, a triple click all of it; once clicked, it has the keyboard's
+    // focus, Command-A selects all of it and Command-C copies the selection
+    // to the clipboard. The selection shows on the system's highlight.
+    View textSelection(bool enabled = true) const;
     const std::vector<TextRun>& runs() const { return runs_; }
     std::string string() const;
     operator View() const;  // NOLINT: a text is a view

@@ -180,8 +180,10 @@ void ViewDriver::type(const std::string& text) {
     settle();
 }
 
-bool ViewDriver::key(Key k, unsigned modifiers) {
-    bool handled = host_->events().key(KeyPress{k, {}, modifiers});
+bool ViewDriver::key(Key k, unsigned modifiers) { return key(KeyPress{k, {}, modifiers}); }
+
+bool ViewDriver::key(const KeyPress& press) {
+    bool handled = host_->events().key(press);
     settle();
     return handled;
 }

@@ -87,6 +87,9 @@ public:
     void focus(const std::string& identifier);
     void type(const std::string& text);
     bool key(Key key, unsigned modifiers = modNone);
+    // A key with its characters: a chord such as Command-A is
+    // `key({Key::character, "a", modCommand})`.
+    bool key(const KeyPress& press);
     bool command(const std::string& name);
     void scroll(Point at, Point delta, bool precise = true);
     void scroll(Point at, const ScrollEvent& event);

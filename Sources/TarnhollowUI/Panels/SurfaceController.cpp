@@ -314,8 +314,10 @@ bool SurfaceController::editsText(desktop::WindowNumber number) {
     if (!surface) return false;
     const auto* focused = surface->hosting().events().focused();
     if (!focused) return false;
+    // A text view: an editable field, or a selectable text (it takes the
+    // edit commands it can: select all and copy).
     const auto* handlers = views::handlersOf(*focused);
-    return handlers && handlers->isTextInput;
+    return handlers && (handlers->isTextInput || handlers->command);
 }
 
 bool SurfaceController::keyDown(const desktop::DesktopEvent& event) {

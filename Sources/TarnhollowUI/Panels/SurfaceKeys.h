@@ -51,7 +51,8 @@ struct KeyDownFacts {
     std::string_view charactersIgnoringModifiers;
     // The flow's feedback form exists and is being written.
     bool feedbackBeingWritten = false;
-    // The app's key window's focus edits text.
+    // The app's key window's focus is a text view: a field being edited,
+    // or a selectable text (which takes select-all and copy).
     bool keyWindowEditsText = false;
     // The event's window (or the key window without one) and whether its
     // focus edits text.

@@ -43,7 +43,12 @@ View TypingBox::body() const {
     auto model = flow;
     Binding<std::string> text([model] { return model->active() ? model->active()->exit.typed() : std::string(); },
                               [model](std::string typed) { model->typed(typed); });
-    View field = TextEditor(text, {.refusesPaste = true, .focused = focused.binding(), .scrollBackgroundHidden = true})
+    // No undo either: the field holds exactly the characters typed, and an
+    // undone mistake would put back a whole text at once.
+    View field = TextEditor(text, {.refusesPaste = true,
+                                   .focused = focused.binding(),
+                                   .scrollBackgroundHidden = true,
+                                   .allowsUndo = false})
                      .frame({.height = 70})
                      .overlay(when(exit.typed().empty(), Text(std::string(Copy::startTyping))
                                                              .font(Font::system(14))

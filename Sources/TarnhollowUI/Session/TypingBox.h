@@ -5,7 +5,8 @@
 // of the field's whole text goes to the flow, which keeps it or throws it
 // away, and the box shows what the flow holds (a thrown-away text empties
 // the field and turns its edge red). The field refuses every paste and
-// drop, and takes the keyboard as soon as it is shown.
+// drop, has no undo (Command-Z changes nothing), and takes the keyboard as
+// soon as it is shown.
 #pragma once
 
 #include <memory>

@@ -128,9 +128,11 @@ View PrivacySection::body() const {
     if (deleted) note = Copy::deletionRequested(deleted->uuidString());
     else if (unsent) note = Copy::deletionMailNotOpened(unsent->uuidString());
     if (note) {
+        // Selectable: the person quotes the identifier in it.
         rows.push_back(Text(*note)
                            .font(Font::system(12))
                            .foreground(p.sub)
+                           .textSelection()
                            .fixedSize(false, true)
                            .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
                            .padding(EdgeInsets{2, 6, 10, 6})

@@ -9,7 +9,7 @@
 //   opens the list below it, the "Delete my data" row (only while counts are
 //   on) and the note after a deletion request, which says what happened:
 //   the e-mail was opened, or it could not be and the identifier is given to
-//   quote. Everything shown is read live from the usage-count centre, so a
+//   quote; the note's text can be selected and copied. Everything shown is read live from the usage-count centre, so a
 //   change made anywhere shows in every copy of the block.
 // - `WhatIsSentList`: what each kind of usage count holds.
 #pragma once

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "Platform/Foundation/Observation.h"
+#include "Platform/Views/TextSelection.h"
 #include "Platform/Views/Views.h"
 
 using namespace tarnhollow::platform;
@@ -49,7 +50,8 @@ struct EditorFixture {
         std::vector<Rect> out;
         for (const auto& op : d->host().displayList().ops) {
             const auto* color = std::get_if<Color>(&op.paint);
-            if (op.kind != DrawOp::Kind::fill || !color || color->alpha != 0.3) continue;
+            if (op.kind != DrawOp::Kind::fill || !color || *color != textselection::highlight(ColorScheme::light))
+                continue;
             const auto& points = op.path.points;
             for (std::size_t i = 0; i + 3 < points.size(); i += 4) {
                 double x0 = std::min(points[i].x, points[i + 2].x), y0 = std::min(points[i].y, points[i + 2].y);

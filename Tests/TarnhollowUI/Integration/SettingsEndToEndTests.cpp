@@ -4,7 +4,8 @@
 // through accessibility. The always-allowed field opens on focus, filters as
 // it is typed into, allows with Down and Return, drops the last chip with
 // Backspace and closes with Escape; the other rows change their settings;
-// and a relaunch shows every change kept. From the start sheet's gallery, a
+// and a relaunch shows every change kept. The note after a deletion request
+// is selected with the pointer and the keys and copied to the clipboard. From the start sheet's gallery, a
 // session task is added and ticked, and a backdrop previewed full screen is
 // the one the next session draws.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "Platform/Foundation/UUID.h"
 #include "Platform/Graphics/Image.h"
 #include "TarnhollowCore/Domain/Preferences.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
@@ -312,6 +314,67 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
     AppOnDesktop::click(sheet, "start");
     EXPECT_TRUE(AppOnDesktop::waitFor("session-backdrop", "backdrop", "Chronograph", 60))
         << "the session does not draw the chosen backdrop";
+    if (HasFailure()) printLog();
+}
+
+// The note after "Delete my data" names the identifier a person must quote:
+// dragged over with the pointer, or taken whole with Command-A once
+// clicked, it is copied with Command-C to the desktop's clipboard.
+TEST_F(SettingsEndToEnd, TheDeletionNoteIsSelectedAndCopiedToTheClipboard) {
+    const auto id = *platform::foundation::UUID::parse("6F1C2A7E-4B3D-4E21-9A0B-5C6D7E8F9012");
+    core::Preferences preferences;
+    preferences.tourSeen = true;
+    preferences.telemetry = {.on = true, .asked = true, .installID = id};
+    writePreferences(preferences.encode()->dump());
+    launch();
+    ASSERT_TRUE(shown("window-settings")) << "the main window did not open";
+    click("window-settings");
+    ASSERT_TRUE(shown("window-settings-page"));
+    click("delete-my-data");
+    ASSERT_TRUE(waitOn("main-window", "deletion-note", [&id](const json* node) {
+        return node && node->value("label", "").find(id.uuidString()) != std::string::npos;
+    })) << "no note names the identifier";
+    ASSERT_TRUE(reveal("main-window", "deletion-note").has_value());
+    const std::string note = node("main-window", "deletion-note")->value("label", "");
+    const auto frame = frameOf("main-window", "deletion-note");
+    ASSERT_TRUE(frame.has_value());
+    const auto clipboardHolds = [this](const std::string& text) {
+        return waitUntil([&] { return desk->clipboardText().value_or("") == text; }, 10);
+    };
+    const auto copy = [this] {
+        AppOnDesktop::key(desktop::keyForCharacter('c')->first, desktop::modifierFlag::command);
+    };
+
+    // The note's text lies inside its padding (2 above, 6 at the sides, 10
+    // below): from before its first character to past the end of its last
+    // line is all of it.
+    const desktop::Point start{frame->x + 6.5, frame->y + 6};
+    const desktop::Point end{frame->x + frame->width - 7, frame->y + frame->height - 14};
+    ASSERT_TRUE(desk->setClipboardText("before"));
+    ASSERT_TRUE(desk->input({.kind = Input::Kind::drag, .at = start, .to = end}).has_value());
+    copy();
+    EXPECT_TRUE(clipboardHolds(note)) << "copied: " << desk->clipboardText().value_or("");
+    if (const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR"); folder && *folder) {
+        screenshot(std::filesystem::path(folder) / "selectable-text-desktop.png");
+    }
+
+    // A shorter drag along the first line copies its beginning only.
+    ASSERT_TRUE(desk->input({.kind = Input::Kind::drag, .at = start, .to = {start.x + 60, start.y}}).has_value());
+    copy();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::string copied = desk->clipboardText().value_or("");
+            return !copied.empty() && copied.size() < note.size() && note.starts_with(copied);
+        },
+        10))
+        << "copied: " << desk->clipboardText().value_or("");
+
+    // Clicked, then Command-A and Command-C: the whole note again.
+    ASSERT_TRUE(desk->setClipboardText("before"));
+    clickAt({frame->x + frame->width / 2, frame->y + 6});
+    AppOnDesktop::key(desktop::keyForCharacter('a')->first, desktop::modifierFlag::command);
+    copy();
+    EXPECT_TRUE(clipboardHolds(note)) << "copied: " << desk->clipboardText().value_or("");
     if (HasFailure()) printLog();
 }
 

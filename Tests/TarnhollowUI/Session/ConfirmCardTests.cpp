@@ -1,9 +1,13 @@
 // The exit confirmation in each difficulty, with the safety exit closed and
 // open: its identifier, title, detail and which end buttons it offers and
 // enables; the typing challenge (a paste does nothing, a wrong character
-// starts again, the exact passage enables the end); Escape keeps focusing;
+// starts again, the exact passage enables the end, undo changes nothing);
+// Escape keeps focusing;
 // the progress line counts whole minutes.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Session/ConfirmCard.h"
@@ -148,6 +152,39 @@ TEST(ConfirmCard, TheTypedPassageAloneEnablesTheEnd) {
     s.driver->click("end-typed");
     s.redraw();
     EXPECT_NE(s.flow().phase(), Phase::session);
+}
+
+// The passage field keeps no undo: Command-Z and Shift-Command-Z, by their
+// keys or from the menu, change nothing, so an undone mistake cannot put a
+// whole earlier text back at once (which the flow would count wrong).
+TEST(ConfirmCard, UndoChangesNothingInThePassageField) {
+    ConfirmScene s(ExitMode::typing);
+    const std::string passage(core::ExitRules::passage);
+    // Each way in turn, the typed text checked after each.
+    const auto undoesNothing = [&s](const std::string& typed) {
+        const std::vector<std::function<bool()>> ways = {
+            [&s] { return s.driver->key(v::KeyPress{v::Key::character, "z", v::modCommand}); },
+            [&s] { return s.driver->command("undo"); },
+            [&s] { return s.driver->key(v::KeyPress{v::Key::character, "z", v::modCommand | v::modShift}); },
+            [&s] { return s.driver->command("redo"); },
+        };
+        for (std::size_t way = 0; way < ways.size(); ++way) {
+            EXPECT_TRUE(ways[way]()) << way;
+            s.redraw();
+            EXPECT_EQ(s.flow().active()->exit.typed(), typed) << way;
+        }
+    };
+    s.driver->type(passage.substr(0, 3));
+    s.redraw();
+    undoesNothing(passage.substr(0, 3));
+    EXPECT_TRUE(s.has(Copy::typedCount(3, 143)));
+
+    // After a mistake the field stays empty and the error stays shown.
+    s.driver->type("#");
+    s.redraw();
+    ASSERT_TRUE(s.flow().active()->exit.typeError());
+    undoesNothing("");
+    EXPECT_TRUE(s.has(std::string(Copy::typedWrong)));
 }
 
 TEST(ConfirmCard, EscapeKeepsFocusing) {

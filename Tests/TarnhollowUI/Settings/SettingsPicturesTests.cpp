@@ -1,8 +1,9 @@
 // Pictures of the settings surfaces, light and dark, written to the folder
 // named by TARNHOLLOW_PICTURES (skipped without it): the start sheet's
 // settings page whole, each of its sections on its own (the always-allowed
-// list open, the privacy list open with a deletion note), the task editor,
-// the backdrop gallery and the full-screen preview.
+// list open, the privacy list open with a deletion note), the note with its
+// identifier selected, the task editor, the backdrop gallery and the
+// full-screen preview.
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -71,12 +72,13 @@ protected:
         }
         mount.driver.step(1);
         const std::string file =
-            (std::filesystem::path(folder) / ("settings-" + name + (GetParam() ? "-dark" : "-light") + ".png")).string();
+            (std::filesystem::path(folder) / (prefix + name + (GetParam() ? "-dark" : "-light") + ".png")).string();
         ASSERT_TRUE(mount.driver.writePNG(file));
     }
     v::View section(v::View content) { return v::VStack({content.padding(14), v::Spacer()}); }
 
     std::function<void(SettingsMount&)> prepare = [](SettingsMount&) {};
+    std::string prefix = "settings-";
     const char* folder = nullptr;
     std::unique_ptr<SettingsFlow> s;
 };
@@ -115,6 +117,33 @@ TEST_P(SettingsPictures, PrivacyOpen) {
         m.settle();
     };
     write(section(PrivacySection(s->flow)), {460, 1000}, "privacy");
+}
+
+// The deletion note with its identifier selected by a drag, on the
+// appearance's highlight.
+TEST_P(SettingsPictures, SelectableText) {
+    s->flow->setUsageCounts(true);
+    const std::string id = s->flow->telemetry()->installID()->uuidString();
+    s->flow->deleteUsageData();
+    prefix.clear();
+    prepare = [id](SettingsMount& m) {
+        const std::string note = m.driver.element("deletion-note").label;
+        const std::size_t first = note.find(id);
+        ASSERT_NE(first, std::string::npos);
+        // The text lies 6 points in from the note's sides and 2 below its top.
+        const v::Rect frame = m.driver.frame("deletion-note");
+        v::TextRequest request;
+        request.runs.push_back({note, v::Font::system(12)});
+        request.width = frame.width - 12;
+        auto& measurer = m.driver.host().graph().measurer();
+        const auto point = [&](std::size_t index) {
+            const v::Rect caret = measurer.caretRect(request, index);
+            return v::Point{frame.x + 6 + caret.x, frame.y + 2 + caret.y + caret.height / 2};
+        };
+        m.driver.drag(point(first), point(first + id.size()));
+        m.settle();
+    };
+    write(section(PrivacySection(s->flow)), {460, 260}, "selectable-text");
 }
 
 TEST_P(SettingsPictures, Consent) { write(ConsentCard(s->flow, true), {600, 400}, "consent", false); }
