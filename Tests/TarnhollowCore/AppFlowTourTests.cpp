@@ -65,6 +65,34 @@ TEST(AppFlowTour, NextTableOpensAndClosesTheSheet) {
     EXPECT_TRUE(f.store->stored.tourSeen);
 }
 
+// The sheet remembers its length between openings; its difficulty starts
+// each opening at the default saved in the settings, the tour's included.
+TEST(AppFlowTour, ALengthChosenOnTheTourIsKeptAndTheDifficultyStartsAtTheDefault) {
+    FlowFixture f;
+    f.make();
+    f.flow->startTourIfNeeded();
+    walkTo(f, TourStep::duration);
+    f.flow->sheet().setDurationIndex(2);
+    walkTo(f, TourStep::strictness);
+    f.flow->chooseExitMode(ExitMode::typing);
+    EXPECT_EQ(f.flow->sheet().exitMode(), ExitMode::typing);
+    walkTo(f, TourStep::consent);
+    f.flow->answerConsent(false);
+    f.flow->tourNext();
+    settle();
+    ASSERT_FALSE(f.flow->tour());
+    ASSERT_EQ(f.flow->phase(), Phase::sheet);
+    EXPECT_EQ(f.flow->sheet().durationIndex(), 2);
+    EXPECT_EQ(f.flow->sheet().exitMode(), ExitMode::easy);
+    // A default chosen in the settings is what the next opening starts at.
+    f.flow->setDefaultExitMode(ExitMode::breaks);
+    f.flow->closeSheet();
+    f.flow->openSheet(SheetSource::menuBar);
+    settle();
+    EXPECT_EQ(f.flow->sheet().exitMode(), ExitMode::breaks);
+    EXPECT_EQ(f.flow->sheet().durationIndex(), 2);
+}
+
 TEST(AppFlowTour, BackTable) {
     // (from, shown after `tourBack`)
     const std::vector<std::pair<TourStep, TourStep>> cases{

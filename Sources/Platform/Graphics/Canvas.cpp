@@ -108,6 +108,7 @@ struct Canvas::Impl {
         cairo_pattern_t* content = nullptr;  // set once the mask begins
         bool masking = false;
         bool limited = false;  // a clip to the bounds was saved under the group
+        bool widened = false;  // the clip was widened by the effects' reach under that
     };
 
     Image& target;
@@ -427,6 +428,21 @@ void Canvas::clear(const Color& color) {
 
 void Canvas::beginLayer(const LayerEffects& effects) {
     cairo_t* cr = impl_->cr;
+    // A blur or shadow reaches into the clip from content beyond it (an
+    // inset shadow is a blurred ring around its shape, clipped to the
+    // shape): the group holds the clip's area grown by that reach, and the
+    // clip itself applies when the group is painted.
+    const double reach = layerMargin(effects);
+    bool widened = false;
+    if (reach > 0 && cairo_get_target(cr) != nullptr) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        cairo_save(cr);
+        cairo_reset_clip(cr);
+        cairo_rectangle(cr, x1 - reach - 1, y1 - reach - 1, x2 - x1 + 2 * reach + 2, y2 - y1 + 2 * reach + 2);
+        cairo_clip(cr);
+        widened = true;
+    }
     bool limited = effects.bounds.has_value();
     if (limited) {
         // The group needs no pixels beyond what its effects can reach.
@@ -437,7 +453,7 @@ void Canvas::beginLayer(const LayerEffects& effects) {
         cairo_clip(cr);
     }
     cairo_push_group(cr);
-    impl_->layers.push_back({effects, nullptr, false, limited});
+    impl_->layers.push_back({effects, nullptr, false, limited, widened});
 }
 
 void Canvas::beginMask() {
@@ -461,6 +477,9 @@ void Canvas::endLayer() {
     } else {
         content = cairo_pop_group(cr);
     }
+    // Painted within the clip the layer began under.
+    if (layer.limited) cairo_restore(cr);
+    if (layer.widened) cairo_restore(cr);
     impl_->applyEffects(content, layer.effects);
     double opacity = std::clamp(layer.effects.opacity, 0.0, 1.0);
     cairo_save(cr);
@@ -479,7 +498,6 @@ void Canvas::endLayer() {
         cairo_paint(cr);
     }
     cairo_restore(cr);
-    if (layer.limited) cairo_restore(cr);
     if (mask) cairo_pattern_destroy(mask);
     cairo_pattern_destroy(content);
 }

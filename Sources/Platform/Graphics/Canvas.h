@@ -97,6 +97,8 @@ public:
     // Layers: everything drawn between begin and end becomes one picture,
     // then composited with the effects. `beginMask` switches from drawing the
     // content to drawing its mask, whose alpha the content is multiplied by.
+    // A blur or shadow takes the content from beyond the clip as far as it
+    // reaches; the clip applies to the composited result.
     void beginLayer(const LayerEffects& effects = {});
     void beginMask();
     void endLayer();

@@ -107,11 +107,19 @@ struct ChromeAction {
         std::string url;
         bool operator==(const OpenWindow&) const = default;
     };
+    // The window comes in front of the browser's other windows; the browser
+    // is not activated.
+    struct Raise {
+        std::string window;
+        bool operator==(const Raise&) const = default;
+    };
 
-    std::variant<CloseWindow, Minimize, Unminimize, CloseTab, SetURL, ResetIfOutside, ActivateTab, OpenWindow> value;
+    std::variant<CloseWindow, Minimize, Unminimize, CloseTab, SetURL, ResetIfOutside, ActivateTab, OpenWindow, Raise>
+        value;
 
     static ChromeAction unminimize(std::string window) { return {Unminimize{std::move(window)}}; }
     static ChromeAction minimize(std::string window) { return {Minimize{std::move(window)}}; }
+    static ChromeAction raise(std::string window) { return {Raise{std::move(window)}}; }
     bool operator==(const ChromeAction&) const = default;
 };
 

@@ -285,6 +285,8 @@ struct ChromeDriver::Impl {
                     }
                 } else if constexpr (std::is_same_v<T, ChromeAction::OpenWindow>) {
                     openWindowUnchecked(a.url);
+                } else if constexpr (std::is_same_v<T, ChromeAction::Raise>) {
+                    if (auto window = windowObject(a.window)) window->setValueForKey("index", SBValue::of(1));
                 }
             },
             action.value);

@@ -421,17 +421,26 @@ BrowserGuard::Task<bool> BrowserGuard::restoreMinimized() {
                 }
                 if (!snapshot) return std::unexpected(snapshot.error().description);
                 const auto own = state.sessionWindows();
+                // A window given back comes to the front, as a person's
+                // un-minimizing does. They are given back from the back of
+                // the browser's list to its front, so they keep their order
+                // among themselves, and the window in front now is raised
+                // after them: the chosen window stays the browser's first.
                 std::vector<ChromeAction> actions;
+                std::optional<std::string> front;
                 for (const auto& window : snapshot->windows) {
+                    if (!front && !window.minimized) front = window.id;
                     if (window.minimized && !own.contains(window.id) && state.isKnown(window) &&
                         !state.startMinimized.contains(window.id)) {
-                        actions.push_back(ChromeAction::unminimize(window.id));
+                        actions.insert(actions.begin(), ChromeAction::unminimize(window.id));
                     }
                 }
                 if (actions.empty()) return 0;
+                const auto restored = static_cast<std::int64_t>(actions.size());
+                if (front) actions.push_back(ChromeAction::raise(*front));
                 if (auto applied = driver->apply(actions); !applied)
                     return std::unexpected(applied.error().description);
-                return static_cast<std::int64_t>(actions.size());
+                return restored;
             };
             auto restored = co_await onQueue<std::expected<std::int64_t, std::string>>(queued3);
             failed = !noteRestored(restored);

@@ -28,6 +28,7 @@ std::string describe(const ChromeAction& action) {
             if constexpr (std::is_same_v<T, ChromeAction::ActivateTab>)
                 return "activateTab(" + a.window + ", " + a.tab + ")";
             if constexpr (std::is_same_v<T, ChromeAction::OpenWindow>) return "openWindow(" + a.url + ")";
+            if constexpr (std::is_same_v<T, ChromeAction::Raise>) return "raise(" + a.window + ")";
             return "?";
         },
         action.value);

@@ -87,6 +87,7 @@ std::string text(const ChromeAction& action) {
                 return "activateTab(window: " + quoted(a.window) + ", tab: " + quoted(a.tab) + ")";
             }
             if constexpr (std::is_same_v<A, ChromeAction::OpenWindow>) return "openWindow(url: " + quoted(a.url) + ")";
+            if constexpr (std::is_same_v<A, ChromeAction::Raise>) return "raise(window: " + quoted(a.window) + ")";
             return "?";
         },
         action.value);

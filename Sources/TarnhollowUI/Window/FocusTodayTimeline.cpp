@@ -9,6 +9,7 @@
 #include "TarnhollowCore/Flow/FocusNowModel.h"
 #include "TarnhollowCore/Flow/ReservationCenter.h"
 #include "TarnhollowCore/Flow/ScheduleModel.h"
+#include "TarnhollowUI/Schedule/ReservationBlocks.h"
 #include "TarnhollowUI/Theme/Palette.h"
 #include "TarnhollowUI/Window/FocusNowDetails.h"
 
@@ -71,13 +72,21 @@ struct TimelineScrollKey {
 struct TimelineRuntime {
     ScrollProxy proxy;
     platform::dispatch::SourceHandle edgeTimer;
-    double startContentY = 0;
+    double startY = 0;  // the pointer's viewport y when the drag began
     ~TimelineRuntime() { edgeTimer.cancel(); }
 };
 
+// A drag of the handle in progress (`origin` set) and what it shows. The
+// length follows how far the handle moved over the content: the pointer's
+// travel in the viewport plus what scrolled under it since the drag began,
+// so the edge scroll lengthens the session while the pointer rests. The
+// pointer is forgotten when the viewport's height changes (its position no
+// longer means the same place) and edge scrolling waits until it moves.
 struct TimelineDrag {
     std::optional<std::int64_t> origin, length;
     std::optional<double> pointer;  // in the viewport
+    double translation = 0;         // of the pointer in the viewport, downward
+    double scrollOrigin = 0;        // the scroll offset when the drag began
     bool operator==(const TimelineDrag&) const = default;
 };
 
@@ -128,22 +137,18 @@ View timelineGrid(const Palette& p, std::int64_t top, std::int64_t nowMinute, co
         .accessibilityHidden();
 }
 
-View timelineBlock(const Palette& p, const ScheduleBlock& block, const core::ScheduleModel::BlockText& text,
-                   bool past, std::int64_t top) {
+// Today's reservation in the schedule's own look (missed, kept, the state
+// bar), a past block faded as the schedule fades it; a block that began
+// before the top is drawn from the top edge with its full length.
+View timelineBlock(const ScheduleBlock& block, const core::ScheduleModel::BlockText& text, bool past,
+                   std::int64_t top) {
     const double height = std::max(static_cast<double>(block.length) * G::scale, 12.0);
-    const Color tint = tintFor(block.app.name);
-    return VStack(HorizontalAlignment::leading, 1.0,
-                  {Text(text.title).font(Font::callout().weighted(FontWeight::semibold)).lineLimit(1),
-                   when(height >= 30, Text(text.time).font(Font::subheadline()).foreground(p.sub).lineLimit(1))})
-        .padding(EdgeInsets{4, 8, 4, 8})
-        .frame({.height = height, .maxWidth = infinity, .alignment = Alignment::topLeading()})
-        .background(Shape::roundedRectangle(8, CornerStyle::continuous).fill(tint.opacity(past ? 0.12 : 0.22)))
-        .overlay(Shape::rectangle().fill(tint).frame({.width = 3}), Alignment::leading())
-        .clipShape(Shape::roundedRectangle(8, CornerStyle::continuous))
-        .padding(EdgeInsets{0, G::gutter, 0, 0})
-        .offset(0, G::y(std::max(top, block.start), top))
+    return BlockView({.block = block, .text = text, .past = past})
+        .frame({.height = height, .maxWidth = infinity})
         .accessibilityElement(ChildrenMode::ignore)
-        .accessibilityLabel(text.spoken);
+        .accessibilityLabel(text.spoken)
+        .padding(EdgeInsets{0, G::gutter, 0, 0})
+        .offset(0, G::y(std::max(top, block.start), top));
 }
 
 View sessionLabel(const core::ReservationCenter& center, std::int64_t length) {
@@ -185,7 +190,7 @@ View FocusTodayTimeline::body() const {
     std::vector<View> blockViews;
     for (const auto& block : blocks) {
         const auto text = core::ScheduleModel::text(block, today->week, center->text());
-        blockViews.push_back(timelineBlock(p, block, text, block.begins < center->now(), top).id(block.id));
+        blockViews.push_back(timelineBlock(block, text, block.begins < center->now(), top).id(block.id));
     }
 
     // The handle: drags preview, keys and the adjustable action write.
@@ -202,15 +207,18 @@ View FocusTodayTimeline::body() const {
                 [drag, scroll, runtime, model, nowMinute, top](const DragValue& value) {
                     auto next = *drag;
                     const auto shown = next.length.value_or(model->focusNowMinutes());
-                    const double handleTop = G::y(nowMinute + shown, top) - handleStrip;
+                    // The handle's strip lies at the foot of the session block.
+                    const double handleTop = G::y(nowMinute + shown, top) - handleStrip - *scroll;
                     if (!next.origin) {
                         next.origin = model->focusNowMinutes();
-                        runtime.get()->startContentY = handleTop + value.startLocation.y;
+                        next.scrollOrigin = *scroll;
+                        runtime.get()->startY = handleTop + value.startLocation.y;
                     }
-                    const double contentY = handleTop + value.location.y;
-                    next.pointer = contentY - *scroll;
+                    const double pointer = handleTop + value.location.y;
+                    next.pointer = pointer;
+                    next.translation = pointer - runtime.get()->startY;
                     next.length =
-                        G::draggedLength(*next.origin, contentY - runtime.get()->startContentY, nowMinute);
+                        G::draggedLength(*next.origin, next.translation + *scroll - next.scrollOrigin, nowMinute);
                     drag.set(next);
                 },
                 [drag, model](const DragValue&) {
@@ -293,20 +301,24 @@ View FocusTodayTimeline::body() const {
                 .coordinateSpace("focus-timeline")
                 .onAppear([runtime, opening] { runtime.get()->proxy.scrollTo(opening, UnitPoint::top()); });
         })
-            .onPreferenceChange<TimelineScrollKey>([scroll, drag, runtime, nowMinute](const double& offset) {
+            .onPreferenceChange<TimelineScrollKey>([scroll, drag, nowMinute](const double& offset) {
                 scroll.set(offset);
                 auto now = *drag;
-                if (!now.origin || !now.pointer) return;
-                now.length = G::draggedLength(*now.origin, *now.pointer + offset - runtime.get()->startContentY,
-                                              nowMinute);
+                if (!now.origin) return;
+                now.length = G::draggedLength(*now.origin, now.translation + offset - now.scrollOrigin, nowMinute);
                 drag.set(now);
             });
-    return GeometryReader([scroller, strip, viewport](const GeometryProxy& proxy) -> View {
+    return GeometryReader([scroller, strip, viewport, drag](const GeometryProxy& proxy) -> View {
                const double visible = proxy.size.height;
                return ZStack(Alignment::topLeading(), {scroller, strip})
                    .onAppear([viewport, visible] { viewport.set(visible); })
                    .onChange(visible, std::function<void(const double&, const double&)>(
-                                          [viewport](const double&, const double& now) { viewport.set(now); }));
+                                          [viewport, drag](const double&, const double& now) {
+                                              viewport.set(now);
+                                              auto held = *drag;
+                                              held.pointer.reset();
+                                              drag.set(held);
+                                          }));
            })
         .clipShape(Shape::roundedRectangle(12, CornerStyle::continuous))
         .accessibilityElement(ChildrenMode::contain)

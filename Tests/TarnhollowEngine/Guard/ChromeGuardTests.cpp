@@ -152,6 +152,30 @@ TEST_F(ChromeGuardTest, PassesMinimizeSendBackAndCount) {
     EXPECT_EQ(info->restore, (std::vector<std::string>{std::to_string(windows[1])}));
 }
 
+TEST_F(ChromeGuardTest, WindowsGivenBackStandInTheOrderTheyHad) {
+    // Two more of the person's windows, opened in front of the others.
+    person({{"do", "open"}, {"url", "https://one.example.com/"}, {"newWindow", true}});
+    person({{"do", "open"}, {"url", "https://two.example.com/"}, {"newWindow", true}});
+    auto order = [&] {
+        std::vector<std::uint64_t> ids;
+        const json state = browserState();
+        for (const auto& w : state["windows"]) ids.push_back(w["id"].get<std::uint64_t>());
+        return ids;
+    };
+    ASSERT_EQ(finish(clock, guard->prepare({lockOfFirstTab()})), std::nullopt);
+    const auto before = order();  // the chosen window first, the minimized one last
+    ASSERT_EQ(before.size(), 5U);
+    ASSERT_EQ(before.front(), windows[0]);
+    pass(clock, *guard);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(window(before[i])["minimized"].get<bool>()) << i;
+
+    guard->setPaused(true);
+    EXPECT_TRUE(finish(clock, guard->restoreMinimized()));
+    EXPECT_EQ(order(), before);
+    EXPECT_TRUE(window(windows[2])["minimized"].get<bool>());
+    EXPECT_EQ(logLinesContaining("restored 3 of your " + name + " window(s)").size(), 1U);
+}
+
 TEST_F(ChromeGuardTest, ASendBackTheDriverDidNotMakeIsNotCounted) {
     ChromeSessionPlan plan;
     ChromePlan lock;

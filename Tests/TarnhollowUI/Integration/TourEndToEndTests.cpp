@@ -5,10 +5,12 @@
 // allowed on the desktop's own prompt and settings window, and the card sees
 // the grant by its poll; the restart it offers
 // while Screen Recording is asked for reopens the app on that step, as does
-// a quit then, while a quit on another step starts the tour again; a skipped
-// tour leaves nothing of the app over the desktop.
+// a quit then, while a quit on another step starts the tour again; the demo
+// gives the desktop back in its order, a floating panel under the callout; a
+// skipped tour leaves nothing of the app over the desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -236,6 +238,64 @@ TEST_F(TourEndToEnd, AQuitMidTourBeginsAgainUnlessItWasAskingForPreviews) {
     launch();
     EXPECT_TRUE(waitForStep("permissions")) << "the tour did not resume on its permissions step";
     EXPECT_FALSE(shows("surface-tourScrim", "tour-welcome"));
+}
+
+// A desktop with a helper's floating panel (an accessory app that never
+// comes to the front) over Notes and Mail.
+const char* const helperScenario = R"({
+  "installed": [
+    {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
+     "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]},
+    {"bundleID": "com.example.mail", "name": "Mail", "bundlePath": "/Applications/Mail.app",
+     "windows": [{"bounds": {"x": 500, "y": 300, "width": 900, "height": 600}, "title": "Inbox"}]},
+    {"bundleID": "com.example.clipboard", "name": "Clipboard Helper",
+     "bundlePath": "/Applications/Clipboard Helper.app", "policy": "accessory",
+     "windows": [{"bounds": {"x": 1000, "y": 60, "width": 320, "height": 460}, "level": 3, "title": "Clipboard"}]}],
+  "running": [{"bundleID": "com.example.notes"}, {"bundleID": "com.example.mail"},
+              {"bundleID": "com.example.clipboard", "activates": false}]
+})";
+
+class TourDemoEndToEnd : public TourEndToEnd {
+protected:
+    void SetUp() override { serve(helperScenario); }
+    // Every window on screen, front to back, as the window server lists it
+    // (levels included), with the app's own surfaces left out.
+    std::vector<platform::desktop::WindowNumber> desktopOrder() {
+        std::vector<platform::desktop::WindowNumber> order;
+        platform::desktop::WindowNumber mainWindow = 0;
+        if (auto entry = window("main-window")) mainWindow = (*entry)["window"].get<platform::desktop::WindowNumber>();
+        for (const auto& info : desk->windowList({true, true})) {
+            if (!info.onScreen || info.alpha <= 0) continue;
+            if (info.pid == pid && info.number != mainWindow) continue;
+            order.push_back(info.number);
+        }
+        return order;
+    }
+};
+
+TEST_F(TourDemoEndToEnd, TheDemoGivesTheDesktopBackInItsOrder) {
+    launch();
+    ASSERT_TRUE(waitForStep("welcome"));
+    const auto before = desktopOrder();
+    ASSERT_GE(before.size(), 3u);
+    next("welcome");
+    ASSERT_TRUE(waitForStep("demo"));
+    next("demo");
+    ASSERT_TRUE(waitForStep("menuBar"));
+    // Once the demo has faded, every window stands where it stood.
+    EXPECT_TRUE(waitUntil([&] { return desktopOrder() == before; }, 10))
+        << "the desktop came back in another order";
+    // The callout lies over the helper's floating panel.
+    const auto callout = element("tour-callout");
+    ASSERT_TRUE(callout.has_value());
+    std::vector<platform::desktop::WindowNumber> all;
+    platform::desktop::WindowNumber helper = 0;
+    for (const auto& info : desk->windowList({true, true})) {
+        all.push_back(info.number);
+        if (info.title == "Clipboard") helper = info.number;
+    }
+    ASSERT_NE(helper, 0u);
+    EXPECT_LT(std::ranges::find(all, callout->number), std::ranges::find(all, helper));
 }
 
 TEST_F(TourEndToEnd, ASkippedTourLeavesNothingOverTheDesktop) {

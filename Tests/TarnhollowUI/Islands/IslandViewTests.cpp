@@ -91,6 +91,8 @@ TEST(IslandViewTest, CompactFaceShowsMinutesLeftAndTheFrontTab) {
     for (const auto& c : std::vector<Case>{{0, -0.5, "1 min", "100%"},
                                            {60, 1.5, "1 min", "0%"},
                                            {60.5, 0, "2 min", "100%"},
+                                           // 29:18 left reads as the minute it is in
+                                           {29 * 60 + 18, 0.02, "30 min", "98%"},
                                            {3600, 0.5, "60 min", "50%"}}) {
         core::BackdropProps props;
         props.remaining = c.remaining;

@@ -26,7 +26,18 @@ protected:
 };
 
 TEST_P(MainWindowPictures, FocusNowEmpty) {
-    WindowFlow w;
+    // A reservation missed at 13:30 shows on the timeline in the schedule's look.
+    WindowFlow w(windowFixtureMoment, [](core::Preferences& stored) {
+        core::OccurrenceRecord missed;
+        missed.reservation = platform::foundation::UUID::random();
+        missed.title = "Music";
+        missed.app = core::ReservedApp{"com.example.Music", "Music", false};
+        missed.day = core::CalendarDay{2026, 12, 16};
+        missed.start = 13 * 60 + 30;
+        missed.length = 60;
+        missed.outcome = core::OccurrenceRecord::Outcome::missed;
+        stored.reservationLog.records = {missed};
+    });
     w.reserve("Figma", 16 * 60, 90);
     w.reserve("Xcode", 9 * 60, 60, core::ExitMode::impossible, 1);
     w.flow->openWindow(core::WindowPage::today);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +28,11 @@ struct WindowFlow {
     tarnhollow::testing::flow::FlowFixture f;
     std::shared_ptr<core::AppFlow> flow;
 
-    explicit WindowFlow(double moment = windowFixtureMoment) {
+    // `stored`, when given, edits the preferences the flow loads (a log of
+    // past occurrences, say) before the flow is made.
+    explicit WindowFlow(double moment = windowFixtureMoment,
+                        const std::function<void(core::Preferences&)>& stored = {}) {
+        if (stored) stored(f.store->stored);
         f.apps->installed = {{"com.example.Notes", "Notes"},     {"com.example.Mail", "Mail"},
                              {"com.example.Figma", "Figma"},     {"com.example.Xcode", "Xcode"},
                              {"com.google.Chrome", "Chrome"},    {"com.apple.Safari", "Safari"},
