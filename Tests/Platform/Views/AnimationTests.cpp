@@ -312,10 +312,21 @@ struct Carrying final : Component {
     View body() const override { return view; }
 };
 
-// Where the swapped view with `identifier` is drawn now, leaving or not,
-// from the drawn origin of the view that holds it (which may itself be
-// moving to a place the swap gave it).
+// Where the view with `identifier` is drawn now, leaving or not.
 std::optional<Rect> drawnFrame(Element& root, const std::string& identifier) {
+    std::optional<Rect> out;
+    root.visit([&](Element& e) {
+        if (auto* a = dynamic_cast<const AccessibilityModifierNode*>(e.node.get());
+            a && a->facts.identifier == identifier)
+            out = e.presentedFrame;
+        return !out;
+    });
+    return out;
+}
+
+// The same, from the drawn origin of the view that holds the swapped one
+// (which may itself be on its way to a place the swap gave it).
+std::optional<Rect> drawnInHolder(Element& root, const std::string& identifier) {
     std::optional<Rect> out;
     root.visit([&](Element& e) {
         auto* a = dynamic_cast<const AccessibilityModifierNode*>(e.node.get());
@@ -346,6 +357,7 @@ TEST(Animation, ASwapUnderNewIdentitiesLaysTheNewViewOutAsAnyInsertionAndKeepsTh
         {"as a component's body", [](View v) { return View(Carrying(v)).padding(6); }},
         {"in a geometry reader", [](View v) { return GeometryReader([v](const GeometryProxy&) { return v; }); }},
         {"in a scroll view", [](View v) { return ScrollView(v); }},
+        {"as the alternative that fits", [](View v) { return ViewThatFits({v, Text("fallback")}); }},
     };
     struct Swap {
         const char* name;
@@ -366,7 +378,7 @@ TEST(Animation, ASwapUnderNewIdentitiesLaysTheNewViewOutAsAnyInsertionAndKeepsTh
             // Where the new view lies when it is there from the start.
             foundation::ObservedValue<int> second(2);
             Mounted alone{SwapProbe(&second, place.wrap, swap.transition)};
-            const auto settled = drawnFrame(alone.graph->root(), "new");
+            const auto settled = drawnInHolder(alone.graph->root(), "new");
             ASSERT_TRUE(settled);
 
             foundation::ObservedValue<int> which(1);
@@ -381,7 +393,7 @@ TEST(Animation, ASwapUnderNewIdentitiesLaysTheNewViewOutAsAnyInsertionAndKeepsTh
             m.settle();
             m.step(0.15);
             const auto list = m.paint();
-            EXPECT_EQ(drawnFrame(m.graph->root(), "new"), settled) << "laid out as any insertion";
+            EXPECT_EQ(drawnInHolder(m.graph->root(), "new"), settled) << "laid out as any insertion";
             EXPECT_EQ(drawnFrame(m.graph->root(), "old"), last) << "the leaving view keeps its last frame";
             EXPECT_EQ(accessibilityTree(m.graph->root()).find("old"), nullptr) << "gone for assistive technology";
             auto drawn = drawnOpacities(list);
@@ -400,7 +412,7 @@ TEST(Animation, ASwapUnderNewIdentitiesLaysTheNewViewOutAsAnyInsertionAndKeepsTh
 
             m.step(0.2);
             EXPECT_FALSE(drawnFrame(m.graph->root(), "old"));
-            EXPECT_EQ(drawnFrame(m.graph->root(), "new"), settled);
+            EXPECT_EQ(drawnInHolder(m.graph->root(), "new"), settled);
         }
     }
 }
