@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "Platform/Views/Views.h"
@@ -106,6 +107,33 @@ inline std::vector<StrokeSeen> strokesIn(const v::DisplayList& list, const v::Re
             out.push_back({op.stroke.lineWidth, c, op.stroke.dash});
         }
     return out;
+}
+
+// Each text drawn, with the opacity of the layers around it and where it
+// lies, in drawing order.
+struct TextSeen {
+    std::string text;
+    double opacity;
+    v::Rect bounds;
+};
+inline std::vector<TextSeen> textsDrawn(const v::DisplayList& list) {
+    std::vector<TextSeen> out;
+    std::vector<double> opacity{1};
+    for (const auto& op : list.ops) {
+        if (op.kind == v::DrawOp::Kind::pushLayer) opacity.push_back(opacity.back() * op.layer.opacity);
+        if (op.kind == v::DrawOp::Kind::popLayer && opacity.size() > 1) opacity.pop_back();
+        if (op.kind != v::DrawOp::Kind::text) continue;
+        std::string text;
+        for (const auto& run : op.text.runs) text += run.text;
+        out.push_back({std::move(text), opacity.back(), op.bounds});
+    }
+    return out;
+}
+// The first text drawn that is `text`, if any.
+inline std::optional<TextSeen> textDrawn(const v::DisplayList& list, const std::string& text) {
+    for (auto& seen : textsDrawn(list))
+        if (seen.text == text) return seen;
+    return std::nullopt;
 }
 
 inline bool near(double a, double b, double tolerance = 0.01) { return std::abs(a - b) <= tolerance; }

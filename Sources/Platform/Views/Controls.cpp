@@ -400,21 +400,29 @@ struct ThatFitsNode final : Node {
         constexpr double slack = 0.001;
         return (!h || !p.width || s.width <= *p.width + slack) && (!v || !p.height || s.height <= *p.height + slack);
     }
-    std::size_t choose(Element& e, ProposedSize p) const {
-        for (std::size_t i = 0; i + 1 < e.children.size(); ++i)
-            if (fits(*e.children[i], p)) return i;
-        return e.children.empty() ? 0 : e.children.size() - 1;
+    // The first alternative that fits, else the last; an alternative swapped
+    // out under a new identity and still fading out is none.
+    static Element* choose(const ThatFitsNode& node, Element& e, ProposedSize p) {
+        Element* last = nullptr;
+        for (auto& c : e.children) {
+            if (c->isRemoving()) continue;
+            last = c.get();
+            if (node.fits(*c, p)) return last;
+        }
+        return last;
     }
     Size sizeThatFits(Element& e, ProposedSize p) const override {
-        if (e.children.empty()) return {};
-        return e.children[choose(e, p)]->measure(p);
+        Element* chosen = choose(*this, e, p);
+        return chosen ? chosen->measure(p) : Size{};
     }
     void placeChildren(Element& e) const override {
-        if (e.children.empty()) return;
         auto p = ProposedSize::of(e.frame.size());
-        std::size_t chosen = choose(e, p);
-        for (std::size_t i = 0; i < e.children.size(); ++i) e.children[i]->inactive = i != chosen;
-        auto& c = *e.children[chosen];
+        Element* chosen = choose(*this, e, p);
+        if (!chosen) return;
+        // One fading out stays shown or not as it was when it left.
+        for (auto& child : e.children)
+            if (!child->isRemoving()) child->inactive = child.get() != chosen;
+        auto& c = *chosen;
         Size s = c.measure(p);
         c.place({e.frame.x + (e.frame.width - s.width) / 2, e.frame.y + (e.frame.height - s.height) / 2, s.width,
                  s.height});

@@ -105,6 +105,14 @@ void Element::place(Rect f) {
     }
     Point origin = parent ? parent->frame.origin() : Point{};
     animate(channelFrame, {f.x - origin.x, f.y - origin.y, f.width, f.height});
+    // A child fading out is laid out no more: it stays where it was last
+    // laid out, its place from this element's origin moving opposite to
+    // this element, under the same transaction, so that the two cancel.
+    for (auto& c : children) {
+        if (!c->isRemoving()) continue;
+        c->transaction = transaction;
+        c->animate(channelFrame, {c->frame.x - f.x, c->frame.y - f.y, c->frame.width, c->frame.height});
+    }
     node->placeChildren(*this);
 }
 

@@ -33,11 +33,7 @@ bool clipsContent(const Element& e) {
 // Children in the order they are drawn, so the last one is on top.
 std::vector<Element*> drawingOrder(Element& e) {
     std::vector<Element*> out;
-    if (auto* layer = dynamic_cast<const LayerNode*>(e.node.get()); layer && layer->background) {
-        for (std::size_t i = 1; i < e.children.size(); ++i) out.push_back(e.children[i].get());
-        out.push_back(e.children[0].get());
-        return out;
-    }
+    if (auto* layer = dynamic_cast<const LayerNode*>(e.node.get())) return layer->drawingOrder(e);
     for (auto& c : e.children) out.push_back(c.get());
     return out;
 }
@@ -419,6 +415,20 @@ View ViewModifiers::onKeyPress(std::function<KeyResult(const KeyPress&)> handler
 View ViewModifiers::focusable(bool f) const { return input(asView(), {.focusable = f}); }
 View ViewModifiers::focused(Binding<bool> focused) const {
     return input(asView(), {.focusable = true, .focusBinding = std::move(focused)});
+}
+View ViewModifiers::adjustable(std::function<void(bool)> step) const {
+    auto keys = [step](const KeyPress& press) {
+        switch (press.key) {
+            case Key::leftArrow:
+            case Key::downArrow: step(false); return KeyResult::handled;
+            case Key::rightArrow:
+            case Key::upArrow: step(true); return KeyResult::handled;
+            default: return KeyResult::ignored;
+        }
+    };
+    return input(asView(), {.onKeyPress = std::move(keys), .focusable = true})
+        .accessibilityAddTraits(traitAdjustable)
+        .accessibilityAdjustableAction(std::move(step));
 }
 View ViewModifiers::help(std::string tooltip) const { return input(asView(), {.tooltip = std::move(tooltip)}); }
 View ViewModifiers::onSimultaneousTap(std::function<void(Point)> action, std::string coordinateSpace) const {

@@ -455,12 +455,49 @@ void PositionNode::placeChildren(Element& e) const {
 
 // --- Overlay and background ---
 
-Size LayerNode::sizeThatFits(Element& e, ProposedSize p) const { return e.children[0]->measure(p); }
+void LayerNode::update(Element& e, ViewGraph&) const {
+    // Each place is reconciled on its own run, so that what leaves it fades
+    // out within that run.
+    const std::size_t split = e.children.empty() ? 0 : layerRunStart(e);
+    std::vector<std::unique_ptr<Element>> layers(std::make_move_iterator(e.children.begin() + static_cast<long>(split)),
+                                                 std::make_move_iterator(e.children.end()));
+    e.children.resize(split);
+    e.reconcileOne(children[0]);
+    auto runs = std::move(e.children);
+    e.children = std::move(layers);
+    e.reconcileOne(children[1]);
+    runs.insert(runs.end(), std::make_move_iterator(e.children.begin()), std::make_move_iterator(e.children.end()));
+    e.children = std::move(runs);
+}
+
+Element& LayerNode::primary(const Element& e) { return *e.child(); }
+
+std::size_t LayerNode::layerRunStart(const Element& e) {
+    for (std::size_t i = 0; i < e.children.size(); ++i)
+        if (!e.children[i]->isRemoving()) return i + 1;
+    return e.children.size();
+}
+
+std::vector<Element*> LayerNode::drawingOrder(const Element& e) const {
+    const std::size_t split = layerRunStart(e);
+    std::vector<Element*> out;
+    auto run = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) out.push_back(e.children[i].get());
+    };
+    if (background) {
+        run(split, e.children.size());
+        run(0, split);
+    } else {
+        run(0, e.children.size());
+    }
+    return out;
+}
+
+Size LayerNode::sizeThatFits(Element& e, ProposedSize p) const { return primary(e).measure(p); }
 
 void LayerNode::placeChildren(Element& e) const {
-    e.children[0]->place(e.frame);
-    if (e.children.size() < 2) return;
-    for (std::size_t i = 1; i < e.children.size(); ++i) {
+    primary(e).place(e.frame);
+    for (std::size_t i = layerRunStart(e); i < e.children.size(); ++i) {
         auto* c = e.children[i].get();
         if (c->isRemoving()) continue;
         auto s = c->measure(ProposedSize::of(e.frame.size()));
@@ -473,7 +510,8 @@ void LayerNode::placeChildren(Element& e) const {
 }
 
 std::optional<double> LayerNode::guide(Element& e, Guide g, Size size) const {
-    return e.children[0]->node->guide(*e.children[0], g, size);
+    Element& p = primary(e);
+    return p.node->guide(p, g, size);
 }
 
 std::optional<double> AlignmentGuideNode::guide(Element& e, Guide g, Size size) const {

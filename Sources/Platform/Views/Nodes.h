@@ -129,6 +129,12 @@ struct PositionNode final : ModifierNode {
 
 // Overlay (secondary drawn above) and background (below); the primary
 // child decides the size. children[0] is the primary.
+// An overlay or a background: the primary view, which sizes the pair, and
+// the layer laid over or under it. The element's children are kept in two
+// runs, the primary's then the layer's, each holding the views swapped out
+// of that place that still fade out before its live one, so that a view
+// swapped under a new identity in either place is laid out, drawn and hit
+// in that place's order while the old one fades.
 struct LayerNode final : Node {
     LayerNode(View primary, View secondary, Alignment a, bool bg)
         : children{std::move(primary), std::move(secondary)}, alignment(a), background(bg) {}
@@ -136,6 +142,12 @@ struct LayerNode final : Node {
     Alignment alignment;
     bool background;
     const std::vector<View>* declaredChildren() const override { return &children; }
+    void update(Element& e, ViewGraph& graph) const override;
+    // The live primary, and where the layer's run begins.
+    static Element& primary(const Element& e);
+    static std::size_t layerRunStart(const Element& e);
+    // The children in the order they are drawn (the last on top).
+    std::vector<Element*> drawingOrder(const Element& e) const;
     Size sizeThatFits(Element& e, ProposedSize p) const override;
     void placeChildren(Element& e) const override;
     std::optional<double> guide(Element& e, Guide g, Size size) const override;

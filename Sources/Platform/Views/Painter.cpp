@@ -381,14 +381,7 @@ void Node::paint(Element& e, Painter& painter) const {
 }
 
 void LayerNode::paint(Element& e, Painter& painter) const {
-    auto& primary = *e.children[0];
-    if (background) {
-        for (std::size_t i = 1; i < e.children.size(); ++i) paintElement(*e.children[i], painter);
-        paintElement(primary, painter);
-    } else {
-        paintElement(primary, painter);
-        for (std::size_t i = 1; i < e.children.size(); ++i) paintElement(*e.children[i], painter);
-    }
+    for (Element* c : drawingOrder(e)) paintElement(*c, painter);
 }
 
 void TextNode::draw(Element& e, Painter& painter) const {

@@ -318,6 +318,11 @@ public:
     View onKeyPress(std::function<KeyResult(const KeyPress&)> handler) const;
     View focusable(bool focusable = true) const;
     View focused(Binding<bool> focused) const;
+    // An adjustable control, as a slider is: a click gives it focus, and
+    // while it has focus the arrow keys step it (left and down back, right
+    // and up on); assistive technology's increment and decrement run the
+    // same `step`.
+    View adjustable(std::function<void(bool increment)> step) const;
     View help(std::string tooltip) const;
     // Shows `content` in a popover attached to this view's bounds on `edge`
     // (flipped when the window has no room there) while `isPresented`; a

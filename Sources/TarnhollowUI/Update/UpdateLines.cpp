@@ -155,7 +155,10 @@ View VersionCard::body() const {
                              .foreground(toneColor(card.tone, p))
                              .lineLimit(2)
                              .fixedSize(false, true)
-                             .accessibilityIdentifier("update-line")})
+                             .accessibilityIdentifier("update-line")
+                             // A new line fades in while the old one fades out.
+                             .id(card.line)
+                             .transition(Transition::opacity())})
                      .frame({.maxWidth = infinity, .alignment = Alignment::leading()});
     View column = VStack({.spacing = 8, .horizontal = HorizontalAlignment::center},
                          {HStack({.spacing = 12, .vertical = VerticalAlignment::center},

@@ -178,11 +178,14 @@ struct UpdateWindowContent final : ComponentOf<UpdateWindowContent> {
         const auto& p = environment().get<PaletteKey>();
         auto center = flow->updates();
         auto model = flow;
+        // A new title fades in over the old one: the title is its identity.
         View texts = VStack({.spacing = 4, .horizontal = HorizontalAlignment::center},
                             {Text(title)
                                  .font(Font::system(16, FontWeight::semibold))
                                  .accessibilityAddTraits(traitHeader)
-                                 .accessibilityIdentifier("update-title"),
+                                 .accessibilityIdentifier("update-title")
+                                 .id(title)
+                                 .transition(Transition::opacity()),
                              Text(detail)
                                  .font(Font::system(12))
                                  .foreground(p.sub)

@@ -69,8 +69,9 @@ View BackgroundShapesRow::body() const {
             .accessibilityElement(ChildrenMode::ignore)
             .accessibilityLabel(std::string(Copy::backgroundShapes))
             .accessibilityValue(Copy::backgroundShapesValue(static_cast<int>(stored)))
-            .accessibilityAddTraits(traitAdjustable)
-            .accessibilityAdjustableAction([model](bool up) { model->stepBackgroundShapes(up ? 1 : -1); })
+            // The arrow keys and assistive technology move the setting by
+            // one whole step.
+            .adjustable([model](bool up) { model->stepBackgroundShapes(up ? 1 : -1); })
             .accessibilityIdentifier("setting-background-shapes");
     return HStack(VerticalAlignment::center, 12.0,
                   {label, HStack(VerticalAlignment::center, 10.0,

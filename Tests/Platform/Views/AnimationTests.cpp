@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "Platform/Foundation/Observation.h"
@@ -281,6 +283,137 @@ TEST(Animation, AViewSwappedUnderANewIdentityTakesItsFullFrameWhileTheOldOneFade
         d.settle();
         d.click("next-2");
         EXPECT_EQ(clicks, (std::vector<int>{1, 2, 2, 2}));
+    }
+}
+
+// Two views swapped under new identities with a transition, the swapped
+// view lying where `wrap` puts it: the old one ("old") and a wider, taller
+// new one ("new") with a line break.
+struct SwapProbe final : Component {
+    SwapProbe(foundation::ObservedValue<int>* which, std::function<View(View)> wrap, Transition transition)
+        : which(which), wrap(std::move(wrap)), transition(std::move(transition)) {}
+    foundation::ObservedValue<int>* which;
+    std::function<View(View)> wrap;
+    Transition transition;
+    View body() const override {
+        const int now = which->get();
+        View swapped = Text(now == 1 ? "old" : "the new one\nlonger")
+                           .accessibilityIdentifier(now == 1 ? "old" : "new")
+                           .id(now)
+                           .transition(transition);
+        return wrap(swapped).frame({.width = 200, .height = 100, .alignment = Alignment::topLeading()});
+    }
+};
+
+// The body of another component, so that the swap is the root of a body.
+struct Carrying final : Component {
+    explicit Carrying(View view) : view(std::move(view)) {}
+    View view;
+    View body() const override { return view; }
+};
+
+// Where the view with `identifier` is drawn now, leaving or not.
+std::optional<Rect> drawnFrame(Element& root, const std::string& identifier) {
+    std::optional<Rect> out;
+    root.visit([&](Element& e) {
+        if (auto* a = dynamic_cast<const AccessibilityModifierNode*>(e.node.get());
+            a && a->facts.identifier == identifier)
+            out = e.presentedFrame;
+        return !out;
+    });
+    return out;
+}
+
+// The same, from the drawn origin of the view that holds the swapped one
+// (which may itself be on its way to a place the swap gave it).
+std::optional<Rect> drawnInHolder(Element& root, const std::string& identifier) {
+    std::optional<Rect> out;
+    root.visit([&](Element& e) {
+        auto* a = dynamic_cast<const AccessibilityModifierNode*>(e.node.get());
+        if (!a || a->facts.identifier != identifier) return !out;
+        const Element* swapped = &e;
+        while (!swapped->explicitID) swapped = swapped->parent;
+        const Point holder = swapped->parent->presentedFrame.origin();
+        out = e.presentedFrame.offsetBy(-holder.x, -holder.y);
+        return false;
+    });
+    return out;
+}
+
+TEST(Animation, ASwapUnderNewIdentitiesLaysTheNewViewOutAsAnyInsertionAndKeepsTheOldOneWhereItWas) {
+    const Color ground = Color::rgb8(200, 10, 10);
+    struct Place {
+        const char* name;
+        std::function<View(View)> wrap;
+    };
+    const Place places[] = {
+        {"in a stack", [](View v) { return VStack(HorizontalAlignment::leading, 4.0, {Text("title"), v}); }},
+        {"in a centring layer", [](View v) { return ZStack({v}).frame({.width = 200, .height = 100}); }},
+        {"under a background",
+         [ground](View v) { return v.background(Shape::rectangle().fill(ground)).padding(8); }},
+        {"under an overlay", [](View v) { return v.overlay(Text("badge"), Alignment::bottomTrailing()).padding(8); }},
+        {"in padding and a flexible frame",
+         [](View v) { return v.padding(10).frame({.maxWidth = infinity, .alignment = Alignment::trailing()}); }},
+        {"as a component's body", [](View v) { return View(Carrying(v)).padding(6); }},
+        {"in a geometry reader", [](View v) { return GeometryReader([v](const GeometryProxy&) { return v; }); }},
+        {"in a scroll view", [](View v) { return ScrollView(v); }},
+        {"as the alternative that fits", [](View v) { return ViewThatFits({v, Text("fallback")}); }},
+    };
+    struct Swap {
+        const char* name;
+        Transition transition;
+        bool animateChange;  // else the transition's own animation runs it
+    };
+    const Swap swaps[] = {
+        {"opacity", Transition::opacity(), true},
+        {"scale and opacity", Transition::scale(0.9).combined(Transition::opacity()), true},
+        {"asymmetric, own animation",
+         Transition::asymmetric(Transition::offset(0, 14).combined(Transition::opacity()), Transition::opacity())
+             .animation(Animation::linear(0.3)),
+         false},
+    };
+    for (const auto& place : places) {
+        for (const auto& swap : swaps) {
+            SCOPED_TRACE(std::string(place.name) + ", " + swap.name);
+            // Where the new view lies when it is there from the start.
+            foundation::ObservedValue<int> second(2);
+            Mounted alone{SwapProbe(&second, place.wrap, swap.transition)};
+            const auto settled = drawnInHolder(alone.graph->root(), "new");
+            ASSERT_TRUE(settled);
+
+            foundation::ObservedValue<int> which(1);
+            Mounted m{SwapProbe(&which, place.wrap, swap.transition)};
+            const auto last = drawnFrame(m.graph->root(), "old");
+            ASSERT_TRUE(last);
+            ASSERT_GT(last->width, 0);
+            if (swap.animateChange)
+                withAnimation(Animation::linear(0.3), [&] { which.set(2); });
+            else
+                which.set(2);
+            m.settle();
+            m.step(0.15);
+            const auto list = m.paint();
+            EXPECT_EQ(drawnInHolder(m.graph->root(), "new"), settled) << "laid out as any insertion";
+            EXPECT_EQ(drawnFrame(m.graph->root(), "old"), last) << "the leaving view keeps its last frame";
+            EXPECT_EQ(accessibilityTree(m.graph->root()).find("old"), nullptr) << "gone for assistive technology";
+            auto drawn = drawnOpacities(list);
+            EXPECT_NEAR(drawn["old"], 0.5, 0.05);
+            EXPECT_NEAR(drawn["the new one\nlonger"], 0.5, 0.05);
+            // Both are drawn above the ground they stand on.
+            std::size_t groundAt = list.ops.size(), textsFrom = list.ops.size();
+            for (std::size_t i = 0; i < list.ops.size(); ++i) {
+                const auto& op = list.ops[i];
+                if (op.kind == DrawOp::Kind::fill && op.paint == Paint(ground)) groundAt = std::min(groundAt, i);
+                if (op.kind == DrawOp::Kind::text && op.text.runs[0].text != "title" &&
+                    op.text.runs[0].text != "badge")
+                    textsFrom = std::min(textsFrom, i);
+            }
+            EXPECT_TRUE(groundAt == list.ops.size() || groundAt < textsFrom) << "drawn under its ground";
+
+            m.step(0.2);
+            EXPECT_FALSE(drawnFrame(m.graph->root(), "old"));
+            EXPECT_EQ(drawnInHolder(m.graph->root(), "new"), settled);
+        }
     }
 }
 

@@ -3,9 +3,11 @@
 // input (clicks, keys, typing, the wheel), reading what the window shows
 // through accessibility. The always-allowed field opens on focus, filters as
 // it is typed into, allows with Down and Return, drops the last chip with
-// Backspace and closes with Escape; the other rows change their settings;
-// and a relaunch shows every change kept. The note after a deletion request
-// is selected with the pointer and the keys and copied to the clipboard. From the start sheet's gallery, a
+// Backspace and closes with Escape; the other rows change their settings
+// (the shapes slider with a click and an arrow key); and a relaunch shows
+// every change kept. The note after a deletion request is selected with the
+// pointer and the keys and copied to the clipboard. From the start sheet's
+// gallery, a
 // session task is added and ticked, and a backdrop previewed full screen is
 // the one the next session draws.
 #include <gtest/gtest.h>
@@ -43,7 +45,7 @@ std::string settingsScenario() {
 }
 
 // Key codes of the desktop's keyboard.
-constexpr std::uint16_t keyReturn = 36, keyDelete = 51, keyEscape = 53, keyDown = 125;
+constexpr std::uint16_t keyReturn = 36, keyDelete = 51, keyEscape = 53, keyRight = 124, keyDown = 125;
 
 class SettingsEndToEnd : public uitest::AppOnDesktop {
 protected:
@@ -210,6 +212,12 @@ TEST_F(SettingsEndToEnd, AllowedAppsKeysRowsAndARelaunchKeepsEveryChange) {
             break;
     }
     EXPECT_TRUE(valued("usage-counts", "on"));
+    // A click on the shapes slider's middle sets it there and gives it the
+    // keys: Right moves it one step on.
+    click("setting-background-shapes");
+    EXPECT_TRUE(valued("setting-background-shapes", "50 percent"));
+    key(keyRight);
+    EXPECT_TRUE(valued("setting-background-shapes", "55 percent"));
 
     const core::Preferences written = saved();
     ASSERT_EQ(written.allowed.size(), 1u);
@@ -220,6 +228,7 @@ TEST_F(SettingsEndToEnd, AllowedAppsKeysRowsAndARelaunchKeepsEveryChange) {
     EXPECT_EQ(written.reservationSettings.headsUpLead, core::HeadsUpLead::fiveMinutes);
     EXPECT_EQ(written.reservationSettings.afterSleep, core::AfterSleep::skip);
     EXPECT_TRUE(written.telemetry.on);
+    EXPECT_EQ(written.backgroundShapes, 55);
 
     // Relaunched, the page shows every change kept.
     quit();
@@ -235,6 +244,7 @@ TEST_F(SettingsEndToEnd, AllowedAppsKeysRowsAndARelaunchKeepsEveryChange) {
     EXPECT_TRUE(selected("setting-heads-up-5 min"));
     EXPECT_TRUE(selected("setting-after-sleep-Skip it"));
     EXPECT_TRUE(valued("usage-counts", "on"));
+    EXPECT_TRUE(valued("setting-background-shapes", "55 percent"));
     if (HasFailure()) printLog();
 }
 

@@ -207,6 +207,54 @@ TEST_F(TourViewTest, TheCalloutKeepsItsStepWhileTheTourMovesOn) {
     EXPECT_FALSE(flow().tour().has_value());
 }
 
+// Mid-way through a step change the old card and the new one are both
+// drawn, each fading; the old one stays where it was, the new one is laid
+// out at its full size and its button takes the click.
+TEST_F(TourViewTest, CardsAndTheCalloutCrossFadeBetweenSteps) {
+    auto fading = [](const std::optional<TextSeen>& seen) {
+        return seen && seen->opacity > 0.05 && seen->opacity < 0.95;
+    };
+    const auto welcome = core::Copy::tour(TourStep::welcome);
+    const auto demo = core::Copy::tour(TourStep::demo);
+    Mount scrim(TourScrim(f.flow, {}), {1000, 700});
+    goTo(TourStep::welcome);
+    scrim.driver.step(0.5);
+    const auto before = textDrawn(scrim.list(), welcome.title);
+    ASSERT_TRUE(before);
+    flow().tourNext();  // demo
+    settle();
+    scrim.driver.step(0.05);
+    const auto out = textDrawn(scrim.list(), welcome.title);
+    EXPECT_TRUE(fading(out));
+    EXPECT_TRUE(fading(textDrawn(scrim.list(), demo.body)));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->bounds, before->bounds);
+    EXPECT_FALSE(scrim.driver.exists("tour-welcome"));
+    const Rect arriving = scrim.frame("tour-demo");
+    EXPECT_DOUBLE_EQ(arriving.width, 520);
+    scrim.driver.step(0.5);
+    EXPECT_EQ(scrim.frame("tour-demo"), arriving);
+    EXPECT_FALSE(textDrawn(scrim.list(), welcome.title));
+
+    const auto targets = core::Copy::tour(TourStep::targets);
+    const auto duration = core::Copy::tour(TourStep::duration);
+    Mount callout(TourCallout(f.flow), {340, 400});
+    goTo(TourStep::targets);
+    callout.driver.step(0.5);
+    const Rect card = callout.frame("tour-callout");
+    const Rect button = callout.frame("tour-next");
+    flow().tourNext();  // duration
+    settle();
+    callout.driver.step(0.05);
+    EXPECT_TRUE(fading(textDrawn(callout.list(), targets.title)));
+    EXPECT_TRUE(fading(textDrawn(callout.list(), duration.title)));
+    EXPECT_EQ(callout.frame("tour-callout").width, card.width) << "one card, its texts changing inside it";
+    EXPECT_EQ(callout.frame("tour-next").size(), button.size());
+    callout.driver.click("tour-next");
+    settle();
+    EXPECT_EQ(flow().tour(), TourStep::strictness);
+}
+
 TEST(TourPermissionControls, BrowserPhasesFollowAccessAndAsking) {
     using A = core::BrowserAccess;
     struct Case {

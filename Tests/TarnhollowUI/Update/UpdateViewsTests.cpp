@@ -154,6 +154,51 @@ TEST(UpdateWindow, AnInstallRunsFromTheTurningRingToRelaunching) {
     EXPECT_EQ(s.updateService->installs, 1);
 }
 
+// Mid-way through a change both the leaving layout or text and the arriving
+// one are drawn, each part faded; the arriving one lies where it will rest.
+TEST(UpdateWindow, ANewLayoutAndANewProgressTitleCrossFade) {
+    UpdateWindowScene s;
+    s.show();
+    const auto offer = offerOf("2.0");
+    s.found(offer);
+    const std::string skip(Copy::skipThisVersion);
+    ASSERT_TRUE(textDrawn(s.driver->host().displayList(), skip));
+    s.driver->click("update-install-and-relaunch");
+    s.redraw();
+    s.driver->step(0.1);
+    auto out = textDrawn(s.driver->host().displayList(), skip);
+    auto in = textDrawn(s.driver->host().displayList(), Copy::installing("2.0"));
+    ASSERT_TRUE(out) << "the offer's layout still fades out";
+    ASSERT_TRUE(in);
+    EXPECT_GT(out->opacity, 0.05);
+    EXPECT_LT(out->opacity, 0.95);
+    EXPECT_GT(in->opacity, 0.05);
+    EXPECT_LT(in->opacity, 0.95);
+    EXPECT_FALSE(s.driver->exists("update-skip")) << "gone for assistive technology and the pointer";
+    const v::Rect midTitle = s.driver->frame("update-title");
+    EXPECT_GT(midTitle.width, 0);
+    s.driver->step(1);
+    EXPECT_FALSE(textDrawn(s.driver->host().displayList(), skip));
+
+    // Ready: the title fades from one text to the next, in place.
+    s.updates().update(UpdateEvent::Downloading{offer, 0.4});
+    s.redraw();
+    s.driver->step(1);
+    s.updates().update(UpdateEvent::Ready{offer});
+    s.redraw();
+    s.driver->step(0.08);
+    out = textDrawn(s.driver->host().displayList(), Copy::installing("2.0"));
+    in = textDrawn(s.driver->host().displayList(), Copy::updateReady("2.0"));
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(in);
+    EXPECT_LT(out->opacity, 0.95);
+    EXPECT_GT(in->opacity, 0.05);
+    EXPECT_LT(in->opacity, 0.95);
+    EXPECT_EQ(s.label("update-title"), Copy::updateReady("2.0"));
+    s.driver->step(1);
+    EXPECT_FALSE(textDrawn(s.driver->host().displayList(), Copy::installing("2.0")));
+}
+
 TEST(UpdateWindow, AFailedUpdateSaysWhyAndTriesAgain) {
     UpdateWindowScene s;
     s.show();
@@ -316,6 +361,31 @@ TEST(UpdatesSection, SwitchesGiveTheThreePoliciesAndTheCardItsControl) {
     EXPECT_EQ(s.updateService->checks, 1);
     EXPECT_EQ(s.label("update-line"), std::string(Copy::checkingForUpdates));
     EXPECT_FALSE(s.driver->exists("update-check-now"));
+}
+
+TEST(UpdatesSection, TheCardsLineAndControlCrossFadeWhenTheyChange) {
+    FormsScene s;
+    s.mount(UpdatesSection(s.shared()), {420, 420});
+    const std::string before = s.label("update-line");
+    const v::Rect checkNow = s.driver->frame("update-check-now");
+    s.driver->click("update-check-now");
+    s.redraw();
+    s.driver->step(0.1);
+    const auto out = textDrawn(s.driver->host().displayList(), before);
+    const auto in = textDrawn(s.driver->host().displayList(), std::string(Copy::checkingForUpdates));
+    ASSERT_TRUE(out) << "the old line fades out";
+    ASSERT_TRUE(in);
+    EXPECT_GT(out->opacity, 0.05);
+    EXPECT_LT(out->opacity, 0.95);
+    EXPECT_GT(in->opacity, 0.05);
+    EXPECT_LT(in->opacity, 0.95);
+    // The check button scales out from where it stood.
+    const auto pill = textDrawn(s.driver->host().displayList(), std::string(Copy::checkNow));
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(inside(pill->bounds, checkNow));
+    s.driver->step(1);
+    EXPECT_FALSE(textDrawn(s.driver->host().displayList(), before));
+    EXPECT_FALSE(textDrawn(s.driver->host().displayList(), std::string(Copy::checkNow)));
 }
 
 TEST(UpdatesSection, ADownloadShowsItsBarAndNoServiceNoBlock) {

@@ -145,5 +145,40 @@ TEST(ShapesSlider, TheRowStepsAndDragsTheStoredSetting) {
     EXPECT_EQ(w.flow->preferences().backgroundShapes, 100);
 }
 
+TEST(ShapesSlider, AFocusedSliderTakesTheArrowKeysAsWholeSteps) {
+    WindowFlow w;
+    WindowMount mount(BackgroundShapesRow(w.flow), {700, 80});
+    auto& d = mount.driver;
+    auto stored = [&] { return w.flow->preferences().backgroundShapes; };
+    EXPECT_FALSE(d.key(views::Key::rightArrow)) << "unfocused, the slider leaves the key to others";
+    EXPECT_EQ(stored(), 35);
+    // A click on the knob gives it focus and leaves the setting as it is.
+    const auto track = d.frame("setting-background-shapes");
+    d.click(views::Point{track.x + track.width * 0.35, track.midY()});
+    w.settle();
+    ASSERT_EQ(stored(), 35);
+    struct Case {
+        views::Key key;
+        std::int64_t from, to;
+    };
+    const Case cases[] = {
+        {views::Key::rightArrow, 35, 40}, {views::Key::upArrow, 40, 45},   {views::Key::leftArrow, 45, 40},
+        {views::Key::downArrow, 40, 35},  {views::Key::rightArrow, 100, 100}, {views::Key::leftArrow, 0, 0},
+        {views::Key::downArrow, 5, 0},
+    };
+    for (const auto& c : cases) {
+        w.flow->setBackgroundShapes(c.from);
+        w.settle();
+        d.settle();
+        EXPECT_TRUE(d.key(c.key));
+        w.settle();
+        d.settle();
+        EXPECT_EQ(stored(), c.to) << c.from;
+        EXPECT_EQ(d.element("setting-background-shapes").value, std::to_string(c.to) + " percent");
+    }
+    // Other keys are not the slider's.
+    EXPECT_FALSE(d.key(views::Key::space));
+}
+
 }  // namespace
 }  // namespace tarnhollow::ui::uitest
