@@ -16,12 +16,11 @@ RestTrim::RestTrim(std::shared_ptr<core::AppFlow> flow, double delay, std::funct
     loop_ = ui::ObservationLoop::start([this, weak, delay, trim = std::move(trim)] {
         auto alive = weak.lock();
         const bool resting = alive && alive->phase() == core::AppFlow::Phase::idle;
-        if (!resting) {
-            pending_.cancel();
-            return;
-        }
-        if (pending_.active()) return;
-        pending_ = platform::dispatch::RunLoop::main().after(delay, trim);
+        // Opening or closing the main window leaves pictures behind too:
+        // each change starts the wait again.
+        if (alive) (void)alive->window().isOpen();
+        pending_.cancel();
+        if (resting) pending_ = platform::dispatch::RunLoop::main().after(delay, trim);
     });
 }
 

@@ -1,5 +1,6 @@
 // Gives memory back once the app has come to rest: a few seconds after the
-// flow returns to idle (no sheet, no session, no summary), the kept pixel
+// flow returns to idle (no sheet, no session, no summary) or the main window
+// opens or closes while it is idle, the kept pixel
 // buffers of large pictures and the decoded backdrop pictures nobody drew
 // lately go, and the allocator hands its free pages back to the system. A
 // session's frames leave tens of megabytes free behind them that an app
