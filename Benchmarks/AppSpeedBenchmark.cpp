@@ -1,23 +1,36 @@
 // The speed a person feels, measured on the running app from outside its
-// process: `tarnhollow` on a desktop of its own, driven through the
-// desktop's input, with the times taken by the driver between its input and
-// what the desktop then shows, and the app's own costs read from /proc.
+// process: `tarnhollow` on a desktop of its own (the starter desktop, two
+// displays), driven through the desktop's input, with the times taken by the
+// driver between its input and what the desktop then shows, and the app's
+// own costs read from /proc. `scripts/measure.sh` runs it the usual ways.
 //
-//   build/release/Benchmarks/AppSpeedBenchmark [sheet N] [start N] [idle SECONDS]
+//   build/release/Benchmarks/AppSpeedBenchmark [OPTIONS] [RUN AMOUNT]...
 //
-//   sheet N       a click on the menu-bar item → the sheet's window on screen
-//                 and showing (aim under 100 ms), N times
-//   start N       a click on "Start focus" → the last other app hidden and
-//                 every display covered (aim under 300 ms), N sessions in a
-//                 row, each ended early from the session menu; the app's
-//                 resident memory after each
-//   idle SECONDS  the app with no session and no window open: its threads'
-//                 wake-ups (context switches) per second, its processor time
-//                 as a share of one core, its resident memory every tenth
+// Options (before the runs):
+//   --fresh          a home folder of a newcomer: the tour runs at launch and
+//                    is stepped through to its end first
+//   --backdrop KIND  a returning user whose sessions show this backdrop
+//                    ("liquid", the standard one, "intent", a still one …)
 //
-// With no arguments: sheet 10, start 20, idle 60. Times are from just before
-// the click is sent until the driver first sees the change; the desktop is
-// polled without pause, so they include at most one round trip of polling.
+// Runs, in the order given:
+//   window SECONDS   the app at rest with its main window open (and nothing
+//                    else): processor time as a share of one core, wake-ups
+//   idle SECONDS     the same with no window open, only the menu-bar item
+//                    (the main window is closed first)
+//   sheet N          a click on the menu-bar item → the sheet's window on
+//                    screen and showing (aim 50 ms), N times; the first click
+//                    is also given alone (the first sheet after launch, when
+//                    nothing opened it before)
+//   start N          a click on "Start focus" → every other app hidden and
+//                    every display covered (aim 100 ms, every one), N
+//                    sessions in a row, each ended early from the session
+//                    menu; the app's resident memory after each
+//   session SECONDS  one session: processor time while it runs
+//
+// With no runs: window 60, idle 60, sheet 10, start 20, session 60, idle 60.
+// Times are from just before the click is sent until the driver first sees
+// the change; the desktop is polled without pause, so they include at most
+// one round trip of polling.
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,7 +51,11 @@
 
 #include "LiveApp.h"
 #include "Support/TempDir.h"
+#include "TarnhollowCore/Domain/Backdrop.h"
+#include "TarnhollowCore/Domain/Copy/CopyTour.h"
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowCore/Flow/AppFlowTour.h"
+#include "TarnhollowCore/Services/Telemetry.h"
 
 namespace {
 
@@ -46,6 +63,7 @@ namespace fs = std::filesystem;
 namespace core = tarnhollow::core;
 namespace desktop = tarnhollow::platform::desktop;
 using tarnhollow::tools::LiveApp;
+using tarnhollow::tools::LiveElement;
 using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
@@ -62,7 +80,8 @@ struct Figures {
         return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5)];
     }
     void print(const char* what, double aim) const {
-        std::printf("%-44s median %7.1f ms  p90 %7.1f ms  max %7.1f ms  (%zu runs, aim < %.0f ms)\n", what,
+        if (values.empty()) return;
+        std::printf("%-44s median %7.1f ms  p90 %7.1f ms  max %7.1f ms  (%zu runs, aim <= %.0f ms)\n", what,
                     percentile(0.5), percentile(0.9), percentile(1), values.size(), aim);
     }
 };
@@ -122,13 +141,14 @@ ProcessFacts readFacts(pid_t pid) {
 }
 
 // A person who has seen the tour, answered the usage-count question and
-// ends sessions early freely.
-void writeReturningUser(const fs::path& home) {
+// ends sessions early freely, with the given backdrop.
+void writeReturningUser(const fs::path& home, core::BackdropKind backdrop) {
     core::Preferences preferences;
     preferences.tourSeen = true;
     preferences.hasFinishedASession = true;
     preferences.telemetry.asked = true;
     preferences.exitMode = core::ExitMode::easy;
+    preferences.backdrop = backdrop;
     const fs::path folder = home / ".config" / "Tarnhollow";
     fs::create_directories(folder);
     std::ofstream(folder / "preferences.json") << preferences.encode()->dump();
@@ -153,11 +173,57 @@ public:
         app_.key(53);  // Escape
         return app_.waitUntil([&] { return !sheetOpen(); }, 10);
     }
+    bool mainWindowOpen() { return app_.shows("window-close"); }
+    void closeMainWindow() {
+        if (!mainWindowOpen()) return;
+        if (!app_.press("window-close", [&] { return !mainWindowOpen(); }))
+            throw std::runtime_error("the main window did not close");
+    }
+
+    // The surface showing the tour's card of `step` now, or empty.
+    std::string showingStep(core::TourStep step) {
+        if (core::pointsAtSomething(step)) {
+            const std::string title(core::Copy::tour(step).title);
+            auto found = app_.element("tour-callout", title, "surface-tourCallout");
+            return found ? found->window : "";
+        }
+        auto found = app_.element(step == core::TourStep::consent ? "consent-card"
+                                                                   : "tour-" + std::string(core::caseName(step)));
+        return found ? found->window : "";
+    }
+    std::optional<core::TourStep> currentStep() {
+        for (auto step : core::allTourSteps) {
+            if (!showingStep(step).empty()) return step;
+        }
+        return std::nullopt;
+    }
+
+    // Steps through the tour a newcomer's launch opens, answering the
+    // usage-count question no; it ends on the sheet, which is closed.
+    void endTour() {
+        if (!app_.waitUntil([&] { return currentStep().has_value(); }, 60))
+            throw std::runtime_error("the tour did not open");
+        for (int steps = 0; steps < 2 * static_cast<int>(core::allTourSteps.size()); ++steps) {
+            const auto step = currentStep();
+            if (!step) break;
+            const std::string surface = showingStep(*step);
+            const std::string button = *step == core::TourStep::consent ? "consent-no" : "tour-next";
+            if (!app_.press(button, [&] { return showingStep(*step).empty(); }, 8, surface))
+                throw std::runtime_error("the tour did not move on from " + std::string(core::caseName(*step)));
+            if (*step == core::TourStep::ready) break;
+            app_.waitUntil([&] { return currentStep().has_value(); }, 15);
+        }
+        if (!app_.waitUntil([&] { return !currentStep(); }, 15)) throw std::runtime_error("the tour stayed");
+        app_.waitUntil([&] { return sheetOpen(); }, 5);
+        closeSheet();
+        std::printf("tour ended\n");
+    }
 
     void sheet(int rounds) {
+        closeMainWindow();
         const auto item = app_.waitSteady("tarnhollow-status-item");
         if (!item) throw std::runtime_error("no menu-bar item");
-        Figures shown, published;
+        Figures shown, published, first;
         int missed = 0;
         for (int round = 0; round < rounds; ++round) {
             if (!closeSheet()) throw std::runtime_error("the sheet did not close");
@@ -171,6 +237,7 @@ public:
                 const auto now = showingWindows();
                 if (!windowSeen && std::ranges::any_of(now, [&](auto n) { return !before.contains(n); })) {
                     shown.add(millisecondsSince(start));
+                    if (round == 0) first.add(shown.values.back());
                     windowSeen = true;
                 }
                 if (sheetOpen()) {
@@ -184,7 +251,8 @@ public:
         }
         if (missed > 0) std::printf("%d clicks on the item opened no sheet within 5 s\n", missed);
         closeSheet();
-        shown.print("status item click -> sheet window showing", 100);
+        first.print("status item click -> sheet showing, first", 50);
+        shown.print("status item click -> sheet window showing", 50);
         published.print("status item click -> sheet's elements published", 100);
     }
 
@@ -202,46 +270,84 @@ public:
         return std::ranges::all_of(others, [&](const std::string& id) { return app_.hidden(id); });
     }
 
-    void sessions(int count) {
-        const auto item = app_.waitSteady("tarnhollow-status-item");
-        if (!item) throw std::runtime_error("no menu-bar item");
+    // The sheet open with Notes picked and "Start focus" ready to click.
+    // The button waits for the sheet's listing of apps and browsers, which
+    // a busy machine may take long to read: the sheet is closed and opened
+    // again once when it stays disabled.
+    LiveElement readyToStart() {
+        closeMainWindow();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt > 0) closeSheet();
+            if (!app_.press("tarnhollow-status-item", [&] { return sheetOpen(); }))
+                throw std::runtime_error("the sheet did not open");
+            pickNotes();
+            if (!app_.waitUntil(
+                    [&] {
+                        auto start = app_.element("start", "Start focus");
+                        return start && start->enabled();
+                    },
+                    30))
+                continue;
+            const auto button = app_.waitSteady("start");
+            if (!button) throw std::runtime_error("no start button");
+            // The button takes its enabled look in a quarter of a second.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return *button;
+        }
+        throw std::runtime_error("start stayed disabled");
+    }
+
+    void pickNotes() {
+        const std::string notes = "target-a:com.example.notes";
+        const std::string picked = "pick-a:com.example.notes";
+        if (app_.shows(picked)) return;
+        // Browser windows come first in the list and push Notes below its
+        // fold on the starter desktop: its name typed into the search leaves
+        // it in reach, and Return picks the first match.
+        const auto search = app_.waitSteady("app-search");
+        if (!search || !app_.clickAt(search->centre())) throw std::runtime_error("no search field");
+        app_.type("notes");
+        if (!app_.waitUntil([&] { return app_.shows(notes, "Notes"); }, 10))
+            throw std::runtime_error("Notes not found by the search");
+        app_.key(36);
+        if (!app_.waitUntil([&] { return app_.shows(picked); }, 5) &&
+            !app_.press(notes, [&] { return app_.shows(picked); }, 8, {}, 1))
+            throw std::runtime_error("Notes was not picked");
+    }
+
+    // Clicks "Start focus"; the milliseconds until every other app is
+    // hidden and every display covered.
+    double startSession() {
         const int displays = static_cast<int>(app_.desktop().displays().size());
+        const auto others = othersRunning();
+        const auto button = readyToStart();
+        const auto start = Clock::now();
+        app_.clickAt(button.centre());
+        while (millisecondsSince(start) < 10000) {
+            if (allOthersHidden(others) && app_.displaysCovered() == displays) return millisecondsSince(start);
+        }
+        throw std::runtime_error("the session did not start");
+    }
+
+    void sessions(int count) {
         Figures started;
         std::vector<long long> resident;
         resident.push_back(readFacts(app_.pid()).residentKiB);
         for (int session = 0; session < count; ++session) {
-            const auto others = othersRunning();
-            if (!app_.press("tarnhollow-status-item", [&] { return sheetOpen(); }))
-                throw std::runtime_error("the sheet did not open");
-            if (!app_.shows("pick-a:com.example.notes") &&
-                !app_.press("target-a:com.example.notes", [&] { return app_.shows("pick-a:com.example.notes"); }))
-                throw std::runtime_error("Notes was not picked");
-            if (!app_.waitUntil([&] {
-                    auto start = app_.element("start", "Start focus");
-                    return start && start->enabled();
-                }))
-                throw std::runtime_error("start stayed disabled");
-            const auto button = app_.waitSteady("start");
-            // The button takes its enabled look in a quarter of a second.
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            const auto start = Clock::now();
-            app_.clickAt(button->centre());
-            bool done = false;
-            while (millisecondsSince(start) < 10000) {
-                if (allOthersHidden(others) && app_.displaysCovered() == displays) {
-                    started.add(millisecondsSince(start));
-                    done = true;
-                    break;
-                }
-            }
-            if (!done) throw std::runtime_error("session " + std::to_string(session + 1) + " did not start");
+            started.add(startSession());
             endSession();
             resident.push_back(readFacts(app_.pid()).residentKiB);
         }
-        started.print("start click -> others hidden, displays covered", 300);
+        started.print("start click -> others hidden, displays covered", 100);
+        const auto over = std::ranges::count_if(started.values, [](double ms) { return ms > 100; });
+        std::printf("  %td of %d starts over 100 ms\n", over, count);
         std::printf("resident memory over %d sessions (MiB):", count);
         for (auto kib : resident) std::printf(" %.1f", static_cast<double>(kib) / 1024);
         std::printf("\n");
+        if (resident.size() > 1) {
+            std::printf("  growth %.1f %% from the first session to the last\n",
+                        100.0 * static_cast<double>(resident.back() - resident[1]) / static_cast<double>(resident[1]));
+        }
     }
 
     void endSession() {
@@ -255,48 +361,90 @@ public:
             throw std::runtime_error("the summary stayed");
         if (!app_.waitUntil([&] { return app_.displaysCovered() == 0; }, 20))
             throw std::runtime_error("the backdrops stayed");
+        ++sessionsRun_;
     }
 
-    void idle(double seconds) {
+    void session(double seconds) {
+        startSession();
+        const auto facts = cost(seconds);
+        std::printf("session running %.0f s: %.2f %% of a core, %.1f wake-ups a second, %.1f MiB resident\n",
+                    facts.seconds, facts.percent, facts.wakeUps, facts.residentMiB);
+        endSession();
+    }
+
+    // The app left alone: with its main window open, or with none.
+    void rest(double seconds, bool withWindow) {
         closeSheet();
-        // Whatever the last steps started settles first.
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const auto first = readFacts(app_.pid());
-        const auto start = Clock::now();
-        std::vector<long long> resident{first.residentKiB};
-        const double step = seconds / 10;
-        for (int i = 1; i <= 10; ++i) {
-            std::this_thread::sleep_until(start + std::chrono::duration<double>(step * i));
-            resident.push_back(readFacts(app_.pid()).residentKiB);
-        }
-        const auto last = readFacts(app_.pid());
-        const double elapsed = millisecondsSince(start) / 1000;
-        std::printf("idle %.0f s: %.4f %% of a core, %.2f wake-ups a second\n", elapsed,
-                    100 * (last.cpuSeconds - first.cpuSeconds) / elapsed,
-                    static_cast<double>(last.switches() - first.switches()) / elapsed);
-        for (const auto& [thread, switches] : last.switchesByThread) {
-            auto before = first.switchesByThread.find(thread);
-            const long long delta = switches - (before == first.switchesByThread.end() ? 0 : before->second);
-            if (delta > 0) std::printf("  %-28s %.2f a second\n", thread.c_str(), static_cast<double>(delta) / elapsed);
-        }
-        std::printf("resident memory while idle (MiB):");
-        for (auto kib : resident) std::printf(" %.1f", static_cast<double>(kib) / 1024);
-        std::printf("\n");
+        if (!withWindow) closeMainWindow();
+        if (withWindow && !app_.waitUntil([&] { return mainWindowOpen(); }, 10))
+            throw std::runtime_error("no main window to rest with");
+        const std::string what = withWindow ? "main window open" : "no window open";
+        const auto facts = cost(seconds, true);
+        std::printf("rest, %s, after %d session(s), %.0f s: %.3f %% of a core, %.2f wake-ups a second, %.1f MiB "
+                    "resident\n",
+                    what.c_str(), sessionsRun_, facts.seconds, facts.percent, facts.wakeUps, facts.residentMiB);
+        for (const auto& [thread, rate] : facts.byThread) std::printf("  %-28s %.2f a second\n", thread.c_str(), rate);
     }
 
 private:
+    struct Cost {
+        double seconds = 0, percent = 0, wakeUps = 0, residentMiB = 0;
+        std::vector<std::pair<std::string, double>> byThread;
+    };
+    // The app's processor time and wake-ups over `seconds`, after five for
+    // whatever the last steps started to settle.
+    Cost cost(double seconds, bool threads = false) {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const auto first = readFacts(app_.pid());
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const auto last = readFacts(app_.pid());
+        Cost cost;
+        cost.seconds = millisecondsSince(start) / 1000;
+        cost.percent = 100 * (last.cpuSeconds - first.cpuSeconds) / cost.seconds;
+        cost.wakeUps = static_cast<double>(last.switches() - first.switches()) / cost.seconds;
+        cost.residentMiB = static_cast<double>(last.residentKiB) / 1024;
+        if (!threads) return cost;
+        for (const auto& [thread, switches] : last.switchesByThread) {
+            auto before = first.switchesByThread.find(thread);
+            const long long delta = switches - (before == first.switchesByThread.end() ? 0 : before->second);
+            if (delta > 0) cost.byThread.emplace_back(thread, static_cast<double>(delta) / cost.seconds);
+        }
+        return cost;
+    }
+
     LiveApp& app_;
+    int sessionsRun_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool fresh = false;
+    core::BackdropKind backdrop = core::standardBackdropKind;
     std::vector<std::pair<std::string, double>> runs;
-    for (int i = 1; i + 1 < argc; i += 2) runs.emplace_back(argv[i], std::stod(argv[i + 1]));
-    if (runs.empty()) runs = {{"sheet", 10}, {"start", 20}, {"idle", 60}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--fresh") {
+            fresh = true;
+        } else if (word == "--backdrop" && i + 1 < argc) {
+            const auto kind = core::backdropKindFromRawValue(argv[++i]);
+            if (!kind) {
+                std::cerr << "AppSpeedBenchmark: no backdrop named " << argv[i] << '\n';
+                return 2;
+            }
+            backdrop = *kind;
+        } else if (i + 1 < argc) {
+            runs.emplace_back(word, std::stod(argv[++i]));
+        } else {
+            std::cerr << "AppSpeedBenchmark: " << word << " wants an amount\n";
+            return 2;
+        }
+    }
+    if (runs.empty()) runs = {{"window", 60}, {"idle", 60}, {"sheet", 10}, {"start", 20}, {"session", 60}, {"idle", 60}};
 
     tarnhollow::testing::TempDir home;
-    writeReturningUser(home.path());
+    if (!fresh) writeReturningUser(home.path(), backdrop);
     auto launched = LiveApp::launch({
         .app = tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow"),
         .desktopTool = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
@@ -307,24 +455,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     LiveApp& app = **launched;
-    if (!app.waitFor("tarnhollow-status-item", {}, 60)) {
-        std::cerr << "AppSpeedBenchmark: no menu-bar item\n" << app.logTail();
-        return 1;
-    }
-    // A launch that opens the main window: closed, so that nothing but the
-    // menu-bar item shows.
-    if (app.shows("main-window")) app.key(13, 1u << 20);  // Command-W
-    app.waitUntil([&] { return !app.shows("main-window"); }, 10);
+    std::printf("app %d on %zu display(s), %s\n", static_cast<int>(app.pid()), app.desktop().displays().size(),
+                fresh ? "a newcomer's home" : "a returning user's home");
+    std::fflush(stdout);
     Bench bench(app);
     try {
+        if (!app.waitFor("tarnhollow-status-item", {}, 60)) throw std::runtime_error("no menu-bar item");
+        if (fresh) bench.endTour();
         for (const auto& [what, amount] : runs) {
-            if (what == "sheet") bench.sheet(static_cast<int>(amount));
+            if (what == "window") bench.rest(amount, true);
+            else if (what == "idle") bench.rest(amount, false);
+            else if (what == "sheet") bench.sheet(static_cast<int>(amount));
             else if (what == "start") bench.sessions(static_cast<int>(amount));
-            else if (what == "idle") bench.idle(amount);
+            else if (what == "session") bench.session(amount);
             else throw std::runtime_error("unknown run " + what);
+            std::fflush(stdout);
         }
     } catch (const std::exception& error) {
-        std::cerr << "AppSpeedBenchmark: " << error.what() << "\n" << app.logTail();
+        // What the desktop showed when the step did not happen.
+        const auto picture = fs::temp_directory_path() / "AppSpeedBenchmark-failed.png";
+        app.screenshot(picture);
+        std::cerr << "AppSpeedBenchmark: " << error.what() << " (the desktop then: " << picture.string() << ")\n"
+                  << app.logTail();
+        app.quit();
         return 1;
     }
     return app.quit() == 0 ? 0 : 1;

@@ -129,6 +129,7 @@ void AppDelegate::didFinishLaunching() {
     memoryPressure_ = std::make_unique<dispatch::MemoryPressure>(
         dispatch::MemoryPressure::Options{.onPressure = [] { ui::ImageStore::shared().trim(); },
                                           .log = [](const std::string& line) { engine::log(line); }});
+    restTrim_ = std::make_unique<RestTrim>(flow_);
     if (auto testClock = TestClock::shared()) {
         auto signals = flowSignals(flow_);
         timers_.push_back(dispatch::RunLoop::main().every(0.25, 0.05, [testClock, signals] {

@@ -1,7 +1,8 @@
 // The application: when launching finishes it makes every adapter, the core's
 // services record and the one app flow, starts the reservation triggers and
-// the memory-pressure watch that trims the picture cache, reports the launch
-// and hands on the start-up recovery's result; for the
+// the memory-pressure watch that trims the picture cache and the trim that
+// gives memory back at rest, reports the launch and hands on the start-up
+// recovery's result; for the
 // rest of the process it answers reopen requests, decides whether a request
 // to quit is obeyed (an orderly quit waits for the flow's shutdown) and tears
 // down on the way out. A shutdown that has run past its limit (20 seconds)
@@ -23,6 +24,7 @@
 #include "TarnhollowApp/DesktopDisplay.h"
 #include "TarnhollowApp/LiveServices.h"
 #include "TarnhollowApp/ReservationTriggers.h"
+#include "TarnhollowApp/RestTrim.h"
 #include "TarnhollowCore/Flow/AppFlow.h"
 #include "TarnhollowUI/Panels/TarnhollowInterface.h"
 
@@ -110,6 +112,7 @@ private:
     std::shared_ptr<ui::TarnhollowInterface> interface_;
     std::unique_ptr<ReservationTriggers> reservationTriggers_;
     std::unique_ptr<platform::dispatch::MemoryPressure> memoryPressure_;
+    std::unique_ptr<RestTrim> restTrim_;
     std::vector<platform::dispatch::SourceHandle> timers_;
     std::shared_ptr<core::Cancellable> rehearsal_;
     bool quitting_ = false;

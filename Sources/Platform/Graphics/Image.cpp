@@ -1,4 +1,5 @@
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/KeptPixels.h"
 
 #include <cairo.h>
 
@@ -105,6 +106,21 @@ public:
         for (auto* b : dropped) std::free(b);
     }
 
+    std::size_t releaseAll() {
+        std::vector<std::pair<std::uint8_t*, std::size_t>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            dropped.swap(free_);
+            held_ = 0;
+        }
+        std::size_t bytes = 0;
+        for (auto [buffer, size] : dropped) {
+            std::free(buffer);
+            bytes += size;
+        }
+        return bytes;
+    }
+
 private:
     static constexpr std::size_t limit = std::size_t(64) << 20;
     std::mutex mutex_;
@@ -144,6 +160,8 @@ cairo_surface_t* createSurface(int w, int h) {
 }
 
 }  // namespace
+
+std::size_t releaseKeptPixels() { return BufferPool::shared().releaseAll(); }
 
 Image::Image(cairo_surface_t* adopted, double scale) : surface_(own(adopted)), scale_(scale > 0 ? scale : 1) {}
 

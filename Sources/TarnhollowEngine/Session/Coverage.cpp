@@ -84,7 +84,8 @@ std::set<DisplayID> targetDisplays(const std::set<DisplayID>& found, bool target
 std::optional<WindowNumber> createCoverWindow(desktop::Desktop& desktop, const desktop::NewWindow& newWindow) {
     const auto window = desktop.createWindow(newWindow);
     if (!window) return std::nullopt;
-    if (!desktop.setStyle(*window, desktop::WindowStyle{.joinsAllSpaces = true})) {
+    // Opaque: whatever lies under a cover is never drawn.
+    if (!desktop.setStyle(*window, desktop::WindowStyle{.opaque = true, .joinsAllSpaces = true})) {
         log(fmt::format("window {} does not join every space", *window));
     }
     return window;

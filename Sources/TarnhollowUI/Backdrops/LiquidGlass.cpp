@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Foundation/Text.h"
@@ -28,6 +29,7 @@ namespace {
 constexpr std::size_t glassTextCacheSize = 4;
 constexpr std::size_t frozenCacheSize = 4;
 constexpr double textTexelsPerUnit = 1024.0 / 3.0;
+constexpr double lowestGlassQuality = 0.5;
 
 struct SharedGlass {
     std::mutex lock;
@@ -341,9 +343,21 @@ void FrozenFrames::clear() { frozenCache().clear(); }
 
 // ---- The frame loop ---------------------------------------------------------------------
 
-std::shared_ptr<GlassLoop> GlassLoop::make(Render render, Offload offload) {
+std::shared_ptr<GlassLoop> GlassLoop::make(Render render, Offload offload, Meter meter) {
     if (!offload) offload = [](std::function<void()> work) { dispatch::globalPool().async(std::move(work)); };
-    return std::shared_ptr<GlassLoop>(new GlassLoop(std::move(render), std::move(offload)));
+    if (!meter) {
+        meter = [] {
+            timespec now{};
+            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+            return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+        };
+    }
+    return std::shared_ptr<GlassLoop>(new GlassLoop(std::move(render), std::move(offload), std::move(meter)));
+}
+
+void GlassLoop::startAtLowestQuality() {
+    quality_ = lowestGlassQuality;
+    updateDrawableSize();
 }
 
 GlassLoop::~GlassLoop() { timer_.cancel(); }
@@ -389,10 +403,10 @@ void GlassLoop::syncPause() {
 void GlassLoop::tick(double timestamp) {
     if (lastTimestamp_ > 0) elapsed_ += float(std::min(timestamp - lastTimestamp_, 0.1));
     lastTimestamp_ = timestamp;
-    draw();
+    draw(timestamp);
 }
 
-void GlassLoop::draw() {
+void GlassLoop::draw(double timestamp) {
     std::optional<double> measured;
     {
         std::lock_guard lock(gpuLock_);
@@ -402,23 +416,26 @@ void GlassLoop::draw() {
     if (measured) adapt(*measured);
     const auto [width, height] = drawable_;
     // One frame at a time: a frame still being drawn skips this tick.
-    if (width <= 0 || height <= 0 || inFlight_) return;
+    if (width <= 0 || height <= 0 || inFlight_ || timestamp < heldUntil_) return;
     auto job = render_(width, height, elapsed_);
     if (!job) return;
     inFlight_ = true;
     std::weak_ptr<GlassLoop> weak = weak_from_this();
-    offload_([weak, job = std::move(job)] {
+    offload_([weak, job = std::move(job), meter = meter_, timestamp] {
         const auto began = std::chrono::steady_clock::now();
+        const double processorBefore = meter();
         auto picture = job();
+        const double spent = std::max(0.0, meter() - processorBefore);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
         if (auto self = weak.lock()) {
             std::lock_guard lock(self->gpuLock_);
             self->gpuLatest_ = ms;
         }
-        dispatch::RunLoop::main().post([weak, picture = std::move(picture)]() mutable {
+        dispatch::RunLoop::main().post([weak, picture = std::move(picture), spent, timestamp]() mutable {
             auto self = weak.lock();
             if (!self) return;
             self->inFlight_ = false;
+            self->heldUntil_ = timestamp + spent / processorShare;
             if (!picture) return;
             ++self->drawn_;
             self->frame_.set(std::move(picture));
@@ -430,10 +447,10 @@ void GlassLoop::adapt(double gpuMilliseconds) {
     averageGPUMilliseconds_ =
         averageGPUMilliseconds_ == 0 ? gpuMilliseconds : 0.1 * gpuMilliseconds + 0.9 * averageGPUMilliseconds_;
     ++framesSinceAdjust_;
-    if (framesSinceAdjust_ >= 30 && averageGPUMilliseconds_ > 10 && quality_ > 0.5) {
+    if (framesSinceAdjust_ >= 30 && averageGPUMilliseconds_ > 10 && quality_ > lowestGlassQuality) {
         framesSinceAdjust_ = 0;
         averageGPUMilliseconds_ = 0;
-        quality_ = std::max(quality_ * 0.85, 0.5);
+        quality_ = std::max(quality_ * 0.85, lowestGlassQuality);
         updateDrawableSize();
     }
 }
@@ -498,6 +515,7 @@ struct LiveGlass final : ComponentOf<LiveGlass> {
                 made.scene = std::make_shared<BubbleScene>(input.minutes, true);
             }
             made.loop = makeGlassLoop(renderer, made.scene);
+            if (renderer->device().isSoftware()) made.loop->startAtLowestQuality();
         }
         if (auto bubble = std::dynamic_pointer_cast<BubbleScene>(made.scene)) bubble->minutes = input.minutes;
         // The panel follows the display's current design scale, also after

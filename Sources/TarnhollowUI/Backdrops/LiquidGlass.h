@@ -151,7 +151,11 @@ struct FrozenFrames {
 // main loop while visible, advances its animation clock by at most 0.1 s a
 // frame, renders one frame at a time away from the main thread, and lowers
 // its quality by 15 % after each 30 frames averaging over 10 ms (down to
-// half, never up again).
+// half, never up again). A frame is also held back until the processor
+// time the last one took is at most `processorShare` of the time since it
+// began: on a fast GPU that changes nothing, on a software rasteriser (a
+// whole display's frame can take a core for a fifth of a second) the glass
+// moves at fewer frames a second instead of taking several cores.
 class GlassLoop : public std::enable_shared_from_this<GlassLoop> {
 public:
     // Prepares one frame on the main thread; the job it gives draws it
@@ -159,14 +163,22 @@ public:
     using Job = std::function<std::optional<platform::graphics::Image>()>;
     using Render = std::function<Job(int width, int height, float time)>;
     using Offload = std::function<void(std::function<void()>)>;
+    // The processor time the process has used, in seconds (any thread).
+    using Meter = std::function<double()>;
 
-    static std::shared_ptr<GlassLoop> make(Render render, Offload offload = {});
+    static constexpr double processorShare = 0.08;
+
+    static std::shared_ptr<GlassLoop> make(Render render, Offload offload = {}, Meter meter = {});
     ~GlassLoop();
 
     void setBounds(platform::views::Size points);
     void setPixelsPerPoint(double p);
     void setVisible(bool visible);
     void stop();
+    // Starts at the lowest quality, as a software rasteriser needs: every
+    // pixel it is spared counts, and slow frames would take minutes to step
+    // it down.
+    void startAtLowestQuality();
 
     // Called by the loop's timer: the main loop's time in seconds.
     void tick(double timestamp);
@@ -183,13 +195,16 @@ public:
     std::function<void(double)> onDensity;
 
 private:
-    GlassLoop(Render render, Offload offload) : render_(std::move(render)), offload_(std::move(offload)) {}
+    GlassLoop(Render render, Offload offload, Meter meter)
+        : render_(std::move(render)), offload_(std::move(offload)), meter_(std::move(meter)) {}
     void syncPause();
     void updateDrawableSize();
-    void draw();
+    void draw(double timestamp);
 
     Render render_;
     Offload offload_;
+    Meter meter_;
+    double heldUntil_ = 0;  // the main loop's time before which no frame begins
     platform::dispatch::SourceHandle timer_;
     platform::views::Size bounds_;
     double pixelsPerPoint_ = 1;

@@ -91,6 +91,7 @@ SessionBackdropHost::SessionBackdropHost(std::shared_ptr<core::SessionScreen> sc
 }
 
 SessionBackdropHost::~SessionBackdropHost() {
+    firstFrame_.cancel();
     publication_.cancel();
     host_->onDamage = nullptr;
 }
@@ -98,6 +99,7 @@ SessionBackdropHost::~SessionBackdropHost() {
 void SessionBackdropHost::attach(desktop::WindowNumber window) {
     window_ = window;
     buffer_.reset();
+    firstFrame_.cancel();
     if (window_ == 0) return;
     resize(model_->context.peek().size);
     resolveWallpaper();
@@ -131,24 +133,35 @@ void SessionBackdropHost::resolveWallpaper() {
 void SessionBackdropHost::resize(Size size) {
     host_->setSize(size);
     buffer_.reset();
+    firstFrame_.cancel();
     if (window_ == 0 || !desktop_) return;
+    // A window of ours with no pixels shows black: the display is covered
+    // the moment the window is up, and the pass that made it goes on to
+    // hide the other apps instead of waiting for a whole backdrop to be
+    // drawn. The backdrop's first frame follows on the loop's next turn.
+    firstFrame_ = platform::dispatch::RunLoop::main().after(0, [this] { showFirstFrame(); });
+}
+
+void SessionBackdropHost::showFirstFrame() {
+    const Size size = host_->size();
     const int width = int(std::lround(size.width * host_->scale()));
     const int height = int(std::lround(size.height * host_->scale()));
     if (width <= 0 || height <= 0) return;
     auto buffer = desktop::PixelBuffer::make(width, height);
     if (!buffer) return;
+    host_->render();
+    // Filled before the desktop sees it: it never shows a clear buffer.
+    if (!copyOverBlack(**buffer, host_->image(), {Rect::make(0, 0, size.width, size.height)})) return;
     if (!desktop_->attachPixels(window_, *buffer)) {
         uiLog().error("the desktop refused a backdrop's pixels");
         return;
     }
     buffer_ = *buffer;
-    present(host_->render());
-    present({Rect::make(0, 0, size.width, size.height)});
 }
 
 void SessionBackdropHost::present(const std::vector<Rect>& damage) {
     if (!buffer_ || damage.empty()) return;
-    if (!showPicture(*desktop_, window_, *buffer_, host_->image(), damage)) return;
+    if (!showPictureOverBlack(*desktop_, window_, *buffer_, host_->image(), damage)) return;
     if (!publication_.active()) {
         publication_ = platform::dispatch::RunLoop::main().after(0.25, [this] {
             if (window_ == 0 || !desktop_) return;

@@ -4,7 +4,9 @@
 // `SessionBackdropView` (the session's backdrop laid out around the target
 // windows on its display, over the desktop picture of its own screen,
 // fading in once, with the session's message line under the target
-// windows) and draws it into the window it is attached to.
+// windows) and draws it into the window it is attached to. The window is
+// opaque: black until the backdrop's first frame, which follows on the main
+// loop's next turn and fades in over that black.
 //
 // Main thread only.
 #pragma once
@@ -97,6 +99,7 @@ public:
 
 private:
     void resize(platform::views::Size size);
+    void showFirstFrame();
     void present(const std::vector<platform::views::Rect>& damage);
 
     std::shared_ptr<DisplayModel> model_;
@@ -105,6 +108,9 @@ private:
     std::unique_ptr<platform::views::ViewHost> host_;
     platform::desktop::WindowNumber window_ = 0;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
+    // The window shows black until its first frame, drawn on the main
+    // loop's next turn into a new buffer that is then attached.
+    platform::dispatch::SourceHandle firstFrame_;
     // What the backdrop shows assistive tools ("session-backdrop": the
     // backdrop's name, the status line), sent at most every quarter second
     // while it animates.

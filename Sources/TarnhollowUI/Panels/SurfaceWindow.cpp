@@ -105,23 +105,28 @@ void SurfaceWindow::show(bool key) {
 
     panel_->setContentSize(fittedSize());
     const Rect target = panel_->anchored(panel_->frame());
+    const bool sane = isSaneWindowFrame(target);
+    // A fade-out this show interrupts completes under an older generation
+    // and so leaves the panel ordered in.
+    animator_->finishFade();
+    const Point offset = reduceMotion() ? Point{0, 0} : entrance;
+    const Rect start = Rect::make(target.x - offset.x, target.y - offset.y, target.width, target.height);
+    // The desktop shows each change as it comes, not one run-loop turn's
+    // changes together: the panel is made clear and put at its start before
+    // it is ordered in, or its last picture flashes in its final place.
+    if (sane) {
+        panel_->setAlpha(0);
+        panel_->setFrameDirect(start, "direct");
+    }
     panel_->orderFront();
     // Shown again with the same content, nothing repaints: publish now.
     panel_->publishAccessibility();
     if (key) panel_->makeKey();
-    if (!isSaneWindowFrame(target)) {
+    if (!sane) {
         uiLog().error("showed a panel without its entrance: frame " + describe(target));
-        animator_->finishFade();
         panel_->setAlpha(1);
         return;
     }
-    // A fade-out this show interrupts completes under an older generation
-    // and so leaves the panel ordered in.
-    animator_->finishFade();
-    panel_->setAlpha(0);
-    const Point offset = reduceMotion() ? Point{0, 0} : entrance;
-    const Rect start = Rect::make(target.x - offset.x, target.y - offset.y, target.width, target.height);
-    panel_->setFrameDirect(start, "direct");
     animator_->fade(1, duration, nullptr);
     animator_->stopGlide();
     if (offset.x == 0 && offset.y == 0) {

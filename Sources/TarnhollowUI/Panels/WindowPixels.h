@@ -18,4 +18,14 @@ bool showPicture(platform::desktop::Desktop& desktop, platform::desktop::WindowN
                  platform::desktop::PixelBuffer& buffer, const platform::graphics::Image& picture,
                  const std::vector<platform::views::Rect>& damage);
 
+// A picture over black, in an opaque window: only the damaged pixels are
+// copied, each made opaque on the way (premultiplied colour over black keeps
+// its colour, so nothing else changes). Refused like `showPicture`.
+bool showPictureOverBlack(platform::desktop::Desktop& desktop, platform::desktop::WindowNumber window,
+                          platform::desktop::PixelBuffer& buffer, const platform::graphics::Image& picture,
+                          const std::vector<platform::views::Rect>& damage);
+// The copy alone, the desktop not told.
+bool copyOverBlack(platform::desktop::PixelBuffer& buffer, const platform::graphics::Image& picture,
+                   const std::vector<platform::views::Rect>& damage);
+
 }  // namespace tarnhollow::ui

@@ -179,6 +179,34 @@ TEST(GlassLoop, AHiddenLoopDrawsNoFrames) {
     EXPECT_EQ(counting.loop->framesDrawn(), drawn);
 }
 
+// Frames that take processor time are spaced so that drawing them takes at
+// most the loop's share of one core; free frames keep the full pace.
+TEST(GlassLoop, CostlyFramesAreSpacedToTheirShareOfAProcessor) {
+    struct Case {
+        double secondsPerFrame;
+        std::uint64_t least, most;  // frames over ten seconds
+    };
+    for (const Case& c : {Case{0, 250, 310}, Case{0.02, 34, 42}, Case{0.2, 3, 5}}) {
+        platform::dispatch::ManualClock clock;
+        double used = 0;
+        auto loop = GlassLoop::make(
+            [&](int, int, float) -> GlassLoop::Job {
+                return [&] {
+                    used += c.secondsPerFrame;
+                    return std::optional(platform::graphics::Image::create(1, 1));
+                };
+            },
+            [](std::function<void()> work) { work(); }, [&] { return used; });
+        loop->setPixelsPerPoint(2);
+        loop->setBounds({100, 50});
+        loop->setVisible(true);
+        clock.advance(10);
+        EXPECT_GE(loop->framesDrawn(), c.least) << c.secondsPerFrame << " s a frame";
+        EXPECT_LE(loop->framesDrawn(), c.most) << c.secondsPerFrame << " s a frame";
+        EXPECT_LE(used / 10, GlassLoop::processorShare * 1.3) << c.secondsPerFrame << " s a frame";
+    }
+}
+
 TEST(GlassLoop, TheAnimationClockNeverJumps) {
     CountingLoop counting;
     counting.loop->tick(10);
@@ -204,6 +232,11 @@ TEST(GlassLoop, ThirtySlowFramesLowerTheQualityOnce) {
     EXPECT_DOUBLE_EQ(counting.loop->quality(), 0.5) << "never below half";
     counting.loop->setBounds({0, 0});
     EXPECT_EQ(counting.loop->drawableSize(), (std::pair{1, 1}));
+
+    CountingLoop software;
+    software.loop->startAtLowestQuality();
+    EXPECT_DOUBLE_EQ(software.loop->quality(), 0.5);
+    EXPECT_EQ(software.loop->drawableSize(), (std::pair{100, 50}));
 }
 
 }  // namespace

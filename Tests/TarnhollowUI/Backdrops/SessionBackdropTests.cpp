@@ -75,6 +75,42 @@ TEST_F(SessionBackdropTest, DrawsIntoItsWindowOnceAttached) {
     EXPECT_EQ(host.window(), *window);
 }
 
+// The window is covered in black the moment it gets its size, without
+// drawing the backdrop then (the engine's pass goes on to hide the apps);
+// the backdrop follows on the loop's next turn and fades in over black, so
+// nothing under the window ever shows through it.
+TEST_F(SessionBackdropTest, CoversInBlackAtOnceAndFadesInOverIt) {
+    auto desk = desktopsim::makeInProcessDesktop();
+    platform::desktop::NewWindow made;
+    made.bounds = {0, 0, 1440, 900};
+    const auto window = desk->createWindow(made);
+    ASSERT_TRUE(window);
+    SessionBackdropHost host(screen, desk, {}, 1);
+    host.attach(*window);
+    const auto framesBefore = host.hosting().framesRendered();
+    host.update(beside);
+    EXPECT_EQ(host.hosting().framesRendered(), framesBefore) << "drawn before the pass could go on";
+    const auto opaqueBlack = [&](int x, int y) {
+        auto picture = desk->captureWindow(*window, 1);
+        return picture && picture->argb(x, y) == 0xFF000000u;
+    };
+    EXPECT_TRUE(opaqueBlack(1000, 320));
+    const auto brightness = [&](int x, int y) {
+        auto picture = desk->captureWindow(*window, 1);
+        if (!picture) return -1.0;
+        EXPECT_EQ(picture->argb(x, y) >> 24, 0xFFu) << "see-through at " << x << "," << y;
+        const auto c = picture->pixel(x, y);
+        return c.red + c.green + c.blue;
+    };
+    double brightest = 0;
+    for (int step = 0; step < 12; ++step) {
+        clock.advance(0.1);
+        for (int x = 750; x < 1400; x += 25) brightest = std::max(brightest, brightness(x, 320));
+    }
+    EXPECT_GT(host.hosting().framesRendered(), framesBefore);
+    EXPECT_GT(brightest, 2.0) << "the time's digits";
+}
+
 // The view alone, on the driver's own clock.
 TEST(SessionBackdropView, TheMessageShowsUnderTheTargetOnlyWhereItIs) {
     GlassRenderer::setShared(nullptr);
