@@ -13,11 +13,12 @@
 # and they are read at the end: the run fails on any report but one kind,
 # a race ThreadSanitizer sees inside cairo's own objects (cairo, built
 # without the sanitizer, hands freed contexts, clips and clip paths between
-# threads through pools kept with atomic instructions it cannot see). Which
-# call sites in the system's cairo such races name is not guessed:
-# tarnhollow-tsan-cairo-pool draws on two threads sharing no cairo object
-# and records the sites its reports name, and only races on blocks cairo
-# allocated, at exactly those sites, are let through
+# threads through pools kept with atomic instructions it cannot see, and
+# frees such an object on the thread it was handed to when its pool is
+# full). Which call sites in the system's cairo such races name is not
+# guessed: tarnhollow-tsan-cairo-pool draws on several threads sharing no
+# cairo object and records the sites its reports name, and only races on
+# blocks cairo owns, at exactly those sites, are let through
 # (scripts/tsan-reports.awk).
 set -euo pipefail
 cd "$(dirname "$0")/.."
