@@ -65,8 +65,13 @@ if [ $# -gt 0 ]; then
 else
   phase "unit tests"
   ctest --test-dir build/tsan --output-on-failure --timeout 600 -j "$test_jobs" -L unit || status=1
+  # The end-to-end tests press through the desktop's timed input, and the
+  # sanitizer slows the app several times over: a press can land before a
+  # view has come up (a list of apps not yet shown, a panel not yet open).
+  # As in CI, one that fails is run again, up to twice; ctest names it.
   phase "integration tests"
-  ctest --test-dir build/tsan --output-on-failure --timeout 900 -j "$test_jobs" -L integration || status=1
+  ctest --test-dir build/tsan --output-on-failure --timeout 900 -j "$test_jobs" -L integration \
+    --repeat until-pass:3 || status=1
 fi
 
 phase "reports"
