@@ -4,16 +4,20 @@
 #     prints the sites of the data races in FILES ("access SITE" lines, and
 #     "alloc SITE" and "size N" for the blocks, to read), where a site is the
 #     first frame of a stack outside the sanitizer (module+offset for a
-#     library without symbols). A report that is not a data race on a heap
-#     block fails it.
+#     library without symbols). A report that is not a data race on a block
+#     cairo owns fails it.
 #   awk -v mode=check -v signature=FILE -f tsan-reports.awk FILES…
-#     accepts a data race on a block cairo allocated whose every access
-#     starts at an access site of the signature, or is the block's own
-#     allocation (the sanitizer counts it as a first write), or lost its
-#     stack; prints every other report whole, and fails when there is one.
-#     The block's size and allocation site are not matched: the sanitizer
-#     reports a race once per pair of sites, so which of cairo's pooled
-#     objects a report names depends on which came first.
+#     accepts a data race on a block cairo owns whose every access starts at
+#     an access site of the signature, or is the block's own allocation (the
+#     sanitizer counts it as a first write), or lost its stack; prints every
+#     other report whole, and fails when there is one.
+#
+# A block is cairo's when the report says cairo allocated it, or when one of
+# the racing accesses is cairo's malloc of it or cairo's free of it (a race
+# with a free names no allocation; cairo frees only what it owns). The
+# block's size and allocation site are not matched: the sanitizer reports a
+# race once per pair of sites, so which of cairo's pooled objects a report
+# names depends on which came first.
 
 function site_of(line,    s) {
     # "    #2 <null> <null> (libcairo.so.2+0x22774)" -> "libcairo.so.2+0x22774"
@@ -25,24 +29,31 @@ function site_of(line,    s) {
 
 function start_report() {
     in_report = 1; text = ""; kind = ""; section = ""; want_site = 0
-    n_access = 0; lost = 0; alloc = ""; size = ""
+    n_access = 0; lost = 0; alloc = ""; size = ""; call = ""; freed = ""
     delete access
+}
+
+# Whose block the race is on: the allocation the report names, else the
+# malloc among the accesses, else the free.
+function owner() {
+    if (alloc != "") return alloc
+    return freed
 }
 
 function end_report(    ok, i) {
     in_report = 0
     if (mode == "sites") {
-        if (kind != "data race" || alloc == "") {
+        if (kind != "data race" || owner() !~ /^libcairo\.so/) {
             printf "%s", text > "/dev/stderr"
             failed = 1
             return
         }
         for (i = 1; i <= n_access; i++) print "access " access[i]
-        print "alloc " alloc
-        print "size " size
+        if (alloc != "") print "alloc " alloc
+        if (size != "") print "size " size
         return
     }
-    ok = kind == "data race" && alloc ~ /^libcairo\.so/
+    ok = kind == "data race" && owner() ~ /^libcairo\.so/
     for (i = 1; ok && i <= n_access; i++) ok = access[i] == alloc || ("access " access[i]) in known
     if (ok) {
         accepted++
@@ -70,6 +81,7 @@ in_report { text = text $0 "\n" }
 in_report && /^  [A-Z]/ {
     section = $0
     want_site = 1
+    call = ""
     if (section ~ /^  Location is heap block of size /) {
         size = section
         sub(/^  Location is heap block of size /, "", size)
@@ -83,9 +95,19 @@ in_report && /^  [A-Z]/ {
 
 in_report && want_site && /\[failed to restore the stack\]/ { lost++; want_site = 0; next }
 
+# The call the sanitizer caught an access in (malloc, free, memcpy …).
+in_report && want_site == 1 && /^    #0 / && /\(libtsan\.so/ { call = $2 }
+
 in_report && want_site && /^    #[0-9]+ / && !/\(libtsan\.so/ {
-    if (want_site == 2) alloc = site_of($0)
-    else access[++n_access] = site_of($0)
+    if (want_site == 2) {
+        alloc = site_of($0)
+    } else if (call == "malloc" || call == "calloc" || call == "realloc") {
+        # Writing the block as it is made: the allocation, not an access.
+        alloc = site_of($0)
+    } else {
+        access[++n_access] = site_of($0)
+        if (call == "free") freed = site_of($0)
+    }
     want_site = 0
     next
 }

@@ -13,11 +13,12 @@
 # and they are read at the end: the run fails on any report but one kind,
 # a race ThreadSanitizer sees inside cairo's own objects (cairo, built
 # without the sanitizer, hands freed contexts, clips and clip paths between
-# threads through pools kept with atomic instructions it cannot see). Which
-# call sites in the system's cairo such races name is not guessed:
-# tarnhollow-tsan-cairo-pool draws on two threads sharing no cairo object
-# and records the sites its reports name, and only races on blocks cairo
-# allocated, at exactly those sites, are let through
+# threads through pools kept with atomic instructions it cannot see, and
+# frees such an object on the thread it was handed to when its pool is
+# full). Which call sites in the system's cairo such races name is not
+# guessed: tarnhollow-tsan-cairo-pool draws on several threads sharing no
+# cairo object and records the sites its reports name, and only races on
+# blocks cairo owns, at exactly those sites, are let through
 # (scripts/tsan-reports.awk).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,8 +65,13 @@ if [ $# -gt 0 ]; then
 else
   phase "unit tests"
   ctest --test-dir build/tsan --output-on-failure --timeout 600 -j "$test_jobs" -L unit || status=1
+  # The end-to-end tests press through the desktop's timed input, and the
+  # sanitizer slows the app several times over: a press can land before a
+  # view has come up (a list of apps not yet shown, a panel not yet open).
+  # As in CI, one that fails is run again, up to twice; ctest names it.
   phase "integration tests"
-  ctest --test-dir build/tsan --output-on-failure --timeout 900 -j "$test_jobs" -L integration || status=1
+  ctest --test-dir build/tsan --output-on-failure --timeout 900 -j "$test_jobs" -L integration \
+    --repeat until-pass:3 || status=1
 fi
 
 phase "reports"

@@ -363,15 +363,17 @@ void serveLoopback(std::shared_ptr<const WebSheet::Listener> listener,
     const auto deadline = loopbackAfter(listener->timeout);
     LoopbackClients clients(*listener, deadline);
     platform::system::Acceptor acceptor;
-    std::optional<LoopbackClock::time_point> pausedUntil;  // out of descriptors: the listener is left alone
+    // Out of descriptors: the listener is left alone until then. A plain
+    // time (not an optional one) keeps GCC's flow analysis quiet at -O1.
+    LoopbackClock::time_point pausedUntil{};
     std::vector<pollfd> entries;
     while (true) {
         if (millisecondsUntil(deadline) <= 0) return once->resume(std::unexpected(AccountError::cancelled()));
-        if (pausedUntil && *pausedUntil <= LoopbackClock::now()) pausedUntil.reset();
+        const bool paused = pausedUntil > LoopbackClock::now();
         const auto nextLate = clients.dropLate();
         const int wait =
-            millisecondsUntil(std::min({deadline, nextLate.value_or(deadline), pausedUntil.value_or(deadline)}));
-        entries = {{listener->wake[0], POLLIN, 0}, {pausedUntil ? -1 : listener->socket, POLLIN, 0}};
+            millisecondsUntil(std::min({deadline, nextLate.value_or(deadline), paused ? pausedUntil : deadline}));
+        entries = {{listener->wake[0], POLLIN, 0}, {paused ? -1 : listener->socket, POLLIN, 0}};
         clients.appendPollEntries(entries);
         if (::poll(entries.data(), entries.size(), wait) < 0 && errno != EINTR) {
             return once->resume(std::unexpected(AccountError::cancelled()));

@@ -1,8 +1,10 @@
-// Two threads draw at once, as the app does when its main thread draws text
-// while the icon queue draws an icon. Each thread makes, uses and destroys
-// its own surface and context: no cairo object, and no memory of ours, is
-// ever seen by both. Any race ThreadSanitizer reports here therefore lies
-// between cairo's own internal objects.
+// Threads draw at once, as the app does when its main thread draws text
+// while the icon queue draws an icon, and as the desktop's compositor does
+// when it draws windows in bands on several threads, each band under nested
+// clips. Each thread makes, uses and destroys its own surface and context:
+// no cairo object, and no memory of ours, is ever seen by two. Any race
+// ThreadSanitizer reports here therefore lies between cairo's own internal
+// objects.
 //
 // It does report such races: cairo keeps freed contexts, clips, clip paths
 // and patterns in process-wide pools and hands them from thread to thread
@@ -10,7 +12,11 @@
 // sanitizer, which sees neither those atomics nor cairo's own writes, only
 // the allocation of an object (malloc, on one thread) and a later copy into
 // it (memcpy, on another thread once the pool gave it over): the two look
-// unordered although the hand-off orders them.
+// unordered although the hand-off orders them. The pool holds a few objects
+// of each kind (sixteen in the system's cairo); while several threads nest
+// clips deeper than that, it is full when a clip taken from it on one thread
+// is let go, and cairo frees the clip there instead: a free on one thread
+// that seems unordered with the malloc on the thread that made the clip.
 //
 // scripts/tsan.sh runs this with the sanitizer writing its reports to a file,
 // and accepts in the test suites exactly the races whose cairo call sites
@@ -53,11 +59,36 @@ void draw(int width, int height, const char* text) {
     }
 }
 
+// What the compositor asks of cairo for a band of windows: clips nested
+// deeper than the pool holds, a fill and a paint inside each of them, and
+// all of them restored at once.
+void nest(int depth) {
+    constexpr int side = 64;
+    for (int i = 0; i < rounds / 10; ++i) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+        cairo_t* cr = cairo_create(surface);
+        for (int level = 0; level < depth; ++level) {
+            cairo_save(cr);
+            cairo_rectangle(cr, level, 0, side - level, side);
+            cairo_clip(cr);
+            cairo_set_source_rgb(cr, level / double(depth), 0.5, 0.5);
+            cairo_rectangle(cr, 0, level, side, 2);
+            cairo_fill(cr);
+            cairo_paint_with_alpha(cr, 0.1);
+        }
+        for (int level = 0; level < depth; ++level) cairo_restore(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+}
+
 }  // namespace
 
 int main() {
     std::thread icons([] { draw(32, 32, "A"); });
+    std::thread bands[] = {std::thread([] { nest(20); }), std::thread([] { nest(20); }), std::thread([] { nest(20); })};
     draw(64, 24, "Focus");
     icons.join();
+    for (std::thread& band : bands) band.join();
     return 0;
 }
