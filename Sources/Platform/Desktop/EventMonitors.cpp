@@ -22,7 +22,8 @@ bool isLocalInput(const DesktopEvent& event) {
         case EventType::settingsChanged:
         case EventType::permissionsChanged:
         case EventType::accessibilityPress:
-        case EventType::reopen: return false;
+        case EventType::reopen:
+        case EventType::occlusionChanged: return false;
     }
     return false;
 }

@@ -85,6 +85,7 @@ public:
     SessionBackdropHost& operator=(const SessionBackdropHost&) = delete;
 
     // The window this host draws into (0: none); resolves the wallpaper.
+    // The host draws while the desktop says the window can be seen.
     void attach(platform::desktop::WindowNumber window);
     // The display's new context; an equal one changes nothing.
     void update(const DisplayContext& context);
@@ -105,6 +106,9 @@ private:
     std::unique_ptr<platform::views::ViewHost> host_;
     platform::desktop::WindowNumber window_ = 0;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
+    // The window's occlusion changes: the backdrop is drawn, and its glass
+    // and motion run, only while the window can be seen.
+    platform::desktop::Subscription occlusion_;
     // What the backdrop shows assistive tools ("session-backdrop": the
     // backdrop's name, the status line), sent at most every quarter second
     // while it animates.
