@@ -43,7 +43,7 @@ private:
 struct RestlessContent final : v::ComponentOf<RestlessContent> {
     v::View body() const override {
         auto pulsing = state<bool>(false);
-        return v::ZStack({SparkleField({}).frame({.width = 120, .height = 20}),
+        return v::ZStack({SparkleField(SparkleFieldInputs{}).frame({.width = 120, .height = 20}),
                           v::Shape::circle()
                               .strokeBorder(v::Color::white(), 2)
                               .opacity(*pulsing ? 0.3 : 1)
