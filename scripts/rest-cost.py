@@ -14,7 +14,7 @@ median per case.
 
 Cases, in this order:
   window   the main window open and untouched (the launch opens it)
-  none     no window open, only the menu-bar item (Command-W closes it)
+  none     no window open, only the menu-bar item (its close button closes it)
   session  after one short session: started from the start sheet on Notes
            and ended at once from the session menu
 
@@ -45,8 +45,8 @@ class Desktop:
         self.buffer = b""
         self.next = 1
 
-    def ask(self, op, **fields):
-        request = {"op": op, "id": self.next, **fields}
+    def ask(self, op, fields=None, **more):
+        request = {"op": op, "id": self.next, **(fields or {}), **more}
         self.next += 1
         self.sock.sendall((json.dumps(request) + "\n").encode())
         while True:
@@ -101,8 +101,8 @@ class App:
         self.socket = os.path.join(runtime, f"desktop-{self.pid}", "desktop.sock")
         self.wait(lambda: os.path.exists(self.socket), 60, "the app's desktop")
         self.desk = Desktop(self.socket)
-        self.desk.ask("registerSelf", self={"bundleID": "io.example.rest-cost", "name": "Rest cost",
-                                            "policy": "prohibited"})
+        self.desk.ask("registerSelf", {"self": {"bundleID": "io.example.rest-cost", "name": "Rest cost",
+                                                "policy": "prohibited"}})
         self.ctl("trust", str(os.getpid()), "on")
 
     def ctl(self, *words):
@@ -123,8 +123,9 @@ class App:
         raise RuntimeError(f"no {what} within {seconds} s")
 
     def trees(self):
-        showing = {w["number"] for w in self.desk.ask("windowList", onScreenOnly=True, excludeDesktopElements=False)
-                   if w["pid"] == self.pid and w.get("alpha", 1) > 0}
+        # Rows: number, pid, level, x, y, width, height, alpha, on screen, title.
+        showing = {w[0] for w in self.desk.ask("windowList", onScreenOnly=True, excludeDesktopElements=False)
+                   if w[1] == self.pid and w[7] > 0}
         read = self.desk.ask("readAccessibility", pid=self.pid)
         return [w for w in read["windows"] if w["window"] in showing]
 
@@ -202,22 +203,39 @@ def measure(app, name, seconds, runs):
           f"{statistics.median(wakes):.1f} wake-ups/s ({runs} × {seconds:.0f} s)", flush=True)
 
 
+def close_main_window(app):
+    # A launch opens it a moment after the menu-bar item shows.
+    try:
+        app.wait(lambda: app.shows("main-window"), 10, "the main window")
+    except RuntimeError:
+        return
+    app.press("window-close", lambda: not app.shows("main-window"), "the main window did not close")
+
+
 def short_session(app):
     sheet = lambda: app.shows("start-sheet")
-    app.press("tarnhollow-status-item", sheet, "the start sheet did not open")
+    item = app.element("tarnhollow-status-item")
+    app.click(item["x"], item["y"])
+    app.wait(sheet, 15, "the start sheet")
     app.wait(lambda: app.shows("app-search"), 15, "the sheet's search field")
     search = app.element("app-search")
     app.click(search["x"], search["y"])
     app.type("notes")
     app.wait(lambda: app.shows("target-a:com.example.notes"), 15, "Notes in the search")
     app.key(36)  # Return picks the first match
-    app.wait(lambda: app.shows("pick-a:com.example.notes"), 15, "Notes picked")
+    try:
+        app.wait(lambda: app.shows("pick-a:com.example.notes"), 5, "Notes picked")
+    except RuntimeError:
+        row = app.element("target-a:com.example.notes")
+        app.click(row["x"], row["y"])
+        app.wait(lambda: app.shows("pick-a:com.example.notes"), 10, "Notes picked")
     app.wait(lambda: (app.element("start") or {}).get("node", {}).get("enabled", True)
              and app.shows("start"), 15, "the start button")
     time.sleep(0.5)
     app.press("start", lambda: not sheet() and not app.shows("start"), "the session did not start")
     time.sleep(3)
-    app.press("tarnhollow-status-item", lambda: app.shows("menu-end"), "the session menu did not open")
+    app.click(item["x"], item["y"])
+    app.wait(lambda: app.shows("menu-end"), 15, "the session menu")
     app.press("menu-end", lambda: app.shows("end-now"), "no confirmation to end")
     app.press("end-now", lambda: app.shows("summary"), "no summary")
     app.press("summary-done", lambda: not app.shows("summary"), "the summary stayed")
@@ -244,13 +262,10 @@ def main():
                 app.wait(lambda: app.shows("main-window"), 30, "the main window")
                 measure(app, "main window open", options.seconds, options.runs)
             elif case == "none":
-                if app.shows("main-window"):
-                    app.key(13, 1 << 20)  # Command-W
-                app.wait(lambda: not app.shows("main-window"), 15, "the main window closing")
+                close_main_window(app)
                 measure(app, "no window open", options.seconds, options.runs)
             elif case == "session":
-                if app.shows("main-window"):
-                    app.key(13, 1 << 20)
+                close_main_window(app)
                 short_session(app)
                 measure(app, "after a session", options.seconds, options.runs)
             else:
