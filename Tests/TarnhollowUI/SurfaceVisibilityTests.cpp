@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -115,6 +117,9 @@ TEST_F(SurfaceVisibilityTest, NothingIsDrawnWhileTheSurfaceCannotBeSeen) {
         c.hide();
         advance(0.5);  // told, and a fade-out ended
         EXPECT_FALSE(window->hosting().windowVisible()) << c.name;
+        // A glass frame begun before the window went out of sight ends first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        advance(1.0 / 60);
         const auto drawnFrames = frames();
         const int glassBefore = glassDraws->load();
         for (int tick = 0; tick < 600; ++tick) advance(1.0 / 60);
