@@ -433,6 +433,7 @@ bool DesktopModel::orderFront(WindowNumber number) {
         return false;
     }
     found->shown = true;
+    found->minimized = false;
     found->stamp = nextStamp_++;
     found->space = space_;  // ordered in on the space the person is on
     return true;
@@ -446,6 +447,12 @@ bool DesktopModel::orderOut(WindowNumber number) {
     found->shown = false;
     if (keyWindow_ == number) keyWindow_.reset();
     if (menu_ && menu_->open.window == number) dismissMenu(std::nullopt);
+    return true;
+}
+
+bool DesktopModel::minimize(WindowNumber number) {
+    if (!orderOut(number)) return false;
+    window(number)->minimized = true;
     return true;
 }
 

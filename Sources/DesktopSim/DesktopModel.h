@@ -115,7 +115,22 @@ public:
     bool setLevel(desktop::WindowNumber number, desktop::Level level);
     bool orderFront(desktop::WindowNumber number);
     bool orderOut(desktop::WindowNumber number);
+    // Off the screen into the Dock until it is ordered front again.
+    bool minimize(desktop::WindowNumber number);
     bool isVisible(desktop::WindowNumber number) const;
+
+    // Occlusion (DesktopOcclusion.cpp): whether a window can be seen, and if
+    // not, why. Covering counts opaque windows in front at full alpha: the
+    // windows the desktop draws itself (other apps', its own dialogs) and an
+    // app's own windows that declare themselves opaque, each less the
+    // rounded corners that let what is behind show.
+    desktop::WindowOcclusion occlusion(desktop::WindowNumber number) const;
+    // Tells the owner of every app window (not a placeholder's, a menu or a
+    // status item) whose occlusion differs from the last one told, as an
+    // `occlusionChanged` event; a window is taken to start ordered out. The
+    // server and the in-process desktop call it after every batch of
+    // operations, so a change is told once, whatever caused it.
+    void reportOcclusion();
     bool setTitle(desktop::WindowNumber number, const std::string& title);
     std::string windowTitle(desktop::WindowNumber number) const;
 
@@ -293,6 +308,7 @@ private:
         std::uint64_t stamp = 0;  // raise order within a level; larger is further front
         desktop::WindowStyle style;
         int space = 1;  // the space it was last shown on
+        bool minimized = false;
     };
     struct MenuState {
         desktop::OpenMenu open;
@@ -308,6 +324,9 @@ private:
     // Shown on the active space: its own, or every space.
     bool onActiveSpace(const Window& window) const;
     std::vector<const Window*> zOrdered() const;
+    desktop::WindowOcclusion occlusionIn(const Window& window, const std::vector<const Window*>& ordered) const;
+    // Whether the desktop paints the window's whole body opaque over what lies behind it.
+    bool covers(const Window& window) const;
     desktop::RunningApp snapshot(const AppRecord& record) const;
     void notify(desktop::NotificationKind kind, const AppRecord* record = nullptr);
     void setFront(desktop::Pid pid);
@@ -357,6 +376,7 @@ private:
     std::vector<desktop::Pid> activation_;  // most recently active first
     std::optional<desktop::Pid> front_;
     std::map<desktop::WindowNumber, Window> windows_;
+    std::map<desktop::WindowNumber, desktop::WindowOcclusion> toldOcclusion_;  // by window, as last told
     // Spaces: the person switches between two; a window lives on the one it
     // was shown on unless it joins all of them.
     static constexpr int spaceCount = 2;

@@ -294,6 +294,7 @@ struct DesktopServer::Impl {
             // any request.
             if (auto due = model.nextTimer(); due && *due <= monotonicSeconds()) handler.noteChange();
             model.runTimers();
+            model.reportOcclusion();
             stopping |= sessionEnded();
             flushAll();
         }

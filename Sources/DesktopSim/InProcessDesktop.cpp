@@ -53,6 +53,7 @@ struct InProcessDesktop::State : std::enable_shared_from_this<State> {
                 State& state;
                 std::vector<std::function<void()>>& events;
                 ~Finish() {
+                    state.model.reportOcclusion();
                     events.swap(state.pending);
                     state.armTimer();
                 }
@@ -393,6 +394,10 @@ bool InProcessDesktop::orderFront(desktop::WindowNumber number) {
 
 bool InProcessDesktop::orderOut(desktop::WindowNumber number) {
     return ownWindow(number) && locked([&](DesktopModel& model) { return model.orderOut(number); });
+}
+
+bool InProcessDesktop::minimize(desktop::WindowNumber number) {
+    return ownWindow(number) && locked([&](DesktopModel& model) { return model.minimize(number); });
 }
 
 bool InProcessDesktop::closeWindow(desktop::WindowNumber number) {

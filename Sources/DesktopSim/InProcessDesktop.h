@@ -79,6 +79,7 @@ public:
     bool setLevel(desktop::WindowNumber number, desktop::Level level) override;
     bool orderFront(desktop::WindowNumber number) override;
     bool orderOut(desktop::WindowNumber number) override;
+    bool minimize(desktop::WindowNumber number) override;
     bool closeWindow(desktop::WindowNumber number) override;
     bool isVisible(desktop::WindowNumber number) override;
     bool setStyle(desktop::WindowNumber number, const desktop::WindowStyle& style) override;

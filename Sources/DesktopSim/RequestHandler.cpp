@@ -345,6 +345,10 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             self.requireOwnWindow(request, context);
             return self.model_.orderOut(number(request));
         });
+        add("minimize", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            return self.model_.minimize(number(request));
+        });
         add("closeWindow", changes, [](Self& self, const json& request, Context& context) -> json {
             self.requireOwnWindow(request, context);
             return self.model_.closeWindow(number(request));

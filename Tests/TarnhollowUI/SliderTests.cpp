@@ -143,19 +143,17 @@ TEST(Sparkle, TimelineRunsOnlyWhileVisibleAndMotionAllowed) {
     h.driver.step(0.5);
     EXPECT_NE(h.version(), moving);
 
-    auto env = environmentOf();
-    env.windowVisible = false;  // minimized, hidden or covered
-    h.driver.host().setEnvironment(env);
+    h.driver.host().setWindowVisible(false);  // minimized, hidden or covered
     h.driver.settle();
     h.driver.settle();
-    EXPECT_EQ(h.version(), 1u);
+    const auto shown = h.version();
     auto frames = h.driver.host().framesRendered();
     h.driver.step(1);
     EXPECT_EQ(h.driver.host().framesRendered(), frames) << "a paused field draws nothing";
+    EXPECT_EQ(h.version(), shown);
     EXPECT_FALSE(h.driver.host().animating());
 
-    env.windowVisible = true;
-    h.driver.host().setEnvironment(env);
+    h.driver.host().setWindowVisible(true);
     h.driver.settle();
     h.driver.step(0.2);
     EXPECT_NE(h.version(), 1u);

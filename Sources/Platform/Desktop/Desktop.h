@@ -197,6 +197,9 @@ public:
     // Shows the window in front of its level, whichever app is active.
     virtual bool orderFront(WindowNumber number) = 0;
     virtual bool orderOut(WindowNumber number) = 0;
+    // Off the screen into the Dock, until ordered front again; a desktop
+    // without a Dock orders the window out.
+    virtual bool minimize(WindowNumber number) { return orderOut(number); }
     virtual bool closeWindow(WindowNumber number) = 0;
     virtual bool isVisible(WindowNumber number) = 0;
 

@@ -539,6 +539,7 @@ public:
     }
     bool orderFront(WindowNumber number) override { return get<bool>({{"op", "orderFront"}, {"number", number}}); }
     bool orderOut(WindowNumber number) override { return get<bool>({{"op", "orderOut"}, {"number", number}}); }
+    bool minimize(WindowNumber number) override { return get<bool>({{"op", "minimize"}, {"number", number}}); }
     bool closeWindow(WindowNumber number) override { return get<bool>({{"op", "closeWindow"}, {"number", number}}); }
     bool isVisible(WindowNumber number) override { return get<bool>({{"op", "isVisible"}, {"number", number}}); }
     bool setStyle(WindowNumber number, const WindowStyle& style) override {

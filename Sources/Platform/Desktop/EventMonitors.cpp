@@ -23,6 +23,7 @@ bool isLocalInput(const DesktopEvent& event) {
         case EventType::permissionsChanged:
         case EventType::accessibilityPress:
         case EventType::reopen:
+        case EventType::occlusionChanged:
         case EventType::desktopGone: return false;
     }
     return false;

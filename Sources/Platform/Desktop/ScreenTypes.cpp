@@ -44,7 +44,7 @@ constexpr std::array<std::pair<Material, std::string_view>, 5> materialNames{{
     {Material::sidebar, "sidebar"},
 }};
 
-constexpr std::array<std::pair<EventType, std::string_view>, 17> eventNames{{
+constexpr std::array<std::pair<EventType, std::string_view>, 18> eventNames{{
     {EventType::mouseMoved, "mouseMoved"},
     {EventType::mouseExited, "mouseExited"},
     {EventType::leftMouseDown, "leftMouseDown"},
@@ -61,7 +61,19 @@ constexpr std::array<std::pair<EventType, std::string_view>, 17> eventNames{{
     {EventType::permissionsChanged, "permissionsChanged"},
     {EventType::accessibilityPress, "accessibilityPress"},
     {EventType::reopen, "reopen"},
+    {EventType::occlusionChanged, "occlusionChanged"},
     {EventType::desktopGone, "desktopGone"},
+}};
+
+constexpr std::array<std::pair<WindowOcclusion, std::string_view>, 8> occlusionNames{{
+    {WindowOcclusion::visible, "visible"},
+    {WindowOcclusion::covered, "covered"},
+    {WindowOcclusion::minimized, "minimized"},
+    {WindowOcclusion::orderedOut, "orderedOut"},
+    {WindowOcclusion::appHidden, "appHidden"},
+    {WindowOcclusion::otherSpace, "otherSpace"},
+    {WindowOcclusion::offDisplays, "offDisplays"},
+    {WindowOcclusion::displayAsleep, "displayAsleep"},
 }};
 
 constexpr std::array<std::pair<ScrollPhase, std::string_view>, 6> phaseNames{{
@@ -126,6 +138,10 @@ std::string_view toText(Material material) { return textOf(materialNames, materi
 std::optional<Material> materialFromText(std::string_view text) { return valueOf(materialNames, text); }
 std::string_view toText(EventType type) { return textOf(eventNames, type); }
 std::optional<EventType> eventTypeFromText(std::string_view text) { return valueOf(eventNames, text); }
+std::string_view toText(WindowOcclusion occlusion) { return textOf(occlusionNames, occlusion); }
+std::optional<WindowOcclusion> windowOcclusionFromText(std::string_view text) {
+    return valueOf(occlusionNames, text);
+}
 std::string_view toText(ScrollPhase phase) { return textOf(phaseNames, phase); }
 std::optional<ScrollPhase> scrollPhaseFromText(std::string_view text) { return valueOf(phaseNames, text); }
 std::string_view toText(Appearance appearance) { return textOf(appearanceNames, appearance); }
@@ -249,6 +265,7 @@ void to_json(json& j, const DesktopEvent& value) {
     if (value.menu != 0) j["menu"] = value.menu;
     if (value.itemIndex) j["itemIndex"] = *value.itemIndex;
     if (!value.identifier.empty()) j["identifier"] = value.identifier;
+    if (value.type == EventType::occlusionChanged) j["occlusion"] = toText(value.occlusion);
 }
 
 void from_json(const json& j, DesktopEvent& value) {
@@ -271,6 +288,7 @@ void from_json(const json& j, DesktopEvent& value) {
     readIfPresent(j, "menu", value.menu);
     if (auto it = j.find("itemIndex"); it != j.end() && !it->is_null()) value.itemIndex = it->get<int>();
     readIfPresent(j, "identifier", value.identifier);
+    readEnum(j, "occlusion", value.occlusion, windowOcclusionFromText);
 }
 
 void to_json(json& j, const MenuItem& value) {

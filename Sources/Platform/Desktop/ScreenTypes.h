@@ -96,6 +96,7 @@ enum class EventType {
     permissionsChanged,
     accessibilityPress,  // another process pressed one of this app's published elements
     reopen,              // the app was opened again while it runs
+    occlusionChanged,    // one of the app's windows became visible or stopped being so (`occlusion`)
     // Made by the client, never sent: the connection to the desktop broke
     // and the desktop cannot be reached again.
     desktopGone,
@@ -103,6 +104,22 @@ enum class EventType {
 std::string_view toText(EventType type);
 std::optional<EventType> eventTypeFromText(std::string_view text);
 bool isMouseDown(EventType type);
+
+// Whether an own window can be seen, and if not, why: the window server's
+// occlusion state. Only `visible` lets a person see any of it; every other
+// value means nothing the window draws reaches the screen.
+enum class WindowOcclusion {
+    visible,       // on screen with some part not covered by opaque windows
+    covered,       // entirely behind opaque windows, or the screen is locked
+    minimized,     // in the Dock
+    orderedOut,    // not on screen (never shown, ordered out or closed)
+    appHidden,     // its app is hidden
+    otherSpace,    // on a space that is not the active one
+    offDisplays,   // its frame lies on no display
+    displayAsleep  // the displays sleep
+};
+std::string_view toText(WindowOcclusion occlusion);
+std::optional<WindowOcclusion> windowOcclusionFromText(std::string_view text);
 
 enum class ScrollPhase { none, began, changed, ended, cancelled, mayBegin };
 std::string_view toText(ScrollPhase phase);
@@ -133,6 +150,8 @@ struct DesktopEvent {
     std::uint64_t menu = 0;
     std::optional<int> itemIndex;
     std::string identifier;
+    // occlusionChanged: the window's state now.
+    WindowOcclusion occlusion = WindowOcclusion::visible;
     bool operator==(const DesktopEvent&) const = default;
 };
 

@@ -815,7 +815,8 @@ View TimelineView::body() const {
     auto time = state<double>(now());
     auto timer = state<std::shared_ptr<dispatch::SourceHandle>>(std::make_shared<dispatch::SourceHandle>());
     auto handle = *timer;
-    if (paused_) {
+    // A window nobody sees asks for no frames.
+    if (paused_ || !environment().windowVisible) {
         handle->cancel();
     } else if (!handle->active()) {
         time.set(now());

@@ -316,8 +316,9 @@ ImagePlacement placeImage(Size imageSize, const Rect& frame, ContentMode mode, U
 // --- Timelines ---
 
 // Redraws `content` with the main loop's time (seconds) at most every
-// `minimumInterval` seconds while not paused; paused, it runs no timer and
-// keeps showing the time of its last frame.
+// `minimumInterval` seconds while not paused and its window can be seen
+// (`windowVisible`); otherwise it runs no timer and keeps showing the time
+// of its last frame.
 class TimelineView final : public ComponentOf<TimelineView> {
 public:
     TimelineView(double minimumInterval, bool paused, std::function<View(double time)> content)

@@ -26,9 +26,12 @@ struct EnvironmentValues {
     bool reduceTransparency = false;
     bool increaseContrast = false;
     std::string locale = "en_US";
-    // Whether the hosting window can be seen: on screen, not minimized and
-    // not fully covered. The host sets it from the window server's
-    // occlusion state.
+    // Whether what is drawn here can be seen: the hosting window is ordered
+    // in, not minimized, not hidden with its app, not fully covered and not
+    // on a sleeping display (the host sets it from the window server's
+    // occlusion state, `ViewHost::setWindowVisible`), and no ancestor is
+    // hidden (`hidden()` clears it for its content). Anything that animates
+    // by itself pauses while it is false.
     bool windowVisible = true;
     // False inside a disabled subtree: controls take no input.
     bool isEnabled = true;

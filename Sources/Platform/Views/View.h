@@ -290,6 +290,8 @@ public:
     // drawn as a plain group instead. `false` draws it as it is, for a while
     // when each frame would make a new picture anyway (a live resize).
     View keepsPicture(bool keep = true) const;
+    // Drawn at no opacity, out of hit testing and accessibility; nothing
+    // inside can be seen, so `windowVisible` is false there.
     View hidden() const;
 
     // Animation.
@@ -379,7 +381,15 @@ private:
 };
 
 inline View ViewModifiers::padding(double all) const { return padding(EdgeInsets::all(all)); }
-inline View ViewModifiers::hidden() const { return opacity(0).allowsHitTesting(false).accessibilityHidden(); }
+// Hidden: drawn at no opacity, out of hit testing and accessibility, and
+// not seen (`windowVisible` false inside, so nothing in it animates).
+inline View ViewModifiers::hidden() const {
+    return opacity(0)
+        .allowsHitTesting(false)
+        .accessibilityHidden()
+        .environment([](EnvironmentValues& env) { env.windowVisible = false; }, false,
+                     [](const std::any&, const std::any&) { return true; });
+}
 template <class Key>
 View ViewModifiers::environment(typename Key::Value value) const {
     using Value = typename Key::Value;

@@ -14,6 +14,7 @@ constexpr double frameInterval = 1.0 / 60;
 
 ViewHost::ViewHost(View root, Size size, double scale, EnvironmentValues environment) : size_(size), scale_(scale) {
     environment.displayScale = scale;
+    windowVisible_ = environment.windowVisible;
     graph_ = std::make_unique<ViewGraph>(std::move(root), std::move(environment));
     graph_->setMeasurer(std::make_shared<GraphicsTextMeasurer>());
     router_ = std::make_unique<EventRouter>(*graph_);
@@ -45,13 +46,33 @@ void ViewHost::setSize(Size size) {
 
 void ViewHost::setEnvironment(EnvironmentValues environment) {
     environment.displayScale = scale_;
+    environment.windowVisible = windowVisible_;
     graph_->setEnvironment(std::move(environment));
+}
+
+void ViewHost::setWindowVisible(bool visible) {
+    if (visible == windowVisible_) return;
+    windowVisible_ = visible;
+    if (!visible) frameTimer_.cancel();
+    EnvironmentValues environment = graph_->environment();
+    environment.windowVisible = visible;
+    graph_->setEnvironment(std::move(environment));
+    if (visible) render();
 }
 
 std::vector<Rect> ViewHost::render() {
     if (rendering_) return {};
     rendering_ = true;
     if (graph_->needsUpdate()) graph_->update();  // re-enters render through onUpdated: guarded
+    if (!windowVisible_) {
+        // Nobody sees the window: nothing is drawn and no frame is asked for.
+        rendering_ = false;
+        if (graph_->updateCount() != unseenUpdate_) {
+            unseenUpdate_ = graph_->updateCount();
+            if (onUnseenUpdate) onUnseenUpdate();
+        }
+        return {};
+    }
     // What is drawn changes only through an update of the tree or with the
     // time of a running animation: with neither since the last frame, that
     // frame stands as it is.

@@ -24,6 +24,13 @@ public:
     void setRoot(View root);
     void setSize(Size size);
     void setEnvironment(EnvironmentValues environment);
+    // Whether the window can be seen: ordered in, and neither covered,
+    // minimized, hidden with its app nor on a sleeping display. The views
+    // read it as `windowVisible` (and pause their timers); unseen, the host
+    // draws nothing and runs no animation frames, and once seen again it
+    // draws at once what changed meanwhile.
+    void setWindowVisible(bool visible);
+    bool windowVisible() const { return windowVisible_; }
     Size size() const { return size_; }
     double scale() const { return scale_; }
 
@@ -36,6 +43,9 @@ public:
     const DisplayList& displayList() const { return list_; }
     // Told after every repaint with what it touched (a window pushes it on).
     std::function<void(const std::vector<Rect>&)> onDamage;
+    // Told after an update that was not drawn because the window cannot be
+    // seen (what it publishes besides its pixels may follow).
+    std::function<void()> onUnseenUpdate;
     std::uint64_t framesRendered() const { return frames_; }
     bool animating() const { return frameTimer_.active(); }
 
@@ -57,6 +67,8 @@ private:
     std::uint64_t frames_ = 0;
     dispatch::SourceHandle frameTimer_;
     bool rendering_ = false;
+    bool windowVisible_ = true;
+    std::uint64_t unseenUpdate_ = 0;  // the last update told as not drawn
 };
 
 }  // namespace tarnhollow::platform::views

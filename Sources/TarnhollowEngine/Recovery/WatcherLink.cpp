@@ -56,6 +56,7 @@ WatcherLink::WatcherLink(std::optional<std::string> relaunch, std::optional<std:
 
 WatcherLink::~WatcherLink() {
     timer_.cancel();
+    exit_.cancel();
     closeBeatFD();
 }
 
@@ -119,6 +120,7 @@ void WatcherLink::spawn(bool force) {
     if (!force && lastSpawn_ != 0 && now - static_cast<std::int64_t>(lastSpawn_) < respawnInterval) return;
     lastSpawn_ = static_cast<std::uint64_t>(now);
     closeBeatFD();
+    exit_.cancel();
     if (processRunning()) {
         ::kill(process_, SIGKILL);
         platform::system::waitForExit(process_);
@@ -146,6 +148,8 @@ void WatcherLink::spawn(bool force) {
     if (++spawns_ >= 2) log("the recovery watcher had stopped: started it again");
     process_ = child->pid;
     lastStarted_ = child->pid;
+    // Reaped (by the running check) as soon as it ends, session or not.
+    exit_ = RunLoop::main().onProcessExit(child->pid, [this] { processRunning(); });
     beatFD_ = child->input;
     if (beatFD_ < 0) return;  // the watcher then reads end of input and judges only our exit
     // Never block the main thread on a full pipe, and keep the pipe out of

@@ -6,7 +6,8 @@
 // heartbeat into it: "beat <deadline>" every second while a session runs and
 // at once when the deadline changes, "end" when the session ends cleanly. A
 // watcher that died during a session is started again (at most once per 5 s
-// from the beat; at once from ensureRunning()).
+// from the beat; at once from ensureRunning()). A watcher that ends is
+// reaped at once, so none lingers as a zombie until the next session.
 //
 // Main thread only. A blocked main thread stops the beats, which is exactly
 // what the watcher's stall rule is there to notice.
@@ -65,6 +66,7 @@ private:
     pid_t lastStarted_ = -1;
     int beatFD_ = -1;
     platform::dispatch::SourceHandle timer_;
+    platform::dispatch::SourceHandle exit_;  // the running watcher's exit
     bool watching_ = false;
     platform::system::MonotonicInstant deadline_;
     bool loggedSpawnFailure_ = false;

@@ -88,10 +88,17 @@ SessionBackdropHost::SessionBackdropHost(std::shared_ptr<core::SessionScreen> sc
     environment.displayScale = scale;
     host_ = std::make_unique<ViewHost>(SessionBackdropView(std::move(screen), model_), Size{0, 0}, scale, environment);
     host_->onDamage = [this](const std::vector<Rect>& damage) { present(damage); };
+    if (desktop_) {
+        occlusion_ = desktop_->subscribeEvents([this](const desktop::DesktopEvent& event) {
+            if (event.type != desktop::EventType::occlusionChanged || event.window == 0 || event.window != window_) return;
+            host_->setWindowVisible(event.occlusion == desktop::WindowOcclusion::visible);
+        });
+    }
 }
 
 SessionBackdropHost::~SessionBackdropHost() {
     firstFrame_.cancel();
+    occlusion_.cancel();
     publication_.cancel();
     host_->onDamage = nullptr;
 }
@@ -101,6 +108,8 @@ void SessionBackdropHost::attach(desktop::WindowNumber window) {
     buffer_.reset();
     firstFrame_.cancel();
     if (window_ == 0) return;
+    // Until the desktop tells a change: seen when it is on screen now.
+    host_->setWindowVisible(!desktop_ || desktop_->isVisible(window_));
     resize(model_->context.peek().size);
     resolveWallpaper();
 }

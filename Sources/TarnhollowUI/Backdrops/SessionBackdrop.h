@@ -87,6 +87,7 @@ public:
     SessionBackdropHost& operator=(const SessionBackdropHost&) = delete;
 
     // The window this host draws into (0: none); resolves the wallpaper.
+    // The host draws while the desktop says the window can be seen.
     void attach(platform::desktop::WindowNumber window);
     // The display's new context; an equal one changes nothing.
     void update(const DisplayContext& context);
@@ -111,6 +112,9 @@ private:
     // The window shows black until its first frame, drawn on the main
     // loop's next turn into a new buffer that is then attached.
     platform::dispatch::SourceHandle firstFrame_;
+    // The window's occlusion changes: the backdrop is drawn, and its glass
+    // and motion run, only while the window can be seen.
+    platform::desktop::Subscription occlusion_;
     // What the backdrop shows assistive tools ("session-backdrop": the
     // backdrop's name, the status line), sent at most every quarter second
     // while it animates.

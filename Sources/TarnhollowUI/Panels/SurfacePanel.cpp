@@ -158,13 +158,39 @@ bool SurfacePanel::attachBuffer() {
     return true;
 }
 
-void SurfacePanel::present(const std::vector<views::Rect>& damage) {
-    if (!host_ || damage.empty()) return;
+void SurfacePanel::setContent(views::ViewHost* host) {
+    if (host_) host_->onUnseenUpdate = nullptr;
+    host_ = host;
+    if (!host_) return;
+    // A window that is ordered in but covered still tells assistive tools
+    // what changed in it.
+    host_->onUnseenUpdate = [this] {
+        if (orderedIn_) schedulePublication();
+    };
+    showToHost();
+}
+
+void SurfacePanel::showToHost() {
+    if (host_) host_->setWindowVisible(seen());
+}
+
+void SurfacePanel::setOcclusion(desktop::WindowOcclusion occlusion) {
+    if (occlusion == occlusion_) return;
+    occlusion_ = occlusion;
+    showToHost();
+}
+
+void SurfacePanel::schedulePublication() {
     // Animations repaint every frame: their elements are published at most
     // every tenth of a second, the last state always.
     if (publishesElements && !publication_.active()) {
         publication_ = dispatch::RunLoop::main().after(publicationDelay, [this] { publishAccessibility(); });
     }
+}
+
+void SurfacePanel::present(const std::vector<views::Rect>& damage) {
+    if (!host_ || damage.empty()) return;
+    schedulePublication();
     if (buffer_) showPicture(*desktop_, number_, *buffer_, host_->image(), damage);
 }
 
@@ -217,12 +243,26 @@ void SurfacePanel::setAlpha(double alpha) {
 
 void SurfacePanel::orderFront() {
     orderedIn_ = true;
+    // Out of sight, the window's state is known; coming in, it is seen
+    // until the desktop says it is covered. Its picture is brought up to
+    // date before it shows.
+    using desktop::WindowOcclusion;
+    if (occlusion_ == WindowOcclusion::orderedOut || occlusion_ == WindowOcclusion::minimized) {
+        occlusion_ = WindowOcclusion::visible;
+    }
+    showToHost();
     if (number_ != 0) desktop_->orderFront(number_);
     publishAccessibility();
 }
 
+void SurfacePanel::minimize() {
+    orderOut();
+    if (number_ != 0) desktop_->minimize(number_);
+}
+
 void SurfacePanel::orderOut() {
     orderedIn_ = false;
+    showToHost();
     if (number_ == 0) return;
     desktop_->orderOut(number_);
     publication_.cancel();
@@ -238,6 +278,7 @@ void SurfacePanel::makeKey() {
 }
 
 void SurfacePanel::sendEvent(const desktop::DesktopEvent& event) {
+    if (event.type == desktop::EventType::occlusionChanged) return setOcclusion(event.occlusion);
     if (event.type == desktop::EventType::leftMouseDown && takesKeyboard_ && !isKey()) makeKey();
     if (!host_) return;
     if (event.type == desktop::EventType::accessibilityPress) {

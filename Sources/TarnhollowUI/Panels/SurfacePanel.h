@@ -83,6 +83,16 @@ public:
     bool isOrderedIn() const { return orderedIn_; }
     void orderFront();
     void orderOut();
+    // Off the screen into the Dock (ordered out as far as the panel knows).
+    void minimize();
+
+    // The window's occlusion state, as the desktop last told it
+    // (`occlusionChanged`); ordering the window in takes it to be visible
+    // until the desktop says otherwise. The hosted views are drawn and
+    // animate only while the window is ordered in and visible.
+    platform::desktop::WindowOcclusion occlusion() const { return occlusion_; }
+    void setOcclusion(platform::desktop::WindowOcclusion occlusion);
+    bool seen() const { return orderedIn_ && occlusion_ == platform::desktop::WindowOcclusion::visible; }
     bool isKey() const;
     void makeKey();
 
@@ -90,7 +100,7 @@ public:
     platform::desktop::WindowNumber number() const { return number_; }
 
     // The content: a view host sized with the frame, drawn into the window.
-    void setContent(platform::views::ViewHost* host) { host_ = host; }
+    void setContent(platform::views::ViewHost* host);
     // One event for this window: a left click into a non-key panel that
     // takes the keyboard makes it key first; then the view gets it.
     void sendEvent(const platform::desktop::DesktopEvent& event);
@@ -107,6 +117,8 @@ private:
     bool applyFrame(const Rect& frame);
     void applyStyle();
     bool attachBuffer();
+    void showToHost();
+    void schedulePublication();
 
     std::shared_ptr<platform::desktop::Desktop> desktop_;
     std::shared_ptr<AppEvents> events_;
@@ -117,6 +129,7 @@ private:
     Rect frame_;
     double alpha_ = 1;
     bool orderedIn_ = false;
+    platform::desktop::WindowOcclusion occlusion_ = platform::desktop::WindowOcclusion::orderedOut;
     platform::views::ViewHost* host_ = nullptr;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
     std::string published_;

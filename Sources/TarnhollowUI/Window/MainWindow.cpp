@@ -94,6 +94,10 @@ MainWindow::MainWindow(std::shared_ptr<desktop::Desktop> desktop, std::shared_pt
         panel_->present(damage);
         publishAccessibility();
     };
+    // Covered, the window draws nothing but still tells assistive tools.
+    host_->onUnseenUpdate = [this] {
+        if (panel_->isOrderedIn()) publishAccessibility();
+    };
     if (events_ && panel_->number() != 0) {
         events_->setWindowHandler(panel_->number(), [this](const desktop::DesktopEvent& event) { sendEvent(event); });
     }
@@ -171,7 +175,7 @@ void MainWindow::performClose() {
 
 void MainWindow::performMiniaturize() {
     miniaturized_ = true;
-    panel_->orderOut();
+    panel_->minimize();
 }
 
 void MainWindow::zoom() {

@@ -25,6 +25,7 @@ public:
     }
     bool orderFront(WindowNumber number) override { return inner_->orderFront(number); }
     bool orderOut(WindowNumber number) override { return inner_->orderOut(number); }
+    bool minimize(WindowNumber number) override { return inner_->minimize(number); }
     bool closeWindow(WindowNumber number) override { return inner_->closeWindow(number); }
     bool isVisible(WindowNumber number) override { return inner_->isVisible(number); }
     bool setStyle(WindowNumber number, const platform::desktop::WindowStyle& style) override {

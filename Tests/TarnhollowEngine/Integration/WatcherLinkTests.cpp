@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Dispatch/ManualClock.h"
+#include "Platform/Dispatch/RunLoop.h"
 #include "RecoveryScene.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Foundation/Log.h"
@@ -90,6 +91,24 @@ TEST_F(WatcherLinkTest, RestartsADeadWatcherAtMostOnceIn5Seconds) {
     EXPECT_NE(link.watcherPID(), first);
     EXPECT_EQ(logCount("the recovery watcher had stopped: started it again"), restartsBefore + 1);
     EXPECT_TRUE(eventually([&] { return slurp(beats).ends_with("beat 0\n"); }, 5));
+}
+
+TEST_F(WatcherLinkTest, AWatcherThatLeavesAfterTheSessionIsReapedAtOnce) {
+    // A stand-in that leaves once the session ends, as the watcher does when
+    // the record is gone.
+    std::ofstream(script, std::ios::trunc)
+        << "#!/bin/sh\nwhile read line; do echo \"$line\" >> \"$RECOVERY_TEST_BEATS\"; "
+           "[ \"$line\" = end ] && exit 0; done\n";
+    WatcherLink link(std::nullopt, script);
+    ASSERT_TRUE(link.ensureRunning());
+    const pid_t watcher = link.watcherPID();
+    link.stop();
+    ASSERT_TRUE(received("beat 0\nend\n"));
+    // No later session comes to look: the link reaps it by itself, so the
+    // process is gone, not a zombie waiting for its parent.
+    const auto proc = "/proc/" + std::to_string(watcher);
+    EXPECT_TRUE(platform::dispatch::RunLoop::main().runUntil(
+        [&] { return ::access(proc.c_str(), F_OK) != 0; }, 5));
 }
 
 TEST_F(WatcherLinkTest, AFailedStartIsLoggedOnceAndReported) {

@@ -207,6 +207,23 @@ TEST(GlassLoop, CostlyFramesAreSpacedToTheirShareOfAProcessor) {
     }
 }
 
+TEST(GlassLoop, APauseAddsNoTimeToTheAnimation) {
+    CountingLoop counting;
+    counting.loop->setVisible(true);
+    counting.clock.advance(1);
+    ASSERT_FALSE(counting.times.empty());
+    const float before = counting.times.back();
+    counting.loop->setVisible(false);
+    counting.clock.advance(60);  // covered for a minute
+    const auto asked = counting.times.size();
+    counting.loop->setVisible(true);
+    counting.clock.advance(1.0 / 30);
+    ASSERT_GT(counting.times.size(), asked);
+    EXPECT_FLOAT_EQ(counting.times[asked], before) << "the first frame after the pause";
+    counting.clock.advance(1.0 / 30);
+    EXPECT_NEAR(counting.times.back(), before + 1.0f / 30, 1e-4) << "and on at its own pace";
+}
+
 TEST(GlassLoop, TheAnimationClockNeverJumps) {
     CountingLoop counting;
     counting.loop->tick(10);

@@ -50,7 +50,7 @@ TEST_F(SessionBackdropTest, EqualContextsChangeNothing) {
     EXPECT_EQ(host.model().context.peek(), covered);
 }
 
-TEST_F(SessionBackdropTest, DrawsIntoItsWindowOnceAttached) {
+TEST_F(SessionBackdropTest, DrawsIntoItsWindowOnceAttachedAndOnScreen) {
     auto desk = desktopsim::makeInProcessDesktop();
     platform::desktop::NewWindow made;
     made.bounds = {0, 0, 1440, 900};
@@ -58,7 +58,11 @@ TEST_F(SessionBackdropTest, DrawsIntoItsWindowOnceAttached) {
     ASSERT_TRUE(window);
     SessionBackdropHost host(screen, desk, {}, 1);
     host.attach(*window);
+    const auto framesBefore = host.hosting().framesRendered();
     host.update(beside);
+    clock.advance(1);
+    EXPECT_EQ(host.hosting().framesRendered(), framesBefore) << "nothing is drawn for a window that is ordered out";
+    desk->orderFront(*window);
     clock.advance(1);
     auto picture = desk->captureWindow(*window, 1);
     ASSERT_TRUE(picture);
