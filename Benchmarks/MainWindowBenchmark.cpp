@@ -1,8 +1,10 @@
 // The main window at 1280 × 820 points and 2× over a flow of recording
 // fakes, on its focus-now page: a frame from scratch (every kept picture
 // dropped: the panes' blurred art, their shadows and their grounds), the first
-// frame after switching pages, a live-resize frame, and the frames where only
-// a hover or a text changed.
+// frame after switching pages, a live-resize frame, the frames where only
+// a hover or a text changed, and, in the window itself on an in-process
+// desktop, one frame of the sparkle on the difficulty slider with everything
+// the window does after it (its pixels handed on, its elements published).
 //
 //   build/release/Benchmarks/MainWindowBenchmark
 
@@ -10,6 +12,7 @@
 
 #include <optional>
 
+#include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Graphics/ShadowCache.h"
 #include "Platform/Views/KeptPictures.h"
 #include "Platform/Views/Views.h"
@@ -25,22 +28,27 @@ namespace flowtest = tarnhollow::testing::flow;
 
 namespace {
 
+// The flow with eight apps installed and its window open on the focus-now page.
+void openBenchFlow(flowtest::FlowFixture& f) {
+    f.apps->installed = {{"com.example.Notes", "Notes"},   {"com.example.Mail", "Mail"},
+                         {"com.example.Figma", "Figma"},   {"com.example.Xcode", "Xcode"},
+                         {"com.google.Chrome", "Chrome"},  {"com.apple.Safari", "Safari"},
+                         {"com.example.Slack", "Slack"},   {"com.example.Music", "Music"}};
+    auto services = f.services();
+    services.wallClock = core::WallClock::fixed("en_US", "UTC");
+    f.flow = core::AppFlow::create(
+        std::move(services), [](const std::string&) {},
+        core::AppFlow::Neighbours{nullptr, f.updates, f.usage, nullptr, f.account});
+    f.flow->openWindow(core::WindowPage::today);
+    flowtest::settle();
+}
+
 struct BenchWindow {
     flowtest::FlowFixture f;
     std::unique_ptr<ViewHost> host;
 
     BenchWindow() {
-        f.apps->installed = {{"com.example.Notes", "Notes"},   {"com.example.Mail", "Mail"},
-                             {"com.example.Figma", "Figma"},   {"com.example.Xcode", "Xcode"},
-                             {"com.google.Chrome", "Chrome"},  {"com.apple.Safari", "Safari"},
-                             {"com.example.Slack", "Slack"},   {"com.example.Music", "Music"}};
-        auto services = f.services();
-        services.wallClock = core::WallClock::fixed("en_US", "UTC");
-        f.flow = core::AppFlow::create(
-            std::move(services), [](const std::string&) {},
-            core::AppFlow::Neighbours{nullptr, f.updates, f.usage, nullptr, f.account});
-        f.flow->openWindow(core::WindowPage::today);
-        flowtest::settle();
+        openBenchFlow(f);
         host = std::make_unique<ViewHost>(ui::themed(ui::MainWindowView(f.flow)), Size{1280, 820}, 2);
         host->render();
         flowtest::settle();
@@ -133,6 +141,51 @@ void MainWindowResizeFrame(benchmark::State& state) {
     ui::liveResizing().set(false);
 }
 BENCHMARK(MainWindowResizeFrame)->Unit(benchmark::kMillisecond);
+
+// Nothing but the sparkle moves: each step of the manual clock is one tick
+// of its timeline (20 a second) and the frame it draws. Counted, a tick on
+// average: frames drawn, view bodies run, elements placed, elements
+// painted (of all `elements` of the window) and the share of the window's
+// pixels repainted.
+void MainWindowSparkleFrame(benchmark::State& state) {
+    flowtest::FlowFixture f;
+    openBenchFlow(f);
+    auto desk = desktopsim::makeInProcessDesktop();
+    desk->registerSelf({.bundleID = "io.velmorra.tarnhollow",
+                        .name = "Tarnhollow",
+                        .policy = platform::desktop::ActivationPolicy::regular});
+    auto events = std::make_shared<ui::AppEvents>(desk.get());
+    ui::MainWindow window(desk, events, ui::MainWindowView(f.flow), {});
+    window.setFrame({100, 100, 1280, 820});
+    window.makeKeyAndOrderFront();
+    f.clock.advance(1);  // the sparkle learns that its window is visible and starts
+    flowtest::settle();
+    auto& host = window.host();
+    const auto frames = host.framesRendered();
+    const auto evaluations = host.graph().evaluations();
+    const auto placements = host.graph().placements();
+    double repainted = 0, painted = 0;
+    host.onDamage = [&, present = host.onDamage](const std::vector<Rect>& damage) {
+        for (const auto& d : damage) repainted += d.width * d.height;
+        painted += static_cast<double>(host.elementsPainted());
+        present(damage);
+    };
+    for (auto _ : state) {
+        f.clock.advance(0.05);
+        benchmark::DoNotOptimize(host.image().data());
+    }
+    const double ticks = static_cast<double>(state.iterations());
+    state.counters["frames"] = static_cast<double>(host.framesRendered() - frames) / ticks;
+    state.counters["bodies"] = static_cast<double>(host.graph().evaluations() - evaluations) / ticks;
+    state.counters["placed"] = static_cast<double>(host.graph().placements() - placements) / ticks;
+    state.counters["painted"] = painted / ticks;
+    double elements = 0;
+    host.graph().root().visit([&](Element&) { return ++elements, true; });
+    state.counters["elements"] = elements;
+    state.counters["repainted"] = repainted / ticks / (1280.0 * 820.0);
+    f.flow->closeWindow();
+}
+BENCHMARK(MainWindowSparkleFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -83,6 +83,8 @@ struct ScrollNode final : Node {
     std::vector<View> children;
     const std::vector<View>* declaredChildren() const override { return &children; }
     bool isScrollContainer() const override { return true; }
+    // Where it scrolls to reveal, and the rectangle lazy rows under it show.
+    bool placesBeyondFrame() const override { return true; }
 
     ProposedSize contentProposal(ProposedSize p) const {
         return axis == Axis::vertical ? ProposedSize{p.width, std::nullopt} : ProposedSize{std::nullopt, p.height};
@@ -241,6 +243,8 @@ struct LazyStackNode final : Node {
         if (views.empty() && count > 0) views.push_back(row(0).id(makeID(std::size_t{0})));
         realize(e, views);
     }
+    // Its rows are made as they come into view.
+    bool placesBeyondFrame() const override { return true; }
     static void realize(Element& e, const std::vector<View>& views) {
         // Rows come and go as they scroll; that is no insertion or removal.
         auto saved = e.transaction;

@@ -4,6 +4,7 @@
 // that changed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,15 +105,48 @@ struct DrawOp {
 
 struct DisplayList {
     std::vector<DrawOp> ops;
+    // Tells a list whose elements may hand their operations on to the next
+    // frame's (Painter) from every other; 0 for a list that hands none on.
+    std::uint64_t serial = 0;
     Rect bounds() const;
+    // A serial no list had before.
+    static std::uint64_t newSerial();
 };
 
-// The region (a few rectangles) where two lists differ.
-std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& after);
+// Operations `begin` to `end` of the last frame's list, moved unchanged into
+// the next one from `to` on: the drawing of an element that did not change.
+struct KeptRun {
+    std::size_t begin = 0, end = 0;
+    std::size_t to = 0;
+};
+
+// The region (a few rectangles) where two lists differ. With `kept`, the
+// runs of `before` moved into `after` (their operations in `before` left
+// moved-from) count as drawn alike wherever the layers around them are.
+std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& after,
+                                const std::vector<KeptRun>& kept = {});
+
+class Element;
 
 class Painter {
 public:
     explicit Painter(DisplayList& list) : list_(list) {}
+    // Paints into `list` (which takes a new serial), moving the operations
+    // of every element that did not change since `last` was painted out of
+    // `last` instead of painting it again. `paint`: ViewGraph::beginPaint's.
+    Painter(DisplayList& list, DisplayList& last, std::uint64_t paint);
+
+    // Takes `element`'s operations from the last frame's list when they
+    // stand (the element and its subtree unchanged since, presented at the
+    // same frame under the same transform); false when it must be painted.
+    bool keep(Element& element);
+    // Records that `element` drew the operations from `begin` to here,
+    // under `transform`, for the next frame to keep.
+    void drew(Element& element, std::size_t begin, const Transform& transform);
+    // The runs `keep` moved, in the order of the new list.
+    const std::vector<KeptRun>& kept() const { return kept_; }
+    // How many elements were painted (not kept) into this list.
+    std::size_t elementsPainted() const { return painted_; }
     void pushLayer(const LayerEffects& effects, const Rect& bounds);
     void popLayer();
     void fill(const PathData& path, const Paint& paint, const Rect& paintRect, FillRule rule = FillRule::nonZero,
@@ -132,6 +166,10 @@ public:
 
 private:
     DisplayList& list_;
+    DisplayList* last_ = nullptr;
+    std::uint64_t paint_ = 0;
+    std::vector<KeptRun> kept_;
+    std::size_t painted_ = 0;
     std::vector<Transform> transforms_{Transform{}};
     std::vector<std::size_t> pushed_;
 };

@@ -44,7 +44,8 @@ double defaultGuide(Guide guide, Size size) {
 }
 
 Element::Element(std::shared_ptr<const Node> n, Element* p, ViewGraph& g)
-    : node(std::move(n)), parent(p), graph(g), depth(p ? p->depth + 1 : 0), changedPass(g.layoutPass() + 1) {
+    : node(std::move(n)), parent(p), graph(g), depth(p ? p->depth + 1 : 0), changedPass(g.layoutPass() + 1),
+      drawChange(g.paints() + 1) {
     env = p ? p->env : nullptr;
 }
 
@@ -83,6 +84,59 @@ void Element::layoutChanged() {
     // walk stops at the first already marked for this pass.
     const std::uint64_t mark = graph.layoutPass() + 1;
     for (Element* e = this; e && e->changedPass != mark; e = e->parent) e->changedPass = mark;
+    drawingChanged();
+}
+
+namespace {
+
+// Whether `e` hides its subtree from accessibility: it says so, and no
+// modifier outside it in the same chain of single children says otherwise
+// (the accessibility tree lets the outer one win).
+bool hidesFromAccessibility(const Element& e) {
+    auto hidden = [](const Element& el) -> std::optional<bool> {
+        auto* a = dynamic_cast<const AccessibilityModifierNode*>(el.node.get());
+        return a ? a->facts.hidden : std::nullopt;
+    };
+    if (hidden(e) != true) return false;
+    for (const Element* up = e.parent; up && up->children.size() == 1; up = up->parent) {
+        if (dynamic_cast<const StackNode*>(up->node.get()) || dynamic_cast<const GroupNode*>(up->node.get())) break;
+        if (hidden(*up) == false) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Element::drawingChanged(bool seen) {
+    // As with layout: the walk stops at the first ancestor marked for the
+    // coming paint, and whether accessibility can hear the change is known
+    // from the top of the walk down (a mark inherits its parent's, or is
+    // unheard below a hiding parent).
+    const std::uint64_t mark = graph.paints() + 1;
+    static std::vector<Element*> walked;  // main thread only
+    walked.clear();
+    Element* top = this;
+    for (; top && top->drawChange != mark; top = top->parent) walked.push_back(top);
+    bool unheard = top && top->drawChangeUnheard;
+    const Element* above = top;
+    for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
+        Element* e = *it;
+        unheard = unheard || (above && hidesFromAccessibility(*above));
+        e->drawChange = mark;
+        e->drawChangeUnheard = unheard;
+        above = e;
+    }
+    if (seen && !drawChangeUnheard) graph.accessibilityChanged();
+}
+
+bool Element::subtreePlacesBeyondFrame() {
+    if (beyondFrameSince != 0 && changedPass <= beyondFrameSince) return placesBeyondFrame;
+    bool beyond = node->placesBeyondFrame();
+    for (auto& c : children)
+        if (c && c->subtreePlacesBeyondFrame()) beyond = true;
+    placesBeyondFrame = beyond;
+    beyondFrameSince = graph.layoutPass();
+    return beyond;
 }
 
 Size Element::measure(ProposedSize proposal) {
@@ -95,7 +149,24 @@ Size Element::measure(ProposedSize proposal) {
 }
 
 void Element::place(Rect f) {
+    const Point origin = parent ? parent->frame.origin() : Point{};
+    const std::vector<double> relative{f.x - origin.x, f.y - origin.y, f.width, f.height};
+    // Placed at this frame (and this place in its parent) in an earlier
+    // pass, with nothing of its subtree changed since and no full layout
+    // asked for: its own and its descendants' frames, transactions and
+    // moves are what placing it again would give.
+    const std::uint64_t pass = graph.layoutPass();
+    if (placedPass != 0 && f == frame && changedPass <= placedPass && graph.laidOutAllAfter() <= placedPass) {
+        auto found = channels.find(channelFrame);
+        if (found != channels.end() && found->second.to == relative && !subtreePlacesBeyondFrame()) {
+            keptPlacementPass = pass;
+            return;
+        }
+    }
+    if (f != frame) drawingChanged();
     frame = f;
+    placedPass = pass;
+    graph.countPlacement();
     // The transaction that carries this update's changes here: an animation
     // modifier whose value changed in this update overrides its parent's.
     if (transactionOverride && transactionOverride->update == graph.updateCount()) {
@@ -103,8 +174,7 @@ void Element::place(Rect f) {
     } else {
         transaction = parent && parent->transaction ? parent->transaction : graph.updateTransaction();
     }
-    Point origin = parent ? parent->frame.origin() : Point{};
-    animate(channelFrame, {f.x - origin.x, f.y - origin.y, f.width, f.height});
+    animate(channelFrame, relative);
     // A child fading out is laid out no more: it stays where it was last
     // laid out, its place from this element's origin moving opposite to
     // this element, under the same transaction, so that the two cancel.

@@ -55,6 +55,7 @@
 
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Views/Animation.h"
+#include "Platform/Views/DisplayList.h"
 #include "Platform/Views/View.h"
 
 namespace tarnhollow::platform::views {
@@ -96,6 +97,13 @@ struct Node {
     virtual bool isEmpty() const { return false; }
     // Scroll views: hits outside their bounds miss, and wheels move them.
     virtual bool isScrollContainer() const { return false; }
+    // Whether placing this view does more than place its children by its
+    // frame: it records something every pass needs (a coordinate space, a
+    // presentation, matched geometry), reads what lies outside its subtree
+    // (a geometry reader's spaces, a scroll view's reveal) or builds its
+    // children as it places them (lazy rows). Such a view, and every view
+    // around it, is placed in every layout pass.
+    virtual bool placesBeyondFrame() const { return false; }
     virtual void scrollBy(Element&, Point) const {}
     virtual double layoutPriority() const { return 0; }
     // The transition a view asks for when inserted or removed.
@@ -191,6 +199,35 @@ public:
     // search skips the subtrees that publish none of its key.
     std::vector<std::type_index> preferenceKeys;
     std::uint64_t preferenceKeysSince = 0;
+    // The pass whose `place` last placed this element and its subtree. A
+    // later pass that hands it the same frame while nothing in its subtree
+    // changed keeps that placement (and counts it in `keptPlacementPass`);
+    // see `place`.
+    std::uint64_t placedPass = 0;
+    std::uint64_t keptPlacementPass = 0;
+    // Whether a view of this subtree places beyond its frame
+    // (`Node::placesBeyondFrame`), known since the pass `beyondFrameSince`.
+    bool placesBeyondFrame = false;
+    std::uint64_t beyondFrameSince = 0;
+
+    // Drawing. `drawChange`: the paint (plus one, ViewGraph::paints) in or
+    // after which this element or one of its descendants last changed what
+    // it draws or where (see `drawingChanged`); `drawChangeUnheard`: that
+    // the change lay inside a view hidden from accessibility, so the
+    // accessibility tree cannot have changed with it. `drawn`: where its
+    // operations lie in the display list of the frame that drew it last, so
+    // that a frame it did not change in takes them from there instead of
+    // painting it again (Painter).
+    std::uint64_t drawChange = 0;
+    bool drawChangeUnheard = false;
+    struct Drawn {
+        std::uint64_t list = 0;   // the list's serial (DisplayList::serial); 0: none
+        std::uint64_t paint = 0;  // the paint that drew them
+        std::size_t begin = 0, end = 0;
+        Transform transform;  // the enclosing layers' transform they were drawn under
+        Rect presented;       // the presented frame they were drawn at
+    };
+    Drawn drawn;
     std::optional<Transaction> transaction;  // governs changes in this update
     std::map<int, Channel> channels;
 
@@ -218,7 +255,19 @@ public:
     // a node whose layout reads state it changes outside an update calls it
     // (or the graph's `invalidate`/`setNeedsLayout`).
     void layoutChanged();
+    // Tells drawing that what this element draws (or where) may have
+    // changed: it and its ancestors are painted again in the next frame, and
+    // hosts publish accessibility again unless it lies in a hidden view or
+    // the change is one accessibility cannot see (`seen` false: a colour or
+    // an opacity moving). `layoutChanged` and a new frame do it; a node
+    // whose drawing reads state changed outside an update calls it.
+    void drawingChanged(bool seen = true);
+    // Places the element at `frame` (global) and lays out its children,
+    // unless it stands there already with nothing in its subtree changed
+    // since it was placed last: then that placement stands as it is.
     void place(Rect frame);
+    // Whether this subtree holds a view that places beyond its frame.
+    bool subtreePlacesBeyondFrame();
     double guideValue(Guide guide, Size size);
     bool isSpacer() const;
     bool isEmpty() const;

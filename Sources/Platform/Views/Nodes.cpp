@@ -551,18 +551,55 @@ void EnvironmentNode::update(Element& e, ViewGraph&) const {
 
 Size GeometryReaderNode::sizeThatFits(Element&, ProposedSize p) const { return p.replacingUnspecified({10, 10}); }
 
+namespace {
+
+// What a geometry reader's content was last made from: its node, its frame
+// and the origins of the coordinate spaces the content read while it was
+// made (`open` until then), in layout pass `pass`.
+struct ReaderMade {
+    std::shared_ptr<const Node> node;
+    Rect frame;
+    struct Reads {
+        bool open = true;
+        std::vector<std::pair<std::string, Point>> origins;
+    };
+    std::shared_ptr<Reads> reads;
+    std::uint64_t pass = 0;
+};
+
+}  // namespace
+
 void GeometryReaderNode::placeChildren(Element& e) const {
-    GeometryProxy proxy;
-    proxy.size = e.frame.size();
-    proxy.globalFrame_ = e.frame;
     auto* graph = &e.graph;
-    proxy.spaceOrigin_ = [graph](const std::string& name) { return graph->spaceOrigin(name); };
-    if (!e.tracker) {
-        auto* el = &e;
-        e.tracker = std::make_unique<foundation::ObservationTracker>([el] { el->graph.setNeedsLayout(); });
+    // The content is made again only when what it was made from changed:
+    // made anew each pass, its view would count as a change of the subtree
+    // and have the next pass lay it out, and everything around it, again.
+    // What it read of models asks for a new layout when it changes (below).
+    const auto* made = std::any_cast<ReaderMade>(&e.memo);
+    const bool stands = made && !e.children.empty() && made->node == e.node && made->frame == e.frame &&
+                        graph->laidOutAllAfter() <= made->pass &&
+                        std::ranges::all_of(made->reads->origins, [graph](const auto& read) {
+                            return graph->spaceOrigin(read.first) == read.second;
+                        });
+    if (!stands) {
+        auto reads = std::make_shared<ReaderMade::Reads>();
+        GeometryProxy proxy;
+        proxy.size = e.frame.size();
+        proxy.globalFrame_ = e.frame;
+        proxy.spaceOrigin_ = [graph, reads](const std::string& name) {
+            const Point origin = graph->spaceOrigin(name);
+            if (reads->open) reads->origins.emplace_back(name, origin);
+            return origin;
+        };
+        if (!e.tracker) {
+            auto* el = &e;
+            e.tracker = std::make_unique<foundation::ObservationTracker>([el] { el->graph.setNeedsLayout(); });
+        }
+        View view = e.tracker->track([&] { return content(proxy); });
+        reads->open = false;
+        e.reconcileOne(view);
+        e.memo = ReaderMade{e.node, e.frame, reads, graph->layoutPass()};
     }
-    View view = e.tracker->track([&] { return content(proxy); });
-    e.reconcileOne(view);
     auto* c = e.child();
     auto s = c->measure(ProposedSize::of(e.frame.size()));
     c->place({e.frame.x, e.frame.y, s.width, s.height});

@@ -166,6 +166,7 @@ struct CoordinateSpaceNode final : PassThroughNode {
     CoordinateSpaceNode(View c, std::string n) : PassThroughNode(std::move(c)), name(std::move(n)) {}
     std::string name;
     void placeChildren(Element& e) const override;
+    bool placesBeyondFrame() const override { return true; }
 };
 
 // Changes part of the environment for its subtree. With a compared `value`,
@@ -185,6 +186,7 @@ struct GeometryReaderNode final : Node {
     void update(Element&, ViewGraph&) const override {}
     Size sizeThatFits(Element& e, ProposedSize p) const override;
     void placeChildren(Element& e) const override;
+    bool placesBeyondFrame() const override { return true; }
 };
 
 struct LifecycleNode final : PassThroughNode {
@@ -247,6 +249,7 @@ struct PreferenceOverlayNode final : Node {
     const std::vector<View>* declaredChildren() const override { return &children; }
     bool transparentToLayout() const override { return true; }
     void update(Element& e, ViewGraph& g) const override;
+    bool placesBeyondFrame() const override { return true; }
     void placeChildren(Element& e) const override;
 };
 
@@ -259,6 +262,7 @@ struct MatchedGeometryNode final : PassThroughNode {
     std::string key;
     bool isSource;
     void placeChildren(Element& e) const override;
+    bool placesBeyondFrame() const override { return true; }
 };
 
 // A view with something shown over the window from its bounds: a popover or
@@ -274,6 +278,7 @@ struct PresentationNode final : Node {
     const std::vector<View>* declaredChildren() const override { return &children; }
     Size sizeThatFits(Element& e, ProposedSize p) const override;
     void placeChildren(Element& e) const override;
+    bool placesBeyondFrame() const override { return true; }
     std::optional<double> guide(Element& e, Guide g, Size size) const override;
     void paint(Element& e, Painter& painter) const override;
 };

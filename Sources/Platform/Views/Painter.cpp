@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <unordered_map>
 
 #include "Platform/Views/DisplayList.h"
@@ -60,6 +62,11 @@ Rect DisplayList::bounds() const {
     return r;
 }
 
+std::uint64_t DisplayList::newSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 namespace {
 
 // How far a layer's effects reach beyond what it holds.
@@ -69,37 +76,80 @@ double spread(const LayerEffects& l) {
     return s;
 }
 
-// Each drawing op with the layers around it, as one comparable record.
+// Each drawing op with the layers around it, as one comparable record; or
+// a run of ops moved unchanged from the last frame's list into the next
+// (`run`), the same record in both.
 struct Flat {
     std::vector<const DrawOp*> context;
-    const DrawOp* op;
-    Rect reach;
+    const DrawOp* op = nullptr;
+    const KeptRun* run = nullptr;
+    Rect reach;  // ops only: a run's is worked out when it is needed
     bool operator==(const Flat& o) const {
-        if (context.size() != o.context.size() || !(*op == *o.op)) return false;
+        if (context.size() != o.context.size() || run != o.run) return false;
+        if (!run && !(*op == *o.op)) return false;
         for (std::size_t i = 0; i < context.size(); ++i)
             if (!(*context[i] == *o.context[i])) return false;
         return true;
     }
 };
 
-std::vector<Flat> flatten(const DisplayList& list) {
+// Where a drawing op inside the layers of `stack` may draw.
+Rect reachOf(const DrawOp& op, const std::vector<const DrawOp*>& stack) {
+    Rect reach = op.bounds;
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        double s = spread((*it)->layer);
+        reach = reach.insetBy(-s, -s);
+    }
+    return reach;
+}
+
+// Records of `list`; `runs` by where they start in it (`begin` in the last
+// frame's list, `to` in the next one's). The operations of a run in the
+// last frame's list are moved-from: only their kinds, bounds and layer
+// numbers are read, never compared.
+std::vector<Flat> flatten(const DisplayList& list, const std::vector<std::pair<std::size_t, const KeptRun*>>& runs) {
     std::vector<Flat> out;
     std::vector<const DrawOp*> stack;
-    for (const auto& op : list.ops) {
+    auto nextRun = runs.begin();
+    for (std::size_t i = 0; i < list.ops.size(); ++i) {
+        // Runs of nothing (an element that drew nothing) leave no record.
+        while (nextRun != runs.end() && (nextRun->first < i || nextRun->second->end == nextRun->second->begin))
+            ++nextRun;
+        if (nextRun != runs.end() && nextRun->first == i) {
+            const KeptRun* run = nextRun->second;
+            out.push_back({stack, nullptr, run, {}});
+            i += run->end - run->begin - 1;  // a run's layers close within it
+            ++nextRun;
+            continue;
+        }
+        const auto& op = list.ops[i];
         if (op.kind == DrawOp::Kind::pushLayer) {
             stack.push_back(&op);
         } else if (op.kind == DrawOp::Kind::popLayer) {
             if (!stack.empty()) stack.pop_back();
         } else {
-            Rect reach = op.bounds;
-            for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-                double s = spread((*it)->layer);
-                reach = reach.insetBy(-s, -s);
-            }
-            out.push_back({stack, &op, reach});
+            out.push_back({stack, &op, nullptr, reachOf(op, stack)});
         }
     }
     return out;
+}
+
+// Where the ops of a run starting at `first` in `list` may draw.
+Rect runReach(const DisplayList& list, std::size_t first, const Flat& record) {
+    Rect reach;
+    std::vector<const DrawOp*> stack = record.context;
+    const std::size_t last = first + (record.run->end - record.run->begin);
+    for (std::size_t i = first; i < last && i < list.ops.size(); ++i) {
+        const auto& op = list.ops[i];
+        if (op.kind == DrawOp::Kind::pushLayer) {
+            stack.push_back(&op);
+        } else if (op.kind == DrawOp::Kind::popLayer) {
+            if (stack.size() > record.context.size()) stack.pop_back();
+        } else {
+            reach = reach.unionWith(reachOf(op, stack));
+        }
+    }
+    return reach;
 }
 
 // A cheap key for finding candidates: equal records have equal keys.
@@ -107,6 +157,9 @@ std::size_t flatKey(const Flat& flat) {
     auto mix = [](std::size_t seed, double value) {
         return seed ^ (std::hash<double>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
     };
+    if (flat.run) {
+        return mix(std::hash<const void*>{}(flat.run), static_cast<double>(flat.context.size()));
+    }
     const Rect& r = flat.op->bounds;
     std::size_t key = std::hash<int>{}(static_cast<int>(flat.op->kind));
     key = mix(mix(mix(mix(key, r.x), r.y), r.width), r.height);
@@ -125,8 +178,16 @@ constexpr std::size_t farthestMatch = 512;
 
 }  // namespace
 
-std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& after) {
-    auto a = flatten(before), b = flatten(after);
+std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& after,
+                                const std::vector<KeptRun>& kept) {
+    std::vector<std::pair<std::size_t, const KeptRun*>> runsBefore, runsAfter;
+    for (const auto& run : kept) {
+        runsBefore.emplace_back(run.begin, &run);
+        runsAfter.emplace_back(run.to, &run);
+    }
+    std::sort(runsBefore.begin(), runsBefore.end());
+    std::sort(runsAfter.begin(), runsAfter.end());
+    auto a = flatten(before, runsBefore), b = flatten(after, runsAfter);
     std::vector<bool> matchedA(a.size()), matchedB(b.size());
     // Matched records keep their order in both lists, so everything drawn
     // outside the damage is drawn in the same order over the same records.
@@ -162,10 +223,12 @@ std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& af
         }
         damage.push_back(r);
     };
+    // A run left unmatched (drawn in another order, or inside other layers)
+    // is repainted where it was and where it is.
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (!matchedA[i]) add(a[i].reach);
+        if (!matchedA[i]) add(a[i].run ? runReach(before, a[i].run->begin, a[i]) : a[i].reach);
     for (std::size_t i = 0; i < b.size(); ++i)
-        if (!matchedB[i]) add(b[i].reach);
+        if (!matchedB[i]) add(b[i].run ? runReach(after, b[i].run->to, b[i]) : b[i].reach);
     // A blur or a shadow cast from a layer's pixels depends on all of the
     // layer: repainting a part of it would blur or cast from that part alone,
     // with edges where the repaint is cut. Such a layer is repainted whole
@@ -200,6 +263,39 @@ std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& af
                 }
     }
     return damage;
+}
+
+Painter::Painter(DisplayList& list, DisplayList& last, std::uint64_t paint)
+    : list_(list), last_(&last), paint_(paint) {
+    list_.serial = DisplayList::newSerial();
+}
+
+bool Painter::keep(Element& e) {
+    if (!last_ || last_->serial == 0) return false;
+    const Element::Drawn d = e.drawn;
+    if (d.list != last_->serial || e.drawChange > d.paint || d.paint < e.graph.drewAllAfter()) return false;
+    if (d.presented != e.presentedFrame || !(d.transform == transform()) || d.end > last_->ops.size()) return false;
+    const std::size_t to = list_.ops.size();
+    list_.ops.insert(list_.ops.end(), std::make_move_iterator(last_->ops.begin() + static_cast<long>(d.begin)),
+                     std::make_move_iterator(last_->ops.begin() + static_cast<long>(d.end)));
+    kept_.push_back({d.begin, d.end, to});
+    // The records of the element and of the descendants it drew follow
+    // their operations into the new list.
+    const std::uint64_t from = last_->serial;
+    e.visit([&](Element& x) {
+        if (x.drawn.list != from || x.drawn.begin < d.begin || x.drawn.end > d.end) return false;
+        x.drawn.list = list_.serial;
+        x.drawn.begin = x.drawn.begin - d.begin + to;
+        x.drawn.end = x.drawn.end - d.begin + to;
+        return true;
+    });
+    return true;
+}
+
+void Painter::drew(Element& e, std::size_t begin, const Transform& transform) {
+    ++painted_;
+    if (list_.serial == 0) return;
+    e.drawn = {list_.serial, paint_, begin, list_.ops.size(), transform, e.presentedFrame};
 }
 
 void Painter::pushLayer(const LayerEffects& effects, const Rect& bounds) {
@@ -346,10 +442,9 @@ void presentFramesOnly(Element& e) {
 
 }  // namespace
 
-void paintElement(Element& e, Painter& painter) {
-    if (e.inactive) return;
-    presentFrame(e);
+namespace {
 
+void paintAfresh(Element& e, Painter& painter) {
     bool layered = false;
     if (e.activeTransition) {
         double activeness = e.current(channelTransition, 0);
@@ -373,6 +468,18 @@ void paintElement(Element& e, Painter& painter) {
     e.node->paint(e, painter);
     if (layered) painter.popLayer();
     if (!e.parent) paintPresentations(e, painter);
+}
+
+}  // namespace
+
+void paintElement(Element& e, Painter& painter) {
+    if (e.inactive) return;
+    presentFrame(e);
+    if (painter.keep(e)) return;
+    const std::size_t begin = painter.list().ops.size();
+    const Transform transform = painter.transform();
+    paintAfresh(e, painter);
+    painter.drew(e, begin, transform);
 }
 
 void Node::paint(Element& e, Painter& painter) const {

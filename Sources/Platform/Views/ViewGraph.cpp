@@ -138,6 +138,7 @@ void ViewGraph::forget(Element& element) {
     if (onForget) onForget(element);
     dirty_.erase(&element);
     moving_.erase(&element);
+    std::erase(settled_, &element);
     removing_.erase(&element);
     std::erase(lazy_, &element);
     std::erase(presentations_, &element);
@@ -180,9 +181,10 @@ void ViewGraph::layout() {
     presentations_.clear();
     root_->measure(ProposedSize::of(size_));
     root_->place({0, 0, size_.width, size_.height});
-    // Appearance: every shown element that was not shown before.
+    // Appearance: every shown element that was not shown before. A subtree
+    // whose placement stood holds none (a new element is a change).
     root_->visit([this](Element& e) {
-        if (e.isRemoving() || e.inactive) return false;
+        if (e.isRemoving() || e.inactive || e.keptPlacementPass == layoutPass_) return false;
         if (e.lifecycle == Lifecycle::fresh) {
             e.lifecycle = Lifecycle::shown;
             if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onAppear)
@@ -198,12 +200,26 @@ Point ViewGraph::spaceOrigin(const std::string& name) const {
 }
 
 bool ViewGraph::animating() {
-    // Elements whose moves all ended leave the index; a new move puts them back.
+    // Elements whose moves all ended leave the index (a new move puts them
+    // back); the next paint draws them where they came to rest.
     for (auto it = moving_.begin(); it != moving_.end();) {
         if ((*it)->animating()) return true;
+        settled_.push_back(*it);
         it = moving_.erase(it);
     }
     return false;
+}
+
+std::uint64_t ViewGraph::beginPaint() {
+    // Accessibility reads frames: of the moves, only those of a frame
+    // change what it shows (an element that came to rest counts as one).
+    for (Element* e : moving_) {
+        auto frame = e->channels.find(channelFrame);
+        e->drawingChanged(frame != e->channels.end() && frame->second.running);
+    }
+    for (Element* e : settled_) e->drawingChanged();
+    settled_.clear();
+    return ++paints_;
 }
 
 void ViewGraph::collectRemoved() {

@@ -39,8 +39,10 @@ public:
     std::function<void()> onUpdated;
     // Called as an element leaves the tree for good.
     std::function<void(Element&)> onForget;
-    // How many component bodies ran (for tests and benchmarks).
+    // How many component bodies ran, and how many elements layout placed
+    // (not counting those whose placement stood), for tests and benchmarks.
     std::uint64_t evaluations() const { return evaluations_; }
+    std::uint64_t placements() const { return placements_; }
 
     Element& root() { return *root_; }
     // The element with this accessibility identifier, searched in drawing order.
@@ -50,6 +52,20 @@ public:
     double now() const;
     // True while any channel or transition still moves.
     bool animating();
+
+    // --- drawing (hosts) ---
+    // Starts a paint: every element that moved since the last one (or
+    // stopped moving) is marked as changed for it; returns its number.
+    std::uint64_t beginPaint();
+    // How many paints began; an element's drawing kept from paint `n`
+    // stands while nothing marked it after `n` (Element::drawingChanged)
+    // and `n` is not before `drewAllAfter()`.
+    std::uint64_t paints() const { return paints_; }
+    std::uint64_t drewAllAfter() const { return drewAllAfter_; }
+    // Counts the changes the accessibility tree may show (hosts publish it
+    // again only after one).
+    std::uint64_t accessibilityChanges() const { return accessibilityChanges_; }
+    void accessibilityChanged() { ++accessibilityChanges_; }
     // Drops the removed views whose transitions ended.
     void collectRemoved();
 
@@ -59,6 +75,7 @@ public:
     void evaluate(Element& element);  // runs a component's body
     void queueHook(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
     std::uint64_t layoutPass() const { return layoutPass_; }
+    void countPlacement() { ++placements_; }
     // The pass (plus one) in or after which the whole tree was last asked to
     // lay out again: no answer kept from before it stands (Element::measure).
     std::uint64_t laidOutAllAfter() const { return laidOutAllAfter_; }
@@ -103,13 +120,23 @@ private:
     std::vector<Element*> presentations_;
     std::unordered_set<Element*> moving_;    // may have a running channel
     std::unordered_set<Element*> removing_;  // removing, until dropped
+    std::vector<Element*> settled_;          // stopped moving since the last paint
     Transaction updateTransaction_;
     Transaction pendingTransaction_;
     std::uint64_t evaluations_ = 0;
+    std::uint64_t placements_ = 0;
     std::uint64_t layoutPass_ = 0;
     std::uint64_t laidOutAllAfter_ = 0;
-    // No layout answer kept until now stands in the next pass.
-    void forgetLayoutAnswers() { laidOutAllAfter_ = layoutPass_ + 1; }
+    std::uint64_t paints_ = 0;
+    std::uint64_t drewAllAfter_ = 0;
+    std::uint64_t accessibilityChanges_ = 0;
+    // No layout answer, placement or drawing kept until now stands in the
+    // next pass and paint.
+    void forgetLayoutAnswers() {
+        laidOutAllAfter_ = layoutPass_ + 1;
+        drewAllAfter_ = paints_ + 1;
+        ++accessibilityChanges_;
+    }
     std::uint64_t updateCount_ = 0;
     bool updatePosted_ = false;
     bool layoutNeeded_ = true;

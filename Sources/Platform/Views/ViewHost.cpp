@@ -81,10 +81,13 @@ std::vector<Rect> ViewHost::render() {
         return {};
     }
     paintedUpdate_ = graph_->updateCount();
+    const std::uint64_t paint = graph_->beginPaint();
+    accessibilityVersion_ = graph_->accessibilityChanges();
     DisplayList next;
     next.ops.reserve(list_.ops.size());  // ops are large: grown once, not moved at every doubling
-    Painter painter(next);
+    Painter painter(next, list_, paint);
     paintElement(graph_->root(), painter);
+    elementsPainted_ = painter.elementsPainted();
     graph_->collectRemoved();
 
     std::vector<Rect> damage;
@@ -94,7 +97,7 @@ std::vector<Rect> ViewHost::render() {
         damage.push_back({0, 0, size_.width, size_.height});
         fullRepaint_ = false;
     } else {
-        damage = damageBetween(list_, next);
+        damage = damageBetween(list_, next, painter.kept());
     }
     list_ = std::move(next);
     if (!damage.empty()) {

@@ -1,6 +1,9 @@
 // Hosts a view in one window buffer: renders it at the window's scale,
 // repaints only what changed, animates on the main loop's clock and turns
-// the window's input into view events.
+// the window's input into view events. A frame paints only the elements
+// that changed since the last one (and those around them); the others
+// hand their drawing on from the last frame's list, and only the pixels
+// where the two lists differ are drawn again.
 #pragma once
 
 #include <functional>
@@ -47,6 +50,13 @@ public:
     // seen (what it publishes besides its pixels may follow).
     std::function<void()> onUnseenUpdate;
     std::uint64_t framesRendered() const { return frames_; }
+    // How many elements the last frame painted; the others it took from the
+    // frame before, unchanged (Painter::keep).
+    std::size_t elementsPainted() const { return elementsPainted_; }
+    // Changes to what accessibility shows, counted up to the last frame
+    // (ViewGraph::accessibilityChanges): the tree built after a frame says
+    // what the tree built after an earlier frame with the same count said.
+    std::uint64_t accessibilityVersion() const { return accessibilityVersion_; }
     bool animating() const { return frameTimer_.active(); }
 
     ViewGraph& graph() { return *graph_; }
@@ -65,6 +75,8 @@ private:
     std::uint64_t paintedUpdate_ = 0;  // the update the last frame drew
     bool movedAtLastFrame_ = false;    // something still moved after it
     std::uint64_t frames_ = 0;
+    std::size_t elementsPainted_ = 0;
+    std::uint64_t accessibilityVersion_ = 0;
     dispatch::SourceHandle frameTimer_;
     bool rendering_ = false;
     bool windowVisible_ = true;

@@ -196,6 +196,10 @@ void SurfacePanel::present(const std::vector<views::Rect>& damage) {
 
 void SurfacePanel::publishAccessibility() {
     if (number_ == 0 || !host_ || !orderedIn_ || !publishesElements) return;
+    // Built again only after a frame with a change the tree can show.
+    const std::pair<std::uint64_t, std::string> version{host_->accessibilityVersion(), accessibilityIdentifier};
+    if (!published_.empty() && publishedVersion_ == version) return;
+    publishedVersion_ = version;
     nlohmann::json children = nlohmann::json::array();
     exportAccessibility(views::accessibilityTree(host_->graph().root()), children);
     nlohmann::json window{{"role", "AXWindow"}, {"children", std::move(children)}};

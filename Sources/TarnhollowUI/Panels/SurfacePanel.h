@@ -133,6 +133,8 @@ private:
     platform::views::ViewHost* host_ = nullptr;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
     std::string published_;
+    // The host's accessibility version and the identifier it was published with.
+    std::optional<std::pair<std::uint64_t, std::string>> publishedVersion_;
     platform::dispatch::SourceHandle publication_;
     static constexpr double publicationDelay = 0.1;
 };

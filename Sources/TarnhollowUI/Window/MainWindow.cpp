@@ -253,6 +253,12 @@ bool MainWindow::pressElement(const std::string& identifier) {
 
 void MainWindow::publishAccessibility() {
     if (panel_->number() == 0) return;
+    // Built again only after a frame with a change the tree can show: the
+    // frames of a running animation in a hidden view (the sparkle) say
+    // nothing new.
+    const auto version = host_->accessibilityVersion();
+    if (publishedVersion_ == version) return;
+    publishedVersion_ = version;
     const auto tree = views::accessibilityTree(host_->graph().root());
     nlohmann::json children = nlohmann::json::array();
     exportAccessibility(tree, children);

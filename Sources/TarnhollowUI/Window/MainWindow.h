@@ -94,6 +94,7 @@ private:
     std::string autosaveName_;
     std::shared_ptr<WindowFrameStore> store_;
     std::string published_;
+    std::optional<std::uint64_t> publishedVersion_;  // the host's accessibility version it shows
     enum class Drag { none, moving, resizing };
     Drag drag_ = Drag::none;
     platform::graphics::Point dragStart_;

@@ -1,0 +1,172 @@
+// A frame in which one small view animates (a timeline redrawing a canvas of
+// specks, a ring pulsing) lays out and paints that view and the chain of
+// views around it, nothing else: the rest keeps its placement and hands its
+// drawing on from the frame before, only the leaf's pixels are drawn again,
+// and accessibility, which sees nothing of the leaf change, has nothing new
+// to publish. What the window shows is still what a frame drawn whole shows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/Observation.h"
+#include "Platform/Views/PaintNodes.h"
+#include "Platform/Views/Render.h"
+#include "Platform/Views/ViewDriver.h"
+#include "Platform/Views/Views.h"
+
+namespace tarnhollow::platform::views {
+namespace {
+
+// Specks moving with the timeline's time, as the sparkle field draws them:
+// hidden from accessibility.
+View leafSpecks() {
+    return TimelineView(0.05, false,
+                        [](double t) -> View {
+                            return Canvas(
+                                [t](CanvasContext& c, const Rect& r) {
+                                    PathData d;
+                                    d.addEllipse({r.x + std::fmod(t * 40, r.width - 4), r.y + 4, 4, 4});
+                                    c.fill(d, Color::white());
+                                },
+                                static_cast<std::uint64_t>(std::llround(t * 1000)) + 1);
+                        })
+        .frame({.width = 80, .height = 12})
+        .clipShape(Shape::capsule())
+        .accessibilityHidden()
+        .accessibilityIdentifier("leaf");
+}
+
+// A ring whose opacity pulses from when `pulsing` turns on.
+struct LeafPulse final : ComponentOf<LeafPulse> {
+    const foundation::ObservedValue<bool>* pulsing = nullptr;
+    View body() const override {
+        const bool on = pulsing->get();
+        return Shape::circle()
+            .stroke(Color::black(), 2)
+            .frame({.width = 16, .height = 16})
+            .opacity(on ? 0.3 : 1.0)
+            .animation(Animation::easeInOut(0.8).repeatForever(), on)
+            .accessibilityIdentifier("leaf");
+    }
+};
+
+// Rows of text and shapes, and a card with the leaf on a ground that reads
+// its place through a geometry reader and casts a shadow.
+View leafWindow(View leaf) {
+    std::vector<View> rows;
+    for (int i = 0; i < 24; ++i) {
+        rows.push_back(HStack({Text("Row " + std::to_string(i)), Spacer(),
+                               Shape::roundedRectangle(3).fill(Color::black(0.2)).frame({.width = 30, .height = 8})})
+                           .accessibilityIdentifier("row" + std::to_string(i)));
+    }
+    // The card's ground casts the shadow, as a window's panes do.
+    View ground = GeometryReader([](const GeometryProxy& g) -> View {
+                      return Shape::roundedRectangle(8).fill(Color::white(g.frame("window").minY() > 0 ? 1 : 0.5));
+                  }).shadow(Color::black(0.3), 6, 0, 2, Shape::roundedRectangle(8));
+    View card = HStack({Text("Level"), std::move(leaf)}).padding(8).background(ground);
+    return VStack({Text("Title"), VStack(ViewList(rows)), std::move(card)})
+        .padding(12)
+        .background(Shape::rectangle().fill(Color::white(0.9)))
+        .coordinateSpace("window");
+}
+
+Element& ancestorChainEnd(Element& e) {
+    Element* deepest = &e;
+    while (!deepest->children.empty()) deepest = deepest->children.front().get();
+    return *deepest;
+}
+
+TEST(LeafFrame, OnlyTheAnimatingLeafIsLaidOutPaintedAndRedrawn) {
+    struct Case {
+        const char* name;
+        std::function<View()> leaf;
+    };
+    foundation::ObservedValue<bool> pulsing(false);
+    LeafPulse pulse;
+    pulse.pulsing = &pulsing;
+    const Case cases[] = {{"a timeline's canvas", leafSpecks}, {"a pulsing ring", [&] { return View(pulse); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pulsing.set(false);
+        ViewDriver d(leafWindow(c.leaf()), {300, 480});
+        d.step(0.5);
+        pulsing.set(true);
+        d.step(0.5);
+        auto& host = d.host();
+        auto& graph = host.graph();
+        Element* leaf = graph.findByIdentifier("leaf");
+        ASSERT_NE(leaf, nullptr);
+        // The elements from the root down to the leaf's innermost view: the
+        // most any frame of the leaf may lay out or paint.
+        const std::size_t chain = static_cast<std::size_t>(ancestorChainEnd(*leaf).depth) + 1;
+        std::size_t elements = 0;
+        graph.root().visit([&](Element&) { return ++elements, true; });
+        ASSERT_GT(elements, 4 * chain);
+
+        for (int frame = 0; frame < 4; ++frame) {
+            const auto passes = graph.layoutPass();
+            const auto placements = graph.placements();
+            const auto accessibility = host.accessibilityVersion();
+            const auto frames = host.framesRendered();
+            std::vector<Rect> damage;
+            host.onDamage = [&](const std::vector<Rect>& rects) { damage.insert(damage.end(), rects.begin(), rects.end()); };
+            d.step(0.05);
+            EXPECT_GT(host.framesRendered(), frames) << "the leaf moves";
+            // A layout pass places the leaf's chain and the geometry
+            // reader's few (a reader is placed in every pass); a ring moving
+            // on its own channel asks for no layout at all.
+            EXPECT_LE(graph.placements() - placements, (graph.layoutPass() - passes) * (chain + 3));
+            EXPECT_LE(host.elementsPainted(), chain);
+            EXPECT_EQ(host.accessibilityVersion(), accessibility);
+            const Rect around = leaf->frame.insetBy(-8, -8);  // a stroke's reach, whole pixels
+            for (const auto& r : damage) EXPECT_EQ(r.intersection(around), r) << "repainted outside the leaf";
+        }
+
+        // The drawing handed on is what painting everything gives, and the
+        // pixels drawn bit by bit are those of the whole list drawn at once.
+        DisplayList whole;
+        Painter painter(whole);
+        paintElement(graph.root(), painter);
+        ASSERT_EQ(whole.ops.size(), host.displayList().ops.size());
+        for (std::size_t i = 0; i < whole.ops.size(); ++i) EXPECT_TRUE(whole.ops[i] == host.displayList().ops[i]) << i;
+        auto picture = graphics::Image::create(graphics::Size{300, 480}, 2);
+        {
+            graphics::Canvas canvas(picture);
+            renderDisplayList(whole, canvas);
+        }
+        const auto& shown = host.image();
+        ASSERT_EQ(picture.stride(), shown.stride());
+        EXPECT_EQ(std::memcmp(picture.data(), shown.data(),
+                              static_cast<std::size_t>(shown.stride()) * static_cast<std::size_t>(shown.pixelHeight())),
+                  0);
+    }
+}
+
+// Beside a running leaf, a change the accessibility tree shows (a text)
+// moves the host's version on with the frame that draws it.
+struct LeafLabelled final : ComponentOf<LeafLabelled> {
+    foundation::ObservedValue<std::string>* label = nullptr;
+    View body() const override { return HStack({Text(label->get()), leafSpecks()}); }
+};
+
+TEST(LeafFrame, AChangeAccessibilityShowsMovesTheVersionOn) {
+    foundation::ObservedValue<std::string> label(std::string("one"));
+    LeafLabelled view;
+    view.label = &label;
+    ViewDriver d(view, {300, 100});
+    d.step(0.2);
+    const auto before = d.host().accessibilityVersion();
+    d.step(0.2);
+    EXPECT_EQ(d.host().accessibilityVersion(), before);
+    label.set("two");
+    d.settle();
+    EXPECT_NE(d.host().accessibilityVersion(), before);
+    EXPECT_TRUE(d.find({.label = "two"}).has_value());
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::views
