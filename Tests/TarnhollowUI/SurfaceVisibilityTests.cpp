@@ -131,7 +131,9 @@ TEST_F(SurfaceVisibilityTest, NothingIsDrawnWhileTheSurfaceCannotBeSeen) {
         advance(1.0 / 60);
         EXPECT_TRUE(window->hosting().windowVisible()) << c.name;
         const auto shownFrames = frames();
-        advance(0.5);
+        // At the display's pace: one jump of the manual clock would fire each
+        // timer once.
+        for (int tick = 0; tick < 30; ++tick) advance(1.0 / 60);
         EXPECT_GT(frames(), shownFrames + 10) << c.name << ": the motion goes on";
         EXPECT_TRUE(glassDrawnAfter(glassDraws->load())) << c.name << ": the glass goes on";
     }

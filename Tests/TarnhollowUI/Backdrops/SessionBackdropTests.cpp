@@ -89,6 +89,7 @@ TEST_F(SessionBackdropTest, CoversInBlackAtOnceAndFadesInOverIt) {
     made.bounds = {0, 0, 1440, 900};
     const auto window = desk->createWindow(made);
     ASSERT_TRUE(window);
+    desk->orderFront(*window);
     SessionBackdropHost host(screen, desk, {}, 1);
     host.attach(*window);
     const auto framesBefore = host.hosting().framesRendered();
