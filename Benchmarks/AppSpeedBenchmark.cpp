@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "LiveApp.h"
+#include "TourSteps.h"
 #include "Support/TempDir.h"
 #include "TarnhollowCore/Domain/Backdrop.h"
 #include "TarnhollowCore/Domain/Copy/CopyTour.h"
@@ -180,23 +181,8 @@ public:
             throw std::runtime_error("the main window did not close");
     }
 
-    // The surface showing the tour's card of `step` now, or empty.
-    std::string showingStep(core::TourStep step) {
-        if (core::pointsAtSomething(step)) {
-            const std::string title(core::Copy::tour(step).title);
-            auto found = app_.element("tour-callout", title, "surface-tourCallout");
-            return found ? found->window : "";
-        }
-        auto found = app_.element(step == core::TourStep::consent ? "consent-card"
-                                                                   : "tour-" + std::string(core::caseName(step)));
-        return found ? found->window : "";
-    }
-    std::optional<core::TourStep> currentStep() {
-        for (auto step : core::allTourSteps) {
-            if (!showingStep(step).empty()) return step;
-        }
-        return std::nullopt;
-    }
+    std::string showingStep(core::TourStep step) { return tarnhollow::tools::surfaceShowingTourStep(app_, step); }
+    std::optional<core::TourStep> currentStep() { return tarnhollow::tools::tourStepShown(app_); }
 
     // Steps through the tour a newcomer's launch opens, answering the
     // usage-count question no; it ends on the sheet, which is closed.

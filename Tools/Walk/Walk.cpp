@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "LiveApp.h"
+#include "TourSteps.h"
 #include "TarnhollowCore/Domain/Copy/CopyTour.h"
 #include "TarnhollowCore/Domain/Preferences.h"
 #include "TarnhollowCore/Flow/AppFlowTour.h"
@@ -107,25 +108,8 @@ public:
         if (!holds) throw WalkFailed{what};
     }
 
-    // The surface showing the card of `step` now, or empty: the callout,
-    // titled with the step's title, for the steps that point at something;
-    // otherwise the card named after the step.
-    std::string showingStep(core::TourStep step) {
-        if (core::pointsAtSomething(step)) {
-            const std::string title(core::Copy::tour(step).title);
-            auto found = app_.element("tour-callout", title, "surface-tourCallout");
-            return found ? found->window : "";
-        }
-        auto found = app_.element(step == core::TourStep::consent ? "consent-card"
-                                                                   : "tour-" + std::string(core::caseName(step)));
-        return found ? found->window : "";
-    }
-    std::optional<core::TourStep> currentStep() {
-        for (auto step : core::allTourSteps) {
-            if (!showingStep(step).empty()) return step;
-        }
-        return std::nullopt;
-    }
+    std::string showingStep(core::TourStep step) { return tarnhollow::tools::surfaceShowingTourStep(app_, step); }
+    std::optional<core::TourStep> currentStep() { return tarnhollow::tools::tourStepShown(app_); }
 
     void tour() {
         std::cout << "First launch: the tour" << std::endl;
