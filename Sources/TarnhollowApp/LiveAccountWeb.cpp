@@ -72,8 +72,12 @@ constexpr std::size_t requestLimit = 16 * 1024;
 constexpr auto connectionTime = std::chrono::seconds(2);
 // Connections read at once. A newcomer to a full set takes the place of the
 // one that has waited longest, so clients that connect and stall cannot keep
-// the browser out; they only shorten one another's time.
+// the browser out; they only shorten one another's time. A connection keeps
+// its place for a short while at least, however fast others arrive: long
+// enough for a browser on a busy machine to send its request, short enough
+// that the set turns over many times a second.
 constexpr std::size_t concurrentClients = 16;
+constexpr auto leastConnectionTime = std::chrono::milliseconds(100);
 // Connections taken from the queue in one turn: fewer than the set holds, so
 // a connection taken in one turn is read in the next before newcomers could
 // push it out.
@@ -259,6 +263,7 @@ struct LoopbackClient {
     int fd = -1;
     std::string data;
     LoopbackClock::time_point deadline;
+    LoopbackClock::time_point accepted;
 };
 
 // The connections of one run, read side by side, each on its own deadline.
@@ -272,6 +277,13 @@ public:
     LoopbackClients(const LoopbackClients&) = delete;
     LoopbackClients& operator=(const LoopbackClients&) = delete;
 
+    // When the set can take a newcomer: now while it has room, otherwise
+    // once the longest waiting has had its least time.
+    LoopbackClock::time_point roomAt() const {
+        if (clients_.size() < concurrentClients) return LoopbackClock::time_point{};
+        return clients_.front().accepted + leastConnectionTime;
+    }
+
     // Takes a new connection, in place of the one that has waited longest
     // when the set is full, and reads what it has already sent.
     std::optional<std::string> add(int fd) {
@@ -279,7 +291,8 @@ public:
             ::close(clients_.front().fd);
             clients_.erase(clients_.begin());
         }
-        clients_.push_back({fd, {}, std::min(runDeadline_, LoopbackClock::now() + connectionTime)});
+        const auto now = LoopbackClock::now();
+        clients_.push_back({fd, {}, std::min(runDeadline_, now + connectionTime), now});
         return readFrom(clients_.size() - 1);
     }
 
@@ -384,6 +397,12 @@ void serveLoopback(std::shared_ptr<const WebSheet::Listener> listener,
         }
         if (!(entries[1].revents & POLLIN)) continue;
         for (std::size_t taken = 0; taken < acceptsPerTurn; ++taken) {
+            // A full set of newcomers: the queue waits until one has had its
+            // least time, and the listener is not watched until then.
+            if (const auto room = clients.roomAt(); room > LoopbackClock::now()) {
+                pausedUntil = room;
+                break;
+            }
             const auto accepted = acceptor.accept(listener->socket, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (accepted.outcome == Outcome::turnedAway) continue;
             if (accepted.outcome == Outcome::stalled)

@@ -164,5 +164,42 @@ TEST(LoopbackListener, ClientsThatConnectAndStallDoNotKeepTheBrowserOut) {
     stalling.reset();
 }
 
+// A browser on a busy machine connects and sends its request a little
+// later; clients churning through the listener meanwhile do not push it out
+// before it has spoken.
+TEST(LoopbackListener, ABrowserSlowToSendKeepsItsPlaceWhileStallingClientsChurn) {
+    (void)dispatch::RunLoop::main();
+    std::unique_ptr<tarnhollow::testing::StallingClients> stalling;
+    std::string reply;
+    std::shared_ptr<WebSheet> sheet;
+    sheet = std::make_shared<WebSheet>(
+        [&](const std::string&) {
+            stalling = std::make_unique<tarnhollow::testing::StallingClients>(sheet->port(), 32);
+            // Let the churn start, then connect and wait before speaking.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(sheet->port()));
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                const std::string request = "GET /cb?state=s1&code=7 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+                (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+                char buffer[256];
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n > 0) reply.assign(buffer, static_cast<std::size_t>(n));
+            }
+            ::close(fd);
+            return true;
+        },
+        [](const std::string&) {}, 20);
+    ASSERT_TRUE(sheet->listen("/cb"));
+    auto answer = dispatch::blockOn(sheet->run("https://provider.example/auth", "Google", "s1"));
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
+    EXPECT_EQ(answer, "http://127.0.0.1:" + std::to_string(sheet->port()) + "/cb?state=s1&code=7");
+    stalling.reset();
+}
+
 }  // namespace
 }  // namespace tarnhollow::app
