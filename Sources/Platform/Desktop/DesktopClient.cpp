@@ -756,10 +756,15 @@ private:
     // After the desktop closed the connection: one attempt to reach it
     // again; when that fails, the app's events hear that it is gone. A
     // desktop that went away leaves no socket to connect to, so the answer
-    // comes at once.
+    // comes at once. Only a probe: the broken connection is replaced at the
+    // next request, never here, where a poster that runs its work at once
+    // would have the reader thread wait for itself.
     void checkStillThere() {
         if (router_->events().empty()) return;
-        if (connection()) return;
+        if (const int fd = connectTo(options_.socketPath); fd >= 0) {
+            ::close(fd);
+            return;
+        }
         router_->deliverGone();
     }
 
