@@ -256,16 +256,19 @@ int main(int argc, char** argv) {
         if (!others.empty() && !tarnhollow::engine::AppInstances::waitForOthersToQuit(others, 10, 0.1)) return 0;
     }
     const std::string bundlePath = bundle.path().string();
-    if (ProcessEntry::isRefusedLocation(bundlePath,
-                                        [](const std::string& path) { return ::access(path.c_str(), W_OK) == 0; })) {
-        // A Dock icon and the front, so that the alert is seen; then quit
-        // however the alert ends.
+    const auto registerAs = [&](desktop::ActivationPolicy policy) {
         desktop::SelfRegistration self;
         self.bundleID = bundleID;
         self.name = "Tarnhollow";
         self.bundlePath = bundlePath;
-        self.policy = desktop::ActivationPolicy::regular;
+        self.policy = policy;
         (void)desk->registerSelf(self);
+    };
+    if (ProcessEntry::isRefusedLocation(bundlePath,
+                                        [](const std::string& path) { return ::access(path.c_str(), W_OK) == 0; })) {
+        // A Dock icon and the front, so that the alert is seen; then quit
+        // however the alert ends.
+        registerAs(desktop::ActivationPolicy::regular);
         (void)desk->activate(::getpid());
         tarnhollow::ui::runModalAlert(desk, ProcessEntry::refusalTitle, ProcessEntry::refusalText, "Quit");
         endDesktopWithThisCopy(embedded);
@@ -273,12 +276,7 @@ int main(int argc, char** argv) {
     }
 
     // A menu-bar app: no Dock icon, no menu bar of its own.
-    desktop::SelfRegistration self;
-    self.bundleID = bundleID;
-    self.name = "Tarnhollow";
-    self.bundlePath = bundlePath;
-    self.policy = desktop::ActivationPolicy::accessory;
-    (void)desk->registerSelf(self);
+    registerAs(desktop::ActivationPolicy::accessory);
 
     delegate = AppDelegate::make(AppDelegate::Options{
         .launchBegan = launchBegan,
