@@ -487,7 +487,13 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
     const auto openPrompt = [&](const std::string& search, const std::string& name) {
         click(sheetSurface, "app-search");
         type(search);
-        openPanel("target-b:" + std::string(name == "Safari" ? "com.apple.Safari" : "org.mozilla.firefox") + "*", name);
+        // The rows move as the filter narrows: the other browser's row gone,
+        // the list has taken every letter, and a click lands where it aims.
+        const std::string safari = "target-b:com.apple.Safari*", firefox = "target-b:org.mozilla.firefox*";
+        ASSERT_TRUE(waitUntil([&] { return !shows(sheetSurface, name == "Safari" ? firefox : safari); }))
+            << "the search did not narrow the list to " << name;
+        settle();
+        openPanel(name == "Safari" ? safari : firefox, name);
         EXPECT_TRUE(waitFor(panel, "tab-panel", "Allow Tarnhollow to see " + name + "’s tabs", 10))
             << (node(panel, "tab-panel") ? texts(*node(panel, "tab-panel")) : "no panel");
         ASSERT_TRUE(pressUntil(panel, "allow-tabs", [&] { return shows(prompt, "permission"); }, 20))
