@@ -187,8 +187,10 @@ void ViewGraph::layout() {
         if (e.isRemoving() || e.inactive || e.keptPlacementPass == layoutPass_) return false;
         if (e.lifecycle == Lifecycle::fresh) {
             e.lifecycle = Lifecycle::shown;
-            if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onAppear)
+            if (auto* hook = dynamic_cast<const LifecycleNode*>(e.node.get()); hook && hook->onAppear) {
                 queueHook(hook->onAppear);
+                unpaintedAppearances_ = true;
+            }
         }
         return true;
     });

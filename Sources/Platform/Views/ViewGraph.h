@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Platform/Views/Node.h"
@@ -35,6 +36,10 @@ public:
     // change; tests and hosts may call it directly.
     void update();
     bool needsUpdate() const { return updatePosted_ || layoutNeeded_; }
+    // Whether a view has appeared (and run its appearance hook) since the
+    // last paint, and forgets it: what a hook changes must then start from
+    // what the view was first drawn as (ViewHost::render).
+    bool takeUnpaintedAppearances() { return std::exchange(unpaintedAppearances_, false); }
     // Called after every update (hosts repaint).
     std::function<void()> onUpdated;
     // Called as an element leaves the tree for good.
@@ -141,6 +146,7 @@ private:
     bool updatePosted_ = false;
     bool layoutNeeded_ = true;
     bool mounting_ = true;
+    bool unpaintedAppearances_ = false;
     bool updating_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -63,7 +63,19 @@ void ViewHost::setWindowVisible(bool visible) {
 std::vector<Rect> ViewHost::render() {
     if (rendering_) return {};
     rendering_ = true;
-    if (graph_->needsUpdate()) graph_->update();  // re-enters render through onUpdated: guarded
+    if (graph_->needsUpdate()) {
+        // A view's appearance hook ran and changed something before the view
+        // was ever drawn. What it was first drawn as is where a change made
+        // with an animation (a pulse begun on appearing) moves from, so it is
+        // painted, unseen, before the change is taken in: the values it
+        // draws with are recorded and nothing reaches the window.
+        if (graph_->takeUnpaintedAppearances()) {
+            DisplayList unseen;
+            Painter painter(unseen);
+            paintElement(graph_->root(), painter);
+        }
+        graph_->update();  // re-enters render through onUpdated: guarded
+    }
     if (!windowVisible_) {
         // Nobody sees the window: nothing is drawn and no frame is asked for.
         rendering_ = false;
@@ -81,6 +93,7 @@ std::vector<Rect> ViewHost::render() {
         return {};
     }
     paintedUpdate_ = graph_->updateCount();
+    graph_->takeUnpaintedAppearances();  // this paint records them
     const std::uint64_t paint = graph_->beginPaint();
     accessibilityVersion_ = graph_->accessibilityChanges();
     DisplayList next;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Observation.h"
+#include "Platform/Views/ViewDriver.h"
 #include "ViewsFixture.h"
 
 using namespace tarnhollow::platform;
@@ -574,4 +575,54 @@ TEST(Animation, SpringKeyframesChainTheirStepsAndRestAtTheLastTarget) {
     m.step(2);
     EXPECT_EQ(m.presented("m").x, rest);
     EXPECT_FALSE(m.graph->animating());
+}
+
+// A change made as a view appears, before it was ever drawn: with an
+// animation (a pulse begun on appearing, by the modifier keyed on the value
+// or by `withAnimation`) it moves from what the view appeared as; without
+// one the first frame shows it already made.
+TEST(Animation, AChangeMadeOnAppearingMovesFromWhatTheViewAppearedAs) {
+    enum class Way { modifier, withAnimation, none };
+    struct Pulse final : ComponentOf<Pulse> {
+        Way way = Way::none;
+        View body() const override {
+            auto on = state<bool>(false);
+            const Way w = way;
+            View ring = Shape::circle().fill(Color::black()).opacity(*on ? 0.2 : 1).frame({.width = 20, .height = 20});
+            if (w == Way::modifier) ring = ring.animation(Animation::linear(0.5).repeatForever(true), *on);
+            return ring.onAppear([on, w] {
+                if (w == Way::withAnimation) {
+                    withAnimation(Animation::linear(0.5).repeatForever(true), [&] { on.set(true); });
+                } else {
+                    on.set(true);
+                }
+            });
+        }
+    };
+    const auto opacity = [](ViewDriver& d) {
+        const auto layers = d.items(DrawOp::Kind::pushLayer);
+        return layers.empty() ? 1.0 : layers.back().layer.opacity;
+    };
+    for (const Way way : {Way::modifier, Way::withAnimation, Way::none}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        Pulse pulse;
+        pulse.way = way;
+        ViewDriver d(pulse, {40, 40});
+        if (way == Way::none) {
+            EXPECT_NEAR(opacity(d), 0.2, 1e-9) << "the first frame shows the change made";
+            d.step(1);
+            EXPECT_NEAR(opacity(d), 0.2, 1e-9);
+            continue;
+        }
+        std::vector<double> seen;
+        for (int frame = 0; frame < 10; ++frame) {
+            d.step(0.1);
+            seen.push_back(opacity(d));
+        }
+        // Down from fully seen to 0.2 in half a second, then back up.
+        EXPECT_NEAR(seen[1], 0.68, 0.01);
+        EXPECT_NEAR(seen[4], 0.2, 0.01);
+        EXPECT_NEAR(seen[7], 0.68, 0.01);
+        EXPECT_NEAR(seen[9], 1.0, 0.01);
+    }
 }
