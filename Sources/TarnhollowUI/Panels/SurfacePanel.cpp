@@ -155,6 +155,7 @@ bool SurfacePanel::attachBuffer() {
         return false;
     }
     buffer_ = *buffer;
+    bufferIsNew_ = true;
     return true;
 }
 
@@ -189,9 +190,18 @@ void SurfacePanel::schedulePublication() {
 }
 
 void SurfacePanel::present(const std::vector<views::Rect>& damage) {
-    if (!host_ || damage.empty()) return;
+    if (!host_ || (damage.empty() && !bufferIsNew_)) return;
     schedulePublication();
-    if (buffer_) showPicture(*desktop_, number_, *buffer_, host_->image(), damage);
+    if (!buffer_) return;
+    // Only damaged pixels are copied: a buffer just attached holds none yet
+    // and takes the whole picture once.
+    if (bufferIsNew_) {
+        const auto size = host_->size();
+        if (showPicture(*desktop_, number_, *buffer_, host_->image(), {views::Rect{0, 0, size.width, size.height}}))
+            bufferIsNew_ = false;
+        return;
+    }
+    showPicture(*desktop_, number_, *buffer_, host_->image(), damage);
 }
 
 void SurfacePanel::publishAccessibility() {

@@ -132,6 +132,7 @@ private:
     platform::desktop::WindowOcclusion occlusion_ = platform::desktop::WindowOcclusion::orderedOut;
     platform::views::ViewHost* host_ = nullptr;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
+    bool bufferIsNew_ = false;  // attached and not yet given the whole picture
     std::string published_;
     // The host's accessibility version and the identifier it was published with.
     std::optional<std::pair<std::uint64_t, std::string>> publishedVersion_;

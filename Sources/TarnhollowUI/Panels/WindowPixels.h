@@ -1,6 +1,7 @@
-// Showing a host's picture in a window of the desktop: the picture's rows are
-// copied into the pixel buffer attached to the window, and the desktop is
-// told which rectangles (in points) changed so it composes only those.
+// Showing a host's picture in a window of the desktop: the damaged pixels of
+// the picture are copied into the pixel buffer attached to the window (the
+// rest of the buffer already holds them), and the desktop is told which
+// rectangles (in points) changed so it composes only those.
 #pragma once
 
 #include <vector>
