@@ -70,6 +70,31 @@ std::uint64_t DisplayList::newSerial() {
 namespace {
 
 // How far a layer's effects reach beyond what it holds.
+// For each operation of `list`, whether it lies inside a kept layer drawn
+// from its picture: under no transform at all (a kept layer under a turn, a
+// scale or a move off whole pixels is drawn as a plain group, clipped like
+// any other).
+std::vector<bool> keptNesting(const DisplayList& list) {
+    std::vector<bool> inside(list.ops.size());
+    struct Open {
+        bool kept;  // this layer or one around it keeps its picture
+        bool turned;  // this layer or one around it is transformed
+    };
+    std::vector<Open> open;
+    for (std::size_t i = 0; i < list.ops.size(); ++i) {
+        const auto& op = list.ops[i];
+        const bool keptAround = !open.empty() && open.back().kept && !open.back().turned;
+        inside[i] = keptAround;
+        if (op.kind == DrawOp::Kind::pushLayer) {
+            const bool turned = (!open.empty() && open.back().turned) || !op.layer.transform.identity();
+            open.push_back({(!open.empty() && open.back().kept) || op.layer.kept, turned});
+        } else if (op.kind == DrawOp::Kind::popLayer && !open.empty()) {
+            open.pop_back();
+        }
+    }
+    return inside;
+}
+
 double spread(const LayerEffects& l) {
     double s = l.blur * 3;
     if (l.shadow) s = std::max(s, l.shadow->radius * 3 + std::max(std::abs(l.shadow->x), std::abs(l.shadow->y)));
@@ -233,11 +258,14 @@ std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& af
     // layer: repainting a part of it would blur or cast from that part alone,
     // with edges where the repaint is cut. Such a layer is repainted whole
     // wherever a change touches its reach (a shadow cast from a known shape
-    // does not need it).
+    // does not need it, nor a layer inside a kept picture, which is drawn
+    // whole into its picture and only copied where the repaint reaches).
+    const auto insideKept = keptNesting(after);
     for (bool grew = true; grew;) {
         grew = false;
-        for (const auto& op : after.ops) {
-            if (op.kind != DrawOp::Kind::pushLayer) continue;
+        for (std::size_t i = 0; i < after.ops.size(); ++i) {
+            const auto& op = after.ops[i];
+            if (op.kind != DrawOp::Kind::pushLayer || insideKept[i]) continue;
             const auto& l = op.layer;
             if (!(l.blur > 0) && !(l.shadow && !l.shadow->caster)) continue;
             const double s = spread(l);

@@ -105,7 +105,10 @@ View sliderKnob(ExitMode current, const Palette& p, bool reduceTransparency) {
     return content.frame({.width = 64, .height = 46})
         .background(fill)
         .overlay(Shape::capsule().strokeBorder(p.hairline, hairlineWidth(p)))
-        .shadow(p.ink.opacity(0.24), 24, 0, 8);
+        .shadow(p.ink.opacity(0.24), 24, 0, 8)
+        // The sparkle runs under the knob: kept as a picture, its wide shadow
+        // is blurred once, not with every tick of the sparkle it overlaps.
+        .keepsPicture();
 }
 
 // The arrow keys step the level (never below the floor).

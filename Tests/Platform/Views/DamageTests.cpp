@@ -112,3 +112,54 @@ TEST(Damage, TwoOverlappingRecordsDrawnTheOtherWayRoundAreRepainted) {
 
 }  // namespace
 }  // namespace tarnhollow::platform::views
+
+namespace tarnhollow::platform::views {
+namespace {
+
+// A square that changes colour beside a card casting a wide shadow from its
+// pixels: the card is repainted whole when the change falls within its
+// shadow's reach (a part of it would cast from that part alone), unless it
+// is drawn from a kept picture, which is copied where the repaint reaches;
+// a kept picture under a transform is drawn as a plain group and counts
+// like one.
+TEST(Damage, AShadowCastFromPixelsIsRepaintedWholeUnlessItsPictureIsKept) {
+    const Rect card{100, 100, 60, 40}, changed{130, 150, 10, 10};
+    enum class Around { nothing, kept, keptMoved };
+    const auto frame = [&](Color squareColor, Around around) {
+        DisplayList list;
+        Painter painter(list);
+        if (around != Around::nothing) {
+            LayerEffects kept;
+            kept.kept = true;
+            if (around == Around::keptMoved) kept.transform = Transform::translate(0.25, 0);
+            painter.pushLayer(kept, card);
+        }
+        LayerEffects shadowed;
+        shadowed.shadow = ShadowEffect{.color = Color::black(0.3), .radius = 12, .y = 4};
+        painter.pushLayer(shadowed, card);
+        PathData cardPath;
+        cardPath.addRect(card);
+        painter.fill(cardPath, Color::white(0.6), card);
+        painter.popLayer();
+        if (around != Around::nothing) painter.popLayer();
+        PathData square;
+        square.addRect(changed);
+        painter.fill(square, squareColor, changed);
+        return list;
+    };
+    struct Case {
+        const char* name;
+        Around around;
+        bool cardRepainted;
+    };
+    for (const auto& c : {Case{"a plain layer", Around::nothing, true}, Case{"a kept picture", Around::kept, false},
+                          Case{"a kept picture off whole pixels", Around::keptMoved, true}}) {
+        SCOPED_TRACE(c.name);
+        const auto damage = damageBetween(frame(Color::black(), c.around), frame(Color::white(), c.around));
+        EXPECT_TRUE(damageCovers(damage, changed));
+        EXPECT_EQ(damageCovers(damage, card), c.cardRepainted);
+    }
+}
+
+}  // namespace
+}  // namespace tarnhollow::platform::views
