@@ -47,6 +47,7 @@ Element::Element(std::shared_ptr<const Node> n, Element* p, ViewGraph& g)
     : node(std::move(n)), parent(p), graph(g), depth(p ? p->depth + 1 : 0), changedPass(g.layoutPass() + 1),
       drawChange(g.paints() + 1) {
     env = p ? p->env : nullptr;
+    graph.nodeChanged(*this);
 }
 
 Element::~Element() {
@@ -335,6 +336,7 @@ std::map<ChildKey, Element*> childrenByKey(const std::vector<std::unique_ptr<Ele
 void updateKept(Element& child, const View& view, const Element& parent) {
     child.layoutChanged();
     child.node = view.node();
+    child.graph.nodeChanged(child);
     child.env = parent.env;
     child.transaction = parent.transaction;
     child.node->update(child, child.graph);

@@ -318,17 +318,34 @@ void EventRouter::focus(Element* element) {
 }
 
 void EventRouter::syncFocus() {
+    // Only the elements whose focus follows a binding take part: the graph
+    // keeps them in an index, and a walk of the whole tree (in its order, so
+    // the first in the tree wins) is needed only when several ask at once.
+    const auto shown = [](const Element& e) {
+        for (const Element* x = &e; x; x = x->parent)
+            if (x->isRemoving() || x->inactive) return false;
+        return true;
+    };
     Element* wanted = nullptr;
     bool focusedStillWanted = false;
-    graph_.root().visit([&](Element& e) {
-        if (e.isRemoving() || e.inactive) return false;
-        if (auto* h = handlersOf(e); h && h->focusBinding) {
-            bool want = h->focusBinding.get();
-            if (want && !wanted && &e != focused_) wanted = &e;
-            if (&e == focused_) focusedStillWanted = want;
+    int asking = 0;
+    for (Element* e : graph_.focusBound()) {
+        if (!shown(*e)) continue;
+        const bool want = handlersOf(*e)->focusBinding.get();
+        if (want && e != focused_) {
+            wanted = e;
+            ++asking;
         }
-        return true;
-    });
+        if (e == focused_) focusedStillWanted = want;
+    }
+    if (asking > 1) {
+        wanted = nullptr;
+        graph_.root().visit([&](Element& e) {
+            if (e.isRemoving() || e.inactive) return false;
+            if (!wanted && e.node->bindsFocus() && &e != focused_ && handlersOf(e)->focusBinding.get()) wanted = &e;
+            return !wanted;
+        });
+    }
     if (wanted)
         focus(wanted);
     else if (focused_ && handlersOf(*focused_)->focusBinding && !focusedStillWanted)

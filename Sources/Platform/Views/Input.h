@@ -45,6 +45,7 @@ struct InputHandlers {
 struct InputNode final : PassThroughNode {
     InputNode(View c, InputHandlers h) : PassThroughNode(std::move(c)), handlers(std::move(h)) {}
     InputHandlers handlers;
+    bool bindsFocus() const override { return static_cast<bool>(handlers.focusBinding); }
     void describe(const Element&, AccessibilityNode&) const override;
 };
 

@@ -108,6 +108,9 @@ struct Node {
     virtual double layoutPriority() const { return 0; }
     // The transition a view asks for when inserted or removed.
     virtual const Transition* transition() const { return nullptr; }
+    // Whether the view's keyboard focus follows a binding (the graph keeps
+    // such elements in an index, so the focus is synced without a walk).
+    virtual bool bindsFocus() const { return false; }
     // Adds accessibility facts of this node to `node` (see Accessibility.h).
     virtual void describe(const Element&, AccessibilityNode&) const {}
 };

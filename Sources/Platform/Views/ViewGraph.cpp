@@ -61,6 +61,7 @@ ViewGraph::~ViewGraph() {
 void ViewGraph::setRoot(View root) {
     forgetLayoutAnswers();
     root_->node = std::make_shared<RootNode>(std::move(root));
+    nodeChanged(*root_);
     root_->transaction = pendingTransaction_;
     root_->node->update(*root_, *this);
     setNeedsLayout();
@@ -142,6 +143,7 @@ void ViewGraph::forget(Element& element) {
     removing_.erase(&element);
     std::erase(lazy_, &element);
     std::erase(presentations_, &element);
+    focusBound_.erase(&element);
     for (auto& [key, m] : matched_)
         if (m.owner == &element) m.owner = nullptr;
 }

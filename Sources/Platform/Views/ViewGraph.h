@@ -89,6 +89,16 @@ public:
     const Transaction& updateTransaction() const { return updateTransaction_; }
     bool mounting() const { return mounting_; }
     void forget(Element& element);
+    // Told when an element takes a node: keeps the index of the elements
+    // whose focus follows a binding.
+    void nodeChanged(Element& element) {
+        if (element.node && element.node->bindsFocus()) {
+            focusBound_.insert(&element);
+        } else {
+            focusBound_.erase(&element);
+        }
+    }
+    const std::unordered_set<Element*>& focusBound() const { return focusBound_; }
     // Told when a channel of `element` starts to move, and when `element`
     // starts its removal: the checks for motion and for finished removals
     // look at these elements only, not at the whole tree, every frame.
@@ -147,6 +157,7 @@ private:
     bool layoutNeeded_ = true;
     bool mounting_ = true;
     bool unpaintedAppearances_ = false;
+    std::unordered_set<Element*> focusBound_;
     bool updating_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
