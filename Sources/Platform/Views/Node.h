@@ -306,6 +306,13 @@ public:
     }
     // Visits this element and every live descendant in drawing order.
     void visit(const std::function<bool(Element&)>& visitor);
+    // The same walk with the visitor inlined, for walks done every frame.
+    template <class Visitor>
+    void visitInline(Visitor&& visitor) {
+        if (!visitor(*this)) return;
+        for (auto& c : children)
+            if (c) c->visitInline(visitor);
+    }
     // The value of channel `id` now (its target when not moving).
     std::vector<double> current(int id) const;
     double current(int id, double fallback) const;

@@ -310,7 +310,7 @@ bool Painter::keep(Element& e) {
     // The records of the element and of the descendants it drew follow
     // their operations into the new list.
     const std::uint64_t from = last_->serial;
-    e.visit([&](Element& x) {
+    e.visitInline([&](Element& x) {
         if (x.drawn.list != from || x.drawn.begin < d.begin || x.drawn.end > d.end) return false;
         x.drawn.list = list_.serial;
         x.drawn.begin = x.drawn.begin - d.begin + to;
