@@ -229,6 +229,11 @@ public:
         std::size_t begin = 0, end = 0;
         Transform transform;  // the enclosing layers' transform they were drawn under
         Rect presented;       // the presented frame they were drawn at
+        // The list and place where the element was last drawn afresh: the
+        // records its descendants made then are found from here while the
+        // element's operations move on unchanged from list to list.
+        std::uint64_t origin = 0;
+        std::size_t originBegin = 0;
     };
     Drawn drawn;
     std::optional<Transaction> transaction;  // governs changes in this update
@@ -306,13 +311,6 @@ public:
     }
     // Visits this element and every live descendant in drawing order.
     void visit(const std::function<bool(Element&)>& visitor);
-    // The same walk with the visitor inlined, for walks done every frame.
-    template <class Visitor>
-    void visitInline(Visitor&& visitor) {
-        if (!visitor(*this)) return;
-        for (auto& c : children)
-            if (c) c->visitInline(visitor);
-    }
     // The value of channel `id` now (its target when not moving).
     std::vector<double> current(int id) const;
     double current(int id, double fallback) const;

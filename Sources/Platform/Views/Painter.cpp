@@ -298,32 +298,51 @@ Painter::Painter(DisplayList& list, DisplayList& last, std::uint64_t paint)
     list_.serial = DisplayList::newSerial();
 }
 
+// Where `e`'s operations lie in the list `serial`: its own record when it was
+// drawn or kept into that list; else found through the ancestors whose
+// operations moved on whole since the record was made (each keeps where it
+// was last drawn afresh, and a record made then lies at the same distance
+// from its start ever since). Only the element's own record moves when it is
+// kept, so keeping a large subtree costs no walk of it.
+std::optional<Element::Drawn> recordIn(const Element& e, std::uint64_t serial) {
+    Element::Drawn r = e.drawn;
+    if (r.list == 0) return std::nullopt;
+    for (const Element* y = e.parent; y && r.list != serial; y = y->parent) {
+        const Element::Drawn& a = y->drawn;
+        if (a.list == 0 || a.origin != r.list) continue;
+        if (r.begin < a.originBegin || r.end - a.originBegin > a.end - a.begin) return std::nullopt;
+        r.end = a.begin + (r.end - a.originBegin);
+        r.begin = a.begin + (r.begin - a.originBegin);
+        r.list = a.list;
+    }
+    if (r.list != serial) return std::nullopt;
+    return r;
+}
+
 bool Painter::keep(Element& e) {
     if (!last_ || last_->serial == 0) return false;
-    const Element::Drawn d = e.drawn;
-    if (d.list != last_->serial || e.drawChange > d.paint || d.paint < e.graph.drewAllAfter()) return false;
+    const auto found = recordIn(e, last_->serial);
+    if (!found) return false;
+    const Element::Drawn& d = *found;
+    if (e.drawChange > d.paint || d.paint < e.graph.drewAllAfter()) return false;
     if (d.presented != e.presentedFrame || !(d.transform == transform()) || d.end > last_->ops.size()) return false;
     const std::size_t to = list_.ops.size();
     list_.ops.insert(list_.ops.end(), std::make_move_iterator(last_->ops.begin() + static_cast<long>(d.begin)),
                      std::make_move_iterator(last_->ops.begin() + static_cast<long>(d.end)));
     kept_.push_back({d.begin, d.end, to});
-    // The records of the element and of the descendants it drew follow
-    // their operations into the new list.
-    const std::uint64_t from = last_->serial;
-    e.visitInline([&](Element& x) {
-        if (x.drawn.list != from || x.drawn.begin < d.begin || x.drawn.end > d.end) return false;
-        x.drawn.list = list_.serial;
-        x.drawn.begin = x.drawn.begin - d.begin + to;
-        x.drawn.end = x.drawn.end - d.begin + to;
-        return true;
-    });
+    // The element's record follows its operations into the new list; those
+    // of its descendants are found through it (`recordIn`).
+    e.drawn = d;
+    e.drawn.list = list_.serial;
+    e.drawn.begin = to;
+    e.drawn.end = to + (d.end - d.begin);
     return true;
 }
 
 void Painter::drew(Element& e, std::size_t begin, const Transform& transform) {
     ++painted_;
     if (list_.serial == 0) return;
-    e.drawn = {list_.serial, paint_, begin, list_.ops.size(), transform, e.presentedFrame};
+    e.drawn = {list_.serial, paint_, begin, list_.ops.size(), transform, e.presentedFrame, list_.serial, begin};
 }
 
 void Painter::pushLayer(const LayerEffects& effects, const Rect& bounds) {
