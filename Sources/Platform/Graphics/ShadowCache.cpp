@@ -256,7 +256,8 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
         return !e.fromAlpha && e.sigma == sigma && e.color == color && e.shape == shape;
     });
     if (!present && bytes <= limit_) {
-        lru_.push_front(Entry{hash, false, std::move(shape), {}, {}, {}, color, sigma, placed, enlargeWhenReused, bytes});
+        lru_.push_front(
+            Entry{hash, false, std::move(shape), {}, {}, {}, color, sigma, placed, bytes, enlargeWhenReused});
         index_.emplace(hash, lru_.begin());
         bytes_ += bytes;
         trimLocked();
@@ -316,7 +317,7 @@ ReducedImage ShadowCache::shadowFromAlpha(const Image& pixels, PixelRect shape, 
     if (!present && bytes <= limit_) {
         PixelRect sized{0, 0, shape.width, shape.height};
         lru_.push_front(Entry{
-            hash, true, {}, std::move(alpha), sized, around, color, sigma, {made.image, 0, 0, made.factor, {}, 0, {}}, false, bytes});
+            hash, true, {}, std::move(alpha), sized, around, color, sigma, {made.image, 0, 0, made.factor, {}, 0, {}}, bytes});
         index_.emplace(hash, lru_.begin());
         bytes_ += bytes;
         trimLocked();
