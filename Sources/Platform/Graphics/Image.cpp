@@ -82,7 +82,14 @@ public:
                 held_ -= found.second;
             }
         }
-        if (!found.first) return {static_cast<std::uint8_t*>(std::calloc(bytes, 1)), bytes};
+        if (!found.first) {
+            // Made with room to grow: a window being resized asks for a
+            // slightly larger picture on every frame, which a buffer of
+            // exactly the last size could never hold. The room is never
+            // touched until used, so it costs no pages until then.
+            const std::size_t held = bytes + bytes / 8;
+            return {static_cast<std::uint8_t*>(std::calloc(held, 1)), held};
+        }
         std::memset(found.first, 0, bytes);
         return found;
     }
