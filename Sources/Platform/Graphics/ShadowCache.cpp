@@ -256,8 +256,7 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
         return !e.fromAlpha && e.sigma == sigma && e.color == color && e.shape == shape;
     });
     if (!present && bytes <= limit_) {
-        lru_.push_front(
-            Entry{hash, false, std::move(shape), {}, {}, {}, color, sigma, placed, bytes, enlargeWhenReused});
+        lru_.push_front(Entry{hash, false, std::move(shape), {}, {}, {}, color, sigma, placed, enlargeWhenReused, bytes});
         index_.emplace(hash, lru_.begin());
         bytes_ += bytes;
         trimLocked();
@@ -317,7 +316,7 @@ ReducedImage ShadowCache::shadowFromAlpha(const Image& pixels, PixelRect shape, 
     if (!present && bytes <= limit_) {
         PixelRect sized{0, 0, shape.width, shape.height};
         lru_.push_front(Entry{
-            hash, true, {}, std::move(alpha), sized, around, color, sigma, {made.image, 0, 0, made.factor, {}, 0, {}}, bytes});
+            hash, true, {}, std::move(alpha), sized, around, color, sigma, {made.image, 0, 0, made.factor, {}, 0, {}}, false, bytes});
         index_.emplace(hash, lru_.begin());
         bytes_ += bytes;
         trimLocked();

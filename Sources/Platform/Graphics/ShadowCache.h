@@ -101,11 +101,11 @@ private:
         Color color;
         double sigma;
         Placed placed;  // x, y relative to the shape's placement
-        std::size_t bytes;
         // Kept reduced until drawn a second time: a shape that changes on
         // every frame (a pane while its window is resized) is blurred and
         // drawn once, and enlarging it first would be wasted.
         bool enlargeWhenReused = false;
+        std::size_t bytes;
     };
     using List = std::list<Entry>;
 
