@@ -111,20 +111,6 @@ Image onePixel(std::uint32_t pixel) {
     return one;
 }
 
-// A reduced shadow as its picture enlarged to full size (drawn the same),
-// its solid inside scaled with it.
-ShadowCache::Placed enlargedPlacement(const ShadowCache::Placed& reduced) {
-    const int f = reduced.factor;
-    const PixelRect inside{reduced.solid.x * f, reduced.solid.y * f, reduced.solid.width * f, reduced.solid.height * f};
-    return {enlarged(reduced.image, f, reduced.width, reduced.height, inside),
-            reduced.x,
-            reduced.y,
-            1,
-            inside,
-            reduced.solidPixel,
-            reduced.solidImage};
-}
-
 }  // namespace
 
 void ShadowCache::Placed::paint(cairo_t* cr) const {
@@ -132,13 +118,11 @@ void ShadowCache::Placed::paint(cairo_t* cr) const {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_translate(cr, x, y);
-    cairo_new_path(cr);
-    const bool bounded = factor > 1 && width > 0 && height > 0;
-    if (bounded) cairo_rectangle(cr, 0, 0, width, height);  // device pixels, before the scale
     cairo_scale(cr, factor, factor);
     cairo_set_source_surface(cr, image.cairoSurface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), factor == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
-    if (!bounded) cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+    cairo_new_path(cr);
+    cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
     if (solid.width > 0 && solid.height > 0) {
         // The image around the solid part, then the solid part as one colour.
         cairo_rectangle(cr, solid.x, solid.y, solid.width, solid.height);
@@ -181,7 +165,6 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
 
     Path shape = caster.transformed(AffineTransform::translation(-x0, -y0));
     std::size_t hash = hashOf(shape, color, sigma);
-    std::optional<Placed> reduced;  // kept, but not yet enlarged
     auto placedAt = [&](Placed p) {
         p.x += x0;
         p.y += y0;
@@ -195,32 +178,9 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
             if (!e.fromAlpha && e.sigma == sigma && e.color == color && e.shape == shape) {
                 ++hits_;
                 lru_.splice(lru_.begin(), lru_, it->second);
-                if (!e.enlargeWhenReused) return placedAt(e.placed);
-                reduced = e.placed;
-                break;
+                return placedAt(e.placed);
             }
         }
-    }
-    if (reduced) {
-        // Drawn again: kept at full size from now on (enlarged outside the
-        // lock), unless another canvas did so meanwhile.
-        Placed full = enlargedPlacement(*reduced);
-        std::lock_guard lock(mutex_);
-        auto [from, to] = index_.equal_range(hash);
-        for (auto it = from; it != to; ++it) {
-            Entry& e = *it->second;
-            if (e.fromAlpha || e.sigma != sigma || !(e.color == color) || !(e.shape == shape)) continue;
-            if (e.enlargeWhenReused) {
-                const std::size_t bytes = std::size_t(full.image.stride()) * std::size_t(full.image.pixelHeight());
-                bytes_ = bytes_ - e.bytes + bytes;
-                e.bytes = bytes;
-                e.placed = full;
-                e.enlargeWhenReused = false;
-                trimLocked();
-            }
-            break;
-        }
-        return placedAt(full);
     }
 
     // Blurred outside the lock: other canvases go on meanwhile.
@@ -236,14 +196,13 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     blur(small, sigma / factor, EdgeMode::transparent);
     auto [solid, solidPixel] = solidInside(small);
     Placed placed{small, 0, 0, factor, solid, solidPixel, {}};
-    // Kept at full size where that is affordable, once drawn again: drawing
-    // it is then a plain copy where a scaled one filters every pixel on
-    // every draw. Until then it is drawn scaled, stopping where the enlarged
-    // picture would.
-    const bool enlargeWhenReused = factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept;
-    if (enlargeWhenReused) {
-        placed.width = w;
-        placed.height = h;
+    // Kept at full size where that is affordable: drawing it is then a
+    // plain copy, the same bytes wherever a repaint cuts it, where a scaled
+    // one filters every pixel on every draw. Only around the solid part,
+    // which is drawn as one colour.
+    if (factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept) {
+        PixelRect inside{solid.x * factor, solid.y * factor, solid.width * factor, solid.height * factor};
+        placed = Placed{enlarged(small, factor, w, h, inside), 0, 0, 1, inside, solidPixel, {}};
     }
     if (placed.solid.width > 0 && placed.solid.height > 0) placed.solidImage = onePixel(solidPixel);
     std::size_t bytes = std::size_t(placed.image.stride()) * std::size_t(placed.image.pixelHeight());
@@ -256,7 +215,7 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
         return !e.fromAlpha && e.sigma == sigma && e.color == color && e.shape == shape;
     });
     if (!present && bytes <= limit_) {
-        lru_.push_front(Entry{hash, false, std::move(shape), {}, {}, {}, color, sigma, placed, enlargeWhenReused, bytes});
+        lru_.push_front(Entry{hash, false, std::move(shape), {}, {}, {}, color, sigma, placed, bytes});
         index_.emplace(hash, lru_.begin());
         bytes_ += bytes;
         trimLocked();
@@ -316,7 +275,7 @@ ReducedImage ShadowCache::shadowFromAlpha(const Image& pixels, PixelRect shape, 
     if (!present && bytes <= limit_) {
         PixelRect sized{0, 0, shape.width, shape.height};
         lru_.push_front(Entry{
-            hash, true, {}, std::move(alpha), sized, around, color, sigma, {made.image, 0, 0, made.factor, {}, 0, {}}, false, bytes});
+            hash, true, {}, std::move(alpha), sized, around, color, sigma, {made.image, 0, 0, made.factor, {}, 0, {}}, bytes});
         index_.emplace(hash, lru_.begin());
         bytes_ += bytes;
         trimLocked();

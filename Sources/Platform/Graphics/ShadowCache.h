@@ -5,10 +5,7 @@
 // shapes stay put: keyed by the shape in pixels (relative to whole-pixel
 // placement, so moving it by whole pixels reuses it), the deviation and the
 // colour, an unchanged shadow is blurred once. Shadows cast from a layer's
-// alpha are kept the same way, by the alpha values themselves. A wide shadow
-// is blurred reduced; it is kept enlarged to full size once drawn again
-// (then a plain copy), and drawn scaled up the first time, which gives the
-// same pixels. Entries are
+// alpha are kept the same way, by the alpha values themselves. Entries are
 // dropped least recently used first past a byte limit. Safe to use from
 // several threads.
 
@@ -48,11 +45,6 @@ public:
         // `solidPixel` as a 1×1 image, made once with the shadow and shared
         // by its copies (nobody draws into it), so a paint makes no surface.
         Image solidImage;
-        // When drawn scaled and both set: the device pixels from (x, y) it
-        // covers, where its picture enlarged would end (the scaled image
-        // reaches a little further, by its rounding up).
-        int width = 0;
-        int height = 0;
         // Draws it at the context's device pixels (its matrix ignored) with
         // the context's operator and clip.
         void paint(cairo_t* cr) const;
@@ -101,10 +93,6 @@ private:
         Color color;
         double sigma;
         Placed placed;  // x, y relative to the shape's placement
-        // Kept reduced until drawn a second time: a shape that changes on
-        // every frame (a pane while its window is resized) is blurred and
-        // drawn once, and enlarging it first would be wasted.
-        bool enlargeWhenReused = false;
         std::size_t bytes;
     };
     using List = std::list<Entry>;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <tuple>
 
 #include "Platform/Graphics/Canvas.h"
@@ -122,35 +121,6 @@ bool samePixels(const Image& a, const Image& b) {
         for (int x = 0; x < a.pixelWidth(); ++x)
             if (a.argb(x, y) != b.argb(x, y)) return false;
     return true;
-}
-
-// A wide shadow is drawn scaled up from its reduced blur the first time and
-// kept enlarged once drawn again: the pixels are the same either way, on a
-// whole frame and on a repaint that cuts through its soft edge.
-TEST(ShadowCache, WideShadowIsTheSameDrawnScaledOrEnlarged) {
-    ShadowCache cache;
-    const Path pane = Path::roundedRect(Rect::make(100.5, 80, 501, 299.5), 20);
-    const Color ink = Color::rgb(0.1, 0.1, 0.3, 0.18);
-    auto first = cache.shadow(pane, ink, 35);
-    auto second = cache.shadow(pane, ink, 35);
-    auto third = cache.shadow(pane, ink, 35);
-    ASSERT_TRUE(first && second && third);
-    EXPECT_GT(first->factor, 1);
-    EXPECT_EQ(second->factor, 1);
-    EXPECT_EQ(third->image.cairoSurface(), second->image.cairoSurface());
-    EXPECT_EQ(cache.stats().renders, 1u);
-    auto drawn = [](const ShadowCache::Placed& placed, std::optional<Rect> clip) {
-        return render({760, 560}, 1, [&](Canvas& c) {
-            c.fill(Rect::make(0, 0, 760, 560), Color::rgb8(200, 210, 220));
-            if (clip) c.clip(*clip);
-            placed.paint(c.native());
-        });
-    };
-    for (auto clip : {std::optional<Rect>{}, std::optional<Rect>{Rect::make(13, 7, 160.5, 530)}}) {
-        Image scaled = drawn(*first, clip), enlarged = drawn(*second, clip);
-        EXPECT_TRUE(samePixels(scaled, enlarged)) << (clip ? "repaint" : "whole");
-        EXPECT_LT(scaled.pixel(150, 400).blue, 0.84);  // there is a shadow to compare
-    }
 }
 
 TEST(ShadowCache, AlphaShadowKeptByTheAlphaItIsCastFrom) {
