@@ -69,7 +69,6 @@ std::uint64_t DisplayList::newSerial() {
 
 namespace {
 
-// How far a layer's effects reach beyond what it holds.
 // For each operation of `list`, whether it lies inside a kept layer drawn
 // from its picture: under no transform at all (a kept layer under a turn, a
 // scale or a move off whole pixels is drawn as a plain group, clipped like
@@ -77,7 +76,7 @@ namespace {
 std::vector<bool> keptNesting(const DisplayList& list) {
     std::vector<bool> inside(list.ops.size());
     struct Open {
-        bool kept;  // this layer or one around it keeps its picture
+        bool kept;    // this layer or one around it keeps its picture
         bool turned;  // this layer or one around it is transformed
     };
     std::vector<Open> open;
@@ -95,6 +94,7 @@ std::vector<bool> keptNesting(const DisplayList& list) {
     return inside;
 }
 
+// How far a layer's effects reach beyond what it holds.
 double spread(const LayerEffects& l) {
     double s = l.blur * 3;
     if (l.shadow) s = std::max(s, l.shadow->radius * 3 + std::max(std::abs(l.shadow->x), std::abs(l.shadow->y)));

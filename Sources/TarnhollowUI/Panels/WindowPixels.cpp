@@ -46,9 +46,10 @@ void tellDamage(platform::desktop::Desktop& desktop, platform::desktop::WindowNu
 bool showPicture(platform::desktop::Desktop& desktop, platform::desktop::WindowNumber window,
                  platform::desktop::PixelBuffer& buffer, const platform::graphics::Image& picture,
                  const std::vector<platform::views::Rect>& damage) {
-    const bool copied = copyDamage(buffer, picture, damage, [](std::uint32_t* out, const std::uint32_t* in, std::size_t n) {
-        std::memcpy(out, in, n * sizeof(std::uint32_t));
-    });
+    const bool copied =
+        copyDamage(buffer, picture, damage, [](std::uint32_t* out, const std::uint32_t* in, std::size_t n) {
+            std::memcpy(out, in, n * sizeof(std::uint32_t));
+        });
     if (!copied) return false;
     tellDamage(desktop, window, damage);
     return true;

@@ -110,12 +110,6 @@ TEST(Damage, TwoOverlappingRecordsDrawnTheOtherWayRoundAreRepainted) {
     EXPECT_TRUE(damageTouches(damage, damageSquare(0, 0)) && damageTouches(damage, damageSquare(5, 5)));
 }
 
-}  // namespace
-}  // namespace tarnhollow::platform::views
-
-namespace tarnhollow::platform::views {
-namespace {
-
 // A square that changes colour beside a card casting a wide shadow from its
 // pixels: the card is repainted whole when the change falls within its
 // shadow's reach (a part of it would cast from that part alone), unless it
