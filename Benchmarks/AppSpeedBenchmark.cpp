@@ -11,6 +11,8 @@
 //                    is stepped through to its end first
 //   --backdrop KIND  a returning user whose sessions show this backdrop
 //                    ("liquid", the standard one, "intent", a still one …)
+//   --build DIR      the app and desktop of another build folder (another
+//                    checkout's build/release), for a side-by-side run
 //
 // Runs, in the order given:
 //   window SECONDS   the app at rest with its main window open (and nothing
@@ -20,7 +22,8 @@
 //   sheet N          a click on the menu-bar item → the sheet's window on
 //                    screen and showing (aim 50 ms), N times; the first click
 //                    is also given alone (the first sheet after launch, when
-//                    nothing opened it before)
+//                    nothing opened it before); the sheets whose window
+//                    showed at full opacity before its fade began are counted
 //   start N          a click on "Start focus" → every other app hidden and
 //                    every display covered (aim 100 ms, every one), N
 //                    sessions in a row, each ended early from the session
@@ -28,6 +31,7 @@
 //   session SECONDS  one session: processor time while it runs
 //
 // With no runs: window 60, idle 60, sheet 10, start 20, session 60, idle 60.
+// A returning user's runs begin once the main window the launch opens shows.
 // Times are from just before the click is sent until the driver first sees
 // the change; the desktop is polled without pause, so they include at most
 // one round trip of polling.
@@ -41,6 +45,7 @@
 #include <iostream>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -159,13 +164,13 @@ class Bench {
 public:
     explicit Bench(LiveApp& app) : app_(app) {}
 
-    // The app's windows on screen and showing, by number.
-    std::set<desktop::WindowNumber> showingWindows() {
-        std::set<desktop::WindowNumber> numbers;
+    // The app's windows on screen and showing, by number, with their alpha.
+    std::map<desktop::WindowNumber, double> showingWindows() {
+        std::map<desktop::WindowNumber, double> alphas;
         for (const auto& info : app_.desktop().windowList({.onScreenOnly = true, .excludeDesktopElements = false})) {
-            if (info.pid == app_.pid() && info.onScreen && info.alpha > 0) numbers.insert(info.number);
+            if (info.pid == app_.pid() && info.onScreen && info.alpha > 0) alphas[info.number] = info.alpha;
         }
-        return numbers;
+        return alphas;
     }
     bool sheetOpen() { return app_.shows("start-sheet"); }
 
@@ -175,6 +180,10 @@ public:
         return app_.waitUntil([&] { return !sheetOpen(); }, 10);
     }
     bool mainWindowOpen() { return app_.shows("window-close"); }
+    // A returning user's launch opens the main window, some time after the
+    // menu-bar item shows: a run that closes it waits for it first, or it
+    // opens later and stays open.
+    void awaitLaunchWindow() { app_.waitUntil([&] { return mainWindowOpen(); }, 10); }
     void closeMainWindow() {
         if (!mainWindowOpen()) return;
         if (!app_.press("window-close", [&] { return !mainWindowOpen(); }))
@@ -210,7 +219,7 @@ public:
         const auto item = app_.waitSteady("tarnhollow-status-item");
         if (!item) throw std::runtime_error("no menu-bar item");
         Figures shown, published, first;
-        int missed = 0;
+        int missed = 0, flashes = 0;
         for (int round = 0; round < rounds; ++round) {
             if (!closeSheet()) throw std::runtime_error("the sheet did not close");
             // Settled: nothing of the app over the desktop but what shows when idle.
@@ -218,23 +227,40 @@ public:
             const auto before = showingWindows();
             const auto start = Clock::now();
             app_.clickAt(item->centre());
-            bool windowSeen = false, opened = false;
-            while (millisecondsSince(start) < 5000 && !opened) {
+            std::optional<desktop::WindowNumber> window;
+            bool opened = false;
+            // The new window's alpha as polled: the fade starts from clear, so
+            // the window at full opacity before a lower alpha is a flash.
+            std::vector<double> alphas;
+            while (millisecondsSince(start) < 5000 && !(opened && window)) {
                 const auto now = showingWindows();
-                if (!windowSeen && std::ranges::any_of(now, [&](auto n) { return !before.contains(n); })) {
-                    shown.add(millisecondsSince(start));
-                    if (round == 0) first.add(shown.values.back());
-                    windowSeen = true;
+                if (!window) {
+                    const auto fresh =
+                        std::ranges::find_if(now, [&](const auto& entry) { return !before.contains(entry.first); });
+                    if (fresh != now.end()) {
+                        shown.add(millisecondsSince(start));
+                        if (round == 0) first.add(shown.values.back());
+                        window = fresh->first;
+                    }
                 }
-                if (sheetOpen()) {
+                if (window && now.contains(*window)) alphas.push_back(now.at(*window));
+                if (!opened && sheetOpen()) {
                     published.add(millisecondsSince(start));
                     opened = true;
                 }
             }
+            // The rest of the fade.
+            while (window && millisecondsSince(start) < 800) {
+                const auto now = showingWindows();
+                if (now.contains(*window)) alphas.push_back(now.at(*window));
+            }
+            const auto opaque = std::ranges::find_if(alphas, [](double alpha) { return alpha >= 0.999; });
+            if (std::any_of(opaque, alphas.end(), [](double alpha) { return alpha < 0.999; })) ++flashes;
             // A click the app did not take (it was still busy with the last
             // close) is not timed.
             if (!opened) ++missed;
         }
+        std::printf("%d of %d sheets flashed at full opacity before their fade\n", flashes, rounds);
         if (missed > 0) std::printf("%d clicks on the item opened no sheet within 5 s\n", missed);
         closeSheet();
         first.print("status item click -> sheet showing, first", 50);
@@ -408,6 +434,7 @@ private:
 int main(int argc, char** argv) {
     bool fresh = false;
     core::BackdropKind backdrop = core::standardBackdropKind;
+    std::optional<fs::path> build;
     std::vector<std::pair<std::string, double>> runs;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
@@ -420,6 +447,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             backdrop = *kind;
+        } else if (word == "--build" && i + 1 < argc) {
+            build = argv[++i];
         } else if (i + 1 < argc) {
             runs.emplace_back(word, std::stod(argv[++i]));
         } else {
@@ -431,9 +460,12 @@ int main(int argc, char** argv) {
 
     tarnhollow::testing::TempDir home;
     if (!fresh) writeReturningUser(home.path(), backdrop);
+    const auto executable = [&](const std::string& path) {
+        return build ? *build / path : tarnhollow::testing::builtExecutable(path);
+    };
     auto launched = LiveApp::launch({
-        .app = tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow"),
-        .desktopTool = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+        .app = executable("Sources/TarnhollowApp/tarnhollow"),
+        .desktopTool = executable("Sources/DesktopSim/tarnhollow-desktop"),
         .home = home.path(),
     });
     if (!launched) {
@@ -448,6 +480,7 @@ int main(int argc, char** argv) {
     try {
         if (!app.waitFor("tarnhollow-status-item", {}, 60)) throw std::runtime_error("no menu-bar item");
         if (fresh) bench.endTour();
+        else bench.awaitLaunchWindow();
         for (const auto& [what, amount] : runs) {
             if (what == "window") bench.rest(amount, true);
             else if (what == "idle") bench.rest(amount, false);
