@@ -24,6 +24,9 @@ using core::AppFlow;
 
 namespace {
 
+// Seconds after launch at which the start sheet is drawn ahead.
+constexpr double sheetPrepareDelay = 0.5;
+
 std::int64_t monotonicNanos() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -164,6 +167,12 @@ void AppDelegate::didFinishLaunching() {
     }));
     timers_.push_back(loop.after(10, [weakFlow] {
         if (auto flow = weakFlow.lock()) flow->refreshAccount();
+    }));
+    // The sheet's first picture takes longer to lay out and paint than the
+    // rest of a click on the item: made once the launch's own work is done,
+    // before a person can reach the item.
+    timers_.push_back(loop.after(sheetPrepareDelay, [weakInterface] {
+        if (auto root = weakInterface.lock()) root->prepareSheet();
     }));
 }
 

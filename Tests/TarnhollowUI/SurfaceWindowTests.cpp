@@ -1,14 +1,18 @@
 // Surfaces on the simulated desktop: anchored growth, the entrance glide on
-// the manual clock, fades that order out only when nothing showed the
-// surface since, keyboard without activation, and refused frames.
+// the manual clock, a window that comes on screen clear at its entrance's
+// start, a picture drawn ahead of the first show, fades that order out only
+// when nothing showed the surface since, keyboard without activation, and
+// refused frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "PanelDesktopFixture.h"
+#include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
 
 namespace tarnhollow::ui::uitest {
 namespace {
@@ -77,6 +81,97 @@ TEST_F(SurfaceWindowTest, EntranceGlidesAt120StepsAndTakesTheKeyboardQuietly) {
     advance(0.1);
     EXPECT_EQ(window->panel().alpha(), 1);
     EXPECT_EQ(info(number)->alpha, 1);
+}
+
+// The desktop shows each change as it comes: what a window was when it was
+// ordered in is what showed first.
+class OrderFrontWatch final : public engine::testing::ForwardingDesktop {
+public:
+    using ForwardingDesktop::ForwardingDesktop;
+    bool orderFront(WindowNumber number) override {
+        for (const auto& window : inner_->windowList({.onScreenOnly = false})) {
+            if (window.number == number) orderedIn.push_back(window);
+        }
+        return ForwardingDesktop::orderFront(number);
+    }
+    std::vector<desktop::WindowInfo> orderedIn;
+};
+
+TEST_F(SurfaceWindowTest, AShowOrdersTheWindowInClearAtItsEntrancesStart) {
+    auto watch = std::make_shared<OrderFrontWatch>(desk);
+    box = std::make_shared<Box>(v::Size{200, 100});
+    auto window = SurfaceWindow::make(watch, events, SizedBox(box), false);
+    settle();
+    window->place({900, 1000, SurfaceEdge::right});
+    // The first show (a new window is opaque), and one after a fade-out.
+    window->show(false);
+    advance(1);
+    window->hide();
+    advance(1);
+    window->show(false);
+    ASSERT_EQ(watch->orderedIn.size(), 2u);
+    for (const auto& shown : watch->orderedIn) {
+        EXPECT_EQ(shown.alpha, 0);
+        EXPECT_EQ(fromDesktopFrame(shown.bounds, screenHeight), Rect::make(800, 786, 200, 100));
+    }
+}
+
+// A swatch whose colour the test changes, under a line of text.
+struct PreparedSwatch final : v::ComponentOf<PreparedSwatch> {
+    explicit PreparedSwatch(std::shared_ptr<platform::foundation::ObservedValue<bool>> warm) : warm(std::move(warm)) {}
+    std::shared_ptr<platform::foundation::ObservedValue<bool>> warm;
+    v::View body() const override {
+        const auto swatch = warm->get() ? v::Color::rgb8(230, 120, 40) : v::Color::rgb8(40, 120, 230);
+        return v::VStack({v::Text("Drawn ahead"),
+                          v::Shape::roundedRectangle(6).fill(swatch).frame({.width = 120, .height = 30})})
+            .padding(10)
+            .background(v::Shape::rectangle().fill(v::Color::white()));
+    }
+};
+
+TEST_F(SurfaceWindowTest, APreparedSurfaceShowsThePictureItsChangesMakeOfTheOneDrawnAhead) {
+    auto warm = std::make_shared<platform::foundation::ObservedValue<bool>>(false);
+    auto prepared = SurfaceWindow::make(desk, events, PreparedSwatch(warm), false);
+    settle();
+    const auto number = prepared->panel().number();
+    const auto framesBefore = prepared->hosting().framesRendered();
+    prepared->prepare();
+    EXPECT_EQ(prepared->hosting().framesRendered(), framesBefore + 1);
+    EXPECT_EQ(prepared->hosting().size(), (v::Size{prepared->fittedSize().width, prepared->fittedSize().height}));
+    EXPECT_FALSE(info(number)->onScreen) << "drawn out of sight";
+
+    // Changed before the first show: the desktop shows what a surface never
+    // drawn ahead shows.
+    warm->set(true);
+    settle();
+    prepared->place({900, 1000, SurfaceEdge::right});
+    prepared->show(false);
+    auto fresh = SurfaceWindow::make(desk, events, PreparedSwatch(warm), false);
+    settle();
+    fresh->place({900, 600, SurfaceEdge::right});
+    fresh->show(false);
+    advance(1);
+    auto picture = desk->captureWindow(number);
+    auto expected = desk->captureWindow(fresh->panel().number());
+    ASSERT_TRUE(picture && expected);
+    ASSERT_EQ(picture->pixelWidth(), expected->pixelWidth());
+    ASSERT_EQ(picture->pixelHeight(), expected->pixelHeight());
+    for (int y = 0; y < picture->pixelHeight(); ++y) {
+        const auto row = [y](const platform::graphics::Image& image) {
+            return image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride());
+        };
+        ASSERT_EQ(std::memcmp(row(*picture), row(*expected), static_cast<std::size_t>(picture->pixelWidth()) * 4), 0)
+            << "row " << y;
+    }
+
+    // Once shown, a surface is not drawn ahead again.
+    prepared->hide();
+    advance(1);
+    warm->set(false);
+    settle();
+    const auto frames = prepared->hosting().framesRendered();
+    prepared->prepare();
+    EXPECT_EQ(prepared->hosting().framesRendered(), frames);
 }
 
 TEST_F(SurfaceWindowTest, FadeOutOrdersOutOnlyWhenNotShownAgain) {

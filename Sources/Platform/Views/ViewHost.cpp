@@ -60,7 +60,11 @@ void ViewHost::setWindowVisible(bool visible) {
     if (visible) render();
 }
 
-std::vector<Rect> ViewHost::render() {
+std::vector<Rect> ViewHost::render() { return paint(false); }
+
+std::vector<Rect> ViewHost::paintOutOfSight() { return paint(true); }
+
+std::vector<Rect> ViewHost::paint(bool unseen) {
     if (rendering_) return {};
     rendering_ = true;
     if (graph_->needsUpdate()) {
@@ -76,7 +80,7 @@ std::vector<Rect> ViewHost::render() {
         }
         graph_->update();  // re-enters render through onUpdated: guarded
     }
-    if (!windowVisible_) {
+    if (!windowVisible_ && !unseen) {
         // Nobody sees the window: nothing is drawn and no frame is asked for.
         rendering_ = false;
         if (graph_->updateCount() != unseenUpdate_) {
@@ -132,7 +136,12 @@ std::vector<Rect> ViewHost::render() {
         if (onDamage) onDamage(damage);
     }
     rendering_ = false;
-    scheduleFrame();
+    if (windowVisible_) {
+        scheduleFrame();
+    } else {
+        // What still moves is drawn again once the window is seen.
+        movedAtLastFrame_ = graph_->animating();
+    }
     return damage;
 }
 

@@ -41,6 +41,10 @@ public:
     // last frame; returns the repainted rectangles in points. Runs by itself
     // after every update and on each animation frame.
     std::vector<Rect> render();
+    // Paints the picture though the window cannot be seen (the views still
+    // read it as unseen) and asks for no frames: a window drawn ahead of its
+    // first showing, at a quiet moment, then draws only what changed since.
+    std::vector<Rect> paintOutOfSight();
     // The window buffer (premultiplied ARGB at the scale).
     const graphics::Image& image() const { return image_; }
     const DisplayList& displayList() const { return list_; }
@@ -63,6 +67,7 @@ public:
     EventRouter& events() { return *router_; }
 
 private:
+    std::vector<Rect> paint(bool unseen);
     void scheduleFrame();
 
     std::unique_ptr<ViewGraph> graph_;

@@ -136,6 +136,13 @@ void SurfaceWindow::show(bool key) {
     animator_->glide(start, offset, duration);
 }
 
+void SurfaceWindow::prepare() {
+    if (visible_ || generation_ > 0) return;
+    const Size fitted = fittedSize();
+    host_->setSize({fitted.width, fitted.height});
+    host_->paintOutOfSight();
+}
+
 void SurfaceWindow::hide() {
     if (!visible_) return;
     visible_ = false;

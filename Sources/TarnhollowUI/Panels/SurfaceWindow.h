@@ -53,6 +53,12 @@ public:
 
     void show(bool key);
     void hide();
+    // Lays the surface out at its fitted size and paints its picture while
+    // it is out of sight, once, before it ever shows: its first show then
+    // draws only what changed meanwhile, as every later one does. The
+    // picture is kept, as a shown surface keeps it; the desktop's pixels
+    // come with the first show.
+    void prepare();
     void place(const SurfacePlacement& placement);
     // Whether a glide or an entrance slide is stepping.
     bool glideRunning() const { return animator_->gliding(); }

@@ -48,6 +48,11 @@ public:
     bool statusItemVisible() const { return status_->visible(); }
     bool iconLoopRunning() const { return iconLoop_ != nullptr; }
 
+    // Draws the start sheet ahead, out of sight (SurfaceWindow::prepare):
+    // the shell asks once, at a quiet moment after launch, so the first
+    // click on the item finds the sheet's picture made.
+    void prepareSheet() { surfaces_->window(SurfaceID::sheet).prepare(); }
+
     // Stops and dismantles everything the interface started.
     void tearDown();
 

@@ -1,8 +1,11 @@
 // A host whose window nobody can see draws nothing and asks for no frame;
-// its timelines, and those under a hidden view, run no timer.
+// its timelines, and those under a hidden view, run no timer. Painted out of
+// sight on purpose, it still asks for none, and once seen draws only what
+// changed meanwhile, into the picture a host seen all along draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "Platform/Dispatch/ManualClock.h"
@@ -85,6 +88,82 @@ TEST(WindowVisibility, AWindowNobodySeesDrawsNothingAndRunsNoTimer) {
     EXPECT_GE(counts->shown, shown + 15);
     EXPECT_GE(host.framesRendered(), frames + 15);
     EXPECT_EQ(counts->hidden, hidden);
+}
+
+// Text and a rounded swatch over a ground, the swatch's colour a value the
+// test changes.
+struct OutOfSightSwatch final : ComponentOf<OutOfSightSwatch> {
+    explicit OutOfSightSwatch(std::shared_ptr<foundation::ObservedValue<bool>> warm) : warm(std::move(warm)) {}
+    std::shared_ptr<foundation::ObservedValue<bool>> warm;
+    View body() const override {
+        const Color swatch = warm->get() ? Color::rgb8(230, 120, 40) : Color::rgb8(40, 120, 230);
+        return VStack({Text("Swatches").font(Font::system(13, FontWeight::semibold)),
+                       Shape::roundedRectangle(6).fill(swatch).frame({.width = 40, .height = 20}),
+                       Shape::circle().fill(Color::black(0.4)).frame({.width = 12, .height = 12})})
+            .padding(8)
+            .background(Shape::rectangle().fill(Color::white()));
+    }
+};
+
+bool samePixelsAsSeen(const graphics::Image& a, const graphics::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        const auto* rowA = a.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(a.stride());
+        const auto* rowB = b.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.stride());
+        if (std::memcmp(rowA, rowB, static_cast<std::size_t>(a.pixelWidth()) * 4) != 0) return false;
+    }
+    return true;
+}
+
+TEST(WindowVisibility, APicturePaintedOutOfSightIsShownWithOnlyItsChangesDrawn) {
+    dispatch::ManualClock clock;
+    EnvironmentValues unseen;
+    unseen.windowVisible = false;
+    auto warm = std::make_shared<foundation::ObservedValue<bool>>(false);
+    ViewHost host(OutOfSightSwatch(warm), {120, 80}, 2, unseen);
+    clock.settle();
+    EXPECT_EQ(host.framesRendered(), 0u);
+
+    const auto painted = host.paintOutOfSight();
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_EQ(painted.front(), (Rect{0, 0, 120, 80}));
+    ViewHost coolSeen(OutOfSightSwatch(std::make_shared<foundation::ObservedValue<bool>>(false)), {120, 80}, 2);
+    EXPECT_TRUE(samePixelsAsSeen(host.image(), coolSeen.image()));
+    EXPECT_TRUE(host.paintOutOfSight().empty()) << "nothing changed since";
+
+    // Changed while still unseen, then seen: only the swatch is drawn, and
+    // the picture is the one a host seen all along draws.
+    warm->set(true);
+    clock.settle();
+    std::vector<Rect> drawn;
+    host.onDamage = [&drawn](const std::vector<Rect>& damage) {
+        drawn.insert(drawn.end(), damage.begin(), damage.end());
+    };
+    host.setWindowVisible(true);
+    clock.settle();
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& rect : drawn) EXPECT_LT(rect.width * rect.height, 120.0 * 80 / 4) << "only about the swatch";
+    ViewHost warmSeen(OutOfSightSwatch(std::make_shared<foundation::ObservedValue<bool>>(true)), {120, 80}, 2);
+    EXPECT_TRUE(samePixelsAsSeen(host.image(), warmSeen.image()));
+}
+
+TEST(WindowVisibility, PaintingOutOfSightAsksForNoFrame) {
+    dispatch::ManualClock clock;
+    auto counts = std::make_shared<VisibilityCounts>();
+    EnvironmentValues unseen;
+    unseen.windowVisible = false;
+    ViewHost host(RestlessScene(counts), {100, 60}, 2, unseen);
+    clock.settle();
+    EXPECT_FALSE(host.paintOutOfSight().empty());
+    const auto frames = host.framesRendered();
+    clock.advance(10);
+    EXPECT_FALSE(host.animating());
+    EXPECT_EQ(host.framesRendered(), frames);
+
+    // Seen, the pulse that began on appearing moves on from the painted frame.
+    host.setWindowVisible(true);
+    clock.advance(1);
+    EXPECT_GE(host.framesRendered(), frames + 15);
 }
 
 }  // namespace
