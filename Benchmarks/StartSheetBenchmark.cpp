@@ -3,7 +3,8 @@
 // and painted at 2×; aim under 8 ms), the pointer moving from one row to
 // another at 2× (aim under 1 ms), and, on an in-process desktop, the time
 // from a click on the menu-bar icon to the sheet's first frame in its
-// surface.
+// surface, and from the first click on a new interface to the sheet on
+// screen, with and without the sheet drawn ahead.
 //
 //   build/release/Benchmarks/StartSheetBenchmark
 
@@ -67,39 +68,78 @@ void BM_StartSheetRowHoverAt2x(benchmark::State& state) {
 }
 BENCHMARK(BM_StartSheetRowHoverAt2x)->Unit(benchmark::kMicrosecond);
 
-void BM_StatusItemClickToSheetFirstFrame(benchmark::State& state) {
-    flow::FlowFixture f;
-    auto desk = tarnhollow::desktopsim::makeInProcessDesktop();
-    desk->registerSelf(
-        {.bundleID = "io.velmorra.tarnhollow", .name = "Tarnhollow", .policy = desktop::ActivationPolicy::accessory});
-    for (int i = 0; i < 36; ++i) {
-        const auto n = std::to_string(i);
-        f.catalog->catalog.apps.push_back(
-            tarnhollow::core::AppItem{"com.example.App" + n, "App " + n, 1, std::nullopt, 1000 + i});
+// The app's interface on an in-process desktop, the fixture's flow with 40
+// rows, and the point of a click on its menu-bar item.
+struct ClickScene {
+    ClickScene() {
+        desk->registerSelf({.bundleID = "io.velmorra.tarnhollow",
+                            .name = "Tarnhollow",
+                            .policy = desktop::ActivationPolicy::accessory});
+        for (int i = 0; i < 36; ++i) {
+            const auto n = std::to_string(i);
+            f.catalog->catalog.apps.push_back(
+                tarnhollow::core::AppItem{"com.example.App" + n, "App " + n, 1, std::nullopt, 1000 + i});
+        }
+        f.make();
+        interface = std::make_unique<TarnhollowInterface>(f.flow, desk,
+                                                          TarnhollowInterface::Options{.views = interfaceViews(f.flow)});
+        flow::settle();
+        const auto at = toDesktopFrame(*interface->statusItemFrame(), 1080);
+        click = {at.x + at.width / 2, at.y + at.height / 2};
     }
-    f.make();
-    TarnhollowInterface interface(f.flow, desk, {.views = interfaceViews(f.flow)});
-    flow::settle();
-    const auto icon = *interface.statusItemFrame();
-    const auto at = toDesktopFrame(icon, 1080);
-    const desktop::Point click{at.x + at.width / 2, at.y + at.height / 2};
-    auto& sheet = interface.surfaces().window(SurfaceID::sheet);
+    SurfaceWindow& sheet() { return interface->surfaces().window(SurfaceID::sheet); }
+    void clickItem() { (void)desk->input({.kind = desktop::SyntheticInput::Kind::click, .at = click}); }
+
+    flow::FlowFixture f;
+    std::shared_ptr<tarnhollow::desktopsim::InProcessDesktop> desk = tarnhollow::desktopsim::makeInProcessDesktop();
+    std::unique_ptr<TarnhollowInterface> interface;
+    desktop::Point click;
+};
+
+void BM_StatusItemClickToSheetFirstFrame(benchmark::State& state) {
+    ClickScene scene;
+    auto& sheet = scene.sheet();
     for (auto _ : state) {
         const auto before = sheet.hosting().framesRendered();
-        (void)desk->input({.kind = desktop::SyntheticInput::Kind::click, .at = click});
+        scene.clickItem();
         for (int round = 0; round < 64 && sheet.hosting().framesRendered() == before; ++round) {
             tarnhollow::platform::dispatch::RunLoop::main().drain();
         }
         benchmark::DoNotOptimize(sheet.visible());
         state.PauseTiming();
-        f.flow->closeSheet();
+        scene.f.flow->closeSheet();
         flow::settle();
-        f.clock.advance(1);
+        scene.f.clock.advance(1);
         flow::settle();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_StatusItemClickToSheetFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The first click on the item of an interface just made: the click until
+// the sheet is ordered in with its picture drawn, the sheet never drawn
+// before, or drawn ahead out of sight as the app does after launch
+// (prepared:1). Each run makes a new interface, untimed; the fonts and
+// glyphs are warm after the first.
+void BM_FirstStatusItemClickToSheetOnScreen(benchmark::State& state) {
+    const bool prepared = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<ClickScene>();
+        if (prepared) scene->interface->prepareSheet();
+        flow::settle();
+        state.ResumeTiming();
+        scene->clickItem();
+        for (int round = 0; round < 64 && !scene->sheet().panel().isOrderedIn(); ++round) {
+            tarnhollow::platform::dispatch::RunLoop::main().drain();
+        }
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstStatusItemClickToSheetOnScreen)->ArgName("prepared")->Arg(0)->Arg(1)->Iterations(10)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
 
