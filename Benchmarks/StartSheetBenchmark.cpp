@@ -81,8 +81,8 @@ struct ClickScene {
                 tarnhollow::core::AppItem{"com.example.App" + n, "App " + n, 1, std::nullopt, 1000 + i});
         }
         f.make();
-        interface = std::make_unique<TarnhollowInterface>(f.flow, desk,
-                                                          TarnhollowInterface::Options{.views = interfaceViews(f.flow)});
+        interface = std::make_unique<TarnhollowInterface>(
+            f.flow, desk, TarnhollowInterface::Options{.views = interfaceViews(f.flow)});
         flow::settle();
         const auto at = toDesktopFrame(*interface->statusItemFrame(), 1080);
         click = {at.x + at.width / 2, at.y + at.height / 2};
