@@ -13,7 +13,7 @@ TEST(RestTrim, GivesMemoryBackOnceForEachReturnToRest) {
     testing::flow::FlowFixture fixture;
     auto& flow = fixture.make();
     int trims = 0;
-    RestTrim trim(fixture.flow, 5, [&] { ++trims; });
+    RestTrim trim(fixture.flow, 5, [&](bool) { ++trims; });
     fixture.clock.advance(4);
     EXPECT_EQ(trims, 0) << "before the delay";
     fixture.clock.advance(2);

@@ -31,10 +31,17 @@ constexpr std::size_t frozenCacheSize = 4;
 constexpr double textTexelsPerUnit = 1024.0 / 3.0;
 constexpr double lowestGlassQuality = 0.5;
 
+// The shared renderer is held from its first use until it is released
+// (at rest); after that it lives on while anything still holds it, and the
+// next use makes a new one. Whether a device could be had is known from
+// the first attempt on, so answering it never makes one again.
 struct SharedGlass {
     std::mutex lock;
-    bool made = false;
+    bool made = false;   // asked for at least once
+    bool works = false;  // the last renderer made was one
+    bool given = false;  // set by `setShared`: kept as given, never released
     std::shared_ptr<GlassRenderer> renderer;
+    std::weak_ptr<GlassRenderer> alive;
 };
 
 SharedGlass& sharedGlass() {
@@ -141,20 +148,48 @@ std::optional<GlassDevice::Draw> PanelScene::encode(GlassRenderer& renderer, int
 std::shared_ptr<GlassRenderer> GlassRenderer::shared() {
     auto& shared = sharedGlass();
     std::lock_guard lock(shared.lock);
-    if (!shared.made) {
-        shared.made = true;
-        const char* wanted = std::getenv("TARNHOLLOW_GLASS");
-        if (!(wanted && std::string_view(wanted) == "off")) shared.renderer = make(GlassDevice::make());
-        uiLog().info(shared.renderer ? "glass: " + shared.renderer->device().name()
-                                     : std::string("glass: no device, the covers paint their own"));
-    }
+    if (shared.renderer || shared.given) return shared.renderer;
+    if (auto alive = shared.alive.lock()) return shared.renderer = alive;
+    if (shared.made && !shared.works) return nullptr;
+    shared.made = true;
+    const char* wanted = std::getenv("TARNHOLLOW_GLASS");
+    if (!(wanted && std::string_view(wanted) == "off")) shared.renderer = make(GlassDevice::make());
+    shared.works = shared.renderer != nullptr;
+    shared.alive = shared.renderer;
+    uiLog().info(shared.renderer ? "glass: " + shared.renderer->device().name()
+                                 : std::string("glass: no device, the covers paint their own"));
     return shared.renderer;
+}
+
+bool GlassRenderer::available() {
+    {
+        auto& shared = sharedGlass();
+        std::lock_guard lock(shared.lock);
+        if (shared.given) return shared.renderer != nullptr;
+        if (shared.made) return shared.works;
+    }
+    return shared() != nullptr;
+}
+
+void GlassRenderer::release() {
+    auto& shared = sharedGlass();
+    std::lock_guard lock(shared.lock);
+    if (!shared.given) shared.renderer.reset();
+}
+
+bool GlassRenderer::held() {
+    auto& shared = sharedGlass();
+    std::lock_guard lock(shared.lock);
+    return !shared.alive.expired();
 }
 
 void GlassRenderer::setShared(std::shared_ptr<GlassRenderer> renderer) {
     auto& shared = sharedGlass();
     std::lock_guard lock(shared.lock);
     shared.made = true;
+    shared.given = true;
+    shared.works = renderer != nullptr;
+    shared.alive = renderer;
     shared.renderer = std::move(renderer);
 }
 

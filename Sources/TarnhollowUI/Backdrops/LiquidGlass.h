@@ -97,7 +97,15 @@ public:
     // The shared renderer, made on first use from any thread; none without a
     // usable glass device or when the programs do not compile.
     static std::shared_ptr<GlassRenderer> shared();
-    static bool available() { return shared() != nullptr; }
+    // Whether the shared renderer can be had; asks for it only the first
+    // time (a released one is not made again to answer).
+    static bool available();
+    // Lets go of the shared renderer: its device (context, driver threads,
+    // textures) goes once no glass view or job holds it any more, and the
+    // next use makes a new one. One given by `setShared` stays.
+    static void release();
+    // Whether a shared renderer is alive (held or in use).
+    static bool held();
     // A renderer on the given device (none when it cannot be set up).
     static std::shared_ptr<GlassRenderer> make(std::unique_ptr<platform::glass::GlassDevice> device);
     // Replaces the shared renderer (tests; none forces the painted covers).

@@ -113,6 +113,12 @@ void SurfaceController::tearDown() {
     }
 }
 
+void SurfaceController::releaseHiddenPixels() {
+    for (auto& window : windows_) {
+        if (window && window->fillsScreen()) window->releasePixels();
+    }
+}
+
 Rect SurfaceController::confirmScreen(const Rect& fallback) {
     ConfirmScreenChooser::Screens screens;
     const double primary = primaryDisplayHeight(*desktop_);

@@ -50,6 +50,11 @@ public:
     // every surface is ordered out at once.
     void tearDown();
     bool tornDown() const { return loops_.empty() && monitors_.empty(); }
+    // The hidden surfaces that fill a screen (the tour's, the full-screen
+    // preview) give back their pixels, a screenful each twice over (the
+    // host's picture and the window's); shown again, they are drawn afresh.
+    // The others keep theirs, so the sheet and the cards open as fast.
+    void releaseHiddenPixels();
 
     SurfaceWindow& window(SurfaceID id) { return *windows_[static_cast<std::size_t>(id)]; }
     SheetGeometry& geometry() { return *geometry_; }

@@ -53,6 +53,9 @@ public:
 
     void show(bool key);
     void hide();
+    // A hidden surface gives back its pixels (SurfacePanel::releasePixels);
+    // showing it again draws it afresh.
+    void releasePixels();
     void place(const SurfacePlacement& placement);
     // Whether a glide or an entrance slide is stepping.
     bool glideRunning() const { return animator_->gliding(); }

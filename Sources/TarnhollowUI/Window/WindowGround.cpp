@@ -60,6 +60,8 @@ g::Image WindowGround::picture(g::Size size, int shapes, bool dark, double scale
 
 std::size_t WindowGround::pictureRenders() { return groundPictures().renders; }
 
+void WindowGround::dropPictures() { groundPictures().kept.clear(); }
+
 View WindowGround::body() const {
     const int strength = shapes;
     const bool darkGround = dark;

@@ -19,6 +19,8 @@ struct WindowGround final : platform::views::ComponentOf<WindowGround> {
     // two asked for).
     static platform::graphics::Image picture(platform::graphics::Size size, int shapes, bool dark, double scale);
     static std::size_t pictureRenders();
+    // Lets the kept pictures go (the window closed); the next is drawn again.
+    static void dropPictures();
 };
 
 }  // namespace tarnhollow::ui
