@@ -10,6 +10,7 @@
 // their own still glass.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,6 +107,12 @@ public:
     static void release();
     // Whether a shared renderer is alive (held or in use).
     static bool held();
+    // The shared renderer if one is alive, never made here.
+    static std::shared_ptr<GlassRenderer> current();
+    // Makes the shared renderer on the shared pool unless there is one.
+    static void warmUp();
+    // Whether the shared renderer runs (or last ran) on a software rasteriser.
+    static bool software();
     // A renderer on the given device (none when it cannot be set up).
     static std::shared_ptr<GlassRenderer> make(std::unique_ptr<platform::glass::GlassDevice> device);
     // Replaces the shared renderer (tests; none forces the painted covers).
@@ -225,6 +232,7 @@ private:
     double averageGPUMilliseconds_ = 0;
     int framesSinceAdjust_ = 0;
     bool inFlight_ = false;
+    bool counted_ = false;  // counted among the running loops (a release waits for them)
     std::uint64_t drawn_ = 0;
     std::mutex gpuLock_;
     std::optional<double> gpuLatest_;
