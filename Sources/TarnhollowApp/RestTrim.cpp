@@ -39,7 +39,7 @@ void RestTrim::trimNow(bool windowOpen) {
         platform::views::KeptPictures::shared().clear();
         platform::graphics::ShadowCache::shared().clear();
         ui::BackdropCache::clear();
-        ui::WindowGround::dropPictures();
+        ui::WindowGround::dropOlderPictures();
         ui::FrozenFrames::clear();
     }
     ui::GlassRenderer::release();

@@ -4,9 +4,10 @@
 // large pictures and the decoded backdrop pictures nobody drew lately go,
 // the glass renderer is let go (its device goes with the last glass view),
 // and the allocator hands its free pages back to the system. With the main
-// window closed, the pictures kept for redrawing it (its ground, its panes'
-// pictures, blurred art and shadows, still glass frames) go as well: the
-// window's next frame draws them again, the same pixels. A session's frames
+// window closed, the pictures kept for redrawing it (its panes' pictures,
+// blurred art and shadows, still glass frames, grounds of other sizes than
+// its last) go as well: the window's next frame draws them again, the same
+// pixels, as a window drawn from scratch does. A session's frames
 // leave tens of megabytes free behind them that an app resting for hours
 // would otherwise keep.
 //
