@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/Observation.h"
 #include "Platform/Graphics/KeptPixels.h"
 #include "Platform/Graphics/ShadowCache.h"
 #include "Platform/Views/KeptPictures.h"
@@ -23,9 +24,14 @@ RestTrim::RestTrim(std::shared_ptr<core::AppFlow> flow, double delay, Trim trim)
         const bool resting = alive && alive->phase() == core::AppFlow::Phase::idle && !alive->tour();
         // Opening or closing the main window leaves pictures behind too:
         // each change starts the wait again.
-        const bool windowOpen = alive && alive->window().isOpen();
+        if (alive) (void)alive->window().isOpen();
         pending_.cancel();
-        if (resting) pending_ = platform::dispatch::RunLoop::main().after(delay, [trim, windowOpen] { trim(windowOpen); });
+        if (!resting) return;
+        pending_ = platform::dispatch::RunLoop::main().after(delay, [weak, trim] {
+            auto flow = weak.lock();
+            const bool windowOpen = flow && platform::foundation::withoutTracking([&] { return flow->window().isOpen(); });
+            trim(windowOpen);
+        });
     });
 }
 
