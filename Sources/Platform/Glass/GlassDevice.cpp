@@ -73,7 +73,14 @@ std::vector<std::uint8_t> rgbaBytes(const graphics::Image& image) {
     return out;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARNHOLLOW_GLASS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARNHOLLOW_GLASS_SANITIZED 1
+#endif
+#endif
+#ifdef TARNHOLLOW_GLASS_SANITIZED
 constexpr bool driverUnloads = false;
 #else
 constexpr bool driverUnloads = true;
@@ -101,9 +108,10 @@ void pageOutCompiler() {
 
 // The devices alive, which share the process's one display: it is set up
 // with the first and, where nothing watches for leaks, terminated with the
-// last, which unloads the driver and ends its threads. Under the leak
-// checker it stays initialized: what the driver keeps for the process
-// would look leaked from a module that is gone.
+// last, which unloads the driver and ends its threads. Under the
+// sanitizers it stays initialized: what the driver keeps for the process
+// would look leaked from a module that is gone, and reports from it could
+// no longer be told apart by the module's name.
 struct DisplayUsers {
     std::mutex lock;
     int count = 0;
