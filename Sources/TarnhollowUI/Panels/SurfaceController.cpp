@@ -114,8 +114,9 @@ void SurfaceController::tearDown() {
 }
 
 void SurfaceController::releaseHiddenPixels() {
-    for (auto& window : windows_) {
-        if (window && window->fillsScreen()) window->releasePixels();
+    for (const auto& s : settings) {
+        if (s.id == SurfaceID::sheet || s.id == SurfaceID::tabs || s.id == SurfaceID::hover) continue;
+        window(s.id).releasePixels();
     }
 }
 
