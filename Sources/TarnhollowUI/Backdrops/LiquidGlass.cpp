@@ -212,12 +212,6 @@ void GlassRenderer::release() {
     shared.renderer.reset();
 }
 
-bool GlassRenderer::held() {
-    auto& shared = sharedGlass();
-    std::lock_guard lock(shared.lock);
-    return !shared.alive.expired();
-}
-
 void GlassRenderer::setShared(std::shared_ptr<GlassRenderer> renderer) {
     auto& shared = sharedGlass();
     std::lock_guard lock(shared.lock);

@@ -105,8 +105,6 @@ public:
     // textures) goes once no glass view or job holds it any more, and the
     // next use makes a new one. One given by `setShared` stays.
     static void release();
-    // Whether a shared renderer is alive (held or in use).
-    static bool held();
     // The shared renderer if one is alive, never made here.
     static std::shared_ptr<GlassRenderer> current();
     // Makes the shared renderer on the shared pool unless there is one.
