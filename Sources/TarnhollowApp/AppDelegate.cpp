@@ -132,7 +132,12 @@ void AppDelegate::didFinishLaunching() {
     memoryPressure_ = std::make_unique<dispatch::MemoryPressure>(
         dispatch::MemoryPressure::Options{.onPressure = [] { ui::ImageStore::shared().trim(); },
                                           .log = [](const std::string& line) { engine::log(line); }});
-    restTrim_ = std::make_unique<RestTrim>(flow_);
+    // At rest the hidden full-screen surfaces give back their pixels too.
+    std::weak_ptr<ui::TarnhollowInterface> restingInterface = interface_;
+    restTrim_ = std::make_unique<RestTrim>(flow_, 5, [restingInterface](bool windowOpen) {
+        if (auto root = restingInterface.lock()) root->surfaces().releaseHiddenPixels();
+        RestTrim::trimNow(windowOpen);
+    });
     if (auto testClock = TestClock::shared()) {
         auto signals = flowSignals(flow_);
         timers_.push_back(dispatch::RunLoop::main().every(0.25, 0.05, [testClock, signals] {

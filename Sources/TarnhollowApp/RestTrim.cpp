@@ -4,23 +4,34 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/Observation.h"
 #include "Platform/Graphics/KeptPixels.h"
+#include "Platform/Graphics/ShadowCache.h"
+#include "Platform/Views/KeptPictures.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowUI/Backdrops/ImageStore.h"
+#include "TarnhollowUI/Backdrops/LiquidGlass.h"
+#include "TarnhollowUI/Theme/WindowGlass.h"
+#include "TarnhollowUI/Window/WindowGround.h"
 
 namespace tarnhollow::app {
 
-RestTrim::RestTrim(std::shared_ptr<core::AppFlow> flow, double delay, std::function<void()> trim) {
+RestTrim::RestTrim(std::shared_ptr<core::AppFlow> flow, double delay, Trim trim) {
     if (!trim) trim = trimNow;
     std::weak_ptr<core::AppFlow> weak = flow;
     loop_ = ui::ObservationLoop::start([this, weak, delay, trim = std::move(trim)] {
         auto alive = weak.lock();
-        const bool resting = alive && alive->phase() == core::AppFlow::Phase::idle;
+        const bool resting = alive && alive->phase() == core::AppFlow::Phase::idle && !alive->tour();
         // Opening or closing the main window leaves pictures behind too:
         // each change starts the wait again.
         if (alive) (void)alive->window().isOpen();
         pending_.cancel();
-        if (resting) pending_ = platform::dispatch::RunLoop::main().after(delay, trim);
+        if (!resting) return;
+        pending_ = platform::dispatch::RunLoop::main().after(delay, [weak, trim] {
+            auto flow = weak.lock();
+            const bool windowOpen = flow && platform::foundation::withoutTracking([&] { return flow->window().isOpen(); });
+            trim(windowOpen);
+        });
     });
 }
 
@@ -29,8 +40,17 @@ RestTrim::~RestTrim() {
     pending_.cancel();
 }
 
-void RestTrim::trimNow() {
+void RestTrim::trimNow(bool windowOpen) {
+    if (!windowOpen) {
+        platform::views::KeptPictures::shared().clear();
+        platform::graphics::ShadowCache::shared().clear();
+        ui::BackdropCache::clear();
+        ui::WindowGround::dropOlderPictures();
+        ui::FrozenFrames::clear();
+    }
+    ui::GlassRenderer::release();
     ui::ImageStore::shared().trim();
+    // Last: the pictures let go above leave their buffers here.
     const std::size_t kept = platform::graphics::releaseKeptPixels();
     ::malloc_trim(0);
     if (kept > 0) engine::log(fmt::format("at rest: {} MiB of kept pixels given back", kept >> 20));

@@ -1,10 +1,15 @@
 // Gives memory back once the app has come to rest: a few seconds after the
-// flow returns to idle (no sheet, no session, no summary) or the main window
-// opens or closes while it is idle, the kept pixel
-// buffers of large pictures and the decoded backdrop pictures nobody drew
-// lately go, and the allocator hands its free pages back to the system. A
-// session's frames leave tens of megabytes free behind them that an app
-// resting for hours would otherwise keep.
+// flow returns to idle (no sheet, no session, no summary, no tour) or the
+// main window opens or closes while it is idle, the kept pixel buffers of
+// large pictures and the decoded backdrop pictures nobody drew lately go,
+// the glass renderer is let go (its device goes with the last glass view),
+// and the allocator hands its free pages back to the system. With the main
+// window closed, the pictures kept for redrawing it (its panes' pictures,
+// blurred art and shadows, still glass frames, grounds of other sizes than
+// its last) go as well: the window's next frame draws them again, the same
+// pixels, as a window drawn from scratch does. A session's frames
+// leave tens of megabytes free behind them that an app resting for hours
+// would otherwise keep.
 //
 // Main thread only.
 #pragma once
@@ -20,14 +25,16 @@ namespace tarnhollow::app {
 
 class RestTrim {
 public:
-    // `trim` does the giving back; the app's own when empty.
-    RestTrim(std::shared_ptr<core::AppFlow> flow, double delay = 5, std::function<void()> trim = {});
+    // Does the giving back, told whether the main window is open.
+    using Trim = std::function<void(bool windowOpen)>;
+    // `trim` is the app's own (`trimNow`) when empty.
+    RestTrim(std::shared_ptr<core::AppFlow> flow, double delay = 5, Trim trim = {});
     ~RestTrim();
     RestTrim(const RestTrim&) = delete;
     RestTrim& operator=(const RestTrim&) = delete;
 
     // What the app gives back at rest.
-    static void trimNow();
+    static void trimNow(bool windowOpen);
 
 private:
     std::shared_ptr<ui::ObservationLoop> loop_;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TarnhollowApp/RestTrim.h"
 #include "TarnhollowCore/AppFlowFixture.h"
 
@@ -13,7 +15,7 @@ TEST(RestTrim, GivesMemoryBackOnceForEachReturnToRest) {
     testing::flow::FlowFixture fixture;
     auto& flow = fixture.make();
     int trims = 0;
-    RestTrim trim(fixture.flow, 5, [&] { ++trims; });
+    RestTrim trim(fixture.flow, 5, [&](bool) { ++trims; });
     fixture.clock.advance(4);
     EXPECT_EQ(trims, 0) << "before the delay";
     fixture.clock.advance(2);
@@ -35,6 +37,21 @@ TEST(RestTrim, GivesMemoryBackOnceForEachReturnToRest) {
     testing::flow::settle();
     fixture.clock.advance(6);
     EXPECT_EQ(trims, 2);
+}
+
+TEST(RestTrim, TellsWhetherTheMainWindowIsOpen) {
+    testing::flow::FlowFixture fixture;
+    auto& flow = fixture.make();
+    std::vector<bool> told;
+    RestTrim trim(fixture.flow, 5, [&](bool windowOpen) { told.push_back(windowOpen); });
+    fixture.clock.advance(6);
+    flow.openWindow(core::WindowPage::today);
+    testing::flow::settle();
+    fixture.clock.advance(6);
+    flow.closeWindow();
+    testing::flow::settle();
+    fixture.clock.advance(6);
+    EXPECT_EQ(told, (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace

@@ -290,6 +290,35 @@ TEST_F(SurfaceWindowTest, FittedSizeIsClampedAndFiniteAndFullScreenUsesTheScreen
     EXPECT_EQ(screen->fittedSize(), (Size{1920, 1080}));
 }
 
+// A hidden surface gives its pixels back and, shown again, is drawn whole:
+// the same picture at the same size.
+TEST_F(SurfaceWindowTest, HiddenSurfaceGivesBackItsPixelsAndDrawsThemAgainWhenShown) {
+    auto window = make({10, 10}, true);
+    window->screenSize = {400, 300};
+    window->place({900, 1000, SurfaceEdge::right});
+    window->show(false);
+    advance(1);
+    const auto pixels = [&] {
+        const auto& image = window->hosting().image();
+        return std::vector<std::uint8_t>(image.data(), image.data() + std::ptrdiff_t(image.stride()) * image.pixelHeight());
+    };
+    const auto shown = pixels();
+    ASSERT_FALSE(shown.empty());
+
+    window->releasePixels();
+    EXPECT_FALSE(window->hosting().image().isEmpty()) << "a surface on screen keeps its pixels";
+    window->hide();
+    advance(1);
+    window->releasePixels();
+    EXPECT_TRUE(window->hosting().image().isEmpty());
+
+    window->show(false);
+    advance(1);
+    EXPECT_EQ(window->panel().frame().size(), (Size{400, 300}));
+    EXPECT_EQ(pixels(), shown);
+    EXPECT_TRUE(info(window->panel().number())->onScreen);
+}
+
 TEST_F(SurfaceWindowTest, FirstClickMakesAKeyboardPanelKey) {
     for (bool takes : {true, false}) {
         auto window = make({200, 100});

@@ -1,5 +1,8 @@
 #include "Platform/Glass/GlassDevice.h"
 
+#include <sys/mman.h>
+
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -70,26 +73,84 @@ std::vector<std::uint8_t> rgbaBytes(const graphics::Image& image) {
     return out;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARNHOLLOW_GLASS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARNHOLLOW_GLASS_SANITIZED 1
+#endif
+#endif
+#ifdef TARNHOLLOW_GLASS_SANITIZED
+constexpr bool driverUnloads = false;
+#else
+constexpr bool driverUnloads = true;
+#endif
+
+// The pages of the driver's shader compiler (LLVM, which marks itself never
+// to be unloaded) go back to the system: its code stays mapped for the
+// process's life, but nothing runs it until the next device, which reads
+// what it runs back from the file. Pages the process wrote (its data) stay.
+void pageOutCompiler() {
+#ifdef MADV_PAGEOUT
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        if (!std::strstr(line, "/libLLVM")) continue;
+        unsigned long begin = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s", &begin, &end, perms) != 3 || perms[1] == 'w') continue;
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_PAGEOUT);
+    }
+    std::fclose(maps);
+#endif
+}
+
+// The devices alive, which share the process's one display: it is set up
+// with the first and, where nothing watches for leaks, terminated with the
+// last, which unloads the driver and ends its threads. Under the
+// sanitizers it stays initialized: what the driver keeps for the process
+// would look leaked from a module that is gone, and reports from it could
+// no longer be told apart by the module's name.
+struct DisplayUsers {
+    std::mutex lock;
+    int count = 0;
+};
+
+DisplayUsers& displayUsers() {
+    static auto* users = new DisplayUsers;
+    return *users;
+}
+
 class EGLDevice final : public GlassDevice {
 public:
     static std::unique_ptr<EGLDevice> make() {
+        auto& users = displayUsers();
+        std::lock_guard lock(users.lock);
         auto device = std::unique_ptr<EGLDevice>(new EGLDevice());
-        return device->setUp() ? std::move(device) : nullptr;
+        const bool ready = device->setUp();
+        // Counted once initialized, whether or not the rest succeeded: its
+        // destructor lets go of the display either way.
+        if (device->display_ != EGL_NO_DISPLAY) ++users.count;
+        return ready ? std::move(device) : nullptr;
     }
 
     ~EGLDevice() override {
         if (display_ == EGL_NO_DISPLAY) return;
+        auto& users = displayUsers();
+        std::lock_guard lock(users.lock);
         if (context_ != EGL_NO_CONTEXT) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
             if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+            if (renderbuffer_) glDeleteRenderbuffers(1, &renderbuffer_);
             if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             eglDestroyContext(display_, context_);
         }
-        // The display is left initialized: terminating it unloads the
-        // driver, and what the driver keeps for the process then looks
-        // leaked from a module that is gone. The next device gets the same
-        // display back.
+        if (--users.count > 0 || !driverUnloads) return;
+        eglTerminate(display_);
+        eglReleaseThread();
+        pageOutCompiler();
     }
 
     bool available() const override { return true; }

@@ -9,6 +9,10 @@
 // one can be set up, else the absent device, on which every operation
 // fails. Every operation takes the device's lock and makes its context
 // current on the calling thread for its duration, so any thread may call.
+// Devices share the process's display; with the last one gone the driver
+// is unloaded (its threads end) and the pages of its shader compiler, which
+// stays mapped, go back to the system (not under the sanitizers, which
+// would take what an unloaded driver kept for leaks).
 
 #include <cstdint>
 #include <expected>

@@ -40,6 +40,9 @@ void ViewHost::setSize(Size size) {
     if (size == size_) return;
     size_ = size;
     image_ = graphics::Image::create(graphics::Size{size.width, size.height}, scale_);
+    // With no room nothing is drawn: the last frame's operations (and the
+    // pictures they hold) go too; the next frame is painted whole.
+    if (image_.isEmpty()) list_ = {};
     fullRepaint_ = true;
     graph_->setSize(size);
 }

@@ -231,7 +231,11 @@ View BackdropView::body() const {
     return GeometryReader([in, displayScale](const GeometryProxy& g) {
                const Size size = g.size;
                const double s = designScaleOf(size);
-               const auto plan = glassPlan(in.props.kind, in.layout, in.still, GlassRenderer::available());
+               // A backdrop with no room shows nothing, and asks for no
+               // glass: a hidden surface built at launch must not set up
+               // the renderer (a driver and its compiler) nobody needs yet.
+               const bool room = size.width > 0 && size.height > 0;
+               const auto plan = glassPlan(in.props.kind, in.layout, in.still, room && GlassRenderer::available());
                std::optional<std::filesystem::path> image;
                if (in.props.imagePath && !in.props.imagePath->empty()) image = *in.props.imagePath;
                View background = plan.live == GlassKind::panel

@@ -31,11 +31,22 @@ constexpr std::size_t frozenCacheSize = 4;
 constexpr double textTexelsPerUnit = 1024.0 / 3.0;
 constexpr double lowestGlassQuality = 0.5;
 
+// The shared renderer is held from its first use until it is released
+// (at rest); after that it lives on while anything still holds it, and the
+// next use makes a new one. Whether a device could be had is known from
+// the first attempt on, so answering it never makes one again.
 struct SharedGlass {
     std::mutex lock;
-    bool made = false;
+    bool made = false;   // asked for at least once
+    bool works = false;  // the last renderer made was one
+    bool given = false;  // set by `setShared`: kept as given, never released
+    bool software = false;   // the last renderer made ran on the software rasteriser
+    bool warming = false;    // a renderer is being made away from the main thread
     std::shared_ptr<GlassRenderer> renderer;
+    std::weak_ptr<GlassRenderer> alive;
 };
+
+std::atomic<int> runningGlassLoops{0};
 
 SharedGlass& sharedGlass() {
     static SharedGlass shared;
@@ -141,20 +152,74 @@ std::optional<GlassDevice::Draw> PanelScene::encode(GlassRenderer& renderer, int
 std::shared_ptr<GlassRenderer> GlassRenderer::shared() {
     auto& shared = sharedGlass();
     std::lock_guard lock(shared.lock);
-    if (!shared.made) {
-        shared.made = true;
-        const char* wanted = std::getenv("TARNHOLLOW_GLASS");
-        if (!(wanted && std::string_view(wanted) == "off")) shared.renderer = make(GlassDevice::make());
-        uiLog().info(shared.renderer ? "glass: " + shared.renderer->device().name()
-                                     : std::string("glass: no device, the covers paint their own"));
-    }
+    if (shared.renderer || shared.given) return shared.renderer;
+    if (auto alive = shared.alive.lock()) return shared.renderer = alive;
+    if (shared.made && !shared.works) return nullptr;
+    shared.made = true;
+    const char* wanted = std::getenv("TARNHOLLOW_GLASS");
+    if (!(wanted && std::string_view(wanted) == "off")) shared.renderer = make(GlassDevice::make());
+    shared.works = shared.renderer != nullptr;
+    shared.software = shared.renderer && shared.renderer->device().isSoftware();
+    shared.alive = shared.renderer;
+    uiLog().info(shared.renderer ? "glass: " + shared.renderer->device().name()
+                                 : std::string("glass: no device, the covers paint their own"));
     return shared.renderer;
+}
+
+bool GlassRenderer::available() {
+    {
+        auto& shared = sharedGlass();
+        std::lock_guard lock(shared.lock);
+        if (shared.given) return shared.renderer != nullptr;
+        if (shared.made) return shared.works;
+    }
+    return shared() != nullptr;
+}
+
+std::shared_ptr<GlassRenderer> GlassRenderer::current() {
+    auto& shared = sharedGlass();
+    std::lock_guard lock(shared.lock);
+    if (shared.renderer || shared.given) return shared.renderer;
+    return shared.renderer = shared.alive.lock();
+}
+
+void GlassRenderer::warmUp() {
+    {
+        auto& shared = sharedGlass();
+        std::lock_guard lock(shared.lock);
+        if (shared.warming || shared.renderer || shared.given || (shared.made && !shared.works)) return;
+        shared.warming = true;
+    }
+    dispatch::globalPool().async([] {
+        (void)shared();
+        auto& shared = sharedGlass();
+        std::lock_guard lock(shared.lock);
+        shared.warming = false;
+    });
+}
+
+bool GlassRenderer::software() {
+    auto& shared = sharedGlass();
+    std::lock_guard lock(shared.lock);
+    return shared.renderer ? shared.renderer->device().isSoftware() : shared.software;
+}
+
+void GlassRenderer::release() {
+    auto& shared = sharedGlass();
+    std::lock_guard lock(shared.lock);
+    // A live glass on screen goes on with the renderer it draws with.
+    if (shared.given || runningGlassLoops.load() > 0) return;
+    shared.renderer.reset();
 }
 
 void GlassRenderer::setShared(std::shared_ptr<GlassRenderer> renderer) {
     auto& shared = sharedGlass();
     std::lock_guard lock(shared.lock);
     shared.made = true;
+    shared.given = true;
+    shared.works = renderer != nullptr;
+    shared.software = renderer && renderer->device().isSoftware();
+    shared.alive = renderer;
     shared.renderer = std::move(renderer);
 }
 
@@ -360,7 +425,10 @@ void GlassLoop::startAtLowestQuality() {
     updateDrawableSize();
 }
 
-GlassLoop::~GlassLoop() { timer_.cancel(); }
+GlassLoop::~GlassLoop() {
+    timer_.cancel();
+    if (counted_) runningGlassLoops.fetch_sub(1);
+}
 
 void GlassLoop::setBounds(Size points) {
     if (points == bounds_) return;
@@ -387,6 +455,10 @@ void GlassLoop::stop() {
 
 void GlassLoop::syncPause() {
     const bool run = visible_ && !stopped_;
+    if (run != counted_) {
+        counted_ = run;
+        runningGlassLoops.fetch_add(run ? 1 : -1);
+    }
     if (!run) {
         timer_.cancel();
         return;
@@ -474,10 +546,23 @@ struct LiveGlassParts {
     std::shared_ptr<GlassLoop> loop;
 };
 
-std::shared_ptr<GlassLoop> makeGlassLoop(const std::shared_ptr<GlassRenderer>& renderer,
-                                         const std::shared_ptr<GlassScene>& scene) {
-    auto loop = GlassLoop::make([renderer, scene](int width, int height, float time) -> std::function<
+// The loop holds no renderer between frames: one let go at rest goes once
+// no frame is being drawn, and a loop drawing again finds the next one (made
+// away from the main thread; the last frame stays on screen meanwhile),
+// whose textures it takes afresh.
+std::shared_ptr<GlassLoop> makeGlassLoop(const std::shared_ptr<GlassScene>& scene) {
+    auto drewWith = std::make_shared<std::weak_ptr<GlassRenderer>>();
+    auto loop = GlassLoop::make([scene, drewWith](int width, int height, float time) -> std::function<
                                                                                       std::optional<graphics::Image>()> {
+        auto renderer = GlassRenderer::current();
+        if (!renderer) {
+            GlassRenderer::warmUp();
+            return {};
+        }
+        if (drewWith->lock() != renderer) {
+            if (auto bubble = std::dynamic_pointer_cast<BubbleScene>(scene)) bubble->text = nullptr;
+            *drewWith = renderer;
+        }
         auto draw = scene->encode(*renderer, width, height, time);
         if (!draw) return {};
         const bool opaque = scene->isOpaque();
@@ -504,8 +589,7 @@ struct LiveGlass final : ComponentOf<LiveGlass> {
     explicit LiveGlass(Input input) : input(input) {}
     Input input;
     View body() const override {
-        auto renderer = GlassRenderer::shared();
-        if (!renderer) return View();
+        if (!GlassRenderer::available()) return View();
         const auto parts = state<std::shared_ptr<LiveGlassParts>>(std::make_shared<LiveGlassParts>());
         auto& made = **parts;
         if (!made.loop) {
@@ -514,8 +598,8 @@ struct LiveGlass final : ComponentOf<LiveGlass> {
             } else {
                 made.scene = std::make_shared<BubbleScene>(input.minutes, true);
             }
-            made.loop = makeGlassLoop(renderer, made.scene);
-            if (renderer->device().isSoftware()) made.loop->startAtLowestQuality();
+            made.loop = makeGlassLoop(made.scene);
+            if (GlassRenderer::software()) made.loop->startAtLowestQuality();
         }
         if (auto bubble = std::dynamic_pointer_cast<BubbleScene>(made.scene)) bubble->minutes = input.minutes;
         // The panel follows the display's current design scale, also after

@@ -10,6 +10,7 @@
 // their own still glass.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,7 +98,19 @@ public:
     // The shared renderer, made on first use from any thread; none without a
     // usable glass device or when the programs do not compile.
     static std::shared_ptr<GlassRenderer> shared();
-    static bool available() { return shared() != nullptr; }
+    // Whether the shared renderer can be had; asks for it only the first
+    // time (a released one is not made again to answer).
+    static bool available();
+    // Lets go of the shared renderer: its device (context, driver threads,
+    // textures) goes once no glass view or job holds it any more, and the
+    // next use makes a new one. One given by `setShared` stays.
+    static void release();
+    // The shared renderer if one is alive, never made here.
+    static std::shared_ptr<GlassRenderer> current();
+    // Makes the shared renderer on the shared pool unless there is one.
+    static void warmUp();
+    // Whether the shared renderer runs (or last ran) on a software rasteriser.
+    static bool software();
     // A renderer on the given device (none when it cannot be set up).
     static std::shared_ptr<GlassRenderer> make(std::unique_ptr<platform::glass::GlassDevice> device);
     // Replaces the shared renderer (tests; none forces the painted covers).
@@ -217,6 +230,7 @@ private:
     double averageGPUMilliseconds_ = 0;
     int framesSinceAdjust_ = 0;
     bool inFlight_ = false;
+    bool counted_ = false;  // counted among the running loops (a release waits for them)
     std::uint64_t drawn_ = 0;
     std::mutex gpuLock_;
     std::optional<double> gpuLatest_;

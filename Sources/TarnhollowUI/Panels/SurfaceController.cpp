@@ -113,6 +113,13 @@ void SurfaceController::tearDown() {
     }
 }
 
+void SurfaceController::releaseHiddenPixels() {
+    for (const auto& s : settings) {
+        if (s.id == SurfaceID::sheet || s.id == SurfaceID::tabs || s.id == SurfaceID::hover) continue;
+        window(s.id).releasePixels();
+    }
+}
+
 Rect SurfaceController::confirmScreen(const Rect& fallback) {
     ConfirmScreenChooser::Screens screens;
     const double primary = primaryDisplayHeight(*desktop_);

@@ -50,6 +50,12 @@ public:
     // every surface is ordered out at once.
     void tearDown();
     bool tornDown() const { return loops_.empty() && monitors_.empty(); }
+    // The hidden surfaces give back their pixels (the host's picture and the
+    // window's: a screenful each for the tour's and the full-screen
+    // preview); shown again, they are drawn afresh, as at their first show.
+    // The sheet and the tabs and hover card beside it keep theirs, so a
+    // click on the menu-bar item shows the sheet as fast as before.
+    void releaseHiddenPixels();
 
     SurfaceWindow& window(SurfaceID id) { return *windows_[static_cast<std::size_t>(id)]; }
     SheetGeometry& geometry() { return *geometry_; }

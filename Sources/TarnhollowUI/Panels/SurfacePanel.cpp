@@ -131,9 +131,10 @@ void SurfacePanel::safely(const Rect& frame, const std::function<std::string()>&
 bool SurfacePanel::applyFrame(const Rect& frame) {
     if (number_ == 0) return false;
     if (!desktop_->setFrame(number_, toDesktopFrame(frame, primaryDisplayHeight(*desktop_)))) return false;
-    const bool resized = frame.size() != frame_.size();
+    const bool resized = frame.size() != frame_.size() || released_;
     frame_ = frame;
     if (resized && host_) {
+        released_ = false;
         host_->setSize({frame.width, frame.height});
         attachBuffer();
         present(host_->render());
@@ -272,6 +273,13 @@ void SurfacePanel::orderFront() {
 void SurfacePanel::minimize() {
     orderOut();
     if (number_ != 0) desktop_->minimize(number_);
+}
+
+void SurfacePanel::releasePixels() {
+    if (orderedIn_ || !host_) return;
+    buffer_.reset();
+    host_->setSize({0, 0});
+    released_ = true;
 }
 
 void SurfacePanel::orderOut() {

@@ -85,6 +85,10 @@ public:
     void orderOut();
     // Off the screen into the Dock (ordered out as far as the panel knows).
     void minimize();
+    // While ordered out: gives back the window's pixels and the host's
+    // picture (the host laid out with no room); the next frame change
+    // sizes and draws them again whole.
+    void releasePixels();
 
     // The window's occlusion state, as the desktop last told it
     // (`occlusionChanged`); ordering the window in takes it to be visible
@@ -133,6 +137,7 @@ private:
     platform::views::ViewHost* host_ = nullptr;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
     bool bufferIsNew_ = false;  // attached and not yet given the whole picture
+    bool released_ = false;     // pixels given back; the host sized to nothing
     std::string published_;
     // The host's accessibility version and the identifier it was published with.
     std::optional<std::pair<std::uint64_t, std::string>> publishedVersion_;

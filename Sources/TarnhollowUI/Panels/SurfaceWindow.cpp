@@ -156,6 +156,10 @@ void SurfaceWindow::hide() {
     });
 }
 
+void SurfaceWindow::releasePixels() {
+    if (!visible_) panel_->releasePixels();
+}
+
 void SurfaceWindow::place(const SurfacePlacement& placement) {
     auto wild = [](double value) { return !std::isfinite(value) || std::abs(value) >= maxWindowOrigin; };
     if (wild(placement.top) || wild(placement.x)) {

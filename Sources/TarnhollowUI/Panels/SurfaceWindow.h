@@ -59,6 +59,9 @@ public:
     // picture is kept, as a shown surface keeps it; the desktop's pixels
     // come with the first show.
     void prepare();
+    // A hidden surface gives back its pixels (SurfacePanel::releasePixels);
+    // showing it again draws it afresh.
+    void releasePixels();
     void place(const SurfacePlacement& placement);
     // Whether a glide or an entrance slide is stepping.
     bool glideRunning() const { return animator_->gliding(); }

@@ -60,6 +60,11 @@ g::Image WindowGround::picture(g::Size size, int shapes, bool dark, double scale
 
 std::size_t WindowGround::pictureRenders() { return groundPictures().renders; }
 
+void WindowGround::dropOlderPictures() {
+    auto& kept = groundPictures().kept;
+    while (kept.size() > 1) kept.pop_front();
+}
+
 View WindowGround::body() const {
     const int strength = shapes;
     const bool darkGround = dark;

@@ -19,6 +19,10 @@ struct WindowGround final : platform::views::ComponentOf<WindowGround> {
     // two asked for).
     static platform::graphics::Image picture(platform::graphics::Size size, int shapes, bool dark, double scale);
     static std::size_t pictureRenders();
+    // Lets the kept pictures go but the last one asked for (the window
+    // closed): the window opened again at its size draws no ground afresh,
+    // which would add a good part to its first frame.
+    static void dropOlderPictures();
 };
 
 }  // namespace tarnhollow::ui

@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Dispatch/RunLoop.h"
@@ -56,6 +59,25 @@ TEST(GlassDensity, CappedPerDesignPointAndNeverAboveTheScreen) {
     EXPECT_DOUBLE_EQ(glassPixelsPerPoint(GlassKind::bubble, 2, 2), 0.65);
     EXPECT_DOUBLE_EQ(glassPixelsPerPoint(GlassKind::panel, 1, 2), 1.5);
     EXPECT_DOUBLE_EQ(glassPixelsPerPoint(GlassKind::panel, std::nullopt, 2), 2);
+}
+
+// A renderer let go takes its device (and, with the last, the driver) with
+// it; the next one draws the very same pixels, minutes texture included.
+TEST(GlassRenderer, RendererMadeAgainDrawsTheSamePixels) {
+    auto draw = [] {
+        auto renderer = GlassRenderer::make(platform::glass::GlassDevice::make());
+        if (!renderer) return std::optional<std::vector<std::uint32_t>>();
+        BubbleScene scene(25, false);
+        auto picture = renderer->render(scene, 96, 64, 1.5f);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; picture && y < 64; ++y)
+            for (int x = 0; x < 96; ++x) pixels.push_back(picture->argb(x, y));
+        return std::optional(pixels);
+    };
+    const auto first = draw();
+    if (!first) GTEST_SKIP() << "no glass device";
+    ASSERT_EQ(first->size(), 96u * 64u);
+    EXPECT_EQ(draw(), first);
 }
 
 TEST(GlassRenderer, StillBubbleMatchesTheOracle) {
