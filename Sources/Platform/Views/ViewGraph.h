@@ -28,6 +28,7 @@ public:
     void setMeasurer(std::shared_ptr<TextMeasurer> measurer) {
         measurer_ = std::move(measurer);
         forgetLayoutAnswers();
+        layoutNeeded_ = true;
     }
     TextMeasurer& measurer() { return *measurer_; }
 
