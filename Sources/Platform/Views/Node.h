@@ -23,6 +23,10 @@
 //   layout also reads state it changes outside `update` (an event handler's
 //   scroll offset, say) calls `element.layoutChanged()` or
 //   `graph.setNeedsLayout()` when it changes it.
+// - `laysOutAs` says whether the node lays out exactly as the one its
+//   element had before: then an element given it only draws again, and
+//   nothing around it is measured or placed (a node whose layout reads
+//   anything beyond its own fields, children and environment says no).
 // - `memo` is the node's own bookkeeping on its element between updates (the
 //   last value an `onChange` or an `animation(_, value)` saw, a preference's
 //   last reduced value). It starts empty on a new element, so a new identity
