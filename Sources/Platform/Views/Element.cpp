@@ -332,6 +332,8 @@ std::map<ChildKey, Element*> childrenByKey(const std::vector<std::unique_ptr<Ele
     return keyed;
 }
 
+// The children as they stand, to tell afterwards whether a reconcile kept
+// them all, in the same order.
 std::vector<Element*> childPointers(const std::vector<std::unique_ptr<Element>>& children) {
     std::vector<Element*> out;
     out.reserve(children.size());
@@ -427,7 +429,9 @@ void Element::reconcile(const std::vector<View>& declared) {
     }
 
     // What is left of the old children leaves: at once, or through its
-    // removal transition, kept in place until that ends.
+    // removal transition, kept in place until that ends (and laid out no
+    // more: a change of layout even where it keeps its place in the list).
+    bool removalStarted = false;
     for (std::size_t i = 0; i < children.size(); ++i) {
         auto& c = children[i];
         if (!c) continue;
@@ -439,6 +443,7 @@ void Element::reconcile(const std::vector<View>& declared) {
                 c->disappear();
                 c->lifecycle = Lifecycle::removing;
                 graph.startedRemoving(*c);
+                removalStarted = true;
             }
             std::size_t at = std::min(i, next.size());
             next.insert(next.begin() + static_cast<long>(at), std::move(c));
@@ -449,7 +454,7 @@ void Element::reconcile(const std::vector<View>& declared) {
     children = std::move(next);
     // The same children in the same order lay out as before unless one of
     // them said otherwise; any other change of them is a change of layout.
-    if (childPointers(children) != before) layoutChanged();
+    if (removalStarted || childPointers(children) != before) layoutChanged();
 }
 
 void Element::setChild(std::size_t index, const View& view) {

@@ -24,6 +24,7 @@ struct KeptLayoutModel {
     foundation::ObservedValue<double> width{120.0};
     foundation::ObservedValue<double> inset{1.0};
     foundation::ObservedValue<double> shade{0.5};
+    foundation::ObservedValue<int> rows{3};
 };
 
 // A text of its own model value, in a component of its own: a change runs
@@ -78,6 +79,17 @@ struct KeptLayoutTuned final : Component {
     }
 };
 
+// Rows by id: the last one leaving, fading out, stays in the list where it
+// was, no longer laid out.
+struct KeptLayoutRows final : Component {
+    const foundation::ObservedValue<int>* rows = nullptr;
+    View body() const override {
+        std::vector<View> list;
+        for (int i = 0; i < rows->get(); ++i) list.push_back(View(Text("row " + std::to_string(i))).id(makeID(i)));
+        return VStack(ViewList(std::move(list)));
+    }
+};
+
 View keptLayoutWindow(KeptLayoutModel& m) {
     KeptLayoutLeaf first;
     first.value = &m.first;
@@ -94,10 +106,12 @@ View keptLayoutWindow(KeptLayoutModel& m) {
     KeptLayoutTuned tuned;
     tuned.inset = &m.inset;
     tuned.shade = &m.shade;
+    KeptLayoutRows rows;
+    rows.rows = &m.rows;
     // Untouched neighbours: their places follow from the changed ones.
     return VStack({.spacing = 3, .horizontal = HorizontalAlignment::leading},
                   {HStack({first, Text("fixed"), second}), VStack({Text("steady"), extra}), guided,
-                   Text("below").accessibilityIdentifier("below"), fits, tuned})
+                   rows, Text("below").accessibilityIdentifier("below"), fits, tuned})
         .padding(4);
 }
 
@@ -130,11 +144,13 @@ TEST(KeptLayout, FramesAfterAChangeAreThoseOfALayoutFromNothing) {
         {"and the alternative fits again", [&] { model.width.set(200.0); }},
         {"colours change and nothing else", [&] { model.shade.set(0.9); }},
         {"a padding, a spacing, a frame and an offset grow", [&] { model.inset.set(3.0); }},
+        {"the last row fades out", [&] { withAnimation(Animation::linear(1), [&] { model.rows.set(2); }); }},
         {"back as it was", [&] {
              model.first.set("ab");
              model.second.set("abcd");
              model.guide.set(0.0);
              model.inset.set(1.0);
+             model.rows.set(3);
          }},
     };
     for (const auto& step : steps) {
