@@ -365,6 +365,8 @@ struct CanvasNode final : Node {
     CanvasDraw drawing;
     std::uint64_t version = 0;
     Size sizeThatFits(Element&, ProposedSize p) const override { return p.replacingUnspecified({10, 10}); }
+    // Its size never depends on what it draws.
+    bool laysOutAs(const Node&) const override { return true; }
     void draw(Element& e, Painter& painter) const override { painter.canvas(e.presentedFrame, drawing, version); }
 };
 
@@ -715,6 +717,7 @@ struct SymbolNode final : Node {
     std::string name;
     std::optional<Color> secondary;
     Size sizeThatFits(Element& e, ProposedSize) const override { return symbolSize(e.env->font.size); }
+    bool laysOutAs(const Node&) const override { return true; }
     void draw(Element& e, Painter& painter) const override {
         auto fg = e.env->foreground();
         auto c = e.animate(channelFill, {fg.red, fg.green, fg.blue, fg.alpha});

@@ -332,14 +332,28 @@ std::map<ChildKey, Element*> childrenByKey(const std::vector<std::unique_ptr<Ele
     return keyed;
 }
 
-// Brings a kept child up to its new view.
+// The children as they stand, to tell afterwards whether a reconcile kept
+// them all, in the same order.
+std::vector<Element*> childPointers(const std::vector<std::unique_ptr<Element>>& children) {
+    std::vector<Element*> out;
+    out.reserve(children.size());
+    for (const auto& c : children) out.push_back(c.get());
+    return out;
+}
+
+// Brings a kept child up to its new view. It is drawn again; it is laid out
+// again unless its new node lays out as the old one did in the environment
+// it had (what changed below it marks its own layout on the way).
 void updateKept(Element& child, const View& view, const Element& parent) {
-    child.layoutChanged();
+    child.drawingChanged();
+    const bool laysOutAsBefore = view.node()->laysOutAs(*child.node);
+    const auto environment = child.env;
     child.node = view.node();
     child.graph.nodeChanged(child);
     child.env = parent.env;
     child.transaction = parent.transaction;
     child.node->update(child, child.graph);
+    if (!laysOutAsBefore || child.env != environment) child.layoutChanged();
 }
 
 // A new child for `view`, brought up to it.
@@ -375,7 +389,8 @@ double insertionRemaining(const Element& e) {
 }  // namespace
 
 void Element::reconcile(const std::vector<View>& declared) {
-    layoutChanged();
+    drawingChanged();
+    const std::vector<Element*> before = childPointers(children);
     std::vector<View> views;
     flatten(declared, views);
     std::map<ChildKey, Element*> old = childrenByKey(children);
@@ -414,7 +429,9 @@ void Element::reconcile(const std::vector<View>& declared) {
     }
 
     // What is left of the old children leaves: at once, or through its
-    // removal transition, kept in place until that ends.
+    // removal transition, kept in place until that ends (and laid out no
+    // more: a change of layout even where it keeps its place in the list).
+    bool removalStarted = false;
     for (std::size_t i = 0; i < children.size(); ++i) {
         auto& c = children[i];
         if (!c) continue;
@@ -426,6 +443,7 @@ void Element::reconcile(const std::vector<View>& declared) {
                 c->disappear();
                 c->lifecycle = Lifecycle::removing;
                 graph.startedRemoving(*c);
+                removalStarted = true;
             }
             std::size_t at = std::min(i, next.size());
             next.insert(next.begin() + static_cast<long>(at), std::move(c));
@@ -434,14 +452,18 @@ void Element::reconcile(const std::vector<View>& declared) {
         }
     }
     children = std::move(next);
+    // The same children in the same order lay out as before unless one of
+    // them said otherwise; any other change of them is a change of layout.
+    if (removalStarted || childPointers(children) != before) layoutChanged();
 }
 
 void Element::setChild(std::size_t index, const View& view) {
-    layoutChanged();
+    drawingChanged();
     if (index < children.size() && keepsIdentity(*children[index], view)) {
         updateKept(*children[index], view, *this);
         return;
     }
+    layoutChanged();
     auto child = makeChild(view, *this);
     auto* raw = child.get();
     if (index < children.size())

@@ -47,6 +47,7 @@ struct InputNode final : PassThroughNode {
     InputHandlers handlers;
     bool bindsFocus() const override { return static_cast<bool>(handlers.focusBinding); }
     void describe(const Element&, AccessibilityNode&) const override;
+    bool laysOutAs(const Node&) const override { return true; }
 };
 
 // Where the pointer is over the tree: the chain of elements from the root to

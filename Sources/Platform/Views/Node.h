@@ -23,6 +23,10 @@
 //   layout also reads state it changes outside `update` (an event handler's
 //   scroll offset, say) calls `element.layoutChanged()` or
 //   `graph.setNeedsLayout()` when it changes it.
+// - `laysOutAs` says whether the node lays out exactly as the one its
+//   element had before: then an element given it only draws again, and
+//   nothing around it is measured or placed (a node whose layout reads
+//   anything beyond its own fields, children and environment says no).
 // - `memo` is the node's own bookkeeping on its element between updates (the
 //   last value an `onChange` or an `animation(_, value)` saw, a preference's
 //   last reduced value). It starts empty on a new element, so a new identity
@@ -113,7 +117,22 @@ struct Node {
     virtual bool bindsFocus() const { return false; }
     // Adds accessibility facts of this node to `node` (see Accessibility.h).
     virtual void describe(const Element&, AccessibilityNode&) const {}
+    // Whether this node lays out exactly as `previous`, the node its element
+    // had until now (of the same kind: `keepsIdentity`), did: with the same
+    // children and environment, every layout answer (`sizeThatFits`,
+    // `guide`, `placeChildren`, `layoutPriority`, `placesBeyondFrame`, spacer
+    // and empty) is the same, and none of them reads anything outside the
+    // element and its subtree. An element whose new node says so keeps its
+    // layout: a change only to what it draws (a canvas's drawing, a shape's
+    // colour) measures and places nothing. When unsure, a node says no.
+    virtual bool laysOutAs(const Node&) const { return false; }
 };
+
+// `previous` as a node of kind `N`, for `laysOutAs`.
+template <class N>
+const N* previousAs(const Node& previous) {
+    return dynamic_cast<const N*>(&previous);
+}
 
 // A node with one child, for modifiers.
 struct ModifierNode : Node {

@@ -302,6 +302,18 @@ std::optional<double> TextNode::guide(Element& e, Guide g, Size size) const {
     return g == Guide::firstBaseline ? m.firstBaseline : m.lastBaseline;
 }
 
+bool TextNode::laysOutAs(const Node& previous) const {
+    auto* p = previousAs<TextNode>(previous);
+    if (!p || p->runs.size() != runs.size()) return false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto &a = runs[i], &b = p->runs[i];
+        if (a.text != b.text || a.font != b.font || a.tracking != b.tracking || a.uppercase != b.uppercase ||
+            a.underline != b.underline || a.strikethrough != b.strikethrough)
+            return false;
+    }
+    return true;
+}
+
 void TextNode::update(Element& e, ViewGraph& g) const {
     auto* change = std::any_cast<TextChange>(&e.memo);
     if (!change) {

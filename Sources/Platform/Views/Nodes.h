@@ -14,6 +14,7 @@ namespace tarnhollow::platform::views {
 struct EmptyNode final : Node {
     bool isEmpty() const override { return true; }
     Size sizeThatFits(Element&, ProposedSize) const override { return {}; }
+    bool laysOutAs(const Node&) const override { return true; }
 };
 
 struct GroupNode final : Node {
@@ -27,12 +28,15 @@ struct GroupNode final : Node {
 struct IdNode final : PassThroughNode {
     IdNode(View child, ViewID i) : PassThroughNode(std::move(child)), id(std::move(i)) {}
     ViewID id;
+    bool laysOutAs(const Node&) const override { return true; }
 };
 
 struct ComponentNode final : Node {
     explicit ComponentNode(std::shared_ptr<const Component> c) : component(std::move(c)) {}
     void update(Element& e, ViewGraph& g) const override;
     bool transparentToLayout() const override { return true; }
+    // Its layout is its body's, which marks its own changes.
+    bool laysOutAs(const Node&) const override { return true; }
     std::shared_ptr<const Component> component;
 };
 
@@ -46,6 +50,10 @@ struct StackNode final : Node {
     Size sizeThatFits(Element& e, ProposedSize p) const override;
     void placeChildren(Element& e) const override;
     std::optional<double> guide(Element& e, Guide g, Size size) const override;
+    bool laysOutAs(const Node& previous) const override {
+        auto* p = previousAs<StackNode>(previous);
+        return p && p->axis == axis && p->alignment == alignment && p->spacing == spacing && p->layered == layered;
+    }
     // Each shown child's frame relative to the stack at `size`.
     std::vector<std::pair<Element*, Rect>> arrange(Element& e, ProposedSize p, Size* total) const;
 };
@@ -71,12 +79,18 @@ struct TextNode final : Node {
     void draw(Element& e, Painter& painter) const override;
     bool hitsOwnContent(const Element&, Point) const override { return true; }
     void describe(const Element&, AccessibilityNode&) const override;
+    // The same runs but for their colours measure alike.
+    bool laysOutAs(const Node& previous) const override;
     TextRequest request(const Element& e, std::optional<double> width) const;
 };
 
 struct PaddingNode final : ModifierNode {
     PaddingNode(View c, EdgeInsets i) : ModifierNode(std::move(c)), insets(i) {}
     EdgeInsets insets;
+    bool laysOutAs(const Node& previous) const override {
+        auto* p = previousAs<PaddingNode>(previous);
+        return p && p->insets == insets;
+    }
     Size sizeThatFits(Element& e, ProposedSize p) const override;
     void placeChildren(Element& e) const override;
     std::optional<double> guide(Element& e, Guide g, Size size) const override;
@@ -85,6 +99,10 @@ struct PaddingNode final : ModifierNode {
 struct FrameNode final : ModifierNode {
     FrameNode(View c, FrameOptions o) : ModifierNode(std::move(c)), options(o) {}
     FrameOptions options;
+    bool laysOutAs(const Node& previous) const override {
+        auto* p = previousAs<FrameNode>(previous);
+        return p && p->options == options;
+    }
     Size sizeThatFits(Element& e, ProposedSize p) const override;
     void placeChildren(Element& e) const override;
     std::optional<double> guide(Element& e, Guide g, Size size) const override;
@@ -95,6 +113,10 @@ struct FrameNode final : ModifierNode {
 struct FixedSizeNode final : ModifierNode {
     FixedSizeNode(View c, bool h, bool v) : ModifierNode(std::move(c)), horizontal(h), vertical(v) {}
     bool horizontal, vertical;
+    bool laysOutAs(const Node& previous) const override {
+        auto* p = previousAs<FixedSizeNode>(previous);
+        return p && p->horizontal == horizontal && p->vertical == vertical;
+    }
     Size sizeThatFits(Element& e, ProposedSize p) const override;
     void placeChildren(Element& e) const override;
     std::optional<double> guide(Element& e, Guide g, Size size) const override;
@@ -104,12 +126,20 @@ struct PriorityNode final : PassThroughNode {
     PriorityNode(View c, double p) : PassThroughNode(std::move(c)), priority(p) {}
     double priority;
     double layoutPriority() const override { return priority; }
+    bool laysOutAs(const Node& previous) const override {
+        auto* p = previousAs<PriorityNode>(previous);
+        return p && p->priority == priority;
+    }
 };
 
 struct AspectRatioNode final : ModifierNode {
     AspectRatioNode(View c, double r, bool f) : ModifierNode(std::move(c)), ratio(r), fit(f) {}
     double ratio;
     bool fit;
+    bool laysOutAs(const Node& previous) const override {
+        auto* p = previousAs<AspectRatioNode>(previous);
+        return p && p->ratio == ratio && p->fit == fit;
+    }
     Size sizeThatFits(Element& e, ProposedSize p) const override;
 };
 
@@ -118,11 +148,19 @@ struct OffsetNode final : PassThroughNode {
     OffsetNode(View c, Point o) : PassThroughNode(std::move(c)), offset(o) {}
     Point offset;
     void placeChildren(Element& e) const override;
+    bool laysOutAs(const Node& previous) const override {
+        auto* p = previousAs<OffsetNode>(previous);
+        return p && p->offset == offset;
+    }
 };
 
 struct PositionNode final : ModifierNode {
     PositionNode(View c, Point p) : ModifierNode(std::move(c)), point(p) {}
     Point point;
+    bool laysOutAs(const Node& previous) const override {
+        auto* p = previousAs<PositionNode>(previous);
+        return p && p->point == point;
+    }
     Size sizeThatFits(Element& e, ProposedSize p) const override;
     void placeChildren(Element& e) const override;
 };
@@ -141,6 +179,10 @@ struct LayerNode final : Node {
     std::vector<View> children;
     Alignment alignment;
     bool background;
+    bool laysOutAs(const Node& previous) const override {
+        auto* p = previousAs<LayerNode>(previous);
+        return p && p->alignment == alignment && p->background == background;
+    }
     const std::vector<View>* declaredChildren() const override { return &children; }
     void update(Element& e, ViewGraph& graph) const override;
     // The live primary, and where the layer's run begins.
@@ -179,6 +221,8 @@ struct EnvironmentNode final : PassThroughNode {
     std::any value;
     std::function<bool(const std::any&, const std::any&)> equal;
     void update(Element& e, ViewGraph& g) const override;
+    // What it changes reaches the layout as a new environment.
+    bool laysOutAs(const Node&) const override { return true; }
 };
 
 struct GeometryReaderNode final : Node {
@@ -193,6 +237,7 @@ struct LifecycleNode final : PassThroughNode {
     using PassThroughNode::PassThroughNode;
     std::function<void()> onAppear, onDisappear;
     void update(Element& e, ViewGraph& g) const override;
+    bool laysOutAs(const Node&) const override { return true; }
 };
 
 // Runs its action when the compared value changes between evaluations.
@@ -202,6 +247,7 @@ struct ChangeNode final : PassThroughNode {
     std::function<bool(const std::any&, const std::any&)> equal;
     std::function<void(const std::any&, const std::any&)> action;
     void update(Element& e, ViewGraph& g) const override;
+    bool laysOutAs(const Node&) const override { return true; }
 };
 
 struct AnimationNode final : PassThroughNode {
@@ -209,19 +255,24 @@ struct AnimationNode final : PassThroughNode {
     Animation animation;
     std::any value;  // empty: applies to every change of the subtree
     std::function<bool(const std::any&, const std::any&)> equal;
+    // The transaction it sets reaches its subtree as the subtree is
+    // reconciled; layout places only what changed.
     void update(Element& e, ViewGraph& g) const override;
+    bool laysOutAs(const Node&) const override { return true; }
 };
 
 struct TransactionNode final : PassThroughNode {
     using PassThroughNode::PassThroughNode;
     std::function<void(Transaction&)> change;
     void update(Element& e, ViewGraph& g) const override;
+    bool laysOutAs(const Node&) const override { return true; }
 };
 
 struct TransitionNode final : PassThroughNode {
     TransitionNode(View c, Transition t) : PassThroughNode(std::move(c)), value(std::move(t)) {}
     Transition value;
     const Transition* transition() const override { return &value; }
+    bool laysOutAs(const Node&) const override { return true; }
 };
 
 // Preferences: values published by a subtree, reduced in drawing order.
@@ -300,6 +351,7 @@ struct AccessibilityModifierNode final : PassThroughNode {
     AccessibilityModifierNode(View c, AccessibilityFacts f) : PassThroughNode(std::move(c)), facts(std::move(f)) {}
     AccessibilityFacts facts;
     void describe(const Element&, AccessibilityNode&) const override;
+    bool laysOutAs(const Node&) const override { return true; }
 };
 
 }  // namespace tarnhollow::platform::views

@@ -16,6 +16,7 @@ struct ShapeNode final : Node {
     Paint paint = ForegroundStyle{};
     StrokeStyle style;
     Size sizeThatFits(Element&, ProposedSize p) const override { return p.replacingUnspecified({10, 10}); }
+    bool laysOutAs(const Node&) const override { return true; }
     void draw(Element& e, Painter& painter) const override;
     bool hitsOwnContent(const Element& e, Point p) const override;
 };
@@ -30,6 +31,9 @@ struct EffectNode final : PassThroughNode {
     std::optional<Shape> shape;              // clip; shadow: the caster
     std::optional<LinearGradient> gradient;  // mask
     void update(Element& e, ViewGraph& g) const override;
+    // Effects change drawing only (a foreground colour reaches the layout
+    // as a new environment).
+    bool laysOutAs(const Node&) const override { return true; }
     void paint(Element& e, Painter& painter) const override;
 };
 

@@ -185,6 +185,7 @@ struct FrameOptions {
     std::optional<double> minWidth, idealWidth, maxWidth;
     std::optional<double> minHeight, idealHeight, maxHeight;
     Alignment alignment = Alignment::center();
+    friend bool operator==(const FrameOptions&, const FrameOptions&) = default;
 };
 
 // A preference key: `using Value = ...; static Value defaultValue();

@@ -95,7 +95,8 @@ void ViewGraph::post() {
 }
 
 void ViewGraph::invalidate(Element& element) {
-    element.layoutChanged();
+    // The body runs again in the update; what its new result changes (the
+    // drawing only, or the layout too) is marked as it is reconciled.
     const auto& t = currentTransaction();
     if (t.animated() || t.disablesAnimations) pendingTransaction_ = t;
     if (dynamic_cast<const ComponentNode*>(element.node.get())) {
@@ -103,8 +104,10 @@ void ViewGraph::invalidate(Element& element) {
             element.dirty = true;
             dirty_.insert(&element);
         }
+    } else {
+        element.layoutChanged();
+        layoutNeeded_ = true;
     }
-    layoutNeeded_ = true;
     post();
 }
 
@@ -165,7 +168,10 @@ void ViewGraph::update() {
         e->transaction = updateTransaction_;
         evaluate(*e);
     }
-    layout();
+    // A pass with nothing marked since the last one would place everything
+    // where it stands: it is skipped (marks made while a pass placed fall
+    // after it, so the pass after it runs).
+    if (layoutNeeded_ || root_->changedPass > layoutPass_) layout();
     mounting_ = false;
     collectRemoved();
     auto hooks = std::move(hooks_);

@@ -28,12 +28,15 @@ public:
     void setMeasurer(std::shared_ptr<TextMeasurer> measurer) {
         measurer_ = std::move(measurer);
         forgetLayoutAnswers();
+        layoutNeeded_ = true;
     }
     TextMeasurer& measurer() { return *measurer_; }
 
-    // Re-evaluates what was invalidated, lays out and runs the hooks the
-    // update queued. Runs by itself on the next main-loop turn after a
-    // change; tests and hosts may call it directly.
+    // Re-evaluates what was invalidated, lays out (unless nothing was
+    // marked for layout since the last pass: a change only to what views
+    // draw places nothing) and runs the hooks the update queued. Runs by
+    // itself on the next main-loop turn after a change; tests and hosts may
+    // call it directly.
     void update();
     bool needsUpdate() const { return updatePosted_ || layoutNeeded_; }
     // Whether a view has appeared (and run its appearance hook) since the

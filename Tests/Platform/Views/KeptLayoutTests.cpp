@@ -2,6 +2,7 @@
 // touch: every frame must still be what a layout from nothing gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct KeptLayoutModel {
     foundation::ObservedValue<bool> extra{false};
     foundation::ObservedValue<double> guide{0.0};
     foundation::ObservedValue<double> width{120.0};
+    foundation::ObservedValue<double> inset{1.0};
+    foundation::ObservedValue<double> shade{0.5};
+    foundation::ObservedValue<int> rows{3};
 };
 
 // A text of its own model value, in a component of its own: a change runs
@@ -59,6 +63,33 @@ struct KeptLayoutFits final : Component {
     }
 };
 
+// Its padding, spacing, offset and colours follow the model: the same
+// kinds of node with other values, kept by their elements.
+struct KeptLayoutTuned final : Component {
+    const foundation::ObservedValue<double>* inset = nullptr;
+    const foundation::ObservedValue<double>* shade = nullptr;
+    View body() const override {
+        const double d = inset->get();
+        const double s = shade->get();
+        return HStack({.spacing = d},
+                      {Text("tuned").foreground(Color::black(s)),
+                       Shape::rectangle().fill(Color::black(s)).frame({.width = 4 * d, .height = 6}).offset(d, 0)})
+            .padding(d)
+            .accessibilityIdentifier("tuned");
+    }
+};
+
+// Rows by id: the last one leaving, fading out, stays in the list where it
+// was, no longer laid out.
+struct KeptLayoutRows final : Component {
+    const foundation::ObservedValue<int>* rows = nullptr;
+    View body() const override {
+        std::vector<View> list;
+        for (int i = 0; i < rows->get(); ++i) list.push_back(View(Text("row " + std::to_string(i))).id(makeID(i)));
+        return VStack(ViewList(std::move(list)));
+    }
+};
+
 View keptLayoutWindow(KeptLayoutModel& m) {
     KeptLayoutLeaf first;
     first.value = &m.first;
@@ -72,10 +103,15 @@ View keptLayoutWindow(KeptLayoutModel& m) {
     extra.shown = &m.extra;
     KeptLayoutFits fits;
     fits.width = &m.width;
+    KeptLayoutTuned tuned;
+    tuned.inset = &m.inset;
+    tuned.shade = &m.shade;
+    KeptLayoutRows rows;
+    rows.rows = &m.rows;
     // Untouched neighbours: their places follow from the changed ones.
     return VStack({.spacing = 3, .horizontal = HorizontalAlignment::leading},
                   {HStack({first, Text("fixed"), second}), VStack({Text("steady"), extra}), guided,
-                   Text("below").accessibilityIdentifier("below"), fits})
+                   rows, Text("below").accessibilityIdentifier("below"), fits, tuned})
         .padding(4);
 }
 
@@ -106,10 +142,15 @@ TEST(KeptLayout, FramesAfterAChangeAreThoseOfALayoutFromNothing) {
         {"the first text grows past the stack's widest", [&] { model.first.set("abcdefghijklmnopqrstuvwxyz0123"); }},
         {"the view leaves again", [&] { model.extra.set(false); }},
         {"and the alternative fits again", [&] { model.width.set(200.0); }},
+        {"colours change and nothing else", [&] { model.shade.set(0.9); }},
+        {"a padding, a spacing, a frame and an offset grow", [&] { model.inset.set(3.0); }},
+        {"the last row fades out", [&] { withAnimation(Animation::linear(1), [&] { model.rows.set(2); }); }},
         {"back as it was", [&] {
              model.first.set("ab");
              model.second.set("abcd");
              model.guide.set(0.0);
+             model.inset.set(1.0);
+             model.rows.set(3);
          }},
     };
     for (const auto& step : steps) {
@@ -123,6 +164,106 @@ TEST(KeptLayout, FramesAfterAChangeAreThoseOfALayoutFromNothing) {
     kept.settle();
     Mounted fresh(keptLayoutWindow(model), {180, 150});
     EXPECT_EQ(keptLayoutFrames(kept.graph->root()), keptLayoutFrames(fresh.graph->root())) << "resized";
+}
+
+// A change to what views draw and to nothing of their layout: no layout
+// pass runs, nothing is placed again, and the next paint draws the change.
+// The window around them holds a geometry reader in a coordinate space,
+// which a pass that runs places every time.
+struct KeptLayoutDrawing final : Component {
+    const foundation::ObservedValue<int>* step = nullptr;
+    std::function<View(int)> content;
+    View body() const override { return content(step->get()).accessibilityIdentifier("drawing"); }
+};
+
+View keptLayoutDrawingWindow(View drawing) {
+    View ground = GeometryReader([](const GeometryProxy& g) -> View {
+        return Shape::rectangle().fill(Color::white(g.frame("window").minY() > 0 ? 1 : 0.5));
+    });
+    return VStack({Text("Title"), HStack({Text("Level"), std::move(drawing)}).padding(4).background(ground),
+                   Text("below")})
+        .padding(6)
+        .coordinateSpace("window");
+}
+
+TEST(KeptLayout, AChangeOnlyToWhatIsDrawnPlacesNothing) {
+    struct Case {
+        const char* name;
+        std::function<View(int)> content;
+    };
+    auto shade = [](int n) { return Color::black(0.2 + 0.1 * n); };
+    const Case cases[] = {
+        {"a canvas's drawing",
+         [&](int n) {
+             return Canvas(
+                        [c = shade(n)](CanvasContext& context, const Rect& r) {
+                            PathData d;
+                            d.addEllipse(r);
+                            context.fill(d, c);
+                        },
+                        static_cast<std::uint64_t>(n) + 1)
+                 .frame({.width = 20, .height = 10});
+         }},
+        {"a shape's colour", [&](int n) { return Shape::capsule().fill(shade(n)).frame({.width = 20, .height = 10}); }},
+        {"a text's colour", [&](int n) { return View(Text("abc").foreground(shade(n))).padding(2); }},
+        {"an opacity in a stack",
+         [&](int n) {
+             return HStack({.spacing = 2}, {Text("x"), Shape::circle().fill(Color::black()).opacity(0.5 + 0.1 * n)});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::ObservedValue<int> step(0);
+        KeptLayoutDrawing drawing;
+        drawing.step = &step;
+        drawing.content = c.content;
+        Mounted m(keptLayoutDrawingWindow(drawing), {200, 100});
+        // What the first pass made as it placed (the reader's content) is
+        // looked at again by the pass of the first update after it.
+        step.set(1);
+        m.settle();
+        const Rect frame = m.frame("drawing");
+        for (int n = 2; n < 4; ++n) {
+            const DisplayList before = m.paint();
+            const auto passes = m.graph->layoutPass();
+            const auto placements = m.graph->placements();
+            const auto evaluations = m.graph->evaluations();
+            step.set(n);
+            m.settle();
+            EXPECT_EQ(m.graph->evaluations(), evaluations + 1);
+            EXPECT_EQ(m.graph->layoutPass(), passes);
+            EXPECT_EQ(m.graph->placements(), placements);
+            EXPECT_EQ(m.frame("drawing"), frame);
+            const DisplayList after = m.paint();
+            ASSERT_EQ(after.ops.size(), before.ops.size());
+            bool redrawn = false;
+            for (std::size_t i = 0; i < after.ops.size(); ++i) redrawn = redrawn || !(after.ops[i] == before.ops[i]);
+            EXPECT_TRUE(redrawn) << "the change reaches the drawing";
+        }
+    }
+}
+
+// A timeline redrawing its canvas, as the sparkle does, on the main loop's
+// clock: its ticks run its body and lay out nothing.
+TEST(KeptLayout, ATimelineTickingItsCanvasPlacesNothing) {
+    View specks = TimelineView(0.05, false, [](double t) -> View {
+        return Canvas(
+            [t](CanvasContext& c, const Rect& r) {
+                PathData d;
+                d.addEllipse({r.x + std::fmod(t * 40, r.width - 4), r.y + 4, 4, 4});
+                c.fill(d, Color::white());
+            },
+            static_cast<std::uint64_t>(std::llround(t * 1000)) + 1);
+    });
+    Mounted m(keptLayoutDrawingWindow(specks.frame({.width = 80, .height = 12})), {200, 100});
+    m.step(0.05);
+    const auto passes = m.graph->layoutPass();
+    const auto placements = m.graph->placements();
+    const auto evaluations = m.graph->evaluations();
+    for (int tick = 0; tick < 4; ++tick) m.step(0.05);
+    EXPECT_EQ(m.graph->evaluations(), evaluations + 4);
+    EXPECT_EQ(m.graph->layoutPass(), passes);
+    EXPECT_EQ(m.graph->placements(), placements);
 }
 
 // A preference published deep inside a subtree that did not publish it

@@ -1,6 +1,6 @@
 // A frame in which one small view animates (a timeline redrawing a canvas of
-// specks, a ring pulsing) lays out and paints that view and the chain of
-// views around it, nothing else: the rest keeps its placement and hands its
+// specks, a ring pulsing) lays out nothing and paints that view and the chain
+// of views around it, nothing else: the rest keeps its placement and hands its
 // drawing on from the frame before, only the leaf's pixels are drawn again,
 // and accessibility, which sees nothing of the leaf change, has nothing new
 // to publish. What the window shows is still what a frame drawn whole shows.
@@ -101,7 +101,7 @@ TEST(LeafFrame, OnlyTheAnimatingLeafIsLaidOutPaintedAndRedrawn) {
         Element* leaf = graph.findByIdentifier("leaf");
         ASSERT_NE(leaf, nullptr);
         // The elements from the root down to the leaf's innermost view: the
-        // most any frame of the leaf may lay out or paint.
+        // most any frame of the leaf may paint.
         const std::size_t chain = static_cast<std::size_t>(ancestorChainEnd(*leaf).depth) + 1;
         std::size_t elements = 0;
         graph.root().visit([&](Element&) { return ++elements, true; });
@@ -116,10 +116,10 @@ TEST(LeafFrame, OnlyTheAnimatingLeafIsLaidOutPaintedAndRedrawn) {
             host.onDamage = [&](const std::vector<Rect>& rects) { damage.insert(damage.end(), rects.begin(), rects.end()); };
             d.step(0.05);
             EXPECT_GT(host.framesRendered(), frames) << "the leaf moves";
-            // A layout pass places the leaf's chain and the geometry
-            // reader's few (a reader is placed in every pass); a ring moving
-            // on its own channel asks for no layout at all.
-            EXPECT_LE(graph.placements() - placements, (graph.layoutPass() - passes) * (chain + 3));
+            // Neither a canvas's new drawing nor a ring moving on its own
+            // channel changes anything of layout: no pass runs.
+            EXPECT_EQ(graph.layoutPass(), passes);
+            EXPECT_EQ(graph.placements(), placements);
             EXPECT_LE(host.elementsPainted(), chain);
             EXPECT_EQ(host.accessibilityVersion(), accessibility);
             const Rect around = leaf->frame.insetBy(-8, -8);  // a stroke's reach, whole pixels
