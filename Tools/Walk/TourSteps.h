@@ -22,6 +22,13 @@ inline std::string surfaceShowingTourStep(LiveApp& app, core::TourStep step) {
         auto found = app.element("tour-callout", title, "surface-tourCallout");
         return found ? found->window : "";
     }
+    // The scrim goes on drawing the card of the step it showed while it
+    // fades out, and the demo's card is drawn on the demo's own surface: a
+    // fading scrim is not the surface to press.
+    if (step == core::TourStep::demo) {
+        auto found = app.element("tour-demo", "", "surface-tourDemo");
+        return found ? found->window : "";
+    }
     auto found =
         app.element(step == core::TourStep::consent ? "consent-card" : "tour-" + std::string(core::caseName(step)));
     return found ? found->window : "";

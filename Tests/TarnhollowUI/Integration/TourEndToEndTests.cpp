@@ -31,7 +31,9 @@ const char* const tourScenario = R"({
   "running": [{"bundleID": "com.example.notes"}, {"bundleID": "com.example.mail"}]
 })";
 
-const std::vector<std::string> tourSurfaces{"surface-tourScrim", "surface-tourDemo", "surface-tourCallout"};
+// The demo's surface first: the scrim goes on drawing the demo's card while
+// it fades out as the demo comes in.
+const std::vector<std::string> tourSurfaces{"surface-tourDemo", "surface-tourScrim", "surface-tourCallout"};
 
 class TourEndToEnd : public uitest::AppOnDesktop {
 protected:
