@@ -135,6 +135,31 @@ TEST(KeptPictures, KeptLayersMissedTogetherAreEachKeptOnceWhereTheyBelong) {
     kept.clear();
 }
 
+// A kept card at the window's bottom right, whose shadow alone runs off it:
+// the window grows and shrinks around the card (a live resize) and the
+// picture is kept, drawn into each size as a fresh drawing of it would be.
+TEST(KeptPictures, APictureWhoseShadowRunsOffTheWindowIsKeptAsTheWindowResizes) {
+    auto& kept = KeptPictures::shared();
+    kept.clear();
+    KeptCardScene scene;
+    auto atCorner = [&](bool keep) {
+        return View(scene.view(keep)).frame({.width = 150, .height = 80}).padding(EdgeInsets{.top = 30, .leading = 40});
+    };
+    auto framed = [&](bool keep) {
+        return atCorner(keep).frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()});
+    };
+    ViewHost host(framed(true), {190, 110}, 2);
+    const auto first = kept.stats();
+    for (Size size : {Size{200, 116}, Size{196, 112}, Size{190, 110}}) {
+        host.setSize(size);
+        host.render();
+        ViewHost direct(framed(false), size, 2);
+        EXPECT_LE(keptLargestDifference(host.image(), direct.image()), keptRounding) << size.width;
+    }
+    EXPECT_EQ(kept.stats().renders, first.renders);
+    kept.clear();
+}
+
 TEST(KeptPictures, KeptByOperationsAreaAndScaleWithinTheirBudget) {
     DrawOp red;
     red.kind = DrawOp::Kind::fill;
