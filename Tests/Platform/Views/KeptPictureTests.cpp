@@ -141,12 +141,17 @@ TEST(KeptPictures, KeptLayersMissedTogetherAreEachKeptOnceWhereTheyBelong) {
 TEST(KeptPictures, APictureWhoseShadowRunsOffTheWindowIsKeptAsTheWindowResizes) {
     auto& kept = KeptPictures::shared();
     kept.clear();
-    KeptCardScene scene;
-    auto atCorner = [&](bool keep) {
-        return View(scene.view(keep)).frame({.width = 150, .height = 80}).padding(EdgeInsets{.top = 30, .leading = 40});
-    };
-    auto framed = [&](bool keep) {
-        return atCorner(keep).frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()});
+    auto framed = [](bool keep) {
+        const Shape shape = Shape::roundedRectangle(12, CornerStyle::continuous);
+        View card = View(Shape::rectangle().fill(Color(1, 1, 1, 0.7)))
+                        .clipShape(shape)
+                        .compositingGroup()
+                        .shadow(Color(0, 0, 0, 0.3), 14, 0, 8, shape)
+                        .keepsPicture(keep)
+                        .frame({.width = 150, .height = 80})
+                        .padding(EdgeInsets{.top = 30, .leading = 40});
+        return card.frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
+            .background(Shape::rectangle().fill(Color(0.2, 0.5, 0.8, 1)));
     };
     ViewHost host(framed(true), {190, 110}, 2);
     const auto first = kept.stats();
