@@ -40,19 +40,21 @@ namespace {
 // without a bias, so it applies to premultiplied pixels as they are.
 void saturate(g::Image& image) {
     static constexpr double m[3][3] = {{1.3935, -0.3575, -0.036}, {-0.1065, 1.1425, -0.036}, {-0.1065, -0.3575, 1.464}};
+    // The sizes read once: the loop runs over every pixel of the art.
+    const int width = image.pixelWidth(), height = image.pixelHeight(), stride = image.stride();
     std::uint8_t* base = image.data();
-    for (int y = 0; y < image.pixelHeight(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(base + y * image.stride());
-        for (int x = 0; x < image.pixelWidth(); ++x) {
-            std::uint32_t px = row[x];
-            double a = (px >> 24) & 0xFF, r = (px >> 16) & 0xFF, gr = (px >> 8) & 0xFF, b = px & 0xFF;
-            auto ch = [&](int i) {
-                double v = m[i][0] * r + m[i][1] * gr + m[i][2] * b;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(base + std::ptrdiff_t(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t px = row[x];
+            const double a = (px >> 24) & 0xFF, r = (px >> 16) & 0xFF, gr = (px >> 8) & 0xFF, b = px & 0xFF;
+            const auto ch = [&](int i) {
                 // Rounded half up, as lround rounds what is not negative,
                 // without its call per channel; negatives end at 0 either way.
-                return static_cast<std::uint32_t>(std::clamp(v + 0.5, 0.0, a));
+                const double v = m[i][0] * r + m[i][1] * gr + m[i][2] * b;
+                return static_cast<std::uint32_t>(std::min(std::max(v + 0.5, 0.0), a));
             };
-            row[x] = (static_cast<std::uint32_t>(a) << 24) | (ch(0) << 16) | (ch(1) << 8) | ch(2);
+            row[x] = (px & 0xFF000000u) | (ch(0) << 16) | (ch(1) << 8) | ch(2);
         }
     }
 }
