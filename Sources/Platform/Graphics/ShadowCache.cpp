@@ -151,6 +151,15 @@ void ShadowCache::Placed::paint(cairo_t* cr) const {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_translate(cr, x, y);
+    if (factor == 1 && hidden.width > 0 && hidden.height > 0) {
+        // Whole pixels left alone: drawn elsewhere as they would be here.
+        cairo_new_path(cr);
+        cairo_rectangle(cr, -1, -1, width() + 2, height() + 2);
+        cairo_rectangle(cr, hidden.x, hidden.y, hidden.width, hidden.height);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_clip(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    }
     if (stretchX > 0 || stretchY > 0) {
         // Three bands across and three down: the image as it is before the
         // split and (moved) after it, and between them its split column,
@@ -391,9 +400,10 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
             else
                 at += by;
         };
-        if (p.solid.width > 0 && p.solid.height > 0) {
-            grow(p.solid.x, p.solid.width, p.splitX, p.stretchX);
-            grow(p.solid.y, p.solid.height, p.splitY, p.stretchY);
+        for (PixelRect* r : {&p.solid, &p.covered}) {
+            if (r->width <= 0 || r->height <= 0) continue;
+            grow(r->x, r->width, p.splitX, p.stretchX);
+            grow(r->y, r->height, p.splitY, p.stretchY);
         }
         return p;
     };
@@ -425,6 +435,19 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
         }
     }
 
+    // The caster's pixels wholly inside it, less a reduced pixel on each
+    // side: those equal to a pixel the fill covers whole, about the middle.
+    PixelRect inside;
+    {
+        Image one = Image::create(1, 1);
+        cairo_t* full = cairo_create(one.cairoSurface());
+        cairo_rectangle(full, 0, 0, 1, 1);
+        detail::setSourceColor(full, color);
+        cairo_fill(full);
+        cairo_destroy(full);
+        auto [box, pixel] = solidInside(cut.image);
+        if (pixel == one.argb(0, 0) && box.width > 0 && box.height > 0) inside = box;
+    }
     Image blurred = cut.image;
     blur(blurred, sigma / factor, EdgeMode::transparent);
     auto [solid, solidPixel] = solidInside(blurred);
@@ -452,6 +475,8 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     }
     if (placed.solid.width > 0 && placed.solid.height > 0) placed.solidImage = onePixel(solidPixel);
     const bool stretchable = factor == 1 || enlargedWhole;
+    if (stretchable && inside.width > 0)
+        placed.covered = {inside.x * factor, inside.y * factor, inside.width * factor, inside.height * factor};
     placed.splitX = stretchable ? splitAt(cut.atX, true, placed.solid.x, placed.solid.width) : -1;
     placed.splitY = stretchable ? splitAt(cut.atY, false, placed.solid.y, placed.solid.height) : -1;
     std::optional<Placed> drawn = stretched(placed);

@@ -56,6 +56,12 @@ public:
         // stretched picture's pixels.
         int splitX = 0, stretchX = 0;
         int splitY = 0, stretchY = 0;
+        // Drawn at factor 1: the part of the picture wholly inside the caster
+        // as placed (with the shadow's offset), and the part its drawer
+        // leaves undrawn (content it knows covers it opaquely), both in the
+        // stretched picture's pixels; empty when none.
+        PixelRect covered;
+        PixelRect hidden;
         int width() const { return image.pixelWidth() + stretchX; }
         int height() const { return image.pixelHeight() + stretchY; }
         // Draws it at the context's device pixels (its matrix ignored) with

@@ -275,6 +275,7 @@ bool drawnDirectly(const LayerEffects& l) {
 g::Shadow toShadow(const ShadowEffect& s) {
     g::Shadow shadow{s.color, s.radius, {s.x, s.y}};
     if (s.caster) shadow.caster = toPath(*s.caster);
+    shadow.covered = s.caster && s.covered;
     return shadow;
 }
 

@@ -249,15 +249,17 @@ struct PaneGlass final : ComponentOf<PaneGlass> {
                                  UnitPoint::top(), UnitPoint::bottom()})});
         }
         bool dense = tint == PaneTint::dense;
-        // Cast by the shape the ground fills opaquely, so the wide blur is
-        // done once and kept while the pane keeps its size. The ground with
-        // its shadow is kept as one picture: a hover or a text changing on
-        // the pane composites it again instead of scaling the art up,
-        // tinting and casting anew; not while the window is being resized.
+        // Cast by the shape the ground fills opaquely (the art behind the
+        // tint is opaque wherever the shape is), so the wide blur is done
+        // once and kept while the pane keeps its size, and none of it is
+        // drawn where the ground covers it. The ground with its shadow is
+        // kept as one picture: a hover or a text changing on the pane
+        // composites it again instead of scaling the art up, tinting and
+        // casting anew; not while the window is being resized.
         ground = ground.clipShape(shape)
                      .compositingGroup()
                      .shadow(Palette::shadowInk().opacity(dense ? 0.18 : 0.13), dense ? 35 : 28, 0, dense ? 30 : 24,
-                             shape)
+                             shape, !env.reduceTransparency)
                      .keepsPicture(!env.get<WindowResizingKey>());
         double r = radius;
         View light = Shape::custom([r](const Rect& rect, const std::vector<double>&) {

@@ -164,6 +164,40 @@ TEST(ShadowCache, WideShadowsKeepTheirEvenInsideAsOnePixel) {
 }
 
 
+// A shadow under content that covers its caster opaquely (a pane's art) is
+// not drawn under the caster, whole pixels wholly inside it only: the scene
+// is the bytes the whole shadow under the same content gives, at any offset,
+// drawn whole or cut by a repaint.
+TEST(ShadowCache, ACoveredCasterLeavesItsShadowUndrawnUnderIt) {
+    ShadowCache::shared().clear();
+    const Path pane = Path::roundedRect(Rect::make(100, 80, 420, 300), 20);
+    for (Point offset : {Point{0, 24}, Point{0.5, 24.25}, Point{-7, -3.5}}) {
+        for (bool alone : {false, true}) {
+            for (std::optional<Rect> repaint : {std::optional<Rect>(), std::optional(Rect::make(90, 300, 200, 150))}) {
+                auto scene = [&](bool covered) {
+                    return render({700, 520}, 1, [&](Canvas& c) {
+                        c.fill(Rect::make(0, 0, 700, 520), Color::rgb8(200, 210, 220));
+                        if (repaint) c.clip(*repaint, false);
+                        Shadow shadow{Color::black(0.2), 56, offset, pane};
+                        shadow.covered = covered;
+                        EXPECT_TRUE(c.drawShadow(shadow));
+                        if (!alone) c.fill(pane, Color::rgb8(250, 240, 230));
+                    });
+                };
+                const Image whole = scene(false), covered = scene(true);
+                if (alone && !repaint) {
+                    // Nothing drawn in the middle of the caster; all drawn beyond it.
+                    EXPECT_EQ(covered.argb(310, 200), whole.argb(0, 0)) << offset.x << "," << offset.y;
+                    EXPECT_NE(whole.argb(310, 200), whole.argb(0, 0));
+                    EXPECT_EQ(covered.argb(310, 470), whole.argb(310, 470));
+                } else if (!alone) {
+                    EXPECT_TRUE(samePixels(whole, covered)) << offset.x << "," << offset.y << (repaint ? " cut" : "");
+                }
+            }
+        }
+    }
+}
+
 TEST(ShadowCache, AlphaShadowKeptByTheAlphaItIsCastFrom) {
     ShadowCache& cache = ShadowCache::shared();
     cache.clear();
