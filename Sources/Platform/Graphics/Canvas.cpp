@@ -156,7 +156,16 @@ std::optional<ShadowCache::Placed> Canvas::Impl::placedShadow(const Shadow& shad
     double dx = shadow.offset.x, dy = shadow.offset.y;
     cairo_user_to_device_distance(cr, &dx, &dy);
     Path inPixels = shadow.caster->transformed(detail::fromCairo(m).then(AffineTransform::translation(dx, dy)));
-    return ShadowCache::shared().shadow(inPixels, shadow.color, shadow.radius / 2 * pixelsPerPoint());
+    auto placed = ShadowCache::shared().shadow(inPixels, shadow.color, shadow.radius / 2 * pixelsPerPoint());
+    if (placed && shadow.covered && placed->covered.width > 0 && placed->covered.height > 0) {
+        // Under the caster where the content lies, without the offset: the
+        // whole pixels wholly inside it are covered opaquely.
+        const PixelRect& c = placed->covered;
+        const int x0 = int(std::ceil(c.x - dx)), y0 = int(std::ceil(c.y - dy));
+        const int x1 = int(std::floor(c.x + c.width - dx)), y1 = int(std::floor(c.y + c.height - dy));
+        if (x1 > x0 && y1 > y0) placed->hidden = {x0, y0, x1 - x0, y1 - y0};
+    }
+    return placed;
 }
 
 // Under the group's content (destination-over), the cached shadow of the

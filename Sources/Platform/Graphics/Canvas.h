@@ -33,6 +33,9 @@ struct Shadow {
     // it is blurred afresh each time; with one it is taken from the shared
     // ShadowCache, blurred once while the shape, radius and colour stay.
     std::optional<Path> caster;
+    // The layer's content covers the caster with opaque pixels: the shadow
+    // is left undrawn where it lies wholly under the caster.
+    bool covered = false;
     friend bool operator==(const Shadow&, const Shadow&) = default;
 };
 

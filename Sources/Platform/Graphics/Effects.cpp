@@ -216,6 +216,15 @@ void blur(Image& image, double sigma, EdgeMode edges, std::optional<PixelRect> r
     cairo_destroy(up);
 }
 
+std::optional<int> blurReach(double sigma) {
+    if (!(sigma > 0.05)) return 0;
+    if (std::clamp(int(sigma / 3), 1, 8) > 1) return std::nullopt;
+    if (sigma < 3) return int(gaussianKernel(sigma).size() / 2);
+    int reach = 0;
+    for (int r : boxRadii(sigma)) reach += r;
+    return reach;
+}
+
 void adjustColors(Image& image, double brightness, double saturation) {
     if (image.isEmpty() || (brightness == 0 && saturation == 1)) return;
     std::uint8_t* data = image.data();

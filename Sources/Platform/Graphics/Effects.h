@@ -25,6 +25,13 @@ struct PixelRect {
 void blur(Image& image, double sigma, EdgeMode edges = EdgeMode::transparent,
           std::optional<PixelRect> region = std::nullopt);
 
+// How many pixels to each side of a pixel `blur(image, sigma)` reads to
+// make it, when the blur runs at the image's own size whatever that is:
+// nothing for a blur wide enough to run on a reduced copy. Within a run of
+// equal rows or columns longer than twice that, every blurred row or column
+// is the same too.
+std::optional<int> blurReach(double sigma);
+
 // Adds `brightness` to every channel, then moves each colour toward (below 1)
 // or away from (above 1) its luminance.
 void adjustColors(Image& image, double brightness, double saturation);

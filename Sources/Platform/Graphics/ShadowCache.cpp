@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "Platform/Graphics/CairoSupport.h"
@@ -113,31 +115,107 @@ Image onePixel(std::uint32_t pixel) {
 
 }  // namespace
 
+namespace {
+
+// `rect` less `hole`, as up to four rectangles appended to the path.
+void appendAround(cairo_t* cr, const PixelRect& rect, const PixelRect& hole) {
+    const int x0 = std::max(rect.x, hole.x), y0 = std::max(rect.y, hole.y);
+    const int x1 = std::min(rect.x + rect.width, hole.x + hole.width);
+    const int y1 = std::min(rect.y + rect.height, hole.y + hole.height);
+    if (hole.width <= 0 || hole.height <= 0 || x1 <= x0 || y1 <= y0) {
+        cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+        return;
+    }
+    const int right = rect.x + rect.width, bottom = rect.y + rect.height;
+    if (y0 > rect.y) cairo_rectangle(cr, rect.x, rect.y, rect.width, y0 - rect.y);
+    if (bottom > y1) cairo_rectangle(cr, rect.x, y1, rect.width, bottom - y1);
+    if (x0 > rect.x) cairo_rectangle(cr, rect.x, y0, x0 - rect.x, y1 - y0);
+    if (right > x1) cairo_rectangle(cr, x1, y0, right - x1, y1 - y0);
+}
+
+// Pixels of a shadow as a surface of their own, for one thread's drawing:
+// read without flushing the shadow's surface, which nobody draws into once
+// it is made and which other threads may be drawing from.
+cairo_surface_t* view(const Image& image, int x, int y, int w, int h) {
+    cairo_surface_t* surface = image.cairoSurface();
+    const int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* data =
+        cairo_image_surface_get_data(surface) + std::ptrdiff_t(y) * stride + std::ptrdiff_t(x) * 4;
+    return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
+}
+
+}  // namespace
+
 void ShadowCache::Placed::paint(cairo_t* cr) const {
     if (image.isEmpty()) return;
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_translate(cr, x, y);
-    cairo_scale(cr, factor, factor);
-    cairo_set_source_surface(cr, image.cairoSurface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), factor == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
-    if (solid.width > 0 && solid.height > 0) {
-        // The image around the solid part, then the solid part as one colour.
-        cairo_rectangle(cr, solid.x, solid.y, solid.width, solid.height);
+    if (factor == 1 && hidden.width > 0 && hidden.height > 0) {
+        // Whole pixels left alone: drawn elsewhere as they would be here.
+        cairo_new_path(cr);
+        cairo_rectangle(cr, -1, -1, width() + 2, height() + 2);
+        cairo_rectangle(cr, hidden.x, hidden.y, hidden.width, hidden.height);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_clip(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    }
+    if (stretchX > 0 || stretchY > 0) {
+        // Three bands across and three down: the image as it is before the
+        // split and (moved) after it, and between them its split column,
+        // row or pixel repeated.
+        const int sx[3] = {0, splitX, splitX}, dx[3] = {0, splitX, splitX + stretchX};
+        const int wx[3] = {splitX, stretchX, image.pixelWidth() - splitX};
+        const int sy[3] = {0, splitY, splitY}, dy[3] = {0, splitY, splitY + stretchY};
+        const int hy[3] = {splitY, stretchY, image.pixelHeight() - splitY};
+        cairo_surface_t* whole = view(image, 0, 0, image.pixelWidth(), image.pixelHeight());
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                if (wx[i] <= 0 || hy[j] <= 0) continue;
+                const bool repeatX = i == 1, repeatY = j == 1;
+                cairo_surface_t* source = whole;
+                if (repeatX || repeatY)
+                    source = view(image, sx[i], sy[j], repeatX ? 1 : wx[i], repeatY ? 1 : hy[j]);
+                cairo_new_path(cr);
+                appendAround(cr, {dx[i], dy[j], wx[i], hy[j]}, solid);
+                if (source == whole) {
+                    cairo_set_source_surface(cr, whole, dx[i] - sx[i], dy[j] - sy[j]);
+                } else {
+                    cairo_set_source_surface(cr, source, dx[i], dy[j]);
+                    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+                    cairo_surface_destroy(source);
+                }
+                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                cairo_fill(cr);
+            }
+        }
+        cairo_surface_destroy(whole);
+    } else {
+        cairo_scale(cr, factor, factor);
+        cairo_set_source_surface(cr, image.cairoSurface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), factor == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+        if (solid.width > 0 && solid.height > 0) {
+            // The image around the solid part.
+            cairo_rectangle(cr, solid.x, solid.y, solid.width, solid.height);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        }
         cairo_fill(cr);
+    }
+    if (solid.width > 0 && solid.height > 0) {
+        // Then the solid part as one colour.
         Image one = solidImage.isEmpty() ? onePixel(solidPixel) : solidImage;
         cairo_set_source_surface(cr, one.cairoSurface(), 0, 0);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+        cairo_new_path(cr);
         cairo_rectangle(cr, solid.x, solid.y, solid.width, solid.height);
+        cairo_fill(cr);
     }
-    cairo_fill(cr);
     cairo_restore(cr);
 }
 
-ShadowCache::ShadowCache(std::size_t byteLimit) : limit_(byteLimit) {}
+ShadowCache::ShadowCache(std::size_t byteLimit, bool stretches) : limit_(byteLimit), stretches_(stretches) {}
 
 // Never destroyed: pictures are drawn on worker threads, which may still run
 // while the process destroys its static objects.
@@ -145,6 +223,89 @@ ShadowCache& ShadowCache::shared() {
     static auto* cache = new ShadowCache;
     return *cache;
 }
+
+namespace {
+
+// The longest run of equal neighbours among `n` lines, as its first and
+// last line.
+std::pair<int, int> longestRun(int n, const std::function<bool(int)>& sameAsNext) {
+    std::pair<int, int> best{0, 0};
+    for (int i = 0; i < n;) {
+        int j = i;
+        while (j + 1 < n && sameAsNext(j)) ++j;
+        if (j - i > best.second - best.first) best = {i, j};
+        i = j + 1;
+    }
+    return best;
+}
+
+// A reduced shape's picture cut down: of its longest runs of equal columns
+// and rows, all but `keep` lines taken out (`cutX` columns after column
+// `atX`, `cutY` rows after row `atY`), when they are longer.
+struct CutDown {
+    Image image;
+    int atX = 0, cutX = 0, atY = 0, cutY = 0;
+};
+
+CutDown cutDown(const Image& small, int keep) {
+    const int w = small.pixelWidth(), h = small.pixelHeight(), stride = small.stride();
+    const std::uint8_t* data = small.data();
+    const auto pixel = [&](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride)[x];
+    };
+    const auto [x0, x1] = longestRun(w, [&](int x) {
+        for (int y = 0; y < h; ++y)
+            if (pixel(x, y) != pixel(x + 1, y)) return false;
+        return true;
+    });
+    const auto [y0, y1] = longestRun(h, [&](int y) {
+        return std::memcmp(data + std::ptrdiff_t(y) * stride, data + std::ptrdiff_t(y + 1) * stride, std::size_t(w) * 4) == 0;
+    });
+    CutDown out;
+    out.cutX = std::max(0, x1 - x0 + 1 - keep);
+    out.cutY = std::max(0, y1 - y0 + 1 - keep);
+    out.atX = x0 + keep - 1;
+    out.atY = y0 + keep - 1;
+    if (out.cutX == 0 && out.cutY == 0) {
+        out.image = small;
+        return out;
+    }
+    out.image = Image::create(w - out.cutX, h - out.cutY);
+    std::uint8_t* to = out.image.data();
+    for (int y = 0, ty = 0; y < h; ++y) {
+        if (y > out.atY && y <= out.atY + out.cutY) continue;
+        const auto* from = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+        auto* row = reinterpret_cast<std::uint32_t*>(to + std::ptrdiff_t(ty++) * out.image.stride());
+        std::copy(from, from + out.atX + 1, row);
+        std::copy(from + out.atX + 1 + out.cutX, from + w, row + out.atX + 1);
+    }
+    out.image.markDirty();
+    return out;
+}
+
+// The first and last of the equal columns (rows) of a blurred picture about
+// column (row) `at`, provided at least the next one is equal too.
+std::optional<std::pair<int, int>> runAbout(const Image& image, int at, bool columns) {
+    const int w = image.pixelWidth(), h = image.pixelHeight(), stride = image.stride();
+    const std::uint8_t* data = image.data();
+    const auto same = [&](int i) {
+        if (!columns) return std::memcmp(data + std::ptrdiff_t(i) * stride, data + std::ptrdiff_t(i + 1) * stride,
+                                         std::size_t(w) * 4) == 0;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+            if (row[i] != row[i + 1]) return false;
+        }
+        return true;
+    };
+    const int n = columns ? w : h;
+    if (at + 1 >= n || !same(at)) return std::nullopt;
+    int first = at, last = at + 1;
+    while (first > 0 && same(first - 1)) --first;
+    while (last + 1 < n && same(last)) ++last;
+    return std::pair{first, last};
+}
+
+}  // namespace
 
 std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const Color& color, double sigma) {
     if (caster.isEmpty() || !(color.alpha > 0) || !(sigma >= 0) || !std::isfinite(sigma)) return std::nullopt;
@@ -164,7 +325,7 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     if (std::size_t(sw) * std::size_t(sh) > largestKept) return std::nullopt;
 
     Path shape = caster.transformed(AffineTransform::translation(-x0, -y0));
-    std::size_t hash = hashOf(shape, color, sigma);
+    std::size_t shapeHash = hashOf(shape, color, sigma);
     auto placedAt = [&](Placed p) {
         p.x += x0;
         p.y += y0;
@@ -172,18 +333,20 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     };
     {
         std::lock_guard lock(mutex_);
-        auto [from, to] = index_.equal_range(hash);
+        auto [from, to] = shapes_.equal_range(shapeHash);
         for (auto it = from; it != to; ++it) {
             Entry& e = *it->second;
-            if (!e.fromAlpha && e.sigma == sigma && e.color == color && e.shape == shape) {
+            if (e.fromAlpha || e.sigma != sigma || !(e.color == color)) continue;
+            for (const Alias& alias : e.aliases) {
+                if (alias.hash != shapeHash || !(alias.shape == shape)) continue;
                 ++hits_;
                 lru_.splice(lru_.begin(), lru_, it->second);
-                return placedAt(e.placed);
+                return placedAt(alias.placed);
             }
         }
     }
 
-    // Blurred outside the lock: other canvases go on meanwhile.
+    // Drawn and blurred outside the lock: other canvases go on meanwhile.
     Image small = Image::create(sw, sh);
     cairo_t* cr = cairo_create(small.cairoSurface());
     cairo_scale(cr, 1.0 / factor, 1.0 / factor);
@@ -193,34 +356,159 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(small.cairoSurface());
-    blur(small, sigma / factor, EdgeMode::transparent);
-    auto [solid, solidPixel] = solidInside(small);
-    Placed placed{small, 0, 0, factor, solid, solidPixel, {}};
+
+    // A blurred pixel depends on `blurReach` pixels to each side: within
+    // a longer run of equal columns (rows) the blurred ones are equal too,
+    // so the run is cut down to a few more than twice that before the blur
+    // and stretched back after it. Only where the shadow is drawn at its
+    // own size (a reduced one drawn scaled up filters across the cut).
+    const bool enlargedWhole = factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept;
+    const auto blurredReach = blurReach(sigma / factor);
+    CutDown cut{small};
+    if (stretches_ && blurredReach && (factor == 1 || enlargedWhole)) cut = cutDown(small, 2 * *blurredReach + 3);
+    const int cutW = w - cut.cutX * factor, cutH = h - cut.cutY * factor;
+
+    const int rw = cut.image.pixelWidth(), rh = cut.image.pixelHeight();
+    std::vector<std::uint8_t> raster(std::size_t(rw) * std::size_t(rh) * 4);
+    for (int y = 0; y < rh; ++y)
+        std::memcpy(raster.data() + std::size_t(y) * std::size_t(rw) * 4,
+                    cut.image.data() + std::ptrdiff_t(y) * cut.image.stride(), std::size_t(rw) * 4);
+    std::size_t hash =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(raster.data()), raster.size()));
+    for (double v : {color.red, color.green, color.blue, color.alpha, sigma, double(rw), double(cutW), double(cutH),
+                     double(factor), double(cut.atX), double(cut.atY)})
+        mix(hash, v);
+    const auto same = [&](const Entry& e) {
+        return !e.fromAlpha && e.sigma == sigma && e.color == color && e.factor == factor && e.rasterWidth == rw &&
+               e.rasterHeight == rh && e.fullWidth == cutW && e.fullHeight == cutH && e.cutAtX == cut.atX &&
+               e.cutAtY == cut.atY && e.raster == raster;
+    };
+    // The shadow of this shape from that of its cut-down picture: the
+    // cut-out columns and rows are `factor` times as many drawn ones, copies
+    // of one in the run of equal ones the cut leaves (the entry's split).
+    const auto stretched = [&](const Placed& whole) -> std::optional<Placed> {
+        Placed p = whole;
+        if ((cut.cutX > 0 && p.splitX < 0) || (cut.cutY > 0 && p.splitY < 0)) return std::nullopt;
+        p.stretchX = cut.cutX * factor;
+        p.stretchY = cut.cutY * factor;
+        p.splitX = std::max(p.splitX, 0);
+        p.splitY = std::max(p.splitY, 0);
+        auto grow = [](int& at, int& length, int split, int by) {
+            if (by == 0 || split >= at + length) return;
+            if (split >= at)
+                length += by;
+            else
+                at += by;
+        };
+        for (PixelRect* r : {&p.solid, &p.covered}) {
+            if (r->width <= 0 || r->height <= 0) continue;
+            grow(r->x, r->width, p.splitX, p.stretchX);
+            grow(r->y, r->height, p.splitY, p.stretchY);
+        }
+        return p;
+    };
+    const auto remember = [&](List::iterator e, const Placed& p) {
+        e->aliases.push_back({shapeHash, shape, p});
+        shapes_.emplace(shapeHash, e);
+        constexpr std::size_t mostAliases = 8;
+        if (e->aliases.size() <= mostAliases) return;
+        const std::size_t gone = e->aliases.front().hash;
+        e->aliases.erase(e->aliases.begin());
+        auto [from, to] = shapes_.equal_range(gone);
+        for (auto it = from; it != to; ++it)
+            if (it->second == e) {
+                shapes_.erase(it);
+                break;
+            }
+    };
+    {
+        std::lock_guard lock(mutex_);
+        auto [from, to] = index_.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            if (!same(*it->second)) continue;
+            auto p = stretched(it->second->placed);
+            if (!p) break;
+            ++hits_;
+            lru_.splice(lru_.begin(), lru_, it->second);
+            remember(it->second, *p);
+            return placedAt(*p);
+        }
+    }
+
+    // The caster's pixels wholly inside it, less a reduced pixel on each
+    // side: those equal to a pixel the fill covers whole, about the middle.
+    PixelRect inside;
+    {
+        Image one = Image::create(1, 1);
+        cairo_t* full = cairo_create(one.cairoSurface());
+        cairo_rectangle(full, 0, 0, 1, 1);
+        detail::setSourceColor(full, color);
+        cairo_fill(full);
+        cairo_destroy(full);
+        auto [box, pixel] = solidInside(cut.image);
+        if (pixel == one.argb(0, 0) && box.width > 0 && box.height > 0) inside = box;
+    }
+    Image blurred = cut.image;
+    blur(blurred, sigma / factor, EdgeMode::transparent);
+    auto [solid, solidPixel] = solidInside(blurred);
+    Placed placed{blurred, 0, 0, factor, solid, solidPixel, {}};
+    // Where the cut-down picture may be stretched: within the equal columns
+    // (rows) about the middle of the run the cut left, blurred, or in the
+    // drawn picture between two of them; inside the solid part if it can,
+    // so that stretching grows the solid part.
+    const int keep = blurredReach ? 2 * *blurredReach + 3 : 0;
+    const auto splitAt = [&](int at, bool columns, int solidFrom, int solidLength) {
+        auto run = keep > 0 ? runAbout(blurred, at - keep + 1 + keep / 2, columns) : std::nullopt;
+        if (!run) return -1;
+        const int lo = factor == 1 ? run->first : run->first * factor + factor / 2;
+        const int hi = factor == 1 ? run->second : run->second * factor + factor / 2 - 1;
+        if (solidLength > 0 && solidFrom <= hi && solidFrom + solidLength > lo) return std::max(lo, solidFrom);
+        return lo;
+    };
     // Kept at full size where that is affordable: drawing it is then a
     // plain copy, the same bytes wherever a repaint cuts it, where a scaled
     // one filters every pixel on every draw. Only around the solid part,
     // which is drawn as one colour.
-    if (factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept) {
+    if (enlargedWhole) {
         PixelRect inside{solid.x * factor, solid.y * factor, solid.width * factor, solid.height * factor};
-        placed = Placed{enlarged(small, factor, w, h, inside), 0, 0, 1, inside, solidPixel, {}};
+        placed = Placed{enlarged(blurred, factor, cutW, cutH, inside), 0, 0, 1, inside, solidPixel, {}};
     }
     if (placed.solid.width > 0 && placed.solid.height > 0) placed.solidImage = onePixel(solidPixel);
-    std::size_t bytes = std::size_t(placed.image.stride()) * std::size_t(placed.image.pixelHeight());
+    const bool stretchable = factor == 1 || enlargedWhole;
+    if (stretchable && inside.width > 0)
+        placed.covered = {inside.x * factor, inside.y * factor, inside.width * factor, inside.height * factor};
+    placed.splitX = stretchable ? splitAt(cut.atX, true, placed.solid.x, placed.solid.width) : -1;
+    placed.splitY = stretchable ? splitAt(cut.atY, false, placed.solid.y, placed.solid.height) : -1;
+    std::optional<Placed> drawn = stretched(placed);
+    if (!drawn) return std::nullopt;  // never expected: the cut leaves a run to stretch
+    std::size_t bytes = std::size_t(placed.image.stride()) * std::size_t(placed.image.pixelHeight()) + raster.size();
 
     std::lock_guard lock(mutex_);
     ++renders_;
     auto [from, to] = index_.equal_range(hash);
-    bool present = std::any_of(from, to, [&](const auto& kv) {
-        const Entry& e = *kv.second;
-        return !e.fromAlpha && e.sigma == sigma && e.color == color && e.shape == shape;
-    });
+    bool present = std::any_of(from, to, [&](const auto& kv) { return same(*kv.second); });
     if (!present && bytes <= limit_) {
-        lru_.push_front(Entry{hash, false, std::move(shape), {}, {}, {}, color, sigma, placed, bytes});
+        Entry e;
+        e.hash = hash;
+        e.raster = std::move(raster);
+        e.rasterWidth = rw;
+        e.rasterHeight = rh;
+        e.fullWidth = cutW;
+        e.fullHeight = cutH;
+        e.factor = factor;
+        e.cutAtX = cut.atX;
+        e.cutAtY = cut.atY;
+        e.color = color;
+        e.sigma = sigma;
+        e.placed = placed;
+        e.bytes = bytes;
+        lru_.push_front(std::move(e));
         index_.emplace(hash, lru_.begin());
+        remember(lru_.begin(), *drawn);
         bytes_ += bytes;
         trimLocked();
     }
-    return placedAt(placed);
+    return placedAt(*drawn);
 }
 
 ReducedImage ShadowCache::shadowFromAlpha(const Image& pixels, PixelRect shape, const Color& color, double sigma,
@@ -274,8 +562,17 @@ ReducedImage ShadowCache::shadowFromAlpha(const Image& pixels, PixelRect shape, 
     bool present = std::any_of(from, to, [&](const auto& kv) { return same(*kv.second); });
     if (!present && bytes <= limit_) {
         PixelRect sized{0, 0, shape.width, shape.height};
-        lru_.push_front(Entry{
-            hash, true, {}, std::move(alpha), sized, around, color, sigma, {made.image, 0, 0, made.factor, {}, 0, {}}, bytes});
+        Entry e;
+        e.hash = hash;
+        e.fromAlpha = true;
+        e.alpha = std::move(alpha);
+        e.alphaShape = sized;
+        e.alphaRegion = around;
+        e.color = color;
+        e.sigma = sigma;
+        e.placed = {made.image, 0, 0, made.factor, {}, 0, {}};
+        e.bytes = bytes;
+        lru_.push_front(std::move(e));
         index_.emplace(hash, lru_.begin());
         bytes_ += bytes;
         trimLocked();
@@ -283,19 +580,29 @@ ReducedImage ShadowCache::shadowFromAlpha(const Image& pixels, PixelRect shape, 
     return made;
 }
 
-void ShadowCache::trimLocked() {
-    while (bytes_ > limit_ && !lru_.empty()) {
-        auto last = std::prev(lru_.end());
-        auto [from, to] = index_.equal_range(last->hash);
-        for (auto it = from; it != to; ++it) {
-            if (it->second == last) {
-                index_.erase(it);
+void ShadowCache::forgetLocked(List::iterator entry) {
+    auto [from, to] = index_.equal_range(entry->hash);
+    for (auto it = from; it != to; ++it) {
+        if (it->second == entry) {
+            index_.erase(it);
+            break;
+        }
+    }
+    for (const Alias& alias : entry->aliases) {
+        auto [first, last] = shapes_.equal_range(alias.hash);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == entry) {
+                shapes_.erase(it);
                 break;
             }
         }
-        bytes_ -= last->bytes;
-        lru_.erase(last);
     }
+    bytes_ -= entry->bytes;
+    lru_.erase(entry);
+}
+
+void ShadowCache::trimLocked() {
+    while (bytes_ > limit_ && !lru_.empty()) forgetLocked(std::prev(lru_.end()));
 }
 
 ShadowCache::Stats ShadowCache::stats() const {
@@ -307,6 +614,7 @@ void ShadowCache::clear() {
     std::lock_guard lock(mutex_);
     lru_.clear();
     index_.clear();
+    shapes_.clear();
     bytes_ = 0;
     renders_ = 0;
     hits_ = 0;

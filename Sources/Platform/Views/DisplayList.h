@@ -41,6 +41,7 @@ struct ShadowEffect {
     double radius = 0;
     double x = 0, y = 0;
     std::optional<PathData> caster;  // in global points; else the layer's alpha casts it
+    bool covered = false;            // the layer's content covers the caster opaquely
     friend bool operator==(const ShadowEffect&, const ShadowEffect&) = default;
 };
 

@@ -649,7 +649,10 @@ void EffectNode::paint(Element& e, Painter& painter) const {
             break;
         case Kind::shadow:
             l.shadow = ShadowEffect{Color(v[0], v[1], v[2], v[3]), v[4], v[5], v[6]};
-            if (shape) l.shadow->caster = shape->path(r);
+            if (shape) {
+                l.shadow->caster = shape->path(r);
+                l.shadow->covered = flag;
+            }
             break;
         case Kind::clip:
             l.clip = shape->path(r);
@@ -699,10 +702,11 @@ View ViewModifiers::blur(double radius, bool opaque) const {
 View ViewModifiers::shadow(Color c, double radius, double x, double y) const {
     return effect(asView(), EffectNode::Kind::shadow, {c.red, c.green, c.blue, c.alpha, radius, x, y});
 }
-View ViewModifiers::shadow(Color c, double radius, double x, double y, const Shape& caster) const {
+View ViewModifiers::shadow(Color c, double radius, double x, double y, const Shape& caster, bool covered) const {
     auto n = std::make_shared<EffectNode>(asView(), EffectNode::Kind::shadow);
     n->values = {c.red, c.green, c.blue, c.alpha, radius, x, y};
     n->shape = caster;
+    n->flag = covered;
     return View(n);
 }
 View ViewModifiers::clipShape(const Shape& shape, bool antialiased) const {

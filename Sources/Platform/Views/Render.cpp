@@ -275,6 +275,7 @@ bool drawnDirectly(const LayerEffects& l) {
 g::Shadow toShadow(const ShadowEffect& s) {
     g::Shadow shadow{s.color, s.radius, {s.x, s.y}};
     if (s.caster) shadow.caster = toPath(*s.caster);
+    shadow.covered = s.caster && s.covered;
     return shadow;
 }
 
@@ -409,9 +410,13 @@ double keptMargin(const LayerEffects& l) {
     return m + 1;
 }
 
-// Where the content of a kept layer may draw, in points.
-Rect keptExtent(std::span<const DrawOp> content) {
-    Rect extent;
+// Where the content of a kept layer may draw, in points (`extent`), and
+// where its drawing itself lies, without the reach of its effects (`held`).
+struct KeptExtent {
+    Rect extent, held;
+};
+KeptExtent keptExtent(std::span<const DrawOp> content) {
+    KeptExtent out;
     std::vector<double> margins;
     double margin = 1;  // anti-aliasing on the edges of what it holds
     for (const auto& op : content) {
@@ -424,10 +429,21 @@ Rect keptExtent(std::span<const DrawOp> content) {
                 margins.pop_back();
             }
         } else {
-            extent = extent.unionWith(op.bounds.insetBy(-margin, -margin));
+            out.extent = out.extent.unionWith(op.bounds.insetBy(-margin, -margin));
+            out.held = out.held.unionWith(op.bounds);
         }
     }
-    return extent;
+    return out;
+}
+
+// Whether some pixel of the content depends on others the layer draws (a
+// blur, a shadow cast from the alpha): cutting the picture short then
+// changes what lies inside the cut.
+bool readsItsOwnPixels(std::span<const DrawOp> content) {
+    return std::any_of(content.begin(), content.end(), [](const DrawOp& op) {
+        return op.kind == DrawOp::Kind::pushLayer &&
+               (op.layer.blur > 0 || (op.layer.shadow && !op.layer.shadow->caster));
+    });
 }
 
 // Whether the canvas draws in the target's pixels as they are: neither turned,
@@ -440,12 +456,19 @@ bool onWholePixels(const g::Canvas& canvas) {
 }
 
 // The whole pixels the kept picture of `content` covers on the canvas;
-// nothing when none of it shows.
+// nothing when none of it shows. Cut at the canvas's top and left edges;
+// at its right and bottom edges only when what the layer draws reaches past
+// them or its pixels depend on each other: a pane whose shadow alone runs
+// off a window keeps its picture while the window grows or shrinks around it.
 std::optional<PixelArea> keptArea(const g::Canvas& canvas, std::span<const DrawOp> content,
                                   std::optional<Rect> clip) {
     const auto size = canvas.size();
-    const Rect extent = keptExtent(content).intersection({0, 0, size.width, size.height});
-    if (extent.isEmpty() || (clip && !extent.intersects(*clip))) return std::nullopt;
+    const Rect target{0, 0, size.width, size.height};
+    const auto [whole, held] = keptExtent(content);
+    const Rect shown = whole.intersection(target);
+    if (shown.isEmpty() || (clip && !shown.intersects(*clip))) return std::nullopt;
+    const bool cut = readsItsOwnPixels(content) || held.maxX() > target.maxX() || held.maxY() > target.maxY();
+    const Rect extent = cut ? shown : whole.intersection({0, 0, whole.maxX(), whole.maxY()});
     const double s = canvas.scale();
     PixelArea area{static_cast<int>(std::floor(extent.minX() * s)), static_cast<int>(std::floor(extent.minY() * s)), 0,
                    0};

@@ -277,7 +277,9 @@ public:
     // The shadow `caster` (laid out in the view's frame) casts, in place of
     // the one cast by what the view draws: for views that fill the shape
     // opaquely. Blurred once and kept while the shape, radius and colour stay.
-    View shadow(Color color, double radius, double x, double y, const Shape& caster) const;
+    // `covered`: what the view draws covers the whole shape with opaque
+    // pixels (a pane's art), so the shadow is not drawn where it lies under it.
+    View shadow(Color color, double radius, double x, double y, const Shape& caster, bool covered = false) const;
     View clipShape(const Shape& shape, bool antialiased = true) const;
     View clipped(bool antialiased = true) const;
     // Masks the view by a gradient's alpha over its bounds.

@@ -40,19 +40,21 @@ namespace {
 // without a bias, so it applies to premultiplied pixels as they are.
 void saturate(g::Image& image) {
     static constexpr double m[3][3] = {{1.3935, -0.3575, -0.036}, {-0.1065, 1.1425, -0.036}, {-0.1065, -0.3575, 1.464}};
+    // The sizes read once: the loop runs over every pixel of the art.
+    const int width = image.pixelWidth(), height = image.pixelHeight(), stride = image.stride();
     std::uint8_t* base = image.data();
-    for (int y = 0; y < image.pixelHeight(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(base + y * image.stride());
-        for (int x = 0; x < image.pixelWidth(); ++x) {
-            std::uint32_t px = row[x];
-            double a = (px >> 24) & 0xFF, r = (px >> 16) & 0xFF, gr = (px >> 8) & 0xFF, b = px & 0xFF;
-            auto ch = [&](int i) {
-                double v = m[i][0] * r + m[i][1] * gr + m[i][2] * b;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(base + std::ptrdiff_t(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t px = row[x];
+            const double a = (px >> 24) & 0xFF, r = (px >> 16) & 0xFF, gr = (px >> 8) & 0xFF, b = px & 0xFF;
+            const auto ch = [&](int i) {
                 // Rounded half up, as lround rounds what is not negative,
                 // without its call per channel; negatives end at 0 either way.
-                return static_cast<std::uint32_t>(std::clamp(v + 0.5, 0.0, a));
+                const double v = m[i][0] * r + m[i][1] * gr + m[i][2] * b;
+                return static_cast<std::uint32_t>(std::min(std::max(v + 0.5, 0.0), a));
             };
-            row[x] = (static_cast<std::uint32_t>(a) << 24) | (ch(0) << 16) | (ch(1) << 8) | ch(2);
+            row[x] = (px & 0xFF000000u) | (ch(0) << 16) | (ch(1) << 8) | ch(2);
         }
     }
 }
@@ -247,15 +249,17 @@ struct PaneGlass final : ComponentOf<PaneGlass> {
                                  UnitPoint::top(), UnitPoint::bottom()})});
         }
         bool dense = tint == PaneTint::dense;
-        // Cast by the shape the ground fills opaquely, so the wide blur is
-        // done once and kept while the pane keeps its size. The ground with
-        // its shadow is kept as one picture: a hover or a text changing on
-        // the pane composites it again instead of scaling the art up,
-        // tinting and casting anew; not while the window is being resized.
+        // Cast by the shape the ground fills opaquely (the art behind the
+        // tint is opaque wherever the shape is), so the wide blur is done
+        // once and kept while the pane keeps its size, and none of it is
+        // drawn where the ground covers it. The ground with its shadow is
+        // kept as one picture: a hover or a text changing on the pane
+        // composites it again instead of scaling the art up, tinting and
+        // casting anew; not while the window is being resized.
         ground = ground.clipShape(shape)
                      .compositingGroup()
                      .shadow(Palette::shadowInk().opacity(dense ? 0.18 : 0.13), dense ? 35 : 28, 0, dense ? 30 : 24,
-                             shape)
+                             shape, !env.reduceTransparency)
                      .keepsPicture(!env.get<WindowResizingKey>());
         double r = radius;
         View light = Shape::custom([r](const Rect& rect, const std::vector<double>&) {

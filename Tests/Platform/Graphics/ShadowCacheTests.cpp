@@ -67,6 +67,54 @@ TEST(ShadowCache, UnchangedShadowIsBlurredOnce) {
     }
 }
 
+bool samePixels(const Image& a, const Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x)
+            if (a.argb(x, y) != b.argb(x, y)) return false;
+    return true;
+}
+
+// A pane resized casts the bytes a blur of its whole shadow gives, drawn
+// whole or cut by a repaint, for narrow deviations (drawn as blurred) and
+// wide ones (blurred reduced, then enlarged); sizes apart by whole reduced
+// pixels (8 at the widest) share one blur.
+TEST(ShadowCache, AResizedShapeCastsFromOneBlurWhatBlurringItWholeCasts) {
+    struct Case {
+        const char* name;
+        double sigma;
+        double radius;
+        Point origin;
+    };
+    for (const auto& c : {Case{"narrow", 4, 10, {30, 20}}, Case{"reduced", 12, 16, {30.5, 20}},
+                          Case{"pane", 28, 20, {100, 80}}, Case{"pane off whole pixels", 35, 20, {100.25, 80.5}}}) {
+        ShadowCache stretching, whole(48u << 20, false);
+        const Color ink = Color::black(0.2);
+        int size = 0;
+        for (auto [w, h] : {std::pair{400.0, 300.0}, {424.0, 300.0}, {424.0, 316.0}, {392.0, 284.0}, {400.0, 300.0},
+                            {420.0, 300.0}, {420.0, 311.5}, {433.0, 290.0}}) {
+            if (++size == 6) {
+                EXPECT_EQ(stretching.stats().renders, 1u) << c.name;
+            }
+            const Path pane = Path::roundedRect(Rect::make(c.origin.x, c.origin.y, w, h), c.radius);
+            auto a = stretching.shadow(pane, ink, c.sigma), b = whole.shadow(pane, ink, c.sigma);
+            ASSERT_TRUE(a && b) << c.name;
+            EXPECT_EQ(a->width(), b->width()) << c.name;
+            for (std::optional<Rect> repaint : {std::optional<Rect>(), std::optional(Rect::make(60, 50, 90, 333))}) {
+                auto scene = [&](const ShadowCache::Placed& p) {
+                    return render({700, 560}, 1, [&](Canvas& canvas) {
+                        canvas.fill(Rect::make(0, 0, 700, 560), Color::rgb8(200, 210, 220));
+                        if (repaint) canvas.clip(*repaint, false);
+                        p.paint(canvas.native());
+                    });
+                };
+                EXPECT_TRUE(samePixels(scene(*a), scene(*b))) << c.name << " " << w << "×" << h;
+            }
+        }
+        EXPECT_GT(whole.stats().renders, stretching.stats().renders) << c.name;
+    }
+}
+
 // A pane's wide shadow: its even inside is kept as one pixel and drawn as a
 // plain fill, meeting the blurred ring around it without a step; drawn
 // straight onto a canvas under the pane it is what a layer casting it gives.
@@ -115,12 +163,39 @@ TEST(ShadowCache, WideShadowsKeepTheirEvenInsideAsOnePixel) {
     EXPECT_LT(direct.pixel(350, 392).blue, 0.84);  // there is a shadow to compare
 }
 
-bool samePixels(const Image& a, const Image& b) {
-    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
-    for (int y = 0; y < a.pixelHeight(); ++y)
-        for (int x = 0; x < a.pixelWidth(); ++x)
-            if (a.argb(x, y) != b.argb(x, y)) return false;
-    return true;
+
+// A shadow under content that covers its caster opaquely (a pane's art) is
+// not drawn under the caster, whole pixels wholly inside it only: the scene
+// is the bytes the whole shadow under the same content gives, at any offset,
+// drawn whole or cut by a repaint.
+TEST(ShadowCache, ACoveredCasterLeavesItsShadowUndrawnUnderIt) {
+    ShadowCache::shared().clear();
+    const Path pane = Path::roundedRect(Rect::make(100, 80, 420, 300), 20);
+    for (Point offset : {Point{0, 24}, Point{0.5, 24.25}, Point{-7, -3.5}}) {
+        for (bool alone : {false, true}) {
+            for (std::optional<Rect> repaint : {std::optional<Rect>(), std::optional(Rect::make(90, 300, 200, 150))}) {
+                auto scene = [&](bool covered) {
+                    return render({700, 520}, 1, [&](Canvas& c) {
+                        c.fill(Rect::make(0, 0, 700, 520), Color::rgb8(200, 210, 220));
+                        if (repaint) c.clip(*repaint, false);
+                        Shadow shadow{Color::black(0.2), 56, offset, pane};
+                        shadow.covered = covered;
+                        EXPECT_TRUE(c.drawShadow(shadow));
+                        if (!alone) c.fill(pane, Color::rgb8(250, 240, 230));
+                    });
+                };
+                const Image whole = scene(false), covered = scene(true);
+                if (alone && !repaint) {
+                    // Nothing drawn in the middle of the caster; all drawn beyond it.
+                    EXPECT_EQ(covered.argb(310, 200), whole.argb(0, 0)) << offset.x << "," << offset.y;
+                    EXPECT_NE(whole.argb(310, 200), whole.argb(0, 0));
+                    EXPECT_EQ(covered.argb(310, 470), whole.argb(310, 470));
+                } else if (!alone) {
+                    EXPECT_TRUE(samePixels(whole, covered)) << offset.x << "," << offset.y << (repaint ? " cut" : "");
+                }
+            }
+        }
+    }
 }
 
 TEST(ShadowCache, AlphaShadowKeptByTheAlphaItIsCastFrom) {
@@ -168,21 +243,22 @@ TEST(ShadowCache, AlphaShadowOfOtherAlphaInTheSameBoundsIsNew) {
 
 TEST(ShadowCache, DropsLeastRecentlyUsedPastItsLimit) {
     ShadowCache cache;
+    // Too short to be cut down: each width is a blur of its own.
     auto box = [](double w) { return Path::rect(Rect::make(0, 0, w, 20)); };
     Color ink = Color::black(0.5);
-    auto a = cache.shadow(box(40), ink, 4);
+    auto a = cache.shadow(box(10), ink, 4);
     ASSERT_TRUE(a);
-    std::size_t one = std::size_t(a->image.stride()) * std::size_t(a->image.pixelHeight());
+    std::size_t one = cache.stats().bytes;
     cache.setByteLimit(one * 2 + one / 2);  // room for two of about this size
-    cache.shadow(box(41), ink, 4);
-    cache.shadow(box(40), ink, 4);  // used again: now the newest
-    cache.shadow(box(42), ink, 4);  // pushes out the 41
+    cache.shadow(box(11), ink, 4);
+    cache.shadow(box(10), ink, 4);  // used again: now the newest
+    cache.shadow(box(12), ink, 4);  // pushes out the 11
     EXPECT_EQ(cache.stats().entries, 2u);
     EXPECT_LE(cache.stats().bytes, one * 2 + one / 2);
     std::size_t renders = cache.stats().renders;
-    cache.shadow(box(40), ink, 4);
+    cache.shadow(box(10), ink, 4);
     EXPECT_EQ(cache.stats().renders, renders);
-    cache.shadow(box(41), ink, 4);
+    cache.shadow(box(11), ink, 4);
     EXPECT_EQ(cache.stats().renders, renders + 1);
 }
 

@@ -135,6 +135,36 @@ TEST(KeptPictures, KeptLayersMissedTogetherAreEachKeptOnceWhereTheyBelong) {
     kept.clear();
 }
 
+// A kept card at the window's bottom right, whose shadow alone runs off it:
+// the window grows and shrinks around the card (a live resize) and the
+// picture is kept, drawn into each size as a fresh drawing of it would be.
+TEST(KeptPictures, APictureWhoseShadowRunsOffTheWindowIsKeptAsTheWindowResizes) {
+    auto& kept = KeptPictures::shared();
+    kept.clear();
+    auto framed = [](bool keep) {
+        const Shape shape = Shape::roundedRectangle(12, CornerStyle::continuous);
+        View card = View(Shape::rectangle().fill(Color(1, 1, 1, 0.7)))
+                        .clipShape(shape)
+                        .compositingGroup()
+                        .shadow(Color(0, 0, 0, 0.3), 14, 0, 8, shape)
+                        .keepsPicture(keep)
+                        .frame({.width = 150, .height = 80})
+                        .padding(EdgeInsets{.top = 30, .leading = 40});
+        return card.frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
+            .background(Shape::rectangle().fill(Color(0.2, 0.5, 0.8, 1)));
+    };
+    ViewHost host(framed(true), {190, 110}, 2);
+    const auto first = kept.stats();
+    for (Size size : {Size{200, 116}, Size{196, 112}, Size{190, 110}}) {
+        host.setSize(size);
+        host.render();
+        ViewHost direct(framed(false), size, 2);
+        EXPECT_LE(keptLargestDifference(host.image(), direct.image()), keptRounding) << size.width;
+    }
+    EXPECT_EQ(kept.stats().renders, first.renders);
+    kept.clear();
+}
+
 TEST(KeptPictures, KeptByOperationsAreaAndScaleWithinTheirBudget) {
     DrawOp red;
     red.kind = DrawOp::Kind::fill;
