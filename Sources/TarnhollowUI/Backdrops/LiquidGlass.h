@@ -27,14 +27,9 @@
 #include "Platform/Views/View.h"
 #include "TarnhollowCore/Flow/SessionScreen.h"
 #include "TarnhollowUI/Backdrops/GlassPlan.h"
+#include "TarnhollowUI/Theme/FreezeGlass.h"
 
 namespace tarnhollow::ui {
-
-// Set on a view tree to make every glass in it a still frame.
-struct FreezeGlassKey {
-    using Value = bool;
-    static bool defaultValue() { return false; }
-};
 
 // The cache key of a still frame: "panel-1.0", "bubble-25", "bubble-plain".
 std::string frozenKey(GlassKind kind, std::optional<std::int64_t> minutes, double designScale);

@@ -15,6 +15,7 @@
 #include "Platform/Dispatch/Task.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/View.h"
+#include "TarnhollowUI/Theme/FreezeGlass.h"
 
 namespace tarnhollow::ui {
 
@@ -64,13 +65,6 @@ private:
     void keep(const Raster& image, const Key& key);
     void join(const Key& key, platform::dispatch::Continuation<std::optional<Raster>> continuation);
     std::shared_ptr<State> state_;
-};
-
-// Environment value: true where the interface is drawn as a still picture
-// (icons render synchronously, animations stand still).
-struct FreezeGlassKey {
-    using Value = bool;
-    static Value defaultValue() { return false; }
 };
 
 // The pixel edge of an icon of `size` points at a display scale.
