@@ -246,15 +246,7 @@ TEST(KeptLayout, AChangeOnlyToWhatIsDrawnPlacesNothing) {
 // A timeline redrawing its canvas, as the sparkle does, on the main loop's
 // clock: its ticks run its body and lay out nothing.
 TEST(KeptLayout, ATimelineTickingItsCanvasPlacesNothing) {
-    View specks = TimelineView(0.05, false, [](double t) -> View {
-        return Canvas(
-            [t](CanvasContext& c, const Rect& r) {
-                PathData d;
-                d.addEllipse({r.x + std::fmod(t * 40, r.width - 4), r.y + 4, 4, 4});
-                c.fill(d, Color::white());
-            },
-            static_cast<std::uint64_t>(std::llround(t * 1000)) + 1);
-    });
+    View specks = speckTimeline();
     Mounted m(keptLayoutDrawingWindow(specks.frame({.width = 80, .height = 12})), {200, 100});
     m.step(0.05);
     const auto passes = m.graph->layoutPass();

@@ -17,6 +17,7 @@
 #include "Platform/Views/Render.h"
 #include "Platform/Views/ViewDriver.h"
 #include "Platform/Views/Views.h"
+#include "ViewsFixture.h"
 
 namespace tarnhollow::platform::views {
 namespace {
@@ -24,16 +25,7 @@ namespace {
 // Specks moving with the timeline's time, as the sparkle field draws them:
 // hidden from accessibility.
 View leafSpecks() {
-    return TimelineView(0.05, false,
-                        [](double t) -> View {
-                            return Canvas(
-                                [t](CanvasContext& c, const Rect& r) {
-                                    PathData d;
-                                    d.addEllipse({r.x + std::fmod(t * 40, r.width - 4), r.y + 4, 4, 4});
-                                    c.fill(d, Color::white());
-                                },
-                                static_cast<std::uint64_t>(std::llround(t * 1000)) + 1);
-                        })
+    return testing::speckTimeline()
         .frame({.width = 80, .height = 12})
         .clipShape(Shape::capsule())
         .accessibilityHidden()

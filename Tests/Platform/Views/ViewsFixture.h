@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,6 +22,20 @@ inline void PrintTo(const Rect& r, std::ostream* os) {
 }  // namespace tarnhollow::platform::graphics
 
 namespace tarnhollow::platform::views::testing {
+
+// Specks moving with a timeline's time, as the sparkle field draws them: a
+// timeline at 20 ticks a second redrawing one canvas.
+inline View speckTimeline() {
+    return TimelineView(0.05, false, [](double t) -> View {
+        return Canvas(
+            [t](CanvasContext& c, const Rect& r) {
+                PathData d;
+                d.addEllipse({r.x + std::fmod(t * 40, r.width - 4), r.y + 4, 4, 4});
+                c.fill(d, Color::white());
+            },
+            static_cast<std::uint64_t>(std::llround(t * 1000)) + 1);
+    });
+}
 
 struct Mounted {
     explicit Mounted(View view, Size size = {200, 100}, EnvironmentValues env = {})
