@@ -298,7 +298,7 @@ std::optional<std::pair<int, int>> runAbout(const Image& image, int at, bool col
         return true;
     };
     const int n = columns ? w : h;
-    if (at + 1 >= n || !same(at)) return std::nullopt;
+    if (at < 0 || at + 1 >= n || !same(at)) return std::nullopt;
     int first = at, last = at + 1;
     while (first > 0 && same(first - 1)) --first;
     while (last + 1 < n && same(last)) ++last;
@@ -456,7 +456,8 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
     // (rows) about the middle of the run the cut left, blurred, or in the
     // drawn picture between two of them; inside the solid part if it can,
     // so that stretching grows the solid part.
-    const int keep = blurredReach ? 2 * *blurredReach + 3 : 0;
+    // Only a picture that was cut down has a run to split at.
+    const int keep = stretches_ && blurredReach ? 2 * *blurredReach + 3 : 0;
     const auto splitAt = [&](int at, bool columns, int solidFrom, int solidLength) {
         auto run = keep > 0 ? runAbout(blurred, at - keep + 1 + keep / 2, columns) : std::nullopt;
         if (!run) return -1;
