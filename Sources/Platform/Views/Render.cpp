@@ -68,14 +68,43 @@ g::StrokeStyle toStroke(const StrokeStyle& s) {
 
 g::FillRule toRule(FillRule r) { return r == FillRule::evenOdd ? g::FillRule::evenOdd : g::FillRule::nonZero; }
 
+// A layer's clip left to the drawings of the one canvas it holds, each
+// clipped only where it reaches pixels the clip does not cover wholly: the
+// specks of a field laid in a capsule are filled alike with and without it,
+// but a path clip costs more than filling each.
+struct LaterClip {
+    g::Path path;
+    g::AffineTransform transform;  // the canvas's, for the path
+    g::PixelCover cover;
+    LaterClip(g::Canvas& canvas, g::Path clip)
+        : path(std::move(clip)), transform(canvas.deviceTransform()), cover(canvas, path) {}
+    void apply(g::Canvas& canvas) const {
+        const g::AffineTransform now = canvas.deviceTransform();
+        canvas.setDeviceTransform(transform);
+        canvas.clip(path);
+        canvas.setDeviceTransform(now);
+    }
+};
+
 class CanvasAdapter final : public CanvasContext {
 public:
-    explicit CanvasAdapter(g::Canvas& c) : c_(c) {}
+    CanvasAdapter(g::Canvas& c, const LaterClip* later) : c_(c), later_(later) {}
     void fill(const PathData& path, const Paint& paint, FillRule rule) override {
-        c_.fill(toPath(path), toPaint(paint, path.bounds()), toRule(rule));
+        const g::Path p = toPath(path);
+        if (!later_ || later_->cover.covers(c_, p.bounds())) {
+            c_.fill(p, toPaint(paint, path.bounds()), toRule(rule));
+            return;
+        }
+        c_.save();
+        later_->apply(c_);
+        c_.fill(p, toPaint(paint, path.bounds()), toRule(rule));
+        c_.restore();
     }
     void stroke(const PathData& path, const Paint& paint, const StrokeStyle& style) override {
+        c_.save();
+        if (later_) later_->apply(c_);
         c_.stroke(toPath(path), toPaint(paint, path.bounds()), toStroke(style));
+        c_.restore();
     }
     void save() override { c_.save(); }
     void restore() override { c_.restore(); }
@@ -87,6 +116,7 @@ public:
 
 private:
     g::Canvas& c_;
+    const LaterClip* later_;
 };
 
 struct Pushed {
@@ -351,15 +381,30 @@ void renderSymbol(g::Canvas& canvas, const DrawOp& op) {
     g::symbols::draw(canvas, op.image, op.rect, style);
 }
 
-// A canvas view's own drawing, in its own coordinates and clipped to it.
-void renderCanvas(g::Canvas& canvas, const DrawOp& op) {
+// A canvas view's own drawing, in its own coordinates and clipped to it
+// (and, with `layerClip`, to the clip of the layer holding it alone).
+void renderCanvas(g::Canvas& canvas, const DrawOp& op, const PathData* layerClip = nullptr) {
     if (!op.canvas) return;
+    std::optional<LaterClip> later;
+    if (layerClip) later.emplace(canvas, toPath(*layerClip));
     canvas.save();
     canvas.clip(op.rect);
     canvas.translate(op.rect.x, op.rect.y);
-    CanvasAdapter adapter(canvas);
+    CanvasAdapter adapter(canvas, later ? &*later : nullptr);
     op.canvas(adapter, {0, 0, op.rect.width, op.rect.height});
     canvas.restore();
+}
+
+// The canvas a layer pushed at `push` holds alone, when the layer does
+// nothing but clip it (antialiased): its clip can be left to the canvas's
+// drawings.
+const DrawOp* lonelyCanvas(std::span<const DrawOp> ops, std::size_t push) {
+    const auto& l = ops[push].layer;
+    if (!l.clip || !l.clipAntialiased || !l.trivial() || !l.transform.identity()) return nullptr;
+    if (push + 2 >= ops.size() || ops[push + 1].kind != DrawOp::Kind::canvas ||
+        ops[push + 2].kind != DrawOp::Kind::popLayer)
+        return nullptr;
+    return &ops[push + 1];
 }
 
 // One drawing (not a layer's start or end).
@@ -616,6 +661,11 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                 if (clip && !op.bounds.insetBy(-reach, -reach).intersects(*clip)) {
                     // Wholly outside the clip: skipped with everything it holds.
                     i = std::min(closingPop(ops, i), ops.size() - 1);
+                    break;
+                }
+                if (const DrawOp* held = lonelyCanvas(ops, i)) {
+                    if (!clip || held->bounds.intersects(*clip)) renderCanvas(canvas, *held, &*op.layer.clip);
+                    i += 2;
                     break;
                 }
                 stack.push_back(openLayer(canvas, op));
