@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "ComponentFixture.h"
+#include "Platform/Foundation/Observation.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Views/Render.h"
-#include "Platform/Foundation/Observation.h"
 #include "TarnhollowUI/Components/EscapeDifficultySlider.h"
 #include "TarnhollowUI/Components/SparkleField.h"
 
@@ -170,32 +170,19 @@ TEST(Sparkle, TimelineRunsOnlyWhileVisibleAndMotionAllowed) {
 }
 
 // The sparkle's specks are filled without the track's capsule clip where it
-// covers their pixels wholly; the picture must be the one the clip over the
-// whole field gives, to the byte, at every level (trail width), time, place
-// on the pixel grid and repainted part.
+// covers their pixels wholly; the picture must be the one drawn under every
+// clip, to the byte, at every level (trail width), time, place on the pixel
+// grid and repainted part.
 TEST(Sparkle, SpecksInsideTheCapsuleDrawAsUnderItsClip) {
     namespace g = platform::graphics;
-    // The list as drawn, and the same with the field's clip applied to the
-    // whole canvas: a drawing that draws nothing beside the canvas makes
-    // the clipping layer hold more than the canvas alone.
-    auto wholeClipped = [](const v::DisplayList& list) {
-        v::DisplayList out;
-        for (std::size_t i = 0; i < list.ops.size(); ++i) {
-            out.ops.push_back(list.ops[i]);
-            if (list.ops[i].kind == v::DrawOp::Kind::canvas && i > 0 && list.ops[i - 1].layer.clip) {
-                v::DrawOp nothing;
-                nothing.kind = v::DrawOp::Kind::fill;
-                nothing.bounds = list.ops[i].bounds;
-                out.ops.push_back(nothing);
-            }
-        }
-        return out;
-    };
-    auto draw = [](const v::DisplayList& list, v::Point shift, std::optional<v::Rect> damage) {
+    auto draw = [](const v::DisplayList& list, v::Point shift, std::optional<v::Rect> damage, bool leaveClips) {
         return g::render({400, 160}, 2, [&](g::Canvas& c) {
             if (damage) c.clip(g::Rect::make(damage->x, damage->y, damage->width, damage->height), false);
             c.translate(shift.x, shift.y);
-            v::renderDisplayList(list, c, damage);
+            if (leaveClips)
+                v::renderDisplayList(list, c, damage);
+            else
+                v::renderDisplayListUnderEveryClip(list, c, damage);
         });
     };
     int compared = 0;
@@ -205,11 +192,10 @@ TEST(Sparkle, SpecksInsideTheCapsuleDrawAsUnderItsClip) {
         for (int tick = 0; tick < 6; ++tick) {
             h.mount.driver.step(tick == 0 ? 0.05 : 3.7);
             const auto& list = h.mount.list();
-            const auto reference = wholeClipped(list);
-            ASSERT_GT(reference.ops.size(), list.ops.size());
             for (v::Point shift : {v::Point{0, 0}, v::Point{0.25, 0.5}, v::Point{0.75, 0.3}}) {
-                for (std::optional<v::Rect> damage : {std::optional<v::Rect>{}, std::optional<v::Rect>{v::Rect{20, 30, 61, 40}}}) {
-                    const g::Image a = draw(list, shift, damage), b = draw(reference, shift, damage);
+                for (std::optional<v::Rect> damage :
+                     {std::optional<v::Rect>{}, std::optional<v::Rect>{v::Rect{20, 30, 61, 40}}}) {
+                    const g::Image a = draw(list, shift, damage, true), b = draw(list, shift, damage, false);
                     ASSERT_EQ(a.stride(), b.stride());
                     EXPECT_EQ(std::memcmp(a.data(), b.data(), std::size_t(a.stride()) * a.pixelHeight()), 0)
                         << "level " << int(level) << " tick " << tick << " shift " << shift.x << "," << shift.y;

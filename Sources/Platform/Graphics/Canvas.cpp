@@ -672,9 +672,9 @@ bool PixelCover::covers(const Canvas& canvas, const Rect& area) const {
     // Whole pixels, with a little to spare for the clip's fixed-point
     // vertices and the fill's antialiased edge.
     constexpr double spare = 1.0 / 16;
-    const Rect pixels = Rect::make(std::floor(left) - spare, std::floor(top) - spare,
-                                   std::ceil(right) - std::floor(left) + 2 * spare,
-                                   std::ceil(bottom) - std::floor(top) + 2 * spare);
+    const Rect pixels =
+        Rect::make(std::floor(left) - spare, std::floor(top) - spare, std::ceil(right) - std::floor(left) + 2 * spare,
+                   std::ceil(bottom) - std::floor(top) + 2 * spare);
     if (!(pixels.minX() > bounds_.minX() && pixels.maxX() < bounds_.maxX() && pixels.minY() > bounds_.minY() &&
           pixels.maxY() < bounds_.maxY()))
         return false;
