@@ -55,6 +55,12 @@ g::Path toPath(const PathData& data) {
     return path;
 }
 
+// Whether the path has a curve in it.
+bool curved(const PathData& path) {
+    return std::any_of(path.verbs.begin(), path.verbs.end(),
+                       [](PathData::Verb v) { return v == PathData::Verb::quad || v == PathData::Verb::cubic; });
+}
+
 g::StrokeStyle toStroke(const StrokeStyle& s) {
     g::StrokeStyle out;
     out.lineWidth = s.lineWidth;
@@ -134,13 +140,12 @@ class CanvasAdapter final : public CanvasContext {
 public:
     CanvasAdapter(g::Canvas& c, const LaterClips* later) : c_(c), later_(later) {}
     void fill(const PathData& path, const Paint& paint, FillRule rule) override {
-        const bool saved = later_ && later_->applyFor(c_, path.bounds());
+        const bool saved = later_ && later_->applyFor(c_, curved(path) ? path.bounds() : Rect{});
         c_.fill(toPath(path), toPaint(paint, path.bounds()), toRule(rule));
         if (saved) c_.restore();
     }
     void stroke(const PathData& path, const Paint& paint, const StrokeStyle& style) override {
-        const double w = style.lineWidth * std::max(style.miterLimit, 1.0);
-        const bool saved = later_ && later_->applyFor(c_, path.bounds().insetBy(-w, -w));
+        const bool saved = later_ && later_->applyFor(c_, {});
         c_.stroke(toPath(path), toPaint(paint, path.bounds()), toStroke(style));
         if (saved) c_.restore();
     }
@@ -441,13 +446,20 @@ bool onlyClips(const LayerEffects& l) {
     return l.clip && l.clipAntialiased && l.trivial() && l.transform.identity() && !l.kept;
 }
 
+// Whether a drawing gives the same pixels with and without a clip that
+// covers them wholly: only a curved fill's, whose outline cairo cuts by the
+// clip's, which leaves it as it is. Anything else (text, a picture, a
+// straight-edged fill drawn as boxes) is composited through the clip's
+// coverage, which rounds its pixels otherwise.
+bool freeOfCover(const DrawOp& op) { return op.kind == DrawOp::Kind::fill && curved(op.path); }
+
 // One drawing (not a layer's start or end).
 void renderItem(g::Canvas& canvas, const DrawOp& op, const LaterClips* later) {
     if (op.kind == DrawOp::Kind::canvas) {
         renderCanvas(canvas, op, later);
         return;
     }
-    const bool saved = later && later->applyFor(canvas, op.bounds);
+    const bool saved = later && later->applyFor(canvas, freeOfCover(op) ? op.bounds : Rect{});
     switch (op.kind) {
         case DrawOp::Kind::fill:
             canvas.fill(toPath(op.path), toPaint(op.paint, op.paintRect), toRule(op.rule), op.antialias);
@@ -695,7 +707,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                     const std::size_t pop = closingPop(ops, i);
                     if (pop < ops.size()) {
                         const auto content = ops.subspan(i + 1, pop - i - 1);
-                        const bool saved = later.left() && later.applyFor(canvas, keptExtent(content));
+                        const bool saved = later.left() && later.applyFor(canvas, {});
                         const bool drawn = drawKept(canvas, content, clip, pending);
                         if (saved) canvas.restore();
                         if (drawn) {
