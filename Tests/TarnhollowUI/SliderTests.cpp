@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ComponentFixture.h"
 #include "Platform/Foundation/Observation.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Views/Render.h"
 #include "TarnhollowUI/Components/EscapeDifficultySlider.h"
 #include "TarnhollowUI/Components/SparkleField.h"
 
@@ -163,6 +167,44 @@ TEST(Sparkle, TimelineRunsOnlyWhileVisibleAndMotionAllowed) {
     still.driver.step(1);
     EXPECT_EQ(still.version(), 1u);
     EXPECT_TRUE(still.driver.tree().childNodes.empty());
+}
+
+// The sparkle's specks are filled without the track's capsule clip where it
+// covers their pixels wholly; the picture must be the one drawn under every
+// clip, to the byte, at every level (trail width), time, place on the pixel
+// grid and repainted part.
+TEST(Sparkle, SpecksInsideTheCapsuleDrawAsUnderItsClip) {
+    namespace g = platform::graphics;
+    auto draw = [](const v::DisplayList& list, v::Point shift, std::optional<v::Rect> damage, bool leaveClips) {
+        return g::render({400, 160}, 2, [&](g::Canvas& c) {
+            if (damage) c.clip(g::Rect::make(damage->x, damage->y, damage->width, damage->height), false);
+            c.translate(shift.x, shift.y);
+            if (leaveClips)
+                v::renderDisplayList(list, c, damage);
+            else
+                v::renderDisplayListUnderEveryClip(list, c, damage);
+        });
+    };
+    int compared = 0;
+    for (ExitMode level : {ExitMode::easy, ExitMode::breaks, ExitMode::typing, ExitMode::impossible}) {
+        SliderHarness h(level);
+        h.mount.driver.settle();
+        for (int tick = 0; tick < 6; ++tick) {
+            h.mount.driver.step(tick == 0 ? 0.05 : 3.7);
+            const auto& list = h.mount.list();
+            for (v::Point shift : {v::Point{0, 0}, v::Point{0.25, 0.5}, v::Point{0.75, 0.3}}) {
+                for (std::optional<v::Rect> damage :
+                     {std::optional<v::Rect>{}, std::optional<v::Rect>{v::Rect{20, 30, 61, 40}}}) {
+                    const g::Image a = draw(list, shift, damage, true), b = draw(list, shift, damage, false);
+                    ASSERT_EQ(a.stride(), b.stride());
+                    EXPECT_EQ(std::memcmp(a.data(), b.data(), std::size_t(a.stride()) * a.pixelHeight()), 0)
+                        << "level " << int(level) << " tick " << tick << " shift " << shift.x << "," << shift.y;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 4 * 6 * 3 * 2);
 }
 
 }  // namespace

@@ -290,6 +290,17 @@ AffineTransform Canvas::transform() const {
     return t.then(AffineTransform::scaling(1 / s, 1 / s));
 }
 
+AffineTransform Canvas::deviceTransform() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(impl_->cr, &m);
+    return detail::fromCairo(m);
+}
+
+void Canvas::setDeviceTransform(const AffineTransform& t) {
+    cairo_matrix_t m = detail::toCairo(t);
+    cairo_set_matrix(impl_->cr, &m);
+}
+
 void Canvas::clip(const Path& path, FillRule rule, bool antialiased) {
     cairo_t* cr = impl_->cr;
     cairo_new_path(cr);
@@ -587,6 +598,108 @@ void Canvas::drawPixels(const Image& image, int x, int y) {
     cairo_rectangle(cr, x, y, image.pixelWidth(), image.pixelHeight());
     cairo_fill(cr);
     cairo_restore(cr);
+}
+
+PixelCover::PixelCover(Canvas& canvas, const Path& path, FillRule rule) : rule_(rule) {
+    cairo_t* cr = canvas.native();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    detail::appendPath(cr, path);
+    cairo_path_t* flat = cairo_copy_path_flat(cr);
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    if (flat->status == CAIRO_STATUS_SUCCESS) {
+        // Flattened paths hold only moves, lines and closes, in user space.
+        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+        Point start, last;
+        bool open = false;
+        auto close = [&] {
+            if (open && (last.x != start.x || last.y != start.y)) edges_.push_back({last, start});
+            open = false;
+        };
+        for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
+            const cairo_path_data_t& d = flat->data[i];
+            if (d.header.type == CAIRO_PATH_CLOSE_PATH) {
+                close();
+                last = start;
+                continue;
+            }
+            double x = flat->data[i + 1].point.x, y = flat->data[i + 1].point.y;
+            cairo_user_to_device(cr, &x, &y);
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            if (d.header.type == CAIRO_PATH_MOVE_TO) {
+                close();
+                start = last = {x, y};
+                open = true;
+            } else {
+                edges_.push_back({last, {x, y}});
+                last = {x, y};
+                open = true;
+            }
+        }
+        close();
+        if (left <= right && top <= bottom) bounds_ = Rect::make(left, top, right - left, bottom - top);
+    }
+    cairo_path_destroy(flat);
+}
+
+namespace {
+
+// Whether the segment comes within `area` (closed), by clipping it to the
+// rectangle's slabs.
+bool meets(Point a, Point b, const Rect& area) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - area.minX(), area.maxX() - a.x, a.y - area.minY(), area.maxY() - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PixelCover::covers(const Canvas& canvas, const Rect& area) const {
+    if (edges_.empty() || area.isEmpty()) return false;
+    const AffineTransform m = canvas.deviceTransform();
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (Point p : {Point{area.minX(), area.minY()}, Point{area.maxX(), area.minY()}, Point{area.minX(), area.maxY()},
+                    Point{area.maxX(), area.maxY()}}) {
+        const double x = m.a * p.x + m.c * p.y + m.tx, y = m.b * p.x + m.d * p.y + m.ty;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    // Whole pixels, with a little to spare for the clip's fixed-point
+    // vertices and the fill's antialiased edge.
+    constexpr double spare = 1.0 / 16;
+    const Rect pixels =
+        Rect::make(std::floor(left) - spare, std::floor(top) - spare, std::ceil(right) - std::floor(left) + 2 * spare,
+                   std::ceil(bottom) - std::floor(top) + 2 * spare);
+    if (!(pixels.minX() > bounds_.minX() && pixels.maxX() < bounds_.maxX() && pixels.minY() > bounds_.minY() &&
+          pixels.maxY() < bounds_.maxY()))
+        return false;
+    for (const Segment& e : edges_)
+        if (meets(e.from, e.to, pixels)) return false;
+    // No edge meets the pixels: they lie wholly inside or wholly outside.
+    // The winding number of one corner tells which.
+    const Point c{pixels.minX(), pixels.minY()};
+    int winding = 0;
+    for (const Segment& e : edges_) {
+        const bool up = e.from.y <= c.y && e.to.y > c.y, down = e.to.y <= c.y && e.from.y > c.y;
+        if (!up && !down) continue;
+        const double x = e.from.x + (c.y - e.from.y) / (e.to.y - e.from.y) * (e.to.x - e.from.x);
+        if (x > c.x) winding += up ? 1 : -1;
+    }
+    return rule_ == FillRule::evenOdd ? (winding % 2 != 0) : winding != 0;
 }
 
 Image render(Size size, double scale, const std::function<void(Canvas&)>& draw) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
@@ -83,6 +84,10 @@ public:
     void concat(const AffineTransform& t);
     // Points to points, without the pixel scale.
     AffineTransform transform() const;
+    // Points to the target's pixels, exactly as the canvas holds it: set
+    // back, it gives the same drawing to the last bit.
+    AffineTransform deviceTransform() const;
+    void setDeviceTransform(const AffineTransform& t);
 
     // Narrows the clip; without antialiasing its edges snap to whole pixels.
     void clip(const Path& path, FillRule rule = FillRule::nonZero, bool antialiased = true);
@@ -131,6 +136,28 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+};
+
+// Where a path, filled under a canvas's transform of the moment, covers the
+// target's pixels wholly: whole pixels that no edge of its outline (as
+// flattened for filling) passes through or touches, inside it. A clip to
+// the path leaves drawing there as it is, so drawing that stays within
+// such pixels can skip the clip, which costs more than anything else in
+// filling a small shape under it.
+class PixelCover {
+public:
+    PixelCover(Canvas& canvas, const Path& path, FillRule rule = FillRule::nonZero);
+    // Whether every pixel `area` (in points under the canvas's current
+    // transform) touches, rounded out to whole pixels, is covered wholly.
+    bool covers(const Canvas& canvas, const Rect& area) const;
+
+private:
+    struct Segment {
+        Point from, to;
+    };
+    std::vector<Segment> edges_;  // in the target's pixels
+    Rect bounds_;
+    FillRule rule_;
 };
 
 // Renders a picture of `size` points at `scale` by running `draw` on a canvas.

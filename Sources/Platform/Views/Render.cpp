@@ -55,6 +55,12 @@ g::Path toPath(const PathData& data) {
     return path;
 }
 
+// Whether the path has a curve in it.
+bool curved(const PathData& path) {
+    return std::any_of(path.verbs.begin(), path.verbs.end(),
+                       [](PathData::Verb v) { return v == PathData::Verb::quad || v == PathData::Verb::cubic; });
+}
+
 g::StrokeStyle toStroke(const StrokeStyle& s) {
     g::StrokeStyle out;
     out.lineWidth = s.lineWidth;
@@ -68,14 +74,80 @@ g::StrokeStyle toStroke(const StrokeStyle& s) {
 
 g::FillRule toRule(FillRule r) { return r == FillRule::evenOdd ? g::FillRule::evenOdd : g::FillRule::nonZero; }
 
+// The clips of the layers that do nothing but clip (antialiased, unmoved),
+// left to the drawings they hold: each drawing is clipped only by those that
+// do not cover its pixels wholly, and gives the same pixels as under them
+// all. A path clip costs a small fill more than all else it does (cairo
+// cuts the fill's outline with the clip's), and most drawings lie wholly
+// inside the rounded shapes that clip them: cards, a track's capsule.
+class LaterClips {
+public:
+    void push(g::Canvas& canvas, const PathData& path) {
+        clips_.push_back(std::make_unique<Clip>(canvas, toPath(path)));
+    }
+    void pop() { clips_.pop_back(); }
+    // Whether every clip left covers `area` (in points under the canvas's
+    // transform of the moment) wholly.
+    bool cover(const g::Canvas& canvas, const Rect& area) const {
+        for (std::size_t i = applied_; i < clips_.size(); ++i)
+            if (!clips_[i]->cover.covers(canvas, {area.x, area.y, area.width, area.height})) return false;
+        return true;
+    }
+    // Applies, within a save, the clips left that do not cover `area` (in
+    // points under the canvas's transform of the moment); false, doing
+    // nothing, when all of them cover it.
+    bool applyFor(g::Canvas& canvas, const Rect& area) const {
+        bool saved = false;
+        for (std::size_t i = applied_; i < clips_.size(); ++i) {
+            if (clips_[i]->cover.covers(canvas, {area.x, area.y, area.width, area.height})) continue;
+            if (!saved) canvas.save();
+            saved = true;
+            clips_[i]->apply(canvas);
+        }
+        return saved;
+    }
+    // Applies, within a save, every clip left, for drawing that is not told
+    // apart (a layer with effects, one that moves its content); false when
+    // none was left. `release` undoes it after the matching restore.
+    std::optional<std::size_t> applyAll(g::Canvas& canvas) {
+        if (applied_ == clips_.size()) return std::nullopt;
+        canvas.save();
+        for (std::size_t i = applied_; i < clips_.size(); ++i) clips_[i]->apply(canvas);
+        return std::exchange(applied_, clips_.size());
+    }
+    void release(std::size_t applied) { applied_ = applied; }
+    bool left() const { return applied_ < clips_.size(); }
+
+private:
+    struct Clip {
+        g::Path path;
+        g::AffineTransform transform;  // the canvas's, for the path
+        g::PixelCover cover;
+        Clip(g::Canvas& canvas, g::Path clip)
+            : path(std::move(clip)), transform(canvas.deviceTransform()), cover(canvas, path) {}
+        void apply(g::Canvas& canvas) const {
+            const g::AffineTransform now = canvas.deviceTransform();
+            canvas.setDeviceTransform(transform);
+            canvas.clip(path);
+            canvas.setDeviceTransform(now);
+        }
+    };
+    std::vector<std::unique_ptr<Clip>> clips_;
+    std::size_t applied_ = 0;  // how many, from the outermost, the canvas holds
+};
+
 class CanvasAdapter final : public CanvasContext {
 public:
-    explicit CanvasAdapter(g::Canvas& c) : c_(c) {}
+    CanvasAdapter(g::Canvas& c, const LaterClips* later) : c_(c), later_(later) {}
     void fill(const PathData& path, const Paint& paint, FillRule rule) override {
+        const bool saved = later_ && later_->applyFor(c_, curved(path) ? path.bounds() : Rect{});
         c_.fill(toPath(path), toPaint(paint, path.bounds()), toRule(rule));
+        if (saved) c_.restore();
     }
     void stroke(const PathData& path, const Paint& paint, const StrokeStyle& style) override {
+        const bool saved = later_ && later_->applyFor(c_, {});
         c_.stroke(toPath(path), toPaint(paint, path.bounds()), toStroke(style));
+        if (saved) c_.restore();
     }
     void save() override { c_.save(); }
     void restore() override { c_.restore(); }
@@ -87,10 +159,14 @@ public:
 
 private:
     g::Canvas& c_;
+    const LaterClips* later_;
 };
 
 struct Pushed {
     bool saved = false;
+    bool later = false;                   // its clip was left to what it holds
+    bool moved = false;                   // it moves what it holds
+    std::optional<std::size_t> released;  // the clips left, applied for it
     bool layer = false;
     std::optional<Paint> mask;
     Rect maskRect;
@@ -352,19 +428,39 @@ void renderSymbol(g::Canvas& canvas, const DrawOp& op) {
     g::symbols::draw(canvas, op.image, op.rect, style);
 }
 
-// A canvas view's own drawing, in its own coordinates and clipped to it.
-void renderCanvas(g::Canvas& canvas, const DrawOp& op) {
+// A canvas view's own drawing, in its own coordinates and clipped to it,
+// its drawings clipped by the clips left that do not cover them.
+void renderCanvas(g::Canvas& canvas, const DrawOp& op, const LaterClips* later) {
     if (!op.canvas) return;
+    // Drawing within clips that cover it all is told apart no further.
+    const bool told = later && !later->cover(canvas, op.bounds);
     canvas.save();
     canvas.clip(op.rect);
     canvas.translate(op.rect.x, op.rect.y);
-    CanvasAdapter adapter(canvas);
+    CanvasAdapter adapter(canvas, told ? later : nullptr);
     op.canvas(adapter, {0, 0, op.rect.width, op.rect.height});
     canvas.restore();
 }
 
+// Whether a layer does nothing but clip what it holds, antialiased, in place.
+bool onlyClips(const LayerEffects& l) {
+    return l.clip && l.clipAntialiased && l.trivial() && l.transform.identity() && !l.kept;
+}
+
+// Whether a drawing gives the same pixels with and without a clip that
+// covers them wholly: only a curved fill's, whose outline cairo cuts by the
+// clip's, which leaves it as it is. Anything else (text, a picture, a
+// straight-edged fill drawn as boxes) is composited through the clip's
+// coverage, which rounds its pixels otherwise.
+bool freeOfCover(const DrawOp& op) { return op.kind == DrawOp::Kind::fill && curved(op.path); }
+
 // One drawing (not a layer's start or end).
-void renderItem(g::Canvas& canvas, const DrawOp& op) {
+void renderItem(g::Canvas& canvas, const DrawOp& op, const LaterClips* later) {
+    if (op.kind == DrawOp::Kind::canvas) {
+        renderCanvas(canvas, op, later);
+        return;
+    }
+    const bool saved = later && later->applyFor(canvas, freeOfCover(op) ? op.bounds : Rect{});
     switch (op.kind) {
         case DrawOp::Kind::fill:
             canvas.fill(toPath(op.path), toPaint(op.paint, op.paintRect), toRule(op.rule), op.antialias);
@@ -375,10 +471,11 @@ void renderItem(g::Canvas& canvas, const DrawOp& op) {
         case DrawOp::Kind::text: renderText(canvas, op); break;
         case DrawOp::Kind::image: renderImage(canvas, op); break;
         case DrawOp::Kind::symbol: renderSymbol(canvas, op); break;
-        case DrawOp::Kind::canvas: renderCanvas(canvas, op); break;
+        case DrawOp::Kind::canvas:
         case DrawOp::Kind::pushLayer:
         case DrawOp::Kind::popLayer: break;
     }
+    if (saved) canvas.restore();
 }
 
 }  // namespace
@@ -387,7 +484,7 @@ namespace {
 
 class PendingPictures;
 void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip,
-               PendingPictures* pending = nullptr);
+               PendingPictures* pending = nullptr, bool leaveClips = true);
 
 // The index of the pop closing the layer pushed at `push`, or ops.size().
 std::size_t closingPop(std::span<const DrawOp> ops, std::size_t push) {
@@ -451,8 +548,8 @@ bool readsItsOwnPixels(std::span<const DrawOp> content) {
 bool onWholePixels(const g::Canvas& canvas) {
     const auto t = canvas.transform();
     constexpr double tiny = 1e-9;
-    return std::abs(t.a - 1) <= tiny && std::abs(t.d - 1) <= tiny && std::abs(t.b) <= tiny &&
-           std::abs(t.c) <= tiny && std::abs(t.tx) <= tiny && std::abs(t.ty) <= tiny;
+    return std::abs(t.a - 1) <= tiny && std::abs(t.d - 1) <= tiny && std::abs(t.b) <= tiny && std::abs(t.c) <= tiny &&
+           std::abs(t.tx) <= tiny && std::abs(t.ty) <= tiny;
 }
 
 // The whole pixels the kept picture of `content` covers on the canvas;
@@ -609,8 +706,7 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
 // Draws the kept layer whose content is `content` from its kept picture.
 // False when the canvas is turned, moved or scaled beyond its pixel scale
 // (the picture would not lie on whole pixels): it is drawn as a group then.
-bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip,
-              PendingPictures* pending) {
+bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip, PendingPictures* pending) {
     if (!onWholePixels(canvas)) return false;
     if (pending) pending->finish(content);
     const auto area = keptArea(canvas, content, clip);
@@ -622,17 +718,26 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     return true;
 }
 
-void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip, PendingPictures* pending) {
+void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip, PendingPictures* pending,
+               bool leaveClips) {
     std::vector<Pushed> stack;
+    LaterClips later;
+    int moved = 0;  // layers open that move what they hold
     for (std::size_t i = 0; i < ops.size(); ++i) {
         const auto& op = ops[i];
         switch (op.kind) {
             case DrawOp::Kind::pushLayer: {
                 if (op.layer.kept) {
                     const std::size_t pop = closingPop(ops, i);
-                    if (pop < ops.size() && drawKept(canvas, ops.subspan(i + 1, pop - i - 1), clip, pending)) {
-                        i = pop;
-                        break;
+                    if (pop < ops.size()) {
+                        const auto content = ops.subspan(i + 1, pop - i - 1);
+                        const bool saved = later.left() && later.applyFor(canvas, {});
+                        const bool drawn = drawKept(canvas, content, clip, pending);
+                        if (saved) canvas.restore();
+                        if (drawn) {
+                            i = pop;
+                            break;
+                        }
                     }
                 }
                 const double reach = layerReach(op.layer);
@@ -641,17 +746,39 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                     i = std::min(closingPop(ops, i), ops.size() - 1);
                     break;
                 }
-                stack.push_back(openLayer(canvas, op));
+                if (leaveClips && moved == 0 && onlyClips(op.layer)) {
+                    later.push(canvas, *op.layer.clip);
+                    stack.push_back({.later = true});
+                    break;
+                }
+                const auto released = later.applyAll(canvas);
+                Pushed p = openLayer(canvas, op);
+                p.released = released;
+                p.moved = !op.layer.transform.identity();
+                moved += p.moved ? 1 : 0;
+                stack.push_back(std::move(p));
                 break;
             }
-            case DrawOp::Kind::popLayer:
+            case DrawOp::Kind::popLayer: {
                 if (stack.empty()) break;
-                closeLayer(canvas, std::move(stack.back()));
+                Pushed p = std::move(stack.back());
                 stack.pop_back();
+                if (p.later) {
+                    later.pop();
+                    break;
+                }
+                const auto released = p.released;
+                moved -= p.moved ? 1 : 0;
+                closeLayer(canvas, std::move(p));
+                if (released) {
+                    canvas.restore();
+                    later.release(*released);
+                }
                 break;
+            }
             default:
                 if (clip && !op.bounds.intersects(*clip)) break;  // nothing of it shows
-                renderItem(canvas, op);
+                renderItem(canvas, op, later.left() ? &later : nullptr);
                 break;
         }
     }
@@ -662,6 +789,11 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
 void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
     PendingPictures pending(list.ops, canvas, clip);
     renderOps(list.ops, canvas, clip, &pending);
+}
+
+void renderDisplayListUnderEveryClip(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
+    PendingPictures pending(list.ops, canvas, clip);
+    renderOps(list.ops, canvas, clip, &pending, false);
 }
 
 }  // namespace tarnhollow::platform::views

@@ -17,6 +17,12 @@ namespace tarnhollow::platform::views {
 
 // Draws `list` on `canvas` (in points). With `clip`, only ops that meet it.
 void renderDisplayList(const DisplayList& list, graphics::Canvas& canvas, std::optional<Rect> clip = std::nullopt);
+// The same, each drawing under every clip of the layers around it: a
+// layer that only clips leaves its clip to the drawings it holds that do
+// not lie wholly inside it, which draws the same pixels at less cost. For
+// tests proving it.
+void renderDisplayListUnderEveryClip(const DisplayList& list, graphics::Canvas& canvas,
+                                     std::optional<Rect> clip = std::nullopt);
 
 // The text layout a request asks for, as Graphics lays it out.
 graphics::TextLayout layoutText(const TextRequest& request, std::optional<double> width);

@@ -244,4 +244,32 @@ TEST(Canvas, DegenerateInputDrawsNothingAndKeepsWorking) {
 }
 
 }  // namespace
+TEST(Canvas, PixelCoverTellsWholePixelsInsideAPath) {
+    // A capsule 100 × 20 points at 2× (200 × 40 pixels), moved by a quarter
+    // point: its straight middle covers whole pixels; its ends and edges
+    // pass through some.
+    Image image = Image::create({120, 40}, 2);
+    Canvas canvas(image);
+    canvas.translate(10.25, 5);
+    const PixelCover cover(canvas, Path::capsule(Rect::make(0, 0, 100, 20)));
+    struct Case {
+        Rect area;
+        bool covered;
+    };
+    const Case cases[] = {
+        {Rect::make(40, 5, 3, 3), true},        // well inside
+        {Rect::make(40, 0.6, 3, 3), true},      // rounded out to pixels 1 px below the top edge
+        {Rect::make(40, 0.2, 3, 3), false},     // its pixel row holds the edge
+        {Rect::make(0.5, 1, 2, 2), false},      // by the capsule's rounded end
+        {Rect::make(98.5, 1, 1.4, 1.4), false}, // by the other
+        {Rect::make(-30, 5, 3, 3), false},      // outside
+        {Rect::make(50, 30, 3, 3), false},      // outside, below
+        {Rect::make(40, 5, 0, 3), false},       // nothing
+    };
+    for (const auto& c : cases) EXPECT_EQ(cover.covers(canvas, c.area), c.covered) << c.area.x << "," << c.area.y;
+    // The same rectangle under another transform lies elsewhere.
+    canvas.translate(0, 14);
+    EXPECT_FALSE(cover.covers(canvas, Rect::make(40, 5, 3, 3)));
+}
+
 }  // namespace tarnhollow::platform::graphics
