@@ -22,18 +22,22 @@ struct SurfaceSettings {
     double duration = 0.42;
     std::int64_t level = 3;  // above the main-menu level
     bool shadow = true;
+    // Keeps its pixels at rest: the sheet and the tabs and hover card beside
+    // it, so a click on the menu-bar item shows the sheet as fast as ever.
+    bool keptAtRest = false;
 };
 
-// Each surface's entrance, length, level and shadow.
+// Each surface's entrance, length, level, shadow and whether it keeps its
+// pixels at rest.
 constexpr SurfaceSettings settings[] = {
-    {SurfaceID::sheet, false, {0, 14}, 0.42, 3, true},     {SurfaceID::tabs, false, {-16, 0}, 0.5, 3, true},
-    {SurfaceID::hover, false, {-10, 0}, 0.42, 3, true},    {SurfaceID::permission, false, {0, 14}, 0.42, 3, true},
-    {SurfaceID::preflight, false, {0, 14}, 0.42, 3, true}, {SurfaceID::menu, false, {0, 6}, 0.28, 3, true},
-    {SurfaceID::confirm, false, {0, -10}, 0.42, 3, true},  {SurfaceID::breakCard, false, {0, 22}, 0.55, 3, true},
-    {SurfaceID::summary, false, {0, 22}, 0.55, 3, true},   {SurfaceID::fullScreen, true, {0, 0}, 0.45, 4, false},
-    {SurfaceID::tourScrim, true, {0, 0}, 0.45, 4, false},  {SurfaceID::tourCallout, false, {0, 8}, 0.45, 5, true},
-    {SurfaceID::tourDemo, true, {0, 0}, 0.6, -1, false},   {SurfaceID::feedback, false, {0, 14}, 0.42, 3, true},
-    {SurfaceID::account, false, {0, 14}, 0.42, 3, true},   {SurfaceID::update, false, {0, 10}, 0.45, 3, true},
+    {SurfaceID::sheet, false, {0, 14}, 0.42, 3, true, true},  {SurfaceID::tabs, false, {-16, 0}, 0.5, 3, true, true},
+    {SurfaceID::hover, false, {-10, 0}, 0.42, 3, true, true}, {SurfaceID::permission, false, {0, 14}, 0.42, 3, true},
+    {SurfaceID::preflight, false, {0, 14}, 0.42, 3, true},    {SurfaceID::menu, false, {0, 6}, 0.28, 3, true},
+    {SurfaceID::confirm, false, {0, -10}, 0.42, 3, true},     {SurfaceID::breakCard, false, {0, 22}, 0.55, 3, true},
+    {SurfaceID::summary, false, {0, 22}, 0.55, 3, true},      {SurfaceID::fullScreen, true, {0, 0}, 0.45, 4, false},
+    {SurfaceID::tourScrim, true, {0, 0}, 0.45, 4, false},     {SurfaceID::tourCallout, false, {0, 8}, 0.45, 5, true},
+    {SurfaceID::tourDemo, true, {0, 0}, 0.6, -1, false},      {SurfaceID::feedback, false, {0, 14}, 0.42, 3, true},
+    {SurfaceID::account, false, {0, 14}, 0.42, 3, true},      {SurfaceID::update, false, {0, 10}, 0.45, 3, true},
     {SurfaceID::headsUp, false, {0, 10}, 0.42, 3, true},
 };
 
@@ -115,8 +119,7 @@ void SurfaceController::tearDown() {
 
 void SurfaceController::releaseHiddenPixels() {
     for (const auto& s : settings) {
-        if (s.id == SurfaceID::sheet || s.id == SurfaceID::tabs || s.id == SurfaceID::hover) continue;
-        window(s.id).releasePixels();
+        if (!s.keptAtRest) window(s.id).releasePixels();
     }
 }
 
