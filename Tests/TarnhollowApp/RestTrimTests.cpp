@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -69,25 +70,40 @@ constexpr bool ownAllocator = true;
 constexpr bool ownAllocator = true;
 #endif
 
-// A frame of a 4K display and the drawing library's layers and masks:
-// freed, each is unmapped, the second time of a size as much as the first
-// (left alone, the allocator would carve the later ones from its heap and
-// keep them there, free but resident).
-TEST(RestTrim, ShapedAllocatorKeepsNoFreedLargeBlockInItsHeaps) {
-    if (!ownAllocator) GTEST_SKIP() << "the sanitizers' allocator takes no such settings";
-    RestTrim::shapeAllocator();
+// Blocks of each size taken and freed three times: the number of times one
+// came from the heaps, or stayed free in them after it was freed.
+int largeBlocksKept() {
+    int kept = 0;
     for (const std::size_t bytes : {std::size_t(3840) * 2160 * 4, std::size_t(6) << 20, std::size_t(1200) << 10}) {
         for (int round = 0; round < 3; ++round) {
             const auto before = ::mallinfo2();
             void* block = std::malloc(bytes);
-            ASSERT_NE(block, nullptr);
-            EXPECT_GE(::mallinfo2().hblkhd, before.hblkhd + bytes) << bytes << " bytes, round " << round;
+            const bool mapped = ::mallinfo2().hblkhd >= before.hblkhd + bytes;
             std::free(block);
             const auto after = ::mallinfo2();
-            EXPECT_LE(after.hblkhd, before.hblkhd) << bytes << " bytes, round " << round;
-            EXPECT_LT(after.fordblks, before.fordblks + bytes / 2) << bytes << " bytes, round " << round;
+            const bool keptFree = after.hblkhd > before.hblkhd || after.fordblks >= before.fordblks + bytes / 2;
+            if (block && mapped && !keptFree) continue;
+            std::fprintf(stderr, "%zu bytes, round %d: %s\n", bytes, round, mapped ? "kept free" : "from the heaps");
+            ++kept;
         }
     }
+    return kept;
+}
+
+// A frame of a 4K display and the drawing library's layers and masks:
+// freed, each is unmapped, the second time of a size as much as the first
+// (left alone, the allocator would carve the later ones from its heap and
+// keep them there, free but resident). In a process of its own: what other
+// tests left free in its heaps would serve the blocks.
+TEST(RestTrim, ShapedAllocatorKeepsNoFreedLargeBlockInItsHeaps) {
+    if (!ownAllocator) GTEST_SKIP() << "the sanitizers' allocator takes no such settings";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RestTrim::shapeAllocator();
+            std::exit(largeBlocksKept());
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
