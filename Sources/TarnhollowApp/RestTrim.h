@@ -48,9 +48,10 @@ public:
     // the others busy, up to eight per core: the frame threads of sessions
     // spread over dozens of them, each keeping a megabyte or two it never
     // hands back (only the main heap's end is trimmed), so the resident
-    // size creeps up for a dozen sessions. Fixed limits: blocks from 1 MiB
-    // up are mapped on their own and unmapped when freed, a heap's free end
-    // goes beyond 2 MiB, and the threads share four heaps.
+    // size creeps up for a dozen sessions. Fixed limits instead: blocks
+    // from 1 MiB up are mapped on their own and unmapped when freed, a
+    // heap's free end is handed back once it passes 2 MiB, and the threads
+    // share four heaps.
     static void shapeAllocator();
 
 private:
