@@ -56,4 +56,13 @@ void RestTrim::trimNow(bool windowOpen) {
     if (kept > 0) engine::log(fmt::format("at rest: {} MiB of kept pixels given back", kept >> 20));
 }
 
+void RestTrim::shapeAllocator() {
+    constexpr int mappedFrom = 1 << 20;
+    constexpr int trimmedBeyond = 2 << 20;
+    constexpr int heaps = 4;
+    ::mallopt(M_MMAP_THRESHOLD, mappedFrom);
+    ::mallopt(M_TRIM_THRESHOLD, trimmedBeyond);
+    ::mallopt(M_ARENA_MAX, heaps);
+}
+
 }  // namespace tarnhollow::app

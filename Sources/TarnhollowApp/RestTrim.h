@@ -36,6 +36,24 @@ public:
     // What the app gives back at rest.
     static void trimNow(bool windowOpen);
 
+    // Sets how the allocator holds freed memory; called first thing in
+    // `main`, before other threads start. By default it learns from each
+    // large block freed to keep blocks up to that size (up to 32 MiB) in its
+    // heaps and to hand back a heap's free end only beyond twice that: once
+    // a display-sized picture (31.6 MiB on a 4K display) has been freed,
+    // every later one, and the drawing library's layers and masks of a
+    // display's frame, are carved from the heaps, and a session ends with
+    // some 60 MiB free but still resident in them, a varying amount from
+    // one session to the next. And it makes a heap for each thread that finds
+    // the others busy, up to eight per core: the frame threads of sessions
+    // spread over dozens of them, each keeping a megabyte or two it never
+    // hands back (only the main heap's end is trimmed), so the resident
+    // size creeps up for a dozen sessions. Fixed limits instead: blocks
+    // from 1 MiB up are mapped on their own and unmapped when freed, a
+    // heap's free end is handed back once it passes 2 MiB, and the threads
+    // share four heaps.
+    static void shapeAllocator();
+
 private:
     std::shared_ptr<ui::ObservationLoop> loop_;
     platform::dispatch::SourceHandle pending_;

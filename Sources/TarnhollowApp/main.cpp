@@ -19,6 +19,7 @@
 #include "TarnhollowApp/Bundle.h"
 #include "TarnhollowApp/CrashMarker.h"
 #include "TarnhollowApp/ProcessEntry.h"
+#include "TarnhollowApp/RestTrim.h"
 #include "TarnhollowApp/SingleInstance.h"
 #include "TarnhollowEngine/Foundation/AppInstances.h"
 #include "TarnhollowEngine/Foundation/Log.h"
@@ -157,6 +158,7 @@ void endDesktopWithThisCopy(std::unique_ptr<tarnhollow::desktopsim::DesktopProce
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnhollow::app::RestTrim::shapeAllocator();
     // Background queues end before static objects go.
     tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     const std::int64_t launchBegan = monotonicNanos();

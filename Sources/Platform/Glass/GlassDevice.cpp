@@ -89,18 +89,34 @@ constexpr bool driverUnloads = true;
 // The pages of the driver's shader compiler (LLVM, which marks itself never
 // to be unloaded) go back to the system: its code stays mapped for the
 // process's life, but nothing runs it until the next device, which reads
-// what it runs back from the file. Pages the process wrote (its data) stay.
+// what it runs back from the file. Paging out skips every page another
+// process maps as well (any other program on the machine that draws with
+// the same driver), so this process then also lets go of its own mappings
+// of those: a mapping it never wrote holds only the file's pages, which the
+// next device maps again from the system's cache. Pages the process wrote
+// (its data, its relocated tables) stay.
 void pageOutCompiler() {
 #ifdef MADV_PAGEOUT
-    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    std::FILE* maps = std::fopen("/proc/self/smaps", "r");
     if (!maps) return;
     char line[512];
+    unsigned long begin = 0, end = 0;
+    bool compiler = false;
     while (std::fgets(line, sizeof line, maps)) {
-        if (!std::strstr(line, "/libLLVM")) continue;
-        unsigned long begin = 0, end = 0;
+        unsigned long first = 0, last = 0;
         char perms[5] = {};
-        if (std::sscanf(line, "%lx-%lx %4s", &begin, &end, perms) != 3 || perms[1] == 'w') continue;
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_PAGEOUT);
+        if (std::sscanf(line, "%lx-%lx %4s", &first, &last, perms) == 3) {
+            compiler = std::strstr(line, "/libLLVM") != nullptr && perms[1] != 'w';
+            begin = first;
+            end = last;
+            if (compiler) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_PAGEOUT);
+            continue;
+        }
+        unsigned long written = 0;
+        if (compiler && std::sscanf(line, "Anonymous: %lu kB", &written) == 1) {
+            if (written == 0) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+            compiler = false;
+        }
     }
     std::fclose(maps);
 #endif
