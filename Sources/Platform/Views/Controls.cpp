@@ -127,7 +127,7 @@ struct ScrollNode final : Node {
             e.scrollOffset.y -= d.y;
         else
             e.scrollOffset.x -= (d.x != 0 ? d.x : d.y);
-        e.graph.setNeedsLayout();
+        e.graph.scrolled(e);
     }
     void paint(Element& e, Painter& painter) const override {
         LayerEffects clip;
@@ -219,7 +219,7 @@ void ScrollProxy::scrollTo(const ViewID& id, std::optional<UnitPoint> anchor) co
         next = cur;
     }
     (vertical ? off.y : off.x) = std::max(0.0, next);  // the layout clamps the far end
-    scroller->graph.setNeedsLayout();
+    scroller->graph.scrolled(*scroller);
 }
 
 // --- Lazy stack ---

@@ -386,6 +386,15 @@ double insertionRemaining(const Element& e) {
     return lerp(f->second.from[0], f->second.to[0], p);
 }
 
+// Whether a removal starting now would draw nothing until it ends: its
+// insertion has not yet moved it in at all, and its transition shows
+// nothing fully away (a page switched to and away again in one instant).
+bool unseenThroughRemoval(const Element& e) {
+    if (insertionRemaining(e) < 1) return false;
+    const Transition* t = e.transitionOf();
+    return (t ? *t : Transition::opacity()).effect(1, false, e.frame.size()).opacity <= 0;
+}
+
 }  // namespace
 
 void Element::reconcile(const std::vector<View>& declared) {
@@ -437,7 +446,7 @@ void Element::reconcile(const std::vector<View>& declared) {
         if (!c) continue;
         const bool leaving =
             old.end() != std::find_if(old.begin(), old.end(), [&](auto& kv) { return kv.second == c.get(); });
-        if (c->isRemoving() || (leaving && transitions(*c))) {
+        if (c->isRemoving() || (leaving && transitions(*c) && !unseenThroughRemoval(*c))) {
             if (!c->isRemoving()) {
                 startTransition(*c, transaction, insertionRemaining(*c), 1);
                 c->disappear();

@@ -21,8 +21,8 @@
 //   subtree changes, so `sizeThatFits` and `guide` read only the node, the
 //   element's environment and children, and the proposal. A node whose
 //   layout also reads state it changes outside `update` (an event handler's
-//   scroll offset, say) calls `element.layoutChanged()` or
-//   `graph.setNeedsLayout()` when it changes it.
+//   scroll offset, say) calls `element.layoutChanged()`, `graph.scrolled()`
+//   or (dropping every kept answer) `graph.setNeedsLayout()` on a change.
 // - `laysOutAs` says whether the node lays out exactly as the one its
 //   element had before: then an element given it only draws again, and
 //   nothing around it is measured or placed (a node whose layout reads

@@ -119,6 +119,16 @@ void ViewGraph::setNeedsLayout() {
     post();
 }
 
+void ViewGraph::scrolled(Element& scroller) {
+    const auto& t = currentTransaction();
+    if (t.animated() || t.disablesAnimations) pendingTransaction_ = t;
+    // A scroll view is placed again in every pass (it places beyond its
+    // frame); the mark makes the pass run and its indicator draw again.
+    scroller.layoutChanged();
+    layoutNeeded_ = true;
+    post();
+}
+
 void ViewGraph::evaluate(Element& e) {
     const auto& component = e.as<ComponentNode>().component;
     auto& comp = *component;

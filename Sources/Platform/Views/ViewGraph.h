@@ -80,6 +80,9 @@ public:
     // --- for nodes ---
     void invalidate(Element& element);
     void setNeedsLayout();
+    // A scroll view's offset changed: it is placed and drawn again, and what
+    // it holds moves with it; every other answer and drawing still stands.
+    void scrolled(Element& scroller);
     void evaluate(Element& element);  // runs a component's body
     void queueHook(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
     std::uint64_t layoutPass() const { return layoutPass_; }

@@ -143,6 +143,49 @@ TEST(Animation, RemovedViewIsDrawnUntilItsTransitionEnds) {
     EXPECT_EQ(drawnTexts(m.paint()).size(), 1u);
 }
 
+// A view shown and taken away again in one instant: with a transition that
+// shows nothing fully away it leaves at once (nothing of it would ever be
+// seen); one that still shows fully away is drawn
+// through its removal as any other.
+TEST(Animation, AViewShownAndTakenAwayInOneInstantLeavesAtOnceUnlessItShowsFullyAway) {
+    struct Case {
+        const char* name;
+        Transition transition;
+        bool drawnThroughRemoval;
+    };
+    const Case cases[] = {
+        {"opacity", Transition::opacity(), false},
+        {"offset and opacity", Transition::offset(0, 8).combined(Transition::opacity()), false},
+        {"offset alone", Transition::offset(0, 8), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::ObservedValue<bool> shown(false);
+        struct Flicker final : Component {
+            Flicker(foundation::ObservedValue<bool>* s, Transition t) : s(s), t(std::move(t)) {}
+            foundation::ObservedValue<bool>* s;
+            Transition t;
+            View body() const override { return VStack({Text("stays"), when(s->get(), View(Text("flicker")).transition(t))}); }
+        };
+        Mounted m{Flicker(&shown, c.transition)};
+        withAnimation(Animation::linear(0.3), [&] { shown.set(true); });
+        m.settle();
+        withAnimation(Animation::linear(0.3), [&] { shown.set(false); });
+        m.settle();
+        auto leaving = [&] {
+            int n = 0;
+            m.graph->root().visit([&](Element& e) { return n += e.isRemoving(), true; });
+            return n;
+        };
+        EXPECT_EQ(leaving(), c.drawnThroughRemoval ? 1 : 0);
+        m.step(0.15);
+        EXPECT_EQ(drawnTexts(m.paint()).size(), c.drawnThroughRemoval ? 2u : 1u);
+        m.step(0.16);
+        EXPECT_EQ(drawnTexts(m.paint()).size(), 1u);
+        EXPECT_EQ(leaving(), 0);
+    }
+}
+
 // A box that fades out holding a line that already fades out on its own.
 struct NestedLeaving final : Component {
     NestedLeaving(foundation::ObservedValue<bool>* box, foundation::ObservedValue<bool>* line) : box(box), line(line) {}

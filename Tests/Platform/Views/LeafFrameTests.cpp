@@ -160,5 +160,73 @@ TEST(LeafFrame, AChangeAccessibilityShowsMovesTheVersionOn) {
     EXPECT_TRUE(d.find({.label = "two"}).has_value());
 }
 
+// The rows of `leafWindow` above a list of lazy rows in a scroll view (with
+// an indicator, which follows the offset), its reader handed out.
+View leafScrollingWindow(ScrollProxy* proxy) {
+    View list = ScrollViewReader([proxy](const ScrollProxy& reader) -> View {
+        *proxy = reader;
+        return ScrollView(LazyVStack(200,
+                                     [](std::size_t i) {
+                                         return View(Text("Item " + std::to_string(i)))
+                                             .frame({.height = 20})
+                                             .accessibilityIdentifier("item" + std::to_string(i))
+                                             .id(static_cast<int>(i));
+                                     }),
+                          Axis::vertical, ScrollIndicators::visible)
+            .frame({.height = 100});
+    });
+    return VStack({leafWindow(Text("Level")), std::move(list)});
+}
+
+TEST(LeafFrame, AScrollPaintsOnlyWhatTheScrollViewHoldsAndShowsWhatAWholeFrameShows) {
+    ScrollProxy proxy;
+    ViewDriver d(leafScrollingWindow(&proxy), {300, 600});
+    auto& host = d.host();
+    auto& graph = host.graph();
+    std::size_t elements = 0;
+    graph.root().visit([&](Element&) { return ++elements, true; });
+    const double listTop = d.frame("item0").y;
+    struct Step {
+        const char* what;
+        std::function<void()> scroll;
+        double offset;  // how far the list's content is scrolled
+    };
+    const Step steps[] = {
+        {"to a row at the top", [&] { proxy.scrollTo(4, UnitPoint::top()); }, 80},
+        {"by the wheel", [&] { d.scroll(Point{150, listTop + 50}, Point{0, -30}); }, 110},
+        {"to a row it brought into view", [&] { proxy.scrollTo(7, UnitPoint::top()); }, 140},
+        {"back to the start", [&] { d.scroll(Point{150, listTop + 50}, Point{0, 140}); }, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto evaluations = graph.evaluations();
+        step.scroll();
+        d.settle();
+        EXPECT_EQ(graph.evaluations(), evaluations) << "no body runs again";
+        EXPECT_LT(host.elementsPainted(), elements / 2) << "the rows above keep their drawings";
+        const int first = static_cast<int>(std::ceil(step.offset / 20));
+        EXPECT_EQ(d.frame("item" + std::to_string(first)).y, listTop + 20 * first - step.offset)
+            << "the lazy rows follow the offset";
+
+        // The drawing handed on is what painting everything gives, and its
+        // pixels are those of the whole list drawn at once.
+        DisplayList whole;
+        Painter painter(whole);
+        paintElement(graph.root(), painter);
+        ASSERT_EQ(whole.ops.size(), host.displayList().ops.size());
+        for (std::size_t i = 0; i < whole.ops.size(); ++i) EXPECT_TRUE(whole.ops[i] == host.displayList().ops[i]) << i;
+        auto picture = graphics::Image::create(graphics::Size{300, 600}, 2);
+        {
+            graphics::Canvas canvas(picture);
+            renderDisplayList(whole, canvas);
+        }
+        const auto& shown = host.image();
+        ASSERT_EQ(picture.stride(), shown.stride());
+        EXPECT_EQ(std::memcmp(picture.data(), shown.data(),
+                              static_cast<std::size_t>(shown.stride()) * static_cast<std::size_t>(shown.pixelHeight())),
+                  0);
+    }
+}
+
 }  // namespace
 }  // namespace tarnhollow::platform::views
