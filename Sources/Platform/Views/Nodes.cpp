@@ -106,6 +106,10 @@ std::vector<Size> shareLength(const std::vector<Element*>& kids, const StackAxis
         if (l.priority != r.priority) return l.priority > r.priority;
         return l.flex < r.flex;
     });
+    // Asked once per child: a stack of many rows would ask each row again
+    // for every row before it, each time down through its modifiers.
+    std::vector<char> spacers(n);
+    for (std::size_t i = 0; i < n; ++i) spacers[i] = kids[infos[i].index]->isSpacer();
     double remaining = length;
     for (std::size_t g = 0; g < infos.size();) {
         std::size_t end = g;
@@ -114,16 +118,27 @@ std::vector<Size> shareLength(const std::vector<Element*>& kids, const StackAxis
         for (std::size_t k = end; k < infos.size(); ++k) reserve += infos[k].min;
         double avail = remaining - reserve;
         double used = 0;
+        // The spacers of the group in order, and how many others lie at or
+        // after each place.
+        std::vector<std::size_t> spacersAt;
+        std::size_t othersAfter = 0;
+        for (std::size_t j = g; j < end; ++j) {
+            if (spacers[j])
+                spacersAt.push_back(j);
+            else
+                ++othersAfter;
+        }
+        std::size_t firstSpacer = 0;  // the first of spacersAt at or after k
         for (std::size_t k = g; k < end; ++k) {
-            std::size_t others = 0;
+            const bool spacer = spacers[k];
+            const std::size_t others = othersAfter;
             double spacerMinimum = 0;
-            for (std::size_t j = k; j < end; ++j) {
-                if (!kids[infos[j].index]->isSpacer())
-                    ++others;
-                else if (j != k)
-                    spacerMinimum += infos[j].min;
-            }
-            bool spacer = kids[infos[k].index]->isSpacer();
+            for (std::size_t t = firstSpacer; t < spacersAt.size(); ++t)
+                if (spacersAt[t] != k) spacerMinimum += infos[spacersAt[t]].min;
+            if (spacer)
+                ++firstSpacer;
+            else
+                --othersAfter;
             double share = spacer || others == 0 ? std::max(0.0, avail / static_cast<double>(end - k))
                                                  : std::max(0.0, (avail - spacerMinimum) / static_cast<double>(others));
             auto s = kids[infos[k].index]->measure(axis.propose(share));
