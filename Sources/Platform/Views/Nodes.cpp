@@ -549,7 +549,7 @@ std::optional<double> AlignmentGuideNode::guide(Element& e, Guide g, Size size) 
 }
 
 void CoordinateSpaceNode::placeChildren(Element& e) const {
-    e.graph.setSpaceOrigin(name, e.frame.origin());
+    e.graph.setSpaceFrame(name, e.frame);
     Node::placeChildren(e);
 }
 
@@ -581,14 +581,15 @@ Size GeometryReaderNode::sizeThatFits(Element&, ProposedSize p) const { return p
 namespace {
 
 // What a geometry reader's content was last made from: its node, its frame
-// and the origins of the coordinate spaces the content read while it was
-// made (`open` until then), in layout pass `pass`.
+// and the origins and sizes of the coordinate spaces the content read while
+// it was made (`open` until then), in layout pass `pass`.
 struct ReaderMade {
     std::shared_ptr<const Node> node;
     Rect frame;
     struct Reads {
         bool open = true;
         std::vector<std::pair<std::string, Point>> origins;
+        std::vector<std::pair<std::string, Size>> sizes;
     };
     std::shared_ptr<Reads> reads;
     std::uint64_t pass = 0;
@@ -607,6 +608,9 @@ void GeometryReaderNode::placeChildren(Element& e) const {
                         graph->laidOutAllAfter() <= made->pass &&
                         std::ranges::all_of(made->reads->origins, [graph](const auto& read) {
                             return graph->spaceOrigin(read.first) == read.second;
+                        }) &&
+                        std::ranges::all_of(made->reads->sizes, [graph](const auto& read) {
+                            return graph->spaceFrame(read.first).size() == read.second;
                         });
     if (!stands) {
         auto reads = std::make_shared<ReaderMade::Reads>();
@@ -617,6 +621,11 @@ void GeometryReaderNode::placeChildren(Element& e) const {
             const Point origin = graph->spaceOrigin(name);
             if (reads->open) reads->origins.emplace_back(name, origin);
             return origin;
+        };
+        proxy.spaceSize_ = [graph, reads](const std::string& name) {
+            const Size size = graph->spaceFrame(name).size();
+            if (reads->open) reads->sizes.emplace_back(name, size);
+            return size;
         };
         if (!e.tracker) {
             auto* el = &e;
@@ -636,6 +645,8 @@ Rect GeometryProxy::frame(const std::string& space) const {
     Point o = spaceOrigin_ ? spaceOrigin_(space) : Point{};
     return globalFrame_.offsetBy(-o.x, -o.y);
 }
+
+Size GeometryProxy::spaceSize(const std::string& space) const { return spaceSize_ ? spaceSize_(space) : Size{}; }
 
 Rect GeometryProxy::operator[](const Anchor& anchor) const {
     return anchor.global.offsetBy(-globalFrame_.x, -globalFrame_.y);

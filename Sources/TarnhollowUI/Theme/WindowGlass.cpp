@@ -17,6 +17,8 @@ using namespace platform::views;
 
 WindowGlass WindowGlass::make(g::Size size, int shapes) { return {size, shapes, WindowArt::strokes(size)}; }
 
+WindowGlass WindowGlass::fittingSpace(int shapes) { return {{0, 0}, shapes, {}, true}; }
+
 WindowGlassKey::Value WindowGlassKey::defaultValue() {
     static const WindowGlass glass = WindowGlass::make({0, 0}, 35);
     return glass;
@@ -240,8 +242,10 @@ struct PaneGlass final : ComponentOf<PaneGlass> {
             bool dark = p.dark;
             ground = ZStack({GeometryReader([glass, dark](const GeometryProxy& g) -> View {
                                  auto f = g.frame(WindowGlass::space);
+                                 const auto space = g.spaceSize(WindowGlass::space);
                                  BackdropImage image;
-                                 image.backdrop = {glass, g::Rect::make(f.x, f.y, f.width, f.height), dark};
+                                 image.backdrop = {glass.in({space.width, space.height}),
+                                                   g::Rect::make(f.x, f.y, f.width, f.height), dark};
                                  return image;
                              }),
                              Shape::rectangle().fill(LinearGradient{
