@@ -2,7 +2,13 @@
 
 #include <cairo.h>
 
+#include <pixman.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Platform/Graphics/CairoSupport.h"
@@ -587,17 +593,99 @@ void Canvas::drawText(const TextLayout& layout, Point origin, std::optional<Colo
     layout.draw(*this, origin, color);
 }
 
+namespace {
+// `part` within the image's pixels.
+Canvas::PixelPart withinImage(const Image& image, Canvas::PixelPart part) {
+    const int left = std::max(part.x, 0), top = std::max(part.y, 0);
+    const int right = std::min(part.x + part.width, image.pixelWidth());
+    const int bottom = std::min(part.y + part.height, image.pixelHeight());
+    return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+}
+}  // namespace
+
 void Canvas::drawPixels(const Image& image, int x, int y) {
     if (image.isEmpty()) return;
+    drawPixels(image, x, y, {0, 0, image.pixelWidth(), image.pixelHeight()});
+}
+
+void Canvas::drawPixels(const Image& image, int x, int y, PixelPart part) {
+    if (image.isEmpty()) return;
+    part = withinImage(image, part);
+    if (part.width <= 0 || part.height <= 0) return;
     cairo_t* cr = impl_->cr;
     cairo_save(cr);
     // Device space: a layer's group surface keeps the target's pixel grid.
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, image.cairoSurface(), x, y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, x, y, image.pixelWidth(), image.pixelHeight());
+    cairo_rectangle(cr, x + part.x, y + part.y, part.width, part.height);
     cairo_fill(cr);
     cairo_restore(cr);
+}
+
+bool Canvas::blendPixels(const Image& image, int x, int y, PixelPart part, int threads) {
+    if (image.isEmpty() || !impl_->layers.empty()) return false;
+    cairo_t* cr = impl_->cr;
+    cairo_surface_t* target = impl_->target.cairoSurface();
+    if (cairo_get_group_target(cr) != target) return false;
+    // The clip, in the target's pixels: one rectangle of whole pixels, or
+    // none of this.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    const bool one = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1;
+    const cairo_rectangle_t clip = one ? list->rectangles[0] : cairo_rectangle_t{};
+    cairo_rectangle_list_destroy(list);
+    if (!one || clip.x != std::floor(clip.x) || clip.y != std::floor(clip.y) || clip.width != std::floor(clip.width) ||
+        clip.height != std::floor(clip.height))
+        return false;
+    // What of the part lands inside the clip and the target.
+    part = withinImage(image, part);
+    const int targetWidth = impl_->target.pixelWidth(), targetHeight = impl_->target.pixelHeight();
+    const int left = std::max({x + part.x, static_cast<int>(clip.x), 0});
+    const int right = std::min({x + part.x + part.width, static_cast<int>(clip.x + clip.width), targetWidth});
+    const int top = std::max({y + part.y, static_cast<int>(clip.y), 0});
+    const int bottom = std::min({y + part.y + part.height, static_cast<int>(clip.y + clip.height), targetHeight});
+    if (right <= left || bottom <= top) return true;
+    // Pending drawing reaches the pixels before they are read here; what is
+    // written here is read by the drawing after.
+    cairo_surface_flush(target);
+    cairo_surface_flush(image.cairoSurface());
+    auto* destination = reinterpret_cast<std::uint32_t*>(impl_->target.data());
+    const auto* source = reinterpret_cast<const std::uint32_t*>(image.data());
+    const int destinationStride = impl_->target.stride(), sourceStride = image.stride();
+    // Each band with pixman images of its own around the shared pixels: one
+    // pixman image is not used by two threads.
+    const auto band = [&](int from, int to) {
+        pixman_image_t* d = pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, targetWidth, targetHeight,
+                                                              destination, destinationStride);
+        pixman_image_t* s = pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, image.pixelWidth(),
+                                                              image.pixelHeight(), const_cast<std::uint32_t*>(source),
+                                                              sourceStride);
+        if (d && s)
+            pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, left - x, from - y, 0, 0, left, from, right - left,
+                                     to - from);
+        if (s) pixman_image_unref(s);
+        if (d) pixman_image_unref(d);
+    };
+    const int rows = bottom - top;
+    const int count = std::clamp(threads, 1, std::max(1, rows / 64));
+    std::vector<std::thread> workers;
+    int from = top;
+    for (int i = 1; i < count; ++i) {
+        const int to = top + rows * i / count;
+        try {
+            workers.emplace_back(band, from, to);
+        } catch (const std::system_error&) {
+            break;  // the rest on this thread
+        }
+        from = to;
+    }
+    band(from, bottom);
+    for (auto& w : workers) w.join();
+    cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
+    return true;
 }
 
 PixelCover::PixelCover(Canvas& canvas, const Path& path, FillRule rule) : rule_(rule) {

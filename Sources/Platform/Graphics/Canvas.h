@@ -126,8 +126,19 @@ public:
     void drawText(const TextLayout& layout, Point origin, std::optional<Color> color = std::nullopt);
     // The image's pixels composited one to one over the target's, its
     // top-left pixel at the target's pixel (x, y), whatever the transform;
-    // within the clip.
+    // within the clip. With `part` (the image's own pixels), only that part.
     void drawPixels(const Image& image, int x, int y);
+    struct PixelPart {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    void drawPixels(const Image& image, int x, int y, PixelPart part);
+    // The same part, composited straight into the target's pixels in bands
+    // side by side on `threads` threads, the same pixels drawPixels gives:
+    // only when the canvas draws into its target itself (no layer open) and
+    // its clip is one rectangle of whole pixels, which the caller knows
+    // leaves the part as it is or cuts it by whole pixels; false, drawing
+    // nothing, otherwise.
+    bool blendPixels(const Image& image, int x, int y, PixelPart part, int threads);
 
     // The underlying context, for Graphics' own drawing (text, symbols).
     cairo_t* native();

@@ -2,9 +2,12 @@
 #include "Platform/Graphics/KeptPixels.h"
 
 #include <cairo.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -88,7 +91,9 @@ public:
             // exactly the last size could never hold. The room is never
             // touched until used, so it costs no pages until then.
             const std::size_t held = bytes + bytes / 8;
-            return {static_cast<std::uint8_t*>(std::calloc(held, 1)), held};
+            auto* fresh = static_cast<std::uint8_t*>(std::calloc(held, 1));
+            if (fresh) populate(fresh, bytes);
+            return {fresh, held};
         }
         std::memset(found.first, 0, bytes);
         return found;
@@ -129,6 +134,25 @@ public:
     }
 
 private:
+    // Maps the zeroed pages a fresh buffer's first `bytes` lie on, writable,
+    // in one call. Left to faults, each page is mapped on its first touch,
+    // and drawing reads a pixel before it writes it: the read maps the shared
+    // zero page and the write then replaces it, which also flushes the page
+    // from every core running one of the process's threads (the workers
+    // drawing the pictures beside the main thread). Where the kernel cannot,
+    // the pages come one fault at a time as before.
+    static void populate(std::uint8_t* buffer, std::size_t bytes) {
+        static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto begin = (reinterpret_cast<std::uintptr_t>(buffer) + page - 1) / page * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) / page * page;
+        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, populateWrite);
+    }
+#ifdef MADV_POPULATE_WRITE
+    static constexpr int populateWrite = MADV_POPULATE_WRITE;
+#else
+    static constexpr int populateWrite = 23;  // Linux 5.14
+#endif
+
     static constexpr std::size_t limit = std::size_t(64) << 20;
     std::mutex mutex_;
     std::vector<std::pair<std::uint8_t*, std::size_t>> free_;  // oldest first

@@ -106,6 +106,10 @@ std::vector<Size> shareLength(const std::vector<Element*>& kids, const StackAxis
         if (l.priority != r.priority) return l.priority > r.priority;
         return l.flex < r.flex;
     });
+    // Asked once per child: a stack of many rows would ask each row again
+    // for every row before it, each time down through its modifiers.
+    std::vector<char> spacers(n);
+    for (std::size_t i = 0; i < n; ++i) spacers[i] = kids[infos[i].index]->isSpacer();
     double remaining = length;
     for (std::size_t g = 0; g < infos.size();) {
         std::size_t end = g;
@@ -114,16 +118,27 @@ std::vector<Size> shareLength(const std::vector<Element*>& kids, const StackAxis
         for (std::size_t k = end; k < infos.size(); ++k) reserve += infos[k].min;
         double avail = remaining - reserve;
         double used = 0;
+        // The spacers of the group in order, and how many others lie at or
+        // after each place.
+        std::vector<std::size_t> spacersAt;
+        std::size_t othersAfter = 0;
+        for (std::size_t j = g; j < end; ++j) {
+            if (spacers[j])
+                spacersAt.push_back(j);
+            else
+                ++othersAfter;
+        }
+        std::size_t firstSpacer = 0;  // the first of spacersAt at or after k
         for (std::size_t k = g; k < end; ++k) {
-            std::size_t others = 0;
+            const bool spacer = spacers[k];
+            const std::size_t others = othersAfter;
             double spacerMinimum = 0;
-            for (std::size_t j = k; j < end; ++j) {
-                if (!kids[infos[j].index]->isSpacer())
-                    ++others;
-                else if (j != k)
-                    spacerMinimum += infos[j].min;
-            }
-            bool spacer = kids[infos[k].index]->isSpacer();
+            for (std::size_t t = firstSpacer; t < spacersAt.size(); ++t)
+                if (spacersAt[t] != k) spacerMinimum += infos[spacersAt[t]].min;
+            if (spacer)
+                ++firstSpacer;
+            else
+                --othersAfter;
             double share = spacer || others == 0 ? std::max(0.0, avail / static_cast<double>(end - k))
                                                  : std::max(0.0, (avail - spacerMinimum) / static_cast<double>(others));
             auto s = kids[infos[k].index]->measure(axis.propose(share));
@@ -534,7 +549,7 @@ std::optional<double> AlignmentGuideNode::guide(Element& e, Guide g, Size size) 
 }
 
 void CoordinateSpaceNode::placeChildren(Element& e) const {
-    e.graph.setSpaceOrigin(name, e.frame.origin());
+    e.graph.setSpaceFrame(name, e.frame);
     Node::placeChildren(e);
 }
 
@@ -566,14 +581,15 @@ Size GeometryReaderNode::sizeThatFits(Element&, ProposedSize p) const { return p
 namespace {
 
 // What a geometry reader's content was last made from: its node, its frame
-// and the origins of the coordinate spaces the content read while it was
-// made (`open` until then), in layout pass `pass`.
+// and the origins and sizes of the coordinate spaces the content read while
+// it was made (`open` until then), in layout pass `pass`.
 struct ReaderMade {
     std::shared_ptr<const Node> node;
     Rect frame;
     struct Reads {
         bool open = true;
         std::vector<std::pair<std::string, Point>> origins;
+        std::vector<std::pair<std::string, Size>> sizes;
     };
     std::shared_ptr<Reads> reads;
     std::uint64_t pass = 0;
@@ -592,6 +608,9 @@ void GeometryReaderNode::placeChildren(Element& e) const {
                         graph->laidOutAllAfter() <= made->pass &&
                         std::ranges::all_of(made->reads->origins, [graph](const auto& read) {
                             return graph->spaceOrigin(read.first) == read.second;
+                        }) &&
+                        std::ranges::all_of(made->reads->sizes, [graph](const auto& read) {
+                            return graph->spaceFrame(read.first).size() == read.second;
                         });
     if (!stands) {
         auto reads = std::make_shared<ReaderMade::Reads>();
@@ -602,6 +621,11 @@ void GeometryReaderNode::placeChildren(Element& e) const {
             const Point origin = graph->spaceOrigin(name);
             if (reads->open) reads->origins.emplace_back(name, origin);
             return origin;
+        };
+        proxy.spaceSize_ = [graph, reads](const std::string& name) {
+            const Size size = graph->spaceFrame(name).size();
+            if (reads->open) reads->sizes.emplace_back(name, size);
+            return size;
         };
         if (!e.tracker) {
             auto* el = &e;
@@ -621,6 +645,8 @@ Rect GeometryProxy::frame(const std::string& space) const {
     Point o = spaceOrigin_ ? spaceOrigin_(space) : Point{};
     return globalFrame_.offsetBy(-o.x, -o.y);
 }
+
+Size GeometryProxy::spaceSize(const std::string& space) const { return spaceSize_ ? spaceSize_(space) : Size{}; }
 
 Rect GeometryProxy::operator[](const Anchor& anchor) const {
     return anchor.global.offsetBy(-globalFrame_.x, -globalFrame_.y);

@@ -703,10 +703,53 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
     }
 }
 
-// Draws the kept layer whose content is `content` from its kept picture.
-// False when the canvas is turned, moved or scaled beyond its pixel scale
-// (the picture would not lie on whole pixels): it is drawn as a group then.
-bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip, PendingPictures* pending) {
+// The part of a picture at `area` (in its own pixels) that every clip left
+// covers wholly: the columns that lie within the target but its outermost
+// ones (where an outline along the window's edge lies), and the rows of those
+// around the middle row that the clips cover across them; empty when none.
+// Clips of outlines no line crosses twice (the rounded shapes that clip)
+// cover an unbroken run of rows.
+g::Canvas::PixelPart coveredPart(const g::Canvas& canvas, const LaterClips& later, const PixelArea& area) {
+    const double s = canvas.scale();
+    const int targetWidth = static_cast<int>(std::lround(canvas.size().width * s));
+    const int left = std::max(area.x, 1) - area.x;
+    const int right = std::min(area.x + area.width, targetWidth - 1) - area.x;
+    if (right <= left || area.height <= 0) return {};
+    const auto rows = [&](int first, int end) {
+        return later.cover(canvas, {(area.x + left) / s, (area.y + first) / s, (right - left) / s, (end - first) / s});
+    };
+    const int middle = area.height / 2;
+    if (!rows(middle, middle + 1)) return {};
+    int low = 0, high = middle;  // the first covered row lies in [low, high]
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (rows(mid, middle + 1))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    const int first = low;
+    low = middle + 1, high = area.height;  // the end lies in [low, high]
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (rows(first, mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return {left, first, right - left, low - first};
+}
+
+// Threads a kept picture's covered part is composited on: the pictures are
+// the largest drawings of a frame whose panes are drawn from them.
+constexpr int blendThreads = 4;
+
+// Draws the kept layer whose content is `content` from its kept picture,
+// under the clips left (`later`, applied where they do not cover it). False
+// when the canvas is turned, moved or scaled beyond its pixel scale (the
+// picture would not lie on whole pixels): it is drawn as a group then.
+bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip, PendingPictures* pending,
+              const LaterClips& later) {
     if (!onWholePixels(canvas)) return false;
     if (pending) pending->finish(content);
     const auto area = keptArea(canvas, content, clip);
@@ -714,7 +757,28 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     const g::Image picture = KeptPictures::shared().picture(
         content, *area, canvas.scale(), [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
     if (picture.isEmpty()) return true;
-    canvas.drawPixels(picture, area->x, area->y);
+    // A picture is composited one to one: the part the clips left cover
+    // wholly comes out the same without them, composited in bands side by
+    // side; the rest under the clips.
+    const int width = picture.pixelWidth(), height = picture.pixelHeight();
+    const auto covered = later.left() ? coveredPart(canvas, later, *area) : g::Canvas::PixelPart{0, 0, width, height};
+    const auto underClips = [&](g::Canvas::PixelPart part) {
+        if (part.width <= 0 || part.height <= 0) return;
+        const bool saved = later.left() && later.applyFor(canvas, {});
+        canvas.drawPixels(picture, area->x, area->y, part);
+        if (saved) canvas.restore();
+    };
+    if (covered.width <= 0 || covered.height <= 0) {
+        underClips({0, 0, width, height});
+        return true;
+    }
+    const int end = covered.y + covered.height;
+    underClips({0, 0, width, covered.y});
+    underClips({0, covered.y, covered.x, covered.height});
+    if (!canvas.blendPixels(picture, area->x, area->y, covered, blendThreads))
+        canvas.drawPixels(picture, area->x, area->y, covered);
+    underClips({covered.x + covered.width, covered.y, width - covered.x - covered.width, covered.height});
+    underClips({0, end, width, height - end});
     return true;
 }
 
@@ -731,10 +795,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                     const std::size_t pop = closingPop(ops, i);
                     if (pop < ops.size()) {
                         const auto content = ops.subspan(i + 1, pop - i - 1);
-                        const bool saved = later.left() && later.applyFor(canvas, {});
-                        const bool drawn = drawKept(canvas, content, clip, pending);
-                        if (saved) canvas.restore();
-                        if (drawn) {
+                        if (drawKept(canvas, content, clip, pending, later)) {
                             i = pop;
                             break;
                         }

@@ -520,11 +520,16 @@ public:
     Size size;
     // This reader's frame in the named coordinate space ("global" for the root).
     Rect frame(const std::string& space = "global") const;
+    // The size of the view that names the coordinate space (the whole
+    // tree's for "global"): a reader that reads it is made again when it
+    // changes, as one that reads a frame is when the space moves.
+    Size spaceSize(const std::string& space) const;
     // An anchor resolved in this reader's own coordinates.
     Rect operator[](const Anchor& anchor) const;
 
     Rect globalFrame_;
     std::function<Point(const std::string&)> spaceOrigin_;
+    std::function<Size(const std::string&)> spaceSize_;
 };
 View GeometryReader(std::function<View(const GeometryProxy&)> content);
 

@@ -195,7 +195,7 @@ void ViewGraph::layout() {
     layoutNeeded_ = false;
     ++layoutPass_;
     spaces_.clear();
-    spaces_["global"] = {};
+    spaces_["global"] = {0, 0, size_.width, size_.height};
     presentations_.clear();
     root_->measure(ProposedSize::of(size_));
     root_->place({0, 0, size_.width, size_.height});
@@ -214,9 +214,9 @@ void ViewGraph::layout() {
     });
 }
 
-Point ViewGraph::spaceOrigin(const std::string& name) const {
+Rect ViewGraph::spaceFrame(const std::string& name) const {
     auto found = spaces_.find(name);
-    return found == spaces_.end() ? Point{} : found->second;
+    return found == spaces_.end() ? Rect{} : found->second;
 }
 
 bool ViewGraph::animating() {

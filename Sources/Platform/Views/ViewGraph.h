@@ -110,8 +110,11 @@ public:
     // look at these elements only, not at the whole tree, every frame.
     void startedMoving(Element& element) { moving_.insert(&element); }
     void startedRemoving(Element& element) { removing_.insert(&element); }
-    Point spaceOrigin(const std::string& name) const;
-    void setSpaceOrigin(const std::string& name, Point origin) { spaces_[name] = origin; }
+    Point spaceOrigin(const std::string& name) const { return spaceFrame(name).origin(); }
+    // The named coordinate space's frame in global points, as laid out in
+    // this pass (the whole tree's for "global"; empty when none is named so).
+    Rect spaceFrame(const std::string& name) const;
+    void setSpaceFrame(const std::string& name, Rect frame) { spaces_[name] = frame; }
     // Matched geometry: the last frame a (namespace, id) pair was drawn at.
     struct Matched {
         Element* owner = nullptr;
@@ -135,7 +138,7 @@ private:
     Size size_{};
     std::set<Element*> dirty_;
     std::vector<std::function<void()>> hooks_;
-    std::map<std::string, Point> spaces_;
+    std::map<std::string, Rect> spaces_;
     std::map<std::string, Matched> matched_;
     std::vector<Element*> lazy_;
     std::vector<Element*> presentations_;

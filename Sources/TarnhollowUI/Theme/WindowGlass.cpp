@@ -17,6 +17,8 @@ using namespace platform::views;
 
 WindowGlass WindowGlass::make(g::Size size, int shapes) { return {size, shapes, WindowArt::strokes(size)}; }
 
+WindowGlass WindowGlass::fittingSpace(int shapes) { return {{0, 0}, shapes, {}, true}; }
+
 WindowGlassKey::Value WindowGlassKey::defaultValue() {
     static const WindowGlass glass = WindowGlass::make({0, 0}, 35);
     return glass;
@@ -240,8 +242,10 @@ struct PaneGlass final : ComponentOf<PaneGlass> {
             bool dark = p.dark;
             ground = ZStack({GeometryReader([glass, dark](const GeometryProxy& g) -> View {
                                  auto f = g.frame(WindowGlass::space);
+                                 const auto space = g.spaceSize(WindowGlass::space);
                                  BackdropImage image;
-                                 image.backdrop = {glass, g::Rect::make(f.x, f.y, f.width, f.height), dark};
+                                 image.backdrop = {glass.in({space.width, space.height}),
+                                                   g::Rect::make(f.x, f.y, f.width, f.height), dark};
                                  return image;
                              }),
                              Shape::rectangle().fill(LinearGradient{
@@ -255,12 +259,15 @@ struct PaneGlass final : ComponentOf<PaneGlass> {
         // drawn where the ground covers it. The ground with its shadow is
         // kept as one picture: a hover or a text changing on the pane
         // composites it again instead of scaling the art up, tinting and
-        // casting anew; not while the window is being resized.
+        // casting anew. While the window is being resized every frame
+        // misses it, and the panes' pictures are then drawn side by side on
+        // worker threads while the window's own thread draws what lies
+        // under them, the same pixels a still frame of that size shows.
         ground = ground.clipShape(shape)
                      .compositingGroup()
                      .shadow(Palette::shadowInk().opacity(dense ? 0.18 : 0.13), dense ? 35 : 28, 0, dense ? 30 : 24,
                              shape, !env.reduceTransparency)
-                     .keepsPicture(!env.get<WindowResizingKey>());
+                     .keepsPicture();
         double r = radius;
         View light = Shape::custom([r](const Rect& rect, const std::vector<double>&) {
                          auto path = topEdgeLight(g::Rect::make(rect.x, rect.y, rect.width, rect.height), r);

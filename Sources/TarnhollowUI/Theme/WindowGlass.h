@@ -27,10 +27,20 @@ struct WindowGlass {
     platform::graphics::Size size;
     int shapes = 35;
     std::vector<WindowArt::Stroke> strokes;
+    // The art fitted to whatever size the "window-glass" space has where a
+    // pane is laid out, in place of `size`: a window being resized then
+    // changes nothing in its views' environment, and only the panes lay
+    // their art out again, not every view beneath them.
+    bool fitsSpace = false;
 
     static WindowGlass make(platform::graphics::Size size, int shapes);
+    static WindowGlass fittingSpace(int shapes);
+    // The art for a space of `spaceSize` points.
+    WindowGlass in(platform::graphics::Size spaceSize) const { return fitsSpace ? make(spaceSize, shapes) : *this; }
     static constexpr const char* space = "window-glass";
-    bool operator==(const WindowGlass& o) const { return size == o.size && shapes == o.shapes; }
+    bool operator==(const WindowGlass& o) const {
+        return size == o.size && shapes == o.shapes && fitsSpace == o.fitsSpace;
+    }
 };
 
 struct WindowGlassKey {

@@ -16,24 +16,21 @@ View MainWindowView::body() const {
     const bool resizing = liveResizing().get();
     const int shapes = static_cast<int>(flow->preferences().backgroundShapes);
     const bool dark = environment().colorScheme == ColorScheme::dark;
-    auto model = flow;
-    auto signedIn = account;
-    return GeometryReader([model, signedIn, resizing, shapes, dark](const GeometryProxy& proxy) -> View {
-               const WindowGlass glass = WindowGlass::make(proxy.size, shapes);
-               WindowGround ground;
-               ground.shapes = shapes;
-               ground.dark = dark;
-               View panes =
-                   HStack(VerticalAlignment::center, inset,
-                          {paneGlass(View(WindowSidebar(model, signedIn)).frame({.width = sidebarWidth}), PaneTint::clear, 20),
-                           WindowContent(model, signedIn)})
-                       .padding(inset)
-                       .environment<WindowGlassKey>(glass)
-                       .environment<WindowResizingKey>(resizing);
-               return ZStack({View(ground), panes})
-                   .coordinateSpace(WindowGlass::space)
-                   .clipShape(Shape::roundedRectangle(cornerRadius, CornerStyle::continuous));
-           })
+    WindowGround ground;
+    ground.shapes = shapes;
+    ground.dark = dark;
+    // The panes fit the art to the window where they are laid out: nothing
+    // here depends on the window's size, so a resize runs no view's body
+    // again but the few that read geometry.
+    View panes = HStack(VerticalAlignment::center, inset,
+                        {paneGlass(View(WindowSidebar(flow, account)).frame({.width = sidebarWidth}), PaneTint::clear, 20),
+                         WindowContent(flow, account)})
+                     .padding(inset)
+                     .environment<WindowGlassKey>(WindowGlass::fittingSpace(shapes))
+                     .environment<WindowResizingKey>(resizing);
+    return ZStack({View(ground), panes})
+        .coordinateSpace(WindowGlass::space)
+        .clipShape(Shape::roundedRectangle(cornerRadius, CornerStyle::continuous))
         .frame({.minWidth = 1250, .maxWidth = infinity, .minHeight = 720, .maxHeight = infinity});
 }
 

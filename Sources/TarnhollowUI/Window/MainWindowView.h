@@ -2,9 +2,10 @@
 // pane (216 points wide) and beside it the page the flow's window state
 // names, 16 points in from the window's edges and from each other, inside a
 // rounded outline (radius 36). It hands every pane the art's description
-// (`WindowGlassKey`) and whether the window is being live-resized
-// (`WindowResizingKey`), names the "window-glass" space the panes find
-// their place in, and installs the palette.
+// (`WindowGlassKey`, fitted to the window's size where the panes are laid
+// out) and whether the window is being live-resized (`WindowResizingKey`),
+// names the "window-glass" space the panes find their place in, and
+// installs the palette.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,10 @@
 #include "TarnhollowUI/Window/WindowGround.h"
 
+#include <cmath>
 #include <list>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Views/Views.h"
@@ -21,8 +25,29 @@ struct GroundKey {
     bool operator==(const GroundKey&) const = default;
 };
 
+// A picture being made on a thread of its own, from the moment the layout
+// asks for it: the layout goes on placing the panes while it is drawn, and
+// the renderer, which draws it first, waits only for what is left. Let go,
+// it waits for its thread.
+struct GroundPicture {
+    std::shared_ptr<const g::DeferredImage> image;
+    std::thread maker;
+    GroundPicture(const GroundPicture&) = delete;
+    GroundPicture& operator=(const GroundPicture&) = delete;
+    GroundPicture(std::shared_ptr<const g::DeferredImage> made) : image(std::move(made)) {
+        try {
+            maker = std::thread([image = image] { image->image(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: made where it is first drawn.
+        }
+    }
+    ~GroundPicture() {
+        if (maker.joinable()) maker.join();
+    }
+};
+
 struct GroundPictures {
-    std::list<std::pair<GroundKey, g::Image>> kept;  // least recently used first
+    std::list<std::pair<GroundKey, GroundPicture>> kept;  // least recently used first
     std::size_t renders = 0;
 };
 
@@ -43,19 +68,24 @@ g::Image paintGround(const GroundKey& key) {
 
 }  // namespace
 
-g::Image WindowGround::picture(g::Size size, int shapes, bool dark, double scale) {
+std::shared_ptr<const g::DeferredImage> WindowGround::picture(g::Size size, int shapes, bool dark, double scale) {
     auto& pictures = groundPictures();
     const GroundKey key{size, shapes, dark, scale};
     for (auto it = pictures.kept.begin(); it != pictures.kept.end(); ++it) {
         if (it->first == key) {
             pictures.kept.splice(pictures.kept.end(), pictures.kept, it);
-            return pictures.kept.back().second;
+            return pictures.kept.back().second.image;
         }
     }
     ++pictures.renders;
-    pictures.kept.emplace_back(key, paintGround(key));
+    // The size Image::create gives a canvas of these points.
+    const int width = static_cast<int>(std::ceil(size.width * scale - 1e-9));
+    const int height = static_cast<int>(std::ceil(size.height * scale - 1e-9));
+    pictures.kept.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                               std::forward_as_tuple(std::make_shared<const g::DeferredImage>(
+                                   width, height, scale, [key] { return paintGround(key); })));
     if (pictures.kept.size() > 2) pictures.kept.pop_front();
-    return pictures.kept.back().second;
+    return pictures.kept.back().second.image;
 }
 
 std::size_t WindowGround::pictureRenders() { return groundPictures().renders; }

@@ -2,9 +2,14 @@
 // line art fitted to the window, at `shapes` percent of the art's own
 // opacities (0 leaves the base colour alone). It takes no clicks. The
 // picture is drawn once per size, strength and appearance and kept, so a
-// repaint copies it instead of stroking the art again.
+// repaint copies it instead of stroking the art again. A new one (a window
+// being resized asks for one on every frame) is drawn on a thread of its
+// own from when the layout asks for it, beside the rest of the layout.
 #pragma once
 
+#include <memory>
+
+#include "Platform/Graphics/DeferredImage.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/View.h"
 
@@ -16,8 +21,9 @@ struct WindowGround final : platform::views::ComponentOf<WindowGround> {
     platform::views::View body() const override;
 
     // The picture of a window of `size` points at the scale (kept: the last
-    // two asked for).
-    static platform::graphics::Image picture(platform::graphics::Size size, int shapes, bool dark, double scale);
+    // two asked for), being made from the first time it is asked for.
+    static std::shared_ptr<const platform::graphics::DeferredImage> picture(platform::graphics::Size size, int shapes,
+                                                                             bool dark, double scale);
     static std::size_t pictureRenders();
     // Lets the kept pictures go but the last one asked for (the window
     // closed): the window opened again at its size draws no ground afresh,

@@ -272,4 +272,54 @@ TEST(Canvas, PixelCoverTellsWholePixelsInsideAPath) {
     EXPECT_FALSE(cover.covers(canvas, Rect::make(40, 5, 3, 3)));
 }
 
+// Whether two pictures hold the same bytes, row by row.
+bool sameBlendBytes(const Image& a, const Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        if (!std::equal(a.data() + std::ptrdiff_t(y) * a.stride(), a.data() + std::ptrdiff_t(y) * a.stride() + a.pixelWidth() * 4,
+                        b.data() + std::ptrdiff_t(y) * b.stride()))
+            return false;
+    return true;
+}
+
+// Composited in bands on threads, a picture's part gives the bytes drawing
+// it through cairo gives, under a clip of whole pixels too; a clip of
+// another shape leaves it to cairo.
+TEST(Canvas, BlendedPixelsAreTheDrawnOnes) {
+    Image picture = Image::create(180, 150, 2);
+    {
+        Canvas c(picture);
+        c.fill(Path::ellipse(Rect::make(4, 6, 80, 60)), LinearGradient::in(Rect::make(0, 0, 90, 75),
+                                                                             {{{Color::hex(0x3867E8, 0.7), 0},
+                                                                               {Color::hex(0xF2B63A, 0.3), 1}}},
+                                                                             {0, 0}, {1, 1}));
+    }
+    const auto ground = [](Image& target) {
+        Canvas c(target);
+        c.fill(Rect::make(0, 0, 150, 120), Color::hex(0xE2E7EF));
+        c.fill(Rect::make(20, 10, 60, 90), Color::hex(0x2E9E6A, 0.5));
+    };
+    const Canvas::PixelPart part{6, 9, 160, 131};
+    for (bool clipped : {false, true}) {
+        Image drawn = Image::create(Size{150, 120}, 2), blended = Image::create(Size{150, 120}, 2);
+        ground(drawn);
+        ground(blended);
+        {
+            Canvas c(drawn);
+            if (clipped) c.clip(Rect::make(10, 12, 100, 70), false);
+            c.drawPixels(picture, 33, 17, part);
+        }
+        {
+            Canvas c(blended);
+            if (clipped) c.clip(Rect::make(10, 12, 100, 70), false);
+            ASSERT_TRUE(c.blendPixels(picture, 33, 17, part, 3));
+        }
+        EXPECT_TRUE(sameBlendBytes(drawn, blended)) << (clipped ? "clipped" : "whole");
+    }
+    Image target = Image::create(Size{150, 120}, 2);
+    Canvas c(target);
+    c.clip(Path::ellipse(Rect::make(0, 0, 150, 120)));
+    EXPECT_FALSE(c.blendPixels(picture, 0, 0, part, 3));
+}
+
 }  // namespace tarnhollow::platform::graphics

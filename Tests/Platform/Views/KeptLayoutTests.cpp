@@ -299,3 +299,60 @@ TEST(KeptLayout, APreferenceHandlerHearsValuesFromSubtreesThatBeganPublishing) {
 }
 
 }  // namespace
+
+// A reader that reads the size of a coordinate space is made again when the
+// space grows while the reader keeps its own frame and its view (a pane
+// fitting art to its window); one that read only where the space lies is
+// not.
+struct KeptLayoutMarks final : Component {
+    int* sizeReads = nullptr;
+    int* frameReads = nullptr;
+    bool sameInputs(const Component& other) const override {
+        const auto* same = dynamic_cast<const KeptLayoutMarks*>(&other);
+        return same && same->sizeReads == sizeReads && same->frameReads == frameReads;
+    }
+    View body() const override {
+        int* sizes = sizeReads;
+        int* frames = frameReads;
+        return VStack(HorizontalAlignment::leading, 0.0,
+                      {GeometryReader([sizes](const GeometryProxy& g) -> View {
+                           ++*sizes;
+                           return Shape::rectangle()
+                               .fill(Color::black())
+                               .frame({.width = g.spaceSize("space").width / 10})
+                               .accessibilityIdentifier("mark");
+                       }).frame({.width = 40, .height = 20}),
+                       GeometryReader([frames](const GeometryProxy& g) -> View {
+                           ++*frames;
+                           return Shape::rectangle().fill(Color::white(g.frame("space").minY() > 0 ? 1 : 0.5));
+                       }).frame({.width = 40, .height = 20})});
+    }
+};
+
+struct KeptLayoutSpace final : Component {
+    const foundation::ObservedValue<double>* width = nullptr;
+    KeptLayoutMarks marks;
+    View body() const override {
+        return View(marks)
+            .frame({.width = width->get(), .height = 60, .alignment = Alignment::topLeading()})
+            .coordinateSpace("space")
+            .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()});
+    }
+};
+
+TEST(KeptLayout, AReaderOfASpacesSizeFollowsIt) {
+    foundation::ObservedValue<double> width{200.0};
+    int sizeReads = 0, frameReads = 0;
+    KeptLayoutSpace space;
+    space.width = &width;
+    space.marks.sizeReads = &sizeReads;
+    space.marks.frameReads = &frameReads;
+    Mounted m(space, {400, 100});
+    EXPECT_DOUBLE_EQ(m.find("mark").frame.width, 20);
+    const int sizes = sizeReads, frames = frameReads;
+    width.set(300);
+    m.settle();
+    EXPECT_DOUBLE_EQ(m.find("mark").frame.width, 30);
+    EXPECT_EQ(sizeReads, sizes + 1);
+    EXPECT_EQ(frameReads, frames) << "its frame, its view and the space's origin stood";
+}
