@@ -201,8 +201,13 @@ Image Image::create(int w, int h, double scale) {
     return Image(createSurface(w, h), scale);
 }
 
+std::pair<int, int> Image::pixelsFor(Size points, double scale) {
+    return {int(std::ceil(points.width * scale - 1e-9)), int(std::ceil(points.height * scale - 1e-9))};
+}
+
 Image Image::create(Size points, double scale) {
-    return create(int(std::ceil(points.width * scale - 1e-9)), int(std::ceil(points.height * scale - 1e-9)), scale);
+    const auto [width, height] = pixelsFor(points, scale);
+    return create(width, height, scale);
 }
 
 Image Image::wrap(std::uint8_t* pixels, int w, int h, int stride, double scale) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
@@ -30,6 +31,8 @@ public:
     static Image create(int pixelWidth, int pixelHeight, double scale = 1);
     // A canvas-sized image: points × scale, rounded up to whole pixels.
     static Image create(Size points, double scale);
+    // The whole pixels such an image has, width and height.
+    static std::pair<int, int> pixelsFor(Size points, double scale);
     // Pixels the caller owns and keeps alive as long as the image and its
     // copies (a shared window buffer, say). `stride` is in bytes.
     static Image wrap(std::uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, double scale = 1);

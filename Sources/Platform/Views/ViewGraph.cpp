@@ -120,13 +120,10 @@ void ViewGraph::setNeedsLayout() {
 }
 
 void ViewGraph::scrolled(Element& scroller) {
-    const auto& t = currentTransaction();
-    if (t.animated() || t.disablesAnimations) pendingTransaction_ = t;
     // A scroll view is placed again in every pass (it places beyond its
-    // frame); the mark makes the pass run and its indicator draw again.
-    scroller.layoutChanged();
-    layoutNeeded_ = true;
-    post();
+    // frame); marking it alone makes the pass run and its indicator draw
+    // again.
+    invalidate(scroller);
 }
 
 void ViewGraph::evaluate(Element& e) {

@@ -1,6 +1,5 @@
 #include "TarnhollowUI/Window/WindowGround.h"
 
-#include <cmath>
 #include <list>
 #include <memory>
 #include <system_error>
@@ -78,9 +77,7 @@ std::shared_ptr<const g::DeferredImage> WindowGround::picture(g::Size size, int 
         }
     }
     ++pictures.renders;
-    // The size Image::create gives a canvas of these points.
-    const int width = static_cast<int>(std::ceil(size.width * scale - 1e-9));
-    const int height = static_cast<int>(std::ceil(size.height * scale - 1e-9));
+    const auto [width, height] = g::Image::pixelsFor(size, scale);
     pictures.kept.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
                                std::forward_as_tuple(std::make_shared<const g::DeferredImage>(
                                    width, height, scale, [key] { return paintGround(key); })));
