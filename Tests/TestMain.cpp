@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +29,7 @@
 #include <gmock/gmock.h>
 
 #include "Platform/Dispatch/Queue.h"
+#include "Platform/System/PrivateFile.h"
 
 namespace {
 
@@ -83,9 +83,10 @@ std::string markThisRun() {
     return std::string(runVariable) + "=" + mark;
 }
 
+// Empty when the process is gone, even when it goes between the open and the
+// read (which fails with ESRCH, and which a stream turns into an exception).
 std::string procFile(const std::filesystem::path& process, const char* name) {
-    std::ifstream in(process / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return tarnhollow::platform::system::readWholeFile(process / name).value_or(std::string());
 }
 
 // Running, not a zombie waiting to be reaped.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <limits>
 
 #include <fmt/format.h>
@@ -10,6 +9,7 @@
 #include "DesktopSim/BrowserPicture.h"
 #include "DesktopSim/DesktopModel.h"
 #include "Platform/Desktop/KeyCodes.h"
+#include "Platform/System/PrivateFile.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -71,8 +71,10 @@ struct ProcessStat {
 };
 
 std::optional<ProcessStat> statOf(desktop::Pid pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), {});
+    // A process that ends between the open and the read fails the read with
+    // ESRCH, which a stream would throw.
+    const std::string text =
+        platform::system::readWholeFile("/proc/" + std::to_string(pid) + "/stat").value_or(std::string());
     auto close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
     // After ") " come the fields from the state on: the parent is the second,

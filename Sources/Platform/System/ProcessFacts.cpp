@@ -2,22 +2,22 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "Platform/System/PrivateFile.h"
 
 namespace tarnhollow::platform::system {
 
 namespace {
 
+// Not a stream: a process that ends between the open and the read fails the
+// read with ESRCH, which a stream's buffer throws past its own error state.
 std::optional<std::string> readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
+    auto text = readWholeFile(path);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 std::string procPath(pid_t pid, const char* leaf) { return "/proc/" + std::to_string(pid) + "/" + leaf; }
