@@ -744,6 +744,27 @@ g::Canvas::PixelPart coveredPart(const g::Canvas& canvas, const LaterClips& late
 // the largest drawings of a frame whose panes are drawn from them.
 constexpr int blendThreads = 4;
 
+// The part of a kept picture at `area` (in its own pixels) that its content
+// may have drawn on. A picture of nothing but fills (a glow over a pane) is
+// clear outside the whole pixels their outlines lie in, where the picture
+// keeps only the margin its edges might have needed, and clear pixels
+// composited leave the target as it was, under a clip or not. All of it
+// when the content holds anything else.
+g::Canvas::PixelPart drawnPart(std::span<const DrawOp> content, const PixelArea& area, double scale) {
+    const g::Canvas::PixelPart whole{0, 0, area.width, area.height};
+    Rect held;
+    for (const auto& op : content) {
+        if (op.kind != DrawOp::Kind::fill) return whole;
+        held = held.unionWith(op.bounds);
+    }
+    if (held.isEmpty()) return whole;
+    const int left = std::clamp(static_cast<int>(std::floor(held.minX() * scale)) - area.x, 0, area.width);
+    const int top = std::clamp(static_cast<int>(std::floor(held.minY() * scale)) - area.y, 0, area.height);
+    const int right = std::clamp(static_cast<int>(std::ceil(held.maxX() * scale)) - area.x, left, area.width);
+    const int bottom = std::clamp(static_cast<int>(std::ceil(held.maxY() * scale)) - area.y, top, area.height);
+    return {left, top, right - left, bottom - top};
+}
+
 // Draws the kept layer whose content is `content` from its kept picture,
 // under the clips left (`later`, applied where they do not cover it). False
 // when the canvas is turned, moved or scaled beyond its pixel scale (the
@@ -759,9 +780,14 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     if (picture.isEmpty()) return true;
     // A picture is composited one to one: the part the clips left cover
     // wholly comes out the same without them, composited in bands side by
-    // side; the rest under the clips.
-    const int width = picture.pixelWidth(), height = picture.pixelHeight();
-    const auto covered = later.left() ? coveredPart(canvas, later, *area) : g::Canvas::PixelPart{0, 0, width, height};
+    // side; the rest under the clips. Only the part its content drew on is
+    // composited at all.
+    const auto drawn = drawnPart(content, *area, canvas.scale());
+    if (drawn.width <= 0 || drawn.height <= 0) return true;
+    const PixelArea onTarget{area->x + drawn.x, area->y + drawn.y, drawn.width, drawn.height};
+    auto covered = later.left() ? coveredPart(canvas, later, onTarget)
+                                : g::Canvas::PixelPart{0, 0, drawn.width, drawn.height};
+    covered.x += drawn.x, covered.y += drawn.y;
     const auto underClips = [&](g::Canvas::PixelPart part) {
         if (part.width <= 0 || part.height <= 0) return;
         const bool saved = later.left() && later.applyFor(canvas, {});
@@ -769,16 +795,17 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
         if (saved) canvas.restore();
     };
     if (covered.width <= 0 || covered.height <= 0) {
-        underClips({0, 0, width, height});
+        underClips(drawn);
         return true;
     }
+    const int right = drawn.x + drawn.width, bottom = drawn.y + drawn.height;
     const int end = covered.y + covered.height;
-    underClips({0, 0, width, covered.y});
-    underClips({0, covered.y, covered.x, covered.height});
+    underClips({drawn.x, drawn.y, drawn.width, covered.y - drawn.y});
+    underClips({drawn.x, covered.y, covered.x - drawn.x, covered.height});
     if (!canvas.blendPixels(picture, area->x, area->y, covered, blendThreads))
         canvas.drawPixels(picture, area->x, area->y, covered);
-    underClips({covered.x + covered.width, covered.y, width - covered.x - covered.width, covered.height});
-    underClips({0, end, width, height - end});
+    underClips({covered.x + covered.width, covered.y, right - covered.x - covered.width, covered.height});
+    underClips({drawn.x, end, drawn.width, bottom - end});
     return true;
 }
 
