@@ -705,21 +705,28 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
 
 // The part of a picture at `area` (in its own pixels) that every clip left
 // covers wholly: the columns that lie within the target but its outermost
-// ones (where an outline along the window's edge lies), and the rows of those
-// around the middle row that the clips cover across them; empty when none.
+// ones (where an outline along the window's edge lies), less the picture's
+// own outermost ones when a clip's outline runs along them, and the rows of
+// those around the middle row that the clips cover across them; empty when
+// none.
 // Clips of outlines no line crosses twice (the rounded shapes that clip)
 // cover an unbroken run of rows.
 g::Canvas::PixelPart coveredPart(const g::Canvas& canvas, const LaterClips& later, const PixelArea& area) {
     const double s = canvas.scale();
     const int targetWidth = static_cast<int>(std::lround(canvas.size().width * s));
-    const int left = std::max(area.x, 1) - area.x;
-    const int right = std::min(area.x + area.width, targetWidth - 1) - area.x;
+    int left = std::max(area.x, 1) - area.x;
+    int right = std::min(area.x + area.width, targetWidth - 1) - area.x;
     if (right <= left || area.height <= 0) return {};
     const auto rows = [&](int first, int end) {
         return later.cover(canvas, {(area.x + left) / s, (area.y + first) / s, (right - left) / s, (end - first) / s});
     };
     const int middle = area.height / 2;
-    if (!rows(middle, middle + 1)) return {};
+    if (!rows(middle, middle + 1)) {
+        // A clip's outline may run along the picture's outermost columns
+        // (a glow over the very pane that clips it): those are left out.
+        ++left, --right;
+        if (right <= left || !rows(middle, middle + 1)) return {};
+    }
     int low = 0, high = middle;  // the first covered row lies in [low, high]
     while (low < high) {
         const int mid = (low + high) / 2;
