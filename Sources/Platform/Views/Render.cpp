@@ -772,6 +772,20 @@ g::Canvas::PixelPart drawnPart(std::span<const DrawOp> content, const PixelArea&
     return {left, top, right - left, bottom - top};
 }
 
+// The pixels of `part` (of a picture at `area`) the canvas's clip may let
+// through: a repaint of a few rows composites only those rows of a pane's
+// picture, and no piece of it outside them under the clips left.
+g::Canvas::PixelPart withinClip(const g::Canvas& canvas, const PixelArea& area, g::Canvas::PixelPart part) {
+    const Rect bounds = canvas.clipBounds();
+    const double s = canvas.scale();
+    const int left = std::max(static_cast<int>(std::floor(bounds.minX() * s)) - area.x, part.x);
+    const int top = std::max(static_cast<int>(std::floor(bounds.minY() * s)) - area.y, part.y);
+    const int right = std::min(static_cast<int>(std::ceil(bounds.maxX() * s)) - area.x, part.x + part.width);
+    const int bottom = std::min(static_cast<int>(std::ceil(bounds.maxY() * s)) - area.y, part.y + part.height);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
+}
+
 // Draws the kept layer whose content is `content` from its kept picture,
 // under the clips left (`later`, applied where they do not cover it). False
 // when the canvas is turned, moved or scaled beyond its pixel scale (the
@@ -789,7 +803,7 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     // wholly comes out the same without them, composited in bands side by
     // side; the rest under the clips. Only the part its content drew on is
     // composited at all.
-    const auto drawn = drawnPart(content, *area, canvas.scale());
+    const auto drawn = withinClip(canvas, *area, drawnPart(content, *area, canvas.scale()));
     if (drawn.width <= 0 || drawn.height <= 0) return true;
     const PixelArea onTarget{area->x + drawn.x, area->y + drawn.y, drawn.width, drawn.height};
     auto covered = later.left() ? coveredPart(canvas, later, onTarget)
