@@ -319,6 +319,12 @@ void Canvas::clip(const Path& path, FillRule rule, bool antialiased) {
 
 void Canvas::clip(const Rect& rect, bool antialiased) { clip(Path::rect(rect), FillRule::nonZero, antialiased); }
 
+Rect Canvas::clipBounds() const {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(impl_->cr, &x0, &y0, &x1, &y1);
+    return Rect::make(x0, y0, x1 - x0, y1 - y0);
+}
+
 namespace {
 
 // Where a radial gradient ending in a clear colour can show: beyond its end

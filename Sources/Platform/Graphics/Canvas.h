@@ -92,6 +92,9 @@ public:
     // Narrows the clip; without antialiasing its edges snap to whole pixels.
     void clip(const Path& path, FillRule rule = FillRule::nonZero, bool antialiased = true);
     void clip(const Rect& rect, bool antialiased = true);
+    // A rectangle the clip lies within, in points under the current
+    // transform: nothing drawn outside it shows.
+    Rect clipBounds() const;
 
     void fill(const Path& path, const Paint& paint, FillRule rule = FillRule::nonZero, bool antialiased = true);
     void fill(const Rect& rect, const Paint& paint);

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Platform/System/RegularFile.h"
@@ -56,10 +59,17 @@ std::expected<Image, std::string> adoptLoaded(cairo_surface_t* s, double scale, 
 // size comes from the kernel a page at a time, each page faulted in and
 // zeroed on first touch, which costs several times what clearing a buffer
 // already in use does. Bounded in bytes; the oldest kept go first.
+//
+// A buffer given back is cleared on a thread of the pool's own, so the next
+// image made in it (the next frame of a window being resized, the pictures
+// drawn for it) finds it clear instead of clearing it where it is wanted.
+// One taken before its turn is cleared by the taker as before; one being
+// cleared is waited for.
 class BufferPool {
 public:
     static BufferPool& shared() {
-        // Never destroyed: images may outlive static destruction.
+        // Never destroyed: images may outlive static destruction, and the
+        // clearing thread uses it to the end.
         static auto* pool = new BufferPool;
         return *pool;
     }
@@ -67,25 +77,37 @@ public:
     // Below this an ordinary allocation costs little.
     static constexpr std::size_t smallest = std::size_t(256) << 10;
 
-    // A zeroed buffer of at least `bytes`, and how many it holds.
-    std::pair<std::uint8_t*, std::size_t> take(std::size_t bytes) {
-        std::pair<std::uint8_t*, std::size_t> found{nullptr, 0};
+    struct Taken {
+        std::uint8_t* data = nullptr;
+        std::size_t held = 0;   // bytes it holds
+        std::size_t dirty = 0;  // bytes from its start that may not be zero
+    };
+
+    // A buffer whose first `bytes` are zero, holding at least `bytes`.
+    Taken take(std::size_t bytes) {
+        Taken found;
         {
-            std::lock_guard lock(mutex_);
-            // The smallest kept buffer that holds it, if it is not much larger.
-            auto best = free_.end();
-            for (auto it = free_.begin(); it != free_.end(); ++it) {
-                if (it->second >= bytes && it->second <= bytes + bytes / 4 &&
-                    (best == free_.end() || it->second < best->second))
-                    best = it;
-            }
-            if (best != free_.end()) {
-                found = *best;
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                // The smallest kept buffer that holds it, if it is not much larger.
+                auto best = free_.end();
+                for (auto it = free_.begin(); it != free_.end(); ++it) {
+                    if (it->held >= bytes && it->held <= bytes + bytes / 4 &&
+                        (best == free_.end() || it->held < best->held))
+                        best = it;
+                }
+                if (best == free_.end()) break;
+                if (best->clearing) {
+                    cleared_.wait(lock);
+                    continue;
+                }
+                found = {best->data, best->held, best->dirty};
                 free_.erase(best);
-                held_ -= found.second;
+                held_ -= found.held;
+                break;
             }
         }
-        if (!found.first) {
+        if (!found.data) {
             // Made with room to grow: a window being resized asks for a
             // slightly larger picture on every frame, which a buffer of
             // exactly the last size could never hold. The room is never
@@ -93,47 +115,105 @@ public:
             const std::size_t held = bytes + bytes / 8;
             auto* fresh = static_cast<std::uint8_t*>(std::calloc(held, 1));
             if (fresh) populate(fresh, bytes);
-            return {fresh, held};
+            return {fresh, held, 0};
         }
-        std::memset(found.first, 0, bytes);
+        // Past `dirty` it is zero already.
+        std::memset(found.data, 0, std::min(bytes, found.dirty));
+        if (found.dirty <= bytes) found.dirty = 0;
         return found;
     }
 
-    void give(std::uint8_t* buffer, std::size_t bytes) {
+    // `dirty`: the bytes from its start that may have been written.
+    void give(std::uint8_t* buffer, std::size_t bytes, std::size_t dirty) {
         std::vector<std::uint8_t*> dropped;
         {
             std::lock_guard lock(mutex_);
             if (bytes > limit) {
                 dropped.push_back(buffer);
             } else {
-                free_.emplace_back(buffer, bytes);
+                free_.push_back({buffer, bytes, dirty});
                 held_ += bytes;
-                while (held_ > limit) {
-                    dropped.push_back(free_.front().first);
-                    held_ -= free_.front().second;
-                    free_.erase(free_.begin());
+                for (auto it = free_.begin(); held_ > limit && it != free_.end();) {
+                    if (it->clearing) {
+                        ++it;
+                        continue;
+                    }
+                    dropped.push_back(it->data);
+                    held_ -= it->held;
+                    it = free_.erase(it);
                 }
+                if (dirty > 0) startClearing();
             }
         }
+        if (!dropped.empty()) cleared_.notify_all();  // a taker may wait for what went
         for (auto* b : dropped) std::free(b);
     }
 
     std::size_t releaseAll() {
-        std::vector<std::pair<std::uint8_t*, std::size_t>> dropped;
+        std::vector<Free> dropped;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            // The one being cleared is the clearing thread's until it is done.
+            cleared_.wait(lock, [&] { return std::ranges::none_of(free_, &Free::clearing); });
             dropped.swap(free_);
             held_ = 0;
         }
+        cleared_.notify_all();
         std::size_t bytes = 0;
-        for (auto [buffer, size] : dropped) {
-            std::free(buffer);
-            bytes += size;
+        for (const auto& f : dropped) {
+            std::free(f.data);
+            bytes += f.held;
         }
         return bytes;
     }
 
 private:
+    struct Free {
+        std::uint8_t* data;
+        std::size_t held;
+        std::size_t dirty;
+        bool clearing = false;
+    };
+
+    // Under the lock: wakes the clearing thread, first starting it.
+    void startClearing() {
+        if (!clearer_) {
+            try {
+                std::thread([this] { clearGiven(); }).detach();
+                clearer_ = true;
+            } catch (const std::system_error&) {
+                return;  // no thread to be had: takers clear what they take
+            }
+        }
+        given_.notify_one();
+    }
+
+    // The clearing thread: clears the buffers given back, most recent first
+    // (the likeliest to be taken next), one at a time outside the lock.
+    [[noreturn]] void clearGiven() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            auto next = std::find_if(free_.rbegin(), free_.rend(), [](const Free& f) { return f.dirty > 0; });
+            if (next == free_.rend()) {
+                given_.wait(lock);
+                continue;
+            }
+            next->clearing = true;
+            std::uint8_t* data = next->data;
+            const std::size_t dirty = next->dirty;
+            lock.unlock();
+            std::memset(data, 0, dirty);
+            lock.lock();
+            // Still kept: nothing but this thread lets a buffer being cleared go.
+            for (auto& f : free_) {
+                if (f.data != data) continue;
+                f.clearing = false;
+                f.dirty = 0;
+            }
+            cleared_.notify_all();
+        }
+    }
+
     // Maps the zeroed pages a fresh buffer's first `bytes` lie on, writable,
     // in one call. Left to faults, each page is mapped on its first touch,
     // and drawing reads a pixel before it writes it: the read maps the shared
@@ -155,20 +235,24 @@ private:
 
     static constexpr std::size_t limit = std::size_t(64) << 20;
     std::mutex mutex_;
-    std::vector<std::pair<std::uint8_t*, std::size_t>> free_;  // oldest first
+    std::condition_variable given_;    // a buffer to clear was given back
+    std::condition_variable cleared_;  // a buffer was cleared or let go
+    std::vector<Free> free_;           // oldest first
     std::size_t held_ = 0;
+    bool clearer_ = false;
 };
 
 struct PooledBuffer {
     std::uint8_t* data;
-    std::size_t bytes;
+    std::size_t held;
+    std::size_t dirty;  // from its start: what an earlier image left and what this one may write
 };
 
 const cairo_user_data_key_t pooledKey{};
 
 void returnBuffer(void* p) {
     auto* buffer = static_cast<PooledBuffer*>(p);
-    BufferPool::shared().give(buffer->data, buffer->bytes);
+    BufferPool::shared().give(buffer->data, buffer->held, buffer->dirty);
     delete buffer;
 }
 
@@ -177,10 +261,10 @@ cairo_surface_t* createSurface(int w, int h) {
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
     const std::size_t bytes = std::size_t(stride) * std::size_t(h);
     if (stride <= 0 || bytes < BufferPool::smallest) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    auto [data, held] = BufferPool::shared().take(bytes);
-    if (!data) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_surface_t* s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
-    auto* buffer = new PooledBuffer{data, held};
+    const auto taken = BufferPool::shared().take(bytes);
+    if (!taken.data) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(taken.data, CAIRO_FORMAT_ARGB32, w, h, stride);
+    auto* buffer = new PooledBuffer{taken.data, taken.held, std::max(taken.dirty, bytes)};
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(s, &pooledKey, buffer, returnBuffer) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);

@@ -27,7 +27,9 @@ public:
     // image's pixels are those of a large image gone where one of about its
     // size was (cleared): a window drawn afresh makes images of the same
     // sizes again, and clearing a buffer costs less than faulting in fresh
-    // pages.
+    // pages. A buffer given back is cleared on a thread of its own soon
+    // after, so the image made in it next is mostly not cleared where it
+    // is made.
     static Image create(int pixelWidth, int pixelHeight, double scale = 1);
     // A canvas-sized image: points × scale, rounded up to whole pixels.
     static Image create(Size points, double scale);

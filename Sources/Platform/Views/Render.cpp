@@ -705,21 +705,28 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
 
 // The part of a picture at `area` (in its own pixels) that every clip left
 // covers wholly: the columns that lie within the target but its outermost
-// ones (where an outline along the window's edge lies), and the rows of those
-// around the middle row that the clips cover across them; empty when none.
+// ones (where an outline along the window's edge lies), less the picture's
+// own outermost ones when a clip's outline runs along them, and the rows of
+// those around the middle row that the clips cover across them; empty when
+// none.
 // Clips of outlines no line crosses twice (the rounded shapes that clip)
 // cover an unbroken run of rows.
 g::Canvas::PixelPart coveredPart(const g::Canvas& canvas, const LaterClips& later, const PixelArea& area) {
     const double s = canvas.scale();
     const int targetWidth = static_cast<int>(std::lround(canvas.size().width * s));
-    const int left = std::max(area.x, 1) - area.x;
-    const int right = std::min(area.x + area.width, targetWidth - 1) - area.x;
+    int left = std::max(area.x, 1) - area.x;
+    int right = std::min(area.x + area.width, targetWidth - 1) - area.x;
     if (right <= left || area.height <= 0) return {};
     const auto rows = [&](int first, int end) {
         return later.cover(canvas, {(area.x + left) / s, (area.y + first) / s, (right - left) / s, (end - first) / s});
     };
     const int middle = area.height / 2;
-    if (!rows(middle, middle + 1)) return {};
+    if (!rows(middle, middle + 1)) {
+        // A clip's outline may run along the picture's outermost columns
+        // (a glow over the very pane that clips it): those are left out.
+        ++left, --right;
+        if (right <= left || !rows(middle, middle + 1)) return {};
+    }
     int low = 0, high = middle;  // the first covered row lies in [low, high]
     while (low < high) {
         const int mid = (low + high) / 2;
@@ -744,6 +751,41 @@ g::Canvas::PixelPart coveredPart(const g::Canvas& canvas, const LaterClips& late
 // the largest drawings of a frame whose panes are drawn from them.
 constexpr int blendThreads = 4;
 
+// The part of a kept picture at `area` (in its own pixels) that its content
+// may have drawn on. A picture of nothing but fills (a glow over a pane) is
+// clear outside the whole pixels their outlines lie in, where the picture
+// keeps only the margin its edges might have needed, and clear pixels
+// composited leave the target as it was, under a clip or not. All of it
+// when the content holds anything else.
+g::Canvas::PixelPart drawnPart(std::span<const DrawOp> content, const PixelArea& area, double scale) {
+    const g::Canvas::PixelPart whole{0, 0, area.width, area.height};
+    Rect held;
+    for (const auto& op : content) {
+        if (op.kind != DrawOp::Kind::fill) return whole;
+        held = held.unionWith(op.bounds);
+    }
+    if (held.isEmpty()) return whole;
+    const int left = std::clamp(static_cast<int>(std::floor(held.minX() * scale)) - area.x, 0, area.width);
+    const int top = std::clamp(static_cast<int>(std::floor(held.minY() * scale)) - area.y, 0, area.height);
+    const int right = std::clamp(static_cast<int>(std::ceil(held.maxX() * scale)) - area.x, left, area.width);
+    const int bottom = std::clamp(static_cast<int>(std::ceil(held.maxY() * scale)) - area.y, top, area.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// The pixels of `part` (of a picture at `area`) the canvas's clip may let
+// through: a repaint of a few rows composites only those rows of a pane's
+// picture, and no piece of it outside them under the clips left.
+g::Canvas::PixelPart withinClip(const g::Canvas& canvas, const PixelArea& area, g::Canvas::PixelPart part) {
+    const Rect bounds = canvas.clipBounds();
+    const double s = canvas.scale();
+    const int left = std::max(static_cast<int>(std::floor(bounds.minX() * s)) - area.x, part.x);
+    const int top = std::max(static_cast<int>(std::floor(bounds.minY() * s)) - area.y, part.y);
+    const int right = std::min(static_cast<int>(std::ceil(bounds.maxX() * s)) - area.x, part.x + part.width);
+    const int bottom = std::min(static_cast<int>(std::ceil(bounds.maxY() * s)) - area.y, part.y + part.height);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
+}
+
 // Draws the kept layer whose content is `content` from its kept picture,
 // under the clips left (`later`, applied where they do not cover it). False
 // when the canvas is turned, moved or scaled beyond its pixel scale (the
@@ -759,9 +801,14 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     if (picture.isEmpty()) return true;
     // A picture is composited one to one: the part the clips left cover
     // wholly comes out the same without them, composited in bands side by
-    // side; the rest under the clips.
-    const int width = picture.pixelWidth(), height = picture.pixelHeight();
-    const auto covered = later.left() ? coveredPart(canvas, later, *area) : g::Canvas::PixelPart{0, 0, width, height};
+    // side; the rest under the clips. Only the part its content drew on is
+    // composited at all.
+    const auto drawn = withinClip(canvas, *area, drawnPart(content, *area, canvas.scale()));
+    if (drawn.width <= 0 || drawn.height <= 0) return true;
+    const PixelArea onTarget{area->x + drawn.x, area->y + drawn.y, drawn.width, drawn.height};
+    auto covered = later.left() ? coveredPart(canvas, later, onTarget)
+                                : g::Canvas::PixelPart{0, 0, drawn.width, drawn.height};
+    covered.x += drawn.x, covered.y += drawn.y;
     const auto underClips = [&](g::Canvas::PixelPart part) {
         if (part.width <= 0 || part.height <= 0) return;
         const bool saved = later.left() && later.applyFor(canvas, {});
@@ -769,16 +816,17 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
         if (saved) canvas.restore();
     };
     if (covered.width <= 0 || covered.height <= 0) {
-        underClips({0, 0, width, height});
+        underClips(drawn);
         return true;
     }
+    const int right = drawn.x + drawn.width, bottom = drawn.y + drawn.height;
     const int end = covered.y + covered.height;
-    underClips({0, 0, width, covered.y});
-    underClips({0, covered.y, covered.x, covered.height});
+    underClips({drawn.x, drawn.y, drawn.width, covered.y - drawn.y});
+    underClips({drawn.x, covered.y, covered.x - drawn.x, covered.height});
     if (!canvas.blendPixels(picture, area->x, area->y, covered, blendThreads))
         canvas.drawPixels(picture, area->x, area->y, covered);
-    underClips({covered.x + covered.width, covered.y, width - covered.x - covered.width, covered.height});
-    underClips({0, end, width, height - end});
+    underClips({covered.x + covered.width, covered.y, right - covered.x - covered.width, covered.height});
+    underClips({drawn.x, end, drawn.width, bottom - end});
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 
 #include "Support/FilledPipe.h"
@@ -320,6 +321,35 @@ TEST(Canvas, BlendedPixelsAreTheDrawnOnes) {
     Canvas c(target);
     c.clip(Path::ellipse(Rect::make(0, 0, 150, 120)));
     EXPECT_FALSE(c.blendPixels(picture, 0, 0, part, 3));
+}
+
+// Large images take the buffers of large images gone, which are cleared
+// on a thread of their own or where they are taken, whichever comes first:
+// every new image is clear either way, also where a larger image gone
+// had drawn beyond what the last one of the buffer did.
+TEST(Canvas, LargeImagesAreClearWhereverTheirPixelsCameFrom) {
+    const auto clear = [](const Image& image) {
+        for (int y = 0; y < image.pixelHeight(); ++y) {
+            const auto* row = image.data() + std::ptrdiff_t(y) * image.stride();
+            if (std::any_of(row, row + image.pixelWidth() * 4, [](std::uint8_t b) { return b != 0; })) return false;
+        }
+        return true;
+    };
+    const auto painted = [](int width, int height) {
+        Image image = Image::create(width, height);
+        Canvas(image).fill(Rect::make(0, 0, width, height), Color::hex(0x3867E8));
+        return image;
+    };
+    // Sizes no other test makes, so the buffers are these tests' own.
+    for (int turn = 0; turn < 3; ++turn) {
+        painted(613, 487);
+        EXPECT_TRUE(clear(Image::create(613, 487))) << "the same size, turn " << turn;
+        painted(613, 487);
+        Image smaller = Image::create(613, 451);  // the same buffer, not drawn
+        EXPECT_TRUE(clear(smaller)) << "a smaller size, turn " << turn;
+        smaller = Image();
+        EXPECT_TRUE(clear(Image::create(613, 487))) << "the larger size again, turn " << turn;
+    }
 }
 
 }  // namespace tarnhollow::platform::graphics

@@ -84,6 +84,10 @@ TEST(KeptPictures, KeptLayerDrawsWhatTheLayerDrawsAndRendersOnlyWhenItChanges) {
     EXPECT_GT(kept.stats().hits, first.hits);
     ViewHost fresh(scene.view(false), {220, 140}, 2);
     EXPECT_LE(keptLargestDifference(host.image(), fresh.image()), keptRounding);
+    // Composited in the repaint's rows alone, the picture gives the pixels a
+    // whole frame composited from it does.
+    ViewHost whole(scene.view(true), {220, 140}, 2);
+    EXPECT_EQ(keptLargestDifference(host.image(), whole.image()), 0);
 
     // What the kept layer holds changes: it is rendered again.
     scene.tint.set(0.8);
