@@ -85,9 +85,7 @@ g::FillRule toRule(FillRule r) { return r == FillRule::evenOdd ? g::FillRule::ev
 // inside the rounded shapes that clip them: cards, a track's capsule.
 class LaterClips {
 public:
-    void push(g::Canvas& canvas, const PathData& path) {
-        clips_.push_back(std::make_unique<Clip>(canvas, toPath(path)));
-    }
+    void push(g::Canvas& canvas, const PathData& path) { clips_.push_back(clipFor(canvas, path)); }
     void pop() { clips_.pop_back(); }
     // Whether every clip left covers `area` (in points under the canvas's
     // transform of the moment) wholly.
@@ -135,7 +133,31 @@ private:
             canvas.setDeviceTransform(now);
         }
     };
-    std::vector<std::unique_ptr<Clip>> clips_;
+    // A clip met again (a pane's, a track's, frame after frame) is made
+    // once: its outline in the target's pixels, and what that covers, depend
+    // only on its path and the canvas's transform. Each thread keeps the
+    // few it met last.
+    static std::shared_ptr<const Clip> clipFor(g::Canvas& canvas, const PathData& path) {
+        struct Recent {
+            PathData path;
+            g::AffineTransform transform;
+            std::shared_ptr<const Clip> clip;
+        };
+        constexpr std::size_t kept = 16;
+        thread_local std::vector<Recent> recent;
+        const g::AffineTransform transform = canvas.deviceTransform();
+        for (std::size_t i = 0; i < recent.size(); ++i) {
+            if (recent[i].transform != transform || recent[i].path != path) continue;
+            std::rotate(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(i),
+                        recent.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return recent.front().clip;
+        }
+        auto clip = std::make_shared<const Clip>(canvas, toPath(path));
+        if (recent.size() == kept) recent.pop_back();
+        recent.insert(recent.begin(), Recent{path, transform, clip});
+        return clip;
+    }
+    std::vector<std::shared_ptr<const Clip>> clips_;
     std::size_t applied_ = 0;  // how many, from the outermost, the canvas holds
 };
 
