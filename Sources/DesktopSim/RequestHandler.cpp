@@ -188,14 +188,19 @@ std::string RequestHandler::handle(const json& request, RequestContext& context)
         return protocol::failureLine(id, "unknown request " + op->dump());
     }
     if (operation->changes(request)) noteChange();
+    std::string answer;
     try {
-        if (operation->line != nullptr) return operation->line(*this, id, request, context);
-        return protocol::answerLine(id, operation->result(*this, request, context));
+        answer = operation->line != nullptr ? operation->line(*this, id, request, context)
+                                            : protocol::answerLine(id, operation->result(*this, request, context));
     } catch (const BadRequest& error) {
-        return protocol::failureLine(id, error.what());
+        answer = protocol::failureLine(id, error.what());
     } catch (const json::exception& error) {
-        return protocol::failureLine(id, std::string("bad request: ") + error.what());
+        answer = protocol::failureLine(id, std::string("bad request: ") + error.what());
     }
+    // A caller that waits for no answer is sent none, not even a failure.
+    if (auto wanted = request.find("answer"); wanted != request.end() && wanted->is_boolean() && !wanted->get<bool>())
+        return {};
+    return answer;
 }
 
 void RequestHandler::requireOwnWindow(const json& request, const RequestContext& context) const {

@@ -49,7 +49,8 @@ public:
 
     // The answer line (without its line feed). Never throws: a line that is not
     // a well-formed request gets an error answer. Empty for a request that gets
-    // no answer at all (one addressed to a hung browser).
+    // no answer at all (one addressed to a hung browser, one that asks for
+    // none).
     std::string handleLine(std::string_view line, RequestContext& context);
     std::string handle(const nlohmann::json& request, RequestContext& context);
 

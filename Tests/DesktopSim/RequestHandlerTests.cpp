@@ -117,6 +117,27 @@ TEST_F(RequestHandlerTest, OnlyTheOwnerMayChangeItsWindows) {
     EXPECT_TRUE(model.isVisible(number));
 }
 
+// A request that asks for no answer (a frame's damage) is carried out and
+// answered with nothing, a failing one too; any other value asks for one.
+TEST_F(RequestHandlerTest, ARequestThatAsksForNoAnswerIsCarriedOutAndAnsweredWithNothing) {
+    json newWindow = desktop::NewWindow{desktop::Rect{0, 0, 100, 100}, 0, 1.0, true, ""};
+    const auto number = ask({{"id", 1}, {"op", "createWindow"}, {"newWindow", newWindow}})["result"];
+    EXPECT_EQ(handler.handle({{"op", "orderFront"}, {"number", number}, {"answer", false}}, caller), "");
+    EXPECT_TRUE(model.isVisible(number.get<desktop::WindowNumber>()));
+    const json damage{{"op", "windowDamage"}, {"number", number}, {"rects", json::array({{{"x", 0}, {"y", 0}, {"width", 5}, {"height", 5}}})}};
+    json told = damage;
+    told["answer"] = false;
+    EXPECT_EQ(handler.handle(told, caller), "");
+    told["number"] = 999;
+    EXPECT_EQ(handler.handle(told, caller), "") << "a failure is not sent either";
+    for (const json& answer : {json(true), json("no"), json(0)}) {
+        json asked = damage;
+        asked["id"] = 2;
+        asked["answer"] = answer;
+        EXPECT_EQ(ask(asked)["ok"], true) << answer.dump();
+    }
+}
+
 TEST_F(RequestHandlerTest, SelfRegistrationIsForTheCallingProcessWhateverTheRequestSays) {
     auto joined = ask({{"id", 1},
                        {"op", "registerSelf"},

@@ -219,7 +219,9 @@ public:
     // buffer that cannot be shared.
     virtual std::expected<void, DesktopError> attachPixels(WindowNumber number,
                                                            std::shared_ptr<PixelBuffer> buffer) = 0;
-    // The rectangles (in points, window coordinates) the app redrew.
+    // The rectangles (in points, window coordinates) the app redrew. A
+    // served desktop is told them without answering (DesktopClient): true
+    // once passed on, whatever the desktop makes of them (a window gone, say).
     virtual bool damage(WindowNumber number, const std::vector<Rect>& rects) = 0;
 };
 

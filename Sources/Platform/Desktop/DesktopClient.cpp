@@ -314,6 +314,14 @@ public:
 
     bool broken() const { return broken_; }
 
+    // Sends a request that asks for no answer; false when it could not be sent.
+    bool tell(json request) {
+        request["answer"] = false;
+        if (write(request.dump() + "\n")) return true;
+        broken_ = true;
+        return false;
+    }
+
     std::expected<std::string, std::string> call(json request, double timeout) {
         const std::uint64_t id = nextID_++;
         request["id"] = id;
@@ -563,8 +571,10 @@ public:
         if (!result) return std::unexpected(DesktopError{result.error()});
         return {};
     }
+    // Told, not asked: a frame's damage is one of twenty a second while
+    // something moves, and waiting for its answer would wake the app for each.
     bool damage(WindowNumber number, const std::vector<Rect>& rects) override {
-        return get<bool>({{"op", "windowDamage"}, {"number", number}, {"rects", rects}});
+        return tell({{"op", "windowDamage"}, {"number", number}, {"rects", rects}});
     }
 
     // Accessibility and privacy.
@@ -801,16 +811,8 @@ private:
         if (descriptor < 0 && !boundToConnection(request)) {
             std::unique_lock direct(directMutex_, std::try_to_lock);
             if (direct.owns_lock()) {
-                if (direct_ && direct_->broken()) {
-                    direct_.reset();
-                }
-                if (!direct_) {
-                    if (int fd = connectTo(options_.socketPath); fd >= 0) {
-                        direct_ = std::make_unique<DirectConnection>(fd);
-                    }
-                }
-                if (direct_) {
-                    return direct_->call(std::move(request), timeout.value_or(options_.timeout));
+                if (auto* connection = directConnection()) {
+                    return connection->call(std::move(request), timeout.value_or(options_.timeout));
                 }
             }
         }
@@ -819,6 +821,34 @@ private:
             return std::unexpected(std::string("the simulated desktop is not reachable"));
         }
         return live->call(std::move(request), timeout.value_or(options_.timeout), descriptor);
+    }
+
+    // The direct connection, made (again) when there is none or it broke;
+    // null when the desktop cannot be reached. With directMutex_ held.
+    DirectConnection* directConnection() {
+        if (direct_ && direct_->broken()) {
+            direct_.reset();
+        }
+        if (!direct_) {
+            if (int fd = connectTo(options_.socketPath); fd >= 0) {
+                direct_ = std::make_unique<DirectConnection>(fd);
+            }
+        }
+        return direct_.get();
+    }
+
+    // A request nobody waits for the answer to goes out on the direct
+    // connection asking for none: the desktop carries it out before anything
+    // this thread asks next there. While another thread has that connection
+    // it is asked as usual instead, which keeps the same order.
+    bool tell(json request) {
+        {
+            std::unique_lock direct(directMutex_, std::try_to_lock);
+            if (direct.owns_lock()) {
+                if (auto* connection = directConnection()) return connection->tell(std::move(request));
+            }
+        }
+        return get<bool>(std::move(request));
     }
 
     std::expected<json, std::string> call(json request) {

@@ -7,7 +7,9 @@
 //   events    {"event":"notification","notification":{"kind":"appLaunched","app":{...}}}
 //             {"event":"hotKey","registration":3}
 //
-// Answers always begin with their id, so a reader can hand a line to the
+// A request with "answer": false is carried out and answered with nothing
+// (not even an error): a caller that does not wait for it neither wakes for
+// its answer nor leaves one unread. Answers always begin with their id, so a reader can hand a line to the
 // waiting caller without parsing it. A line that is not a JSON object with an
 // "op" gets an error answer (with the request's id when it had one, else
 // null); the server carries on. The window list, the one query the engine

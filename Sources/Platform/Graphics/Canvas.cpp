@@ -707,8 +707,12 @@ PixelCover::PixelCover(Canvas& canvas, const Path& path, FillRule rule) : rule_(
         double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
         Point start, last;
         bool open = false;
+        const auto edge = [&](Point from, Point to) {
+            edges_.push_back({from, to, std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                              std::max(from.y, to.y)});
+        };
         auto close = [&] {
-            if (open && (last.x != start.x || last.y != start.y)) edges_.push_back({last, start});
+            if (open && (last.x != start.x || last.y != start.y)) edge(last, start);
             open = false;
         };
         for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
@@ -726,7 +730,7 @@ PixelCover::PixelCover(Canvas& canvas, const Path& path, FillRule rule) : rule_(
                 start = last = {x, y};
                 open = true;
             } else {
-                edges_.push_back({last, {x, y}});
+                edge(last, {x, y});
                 last = {x, y};
                 open = true;
             }
@@ -781,8 +785,14 @@ bool PixelCover::covers(const Canvas& canvas, const Rect& area) const {
     if (!(pixels.minX() > bounds_.minX() && pixels.maxX() < bounds_.maxX() && pixels.minY() > bounds_.minY() &&
           pixels.maxY() < bounds_.maxY()))
         return false;
-    for (const Segment& e : edges_)
+    const double pixelsLeft = pixels.minX(), pixelsTop = pixels.minY();
+    const double pixelsRight = pixels.maxX(), pixelsBottom = pixels.maxY();
+    for (const Segment& e : edges_) {
+        // An edge whose box misses the pixels misses them (the box test is
+        // closed, like `meets`); most of a clip's edges lie far away.
+        if (e.right < pixelsLeft || e.left > pixelsRight || e.bottom < pixelsTop || e.top > pixelsBottom) continue;
         if (meets(e.from, e.to, pixels)) return false;
+    }
     // No edge meets the pixels: they lie wholly inside or wholly outside.
     // The winding number of one corner tells which.
     const Point c{pixels.minX(), pixels.minY()};

@@ -168,6 +168,7 @@ public:
 private:
     struct Segment {
         Point from, to;
+        double left, top, right, bottom;  // its bounding box, for a cheap miss
     };
     std::vector<Segment> edges_;  // in the target's pixels
     Rect bounds_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <unordered_map>
 
 #include "Platform/Views/DisplayList.h"
@@ -101,25 +102,32 @@ double spread(const LayerEffects& l) {
     return s;
 }
 
+// The layers around the records of one list, one after another: a record's
+// are a stretch of it, shared by the records between two changes of layer.
+using Contexts = std::vector<const DrawOp*>;
+
 // Each drawing op with the layers around it, as one comparable record; or
 // a run of ops moved unchanged from the last frame's list into the next
 // (`run`), the same record in both.
 struct Flat {
-    std::vector<const DrawOp*> context;
+    const Contexts* contexts = nullptr;
+    std::size_t contextAt = 0, depth = 0;  // the layers around it, in `contexts`
     const DrawOp* op = nullptr;
     const KeptRun* run = nullptr;
     Rect reach;  // ops only: a run's is worked out when it is needed
+    std::span<const DrawOp* const> context() const { return {contexts->data() + contextAt, depth}; }
     bool operator==(const Flat& o) const {
-        if (context.size() != o.context.size() || run != o.run) return false;
+        if (depth != o.depth || run != o.run) return false;
         if (!run && !(*op == *o.op)) return false;
-        for (std::size_t i = 0; i < context.size(); ++i)
-            if (!(*context[i] == *o.context[i])) return false;
+        const auto mine = context(), theirs = o.context();
+        for (std::size_t i = 0; i < depth; ++i)
+            if (!(*mine[i] == *theirs[i])) return false;
         return true;
     }
 };
 
 // Where a drawing op inside the layers of `stack` may draw.
-Rect reachOf(const DrawOp& op, const std::vector<const DrawOp*>& stack) {
+Rect reachOf(const DrawOp& op, std::span<const DrawOp* const> stack) {
     Rect reach = op.bounds;
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         double s = spread((*it)->layer);
@@ -132,9 +140,23 @@ Rect reachOf(const DrawOp& op, const std::vector<const DrawOp*>& stack) {
 // frame's list, `to` in the next one's). The operations of a run in the
 // last frame's list are moved-from: only their kinds, bounds and layer
 // numbers are read, never compared.
-std::vector<Flat> flatten(const DisplayList& list, const std::vector<std::pair<std::size_t, const KeptRun*>>& runs) {
+// `contexts` takes the layers around them; it is read, never grown, once
+// the records are made.
+std::vector<Flat> flatten(const DisplayList& list, const std::vector<std::pair<std::size_t, const KeptRun*>>& runs,
+                          Contexts& contexts) {
     std::vector<Flat> out;
+    out.reserve(list.ops.size());
     std::vector<const DrawOp*> stack;
+    std::size_t at = 0;
+    bool changed = true;  // the stack since it was last added to `contexts`
+    const auto context = [&] {
+        if (changed) {
+            at = contexts.size();
+            contexts.insert(contexts.end(), stack.begin(), stack.end());
+            changed = false;
+        }
+        return at;
+    };
     auto nextRun = runs.begin();
     for (std::size_t i = 0; i < list.ops.size(); ++i) {
         // Runs of nothing (an element that drew nothing) leave no record.
@@ -142,7 +164,7 @@ std::vector<Flat> flatten(const DisplayList& list, const std::vector<std::pair<s
             ++nextRun;
         if (nextRun != runs.end() && nextRun->first == i) {
             const KeptRun* run = nextRun->second;
-            out.push_back({stack, nullptr, run, {}});
+            out.push_back({&contexts, context(), stack.size(), nullptr, run, {}});
             i += run->end - run->begin - 1;  // a run's layers close within it
             ++nextRun;
             continue;
@@ -150,10 +172,12 @@ std::vector<Flat> flatten(const DisplayList& list, const std::vector<std::pair<s
         const auto& op = list.ops[i];
         if (op.kind == DrawOp::Kind::pushLayer) {
             stack.push_back(&op);
+            changed = true;
         } else if (op.kind == DrawOp::Kind::popLayer) {
             if (!stack.empty()) stack.pop_back();
+            changed = true;
         } else {
-            out.push_back({stack, &op, nullptr, reachOf(op, stack)});
+            out.push_back({&contexts, context(), stack.size(), &op, nullptr, reachOf(op, stack)});
         }
     }
     return out;
@@ -162,14 +186,15 @@ std::vector<Flat> flatten(const DisplayList& list, const std::vector<std::pair<s
 // Where the ops of a run starting at `first` in `list` may draw.
 Rect runReach(const DisplayList& list, std::size_t first, const Flat& record) {
     Rect reach;
-    std::vector<const DrawOp*> stack = record.context;
+    const auto around = record.context();
+    std::vector<const DrawOp*> stack(around.begin(), around.end());
     const std::size_t last = first + (record.run->end - record.run->begin);
     for (std::size_t i = first; i < last && i < list.ops.size(); ++i) {
         const auto& op = list.ops[i];
         if (op.kind == DrawOp::Kind::pushLayer) {
             stack.push_back(&op);
         } else if (op.kind == DrawOp::Kind::popLayer) {
-            if (stack.size() > record.context.size()) stack.pop_back();
+            if (stack.size() > record.depth) stack.pop_back();
         } else {
             reach = reach.unionWith(reachOf(op, stack));
         }
@@ -183,14 +208,14 @@ std::size_t flatKey(const Flat& flat) {
         return seed ^ (std::hash<double>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
     };
     if (flat.run) {
-        return mix(std::hash<const void*>{}(flat.run), static_cast<double>(flat.context.size()));
+        return mix(std::hash<const void*>{}(flat.run), static_cast<double>(flat.depth));
     }
     const Rect& r = flat.op->bounds;
     std::size_t key = std::hash<int>{}(static_cast<int>(flat.op->kind));
     key = mix(mix(mix(mix(key, r.x), r.y), r.width), r.height);
-    key = mix(key, static_cast<double>(flat.context.size()));
-    if (!flat.context.empty()) {
-        const Rect& layer = flat.context.back()->bounds;
+    key = mix(key, static_cast<double>(flat.depth));
+    if (flat.depth > 0) {
+        const Rect& layer = flat.context().back()->bounds;
         key = mix(mix(key, layer.x), layer.y);
     }
     return key;
@@ -212,7 +237,8 @@ std::vector<Rect> damageBetween(const DisplayList& before, const DisplayList& af
     }
     std::sort(runsBefore.begin(), runsBefore.end());
     std::sort(runsAfter.begin(), runsAfter.end());
-    auto a = flatten(before, runsBefore), b = flatten(after, runsAfter);
+    Contexts contextsBefore, contextsAfter;
+    auto a = flatten(before, runsBefore, contextsBefore), b = flatten(after, runsAfter, contextsAfter);
     std::vector<bool> matchedA(a.size()), matchedB(b.size());
     // Matched records keep their order in both lists, so everything drawn
     // outside the damage is drawn in the same order over the same records.

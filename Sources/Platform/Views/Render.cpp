@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <system_error>
@@ -82,9 +85,7 @@ g::FillRule toRule(FillRule r) { return r == FillRule::evenOdd ? g::FillRule::ev
 // inside the rounded shapes that clip them: cards, a track's capsule.
 class LaterClips {
 public:
-    void push(g::Canvas& canvas, const PathData& path) {
-        clips_.push_back(std::make_unique<Clip>(canvas, toPath(path)));
-    }
+    void push(g::Canvas& canvas, const PathData& path) { clips_.push_back(clipFor(canvas, path)); }
     void pop() { clips_.pop_back(); }
     // Whether every clip left covers `area` (in points under the canvas's
     // transform of the moment) wholly.
@@ -132,7 +133,31 @@ private:
             canvas.setDeviceTransform(now);
         }
     };
-    std::vector<std::unique_ptr<Clip>> clips_;
+    // A clip met again (a pane's, a track's, frame after frame) is made
+    // once: its outline in the target's pixels, and what that covers, depend
+    // only on its path and the canvas's transform. Each thread keeps the
+    // few it met last.
+    static std::shared_ptr<const Clip> clipFor(g::Canvas& canvas, const PathData& path) {
+        struct Recent {
+            PathData path;
+            g::AffineTransform transform;
+            std::shared_ptr<const Clip> clip;
+        };
+        constexpr std::size_t kept = 16;
+        thread_local std::vector<Recent> recent;
+        const g::AffineTransform transform = canvas.deviceTransform();
+        for (std::size_t i = 0; i < recent.size(); ++i) {
+            if (recent[i].transform != transform || recent[i].path != path) continue;
+            std::rotate(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(i),
+                        recent.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return recent.front().clip;
+        }
+        auto clip = std::make_shared<const Clip>(canvas, toPath(path));
+        if (recent.size() == kept) recent.pop_back();
+        recent.insert(recent.begin(), Recent{path, transform, clip});
+        return clip;
+    }
+    std::vector<std::shared_ptr<const Clip>> clips_;
     std::size_t applied_ = 0;  // how many, from the outermost, the canvas holds
 };
 
@@ -483,8 +508,16 @@ void renderItem(g::Canvas& canvas, const DrawOp& op, const LaterClips* later) {
 namespace {
 
 class PendingPictures;
+// Where a walk of a list starts, and where it keeps the pixels drawn so far
+// (an underlay's).
+struct Walk {
+    std::size_t from = 0;             // the first operation drawn
+    std::vector<std::size_t> open;    // the layers open there, each one that only clips
+    std::size_t keepAt = SIZE_MAX;    // the operation before which `keep` runs…
+    std::function<void()> keep;       // …when nothing but clips left to what they hold is open
+};
 void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip,
-               PendingPictures* pending = nullptr, bool leaveClips = true);
+               PendingPictures* pending = nullptr, bool leaveClips = true, const Walk* walk = nullptr);
 
 // The index of the pop closing the layer pushed at `push`, or ops.size().
 std::size_t closingPop(std::span<const DrawOp> ops, std::size_t push) {
@@ -831,12 +864,23 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
 }
 
 void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip, PendingPictures* pending,
-               bool leaveClips) {
+               bool leaveClips, const Walk* walk) {
     std::vector<Pushed> stack;
     LaterClips later;
     int moved = 0;  // layers open that move what they hold
-    for (std::size_t i = 0; i < ops.size(); ++i) {
+    std::size_t first = 0;
+    if (walk) {
+        for (std::size_t open : walk->open) {
+            later.push(canvas, *ops[open].layer.clip);
+            stack.push_back({.later = true});
+        }
+        first = walk->from;
+    }
+    for (std::size_t i = first; i < ops.size(); ++i) {
         const auto& op = ops[i];
+        if (walk && i == walk->keepAt && walk->keep &&
+            std::all_of(stack.begin(), stack.end(), [](const Pushed& p) { return p.later; }))
+            walk->keep();
         switch (op.kind) {
             case DrawOp::Kind::pushLayer: {
                 if (op.layer.kept) {
@@ -903,6 +947,189 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
 void renderDisplayListUnderEveryClip(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
     PendingPictures pending(list.ops, canvas, clip);
     renderOps(list.ops, canvas, clip, &pending, false);
+}
+
+namespace {
+
+// An underlay watches and keeps only what is cheap to compare and to hold:
+// a frame with more operations in the rectangle, or a larger rectangle, is
+// drawn as it is.
+constexpr std::size_t underlayMostOperations = 96;
+constexpr int underlayMostPixels = 1 << 18;
+// After a frame that found nothing to keep, the frames drawn before it
+// watches again.
+constexpr int underlayRest = 30;
+
+struct Within {
+    std::size_t index = 0;
+    int depth = 0;  // the layers around it
+};
+
+// The operations that may draw within `clip`, in order: those whose bounds,
+// grown by the reach of their own effects and of the layers around them,
+// meet it, and the layers around those. Two lists whose operations there
+// are alike, at the same depths, draw the same pixels there, as a frame's
+// damage takes it.
+std::vector<Within> drawingWithin(std::span<const DrawOp> ops, const Rect& clip) {
+    struct Open {
+        std::size_t index;
+        double reach;
+        bool counted;
+    };
+    std::vector<Within> out;
+    std::vector<Open> open;
+    double reach = 1;  // anti-aliasing
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const auto& op = ops[i];
+        if (op.kind == DrawOp::Kind::popLayer) {
+            if (!open.empty()) {
+                reach -= open.back().reach;
+                open.pop_back();
+            }
+            continue;
+        }
+        const double own = op.kind == DrawOp::Kind::pushLayer ? layerReach(op.layer) : 0;
+        const bool meets = op.bounds.insetBy(-(reach + own), -(reach + own)).intersects(clip);
+        if (meets) {
+            for (std::size_t d = 0; d < open.size(); ++d) {
+                if (open[d].counted) continue;
+                out.push_back({open[d].index, static_cast<int>(d)});
+                open[d].counted = true;
+            }
+            out.push_back({i, static_cast<int>(open.size())});
+        }
+        if (op.kind == DrawOp::Kind::pushLayer) {
+            open.push_back({i, own, meets});
+            reach += own;
+        }
+    }
+    return out;
+}
+
+// The layers open at `at`, outermost first.
+std::vector<std::size_t> openAt(std::span<const DrawOp> ops, std::size_t at) {
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < at && i < ops.size(); ++i) {
+        if (ops[i].kind == DrawOp::Kind::pushLayer)
+            open.push_back(i);
+        else if (ops[i].kind == DrawOp::Kind::popLayer && !open.empty())
+            open.pop_back();
+    }
+    return open;
+}
+
+}  // namespace
+
+void renderDisplayListAfresh(const DisplayList& list, g::Canvas& canvas, const Rect& clip, Underlay& u) {
+    const std::span<const DrawOp> ops = list.ops;
+    g::Image& target = canvas.target();
+    const double s = canvas.scale();
+    const PixelArea area{static_cast<int>(std::lround(clip.x * s)), static_cast<int>(std::lround(clip.y * s)),
+                         static_cast<int>(std::lround(clip.width * s)), static_cast<int>(std::lround(clip.height * s))};
+    // Only a rectangle of whole pixels within the picture, drawn on as it is.
+    const bool onPixels = onWholePixels(canvas) && area.x * 1.0 == clip.x * s && area.y * 1.0 == clip.y * s &&
+                          area.width * 1.0 == clip.width * s && area.height * 1.0 == clip.height * s &&
+                          area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&
+                          area.x + area.width <= target.pixelWidth() && area.y + area.height <= target.pixelHeight() &&
+                          area.width * area.height <= underlayMostPixels;
+    if (!onPixels) {
+        u.clear();
+        canvas.clear();
+        renderDisplayList(list, canvas, clip);
+        return;
+    }
+    if (u.x_ != area.x || u.y_ != area.y || u.width_ != area.width || u.height_ != area.height ||
+        u.targetWidth_ != target.pixelWidth() || u.targetHeight_ != target.pixelHeight()) {
+        u.clear();
+        u.x_ = area.x, u.y_ = area.y, u.width_ = area.width, u.height_ = area.height;
+        u.targetWidth_ = target.pixelWidth(), u.targetHeight_ = target.pixelHeight();
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(area.width) * sizeof(std::uint32_t);
+    const auto row = [&](std::uint8_t* pixels, int y) {
+        return pixels + static_cast<std::size_t>(area.y + y) * static_cast<std::size_t>(target.stride()) +
+               static_cast<std::size_t>(area.x) * sizeof(std::uint32_t);
+    };
+    const auto within = drawingWithin(ops, clip);
+
+    if (u.holds_) {
+        const std::size_t held = u.seen_.size();
+        bool stands = within.size() > held;
+        for (std::size_t k = 0; stands && k < held; ++k)
+            stands = within[k].depth == u.seen_[k].depth && ops[within[k].index] == u.seen_[k].op;
+        if (stands) {
+            Walk walk{.from = within[held].index, .open = openAt(ops, within[held].index)};
+            if (std::all_of(walk.open.begin(), walk.open.end(), [&](std::size_t k) { return onlyClips(ops[k].layer); })) {
+                std::uint8_t* pixels = target.data();
+                for (int y = 0; y < area.height; ++y)
+                    std::memcpy(row(pixels, y), u.pixels_.data() + static_cast<std::size_t>(y) * area.width, rowBytes);
+                target.markDirty();
+                ++u.reused_;
+                PendingPictures pending(ops.subspan(walk.from), canvas, clip);
+                renderOps(ops, canvas, clip, &pending, true, &walk);
+                return;
+            }
+        }
+        u.holds_ = false;
+        u.seen_.clear();
+    }
+
+    // Where this frame first differs from the last, in the rectangle: the
+    // drawing that changes in place, or the outermost layer around it that
+    // does more than clip. What lies beneath it is kept on the way.
+    Walk walk;
+    std::size_t beneath = 0;
+    if (u.idle_ > 0) {
+        --u.idle_;
+    } else if (!u.seen_.empty()) {
+        std::size_t first = 0;
+        while (first < within.size() && first < u.seen_.size() && within[first].depth == u.seen_[first].depth &&
+               ops[within[first].index] == u.seen_[first].op)
+            ++first;
+        if (first < within.size() && first < u.seen_.size()) {
+            std::size_t at = within[first].index;
+            for (std::size_t k : openAt(ops, at)) {
+                if (onlyClips(ops[k].layer)) continue;
+                at = k;
+                break;
+            }
+            // The layers around a drawing that may draw there are among those that may.
+            beneath = static_cast<std::size_t>(
+                std::find_if(within.begin(), within.end(), [at](const Within& w) { return w.index == at; }) -
+                within.begin());
+            const bool drawn = std::any_of(within.begin(), within.begin() + static_cast<std::ptrdiff_t>(beneath),
+                                           [&](const Within& w) {
+                                               const auto& op = ops[w.index];
+                                               return op.kind != DrawOp::Kind::pushLayer || op.layer.kept;
+                                           });
+            if (drawn) walk.keepAt = at;
+        }
+        if (walk.keepAt == SIZE_MAX) u.idle_ = underlayRest;
+    }
+    bool kept = false;
+    if (walk.keepAt != SIZE_MAX) {
+        walk.keep = [&] {
+            const std::uint8_t* pixels = target.data();
+            u.pixels_.resize(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
+            for (int y = 0; y < area.height; ++y)
+                std::memcpy(u.pixels_.data() + static_cast<std::size_t>(y) * area.width,
+                            row(const_cast<std::uint8_t*>(pixels), y), rowBytes);
+            kept = true;
+        };
+    }
+    canvas.clear();
+    {
+        PendingPictures pending(ops, canvas, clip);
+        renderOps(ops, canvas, clip, &pending, true, &walk);
+    }
+    if (kept) {
+        u.seen_.resize(beneath);  // alike in this frame and the last
+        u.holds_ = true;
+        return;
+    }
+    u.seen_.clear();
+    if (u.idle_ > 0 || within.size() > underlayMostOperations) return;
+    u.seen_.reserve(within.size());
+    for (const auto& w : within) u.seen_.push_back({w.depth, ops[w.index]});
 }
 
 }  // namespace tarnhollow::platform::views

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,51 @@ void renderDisplayList(const DisplayList& list, graphics::Canvas& canvas, std::o
 // tests proving it.
 void renderDisplayListUnderEveryClip(const DisplayList& list, graphics::Canvas& canvas,
                                      std::optional<Rect> clip = std::nullopt);
+
+// The pixels of a damaged rectangle under a drawing that changes in place
+// frame after frame (a running animation: the sparkle on its track), with
+// the operations that drew them. A frame whose damage is that rectangle
+// again, and whose list draws the same there up to that drawing, starts from
+// these pixels and draws only from the drawing on: the same pixels, without
+// drawing again what lies beneath (a gradient, pictures, a pane). One per
+// window picture, used from one thread; it holds references to the pictures
+// those operations draw.
+class Underlay {
+public:
+    // Forgets the pixels and the operations (the picture was made anew, or
+    // will not be drawn for a while).
+    void clear() { *this = Underlay(); }
+    // Whether it holds pixels to start from.
+    bool holds() const { return holds_; }
+    // Frames started from its pixels, since it was made.
+    std::uint64_t reused() const { return reused_; }
+
+private:
+    friend void renderDisplayListAfresh(const DisplayList&, graphics::Canvas&, const Rect&, Underlay&);
+    struct Seen {
+        int depth = 0;
+        DrawOp op;
+    };
+    // Whole pixels of the target, and the target's size in pixels.
+    int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+    int targetWidth_ = 0, targetHeight_ = 0;
+    // Without pixels: the last frame's operations that may draw in the
+    // rectangle, to find where the next one first differs. With them:
+    // those drawn beneath the pixels.
+    std::vector<Seen> seen_;
+    bool holds_ = false;
+    std::vector<std::uint32_t> pixels_;
+    int idle_ = 0;  // frames left before it watches again, after one that found nothing to keep
+    std::uint64_t reused_ = 0;
+};
+
+// Draws `list` within `clip` (whole pixels of a canvas that draws on them
+// as they are) over what lay there, which it replaces: cleared first, or
+// started from the pixels `underlay` holds when they stand; the underlay
+// learns from each frame. Gives the pixels clearing and renderDisplayList
+// give.
+void renderDisplayListAfresh(const DisplayList& list, graphics::Canvas& canvas, const Rect& clip,
+                             Underlay& underlay);
 
 // The text layout a request asks for, as Graphics lays it out.
 graphics::TextLayout layoutText(const TextRequest& request, std::optional<double> width);

@@ -56,7 +56,10 @@ void ViewHost::setEnvironment(EnvironmentValues environment) {
 void ViewHost::setWindowVisible(bool visible) {
     if (visible == windowVisible_) return;
     windowVisible_ = visible;
-    if (!visible) frameTimer_.cancel();
+    if (!visible) {
+        frameTimer_.cancel();
+        underlay_.clear();  // lets go of the pictures it holds
+    }
     EnvironmentValues environment = graph_->environment();
     environment.windowVisible = visible;
     graph_->setEnvironment(std::move(environment));
@@ -116,6 +119,7 @@ std::vector<Rect> ViewHost::paint(bool unseen) {
     if (fullRepaint_) {
         damage.push_back({0, 0, size_.width, size_.height});
         fullRepaint_ = false;
+        underlay_.clear();
     } else {
         damage = damageBetween(list_, next, painter.kept());
     }
@@ -131,8 +135,16 @@ std::vector<Rect> ViewHost::paint(bool unseen) {
             d = r;
             canvas.save();
             canvas.clip(graphics::Rect::make(r.x, r.y, r.width, r.height), false);
-            if (!alreadyClear) canvas.clear();
-            renderDisplayList(list_, canvas, r);
+            if (alreadyClear) {
+                renderDisplayList(list_, canvas, r);
+            } else if (damage.size() == 1) {
+                // The damage of a drawing that changes in place, frame after
+                // frame, starts from the pixels beneath it.
+                renderDisplayListAfresh(list_, canvas, r, underlay_);
+            } else {
+                canvas.clear();
+                renderDisplayList(list_, canvas, r);
+            }
             canvas.restore();
         }
         ++frames_;

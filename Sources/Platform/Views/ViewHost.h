@@ -13,6 +13,7 @@
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/Input.h"
+#include "Platform/Views/Render.h"
 #include "Platform/Views/ViewGraph.h"
 
 namespace tarnhollow::platform::views {
@@ -62,6 +63,8 @@ public:
     // what the tree built after an earlier frame with the same count said.
     std::uint64_t accessibilityVersion() const { return accessibilityVersion_; }
     bool animating() const { return frameTimer_.active(); }
+    // The pixels kept beneath a drawing that changes in place (Render.h).
+    const Underlay& underlay() const { return underlay_; }
 
     ViewGraph& graph() { return *graph_; }
     EventRouter& events() { return *router_; }
@@ -76,6 +79,7 @@ private:
     double scale_;
     graphics::Image image_;
     DisplayList list_;
+    Underlay underlay_;
     bool fullRepaint_ = true;
     std::uint64_t paintedUpdate_ = 0;  // the update the last frame drew
     bool movedAtLastFrame_ = false;    // something still moved after it

@@ -268,7 +268,8 @@ TEST_F(AppScreen, BadRequestsAreRefusedAndTheDesktopServesOn) {
     EXPECT_FALSE(app->attachPixels(others, *wrong).has_value());
     EXPECT_FALSE(app->setStyle(others, {}));
     ASSERT_TRUE(app->closeWindow(*panel));
-    EXPECT_FALSE(app->damage(*panel, {{0, 0, 1, 1}}));  // a window gone
+    // Told, not asked: a gone window's damage is passed on, and the desktop drops it.
+    EXPECT_TRUE(app->damage(*panel, {{0, 0, 1, 1}}));
     EXPECT_FALSE(app->makeKey(*panel));
     EXPECT_FALSE(app->popUpMenu({}, {0, 0, 10, 10}).has_value());
 

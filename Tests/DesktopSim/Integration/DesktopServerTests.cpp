@@ -2,6 +2,7 @@
 // acting on one world: this test process through the product's socket client,
 // and `tarnhollow-desktop ctl` as the second.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -287,6 +288,26 @@ TEST_F(ServedDesktop, BadInputGetsErrorAnswersAndNeverStopsTheServer) {
     EXPECT_EQ(lines[3]["id"], 5);
     EXPECT_EQ(lines[3]["ok"], true);
     EXPECT_EQ(client->displays().size(), 2u);
+}
+
+// A request that asks for no answer gets none and is carried out before the
+// next one on its connection; the client tells a window's damage that way
+// and its next call is answered as usual.
+TEST_F(ServedDesktop, ARequestThatAsksForNoAnswerIsTakenInOrderWithoutOne) {
+    const Pid notes = pidOf("com.example.notes");
+    ASSERT_NE(notes, 0);
+    const auto answers = converse(socket, json{{"op", "hide"}, {"pid", notes}, {"answer", false}}.dump() + "\n" +
+                                              json{{"id", 2}, {"op", "app"}, {"pid", notes}}.dump() + "\n");
+    ASSERT_EQ(std::count(answers.begin(), answers.end(), '\n'), 1) << answers;
+    const auto app = json::parse(answers);
+    EXPECT_EQ(app["id"], 2);
+    EXPECT_EQ(app["result"]["hidden"], true) << answers;
+
+    auto number = client->createWindow(desktop::NewWindow{desktop::Rect{0, 0, 200, 100}, 0, 1.0, true, ""});
+    ASSERT_TRUE(number.has_value());
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(client->damage(*number, {desktop::Rect{0, 0, 10.0 + i, 10}}));
+    EXPECT_TRUE(client->orderFront(*number));
+    EXPECT_TRUE(client->isVisible(*number));
 }
 
 // The questions a pass asks together travel as one request each and answer
