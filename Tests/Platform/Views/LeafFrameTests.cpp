@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,26 +71,6 @@ Element& ancestorChainEnd(Element& e) {
     return *deepest;
 }
 
-// The drawing a host handed on is what painting every element gives, and
-// the pixels it drew bit by bit are those of that whole list drawn at once.
-void expectShowsTheWholeList(ViewHost& host, graphics::Size size) {
-    DisplayList whole;
-    Painter painter(whole);
-    paintElement(host.graph().root(), painter);
-    ASSERT_EQ(whole.ops.size(), host.displayList().ops.size());
-    for (std::size_t i = 0; i < whole.ops.size(); ++i) EXPECT_TRUE(whole.ops[i] == host.displayList().ops[i]) << i;
-    auto picture = graphics::Image::create(size, 2);
-    {
-        graphics::Canvas canvas(picture);
-        renderDisplayList(whole, canvas);
-    }
-    const auto& shown = host.image();
-    ASSERT_EQ(picture.stride(), shown.stride());
-    EXPECT_EQ(std::memcmp(picture.data(), shown.data(),
-                          static_cast<std::size_t>(shown.stride()) * static_cast<std::size_t>(shown.pixelHeight())),
-              0);
-}
-
 TEST(LeafFrame, OnlyTheAnimatingLeafIsLaidOutPaintedAndRedrawn) {
     struct Case {
         const char* name;
@@ -140,7 +119,7 @@ TEST(LeafFrame, OnlyTheAnimatingLeafIsLaidOutPaintedAndRedrawn) {
 
         // The drawing handed on is what painting everything gives, and the
         // pixels drawn bit by bit are those of the whole list drawn at once.
-        expectShowsTheWholeList(host, {300, 480});
+        testing::expectShowsTheWholeList(host, {300, 480});
     }
 }
 
@@ -214,7 +193,7 @@ TEST(LeafFrame, AScrollPaintsOnlyWhatTheScrollViewHoldsAndShowsWhatAWholeFrameSh
         EXPECT_EQ(d.frame("item" + std::to_string(first)).y, listTop + 20 * first - step.offset)
             << "the lazy rows follow the offset";
 
-        expectShowsTheWholeList(host, {300, 600});
+        testing::expectShowsTheWholeList(host, {300, 600});
     }
 }
 

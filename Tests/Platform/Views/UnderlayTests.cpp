@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -183,19 +182,7 @@ TEST(Underlay, AHostShowsWhatItsWholeListShowsAsSpecksRunOverAChangingTrack) {
         SCOPED_TRACE(frame);
         if (frame == 6 || frame == 11) warm.set(!warm.get());
         d.step(0.05);
-        DisplayList whole;
-        Painter painter(whole);
-        paintElement(host.graph().root(), painter);
-        auto picture = graphics::Image::create(graphics::Size{240, 140}, 2);
-        {
-            graphics::Canvas canvas(picture);
-            renderDisplayList(whole, canvas);
-        }
-        const auto& shown = host.image();
-        ASSERT_EQ(picture.stride(), shown.stride());
-        ASSERT_EQ(std::memcmp(picture.data(), shown.data(),
-                              static_cast<std::size_t>(shown.stride()) * static_cast<std::size_t>(shown.pixelHeight())),
-                  0);
+        testing::expectShowsTheWholeList(host, {240, 140});
     }
     EXPECT_GE(host.underlay().reused(), 8u);
     // Unseen, the window lets go of the pixels and the pictures they hold.

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "Platform/Dispatch/ManualClock.h"
+#include "Platform/Views/Render.h"
 #include "Platform/Views/Views.h"
 
 // Beside the type (the graphics layer's) so that the test framework finds it.
@@ -35,6 +37,26 @@ inline View speckTimeline() {
             },
             static_cast<std::uint64_t>(std::llround(t * 1000)) + 1);
     });
+}
+
+// The drawing a host handed on is what painting every element gives, and
+// the pixels it drew bit by bit are those of that whole list drawn at once.
+inline void expectShowsTheWholeList(ViewHost& host, graphics::Size size) {
+    DisplayList whole;
+    Painter painter(whole);
+    paintElement(host.graph().root(), painter);
+    ASSERT_EQ(whole.ops.size(), host.displayList().ops.size());
+    for (std::size_t i = 0; i < whole.ops.size(); ++i) EXPECT_TRUE(whole.ops[i] == host.displayList().ops[i]) << i;
+    auto picture = graphics::Image::create(size, 2);
+    {
+        graphics::Canvas canvas(picture);
+        renderDisplayList(whole, canvas);
+    }
+    const auto& shown = host.image();
+    ASSERT_EQ(picture.stride(), shown.stride());
+    EXPECT_EQ(std::memcmp(picture.data(), shown.data(),
+                          static_cast<std::size_t>(shown.stride()) * static_cast<std::size_t>(shown.pixelHeight())),
+              0);
 }
 
 struct Mounted {
