@@ -585,6 +585,22 @@ bool onWholePixels(const g::Canvas& canvas) {
            std::abs(t.tx) <= tiny && std::abs(t.ty) <= tiny;
 }
 
+// The whole pixels, at `scale`, that a rectangle in points touches.
+PixelArea pixelsTouched(const Rect& r, double scale) {
+    const int x = static_cast<int>(std::floor(r.minX() * scale)), y = static_cast<int>(std::floor(r.minY() * scale));
+    return {x, y, static_cast<int>(std::ceil(r.maxX() * scale)) - x, static_cast<int>(std::ceil(r.maxY() * scale)) - y};
+}
+
+// The pixels of `part` (of a picture at `area`) that lie within `pixels` (of
+// the target), in the picture's own pixels; empty when none do.
+g::Canvas::PixelPart partWithin(const PixelArea& area, g::Canvas::PixelPart part, const PixelArea& pixels) {
+    const int left = std::max(pixels.x - area.x, part.x), top = std::max(pixels.y - area.y, part.y);
+    const int right = std::min(pixels.x + pixels.width - area.x, part.x + part.width);
+    const int bottom = std::min(pixels.y + pixels.height - area.y, part.y + part.height);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
+}
+
 // The whole pixels the kept picture of `content` covers on the canvas;
 // nothing when none of it shows. Cut at the canvas's top and left edges;
 // at its right and bottom edges only when what the layer draws reaches past
@@ -599,12 +615,7 @@ std::optional<PixelArea> keptArea(const g::Canvas& canvas, std::span<const DrawO
     if (shown.isEmpty() || (clip && !shown.intersects(*clip))) return std::nullopt;
     const bool cut = readsItsOwnPixels(content) || held.maxX() > target.maxX() || held.maxY() > target.maxY();
     const Rect extent = cut ? shown : whole.intersection({0, 0, whole.maxX(), whole.maxY()});
-    const double s = canvas.scale();
-    PixelArea area{static_cast<int>(std::floor(extent.minX() * s)), static_cast<int>(std::floor(extent.minY() * s)), 0,
-                   0};
-    area.width = static_cast<int>(std::ceil(extent.maxX() * s)) - area.x;
-    area.height = static_cast<int>(std::ceil(extent.maxY() * s)) - area.y;
-    return area;
+    return pixelsTouched(extent, canvas.scale());
 }
 
 // Whether a kept layer's content may be drawn on a worker thread: it keeps
@@ -798,25 +809,14 @@ g::Canvas::PixelPart drawnPart(std::span<const DrawOp> content, const PixelArea&
         held = held.unionWith(op.bounds);
     }
     if (held.isEmpty()) return whole;
-    const int left = std::clamp(static_cast<int>(std::floor(held.minX() * scale)) - area.x, 0, area.width);
-    const int top = std::clamp(static_cast<int>(std::floor(held.minY() * scale)) - area.y, 0, area.height);
-    const int right = std::clamp(static_cast<int>(std::ceil(held.maxX() * scale)) - area.x, left, area.width);
-    const int bottom = std::clamp(static_cast<int>(std::ceil(held.maxY() * scale)) - area.y, top, area.height);
-    return {left, top, right - left, bottom - top};
+    return partWithin(area, whole, pixelsTouched(held, scale));
 }
 
 // The pixels of `part` (of a picture at `area`) the canvas's clip may let
 // through: a repaint of a few rows composites only those rows of a pane's
 // picture, and no piece of it outside them under the clips left.
 g::Canvas::PixelPart withinClip(const g::Canvas& canvas, const PixelArea& area, g::Canvas::PixelPart part) {
-    const Rect bounds = canvas.clipBounds();
-    const double s = canvas.scale();
-    const int left = std::max(static_cast<int>(std::floor(bounds.minX() * s)) - area.x, part.x);
-    const int top = std::max(static_cast<int>(std::floor(bounds.minY() * s)) - area.y, part.y);
-    const int right = std::min(static_cast<int>(std::ceil(bounds.maxX() * s)) - area.x, part.x + part.width);
-    const int bottom = std::min(static_cast<int>(std::ceil(bounds.maxY() * s)) - area.y, part.y + part.height);
-    if (right <= left || bottom <= top) return {};
-    return {left, top, right - left, bottom - top};
+    return partWithin(area, part, pixelsTouched(canvas.clipBounds(), canvas.scale()));
 }
 
 // Draws the kept layer whose content is `content` from its kept picture,
