@@ -272,6 +272,73 @@ void concurrentPerform(std::size_t iterations, const std::function<void(std::siz
     if (shared->failure) std::rethrow_exception(shared->failure);
 }
 
+struct PoolTask::State {
+    std::mutex mutex;
+    std::condition_variable ended;
+    enum class Stage { waiting, running, done } stage = Stage::waiting;
+    std::function<void()> work;
+    std::exception_ptr failure;
+
+    // Runs the work here if nobody has begun it; false when someone has.
+    bool claimAndRun() {
+        {
+            std::lock_guard lock(mutex);
+            if (stage != Stage::waiting) return false;
+            stage = Stage::running;
+        }
+        std::exception_ptr thrown;
+        try {
+            work();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        std::function<void()> spent = std::move(work);
+        spent = nullptr;  // what it captured goes before it counts as done
+        std::lock_guard lock(mutex);
+        failure = thrown;
+        stage = Stage::done;
+        ended.notify_all();
+        return true;
+    }
+};
+
+PoolTask::PoolTask(std::function<void()> work) : state_(std::make_shared<State>()) {
+    state_->work = std::move(work);
+    globalPool().async([state = state_] { state->claimAndRun(); });
+}
+
+PoolTask::~PoolTask() {
+    if (!state_) return;
+    try {
+        wait();
+    } catch (...) {  // NOLINT(bugprone-empty-catch): nobody is left to tell
+    }
+}
+
+PoolTask& PoolTask::operator=(PoolTask&& other) noexcept {
+    if (this != &other) {
+        PoolTask gone(std::move(*this));
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+void PoolTask::wait() {
+    if (!state_ || state_->claimAndRun()) {
+        if (state_ && state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
+        return;
+    }
+    std::unique_lock lock(state_->mutex);
+    state_->ended.wait(lock, [&] { return state_->stage == State::Stage::done; });
+    if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
+}
+
+bool PoolTask::done() const {
+    if (!state_) return true;
+    std::lock_guard lock(state_->mutex);
+    return state_->stage == State::Stage::done;
+}
+
 struct Group::State {
     std::mutex mutex;
     std::condition_variable cv;

@@ -57,6 +57,30 @@ WorkQueue& globalPool();
 // here once the others have finished.
 void concurrentPerform(std::size_t iterations, const std::function<void(std::size_t)>& body);
 
+// Work handed to the shared pool whose result someone waits for. wait()
+// runs it on the waiting thread when no pool thread has begun it yet, so a
+// wait never depends on the pool having a thread free, and otherwise waits
+// for it to end; an exception it threw is thrown there. Let go, it is
+// waited for (an exception then goes unreported). The pool's threads stay,
+// so handing work over costs no thread made and ended.
+class PoolTask {
+public:
+    explicit PoolTask(std::function<void()> work);
+    ~PoolTask();
+    PoolTask(const PoolTask&) = delete;
+    PoolTask& operator=(const PoolTask&) = delete;
+    PoolTask(PoolTask&&) noexcept = default;
+    PoolTask& operator=(PoolTask&&) noexcept;
+
+    void wait();
+    // Whether it has run to its end.
+    bool done() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
 // Counts outstanding work; wait() returns when the count is back to zero.
 class Group {
 public:

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "Platform/Graphics/CairoSupport.h"
@@ -629,7 +627,7 @@ void Canvas::drawPixels(const Image& image, int x, int y, PixelPart part) {
     cairo_restore(cr);
 }
 
-bool Canvas::blendPixels(const Image& image, int x, int y, PixelPart part, int threads) {
+bool Canvas::blendPixels(const Image& image, int x, int y, PixelPart part, int bands, const InParallel& inParallel) {
     if (image.isEmpty() || !impl_->layers.empty()) return false;
     cairo_t* cr = impl_->cr;
     cairo_surface_t* target = impl_->target.cairoSurface();
@@ -676,20 +674,12 @@ bool Canvas::blendPixels(const Image& image, int x, int y, PixelPart part, int t
         if (d) pixman_image_unref(d);
     };
     const int rows = bottom - top;
-    const int count = std::clamp(threads, 1, std::max(1, rows / 64));
-    std::vector<std::thread> workers;
-    int from = top;
-    for (int i = 1; i < count; ++i) {
-        const int to = top + rows * i / count;
-        try {
-            workers.emplace_back(band, from, to);
-        } catch (const std::system_error&) {
-            break;  // the rest on this thread
-        }
-        from = to;
-    }
-    band(from, bottom);
-    for (auto& w : workers) w.join();
+    const int count = std::clamp(bands, 1, std::max(1, rows / 64));
+    const auto rowOf = [&](std::size_t i) { return top + rows * static_cast<int>(i) / count; };
+    if (count == 1 || !inParallel)
+        band(top, bottom);
+    else
+        inParallel(static_cast<std::size_t>(count), [&](std::size_t i) { band(rowOf(i), rowOf(i + 1)); });
     cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
     return true;
 }

@@ -135,13 +135,16 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
     };
     void drawPixels(const Image& image, int x, int y, PixelPart part);
-    // The same part, composited straight into the target's pixels in bands
-    // side by side on `threads` threads, the same pixels drawPixels gives:
-    // only when the canvas draws into its target itself (no layer open) and
-    // its clip is one rectangle of whole pixels, which the caller knows
-    // leaves the part as it is or cuts it by whole pixels; false, drawing
-    // nothing, otherwise.
-    bool blendPixels(const Image& image, int x, int y, PixelPart part, int threads);
+    // Runs body(0) … body(count - 1), side by side where it can, and
+    // returns once every one has run.
+    using InParallel = std::function<void(std::size_t count, const std::function<void(std::size_t)>& body)>;
+    // The same part, composited straight into the target's pixels in up to
+    // `bands` bands of rows run by `inParallel`, the same pixels drawPixels
+    // gives: only when the canvas draws into its target itself (no layer
+    // open) and its clip is one rectangle of whole pixels, which the caller
+    // knows leaves the part as it is or cuts it by whole pixels; false,
+    // drawing nothing, otherwise.
+    bool blendPixels(const Image& image, int x, int y, PixelPart part, int bands, const InParallel& inParallel);
 
     // The underlying context, for Graphics' own drawing (text, symbols).
     cairo_t* native();

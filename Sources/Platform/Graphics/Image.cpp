@@ -233,7 +233,11 @@ private:
     static constexpr int populateWrite = 23;  // Linux 5.14
 #endif
 
-    static constexpr std::size_t limit = std::size_t(64) << 20;
+    // A large window drawn afresh at 2x, as on every frame of a live resize,
+    // gives back some 70 MiB of pictures (the frame, its ground, the panes'
+    // pictures): below that the buffers of one frame push out those the
+    // next frame asks for. At rest the pool is let go (releaseKeptPixels).
+    static constexpr std::size_t limit = std::size_t(128) << 20;
     std::mutex mutex_;
     std::condition_variable given_;    // a buffer to clear was given back
     std::condition_variable cleared_;  // a buffer was cleared or let go

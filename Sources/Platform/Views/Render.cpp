@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <system_error>
-#include <thread>
+#include <optional>
 
+#include "Platform/Dispatch/Queue.h"
 #include "Platform/Graphics/Symbols.h"
 #include "Platform/Views/Controls.h"
 #include "Platform/Views/KeptPictures.h"
@@ -631,8 +631,9 @@ bool drawableAnywhere(std::span<const DrawOp> content) {
 // kept pictures of all its frosted panes at once; each is a wide shadow and
 // a large picture scaled up, drawn on nothing but its own new picture. Those
 // the walk of a display list will miss are started first, side by side on
-// worker threads, while the walk draws what lies under them; it waits for
-// each where it meets it, then keeps it and finds it kept.
+// the shared pool's threads, while the walk draws what lies under them; it
+// waits for each where it meets it (drawing it itself when no thread has
+// begun it), then keeps it and finds it kept.
 //
 // Each worker draws into its own new picture with its own canvas, from its
 // own copy of the operations whose images are wrapped afresh around the same
@@ -646,7 +647,7 @@ public:
     PendingPictures(std::span<const DrawOp> ops, const g::Canvas& canvas, std::optional<Rect> clip);
     ~PendingPictures() {
         for (auto& job : jobs_) finish(*job);
-        for (auto& maker : makers_) maker.join();
+        makers_.clear();  // each waited for
     }
     PendingPictures(const PendingPictures&) = delete;
     PendingPictures& operator=(const PendingPictures&) = delete;
@@ -664,18 +665,19 @@ private:
         PixelArea area;
         std::vector<DrawOp> own;
         g::Image picture;
-        std::thread worker;
+        std::optional<dispatch::PoolTask> drawing;
     };
     void finish(Job& job) {
-        if (!job.worker.joinable()) return;
-        job.worker.join();
+        if (!job.drawing) return;
+        job.drawing->wait();
+        job.drawing.reset();
         if (!job.picture.isEmpty()) KeptPictures::shared().keep(job.content, job.area, scale_, job.picture);
     }
 
     double scale_ = 1;
     std::vector<std::unique_ptr<Job>> jobs_;
-    // Threads making the deferred pictures the jobs draw (DeferredImage.h).
-    std::vector<std::thread> makers_;
+    // The deferred pictures the jobs draw being made (DeferredImage.h).
+    std::vector<dispatch::PoolTask> makers_;
 };
 
 PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& canvas, std::optional<Rect> clip)
@@ -711,17 +713,13 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
     }
 
     // A costly picture made where it is first drawn (a pane's blurred art)
-    // is started on a thread of its own: the worker drawing its layer then
+    // is started on a pool thread of its own: the one drawing its layer then
     // finds it made, or being made, once it has drawn what lies under it (a
     // wide shadow), instead of making one after the other.
     for (const auto& job : jobs_) {
         for (const auto& op : job->content) {
             if (op.kind != DrawOp::Kind::image || !op.deferred || op.deferred->made()) continue;
-            try {
-                makers_.emplace_back([deferred = op.deferred] { deferred->image(); });
-            } catch (const std::system_error&) {
-                break;  // the worker makes it itself
-            }
+            makers_.emplace_back([deferred = op.deferred] { deferred->image(); });
         }
     }
     for (auto& job : jobs_) {
@@ -732,18 +730,14 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
             op.raster = g::Image::wrap(const_cast<std::uint8_t*>(shared.data()), shared.pixelWidth(),
                                        shared.pixelHeight(), shared.stride(), shared.scale());
         }
-        try {
-            job->worker = std::thread([j = job.get(), scale = scale_] {
-                // Made here: clearing a large picture is part of the work.
-                j->picture = g::Image::create(j->area.width, j->area.height, scale);
-                if (j->picture.isEmpty()) return;
-                g::Canvas c(j->picture);
-                c.translate(-j->area.x / scale, -j->area.y / scale);
-                renderOps(j->own, c, std::nullopt);
-            });
-        } catch (const std::system_error&) {
-            return;  // no thread to be had: the walk draws the rest itself
-        }
+        job->drawing.emplace([j = job.get(), scale = scale_] {
+            // Made here: clearing a large picture is part of the work.
+            j->picture = g::Image::create(j->area.width, j->area.height, scale);
+            if (j->picture.isEmpty()) return;
+            g::Canvas c(j->picture);
+            c.translate(-j->area.x / scale, -j->area.y / scale);
+            renderOps(j->own, c, std::nullopt);
+        });
     }
 }
 
@@ -791,9 +785,10 @@ g::Canvas::PixelPart coveredPart(const g::Canvas& canvas, const LaterClips& late
     return {left, first, right - left, low - first};
 }
 
-// Threads a kept picture's covered part is composited on: the pictures are
-// the largest drawings of a frame whose panes are drawn from them.
-constexpr int blendThreads = 4;
+// Bands of rows a kept picture's covered part is composited in side by
+// side, on the shared pool: the pictures are the largest drawings of a frame
+// whose panes are drawn from them.
+constexpr int blendBands = 4;
 
 // The part of a kept picture at `area` (in its own pixels) that its content
 // may have drawn on. A picture of nothing but fills (a glow over a pane) is
@@ -856,7 +851,7 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     const int end = covered.y + covered.height;
     underClips({drawn.x, drawn.y, drawn.width, covered.y - drawn.y});
     underClips({drawn.x, covered.y, covered.x - drawn.x, covered.height});
-    if (!canvas.blendPixels(picture, area->x, area->y, covered, blendThreads))
+    if (!canvas.blendPixels(picture, area->x, area->y, covered, blendBands, dispatch::concurrentPerform))
         canvas.drawPixels(picture, area->x, area->y, covered);
     underClips({covered.x + covered.width, covered.y, right - covered.x - covered.width, covered.height});
     underClips({drawn.x, end, drawn.width, bottom - end});

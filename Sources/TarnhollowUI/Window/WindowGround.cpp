@@ -2,9 +2,8 @@
 
 #include <list>
 #include <memory>
-#include <system_error>
-#include <thread>
 
+#include "Platform/Dispatch/Queue.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowUI/Theme/WindowArt.h"
@@ -24,25 +23,17 @@ struct GroundKey {
     bool operator==(const GroundKey&) const = default;
 };
 
-// A picture being made on a thread of its own, from the moment the layout
-// asks for it: the layout goes on placing the panes while it is drawn, and
-// the renderer, which draws it first, waits only for what is left. Let go,
-// it waits for its thread.
+// A picture being made on the shared pool, from the moment the layout asks
+// for it: the layout goes on placing the panes while it is drawn, and the
+// renderer, which draws it first, waits only for what is left. Let go, it
+// waits for its making.
 struct GroundPicture {
     std::shared_ptr<const g::DeferredImage> image;
-    std::thread maker;
+    platform::dispatch::PoolTask maker;
     GroundPicture(const GroundPicture&) = delete;
     GroundPicture& operator=(const GroundPicture&) = delete;
-    GroundPicture(std::shared_ptr<const g::DeferredImage> made) : image(std::move(made)) {
-        try {
-            maker = std::thread([image = image] { image->image(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: made where it is first drawn.
-        }
-    }
-    ~GroundPicture() {
-        if (maker.joinable()) maker.join();
-    }
+    GroundPicture(std::shared_ptr<const g::DeferredImage> made)
+        : image(std::move(made)), maker([image = image] { image->image(); }) {}
 };
 
 struct GroundPictures {

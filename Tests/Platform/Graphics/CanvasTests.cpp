@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "Support/FilledPipe.h"
 #include "Support/TempDir.h"
@@ -283,6 +286,13 @@ bool sameBlendBytes(const Image& a, const Image& b) {
     return true;
 }
 
+// Each band on a thread of its own.
+void blendSideBySide(std::size_t count, const std::function<void(std::size_t)>& body) {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < count; ++i) threads.emplace_back(body, i);
+    for (auto& t : threads) t.join();
+}
+
 // Composited in bands on threads, a picture's part gives the bytes drawing
 // it through cairo gives, under a clip of whole pixels too; a clip of
 // another shape leaves it to cairo.
@@ -313,14 +323,14 @@ TEST(Canvas, BlendedPixelsAreTheDrawnOnes) {
         {
             Canvas c(blended);
             if (clipped) c.clip(Rect::make(10, 12, 100, 70), false);
-            ASSERT_TRUE(c.blendPixels(picture, 33, 17, part, 3));
+            ASSERT_TRUE(c.blendPixels(picture, 33, 17, part, 3, blendSideBySide));
         }
         EXPECT_TRUE(sameBlendBytes(drawn, blended)) << (clipped ? "clipped" : "whole");
     }
     Image target = Image::create(Size{150, 120}, 2);
     Canvas c(target);
     c.clip(Path::ellipse(Rect::make(0, 0, 150, 120)));
-    EXPECT_FALSE(c.blendPixels(picture, 0, 0, part, 3));
+    EXPECT_FALSE(c.blendPixels(picture, 0, 0, part, 3, blendSideBySide));
 }
 
 // Large images take the buffers of large images gone, which are cleared
