@@ -2,9 +2,10 @@
 // fakes, on its focus-now page: a frame from scratch (every kept picture
 // dropped: the panes' blurred art, their shadows and their grounds), the first
 // frame after switching pages, a live-resize frame, the frames where only
-// a hover or a text changed, and, in the window itself on an in-process
-// desktop, one frame of the sparkle on the difficulty slider with everything
-// the window does after it (its pixels handed on, its elements published).
+// a hover or a text changed, the window's ground made for a new size, and,
+// in the window itself on an in-process desktop, one frame of the sparkle on
+// the difficulty slider with everything the window does after it (its
+// pixels handed on, its elements published).
 //
 //   build/release/Benchmarks/MainWindowBenchmark
 
@@ -20,6 +21,7 @@
 #include "TarnhollowUI/Theme/Palette.h"
 #include "TarnhollowUI/Theme/WindowGlass.h"
 #include "TarnhollowUI/Window/MainWindow.h"
+#include "TarnhollowUI/Window/WindowGround.h"
 #include "TarnhollowUI/Window/MainWindowView.h"
 
 using namespace tarnhollow;
@@ -141,6 +143,18 @@ void MainWindowResizeFrame(benchmark::State& state) {
     ui::liveResizing().set(false);
 }
 BENCHMARK(MainWindowResizeFrame)->Unit(benchmark::kMillisecond);
+
+// The window's ground, its art at full strength, made for a new size as on
+// every frame of a live resize: what the frame's first drawing waits for.
+void MainWindowGround(benchmark::State& state) {
+    double step = 0;
+    for (auto _ : state) {
+        step = step >= 40 ? 0 : step + 4;
+        const auto ground = ui::WindowGround::picture({1280 + step, 820 + step / 2}, 100, false, 2);
+        benchmark::DoNotOptimize(ground->image().data());
+    }
+}
+BENCHMARK(MainWindowGround)->Unit(benchmark::kMillisecond);
 
 // Nothing but the sparkle moves: each step of the manual clock is one tick
 // of its timeline (20 a second) and the frame it draws. Counted, a tick on

@@ -1,7 +1,10 @@
 #include "TarnhollowUI/Window/WindowGround.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Graphics/Canvas.h"
@@ -46,13 +49,30 @@ GroundPictures& groundPictures() {
     return pictures;
 }
 
+// The window's whole size in pixels, at 2x some 17 MB written: drawn in
+// bands of rows side by side, each by a canvas of its own on a surface of
+// its own around its rows, shifted by whole pixels (a fill and strokes
+// come out the same wherever they are drawn by whole pixels), each band
+// drawing only the strokes that reach it.
 g::Image paintGround(const GroundKey& key) {
     g::Image image = g::Image::create(key.size, key.scale);
     if (image.isEmpty()) return image;
-    g::Canvas canvas(image);
-    const auto whole = g::Rect::make(0, 0, key.size.width, key.size.height);
-    canvas.fill(whole, g::Color::hex(WindowArt::ground(key.dark)));
-    if (key.shapes > 0) WindowArt::paint(canvas, WindowArt::strokes(key.size), key.shapes / 100.0, whole);
+    const auto strokes = key.shapes > 0 ? WindowArt::strokes(key.size) : std::vector<WindowArt::Stroke>{};
+    std::uint8_t* pixels = image.data();  // read once: it flushes the surface
+    const int width = image.pixelWidth(), height = image.pixelHeight(), stride = image.stride();
+    const int bands = std::clamp(height / 128, 1, 4);
+    platform::dispatch::concurrentPerform(static_cast<std::size_t>(bands), [&](std::size_t band) {
+        const int top = height * static_cast<int>(band) / bands, bottom = height * static_cast<int>(band + 1) / bands;
+        g::Image rows = g::Image::wrap(pixels + std::ptrdiff_t(top) * stride, width, bottom - top, stride, key.scale);
+        if (rows.isEmpty()) return;
+        g::Canvas canvas(rows);
+        canvas.translate(0, -top / key.scale);
+        const auto whole = g::Rect::make(0, 0, key.size.width, key.size.height);
+        canvas.fill(whole, g::Color::hex(WindowArt::ground(key.dark)));
+        const auto reach = g::Rect::make(0, top / key.scale, key.size.width, (bottom - top) / key.scale);
+        if (!strokes.empty()) WindowArt::paint(canvas, strokes, key.shapes / 100.0, reach);
+    });
+    image.markDirty();  // written through the bands' own surfaces
     return image;
 }
 
