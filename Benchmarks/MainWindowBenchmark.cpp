@@ -134,12 +134,18 @@ void MainWindowResizeFrame(benchmark::State& state) {
     ui::liveResizing().set(true);
     window.host->render();
     double step = 0;
+    const auto evaluations = window.host->graph().evaluations();
+    const auto placements = window.host->graph().placements();
     for (auto _ : state) {
         step = step >= 40 ? 0 : step + 4;
         window.host->setSize({1280 + step, 820 + step / 2});
         window.host->render();
         benchmark::DoNotOptimize(window.host->image().data());
     }
+    // Counted, a frame on average: view bodies run, elements placed.
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["bodies"] = static_cast<double>(window.host->graph().evaluations() - evaluations) / frames;
+    state.counters["placed"] = static_cast<double>(window.host->graph().placements() - placements) / frames;
     ui::liveResizing().set(false);
 }
 BENCHMARK(MainWindowResizeFrame)->Unit(benchmark::kMillisecond);
