@@ -308,18 +308,26 @@ View FocusTodayTimeline::body() const {
                 now.length = G::draggedLength(*now.origin, now.translation + offset - now.scrollOrigin, nowMinute);
                 drag.set(now);
             });
-    return GeometryReader([scroller, strip, viewport, drag](const GeometryProxy& proxy) -> View {
-               const double visible = proxy.size.height;
-               return ZStack(Alignment::topLeading(), {scroller, strip})
-                   .onAppear([viewport, visible] { viewport.set(visible); })
-                   .onChange(visible, std::function<void(const double&, const double&)>(
-                                          [viewport, drag](const double&, const double& now) {
-                                              viewport.set(now);
-                                              auto held = *drag;
-                                              held.pointer.reset();
-                                              drag.set(held);
-                                          }));
-           })
+    // The viewport's height is read behind the timeline, not around it: a
+    // reader made again for every new height (each frame of a live resize)
+    // would reconcile the whole timeline with it.
+    const auto viewportHeight = GeometryReader([viewport, drag](const GeometryProxy& proxy) -> View {
+                                    const double visible = proxy.size.height;
+                                    return Shape::rectangle()
+                                        .fill(Color::clear())
+                                        .onAppear([viewport, visible] { viewport.set(visible); })
+                                        .onChange(visible, std::function<void(const double&, const double&)>(
+                                                               [viewport, drag](const double&, const double& now) {
+                                                                   viewport.set(now);
+                                                                   auto held = *drag;
+                                                                   held.pointer.reset();
+                                                                   drag.set(held);
+                                                               }));
+                                })
+                                    .allowsHitTesting(false);
+    return ZStack(Alignment::topLeading(), {scroller, strip})
+        .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
+        .background(viewportHeight)
         .clipShape(Shape::roundedRectangle(12, CornerStyle::continuous))
         .accessibilityElement(ChildrenMode::contain)
         .accessibilityIdentifier("focus-now-timeline")
