@@ -83,8 +83,8 @@ public:
         std::size_t dirty = 0;  // bytes from its start that may not be zero
     };
 
-    // A buffer whose first `bytes` are zero, holding at least `bytes`.
-    Taken take(std::size_t bytes) {
+    // A buffer holding at least `bytes`, its first `bytes` zero when `clear`.
+    Taken take(std::size_t bytes, bool clear) {
         Taken found;
         {
             std::unique_lock lock(mutex_);
@@ -117,6 +117,7 @@ public:
             if (fresh) populate(fresh, bytes);
             return {fresh, held, 0};
         }
+        if (!clear) return found;
         // Past `dirty` it is zero already.
         std::memset(found.data, 0, std::min(bytes, found.dirty));
         if (found.dirty <= bytes) found.dirty = 0;
@@ -260,12 +261,13 @@ void returnBuffer(void* p) {
     delete buffer;
 }
 
-// A clear ARGB32 surface whose pixels come from the pool when large.
-cairo_surface_t* createSurface(int w, int h) {
+// An ARGB32 surface whose pixels come from the pool when large, clear
+// unless told otherwise.
+cairo_surface_t* createSurface(int w, int h, bool clear = true) {
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
     const std::size_t bytes = std::size_t(stride) * std::size_t(h);
     if (stride <= 0 || bytes < BufferPool::smallest) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    const auto taken = BufferPool::shared().take(bytes);
+    const auto taken = BufferPool::shared().take(bytes, clear);
     if (!taken.data) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_surface_t* s = cairo_image_surface_create_for_data(taken.data, CAIRO_FORMAT_ARGB32, w, h, stride);
     auto* buffer = new PooledBuffer{taken.data, taken.held, std::max(taken.dirty, bytes)};
@@ -296,6 +298,11 @@ std::pair<int, int> Image::pixelsFor(Size points, double scale) {
 Image Image::create(Size points, double scale) {
     const auto [width, height] = pixelsFor(points, scale);
     return create(width, height, scale);
+}
+
+Image Image::createToCover(int w, int h, double scale) {
+    if (w <= 0 || h <= 0) return {};
+    return Image(createSurface(w, h, false), scale);
 }
 
 Image Image::wrap(std::uint8_t* pixels, int w, int h, int stride, double scale) {

@@ -33,6 +33,10 @@ public:
     static Image create(int pixelWidth, int pixelHeight, double scale = 1);
     // A canvas-sized image: points × scale, rounded up to whole pixels.
     static Image create(Size points, double scale);
+    // The same, its pixels left as they come (a large image's, those of an
+    // image gone): for a caller that covers every pixel, opaquely, before
+    // any is read, and so need not wait for a buffer to be cleared.
+    static Image createToCover(int pixelWidth, int pixelHeight, double scale = 1);
     // The whole pixels such an image has, width and height.
     static std::pair<int, int> pixelsFor(Size points, double scale);
     // Pixels the caller owns and keeps alive as long as the image and its

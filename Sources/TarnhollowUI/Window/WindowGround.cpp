@@ -55,7 +55,12 @@ GroundPictures& groundPictures() {
 // come out the same wherever they are drawn by whole pixels), each band
 // drawing only the strokes that reach it.
 g::Image paintGround(const GroundKey& key) {
-    g::Image image = g::Image::create(key.size, key.scale);
+    // The ground's fill covers every pixel opaquely when the size lies on
+    // whole pixels: its buffer need not be cleared first (17 MB at 2x).
+    const auto [pixelWidth, pixelHeight] = g::Image::pixelsFor(key.size, key.scale);
+    const bool covered = pixelWidth == key.size.width * key.scale && pixelHeight == key.size.height * key.scale;
+    g::Image image = covered ? g::Image::createToCover(pixelWidth, pixelHeight, key.scale)
+                             : g::Image::create(key.size, key.scale);
     if (image.isEmpty()) return image;
     const auto strokes = key.shapes > 0 ? WindowArt::strokes(key.size) : std::vector<WindowArt::Stroke>{};
     std::uint8_t* pixels = image.data();  // read once: it flushes the surface

@@ -359,6 +359,14 @@ TEST(Canvas, LargeImagesAreClearWhereverTheirPixelsCameFrom) {
         EXPECT_TRUE(clear(smaller)) << "a smaller size, turn " << turn;
         smaller = Image();
         EXPECT_TRUE(clear(Image::create(613, 487))) << "the larger size again, turn " << turn;
+        // One made to be covered takes a buffer as it comes; what it paints
+        // is cleared for the next image all the same.
+        {
+            Image covered = Image::createToCover(613, 487);
+            ASSERT_EQ(covered.pixelWidth(), 613);
+            Canvas(covered).fill(Rect::make(0, 0, 613, 487), Color::hex(0xF2B63A));
+        }
+        EXPECT_TRUE(clear(Image::create(613, 487))) << "after one made to be covered, turn " << turn;
     }
 }
 
