@@ -324,12 +324,12 @@ PoolTask& PoolTask::operator=(PoolTask&& other) noexcept {
 }
 
 void PoolTask::wait() {
-    if (!state_ || state_->claimAndRun()) {
-        if (state_ && state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
-        return;
+    if (!state_) return;
+    if (!state_->claimAndRun()) {
+        std::unique_lock lock(state_->mutex);
+        state_->ended.wait(lock, [&] { return state_->stage == State::Stage::done; });
     }
-    std::unique_lock lock(state_->mutex);
-    state_->ended.wait(lock, [&] { return state_->stage == State::Stage::done; });
+    // Done, and set once before that under the lock: read without it here.
     if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
 }
 

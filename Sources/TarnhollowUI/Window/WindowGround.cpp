@@ -66,13 +66,13 @@ g::Image paintGround(const GroundKey& key) {
     std::uint8_t* pixels = image.data();  // read once: it flushes the surface
     const int width = image.pixelWidth(), height = image.pixelHeight(), stride = image.stride();
     const int bands = std::clamp(height / 128, 1, 4);
+    const auto whole = g::Rect::make(0, 0, key.size.width, key.size.height);
     platform::dispatch::concurrentPerform(static_cast<std::size_t>(bands), [&](std::size_t band) {
         const int top = height * static_cast<int>(band) / bands, bottom = height * static_cast<int>(band + 1) / bands;
         g::Image rows = g::Image::wrap(pixels + std::ptrdiff_t(top) * stride, width, bottom - top, stride, key.scale);
         if (rows.isEmpty()) return;
         g::Canvas canvas(rows);
         canvas.translate(0, -top / key.scale);
-        const auto whole = g::Rect::make(0, 0, key.size.width, key.size.height);
         canvas.fill(whole, g::Color::hex(WindowArt::ground(key.dark)));
         const auto reach = g::Rect::make(0, top / key.scale, key.size.width, (bottom - top) / key.scale);
         if (!strokes.empty()) WindowArt::paint(canvas, strokes, key.shapes / 100.0, reach);
