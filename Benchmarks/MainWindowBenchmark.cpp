@@ -2,7 +2,8 @@
 // fakes, on its focus-now page: a frame from scratch (every kept picture
 // dropped: the panes' blurred art, their shadows and their grounds), the first
 // frame after switching pages, a live-resize frame, the frames where only
-// a hover or a text changed, the window's ground made for a new size, and,
+// a hover or a text changed, the window's ground and its largest pane's
+// picture made for a new size, and,
 // in the window itself on an in-process desktop, one frame of the sparkle on
 // the difficulty slider with everything the window does after it (its
 // pixels handed on, its elements published).
@@ -12,10 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <span>
 
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Graphics/ShadowCache.h"
 #include "Platform/Views/KeptPictures.h"
+#include "Platform/Views/Render.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/AppFlowFixture.h"
 #include "TarnhollowUI/Theme/Palette.h"
@@ -161,6 +164,40 @@ void MainWindowGround(benchmark::State& state) {
     }
 }
 BENCHMARK(MainWindowGround)->Unit(benchmark::kMillisecond);
+
+// The picture of the window's largest pane (its shadow, its art scaled up
+// under its rounded clip, its tint) as a resize frame draws it anew on a
+// pool thread, drawn whole (1) or in bands of rows side by side (4). The
+// pane's art itself is made once, before.
+void MainWindowPanePicture(benchmark::State& state) {
+    BenchWindow window;
+    const auto& ops = window.host->displayList().ops;
+    std::span<const DrawOp> largest;
+    Rect bounds;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (ops[i].kind != DrawOp::Kind::pushLayer || !ops[i].layer.kept) continue;
+        std::size_t pop = i + 1;
+        for (int depth = 1; pop < ops.size(); ++pop) {
+            depth += ops[pop].kind == DrawOp::Kind::pushLayer ? 1 : ops[pop].kind == DrawOp::Kind::popLayer ? -1 : 0;
+            if (depth == 0) break;
+        }
+        if (ops[i].bounds.width * ops[i].bounds.height > bounds.width * bounds.height) {
+            bounds = ops[i].bounds;
+            largest = std::span<const DrawOp>(ops).subspan(i + 1, pop - i - 1);
+        }
+        i = pop;
+    }
+    const double margin = 60;
+    const PixelArea area{static_cast<int>((bounds.x - margin) * 2), 0, static_cast<int>((bounds.width + 2 * margin) * 2),
+                         static_cast<int>((bounds.maxY() + margin) * 2)};
+    const int bands = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const auto picture = drawLayerPicture(largest, area, 2, bands);
+        benchmark::DoNotOptimize(picture.data());
+    }
+    state.counters["pixels"] = static_cast<double>(area.width) * area.height;
+}
+BENCHMARK(MainWindowPanePicture)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Nothing but the sparkle moves: each step of the manual clock is one tick
 // of its timeline (20 a second) and the frame it draws. Counted, a tick on

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -627,6 +628,96 @@ bool drawableAnywhere(std::span<const DrawOp> content) {
     });
 }
 
+// A copy of `content` for one thread to draw: its pictures wrapped afresh
+// around the same pixels, so that no cairo surface is drawn by two threads
+// (a surface's own pixman image counts its users without atomics).
+std::vector<DrawOp> ownCopy(std::span<const DrawOp> content) {
+    std::vector<DrawOp> own(content.begin(), content.end());
+    for (auto& op : own) {
+        if (op.kind != DrawOp::Kind::image || op.raster.isEmpty()) continue;
+        const g::Image& shared = op.raster;
+        op.raster = g::Image::wrap(const_cast<std::uint8_t*>(shared.data()), shared.pixelWidth(),
+                                   shared.pixelHeight(), shared.stride(), shared.scale());
+    }
+    return own;
+}
+
+// Rows [top, bottom) of a picture.
+struct Rows {
+    int top = 0, bottom = 0;
+    bool empty() const { return bottom <= top; }
+};
+
+// The rows a drawing whose pattern is resampled (a picture, a gradient)
+// composites within, in the picture's pixels at `area`: its bounds and the
+// clips around it, rounded out to whole pixels. Nothing when it cannot be
+// told: a picture not on whole pixels, a gradient stroked.
+std::optional<Rows> resampledRows(const DrawOp& op, const Rect& clips, const PixelArea& area, double scale) {
+    const bool gradient = !std::holds_alternative<Color>(op.paint);
+    if (op.kind == DrawOp::Kind::stroke && gradient) return std::nullopt;
+    const Rect b = op.bounds.intersection(clips);
+    const double top = b.minY() * scale - area.y, bottom = b.maxY() * scale - area.y;
+    if (op.kind == DrawOp::Kind::image) {
+        constexpr double tiny = 1e-6;
+        const double imageTop = op.rect.minY() * scale - area.y, imageBottom = op.rect.maxY() * scale - area.y;
+        if (std::abs(imageTop - std::round(imageTop)) > tiny || std::abs(imageBottom - std::round(imageBottom)) > tiny)
+            return std::nullopt;
+    }
+    return Rows{std::clamp(static_cast<int>(std::floor(top)), 0, area.height),
+                std::clamp(static_cast<int>(std::ceil(bottom)), 0, area.height)};
+}
+
+// The rows of a layer's picture each of `bands` threads draws: one range, or
+// two lying evenly about the middle of the rows its resampled drawings
+// composite within (all of them about the same middle). Cairo places a
+// resampled pattern for pixman by the middle of the area being composited,
+// which rounds its pixels: each band's drawing meets those rows in a range
+// or two whose outer edges lie evenly about that middle, and is placed
+// alike. One band of all the rows when the drawings lie about different
+// middles, are moved or turned, or cannot be told.
+std::vector<std::array<Rows, 2>> bandRows(std::span<const DrawOp> content, const PixelArea& area, double scale,
+                                          int bands) {
+    const std::vector<std::array<Rows, 2>> whole{{Rows{0, area.height}, Rows{}}};
+    if (bands <= 1) return whole;
+    std::vector<Rect> clips{Rect{-1e9, -1e9, 2e9, 2e9}};
+    std::optional<Rows> resampled;
+    for (const auto& op : content) {
+        if (op.kind == DrawOp::Kind::pushLayer) {
+            if (!op.layer.transform.identity()) return whole;
+            clips.push_back(op.layer.clip ? clips.back().intersection(op.layer.clip->bounds()) : clips.back());
+            continue;
+        }
+        if (op.kind == DrawOp::Kind::popLayer) {
+            if (clips.size() > 1) clips.pop_back();
+            continue;
+        }
+        const bool patterned = op.kind == DrawOp::Kind::image || ((op.kind == DrawOp::Kind::fill ||
+                                                                   op.kind == DrawOp::Kind::stroke) &&
+                                                                  !std::holds_alternative<Color>(op.paint));
+        if (!patterned) continue;
+        const auto rows = resampledRows(op, clips.back(), area, scale);
+        if (!rows) return whole;
+        if (rows->empty()) continue;
+        if (resampled && resampled->top + resampled->bottom != rows->top + rows->bottom) return whole;
+        if (!resampled || rows->bottom - rows->top > resampled->bottom - resampled->top) resampled = rows;
+    }
+    const Rows middle = resampled.value_or(Rows{0, area.height});
+    const int half = (middle.bottom - middle.top) / 2;
+    bands = std::min(bands, std::max(half, 1));
+    if (bands <= 1) return whole;
+    std::vector<std::array<Rows, 2>> out;
+    for (int k = 0; k < bands; ++k) {
+        const int from = half * k / bands, to = half * (k + 1) / bands;
+        if (k == bands - 1) {
+            out.push_back({Rows{middle.top + from, middle.bottom - from}, Rows{}});
+        } else {
+            out.push_back({Rows{k == 0 ? 0 : middle.top + from, middle.top + to},
+                           Rows{middle.bottom - to, k == 0 ? area.height : middle.bottom - from}});
+        }
+    }
+    return out;
+}
+
 // A frame drawn afresh (a window opened, the pictures dropped) misses the
 // kept pictures of all its frosted panes at once; each is a wide shadow and
 // a large picture scaled up, drawn on nothing but its own new picture. Those
@@ -642,6 +733,11 @@ bool drawableAnywhere(std::span<const DrawOp> content) {
 // are only read. The caches they use lock themselves (shadows, text layouts,
 // and Pango under its lock); the kept pictures are touched by the main
 // thread alone. Every worker has ended when the walk returns.
+// A kept layer's picture is drawn in bands of rows side by side, about this
+// many pixels to a band.
+constexpr int pixelsPerBand = 1 << 19;
+constexpr int mostBands = 4;
+
 class PendingPictures {
 public:
     PendingPictures(std::span<const DrawOp> ops, const g::Canvas& canvas, std::optional<Rect> clip);
@@ -663,7 +759,6 @@ private:
     struct Job {
         std::span<const DrawOp> content;
         PixelArea area;
-        std::vector<DrawOp> own;
         g::Image picture;
         std::optional<dispatch::PoolTask> drawing;
     };
@@ -704,7 +799,7 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
             const auto area = keptArea(canvas, content, clip);
             if (area && area->width > 0 && area->height > 0 && drawableAnywhere(content) &&
                 !KeptPictures::shared().has(content, *area, scale_))
-                jobs_.push_back(std::make_unique<Job>(Job{content, *area, {}, {}, {}}));
+                jobs_.push_back(std::make_unique<Job>(Job{content, *area, {}, {}}));
             i = pop;  // its content is its own picture's
             continue;
         }
@@ -723,20 +818,9 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
         }
     }
     for (auto& job : jobs_) {
-        job->own.assign(job->content.begin(), job->content.end());
-        for (auto& op : job->own) {
-            if (op.kind != DrawOp::Kind::image || op.raster.isEmpty()) continue;
-            const g::Image& shared = op.raster;
-            op.raster = g::Image::wrap(const_cast<std::uint8_t*>(shared.data()), shared.pixelWidth(),
-                                       shared.pixelHeight(), shared.stride(), shared.scale());
-        }
         job->drawing.emplace([j = job.get(), scale = scale_] {
-            // Made here: clearing a large picture is part of the work.
-            j->picture = g::Image::create(j->area.width, j->area.height, scale);
-            if (j->picture.isEmpty()) return;
-            g::Canvas c(j->picture);
-            c.translate(-j->area.x / scale, -j->area.y / scale);
-            renderOps(j->own, c, std::nullopt);
+            const int bands = std::clamp(j->area.width * j->area.height / pixelsPerBand, 1, mostBands);
+            j->picture = drawLayerPicture(j->content, j->area, scale, bands);
         });
     }
 }
@@ -942,6 +1026,34 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
 void renderDisplayListUnderEveryClip(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
     PendingPictures pending(list.ops, canvas, clip);
     renderOps(list.ops, canvas, clip, &pending, false);
+}
+
+g::Image drawLayerPicture(std::span<const DrawOp> content, PixelArea area, double scale, int bands) {
+    const auto rows = bandRows(content, area, scale, bands);
+    // Cleared by the bands, each its own rows: clearing a large picture is
+    // part of the work.
+    g::Image picture = g::Image::createToCover(area.width, area.height, scale);
+    if (picture.isEmpty()) return picture;
+    std::uint8_t* pixels = picture.data();  // read once: it flushes the surface
+    const int stride = picture.stride();
+    dispatch::concurrentPerform(rows.size(), [&](std::size_t band) {
+        // Each band draws the whole picture's surface (a wrap of its own,
+        // placed as the picture is), clipped to its rows.
+        g::Image target = g::Image::wrap(pixels, area.width, area.height, stride, scale);
+        if (target.isEmpty()) return;
+        g::Path clip;
+        for (const Rows& r : rows[band]) {
+            if (r.empty()) continue;
+            std::memset(pixels + std::ptrdiff_t(r.top) * stride, 0, std::size_t(r.bottom - r.top) * stride);
+            clip.addRect({0, r.top / scale, area.width / scale, (r.bottom - r.top) / scale});
+        }
+        g::Canvas c(target);
+        if (rows.size() > 1) c.clip(clip, g::FillRule::nonZero, false);
+        c.translate(-area.x / scale, -area.y / scale);
+        renderOps(ownCopy(content), c, std::nullopt);
+    });
+    picture.markDirty();  // written through the bands' own surfaces
+    return picture;
 }
 
 namespace {

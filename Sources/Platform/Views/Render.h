@@ -7,12 +7,14 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Text.h"
 #include "Platform/Views/DisplayList.h"
+#include "Platform/Views/KeptPictures.h"
 
 namespace tarnhollow::platform::views {
 
@@ -24,6 +26,12 @@ void renderDisplayList(const DisplayList& list, graphics::Canvas& canvas, std::o
 // tests proving it.
 void renderDisplayListUnderEveryClip(const DisplayList& list, graphics::Canvas& canvas,
                                      std::optional<Rect> clip = std::nullopt);
+
+// The picture of a kept layer's content (KeptPictures.h) at `area`, the
+// whole pixels of a target at `scale` it covers: drawn in up to `bands`
+// bands of rows side by side on the shared pool, with the same pixels for
+// any number of them.
+graphics::Image drawLayerPicture(std::span<const DrawOp> content, PixelArea area, double scale, int bands);
 
 // The pixels of a damaged rectangle under a drawing that changes in place
 // frame after frame (a running animation: the sparkle on its track), with

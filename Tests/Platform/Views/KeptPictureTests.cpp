@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Views/KeptPictures.h"
+#include "Platform/Views/Render.h"
 #include "Platform/Views/Views.h"
 
 namespace tarnhollow::platform::views {
@@ -167,6 +168,79 @@ TEST(KeptPictures, APictureWhoseShadowRunsOffTheWindowIsKeptAsTheWindowResizes) 
     }
     EXPECT_EQ(kept.stats().renders, first.renders);
     kept.clear();
+}
+
+// A frosted pane's content as the window keeps it: a wide shadow cast by its
+// shape, its blurred art kept small and scaled up under its rounded clip, a
+// tint over it; or a glow alone.
+std::vector<DrawOp> paneContent(const Rect& pane, const graphics::Image& art, bool glow) {
+    DisplayList list;
+    Painter p(list);
+    const PathData shape = Shape::roundedRectangle(18, CornerStyle::continuous).path(pane);
+    if (glow) {
+        p.fill(Shape::ellipse().path(pane),
+               RadialGradient{{{Color(1, 0.8, 0.3, 0.6), 0}, {Color(1, 0.8, 0.3, 0), 1}}, UnitPoint::center(), 0,
+                              pane.height / 2},
+               pane);
+        return list.ops;
+    }
+    LayerEffects shadow;
+    shadow.shadow = ShadowEffect{.color = Color(0, 0, 0, 0.3), .radius = 20, .y = 6, .caster = shape, .covered = true};
+    p.pushLayer(shadow, pane);
+    LayerEffects clip;
+    clip.clip = shape;
+    p.pushLayer(clip, pane);
+    p.image(art, pane, std::nullopt, ImageQuality::smooth);
+    p.fill(Shape::rectangle().path(pane), LinearGradient{{{Color(1, 1, 1, 0.45), 0}, {Color(1, 1, 1, 0.15), 1}}},
+           pane);
+    p.popLayer();
+    p.popLayer();
+    return list.ops;
+}
+
+// Art kept small: every pixel its own opaque colour, so that any difference
+// in how it is resampled shows.
+graphics::Image smallArt(int width, int height) {
+    graphics::Image art = graphics::Image::create(width, height, 1);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(art.data() + std::ptrdiff_t(y) * art.stride());
+        for (int x = 0; x < width; ++x)
+            row[x] = 0xFF000000u | std::uint32_t((x * 37 + y * 11) % 256) << 16 |
+                     std::uint32_t((x * 5 + y * 53) % 256) << 8 | std::uint32_t((x * y * 7) % 256);
+    }
+    art.markDirty();
+    return art;
+}
+
+// A kept picture drawn in bands of rows side by side has the very pixels of
+// one drawn whole: panes whose scaled art lies on whole pixels or not, at
+// either scale, cut by the picture's edge, and a glow.
+TEST(KeptPictures, APictureDrawnInBandsHasThePixelsOfOneDrawnWhole) {
+    const graphics::Image art = smallArt(23, 41);
+    struct Case {
+        const char* what;
+        Rect pane;
+        double scale;
+        PixelArea area;
+        bool glow = false;
+    };
+    const Case cases[] = {
+        {"a narrow pane", {16, 16, 216, 788}, 2, {0, 0, 604, 1748}},
+        {"a wide pane of an odd height", {248, 16, 632, 789.5}, 2, {356, 0, 1536, 1747}},
+        {"a pane off whole pixels", {10.25, 7.75, 301, 433}, 2, {0, 0, 700, 960}},
+        {"at one pixel a point", {30, 20, 157, 301}, 1, {0, 0, 230, 380}},
+        {"cut at the picture's top", {40, 12, 300, 500}, 2, {20, 60, 700, 1000}},
+        {"a glow", {892, 16, 372, 788}, 2, {1782, 30, 748, 1580}, true},
+    };
+    for (const auto& c : cases) {
+        const auto content = paneContent(c.pane, art, c.glow);
+        const graphics::Image whole = drawLayerPicture(content, c.area, c.scale, 1);
+        ASSERT_FALSE(whole.isEmpty()) << c.what;
+        for (int bands : {2, 3, 4}) {
+            const graphics::Image banded = drawLayerPicture(content, c.area, c.scale, bands);
+            EXPECT_EQ(keptLargestDifference(whole, banded), 0) << c.what << ", " << bands << " bands";
+        }
+    }
 }
 
 TEST(KeptPictures, KeptByOperationsAreaAndScaleWithinTheirBudget) {
