@@ -718,6 +718,50 @@ std::vector<std::array<Rows, 2>> bandRows(std::span<const DrawOp> content, const
     return out;
 }
 
+// A kept layer's picture to be drawn on any thread: the rows of its bands
+// and, for each band, its own copy of the content, made by the thread that
+// prepares it (the one drawing the list, which may draw the same pictures).
+class LayerPicture {
+public:
+    LayerPicture(std::span<const DrawOp> content, PixelArea area, double scale, int bands)
+        : area_(area), scale_(scale), rows_(bandRows(content, area, scale, bands)) {
+        for (std::size_t band = 0; band < rows_.size(); ++band) copies_.push_back(ownCopy(content));
+    }
+
+    // Each band is drawn side by side on the shared pool, on a wrap of its
+    // own of the whole picture's pixels (placed as the picture is), clipped
+    // to its rows, which it clears first: clearing a large picture is part
+    // of the work.
+    g::Image draw() {
+        g::Image picture = g::Image::createToCover(area_.width, area_.height, scale_);
+        if (picture.isEmpty()) return picture;
+        std::uint8_t* pixels = picture.data();  // read once: it flushes the surface
+        const int stride = picture.stride();
+        dispatch::concurrentPerform(rows_.size(), [&](std::size_t band) {
+            g::Image target = g::Image::wrap(pixels, area_.width, area_.height, stride, scale_);
+            if (target.isEmpty()) return;
+            g::Path clip;
+            for (const Rows& r : rows_[band]) {
+                if (r.empty()) continue;
+                std::memset(pixels + std::ptrdiff_t(r.top) * stride, 0, std::size_t(r.bottom - r.top) * stride);
+                clip.addRect({0, r.top / scale_, area_.width / scale_, (r.bottom - r.top) / scale_});
+            }
+            g::Canvas c(target);
+            if (rows_.size() > 1) c.clip(clip, g::FillRule::nonZero, false);
+            c.translate(-area_.x / scale_, -area_.y / scale_);
+            renderOps(copies_[band], c, std::nullopt);
+        });
+        picture.markDirty();  // written through the bands' own surfaces
+        return picture;
+    }
+
+private:
+    PixelArea area_;
+    double scale_;
+    std::vector<std::array<Rows, 2>> rows_;
+    std::vector<std::vector<DrawOp>> copies_;
+};
+
 // A frame drawn afresh (a window opened, the pictures dropped) misses the
 // kept pictures of all its frosted panes at once; each is a wide shadow and
 // a large picture scaled up, drawn on nothing but its own new picture. Those
@@ -759,6 +803,7 @@ private:
     struct Job {
         std::span<const DrawOp> content;
         PixelArea area;
+        std::optional<LayerPicture> layer;
         g::Image picture;
         std::optional<dispatch::PoolTask> drawing;
     };
@@ -799,7 +844,7 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
             const auto area = keptArea(canvas, content, clip);
             if (area && area->width > 0 && area->height > 0 && drawableAnywhere(content) &&
                 !KeptPictures::shared().has(content, *area, scale_))
-                jobs_.push_back(std::make_unique<Job>(Job{content, *area, {}, {}}));
+                jobs_.push_back(std::make_unique<Job>(Job{content, *area, {}, {}, {}}));
             i = pop;  // its content is its own picture's
             continue;
         }
@@ -818,10 +863,9 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
         }
     }
     for (auto& job : jobs_) {
-        job->drawing.emplace([j = job.get(), scale = scale_] {
-            const int bands = std::clamp(j->area.width * j->area.height / pixelsPerBand, 1, mostBands);
-            j->picture = drawLayerPicture(j->content, j->area, scale, bands);
-        });
+        const int bands = std::clamp(job->area.width * job->area.height / pixelsPerBand, 1, mostBands);
+        job->layer.emplace(job->content, job->area, scale_, bands);
+        job->drawing.emplace([j = job.get()] { j->picture = j->layer->draw(); });
     }
 }
 
@@ -1029,31 +1073,7 @@ void renderDisplayListUnderEveryClip(const DisplayList& list, g::Canvas& canvas,
 }
 
 g::Image drawLayerPicture(std::span<const DrawOp> content, PixelArea area, double scale, int bands) {
-    const auto rows = bandRows(content, area, scale, bands);
-    // Cleared by the bands, each its own rows: clearing a large picture is
-    // part of the work.
-    g::Image picture = g::Image::createToCover(area.width, area.height, scale);
-    if (picture.isEmpty()) return picture;
-    std::uint8_t* pixels = picture.data();  // read once: it flushes the surface
-    const int stride = picture.stride();
-    dispatch::concurrentPerform(rows.size(), [&](std::size_t band) {
-        // Each band draws the whole picture's surface (a wrap of its own,
-        // placed as the picture is), clipped to its rows.
-        g::Image target = g::Image::wrap(pixels, area.width, area.height, stride, scale);
-        if (target.isEmpty()) return;
-        g::Path clip;
-        for (const Rows& r : rows[band]) {
-            if (r.empty()) continue;
-            std::memset(pixels + std::ptrdiff_t(r.top) * stride, 0, std::size_t(r.bottom - r.top) * stride);
-            clip.addRect({0, r.top / scale, area.width / scale, (r.bottom - r.top) / scale});
-        }
-        g::Canvas c(target);
-        if (rows.size() > 1) c.clip(clip, g::FillRule::nonZero, false);
-        c.translate(-area.x / scale, -area.y / scale);
-        renderOps(ownCopy(content), c, std::nullopt);
-    });
-    picture.markDirty();  // written through the bands' own surfaces
-    return picture;
+    return LayerPicture(content, area, scale, bands).draw();
 }
 
 namespace {
