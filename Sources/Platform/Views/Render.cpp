@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <optional>
 
 #include "Platform/Dispatch/Queue.h"
@@ -186,6 +187,25 @@ public:
 private:
     g::Canvas& c_;
     const LaterClips* later_;
+};
+
+// What a band of a frame drawn in bands of rows side by side draws with in
+// place of what one thread alone may use: its own wrap of every picture the
+// list draws (a cairo surface's own pixman image counts its users without
+// atomics), and the kept layers' pictures, found before the bands start
+// (the kept pictures are the main thread's).
+struct BandShare {
+    struct Kept {
+        PixelArea area;
+        g::Image picture;  // this band's wrap
+    };
+    std::unordered_map<const DrawOp*, Kept> kept;  // by the first operation of the layer's content
+    std::unordered_map<cairo_surface_t*, g::Image> pictures;
+    // This band's own wrap of `picture`.
+    const g::Image& own(const g::Image& picture) const {
+        const auto it = pictures.find(picture.cairoSurface());
+        return it == pictures.end() ? picture : it->second;
+    }
 };
 
 struct Pushed {
@@ -431,11 +451,11 @@ void renderText(g::Canvas& canvas, const DrawOp& op) {
     canvas.drawText(layout, {op.rect.x, op.rect.y}, op.textColor);
 }
 
-void renderImage(g::Canvas& canvas, const DrawOp& op) {
+void renderImage(g::Canvas& canvas, const DrawOp& op, const BandShare* share) {
     // A deferred picture may be drawn by two threads at once (a worker
     // drawing a kept picture, the walk drawing the list): each draws its
     // own wrap of the shared pixels, not the one cairo surface.
-    const g::Image raster = op.deferred ? op.deferred->wrapped() : op.raster;
+    const g::Image raster = op.deferred ? op.deferred->wrapped() : share ? share->own(op.raster) : op.raster;
     if (raster.isEmpty()) return;
     std::optional<g::Rect> source;
     if (op.source) source = *op.source;
@@ -481,7 +501,7 @@ bool onlyClips(const LayerEffects& l) {
 bool freeOfCover(const DrawOp& op) { return op.kind == DrawOp::Kind::fill && curved(op.path); }
 
 // One drawing (not a layer's start or end).
-void renderItem(g::Canvas& canvas, const DrawOp& op, const LaterClips* later) {
+void renderItem(g::Canvas& canvas, const DrawOp& op, const LaterClips* later, const BandShare* share = nullptr) {
     if (op.kind == DrawOp::Kind::canvas) {
         renderCanvas(canvas, op, later);
         return;
@@ -495,7 +515,7 @@ void renderItem(g::Canvas& canvas, const DrawOp& op, const LaterClips* later) {
             canvas.stroke(toPath(op.path), toPaint(op.paint, op.paintRect), toStroke(op.stroke));
             break;
         case DrawOp::Kind::text: renderText(canvas, op); break;
-        case DrawOp::Kind::image: renderImage(canvas, op); break;
+        case DrawOp::Kind::image: renderImage(canvas, op, share); break;
         case DrawOp::Kind::symbol: renderSymbol(canvas, op); break;
         case DrawOp::Kind::canvas:
         case DrawOp::Kind::pushLayer:
@@ -518,7 +538,8 @@ struct Walk {
     std::function<void()> keep;       // …when nothing but clips left to what they hold is open
 };
 void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip,
-               PendingPictures* pending = nullptr, bool leaveClips = true, const Walk* walk = nullptr);
+               PendingPictures* pending = nullptr, bool leaveClips = true, const Walk* walk = nullptr,
+               const BandShare* share = nullptr);
 
 // The index of the pop closing the layer pushed at `push`, or ops.size().
 std::size_t closingPop(std::span<const DrawOp> ops, std::size_t push) {
@@ -792,6 +813,10 @@ public:
     PendingPictures(const PendingPictures&) = delete;
     PendingPictures& operator=(const PendingPictures&) = delete;
 
+    // Waits for every picture being drawn, and keeps them.
+    void finishAll() {
+        for (auto& job : jobs_) finish(*job);
+    }
     // Waits for the picture of the kept layer whose content is `content`,
     // if one is being drawn, and keeps it.
     void finish(std::span<const DrawOp> content) {
@@ -947,13 +972,20 @@ g::Canvas::PixelPart withinClip(const g::Canvas& canvas, const PixelArea& area, 
 // when the canvas is turned, moved or scaled beyond its pixel scale (the
 // picture would not lie on whole pixels): it is drawn as a group then.
 bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip, PendingPictures* pending,
-              const LaterClips& later) {
+              const LaterClips& later, const BandShare* share) {
     if (!onWholePixels(canvas)) return false;
     if (pending) pending->finish(content);
-    const auto area = keptArea(canvas, content, clip);
+    auto area = keptArea(canvas, content, clip);
     if (!area) return true;  // nothing of it shows
-    const g::Image picture = KeptPictures::shared().picture(
-        content, *area, canvas.scale(), [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
+    g::Image picture;
+    if (share) {
+        const auto found = share->kept.find(content.data());
+        if (found == share->kept.end() || !(found->second.area == *area)) return false;
+        picture = found->second.picture;
+    } else {
+        picture = KeptPictures::shared().picture(content, *area, canvas.scale(),
+                                                 [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
+    }
     if (picture.isEmpty()) return true;
     // A picture is composited one to one: the part the clips left cover
     // wholly comes out the same without them, composited in bands side by
@@ -987,7 +1019,7 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
 }
 
 void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip, PendingPictures* pending,
-               bool leaveClips, const Walk* walk) {
+               bool leaveClips, const Walk* walk, const BandShare* share) {
     std::vector<Pushed> stack;
     LaterClips later;
     int moved = 0;  // layers open that move what they hold
@@ -1010,7 +1042,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                     const std::size_t pop = closingPop(ops, i);
                     if (pop < ops.size()) {
                         const auto content = ops.subspan(i + 1, pop - i - 1);
-                        if (drawKept(canvas, content, clip, pending, later)) {
+                        if (drawKept(canvas, content, clip, pending, later, share)) {
                             i = pop;
                             break;
                         }
@@ -1054,7 +1086,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
             }
             default:
                 if (clip && !op.bounds.intersects(*clip)) break;  // nothing of it shows
-                renderItem(canvas, op, later.left() ? &later : nullptr);
+                renderItem(canvas, op, later.left() ? &later : nullptr, share);
                 break;
         }
     }
@@ -1062,7 +1094,225 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
 
 }  // namespace
 
+namespace {
+
+// A frame this large (in pixels) is drawn in bands of rows side by side.
+constexpr long bandedFramePixels = 1L << 20;
+constexpr int frameBands = 4;
+// The fewest rows a band of a frame holds.
+constexpr int leastBandRows = 48;
+
+// Whether an image is drawn one to one onto whole pixels.
+bool oneToOne(const DrawOp& op, double scale) {
+    int width = 0, height = 0;
+    if (op.deferred) {
+        width = op.deferred->pixelWidth(), height = op.deferred->pixelHeight();
+    } else {
+        width = op.raster.pixelWidth(), height = op.raster.pixelHeight();
+    }
+    if (op.source) width = static_cast<int>(op.source->width), height = static_cast<int>(op.source->height);
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) <= 1e-9; };
+    return whole(op.rect.x * scale) && whole(op.rect.y * scale) && std::abs(op.rect.width * scale - width) <= 1e-9 &&
+           std::abs(op.rect.height * scale - height) <= 1e-9 &&
+           (!op.source || (whole(op.source->x) && whole(op.source->y) && whole(op.source->width) &&
+                           whole(op.source->height)));
+}
+
+// Whether a canvas view's drawing paints with anything but plain colours.
+bool paintsBeyondColours(const DrawOp& op) {
+    struct Probe final : CanvasContext {
+        bool beyond = false;
+        void fill(const PathData&, const Paint& paint, FillRule) override {
+            beyond |= !std::holds_alternative<Color>(paint);
+        }
+        void stroke(const PathData&, const Paint& paint, const StrokeStyle&) override {
+            beyond |= !std::holds_alternative<Color>(paint);
+        }
+        void save() override {}
+        void restore() override {}
+        void translate(double, double) override {}
+        void rotate(double) override {}
+        void scale(double, double) override {}
+        void clip(const PathData&) override {}
+        void setOpacity(double) override {}
+    } probe;
+    if (op.canvas) op.canvas(probe, {0, 0, op.rect.width, op.rect.height});
+    return probe.beyond;
+}
+
+// The rows, of the target's pixels within `clip`, where a frame drawn in
+// bands is cut: [rows.front(), rows.back()) in bands between each two.
+// Cairo places a resampled pattern (a picture scaled, a gradient) for
+// pixman by the middle of the area being composited, and a blur or a
+// shadow reads beyond the pixels it draws, so no cut passes through what
+// those draw, nor through text (whose glyphs may be pictures): every other
+// drawing gives the same pixels drawn in two bands as drawn whole. The kept
+// layers' pictures are composited one to one. Empty when the frame is not
+// cut.
+std::vector<int> frameCuts(std::span<const DrawOp> ops, const g::Canvas& canvas, const Rect& clip) {
+    const double s = canvas.scale();
+    const int top = static_cast<int>(std::ceil(clip.minY() * s)), bottom = static_cast<int>(std::floor(clip.maxY() * s));
+    if (top * 1.0 != clip.minY() * s || bottom * 1.0 != clip.maxY() * s) return {};
+    const int rows = bottom - top;
+    if (rows < 2 * leastBandRows) return {};
+    std::vector<bool> blocked(static_cast<std::size_t>(rows) + 1, false);
+    const auto block = [&](const Rect& b) {
+        const int from = std::max(static_cast<int>(std::floor(b.minY() * s)) - 2 - top, 0);
+        const int to = std::min(static_cast<int>(std::ceil(b.maxY() * s)) + 2 - top, rows);
+        for (int y = from + 1; y < to; ++y) blocked[static_cast<std::size_t>(y)] = true;
+    };
+    std::vector<bool> moved;
+    int movedDepth = 0;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const auto& op = ops[i];
+        switch (op.kind) {
+            case DrawOp::Kind::pushLayer: {
+                if (op.layer.kept && movedDepth == 0) {
+                    const std::size_t pop = closingPop(ops, i);
+                    if (pop >= ops.size()) return {};
+                    i = pop;  // composited one to one from its picture
+                    break;
+                }
+                const bool moves = !op.layer.transform.identity();
+                if (movedDepth == 0 && (moves || !op.layer.trivial() || !op.layer.clipAntialiased)) {
+                    const double reach = layerReach(op.layer);
+                    block(op.bounds.insetBy(-reach, -reach));
+                }
+                moved.push_back(moves);
+                movedDepth += moves ? 1 : 0;
+                break;
+            }
+            case DrawOp::Kind::popLayer:
+                if (!moved.empty()) {
+                    movedDepth -= moved.back() ? 1 : 0;
+                    moved.pop_back();
+                }
+                break;
+            case DrawOp::Kind::image:
+                if (!oneToOne(op, s)) block(op.bounds);
+                break;
+            case DrawOp::Kind::fill:
+            case DrawOp::Kind::stroke:
+                if (!std::holds_alternative<Color>(op.paint)) block(op.bounds);
+                break;
+            case DrawOp::Kind::canvas:
+                if (paintsBeyondColours(op)) block(op.bounds);
+                break;
+            case DrawOp::Kind::text:
+            case DrawOp::Kind::symbol: block(op.bounds); break;
+        }
+    }
+    std::vector<int> cuts{top};
+    for (int k = 1; k < frameBands; ++k) {
+        const int ideal = rows * k / frameBands, reach = rows / (2 * frameBands);
+        for (int d = 0; d <= reach; ++d) {
+            const int y = !blocked[static_cast<std::size_t>(ideal - d)] ? ideal - d
+                          : !blocked[static_cast<std::size_t>(ideal + d)] ? ideal + d
+                                                                         : -1;
+            if (y < 0) continue;
+            if (top + y - cuts.back() >= leastBandRows && rows - y >= leastBandRows) cuts.push_back(top + y);
+            break;
+        }
+    }
+    if (cuts.size() < 2) return {};
+    cuts.push_back(bottom);
+    return cuts;
+}
+
+// Every picture the list draws itself (not made when drawn), once.
+void collectPictures(std::span<const DrawOp> ops, std::vector<const g::Image*>& out) {
+    for (const auto& op : ops)
+        if (op.kind == DrawOp::Kind::image && !op.deferred && !op.raster.isEmpty() &&
+            std::none_of(out.begin(), out.end(),
+                         [&](const g::Image* p) { return p->cairoSurface() == op.raster.cairoSurface(); }))
+            out.push_back(&op.raster);
+}
+
+// Draws the frame in the bands of rows `cuts` gives, side by side on the
+// shared pool: each band with a canvas of its own on the target's pixels,
+// clipped to its rows, drawing every operation that reaches them with its
+// own wraps of the pictures. The kept layers' pictures are made (or waited
+// for) first, on this thread.
+void renderInBands(std::span<const DrawOp> ops, g::Canvas& canvas, const Rect& clip, PendingPictures& pending,
+                   const std::vector<int>& cuts) {
+    pending.finishAll();
+    const double s = canvas.scale();
+    struct Found {
+        const DrawOp* first;
+        PixelArea area;
+        g::Image picture;
+    };
+    std::vector<Found> found;
+    std::vector<bool> moved;
+    int movedDepth = 0;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const auto& op = ops[i];
+        if (op.kind == DrawOp::Kind::popLayer) {
+            if (!moved.empty()) {
+                movedDepth -= moved.back() ? 1 : 0;
+                moved.pop_back();
+            }
+            continue;
+        }
+        if (op.kind != DrawOp::Kind::pushLayer) continue;
+        if (op.layer.kept && movedDepth == 0) {
+            const std::size_t pop = closingPop(ops, i);
+            const auto content = ops.subspan(i + 1, pop - i - 1);
+            if (const auto area = keptArea(canvas, content, clip)) {
+                g::Image picture = KeptPictures::shared().picture(
+                    content, *area, s, [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
+                found.push_back({content.data(), *area, std::move(picture)});
+            }
+            i = pop;
+            continue;
+        }
+        moved.push_back(!op.layer.transform.identity());
+        movedDepth += moved.back() ? 1 : 0;
+    }
+    std::vector<const g::Image*> pictures;
+    collectPictures(ops, pictures);
+    const auto wrap = [](const g::Image& p) {
+        return g::Image::wrap(const_cast<std::uint8_t*>(p.data()), p.pixelWidth(), p.pixelHeight(), p.stride(),
+                              p.scale());
+    };
+    const std::size_t bands = cuts.size() - 1;
+    std::vector<BandShare> shares(bands);
+    for (auto& share : shares) {
+        for (const auto& f : found)
+            if (!f.picture.isEmpty()) share.kept.emplace(f.first, BandShare::Kept{f.area, wrap(f.picture)});
+        for (const g::Image* p : pictures) share.pictures.emplace(p->cairoSurface(), wrap(*p));
+    }
+    g::Image& target = canvas.target();
+    std::uint8_t* pixels = target.data();  // flushes what the canvas drew
+    dispatch::concurrentPerform(bands, [&](std::size_t band) {
+        g::Image rows = g::Image::wrap(pixels, target.pixelWidth(), target.pixelHeight(), target.stride(), s);
+        if (rows.isEmpty()) return;
+        g::Canvas c(rows);
+        const Rect within = clip.intersection(
+            {clip.x, cuts[band] / s, clip.width, (cuts[band + 1] - cuts[band]) / s});
+        c.clip(within, false);
+        renderOps(ops, c, within, nullptr, true, nullptr, &shares[band]);
+    });
+    target.markDirty();  // written through the bands' own surfaces
+}
+
+}  // namespace
+
 void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
+    PendingPictures pending(list.ops, canvas, clip);
+    const auto size = canvas.size();
+    const Rect whole = clip.value_or(Rect{0, 0, size.width, size.height});
+    const double s = canvas.scale();
+    if (onWholePixels(canvas) && whole.width * whole.height * s * s >= bandedFramePixels) {
+        if (const auto cuts = frameCuts(list.ops, canvas, whole); !cuts.empty()) {
+            renderInBands(list.ops, canvas, whole, pending, cuts);
+            return;
+        }
+    }
+    renderOps(list.ops, canvas, clip, &pending);
+}
+
+void renderDisplayListOnOneThread(const DisplayList& list, g::Canvas& canvas, std::optional<Rect> clip) {
     PendingPictures pending(list.ops, canvas, clip);
     renderOps(list.ops, canvas, clip, &pending);
 }

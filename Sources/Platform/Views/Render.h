@@ -19,7 +19,13 @@
 namespace tarnhollow::platform::views {
 
 // Draws `list` on `canvas` (in points). With `clip`, only ops that meet it.
+// A large frame drawn onto whole pixels is drawn in bands of rows side by
+// side, cut where the drawings give the same pixels in two bands as whole.
 void renderDisplayList(const DisplayList& list, graphics::Canvas& canvas, std::optional<Rect> clip = std::nullopt);
+// The same, drawn by this thread alone, never in bands. For tests proving
+// the bands draw the same.
+void renderDisplayListOnOneThread(const DisplayList& list, graphics::Canvas& canvas,
+                                  std::optional<Rect> clip = std::nullopt);
 // The same, each drawing under every clip of the layers around it: a
 // layer that only clips leaves its clip to the drawings it holds that do
 // not lie wholly inside it, which draws the same pixels at less cost. For

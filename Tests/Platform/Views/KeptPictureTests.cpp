@@ -243,6 +243,70 @@ TEST(KeptPictures, APictureDrawnInBandsHasThePixelsOfOneDrawnWhole) {
     }
 }
 
+// A window's worth of drawing: a plain ground, two frosted panes kept as
+// pictures (scaled art under a tint, a wide shadow), rows of text and
+// symbols, a gradient strip, a faded and a blurred badge, a canvas view and
+// an outline that run the whole height, and a picture scaled down.
+struct BandedWindow final : Component {
+    graphics::Image art;
+    View body() const override {
+        const Shape shape = Shape::roundedRectangle(16, CornerStyle::continuous);
+        auto pane = [&](double tint, double width) {
+            View ground = ZStack({View(RasterImage(art).resizable()).blur(6, true),
+                                  Shape::rectangle().fill(LinearGradient{
+                                      {{Color(1, 1, 1, tint), 0}, {Color(1, 1, 1, tint / 3), 1}}})})
+                              .clipShape(shape)
+                              .compositingGroup()
+                              .shadow(Color(0, 0, 0, 0.3), 18, 0, 6, shape)
+                              .keepsPicture();
+            std::vector<View> rows;
+            for (int i = 0; i < 9; ++i)
+                rows.push_back(HStack({View(Symbol("star.fill")), Text("Row " + std::to_string(i) + " of the pane"),
+                                       Spacer()}));
+            return View(VStack(rows).padding(14)).frame({.width = width, .maxHeight = infinity}).background(ground);
+        };
+        View stripes = Canvas([](CanvasContext& c, const Rect& r) {
+            for (double x = 0; x < r.width; x += 9) {
+                PathData d;
+                d.addRect({x, 0, 3, r.height});
+                c.fill(d, Color(0.1, 0.2, 0.3, 0.25));
+            }
+        });
+        View middle = VStack({Text("A heading over the strip").font(Font::system(22)),
+                              View(Shape::rectangle().fill(LinearGradient{
+                                       {{Color(0.9, 0.4, 0.1, 1), 0}, {Color(0.2, 0.3, 0.9, 1), 1}}}))
+                                  .frame({.height = 40}),
+                              View(Text("Faded")).padding(6).background(Shape::capsule().fill(Color(0, 0, 0, 0.5)))
+                                  .opacity(0.6),
+                              View(Text("Soft")).padding(6).blur(2),
+                              View(RasterImage(art).resizable()).frame({.width = 60, .height = 150}),
+                              Spacer()})
+                          .padding(12)
+                          .frame({.maxWidth = infinity, .maxHeight = infinity})
+                          .background(stripes)
+                          .overlay(shape.stroke(Color(0.2, 0.2, 0.2, 0.8), 1.5));
+        return HStack(VerticalAlignment::center, 12.0, {pane(0.45, 200), middle, pane(0.3, 180)})
+            .padding(16)
+            .background(Shape::rectangle().fill(Color(0.93, 0.92, 0.9, 1)));
+    }
+};
+
+// A large frame is drawn in bands of rows side by side: the same pixels as
+// the one thread drawing it all gives.
+TEST(FrameBands, AFrameDrawnInBandsHasThePixelsOfOneThreadDrawingItAll) {
+    KeptPictures::shared().clear();
+    BandedWindow window;
+    window.art = smallArt(23, 41);
+    for (Size size : {Size{700, 420}, Size{731.5, 433}}) {
+        ViewHost host(window, size, 2);
+        graphics::Image whole = graphics::Image::create(size, 2);
+        graphics::Canvas canvas(whole);
+        renderDisplayListOnOneThread(host.displayList(), canvas);
+        EXPECT_EQ(keptLargestDifference(host.image(), whole), 0) << size.width;
+    }
+    KeptPictures::shared().clear();
+}
+
 TEST(KeptPictures, KeptByOperationsAreaAndScaleWithinTheirBudget) {
     DrawOp red;
     red.kind = DrawOp::Kind::fill;
