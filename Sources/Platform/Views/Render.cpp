@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <unordered_map>
 #include <optional>
@@ -193,13 +194,15 @@ private:
 // place of what one thread alone may use: its own wrap of every picture the
 // list draws (a cairo surface's own pixman image counts its users without
 // atomics), and the kept layers' pictures, found before the bands start
-// (the kept pictures are the main thread's).
+// (the kept pictures are the main thread's) or waited for where a band
+// meets them while they are drawn.
 struct BandShare {
     struct Kept {
         PixelArea area;
-        g::Image picture;  // this band's wrap
+        g::Image picture;                  // this band's wrap…
+        std::function<g::Image()> await;  // …or what waits for it being drawn
     };
-    std::unordered_map<const DrawOp*, Kept> kept;  // by the first operation of the layer's content
+    mutable std::unordered_map<const DrawOp*, Kept> kept;  // by the first operation of the layer's content
     std::unordered_map<cairo_surface_t*, g::Image> pictures;
     // This band's own wrap of `picture`.
     const g::Image& own(const g::Image& picture) const {
@@ -817,6 +820,21 @@ public:
     void finishAll() {
         for (auto& job : jobs_) finish(*job);
     }
+    // When the picture of the kept layer whose content is `content` is being
+    // drawn: what waits for it and gives a wrap of its own of its pixels
+    // (empty when none was drawn), for any thread to call, any number of
+    // times, until it is finished.
+    std::function<g::Image()> awaited(std::span<const DrawOp> content) {
+        for (auto& job : jobs_) {
+            if (job->content.data() != content.data() || !job->drawing) continue;
+            return [j = job.get(), scale = scale_] {
+                std::call_once(j->awaited, [j] { j->drawing->wait(); });
+                return j->pixels ? g::Image::wrap(j->pixels, j->area.width, j->area.height, j->stride, scale)
+                                 : g::Image{};
+            };
+        }
+        return {};
+    }
     // Waits for the picture of the kept layer whose content is `content`,
     // if one is being drawn, and keeps it.
     void finish(std::span<const DrawOp> content) {
@@ -831,6 +849,11 @@ private:
         std::optional<LayerPicture> layer;
         g::Image picture;
         std::optional<dispatch::PoolTask> drawing;
+        // For bands waiting for it: waited for once, by whichever band
+        // meets it first; its pixels, read where it was drawn.
+        std::once_flag awaited;
+        std::uint8_t* pixels = nullptr;
+        int stride = 0;
     };
     void finish(Job& job) {
         if (!job.drawing) return;
@@ -868,8 +891,11 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
             const auto content = ops.subspan(i + 1, pop - i - 1);
             const auto area = keptArea(canvas, content, clip);
             if (area && area->width > 0 && area->height > 0 && drawableAnywhere(content) &&
-                !KeptPictures::shared().has(content, *area, scale_))
-                jobs_.push_back(std::make_unique<Job>(Job{content, *area, {}, {}, {}}));
+                !KeptPictures::shared().has(content, *area, scale_)) {
+                jobs_.push_back(std::make_unique<Job>());
+                jobs_.back()->content = content;
+                jobs_.back()->area = *area;
+            }
             i = pop;  // its content is its own picture's
             continue;
         }
@@ -890,7 +916,12 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
     for (auto& job : jobs_) {
         const int bands = std::clamp(job->area.width * job->area.height / pixelsPerBand, 1, mostBands);
         job->layer.emplace(job->content, job->area, scale_, bands);
-        job->drawing.emplace([j = job.get()] { j->picture = j->layer->draw(); });
+        job->drawing.emplace([j = job.get()] {
+            j->picture = j->layer->draw();
+            if (j->picture.isEmpty()) return;
+            j->pixels = j->picture.data();
+            j->stride = j->picture.stride();
+        });
     }
 }
 
@@ -981,6 +1012,7 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     if (share) {
         const auto found = share->kept.find(content.data());
         if (found == share->kept.end() || !(found->second.area == *area)) return false;
+        if (found->second.await) found->second.picture = std::exchange(found->second.await, {})();
         picture = found->second.picture;
     } else {
         picture = KeptPictures::shared().picture(content, *area, canvas.scale(),
@@ -1235,12 +1267,12 @@ void collectPictures(std::span<const DrawOp> ops, std::vector<const g::Image*>& 
 // for) first, on this thread.
 void renderInBands(std::span<const DrawOp> ops, g::Canvas& canvas, const Rect& clip, PendingPictures& pending,
                    const std::vector<int>& cuts) {
-    pending.finishAll();
     const double s = canvas.scale();
     struct Found {
         const DrawOp* first;
         PixelArea area;
         g::Image picture;
+        std::function<g::Image()> await;
     };
     std::vector<Found> found;
     std::vector<bool> moved;
@@ -1259,9 +1291,13 @@ void renderInBands(std::span<const DrawOp> ops, g::Canvas& canvas, const Rect& c
             const std::size_t pop = closingPop(ops, i);
             const auto content = ops.subspan(i + 1, pop - i - 1);
             if (const auto area = keptArea(canvas, content, clip)) {
-                g::Image picture = KeptPictures::shared().picture(
-                    content, *area, s, [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
-                found.push_back({content.data(), *area, std::move(picture)});
+                if (auto await = pending.awaited(content)) {
+                    found.push_back({content.data(), *area, {}, std::move(await)});
+                } else {
+                    g::Image picture = KeptPictures::shared().picture(
+                        content, *area, s, [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
+                    found.push_back({content.data(), *area, std::move(picture), {}});
+                }
             }
             i = pop;
             continue;
@@ -1278,8 +1314,12 @@ void renderInBands(std::span<const DrawOp> ops, g::Canvas& canvas, const Rect& c
     const std::size_t bands = cuts.size() - 1;
     std::vector<BandShare> shares(bands);
     for (auto& share : shares) {
-        for (const auto& f : found)
-            if (!f.picture.isEmpty()) share.kept.emplace(f.first, BandShare::Kept{f.area, wrap(f.picture)});
+        for (const auto& f : found) {
+            if (f.await)
+                share.kept.emplace(f.first, BandShare::Kept{f.area, {}, f.await});
+            else if (!f.picture.isEmpty())
+                share.kept.emplace(f.first, BandShare::Kept{f.area, wrap(f.picture), {}});
+        }
         for (const g::Image* p : pictures) share.pictures.emplace(p->cairoSurface(), wrap(*p));
     }
     g::Image& target = canvas.target();
@@ -1294,6 +1334,7 @@ void renderInBands(std::span<const DrawOp> ops, g::Canvas& canvas, const Rect& c
         renderOps(ops, c, within, nullptr, true, nullptr, &shares[band]);
     });
     target.markDirty();  // written through the bands' own surfaces
+    pending.finishAll();  // the pictures drawn for the bands, kept
 }
 
 }  // namespace
