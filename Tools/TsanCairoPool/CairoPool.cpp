@@ -1,7 +1,7 @@
 // Threads draw at once, as the app does when its main thread draws text
-// while the icon queue draws an icon, and as the desktop's compositor does
-// when it draws windows in bands on several threads, each band under nested
-// clips. Each thread makes, uses and destroys its own surface and context:
+// while the icon queue draws an icon, and as the desktop's compositor and a
+// large frame of a window do when they draw in bands on several threads,
+// each band under nested clips. Each thread makes, uses and destroys its own surface and context:
 // no cairo object, and no memory of ours, is ever seen by two. Any race
 // ThreadSanitizer reports here therefore lies between cairo's own internal
 // objects.
@@ -31,7 +31,8 @@ namespace {
 constexpr int rounds = 5000;
 
 // What the app's drawing asks of cairo: a context of its own, saved
-// states, a rectangular and a curved clip, a gradient, a group, and text.
+// states, a rectangular and a curved clip, a gradient, a stroke, a group,
+// and text.
 void draw(int width, int height, const char* text) {
     for (int i = 0; i < rounds; ++i) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -47,6 +48,11 @@ void draw(int width, int height, const char* text) {
         cairo_set_source(cr, gradient);
         cairo_paint(cr);
         cairo_pattern_destroy(gradient);
+        cairo_set_source_rgb(cr, 0.2, 0.3, 0.4);
+        cairo_set_line_width(cr, 1.5);
+        cairo_move_to(cr, 0, 0);
+        cairo_line_to(cr, width, height);
+        cairo_stroke(cr);
         cairo_push_group(cr);
         cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
         cairo_move_to(cr, 2, height - 4);
@@ -59,9 +65,9 @@ void draw(int width, int height, const char* text) {
     }
 }
 
-// What the compositor asks of cairo for a band of windows: clips nested
-// deeper than the pool holds, a fill and a paint inside each of them, and
-// all of them restored at once.
+// What the compositor (and a frame drawn in bands) asks of cairo for a
+// band: clips nested deeper than the pool holds, a fill, a stroke and a
+// group inside each of them, and all of them restored at once.
 void nest(int depth) {
     constexpr int side = 64;
     for (int i = 0; i < rounds / 10; ++i) {
@@ -74,6 +80,11 @@ void nest(int depth) {
             cairo_set_source_rgb(cr, level / double(depth), 0.5, 0.5);
             cairo_rectangle(cr, 0, level, side, 2);
             cairo_fill(cr);
+            cairo_arc(cr, side / 2.0, side / 2.0, side / 3.0, 0, 6.283);
+            cairo_stroke(cr);
+            cairo_push_group(cr);
+            cairo_paint(cr);
+            cairo_pop_group_to_source(cr);
             cairo_paint_with_alpha(cr, 0.1);
         }
         for (int level = 0; level < depth; ++level) cairo_restore(cr);

@@ -374,7 +374,9 @@ public:
     virtual void setOpacity(double opacity) = 0;
 };
 // Draws with `draw` in the canvas's own coordinates; `version` changes when
-// the drawing does (so an unchanged canvas is not repainted).
+// the drawing does (so an unchanged canvas is not repainted). `draw` draws
+// from what it captured: it may be called on any thread, and more than once
+// for a frame (once for each band of rows a large frame is drawn in).
 View Canvas(CanvasDraw draw, std::uint64_t version = 0);
 
 }  // namespace tarnhollow::platform::views

@@ -1,16 +1,16 @@
 #include "Platform/Views/Render.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <unordered_map>
-#include <optional>
 
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Graphics/Symbols.h"
@@ -786,6 +786,11 @@ private:
     std::vector<std::vector<DrawOp>> copies_;
 };
 
+// A kept layer's picture is drawn in bands of rows side by side, about this
+// many pixels to a band.
+constexpr int pixelsPerBand = 1 << 19;
+constexpr int mostBands = 4;
+
 // A frame drawn afresh (a window opened, the pictures dropped) misses the
 // kept pictures of all its frosted panes at once; each is a wide shadow and
 // a large picture scaled up, drawn on nothing but its own new picture. Those
@@ -794,18 +799,14 @@ private:
 // waits for each where it meets it (drawing it itself when no thread has
 // begun it), then keeps it and finds it kept.
 //
-// Each worker draws into its own new picture with its own canvas, from its
-// own copy of the operations whose images are wrapped afresh around the same
-// pixels, so no cairo surface of the display list is used by two threads
-// (a surface's own pixman image counts its users without atomics); pixels
-// are only read. The caches they use lock themselves (shadows, text layouts,
-// and Pango under its lock); the kept pictures are touched by the main
-// thread alone. Every worker has ended when the walk returns.
-// A kept layer's picture is drawn in bands of rows side by side, about this
-// many pixels to a band.
-constexpr int pixelsPerBand = 1 << 19;
-constexpr int mostBands = 4;
-
+// Each picture is drawn in bands (LayerPicture), each band with its own
+// canvas, from its own copy of the operations whose images are wrapped
+// afresh around the same pixels, so no cairo surface of the display list is
+// used by two threads (a surface's own pixman image counts its users
+// without atomics); pixels are only read. The caches they use lock
+// themselves (shadows, text layouts, and Pango under its lock); the kept
+// pictures are touched by the main thread alone. Every worker has ended
+// when the walk returns.
 class PendingPictures {
 public:
     PendingPictures(std::span<const DrawOp> ops, const g::Canvas& canvas, std::optional<Rect> clip);
@@ -1006,7 +1007,7 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
               const LaterClips& later, const BandShare* share) {
     if (!onWholePixels(canvas)) return false;
     if (pending) pending->finish(content);
-    auto area = keptArea(canvas, content, clip);
+    const auto area = keptArea(canvas, content, clip);
     if (!area) return true;  // nothing of it shows
     g::Image picture;
     if (share) {
