@@ -666,6 +666,35 @@ std::vector<DrawOp> ownCopy(std::span<const DrawOp> content) {
     return own;
 }
 
+// Calls `visit` with the content of every kept layer drawn from its picture,
+// in order: those under a layer that moves or turns what it holds are drawn
+// as groups, not from pictures. Stops at a layer left open.
+template <class Visit>
+void forEachPictured(std::span<const DrawOp> ops, Visit&& visit) {
+    std::vector<bool> moved;
+    int movedDepth = 0;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const auto& op = ops[i];
+        if (op.kind == DrawOp::Kind::popLayer) {
+            if (!moved.empty()) {
+                movedDepth -= moved.back() ? 1 : 0;
+                moved.pop_back();
+            }
+            continue;
+        }
+        if (op.kind != DrawOp::Kind::pushLayer) continue;
+        if (op.layer.kept && movedDepth == 0) {
+            const std::size_t pop = closingPop(ops, i);
+            if (pop >= ops.size()) return;
+            visit(ops.subspan(i + 1, pop - i - 1));
+            i = pop;  // its content is its own picture's
+            continue;
+        }
+        moved.push_back(!op.layer.transform.identity());
+        movedDepth += moved.back() ? 1 : 0;
+    }
+}
+
 // Rows [top, bottom) of a picture.
 struct Rows {
     int top = 0, bottom = 0;
@@ -872,37 +901,15 @@ private:
 PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& canvas, std::optional<Rect> clip)
     : scale_(canvas.scale()) {
     if (!onWholePixels(canvas)) return;
-    // Layers that move or turn their content: kept layers under them are
-    // drawn as groups, not from pictures.
-    std::vector<bool> moved;
-    int movedDepth = 0;
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        const auto& op = ops[i];
-        if (op.kind == DrawOp::Kind::popLayer) {
-            if (!moved.empty()) {
-                movedDepth -= moved.back() ? 1 : 0;
-                moved.pop_back();
-            }
-            continue;
-        }
-        if (op.kind != DrawOp::Kind::pushLayer) continue;
-        if (op.layer.kept && movedDepth == 0) {
-            const std::size_t pop = closingPop(ops, i);
-            if (pop >= ops.size()) break;
-            const auto content = ops.subspan(i + 1, pop - i - 1);
-            const auto area = keptArea(canvas, content, clip);
-            if (area && area->width > 0 && area->height > 0 && drawableAnywhere(content) &&
-                !KeptPictures::shared().has(content, *area, scale_)) {
-                jobs_.push_back(std::make_unique<Job>());
-                jobs_.back()->content = content;
-                jobs_.back()->area = *area;
-            }
-            i = pop;  // its content is its own picture's
-            continue;
-        }
-        moved.push_back(!op.layer.transform.identity());
-        movedDepth += moved.back() ? 1 : 0;
-    }
+    forEachPictured(ops, [&](std::span<const DrawOp> content) {
+        const auto area = keptArea(canvas, content, clip);
+        if (!area || area->width <= 0 || area->height <= 0 || !drawableAnywhere(content) ||
+            KeptPictures::shared().has(content, *area, scale_))
+            return;
+        jobs_.push_back(std::make_unique<Job>());
+        jobs_.back()->content = content;
+        jobs_.back()->area = *area;
+    });
 
     // A costly picture made where it is first drawn (a pane's blurred art)
     // is started on a pool thread of its own: the one drawing its layer then
@@ -1276,36 +1283,17 @@ void renderInBands(std::span<const DrawOp> ops, g::Canvas& canvas, const Rect& c
         std::function<g::Image()> await;
     };
     std::vector<Found> found;
-    std::vector<bool> moved;
-    int movedDepth = 0;
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        const auto& op = ops[i];
-        if (op.kind == DrawOp::Kind::popLayer) {
-            if (!moved.empty()) {
-                movedDepth -= moved.back() ? 1 : 0;
-                moved.pop_back();
-            }
-            continue;
+    forEachPictured(ops, [&](std::span<const DrawOp> content) {
+        const auto area = keptArea(canvas, content, clip);
+        if (!area) return;
+        if (auto await = pending.awaited(content)) {
+            found.push_back({content.data(), *area, {}, std::move(await)});
+            return;
         }
-        if (op.kind != DrawOp::Kind::pushLayer) continue;
-        if (op.layer.kept && movedDepth == 0) {
-            const std::size_t pop = closingPop(ops, i);
-            const auto content = ops.subspan(i + 1, pop - i - 1);
-            if (const auto area = keptArea(canvas, content, clip)) {
-                if (auto await = pending.awaited(content)) {
-                    found.push_back({content.data(), *area, {}, std::move(await)});
-                } else {
-                    g::Image picture = KeptPictures::shared().picture(
-                        content, *area, s, [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
-                    found.push_back({content.data(), *area, std::move(picture), {}});
-                }
-            }
-            i = pop;
-            continue;
-        }
-        moved.push_back(!op.layer.transform.identity());
-        movedDepth += moved.back() ? 1 : 0;
-    }
+        g::Image picture = KeptPictures::shared().picture(
+            content, *area, s, [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
+        found.push_back({content.data(), *area, std::move(picture), {}});
+    });
     std::vector<const g::Image*> pictures;
     collectPictures(ops, pictures);
     const auto wrap = [](const g::Image& p) {
