@@ -1271,8 +1271,9 @@ void collectPictures(std::span<const DrawOp> ops, std::vector<const g::Image*>& 
 // Draws the frame in the bands of rows `cuts` gives, side by side on the
 // shared pool: each band with a canvas of its own on the target's pixels,
 // clipped to its rows, drawing every operation that reaches them with its
-// own wraps of the pictures. The kept layers' pictures are made (or waited
-// for) first, on this thread.
+// own wraps of the pictures. The kept layers' pictures kept already, or not
+// drawn on the pool, are found first on this thread; a band waits for one
+// being drawn where it meets it.
 void renderInBands(std::span<const DrawOp> ops, g::Canvas& canvas, const Rect& clip, PendingPictures& pending,
                    const std::vector<int>& cuts) {
     const double s = canvas.scale();
@@ -1333,7 +1334,12 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
     const auto size = canvas.size();
     const Rect whole = clip.value_or(Rect{0, 0, size.width, size.height});
     const double s = canvas.scale();
-    if (onWholePixels(canvas) && whole.width * whole.height * s * s >= bandedFramePixels) {
+    // The bands' own canvases clip to their rows of `whole` alone: the
+    // canvas's clip must not narrow it.
+    const Rect held = canvas.clipBounds();
+    const bool unclipped = held.minX() <= whole.minX() && held.minY() <= whole.minY() &&
+                           held.maxX() >= whole.maxX() && held.maxY() >= whole.maxY();
+    if (onWholePixels(canvas) && unclipped && whole.width * whole.height * s * s >= bandedFramePixels) {
         if (const auto cuts = frameCuts(list.ops, canvas, whole); !cuts.empty()) {
             renderInBands(list.ops, canvas, whole, pending, cuts);
             return;

@@ -20,7 +20,9 @@ namespace tarnhollow::platform::views {
 
 // Draws `list` on `canvas` (in points). With `clip`, only ops that meet it.
 // A large frame drawn onto whole pixels is drawn in bands of rows side by
-// side, cut where the drawings give the same pixels in two bands as whole.
+// side, cut where the drawings give the same pixels in two bands as whole;
+// the canvas's own clip, when it reaches all of `clip`, is taken to be a
+// rectangle (as a host's damage is).
 void renderDisplayList(const DisplayList& list, graphics::Canvas& canvas, std::optional<Rect> clip = std::nullopt);
 // The same, drawn by this thread alone, never in bands. For tests proving
 // the bands draw the same.

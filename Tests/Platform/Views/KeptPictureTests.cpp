@@ -303,6 +303,19 @@ TEST(FrameBands, AFrameDrawnInBandsHasThePixelsOfOneThreadDrawingItAll) {
         graphics::Canvas canvas(whole);
         renderDisplayListOnOneThread(host.displayList(), canvas);
         EXPECT_EQ(keptLargestDifference(host.image(), whole), 0) << size.width;
+
+        // A canvas whose own clip narrows the frame: nothing is drawn
+        // beyond that clip.
+        graphics::Image banded = graphics::Image::create(size, 2), alone = graphics::Image::create(size, 2);
+        for (auto* image : {&banded, &alone}) {
+            graphics::Canvas clipped(*image);
+            clipped.clip(graphics::Path::roundedRect(graphics::Rect::make(40, 30, 300, 200), 24));
+            if (image == &banded)
+                renderDisplayList(host.displayList(), clipped);
+            else
+                renderDisplayListOnOneThread(host.displayList(), clipped);
+        }
+        EXPECT_EQ(keptLargestDifference(banded, alone), 0) << size.width << ", clipped";
     }
     KeptPictures::shared().clear();
 }
