@@ -652,17 +652,19 @@ bool drawableAnywhere(std::span<const DrawOp> content) {
     });
 }
 
-// A copy of `content` for one thread to draw: its pictures wrapped afresh
-// around the same pixels, so that no cairo surface is drawn by two threads
-// (a surface's own pixman image counts its users without atomics).
+// A picture wrapped afresh around the same pixels, for one thread to draw:
+// no cairo surface is drawn by two threads, because a surface's own pixman
+// image counts its users without atomics.
+g::Image ownWrap(const g::Image& shared) {
+    return g::Image::wrap(const_cast<std::uint8_t*>(shared.data()), shared.pixelWidth(), shared.pixelHeight(),
+                          shared.stride(), shared.scale());
+}
+
+// A copy of `content` for one thread to draw, with its pictures its own.
 std::vector<DrawOp> ownCopy(std::span<const DrawOp> content) {
     std::vector<DrawOp> own(content.begin(), content.end());
-    for (auto& op : own) {
-        if (op.kind != DrawOp::Kind::image || op.raster.isEmpty()) continue;
-        const g::Image& shared = op.raster;
-        op.raster = g::Image::wrap(const_cast<std::uint8_t*>(shared.data()), shared.pixelWidth(),
-                                   shared.pixelHeight(), shared.stride(), shared.scale());
-    }
+    for (auto& op : own)
+        if (op.kind == DrawOp::Kind::image && !op.raster.isEmpty()) op.raster = ownWrap(op.raster);
     return own;
 }
 
@@ -1297,10 +1299,6 @@ void renderInBands(std::span<const DrawOp> ops, g::Canvas& canvas, const Rect& c
     });
     std::vector<const g::Image*> pictures;
     collectPictures(ops, pictures);
-    const auto wrap = [](const g::Image& p) {
-        return g::Image::wrap(const_cast<std::uint8_t*>(p.data()), p.pixelWidth(), p.pixelHeight(), p.stride(),
-                              p.scale());
-    };
     const std::size_t bands = cuts.size() - 1;
     std::vector<BandShare> shares(bands);
     for (auto& share : shares) {
@@ -1308,9 +1306,9 @@ void renderInBands(std::span<const DrawOp> ops, g::Canvas& canvas, const Rect& c
             if (f.await)
                 share.kept.emplace(f.first, BandShare::Kept{f.area, {}, f.await});
             else if (!f.picture.isEmpty())
-                share.kept.emplace(f.first, BandShare::Kept{f.area, wrap(f.picture), {}});
+                share.kept.emplace(f.first, BandShare::Kept{f.area, ownWrap(f.picture), {}});
         }
-        for (const g::Image* p : pictures) share.pictures.emplace(p->cairoSurface(), wrap(*p));
+        for (const g::Image* p : pictures) share.pictures.emplace(p->cairoSurface(), ownWrap(*p));
     }
     g::Image& target = canvas.target();
     std::uint8_t* pixels = target.data();  // flushes what the canvas drew
