@@ -352,7 +352,9 @@ public:
         }
         started.print("start click -> others hidden, displays covered", 100);
         const auto over = std::ranges::count_if(started.values, [](double ms) { return ms > 100; });
-        std::printf("  %td of %d starts over 100 ms\n", over, count);
+        std::printf("  %td of %d starts over 100 ms; in order (ms):", over, count);
+        for (double ms : started.values) std::printf(" %.0f", ms);
+        std::printf("\n");
         std::printf("resident memory over %d sessions (MiB):", count);
         for (auto kib : resident) std::printf(" %.1f", static_cast<double>(kib) / 1024);
         std::printf("\n");

@@ -140,15 +140,22 @@ void SessionBackdropHost::resolveWallpaper() {
 }
 
 void SessionBackdropHost::resize(Size size) {
-    host_->setSize(size);
     buffer_.reset();
     firstFrame_.cancel();
-    if (window_ == 0 || !desktop_) return;
+    if (window_ == 0 || !desktop_) {
+        host_->setSize(size);
+        return;
+    }
     // A window of ours with no pixels shows black: the display is covered
     // the moment the window is up, and the pass that made it goes on to
     // hide the other apps instead of waiting for a whole backdrop to be
-    // drawn. The backdrop's first frame follows on the loop's next turn.
-    firstFrame_ = platform::dispatch::RunLoop::main().after(0, [this] { showFirstFrame(); });
+    // drawn. The backdrop's first frame follows on the loop's next turn,
+    // and so does the host's new size: it makes a picture the size of the
+    // display, which for a display at 2x maps some 30 MB of fresh pages.
+    firstFrame_ = platform::dispatch::RunLoop::main().after(0, [this, size] {
+        host_->setSize(size);
+        showFirstFrame();
+    });
 }
 
 void SessionBackdropHost::showFirstFrame() {

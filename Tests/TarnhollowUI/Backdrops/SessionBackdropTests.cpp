@@ -80,7 +80,7 @@ TEST_F(SessionBackdropTest, DrawsIntoItsWindowOnceAttachedAndOnScreen) {
 }
 
 // The window is covered in black the moment it gets its size, without
-// drawing the backdrop then (the engine's pass goes on to hide the apps);
+// drawing the backdrop or making its picture then (the engine's pass goes on to hide the apps);
 // the backdrop follows on the loop's next turn and fades in over black, so
 // nothing under the window ever shows through it.
 TEST_F(SessionBackdropTest, CoversInBlackAtOnceAndFadesInOverIt) {
@@ -95,6 +95,7 @@ TEST_F(SessionBackdropTest, CoversInBlackAtOnceAndFadesInOverIt) {
     const auto framesBefore = host.hosting().framesRendered();
     host.update(beside);
     EXPECT_EQ(host.hosting().framesRendered(), framesBefore) << "drawn before the pass could go on";
+    EXPECT_TRUE(host.hosting().image().isEmpty()) << "its picture made before the pass could go on";
     const auto opaqueBlack = [&](int x, int y) {
         auto picture = desk->captureWindow(*window, 1);
         return picture && picture->argb(x, y) == 0xFF000000u;
