@@ -6,7 +6,8 @@
 // fading in once, with the session's message line under the target
 // windows) and draws it into the window it is attached to. The window is
 // opaque: black until the backdrop's first frame, which follows on the main
-// loop's next turn and fades in over that black.
+// loop's next turn and fades in over that black. The view host takes a new
+// size with that frame too, so covering a display makes no picture of it.
 //
 // Main thread only.
 #pragma once
