@@ -472,8 +472,12 @@ TEST_P(SafetyExitEndToEnd, OpensOnceTheTargetKeepsClosing) {
         case core::ExitMode::breaks: EXPECT_TRUE(enabled("surface-confirm", "take-break")); break;
         default: break;
     }
-    EXPECT_TRUE(press("surface-confirm", "end-safety", [&] { return shows("surface-summary", "summary"); }))
-        << "the safety exit did not end the session";
+    // The card takes its new title, text and button in one change of size:
+    // the button is pressed once it has stopped moving, as a person would.
+    ASSERT_TRUE(reveal("surface-confirm", "end-safety", 10)) << "the safety exit kept moving";
+    const bool ended = press("surface-confirm", "end-safety", [&] { return shows("surface-summary", "summary"); });
+    if (!ended) printLog();
+    EXPECT_TRUE(ended) << "the safety exit did not end the session";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDifficultyThatCannotSimplyEnd, SafetyExitEndToEnd,
