@@ -81,8 +81,12 @@ SessionBackdropHost::SessionBackdropHost(std::shared_ptr<core::SessionScreen> sc
                                          double scale)
     : model_(std::make_shared<DisplayModel>()), desktop_(std::move(desktop)), wallpaperFor_(std::move(wallpaperFor)) {
     // The glass programs and the first minutes are made before the first
-    // frame needs them.
-    GlassRenderer::prewarm(screen->props());
+    // frame needs them, but only once the pass that made this backdrop is
+    // done: after a rest the renderer loads its libraries again, and while
+    // a pool thread does that the main thread here stalls for up to tens of
+    // milliseconds in laying out this view (seen with a cold file cache).
+    prewarm_ =
+        platform::dispatch::RunLoop::main().after(0, [props = screen->props()] { GlassRenderer::prewarm(props); });
     EnvironmentValues environment;
     environment.colorScheme = ColorScheme::dark;
     environment.displayScale = scale;
@@ -97,6 +101,7 @@ SessionBackdropHost::SessionBackdropHost(std::shared_ptr<core::SessionScreen> sc
 }
 
 SessionBackdropHost::~SessionBackdropHost() {
+    prewarm_.cancel();
     firstFrame_.cancel();
     occlusion_.cancel();
     publication_.cancel();

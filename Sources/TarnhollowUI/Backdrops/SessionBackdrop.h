@@ -113,6 +113,7 @@ private:
     // The window shows black until its first frame, drawn on the main
     // loop's next turn into a new buffer that is then attached.
     platform::dispatch::SourceHandle firstFrame_;
+    platform::dispatch::SourceHandle prewarm_;  // the glass made ready, on the loop's next turn
     // The window's occlusion changes: the backdrop is drawn, and its glass
     // and motion run, only while the window can be seen.
     platform::desktop::Subscription occlusion_;
