@@ -1334,9 +1334,7 @@ void renderDisplayList(const DisplayList& list, g::Canvas& canvas, std::optional
     const double s = canvas.scale();
     // The bands' own canvases clip to their rows of `whole` alone: the
     // canvas's clip must not narrow it.
-    const Rect held = canvas.clipBounds();
-    const bool unclipped = held.minX() <= whole.minX() && held.minY() <= whole.minY() &&
-                           held.maxX() >= whole.maxX() && held.maxY() >= whole.maxY();
+    const bool unclipped = canvas.clipBounds().contains(whole);
     if (onWholePixels(canvas) && unclipped && whole.width * whole.height * s * s >= bandedFramePixels) {
         if (const auto cuts = frameCuts(list.ops, canvas, whole); !cuts.empty()) {
             renderInBands(list.ops, canvas, whole, pending, cuts);
