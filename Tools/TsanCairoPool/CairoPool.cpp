@@ -1,10 +1,10 @@
 // Threads draw at once, as the app does when its main thread draws text
 // while the icon queue draws an icon, and as the desktop's compositor and a
 // large frame of a window do when they draw in bands on several threads,
-// each band under nested clips. Each thread makes, uses and destroys its own surface and context:
-// no cairo object, and no memory of ours, is ever seen by two. Any race
-// ThreadSanitizer reports here therefore lies between cairo's own internal
-// objects.
+// each band under nested clips. Each thread makes, uses and destroys its
+// own surface and context: no cairo object, and no memory of ours, is ever
+// seen by two. Any race ThreadSanitizer reports here therefore lies between
+// cairo's own internal objects.
 //
 // It does report such races: cairo keeps freed contexts, clips, clip paths
 // and patterns in process-wide pools and hands them from thread to thread
