@@ -26,8 +26,8 @@ cd "$root"
 preset="${TARNHOLLOW_PRESET:-release}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target tarnhollow tarnhollow-desktop tarnhollow-engine-demo tarnhollow-walk >/dev/null
-app="$root/build/$preset/Sources/TarnhollowApp/tarnhollow"
-desktop="$root/build/$preset/Sources/DesktopSim/tarnhollow-desktop"
+app="$root/build/$preset/Tarnhollow.app/bin/tarnhollow"
+desktop="$root/build/$preset/Tarnhollow.app/bin/tarnhollow-desktop"
 walk="$root/build/$preset/Tools/Walk/tarnhollow-walk"
 cd "$here"  # a --scenario path is the caller's
 
