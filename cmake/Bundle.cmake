@@ -31,49 +31,63 @@ set(TARNHOLLOW_APPLE_WEB_RETURN "" CACHE STRING "The return address of Apple's w
 set(TARNHOLLOW_TELEMETRY_APP_ID "" CACHE STRING "The usage counts' app identifier; empty: no usage counts")
 set(TARNHOLLOW_TELEMETRY_TEST_MODE "" CACHE STRING "OFF: usage counts are real data (default: test data)")
 
+# A JSON text of `value`: a string's quotes and backslashes escaped.
+function(tarnhollow_json_text value out)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
 # Info.json, made again whenever a setting or the project's version changes.
+# Each entry: KEY, how its value is written (text, flag: true or false,
+# seconds: a number), the value; an empty value leaves the key out.
 function(tarnhollow_bundle_info)
+  set(entries
+    CFBundleIdentifier text "${TARNHOLLOW_BUNDLE_ID}"
+    CFBundleName text "Tarnhollow"
+    CFBundleExecutable text "tarnhollow"
+    CFBundleIconFile text "AppIcon.png"
+    CFBundleShortVersionString text "${PROJECT_VERSION}"
+    CFBundleVersion text "${TARNHOLLOW_BUILD_NUMBER}"
+    SUFeedURL text "${TARNHOLLOW_UPDATE_FEED_URL}"
+    SUPublicEDKey text "${TARNHOLLOW_UPDATE_PUBLIC_KEY}"
+    TNUpdateAwaySeconds seconds "${TARNHOLLOW_UPDATE_AWAY_SECONDS}"
+    TNServerURL text "${TARNHOLLOW_SERVER_URL}"
+    TNFeedbackURL text "${TARNHOLLOW_FEEDBACK_URL}"
+    TNSiteURL text "${TARNHOLLOW_SITE_URL}"
+    TNGoogleClientID text "${TARNHOLLOW_GOOGLE_CLIENT_ID}"
+    TNAppleSignIn flag "${TARNHOLLOW_APPLE_SIGN_IN}"
+    TNAppleServicesID text "${TARNHOLLOW_APPLE_SERVICES_ID}"
+    TNAppleWebReturn text "${TARNHOLLOW_APPLE_WEB_RETURN}"
+    TNTelemetryAppID text "${TARNHOLLOW_TELEMETRY_APP_ID}"
+    TNTelemetryTestMode flag "${TARNHOLLOW_TELEMETRY_TEST_MODE}")
   set(info "{}")
-  foreach(pair
-      "CFBundleIdentifier=${TARNHOLLOW_BUNDLE_ID}"
-      "CFBundleName=Tarnhollow"
-      "CFBundleExecutable=tarnhollow"
-      "CFBundleShortVersionString=${PROJECT_VERSION}"
-      "CFBundleVersion=${TARNHOLLOW_BUILD_NUMBER}")
-    string(REGEX REPLACE "=.*" "" key "${pair}")
-    string(REGEX REPLACE "^[^=]*=" "" value "${pair}")
-    string(JSON info SET "${info}" "${key}" "\"${value}\"")
-  endforeach()
-  foreach(pair
-      "SUFeedURL=TARNHOLLOW_UPDATE_FEED_URL" "SUPublicEDKey=TARNHOLLOW_UPDATE_PUBLIC_KEY"
-      "TNServerURL=TARNHOLLOW_SERVER_URL" "TNFeedbackURL=TARNHOLLOW_FEEDBACK_URL" "TNSiteURL=TARNHOLLOW_SITE_URL"
-      "TNGoogleClientID=TARNHOLLOW_GOOGLE_CLIENT_ID" "TNAppleServicesID=TARNHOLLOW_APPLE_SERVICES_ID"
-      "TNAppleWebReturn=TARNHOLLOW_APPLE_WEB_RETURN" "TNTelemetryAppID=TARNHOLLOW_TELEMETRY_APP_ID")
-    string(REGEX REPLACE "=.*" "" key "${pair}")
-    string(REGEX REPLACE "^[^=]*=" "" setting "${pair}")
-    if(NOT "${${setting}}" STREQUAL "")
-      string(REPLACE "\\" "\\\\" value "${${setting}}")
-      string(REPLACE "\"" "\\\"" value "${value}")
-      string(JSON info SET "${info}" "${key}" "\"${value}\"")
+  list(LENGTH entries count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 3)
+    math(EXPR k "${i} + 1")
+    math(EXPR v "${i} + 2")
+    list(GET entries ${i} key)
+    list(GET entries ${k} kind)
+    list(GET entries ${v} value)
+    if(value STREQUAL "")
+      continue()
     endif()
-  endforeach()
-  foreach(pair "TNAppleSignIn=TARNHOLLOW_APPLE_SIGN_IN" "TNTelemetryTestMode=TARNHOLLOW_TELEMETRY_TEST_MODE")
-    string(REGEX REPLACE "=.*" "" key "${pair}")
-    string(REGEX REPLACE "^[^=]*=" "" setting "${pair}")
-    if(NOT "${${setting}}" STREQUAL "")
-      if(${setting})
-        string(JSON info SET "${info}" "${key}" "true")
+    if(kind STREQUAL "flag")
+      if(value)
+        set(value "true")
       else()
-        string(JSON info SET "${info}" "${key}" "false")
+        set(value "false")
       endif()
+    elseif(kind STREQUAL "seconds")
+      if(NOT value MATCHES "^[0-9]+(\\.[0-9]+)?$")
+        message(FATAL_ERROR "${key} must be a number of seconds, not \"${value}\"")
+      endif()
+    else()
+      tarnhollow_json_text("${value}" value)
     endif()
+    string(JSON info SET "${info}" "${key}" "${value}")
   endforeach()
-  if(NOT TARNHOLLOW_UPDATE_AWAY_SECONDS STREQUAL "")
-    if(NOT TARNHOLLOW_UPDATE_AWAY_SECONDS MATCHES "^[0-9]+(\\.[0-9]+)?$")
-      message(FATAL_ERROR "TARNHOLLOW_UPDATE_AWAY_SECONDS must be a number of seconds")
-    endif()
-    string(JSON info SET "${info}" "TNUpdateAwaySeconds" "${TARNHOLLOW_UPDATE_AWAY_SECONDS}")
-  endif()
   file(CONFIGURE OUTPUT "${TARNHOLLOW_BUNDLE}/Info.json" CONTENT "${info}\n")
 endfunction()
 
@@ -93,4 +107,45 @@ function(tarnhollow_bundle_resource source destination)
   else()
     configure_file("${source}" "${TARNHOLLOW_BUNDLE_RESOURCES}/${destination}" COPYONLY)
   endif()
+endfunction()
+
+# `cmake --install BUILD --prefix DIR` puts the same bundle where a
+# freedesktop system keeps an app's own files, DIR/lib/tarnhollow/
+# Tarnhollow.app, with DIR/bin/tarnhollow (the bundle's launcher: the app on
+# its own desktop with the live viewer) and DIR/bin/tarnhollow-desktop
+# linked into it, the desktop entry DIR/share/applications/
+# io.velmorra.tarnhollow.desktop and the icon in the hicolor theme.
+function(tarnhollow_install_bundle)
+  set(bundle "lib/tarnhollow/Tarnhollow.app")
+  install(TARGETS tarnhollow tarnhollow-desktop RUNTIME DESTINATION "${bundle}/bin")
+  install(PROGRAMS "${TARNHOLLOW_BUNDLE_BIN}/tarnhollow-launch" "${TARNHOLLOW_BUNDLE_BIN}/osascript"
+    DESTINATION "${bundle}/bin")
+  install(FILES "${TARNHOLLOW_BUNDLE_BIN}/desktop-link.js" DESTINATION "${bundle}/bin")
+  install(FILES "${TARNHOLLOW_BUNDLE}/Info.json" DESTINATION "${bundle}")
+  install(DIRECTORY "${TARNHOLLOW_BUNDLE_RESOURCES}" DESTINATION "${bundle}")
+  install(FILES "${TARNHOLLOW_BUNDLE_RESOURCES}/AppIcon.png" DESTINATION "share/icons/hicolor/512x512/apps"
+    RENAME "${TARNHOLLOW_BUNDLE_ID}.png")
+  # The links and the desktop entry name the prefix installed to.
+  set(entry "${PROJECT_SOURCE_DIR}/Sources/TarnhollowApp/${TARNHOLLOW_BUNDLE_ID}.desktop.in")
+  install(CODE "
+    set(bundle \"${bundle}\")
+    set(entry \"${entry}\")
+    set(id \"${TARNHOLLOW_BUNDLE_ID}\")
+  ")
+  install(CODE [[
+    set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    file(MAKE_DIRECTORY "${root}/bin" "${root}/share/applications")
+    foreach(pair "tarnhollow=tarnhollow-launch" "tarnhollow-desktop=tarnhollow-desktop")
+      string(REGEX REPLACE "=.*" "" name "${pair}")
+      string(REGEX REPLACE "^[^=]*=" "" target "${pair}")
+      message(STATUS "Installing: ${root}/bin/${name} -> ../${bundle}/bin/${target}")
+      file(REMOVE "${root}/bin/${name}")
+      file(CREATE_LINK "../${bundle}/bin/${target}" "${root}/bin/${name}" SYMBOLIC)
+    endforeach()
+    file(READ "${entry}" text)
+    string(REPLACE "@EXEC@" "${CMAKE_INSTALL_PREFIX}/bin/tarnhollow" text "${text}")
+    string(REPLACE "@ICON@" "${id}" text "${text}")
+    message(STATUS "Installing: ${root}/share/applications/${id}.desktop")
+    file(WRITE "${root}/share/applications/${id}.desktop" "${text}")
+  ]])
 endfunction()

@@ -19,6 +19,9 @@ cmake --build --preset ci -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 phase "unit tests"
 ctest --preset ci -j "$jobs" -L unit
+# The bundle installs under a prefix and runs from there.
+phase "install"
+./scripts/check-install.sh build/ci
 # The end-to-end tests drive the whole app through the desktop's timed input
 # under the sanitizers; on a loaded machine a press can land before a view
 # has come up. One that fails is run again, up to twice, and ctest names it

@@ -148,7 +148,6 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid, c
         record->app.bundleID = self.bundleID;
         record->app.name = self.name;
         record->app.bundlePath = self.bundlePath;
-        record->app.version = self.version;
         record->app.policy = self.policy;
         record->appleSigned = self.appleSigned;
         return snapshot(*record);
@@ -158,7 +157,6 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid, c
     record.app.bundleID = self.bundleID;
     record.app.name = self.name;
     record.app.bundlePath = self.bundlePath;
-    record.app.version = self.version;
     record.app.policy = self.policy;
     record.appleSigned = self.appleSigned;
     host_.watch(pid);

@@ -4,7 +4,9 @@
 //   tarnhollow-brand-art RESOURCES-FOLDER
 //
 // writes RESOURCES-FOLDER/Tarnhollow_TarnhollowUI.bundle/Branding/{Icons,
-// Mascots,SignIn}/… and RESOURCES-FOLDER/AppIcons/AppIcon-<Style>.png.
+// Mascots,SignIn}/…, RESOURCES-FOLDER/AppIcons/AppIcon-<Style>.png and the
+// bundle's own icon RESOURCES-FOLDER/AppIcon.png (the frost style, which a
+// desktop's menus show for the installed app).
 
 #include <cctype>
 #include <cstdio>
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
         name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
         ok = write(icon(style, 256), root / "AppIcons" / ("AppIcon-" + name + ".png")) && ok;
     }
+    ok = write(icon(AppIconStyle::frost, 256), root / "AppIcon.png") && ok;
     ok = write(signInMark(), branding / "SignIn" / "google-g.png") && ok;
     return ok ? 0 : 1;
 }

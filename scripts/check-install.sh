@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Checks that a built tree installs as a person would install it and that
+# the installed bundle runs from where it was put:
+#
+#   scripts/check-install.sh BUILD-FOLDER [PREFIX]
+#
+# `cmake --install BUILD-FOLDER --prefix PREFIX` (a new temporary folder when
+# PREFIX is not given, removed afterwards) must give PREFIX/lib/tarnhollow/
+# Tarnhollow.app with its information, executables and resources, the
+# commands PREFIX/bin/tarnhollow and tarnhollow-desktop, the desktop entry
+# and the icon. Then the installed app is started without a display, on a
+# desktop of its own from a scenario of the installed bundle, with a home
+# folder of its own, and the desktop must list it as io.velmorra.tarnhollow
+# with the bundle's version before it is asked to quit.
+set -euo pipefail
+build="$(realpath "${1:?usage: check-install.sh BUILD-FOLDER [PREFIX]}")"
+work="$(mktemp -d)"
+prefix="${2:-$work/prefix}"
+mkdir -p "$prefix"
+prefix="$(realpath "$prefix")"
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "check-install: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install failed (see above)"
+bundle="$prefix/lib/tarnhollow/Tarnhollow.app"
+for file in Info.json bin/tarnhollow bin/tarnhollow-desktop bin/tarnhollow-launch bin/osascript \
+  Resources/Scenarios/starter.json Resources/AppIcon.png Resources/Tarnhollow_TarnhollowUI.bundle; do
+  [ -e "$bundle/$file" ] || fail "the installed bundle has no $file"
+done
+[ -x "$prefix/bin/tarnhollow" ] || fail "no $prefix/bin/tarnhollow"
+[ "$(readlink -f "$prefix/bin/tarnhollow")" = "$bundle/bin/tarnhollow-launch" ] || fail "bin/tarnhollow isn't the bundle's launcher"
+entry="$prefix/share/applications/io.velmorra.tarnhollow.desktop"
+grep -qx "Exec=\"$prefix/bin/tarnhollow\"" "$entry" || fail "the desktop entry doesn't start $prefix/bin/tarnhollow"
+[ -s "$prefix/share/icons/hicolor/512x512/apps/io.velmorra.tarnhollow.png" ] || fail "no icon in the hicolor theme"
+version="$(sed -n 's/.*"CFBundleShortVersionString" *: *"\([^"]*\)".*/\1/p' "$bundle/Info.json")"
+[ -n "$version" ] || fail "the bundle's Info.json names no version"
+
+# The installed launcher without a display: the app in the foreground, on a
+# desktop whose socket is named after the app's pid.
+home="$work/home"
+mkdir -m 700 "$home"
+env -C "$work" -u DISPLAY -u WAYLAND_DISPLAY -u TARNHOLLOW_DESKTOP HOME="$home" XDG_RUNTIME_DIR="$home" \
+  "$prefix/bin/tarnhollow" --scenario "$bundle/Resources/Scenarios/starter.json" >"$work/app.log" 2>&1 &
+app_pid=$!  # env, the launcher and the app are one process
+socket="$home/desktop-$app_pid/desktop.sock"
+for _ in $(seq 300); do [ -S "$socket" ] && break; sleep 0.1; done
+[ -S "$socket" ] || { cat "$work/app.log" >&2; fail "the installed app's desktop didn't start"; }
+listed=""
+for _ in $(seq 100); do
+  listed="$("$prefix/bin/tarnhollow-desktop" ctl --socket "$socket" apps)"
+  grep -q '"bundleID": "io.velmorra.tarnhollow"' <<<"$listed" && break
+  sleep 0.1
+done
+grep -q '"bundleID": "io.velmorra.tarnhollow"' <<<"$listed" || fail "the desktop doesn't list the app as io.velmorra.tarnhollow"
+grep -q "\"version\": \"$version\"" <<<"$listed" || fail "the desktop doesn't list the app's version $version"
+grep -q "\"bundlePath\": \"$bundle\"" <<<"$listed" || fail "the app doesn't run from the installed bundle"
+"$prefix/bin/tarnhollow-desktop" ctl --socket "$socket" end
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || { cat "$work/app.log" >&2; fail "the installed app ended with status $status"; }
+grep -q "Tarnhollow $version started" "$work/app.log" || fail "the app's log has no start line with its version"
+echo "check-install: installed under $prefix, the bundle ran from there as io.velmorra.tarnhollow $version"
