@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
 
@@ -141,6 +143,27 @@ bool printPretty(const json& result, std::ostream& out) {
     return true;
 }
 
+// The running apps, each with its bundle's short version when its bundle
+// folder has an information file that tells one (as the platform reads it
+// from the bundle, never from what the process says).
+bool printApps(const json& result, std::ostream& out) {
+    json apps = result;
+    if (apps.is_array()) {
+        for (auto& app : apps) {
+            if (!app.is_object() || !app.contains("bundlePath") || !app["bundlePath"].is_string()) continue;
+            std::ifstream in(std::filesystem::path(app["bundlePath"].get<std::string>()) / "Info.json");
+            if (!in) continue;
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto info = platform::foundation::json::parse(text);
+            if (!info || !info->is_object()) continue;
+            if (auto version = info->find("CFBundleShortVersionString"); version != info->end() && version->is_string()) {
+                app["version"] = *version;
+            }
+        }
+    }
+    return printPretty(apps, out);
+}
+
 bool printWindows(const json& result, std::ostream& out) {
     return printPretty(json(protocol::decodeWindows(result)), out);
 }
@@ -255,11 +278,11 @@ const std::vector<NamedVerb>& verbs() {
         {"hide", "PID", {[](const auto& w) { return pidRequest("hide", w); }, printNothing}},
         {"unhide", "PID", {[](const auto& w) { return pidRequest("unhide", w); }, printNothing}},
         {"activate", "PID", {[](const auto& w) { return pidRequest("activate", w); }, printNothing}},
-        {"apps", "",
+        {"apps", "   (each with its bundle's version, when the bundle tells one)",
          {[](const auto&) {
               return json{{"op", "runningApps"}};
           },
-          printPretty}},
+          printApps}},
         {"installed", "",
          {[](const auto&) {
               return json{{"op", "installedApps"}};

@@ -256,7 +256,6 @@ int main(int argc, char** argv) {
         self.bundleID = bundleID;
         self.name = "Tarnhollow";
         self.bundlePath = bundlePath;
-        self.version = bundle.string("CFBundleShortVersionString");
         self.policy = policy;
         (void)desk->registerSelf(self);
     };
