@@ -58,7 +58,9 @@ TEST_F(AboutPanelTest, ShowsTheNameAndVersionOnceAndClosesOnItsButton) {
     EXPECT_TRUE(panel.visible());
 
     ASSERT_TRUE(desk->pressAccessibility(::getpid(), "alert-button").has_value());
-    advance(1);
+    advance(1);  // the press arrives
+    settle();
+    advance(1);  // and the close it asked for runs
     EXPECT_FALSE(panel.visible());
     EXPECT_TRUE(aboutTrees().empty());
 }

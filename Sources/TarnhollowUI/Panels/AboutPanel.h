@@ -3,7 +3,8 @@
 // ("Version 1.4 (212)"), with a default button that closes it, centred on
 // the primary display in front of other apps' windows. It is not modal:
 // the app goes on meanwhile, and choosing About again brings the same panel
-// forward. Main thread only.
+// forward. Like the alert, it has a subscription of its own to the
+// desktop's events. Main thread only.
 #pragma once
 
 #include <memory>
