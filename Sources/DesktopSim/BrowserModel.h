@@ -27,7 +27,10 @@
 // managed preferences.
 //
 // Part of the desktop model: single-threaded, time from the model's clock,
-// timed changes run from the model's timers.
+// timed changes run from the model's timers. Windows and tabs are in
+// BrowserModel.cpp, scripting replies in BrowserScripting.cpp, the
+// accessibility tree in BrowserAccessibility.cpp, permissions in
+// BrowserPermissions.cpp and input in BrowserInput.cpp.
 
 #include <cstdint>
 #include <expected>
