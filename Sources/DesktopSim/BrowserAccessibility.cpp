@@ -6,17 +6,18 @@
 #include <charconv>
 
 #include "DesktopSim/BrowserModel.h"
-#include "DesktopSim/BrowserPicture.h"
+#include "DesktopSim/BrowserValues.h"
 #include "DesktopSim/DesktopModel.h"
 
 namespace tarnhollow::desktopsim {
 
 using nlohmann::json;
+using browservalues::rectJSON;
 
 // Accessibility -------------------------------------------------------------------
 //
 // Elements are named by text: "app"; "w:<window>" and its parts "w:<window>:nav",
-// ":urlbar", ":pbm", ":tabs", ":newtab", ":panels", ":web", ":close", ":dialog"; "t:<window>:<tab>"
+// ":urlbar", ":pbm", ":tabs", ":newtab", ":panels", ":web", ":close", ":minimize", ":zoom", ":dialog"; "t:<window>:<tab>"
 // and its close button "t:<window>:<tab>:close".
 
 namespace {
@@ -132,11 +133,24 @@ AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& 
     if (w == nullptr) return AutomationAnswer::fail(axError::invalidElement, "no such element");
     const std::string wname = "w:" + std::to_string(w->id);
     const std::string& url = w->tabs.empty() ? std::string() : w->tabs[w->current].url;
+    // Frames in screen coordinates, where the desktop draws each part.
+    const BrowserLayout layout = layoutOf(*w);
+    auto frameValue = [&](const desktop::Rect& frame) -> std::optional<AutomationAnswer> {
+        if (attribute == "AXPosition") return ok(json{{"x", frame.x}, {"y", frame.y}});
+        if (attribute == "AXSize") return ok(json{{"width", frame.width}, {"height", frame.height}});
+        if (attribute == "AXFrame") return ok(rectJSON(frame));
+        return std::nullopt;
+    };
     if (parsed->kind == 't') {
         auto tab = std::ranges::find_if(w->tabs, [&](const BrowserTab& t) { return t.id == parsed->tab; });
         if (tab == w->tabs.end()) return AutomationAnswer::fail(axError::invalidElement, "no such element");
         const bool selected = static_cast<std::size_t>(tab - w->tabs.begin()) == w->current;
         const std::string tname = "t:" + std::to_string(w->id) + ":" + std::to_string(tab->id);
+        const auto index = static_cast<std::size_t>(tab - w->tabs.begin());
+        if (index < layout.tabs.size()) {
+            if (auto frame = frameValue(parsed->part == "close" ? layout.tabCloseButtons[index] : layout.tabs[index]))
+                return *frame;
+        }
         if (parsed->part.empty()) {
             if (attribute == "AXRole") return ok("AXRadioButton");
             if (attribute == "AXSubrole") return ok("AXTabButton");
@@ -161,9 +175,10 @@ AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& 
         if (attribute == "AXMinimized") return ok(w->minimized);
         if (attribute == "AXFullScreen") return ok(w->fullScreen);
         if (attribute == "AXMain" || attribute == "AXFocused") return ok(focusedWindow(browser) == w);
-        if (attribute == "AXPosition") return ok(json{{"x", w->bounds.x}, {"y", w->bounds.y}});
-        if (attribute == "AXSize") return ok(json{{"width", w->bounds.width}, {"height", w->bounds.height}});
+        if (auto frame = frameValue(w->bounds)) return *frame;
         if (attribute == "AXCloseButton") return ok(element(wname + ":close"));
+        if (attribute == "AXMinimizeButton") return ok(element(wname + ":minimize"));
+        if (attribute == "AXZoomButton" || attribute == "AXFullScreenButton") return ok(element(wname + ":zoom"));
         if (attribute == "AXChildren") {
             if (w->dialog) return ok(json::array({element(wname + ":dialog")}));
             if (w->popup) return ok(json::array({element(wname + ":nav"), element(wname + ":panels")}));
@@ -171,24 +186,20 @@ AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& 
         }
         return unsupported();
     }
-    // The frames of the window's parts, as the desktop draws them: the tab
-    // strip and the toolbar under the title bar, the page below them.
-    const double stripTop = w->bounds.y + titleBarHeight;
-    const double navTop = w->popup ? stripTop : stripTop + tabStripHeight;
-    const double pageTop = navTop + toolbarHeight;
     auto partFrame = [&](const std::string& which) -> std::optional<desktop::Rect> {
-        const auto& b = w->bounds;
-        if (which == "tabs") return desktop::Rect{b.x, stripTop, b.width, tabStripHeight};
-        if (which == "nav") return desktop::Rect{b.x, navTop, b.width, toolbarHeight};
-        if (which == "panels" || which == "web") {
-            return desktop::Rect{b.x, pageTop, b.width, std::max(0.0, b.y + b.height - pageTop)};
-        }
+        if (which == "tabs") return layout.tabStrip;
+        if (which == "newtab") return layout.newTabButton;
+        if (which == "nav") return layout.toolbar;
+        if (which == "urlbar") return layout.addressField;
+        if (which == "panels" || which == "web" || which == "dialog") return layout.page;
+        if (which == "close") return layout.closeButton;
+        if (which == "minimize") return layout.minimizeButton;
+        if (which == "zoom") return layout.zoomButton;
         return std::nullopt;
     };
     auto dom = [&](const char* role, const char* identifier, json children) -> AutomationAnswer {
         if (auto frame = partFrame(part)) {
-            if (attribute == "AXPosition") return ok(json{{"x", frame->x}, {"y", frame->y}});
-            if (attribute == "AXSize") return ok(json{{"width", frame->width}, {"height", frame->height}});
+            if (auto answer = frameValue(*frame)) return *answer;
         }
         if (attribute == "AXRole") return ok(role);
         if (attribute == "AXDOMIdentifier") return ok(identifier);
@@ -227,9 +238,12 @@ AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& 
         if (attribute == "AXTitle") return ok(w->tabs.empty() ? std::string() : w->tabs[w->current].title);
         return dom("AXWebArea", "", json::array());
     }
-    if (part == "close") {
+    for (auto [which, subrole] : {std::pair{"close", "AXCloseButton"}, std::pair{"minimize", "AXMinimizeButton"},
+                                  std::pair{"zoom", "AXFullScreenButton"}}) {
+        if (part != which) continue;
+        if (auto answer = frameValue(*partFrame(part))) return *answer;
         if (attribute == "AXRole") return ok("AXButton");
-        if (attribute == "AXSubrole") return ok("AXCloseButton");
+        if (attribute == "AXSubrole") return ok(subrole);
         if (attribute == "AXChildren") return ok(json::array());
         return unsupported();
     }
@@ -300,9 +314,7 @@ AutomationAnswer BrowserModel::axPerform(Browser& browser, const std::string& na
         if (parsed->part == "close") {
             closeTab(browser, *w, index);
         } else {
-            w->current = index;
-            w->addressFocused = false;
-            retitle(browser, *w);
+            selectTab(browser, *w, index);
         }
         return AutomationAnswer::ok(nullptr);
     }
@@ -316,14 +328,15 @@ AutomationAnswer BrowserModel::axPerform(Browser& browser, const std::string& na
         return AutomationAnswer::ok(nullptr);
     }
     if (parsed->part == "close") {
-        if (browser.knobs.confirmClose && w->tabs.size() >= 2) {
-            // Asks first, in a dialog window of its own; the window stays.
-            BrowserWindow& asking = openWindow(browser, "", false);
-            makeKind(asking, true, false);
-            retitle(browser, asking);
-            return AutomationAnswer::ok(nullptr);
-        }
-        closeWindow(browser, w->id);
+        pressClose(browser, *w);
+        return AutomationAnswer::ok(nullptr);
+    }
+    if (parsed->part == "minimize") {
+        if (!setMinimized(browser, *w, true)) return AutomationAnswer::fail(axError::cannotComplete, "refused");
+        return AutomationAnswer::ok(nullptr);
+    }
+    if (parsed->part == "zoom") {
+        pressZoom(browser, *w, false);
         return AutomationAnswer::ok(nullptr);
     }
     return AutomationAnswer::fail(axError::actionUnsupported, "action unsupported");

@@ -233,6 +233,93 @@ void BrowserModel::closeWindow(Browser& browser, std::uint64_t id) {
     browser.windows.erase(found);
 }
 
+void BrowserModel::selectTab(Browser& browser, BrowserWindow& window, std::size_t index) {
+    if (index >= window.tabs.size()) return;
+    window.current = index;
+    window.addressFocused = false;
+    retitle(browser, window);
+}
+
+void BrowserModel::load(Browser& browser, BrowserWindow& window, std::size_t index, const std::string& url) {
+    if (index >= window.tabs.size()) return;
+    BrowserTab& tab = window.tabs[index];
+    if (tab.url != url) {
+        tab.back.push_back(tab.url);
+        tab.forward.clear();
+    }
+    navigate(browser, tab, url);
+    retitle(browser, window);
+}
+
+void BrowserModel::travel(Browser& browser, BrowserWindow& window, int direction) {
+    if (window.tabs.empty()) return;
+    BrowserTab& tab = window.tabs[window.current];
+    auto& from = direction < 0 ? tab.back : tab.forward;
+    auto& to = direction < 0 ? tab.forward : tab.back;
+    if (from.empty()) return;
+    const std::string url = from.back();
+    from.pop_back();
+    to.push_back(tab.url);
+    navigate(browser, tab, url);
+    window.addressFocused = false;
+    retitle(browser, window);
+}
+
+void BrowserModel::pressClose(Browser& browser, BrowserWindow& window) {
+    if (browser.knobs.confirmClose && window.tabs.size() >= 2) {
+        // Asks first, in a dialog window of its own; the window stays.
+        BrowserWindow& asking = openWindow(browser, "", false);
+        makeKind(asking, true, false);
+        retitle(browser, asking);
+        return;
+    }
+    closeWindow(browser, window.id);
+}
+
+void BrowserModel::pressZoom(Browser& browser, BrowserWindow& window, bool zoomOnly) {
+    // Leaving full screen, or a second zoom, puts the frame back.
+    if (window.restoreBounds && (window.fullScreen || zoomOnly)) {
+        window.bounds = *window.restoreBounds;
+        window.restoreBounds.reset();
+        window.fullScreen = false;
+        desktop_.setFrame(window.number, window.bounds);
+        return;
+    }
+    if (window.fullScreen) return;  // full screen set by a test, with no frame to go back to
+    // The display holding the window's centre, else the first.
+    const auto displays = desktop_.displays();
+    if (displays.empty()) return;
+    const platform::graphics::Point centre{window.bounds.midX(), window.bounds.midY()};
+    desktop::Rect area = displays.front().bounds;
+    for (const auto& display : displays) {
+        if (display.bounds.contains(centre)) area = display.bounds;
+    }
+    if (zoomOnly && area.y == displays.front().bounds.y) {
+        area.y += DesktopModel::menuBarHeight;
+        area.height -= DesktopModel::menuBarHeight;
+    }
+    window.restoreBounds = window.bounds;
+    window.bounds = area;
+    window.fullScreen = !zoomOnly;
+    desktop_.setFrame(window.number, window.bounds);
+    raise(browser, window.id);
+}
+
+BrowserLayout BrowserModel::layoutOf(const BrowserWindow& window) const {
+    return browserLayout(
+        {.frame = window.bounds, .tabs = window.tabs.size(), .tabStrip = !window.popup && !window.dialog});
+}
+
+std::optional<BrowserLayout> BrowserModel::layout(desktop::WindowNumber number) {
+    auto owner = desktop_.windowOwner(number);
+    Browser* found = owner ? browser(*owner) : nullptr;
+    if (found == nullptr) return std::nullopt;
+    for (const auto& window : found->windows) {
+        if (window.number == number) return layoutOf(window);
+    }
+    return std::nullopt;
+}
+
 bool BrowserModel::setMinimized(Browser& browser, BrowserWindow& window, bool minimized) {
     if (minimized && window.fullScreen) return false;
     if (window.minimized == minimized) return true;
@@ -445,7 +532,10 @@ json BrowserModel::describe(const Browser& browser) const {
                                {"tabs", tabs},
                                {"dialog", window.dialog},
                                {"popup", window.popup},
-                               {"pageReturns", window.pageReturns}});
+                               {"pageReturns", window.pageReturns},
+                               {"addressFocused", window.addressFocused},
+                               {"addressSelected", window.addressSelected},
+                               {"typed", window.addressFocused ? window.typed : std::string()}});
     }
     return json{{"pid", browser.pid},
                 {"bundleID", browser.bundleID},
@@ -503,14 +593,12 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
         }
         if (what == "selectTab") {
             BrowserWindow& w = windowNamed();
-            w.current = tabIndex(w);
-            retitle(b, w);
+            selectTab(b, w, tabIndex(w));
             return true;
         }
         if (what == "navigate") {
             BrowserWindow& w = windowNamed();
-            navigate(b, w.tabs[tabIndex(w)], request.at("url").get<std::string>());
-            retitle(b, w);
+            load(b, w, tabIndex(w), request.at("url").get<std::string>());
             return true;
         }
         if (what == "minimize") {

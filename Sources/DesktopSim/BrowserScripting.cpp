@@ -238,8 +238,7 @@ AutomationAnswer BrowserModel::set(Browser& browser, const Target& target, const
             if (*index < 1 || static_cast<std::size_t>(*index) > w->tabs.size()) {
                 return AutomationAnswer::fail(scriptError::badIndex, "Invalid index.");
             }
-            w->current = static_cast<std::size_t>(*index - 1);
-            retitle(browser, *w);
+            selectTab(browser, *w, static_cast<std::size_t>(*index - 1));
             return AutomationAnswer::ok(nullptr);
         }
         if (property == (safari ? "currentTab" : "activeTab")) {
@@ -248,8 +247,7 @@ AutomationAnswer BrowserModel::set(Browser& browser, const Target& target, const
             auto resolved = resolve(browser, value["ref"], tab);
             if (resolved.error != 0) return resolved;
             if (tab.kind != Target::tab || tab.windowID != w->id) return convert();
-            w->current = tab.tabIndex;
-            retitle(browser, *w);
+            selectTab(browser, *w, tab.tabIndex);
             return AutomationAnswer::ok(nullptr);
         }
         return AutomationAnswer::fail(scriptError::accessNotAllowed, "Access not allowed.");
@@ -262,8 +260,7 @@ AutomationAnswer BrowserModel::set(Browser& browser, const Target& target, const
             if (!value.is_string()) return convert();
             if (browser.knobs.refuseAddresses)
                 return AutomationAnswer::fail(scriptError::handlerFailed, "AppleEvent handler failed.");
-            navigate(browser, w->tabs[target.tabIndex], value.get<std::string>());
-            retitle(browser, *w);
+            load(browser, *w, target.tabIndex, value.get<std::string>());
             return AutomationAnswer::ok(nullptr);
         }
         return AutomationAnswer::fail(scriptError::accessNotAllowed, "Access not allowed.");
