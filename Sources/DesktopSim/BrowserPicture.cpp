@@ -53,6 +53,7 @@ std::optional<BrowserWindowPicture> browserWindowPicture(const DesktopModel& mod
         auto current = window["current"].get<std::size_t>();
         picture.current = current > 0 ? current - 1 : 0;
         picture.privateWindow = window["private"].get<bool>();
+        picture.darkAppearance = model.settings().appearance == desktop::Appearance::dark;
         picture.tabStrip = !window["popup"].get<bool>() && !window["dialog"].get<bool>();
         picture.addressFocused = window["addressFocused"].get<bool>();
         picture.addressSelected = window["addressSelected"].get<bool>();
@@ -66,7 +67,7 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
     const double x = frame.x;
     const double y = frame.y;
     const double width = frame.width;
-    const bool dark = picture.privateWindow;
+    const bool dark = picture.privateWindow || picture.darkAppearance;
     const Color chrome = dark ? Color::hex(0x2B2A33) : Color::hex(0xE8E8EC);
     const Color strip = dark ? Color::hex(0x1C1B22) : Color::hex(0xD6D6DC);
     const Color ink = dark ? Color::white(0.92) : Color::hex(0x1D1D1F);
@@ -84,7 +85,7 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
     const Color buttons[] = {Color::hex(0xFF5F57), Color::hex(0xFEBC2E), Color::hex(0x28C840)};
     const Rect buttonFrames[] = {layout.closeButton, layout.minimizeButton, layout.zoomButton};
     for (int i = 0; i < 3; ++i) canvas.fill(Path::circle(buttonFrames[i]), buttons[i]);
-    auto name = text(picture.appName + (dark ? " — Private" : ""), 12, graphics::Weight::semibold, faint, width - 160);
+    auto name = text(picture.appName + (picture.privateWindow ? " — Private" : ""), 12, graphics::Weight::semibold, faint, width - 160);
     name.draw(canvas, {x + (width - name.size().width) / 2, y + (titleBarHeight - name.size().height) / 2});
 
     // The tab strip: equal tabs, the current one raised, each with its close

@@ -4,7 +4,8 @@
 // close button, the new-tab button after the last; a private window darker),
 // the toolbar with the address field showing the current address (or, while
 // it has the focus, a focus ring and what is typed, selected or with a
-// caret), and the page: its title on a page-coloured area. Every part lies
+// caret), and the page: its title on a page-coloured area. Dark in the
+// desktop's dark appearance, as a private window always is. Every part lies
 // where BrowserLayout puts it. Page titles and addresses are drawn as plain
 // text, never as markup.
 
@@ -29,6 +30,7 @@ struct BrowserWindowPicture {
     std::vector<Tab> tabs;
     std::size_t current = 0;
     bool privateWindow = false;
+    bool darkAppearance = false;  // the desktop's appearance is dark
     bool tabStrip = true;  // none on a pop-up or a dialog
     bool addressFocused = false;
     bool addressSelected = false;
