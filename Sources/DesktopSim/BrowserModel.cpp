@@ -1,19 +1,24 @@
+// The browser model's windows and tabs: which apps are browsers, opening,
+// closing, selecting and navigating tabs and windows (every way in ends in
+// these), the timed changes (late windows, redirects), seeding from a
+// scenario, the person at the browser (`ctl browser-*`), its state and the
+// dump. Scripting replies are in BrowserScripting.cpp, the accessibility
+// tree in BrowserAccessibility.cpp, permissions in BrowserPermissions.cpp and
+// key and pointer input in BrowserInput.cpp.
 #include "DesktopSim/BrowserModel.h"
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 
 #include <fmt/format.h>
 
-#include "DesktopSim/BrowserPicture.h"
+#include "DesktopSim/BrowserValues.h"
 #include "DesktopSim/DesktopModel.h"
-#include "Platform/Desktop/KeyCodes.h"
-#include "Platform/System/PrivateFile.h"
 
 namespace tarnhollow::desktopsim {
 
 using nlohmann::json;
+using browservalues::idValue;
+using browservalues::rectJSON;
 
 namespace {
 
@@ -26,78 +31,12 @@ struct Refusal {
     std::string message;
 };
 
-std::string cantGet() { return "Can't get object."; }
-
-std::optional<std::uint64_t> idValue(const json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (number >= 0 && number == static_cast<double>(static_cast<std::uint64_t>(number))) {
-            return static_cast<std::uint64_t>(number);
-        }
-        return std::nullopt;
-    }
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        std::uint64_t parsed = 0;
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-        if (!text.empty() && error == std::errc() && end == text.data() + text.size()) return parsed;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> integerValue(const json& value) {
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (number == static_cast<double>(static_cast<std::int64_t>(number))) return static_cast<std::int64_t>(number);
-    }
-    return std::nullopt;
-}
-
 std::string hostOf(const std::string& url) {
     auto scheme = url.find("://");
     if (scheme == std::string::npos) return url;
     auto start = scheme + 3;
     auto end = url.find_first_of("/?#", start);
     return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// The parent process and the start time (clock ticks since boot), read from the kernel.
-struct ProcessStat {
-    desktop::Pid parent = 0;
-    std::uint64_t startTicks = 0;
-};
-
-std::optional<ProcessStat> statOf(desktop::Pid pid) {
-    // A process that ends between the open and the read fails the read with
-    // ESRCH, which a stream would throw.
-    const std::string text =
-        platform::system::readWholeFile("/proc/" + std::to_string(pid) + "/stat").value_or(std::string());
-    auto close = text.rfind(')');
-    if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
-    // After ") " come the fields from the state on: the parent is the second,
-    // the start time the twentieth.
-    std::vector<std::string_view> fields;
-    std::string_view rest = std::string_view(text).substr(close + 2);
-    while (!rest.empty() && fields.size() < 20) {
-        auto space = rest.find(' ');
-        fields.push_back(rest.substr(0, space));
-        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-    }
-    if (fields.size() < 20) return std::nullopt;
-    ProcessStat stat;
-    auto parse = [](std::string_view field, auto& value) {
-        auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-        return error == std::errc() && end == field.data() + field.size();
-    };
-    if (!parse(fields[1], stat.parent) || !parse(fields[19], stat.startTicks)) return std::nullopt;
-    return stat;
-}
-
-json rectJSON(const desktop::Rect& rect) {
-    return json{{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}};
 }
 
 }  // namespace
@@ -292,6 +231,93 @@ void BrowserModel::closeWindow(Browser& browser, std::uint64_t id) {
     desktop_.closeWindow(found->number);
     browser.ownNumbers.erase(found->number);
     browser.windows.erase(found);
+}
+
+void BrowserModel::selectTab(Browser& browser, BrowserWindow& window, std::size_t index) {
+    if (index >= window.tabs.size()) return;
+    window.current = index;
+    window.addressFocused = false;
+    retitle(browser, window);
+}
+
+void BrowserModel::load(Browser& browser, BrowserWindow& window, std::size_t index, const std::string& url) {
+    if (index >= window.tabs.size()) return;
+    BrowserTab& tab = window.tabs[index];
+    if (tab.url != url) {
+        tab.back.push_back(tab.url);
+        tab.forward.clear();
+    }
+    navigate(browser, tab, url);
+    retitle(browser, window);
+}
+
+void BrowserModel::travel(Browser& browser, BrowserWindow& window, int direction) {
+    if (window.tabs.empty()) return;
+    BrowserTab& tab = window.tabs[window.current];
+    auto& from = direction < 0 ? tab.back : tab.forward;
+    auto& to = direction < 0 ? tab.forward : tab.back;
+    if (from.empty()) return;
+    const std::string url = from.back();
+    from.pop_back();
+    to.push_back(tab.url);
+    navigate(browser, tab, url);
+    window.addressFocused = false;
+    retitle(browser, window);
+}
+
+void BrowserModel::pressClose(Browser& browser, BrowserWindow& window) {
+    if (browser.knobs.confirmClose && window.tabs.size() >= 2) {
+        // Asks first, in a dialog window of its own; the window stays.
+        BrowserWindow& asking = openWindow(browser, "", false);
+        makeKind(asking, true, false);
+        retitle(browser, asking);
+        return;
+    }
+    closeWindow(browser, window.id);
+}
+
+void BrowserModel::pressZoom(Browser& browser, BrowserWindow& window, bool zoomOnly) {
+    // Leaving full screen, or a second zoom, puts the frame back.
+    if (window.restoreBounds && (window.fullScreen || zoomOnly)) {
+        window.bounds = *window.restoreBounds;
+        window.restoreBounds.reset();
+        window.fullScreen = false;
+        desktop_.setFrame(window.number, window.bounds);
+        return;
+    }
+    if (window.fullScreen) return;  // full screen set by a test, with no frame to go back to
+    // The display holding the window's centre, else the first.
+    const auto displays = desktop_.displays();
+    if (displays.empty()) return;
+    const platform::graphics::Point centre{window.bounds.midX(), window.bounds.midY()};
+    desktop::Rect area = displays.front().bounds;
+    for (const auto& display : displays) {
+        if (display.bounds.contains(centre)) area = display.bounds;
+    }
+    if (zoomOnly && area.y == displays.front().bounds.y) {
+        area.y += DesktopModel::menuBarHeight;
+        area.height -= DesktopModel::menuBarHeight;
+    }
+    window.restoreBounds = window.bounds;
+    window.bounds = area;
+    window.fullScreen = !zoomOnly;
+    desktop_.setFrame(window.number, window.bounds);
+    raise(browser, window.id);
+}
+
+BrowserLayout BrowserModel::layoutOf(const BrowserWindow& window) const {
+    return browserLayout(
+        {.frame = window.bounds, .tabs = window.tabs.size(), .tabStrip = !window.popup && !window.dialog});
+}
+
+std::optional<BrowserLayout> BrowserModel::layout(desktop::WindowNumber number) {
+    auto owner = desktop_.windowOwner(number);
+    Browser* found = owner ? browser(*owner) : nullptr;
+    if (found == nullptr) return std::nullopt;
+    for (const auto& window : found->windows) {
+        if (window.number == number) return layoutOf(window);
+    }
+    return std::nullopt;
 }
 
 bool BrowserModel::setMinimized(Browser& browser, BrowserWindow& window, bool minimized) {
@@ -506,7 +532,10 @@ json BrowserModel::describe(const Browser& browser) const {
                                {"tabs", tabs},
                                {"dialog", window.dialog},
                                {"popup", window.popup},
-                               {"pageReturns", window.pageReturns}});
+                               {"pageReturns", window.pageReturns},
+                               {"addressFocused", window.addressFocused},
+                               {"addressSelected", window.addressSelected},
+                               {"typed", window.addressFocused ? window.typed : std::string()}});
     }
     return json{{"pid", browser.pid},
                 {"bundleID", browser.bundleID},
@@ -564,14 +593,12 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
         }
         if (what == "selectTab") {
             BrowserWindow& w = windowNamed();
-            w.current = tabIndex(w);
-            retitle(b, w);
+            selectTab(b, w, tabIndex(w));
             return true;
         }
         if (what == "navigate") {
             BrowserWindow& w = windowNamed();
-            navigate(b, w.tabs[tabIndex(w)], request.at("url").get<std::string>());
-            retitle(b, w);
+            load(b, w, tabIndex(w), request.at("url").get<std::string>());
             return true;
         }
         if (what == "minimize") {
@@ -629,856 +656,6 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
     } catch (const json::exception& error) {
         return std::unexpected(std::string("bad browser request: ") + error.what());
     }
-}
-
-// Permissions -------------------------------------------------------------------
-
-std::string BrowserModel::controllerOf(desktop::Pid pid) {
-    auto own = statOf(pid);
-    // Remembered per process: the same id with another start time is another process.
-    if (auto known = controllers_.find(pid);
-        own && known != controllers_.end() && known->second.first == own->startTicks) {
-        return known->second.second;
-    }
-    std::string controller = "pid " + std::to_string(pid);
-    desktop::Pid current = pid;
-    for (int depth = 0; depth < 64 && current > 1; ++depth) {
-        if (auto app = desktop_.app(current); app && !app->terminated) {
-            controller = app->bundleID.value_or("pid " + std::to_string(current));
-            break;
-        }
-        auto stat = statOf(current);
-        if (!stat) break;
-        current = stat->parent;
-    }
-    if (own) {
-        if (controllers_.size() > 256) controllers_.clear();
-        controllers_[pid] = {own->startTicks, controller};
-    }
-    return controller;
-}
-
-Permission BrowserModel::automationRecord(const std::string& controller, const std::string& target) const {
-    auto found = automation_.find({controller, target});
-    return found != automation_.end() ? found->second : automationDefault_;
-}
-
-int BrowserModel::automationPermission(desktop::Pid caller, const std::string& bundleID, bool ask) {
-    bool running = std::ranges::any_of(desktop_.runningApps(), [&](const desktop::RunningApp& app) {
-        return !app.terminated && app.bundleID == bundleID;
-    });
-    if (!running) return scriptError::notRunning;
-    std::string controller = controllerOf(caller);
-    auto key = std::pair{controller, bundleID};
-    auto found = automation_.find(key);
-    Permission permission = found != automation_.end() ? found->second : automationDefault_;
-    if (permission == Permission::notDetermined && ask) {
-        if (!promptAnswer_) {
-            // The desktop's prompt shows (once while it waits); the person's
-            // answer becomes the record.
-            const auto before = desktop_.prompts().size();
-            desktop_.requestAutomationPermission(caller, bundleID);
-            if (desktop_.prompts().size() > before) prompts_.push_back(controller + " → " + bundleID);
-            return scriptError::wouldAsk;
-        }
-        prompts_.push_back(controller + " → " + bundleID);
-        permission = *promptAnswer_;
-        automation_[key] = permission;
-    }
-    switch (permission) {
-        case Permission::granted: return 0;
-        case Permission::denied: return scriptError::notAuthorized;
-        case Permission::notDetermined: return scriptError::wouldAsk;
-    }
-    return scriptError::wouldAsk;
-}
-
-json BrowserModel::managedPreference(const std::string& bundleID, const std::string& key) const {
-    auto app = managed_.find(bundleID);
-    if (app == managed_.end() || !app->second.is_object()) return nullptr;
-    auto found = app->second.find(key);
-    return found == app->second.end() ? json(nullptr) : *found;
-}
-
-bool BrowserModel::accessibilityTrusted(desktop::Pid caller) { return trusted(controllerOf(caller)); }
-
-bool BrowserModel::trusted(const std::string& controller) const {
-    auto found = trusted_.find(controller);
-    return found != trusted_.end() ? found->second : trustDefault_;
-}
-
-std::vector<std::string> BrowserModel::trustedControllers() const {
-    std::vector<std::string> controllers;
-    for (const auto& [controller, flag] : trusted_) controllers.push_back(controller);
-    return controllers;
-}
-
-// Scripting ---------------------------------------------------------------------
-
-struct BrowserModel::Target {
-    enum Kind { app, windows, window, tabs, tab } kind = app;
-    std::uint64_t windowID = 0;
-    std::size_t tabIndex = 0;
-};
-
-json BrowserModel::refTo(const Browser& browser, const BrowserWindow& window, std::optional<std::size_t> tab) const {
-    json ref = json::array({json{{"elements", "windows"}, {"id", window.id}}});
-    if (tab) {
-        if (browser.kind == BrowserKind::safari) {
-            ref.push_back(json{{"elements", "tabs"}, {"index", *tab}});
-        } else {
-            ref.push_back(json{{"elements", "tabs"}, {"id", window.tabs[*tab].id}});
-        }
-    }
-    return json{{"ref", ref}};
-}
-
-AutomationAnswer BrowserModel::resolve(Browser& browser, const json& ref, Target& target) {
-    target = Target{};
-    if (!ref.is_array()) return AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types.");
-    for (const auto& step : ref) {
-        if (!step.is_object()) return AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types.");
-        if (auto property = step.find("property"); property != step.end()) {
-            std::string name = property->is_string() ? property->get<std::string>() : "";
-            if (target.kind == Target::window && (name == "currentTab" || name == "activeTab")) {
-                BrowserWindow* w = window(browser, target.windowID);
-                if (w == nullptr || w->tabs.empty())
-                    return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-                target = Target{Target::tab, w->id, w->current};
-                continue;
-            }
-            return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-        }
-        std::string elements = step.value("elements", std::string());
-        const bool all = !step.contains("index") && !step.contains("id") && !step.contains("name");
-        if ((elements == "windows" || elements == "documents") && target.kind == Target::app) {
-            if (all) {
-                target.kind = Target::windows;
-                continue;
-            }
-            BrowserWindow* found = nullptr;
-            if (step.contains("index")) {
-                auto index = integerValue(step["index"]);
-                if (!index) return AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types.");
-                auto count = static_cast<std::int64_t>(browser.windows.size());
-                if (*index < 0) *index += count;
-                if (*index < 0 || *index >= count)
-                    return AutomationAnswer::fail(scriptError::badIndex, "Invalid index.");
-                found = &browser.windows[static_cast<std::size_t>(*index)];
-            } else if (step.contains("id")) {
-                auto id = idValue(step["id"]);
-                found = id ? window(browser, *id) : nullptr;
-            } else {
-                for (auto& w : browser.windows) {
-                    if (step["name"].is_string() && !w.tabs.empty() && w.tabs[w.current].title == step["name"]) {
-                        found = &w;
-                        break;
-                    }
-                }
-            }
-            if (found == nullptr) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-            target = Target{Target::window, found->id, 0};
-            continue;
-        }
-        if (elements == "tabs" && target.kind == Target::window) {
-            BrowserWindow* w = window(browser, target.windowID);
-            if (w == nullptr) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-            if (all) {
-                target.kind = Target::tabs;
-                continue;
-            }
-            if (step.contains("index")) {
-                auto index = integerValue(step["index"]);
-                if (!index) return AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types.");
-                auto count = static_cast<std::int64_t>(w->tabs.size());
-                if (*index < 0) *index += count;
-                if (*index < 0 || *index >= count)
-                    return AutomationAnswer::fail(scriptError::badIndex, "Invalid index.");
-                target = Target{Target::tab, w->id, static_cast<std::size_t>(*index)};
-                continue;
-            }
-            auto id = step.contains("id") ? idValue(step["id"]) : std::nullopt;
-            bool matched = false;
-            for (std::size_t i = 0; i < w->tabs.size(); ++i) {
-                bool hit = id ? w->tabs[i].id == *id : (step["name"].is_string() && w->tabs[i].title == step["name"]);
-                if (hit) {
-                    target = Target{Target::tab, w->id, i};
-                    matched = true;
-                    break;
-                }
-            }
-            if (!matched) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-            continue;
-        }
-        return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-    }
-    return AutomationAnswer::ok(nullptr);
-}
-
-AutomationAnswer BrowserModel::get(Browser& browser, const Target& target, const std::string& property) {
-    const bool safari = browser.kind == BrowserKind::safari;
-    auto windowValue = [&](BrowserWindow& w, std::size_t position) -> std::optional<json> {
-        if (property == "id") return json(w.id);
-        if (property == "index") return json(position + 1);
-        if (property == "bounds") return rectJSON(w.bounds);
-        if (property == "visible") return json(!w.minimized);
-        if (property == (safari ? "miniaturized" : "minimized")) return json(w.minimized);
-        if (property == "name" || property == "title")
-            return json(w.tabs.empty() ? std::string() : w.tabs[w.current].title);
-        if (safari && property == "currentTab") {
-            if (w.tabs.empty()) return json(nullptr);
-            return refTo(browser, w, w.current);
-        }
-        if (!safari && property == "activeTab") {
-            if (w.tabs.empty()) return json(nullptr);
-            return refTo(browser, w, w.current);
-        }
-        if (!safari && property == "activeTabIndex") return json(w.tabs.empty() ? 0 : w.current + 1);
-        if (!safari && property == "mode") return json(w.privateWindow ? "incognito" : "normal");
-        return std::nullopt;
-    };
-    auto tabValue = [&](BrowserWindow& w, std::size_t index) -> std::optional<json> {
-        const BrowserTab& tab = w.tabs[index];
-        if (property == (safari ? "url" : "URL")) return tab.url.empty() && safari ? json(nullptr) : json(tab.url);
-        if (property == (safari ? "name" : "title")) return json(tab.title);
-        if (property == "index") return json(index + 1);
-        if (safari && property == "visible") return json(index == w.current);
-        if (!safari && property == "id") return json(tab.id);
-        if (!safari && property == "loading") return json(false);
-        return std::nullopt;
-    };
-    std::optional<json> value;
-    switch (target.kind) {
-        case Target::app:
-            if (property == "name") value = json(browser.name);
-            if (property == "frontmost") value = json(desktop_.app(browser.pid).value_or(desktop::RunningApp{}).active);
-            if (property == "id") value = json(browser.bundleID);
-            break;
-        case Target::windows: {
-            json list = json::array();
-            for (std::size_t i = 0; i < browser.windows.size(); ++i) {
-                auto one = windowValue(browser.windows[i], i);
-                if (!one) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-                list.push_back(*one);
-            }
-            value = list;
-            break;
-        }
-        case Target::window: {
-            BrowserWindow* w = window(browser, target.windowID);
-            if (w == nullptr) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-            auto position = static_cast<std::size_t>(w - browser.windows.data());
-            value = windowValue(*w, position);
-            break;
-        }
-        case Target::tabs: {
-            BrowserWindow* w = window(browser, target.windowID);
-            if (w == nullptr) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-            json list = json::array();
-            for (std::size_t i = 0; i < w->tabs.size(); ++i) {
-                auto one = tabValue(*w, i);
-                if (!one) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-                list.push_back(*one);
-            }
-            value = list;
-            break;
-        }
-        case Target::tab: {
-            BrowserWindow* w = window(browser, target.windowID);
-            if (w == nullptr || target.tabIndex >= w->tabs.size())
-                return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-            value = tabValue(*w, target.tabIndex);
-            break;
-        }
-    }
-    if (!value) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-    return AutomationAnswer::ok(*value);
-}
-
-AutomationAnswer BrowserModel::set(Browser& browser, const Target& target, const std::string& property,
-                                   const json& value) {
-    const bool safari = browser.kind == BrowserKind::safari;
-    auto convert = [] { return AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types."); };
-    if (target.kind == Target::window) {
-        BrowserWindow* w = window(browser, target.windowID);
-        if (w == nullptr) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-        if (property == (safari ? "miniaturized" : "minimized")) {
-            if (!value.is_boolean()) return convert();
-            if (!setMinimized(browser, *w, value.get<bool>())) {
-                return AutomationAnswer::fail(scriptError::handlerFailed, "AppleEvent handler failed.");
-            }
-            return AutomationAnswer::ok(nullptr);
-        }
-        if (property == "index") {
-            auto index = integerValue(value);
-            if (!index) return convert();
-            if (*index != 1) return AutomationAnswer::fail(scriptError::accessNotAllowed, "Access not allowed.");
-            raise(browser, w->id);
-            return AutomationAnswer::ok(nullptr);
-        }
-        if (property == "bounds") {
-            if (!value.is_object()) return convert();
-            try {
-                w->bounds = value.get<desktop::Rect>();
-            } catch (const json::exception&) {
-                return convert();
-            }
-            desktop_.setFrame(w->number, w->bounds);
-            return AutomationAnswer::ok(nullptr);
-        }
-        if (!safari && property == "activeTabIndex") {
-            auto index = integerValue(value);
-            if (!index) return convert();
-            if (*index < 1 || static_cast<std::size_t>(*index) > w->tabs.size()) {
-                return AutomationAnswer::fail(scriptError::badIndex, "Invalid index.");
-            }
-            w->current = static_cast<std::size_t>(*index - 1);
-            retitle(browser, *w);
-            return AutomationAnswer::ok(nullptr);
-        }
-        if (property == (safari ? "currentTab" : "activeTab")) {
-            Target tab;
-            if (!value.is_object() || !value.contains("ref")) return convert();
-            auto resolved = resolve(browser, value["ref"], tab);
-            if (resolved.error != 0) return resolved;
-            if (tab.kind != Target::tab || tab.windowID != w->id) return convert();
-            w->current = tab.tabIndex;
-            retitle(browser, *w);
-            return AutomationAnswer::ok(nullptr);
-        }
-        return AutomationAnswer::fail(scriptError::accessNotAllowed, "Access not allowed.");
-    }
-    if (target.kind == Target::tab) {
-        BrowserWindow* w = window(browser, target.windowID);
-        if (w == nullptr || target.tabIndex >= w->tabs.size())
-            return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-        if (property == (safari ? "url" : "URL")) {
-            if (!value.is_string()) return convert();
-            if (browser.knobs.refuseAddresses)
-                return AutomationAnswer::fail(scriptError::handlerFailed, "AppleEvent handler failed.");
-            navigate(browser, w->tabs[target.tabIndex], value.get<std::string>());
-            retitle(browser, *w);
-            return AutomationAnswer::ok(nullptr);
-        }
-        return AutomationAnswer::fail(scriptError::accessNotAllowed, "Access not allowed.");
-    }
-    return AutomationAnswer::fail(scriptError::accessNotAllowed, "Access not allowed.");
-}
-
-AutomationAnswer BrowserModel::make(Browser& browser, const Target& target, const std::string& className,
-                                    const json& properties) {
-    if (!properties.is_object()) return AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types.");
-    const bool safari = browser.kind == BrowserKind::safari;
-    if ((className == "document" || className == "window") &&
-        (target.kind == Target::app || target.kind == Target::windows)) {
-        bool privateWindow = properties.value("mode", std::string()) == "incognito";
-        std::size_t before = browser.windows.size();
-        requestNewWindow(browser, privateWindow);
-        if (browser.windows.size() == before) return AutomationAnswer::ok(nullptr);  // it comes later
-        BrowserWindow& made = browser.windows.front();
-        if (auto url = properties.find(safari ? "url" : "URL"); url != properties.end() && url->is_string()) {
-            navigate(browser, made.tabs.front(), url->get<std::string>());
-            retitle(browser, made);
-        }
-        return AutomationAnswer::ok(refTo(browser, made));
-    }
-    if (className == "tab" && (target.kind == Target::tabs || target.kind == Target::window)) {
-        BrowserWindow* w = window(browser, target.windowID);
-        if (w == nullptr) return AutomationAnswer::fail(scriptError::noSuchObject, cantGet());
-        std::string url = newTabAddress(browser);
-        if (auto given = properties.find(safari ? "url" : "URL"); given != properties.end()) {
-            if (!given->is_string()) return AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types.");
-            url = given->get<std::string>();
-        }
-        // Chrome shows a tab it makes; Safari adds it behind the current one.
-        openTab(browser, *w, url, !safari);
-        return AutomationAnswer::ok(refTo(browser, *w, w->tabs.size() - 1));
-    }
-    return AutomationAnswer::fail(scriptError::handlerFailed, "AppleEvent handler failed.");
-}
-
-AutomationAnswer BrowserModel::script(desktop::Pid caller, const json& request) {
-    try {
-        auto pid = request.at("pid").get<desktop::Pid>();
-        Browser* found = browser(pid);
-        if (found == nullptr) return AutomationAnswer::fail(scriptError::notRunning, "Application isn't running.");
-        Browser& b = *found;
-        if (b.knobs.hung) return AutomationAnswer{nullptr, 0, {}, true};
-        if (b.kind == BrowserKind::firefox) {
-            return AutomationAnswer::fail(scriptError::handlerFailed, "AppleEvent handler failed.");
-        }
-        int permission = automationPermission(caller, b.bundleID, true);
-        if (permission != 0) {
-            return AutomationAnswer::fail(scriptError::notAuthorized,
-                                          "Not authorized to send Apple events to " + b.name + ".");
-        }
-        const std::string event = request.at("event").get<std::string>();
-        Target target;
-        auto resolved = resolve(b, request.value("ref", json::array()), target);
-        const bool read = event == "get" || event == "count" || event == "exists";
-        AutomationAnswer answer = AutomationAnswer::ok(nullptr);
-        if (event == "exists") {
-            answer = AutomationAnswer::ok(resolved.error == 0);
-        } else if (resolved.error != 0) {
-            answer = resolved;
-        } else if (event == "get") {
-            std::string property = request.value("property", std::string());
-            if (property.empty()) {
-                // The elements themselves, as references.
-                if (target.kind == Target::windows) {
-                    json list = json::array();
-                    for (const auto& w : b.windows) list.push_back(refTo(b, w));
-                    answer = AutomationAnswer::ok(list);
-                } else if (target.kind == Target::tabs) {
-                    BrowserWindow* w = window(b, target.windowID);
-                    json list = json::array();
-                    for (std::size_t i = 0; w != nullptr && i < w->tabs.size(); ++i) list.push_back(refTo(b, *w, i));
-                    answer = AutomationAnswer::ok(list);
-                } else {
-                    answer = AutomationAnswer::ok(json{{"ref", request.value("ref", json::array())}});
-                }
-            } else {
-                answer = get(b, target, property);
-            }
-        } else if (event == "count") {
-            if (target.kind == Target::windows) {
-                answer = AutomationAnswer::ok(b.windows.size());
-            } else if (target.kind == Target::tabs) {
-                BrowserWindow* w = window(b, target.windowID);
-                answer = AutomationAnswer::ok(w == nullptr ? 0 : w->tabs.size());
-            } else {
-                answer = AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types.");
-            }
-        } else if (event == "set") {
-            answer = set(b, target, request.at("property").get<std::string>(), request.value("value", json(nullptr)));
-        } else if (event == "make") {
-            answer =
-                make(b, target, request.at("class").get<std::string>(), request.value("properties", json::object()));
-        } else if (event == "close") {
-            if (target.kind == Target::window) {
-                closeWindow(b, target.windowID);
-            } else if (target.kind == Target::tab) {
-                BrowserWindow* w = window(b, target.windowID);
-                if (w != nullptr) closeTab(b, *w, target.tabIndex);
-            } else {
-                answer = AutomationAnswer::fail(scriptError::handlerFailed, "AppleEvent handler failed.");
-            }
-        } else if (event == "activate") {
-            desktop_.activate(b.pid, true);
-        } else {
-            answer = AutomationAnswer::fail(scriptError::handlerFailed, "AppleEvent handler failed.");
-        }
-        if (read) countRead(b);
-        return answer;
-    } catch (const json::exception&) {
-        return AutomationAnswer::fail(scriptError::cantConvert, "Can't convert types.");
-    }
-}
-
-// Accessibility -------------------------------------------------------------------
-//
-// Elements are named by text: "app"; "w:<window>" and its parts "w:<window>:nav",
-// ":urlbar", ":pbm", ":tabs", ":newtab", ":panels", ":web", ":close", ":dialog"; "t:<window>:<tab>"
-// and its close button "t:<window>:<tab>:close".
-
-namespace {
-
-struct ElementName {
-    char kind = 0;  // 'a' app, 'w' window part, 't' tab part
-    std::uint64_t window = 0;
-    std::uint64_t tab = 0;
-    std::string part;
-};
-
-std::optional<ElementName> parseElement(const std::string& text) {
-    if (text == "app") return ElementName{'a', 0, 0, {}};
-    auto pieces = [&] {
-        std::vector<std::string> out;
-        std::size_t start = 0;
-        for (std::size_t end; (end = text.find(':', start)) != std::string::npos; start = end + 1) {
-            out.push_back(text.substr(start, end - start));
-        }
-        out.push_back(text.substr(start));
-        return out;
-    }();
-    auto number = [](const std::string& piece) -> std::optional<std::uint64_t> {
-        std::uint64_t value = 0;
-        auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-        if (piece.empty() || error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
-        return value;
-    };
-    if (pieces[0] == "w" && (pieces.size() == 2 || pieces.size() == 3)) {
-        auto window = number(pieces[1]);
-        if (!window) return std::nullopt;
-        return ElementName{'w', *window, 0, pieces.size() == 3 ? pieces[2] : ""};
-    }
-    if (pieces[0] == "t" && (pieces.size() == 3 || pieces.size() == 4)) {
-        auto window = number(pieces[1]);
-        auto tab = number(pieces[2]);
-        if (!window || !tab) return std::nullopt;
-        return ElementName{'t', *window, *tab, pieces.size() == 4 ? pieces[3] : ""};
-    }
-    return std::nullopt;
-}
-
-json element(const std::string& name) { return json{{"element", name}}; }
-
-}  // namespace
-
-AutomationAnswer BrowserModel::accessibility(desktop::Pid caller, const json& request) {
-    try {
-        auto pid = request.at("pid").get<desktop::Pid>();
-        if (!accessibilityTrusted(caller))
-            return AutomationAnswer::fail(axError::apiDisabled, "Accessibility is not allowed");
-        Browser* found = browser(pid);
-        if (found == nullptr) return AutomationAnswer::fail(axError::cannotComplete, "no such application");
-        if (found->knobs.hung) return AutomationAnswer{nullptr, 0, {}, true};
-        if (request.contains("keyCode")) return postKey(*found, request);
-        std::string name = request.value("element", std::string("app"));
-        if (request.contains("get")) {
-            auto answer = axAttribute(*found, name, request["get"].get<std::string>());
-            countRead(*found);
-            return answer;
-        }
-        if (request.contains("getMany")) {
-            // Several attributes of several elements: one row per element,
-            // one {"value"} or {"error"} per attribute, each counted as a read.
-            json rows = json::array();
-            for (const auto& element : request.at("elements")) {
-                json row = json::array();
-                for (const auto& attribute : request["getMany"]) {
-                    auto answer = axAttribute(*found, element.get<std::string>(), attribute.get<std::string>());
-                    countRead(*found);
-                    row.push_back(answer.error == 0 ? json{{"value", answer.value}} : json{{"error", answer.error}});
-                }
-                rows.push_back(std::move(row));
-            }
-            return AutomationAnswer::ok(std::move(rows));
-        }
-        if (request.contains("set"))
-            return axSet(*found, name, request["set"].get<std::string>(), request.value("value", json(nullptr)));
-        if (request.contains("perform")) return axPerform(*found, name, request["perform"].get<std::string>());
-        if (request.contains("tree")) {
-            if (!parseElement(name)) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-            return AutomationAnswer::ok(axTree(*found, name, 14));
-        }
-        return AutomationAnswer::fail(axError::illegalArgument, "no accessibility request");
-    } catch (const json::exception&) {
-        return AutomationAnswer::fail(axError::illegalArgument, "bad accessibility request");
-    }
-}
-
-AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& name, const std::string& attribute) {
-    auto parsed = parseElement(name);
-    if (!parsed) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    auto unsupported = [] { return AutomationAnswer::fail(axError::attributeUnsupported, "attribute unsupported"); };
-    auto ok = [](json value) { return AutomationAnswer::ok(std::move(value)); };
-    if (parsed->kind == 'a') {
-        if (attribute == "AXRole") return ok("AXApplication");
-        if (attribute == "AXTitle") return ok(browser.name);
-        if (attribute == "AXWindows" || attribute == "AXChildren") {
-            json list = json::array();
-            if (!treeShown(browser)) return ok(list);
-            for (const auto& w : browser.windows) list.push_back(element("w:" + std::to_string(w.id)));
-            return ok(list);
-        }
-        if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
-            BrowserWindow* w = focusedWindow(browser);
-            if (w == nullptr) return AutomationAnswer::fail(axError::noValue, "no value");
-            return ok(element("w:" + std::to_string(w->id)));
-        }
-        if (attribute == "AXFrontmost") return ok(desktop_.app(browser.pid).value_or(desktop::RunningApp{}).active);
-        return unsupported();
-    }
-    BrowserWindow* w = window(browser, parsed->window);
-    if (w == nullptr) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    const std::string wname = "w:" + std::to_string(w->id);
-    const std::string& url = w->tabs.empty() ? std::string() : w->tabs[w->current].url;
-    if (parsed->kind == 't') {
-        auto tab = std::ranges::find_if(w->tabs, [&](const BrowserTab& t) { return t.id == parsed->tab; });
-        if (tab == w->tabs.end()) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-        const bool selected = static_cast<std::size_t>(tab - w->tabs.begin()) == w->current;
-        const std::string tname = "t:" + std::to_string(w->id) + ":" + std::to_string(tab->id);
-        if (parsed->part.empty()) {
-            if (attribute == "AXRole") return ok("AXRadioButton");
-            if (attribute == "AXSubrole") return ok("AXTabButton");
-            if (attribute == "AXTitle") return ok(tab->title);
-            if (attribute == "AXValue") return ok(selected ? 1 : 0);
-            if (attribute == "AXChildren") return ok(json::array({element(tname + ":close")}));
-            return unsupported();
-        }
-        if (parsed->part == "close") {
-            if (attribute == "AXRole") return ok("AXButton");
-            if (attribute == "AXTitle") return ok("Close Tab");
-            if (attribute == "AXChildren") return ok(json::array());
-            return unsupported();
-        }
-        return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    }
-    const std::string& part = parsed->part;
-    if (part.empty()) {
-        if (attribute == "AXRole") return ok("AXWindow");
-        if (attribute == "AXSubrole") return ok("AXStandardWindow");
-        if (attribute == "AXTitle") return ok(w->tabs.empty() ? browser.name : desktop_.windowTitle(w->number));
-        if (attribute == "AXMinimized") return ok(w->minimized);
-        if (attribute == "AXFullScreen") return ok(w->fullScreen);
-        if (attribute == "AXMain" || attribute == "AXFocused") return ok(focusedWindow(browser) == w);
-        if (attribute == "AXPosition") return ok(json{{"x", w->bounds.x}, {"y", w->bounds.y}});
-        if (attribute == "AXSize") return ok(json{{"width", w->bounds.width}, {"height", w->bounds.height}});
-        if (attribute == "AXCloseButton") return ok(element(wname + ":close"));
-        if (attribute == "AXChildren") {
-            if (w->dialog) return ok(json::array({element(wname + ":dialog")}));
-            if (w->popup) return ok(json::array({element(wname + ":nav"), element(wname + ":panels")}));
-            return ok(json::array({element(wname + ":nav"), element(wname + ":tabs"), element(wname + ":panels")}));
-        }
-        return unsupported();
-    }
-    // The frames of the window's parts, as the desktop draws them: the tab
-    // strip and the toolbar under the title bar, the page below them.
-    const double stripTop = w->bounds.y + titleBarHeight;
-    const double navTop = w->popup ? stripTop : stripTop + tabStripHeight;
-    const double pageTop = navTop + toolbarHeight;
-    auto partFrame = [&](const std::string& which) -> std::optional<desktop::Rect> {
-        const auto& b = w->bounds;
-        if (which == "tabs") return desktop::Rect{b.x, stripTop, b.width, tabStripHeight};
-        if (which == "nav") return desktop::Rect{b.x, navTop, b.width, toolbarHeight};
-        if (which == "panels" || which == "web") {
-            return desktop::Rect{b.x, pageTop, b.width, std::max(0.0, b.y + b.height - pageTop)};
-        }
-        return std::nullopt;
-    };
-    auto dom = [&](const char* role, const char* identifier, json children) -> AutomationAnswer {
-        if (auto frame = partFrame(part)) {
-            if (attribute == "AXPosition") return ok(json{{"x", frame->x}, {"y", frame->y}});
-            if (attribute == "AXSize") return ok(json{{"width", frame->width}, {"height", frame->height}});
-        }
-        if (attribute == "AXRole") return ok(role);
-        if (attribute == "AXDOMIdentifier") return ok(identifier);
-        if (attribute == "AXChildren") return ok(std::move(children));
-        return unsupported();
-    };
-    if (part == "dialog" && w->dialog) return dom("AXGroup", "window-modal-dialog", json::array());
-    if (w->dialog) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    if (w->popup && (part == "tabs" || part == "newtab"))
-        return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    if (part == "nav") {
-        json children = json::array({element(wname + ":urlbar")});
-        if (w->privateWindow) children.push_back(element(wname + ":pbm"));
-        return dom("AXToolbar", "nav-bar", children);
-    }
-    if (part == "urlbar") {
-        if (attribute == "AXValue") return ok(w->addressFocused ? w->typed : url);
-        if (attribute == "AXFocused") return ok(w->addressFocused);
-        return dom("AXTextField", "urlbar-input", json::array());
-    }
-    if (part == "pbm" && w->privateWindow) return dom("AXButton", "reset-pbm-toolbar-button", json::array());
-    if (part == "tabs") {
-        json children = json::array();
-        for (const auto& tab : w->tabs)
-            children.push_back(element("t:" + std::to_string(w->id) + ":" + std::to_string(tab.id)));
-        children.push_back(element(wname + ":newtab"));
-        return dom("AXTabGroup", "tabbrowser-tabs", children);
-    }
-    if (part == "newtab") return dom("AXButton", "tabs-newtab-button", json::array());
-    if (part == "panels") return dom("AXGroup", "tabbrowser-tabpanels", json::array({element(wname + ":web")}));
-    if (part == "web") {
-        if (attribute == "AXURL") {
-            if (url.empty()) return AutomationAnswer::fail(axError::noValue, "no value");
-            return ok(url);
-        }
-        if (attribute == "AXTitle") return ok(w->tabs.empty() ? std::string() : w->tabs[w->current].title);
-        return dom("AXWebArea", "", json::array());
-    }
-    if (part == "close") {
-        if (attribute == "AXRole") return ok("AXButton");
-        if (attribute == "AXSubrole") return ok("AXCloseButton");
-        if (attribute == "AXChildren") return ok(json::array());
-        return unsupported();
-    }
-    return AutomationAnswer::fail(axError::invalidElement, "no such element");
-}
-
-AutomationAnswer BrowserModel::axSet(Browser& browser, const std::string& name, const std::string& attribute,
-                                     const json& value) {
-    auto parsed = parseElement(name);
-    if (!parsed) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    if (parsed->kind == 'a') {
-        if (attribute == "AXEnhancedUserInterface" || attribute == "AXManualAccessibility") {
-            if (!value.is_boolean()) return AutomationAnswer::fail(axError::illegalArgument, "not a boolean");
-            if (value.get<bool>() && !browser.treeAt) browser.treeAt = clock_();
-            return AutomationAnswer::ok(nullptr);
-        }
-        return AutomationAnswer::fail(axError::attributeUnsupported, "attribute unsupported");
-    }
-    BrowserWindow* w = window(browser, parsed->window);
-    if (w == nullptr || parsed->kind != 'w') return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    if (parsed->part.empty()) {
-        if (attribute == "AXMinimized") {
-            if (!value.is_boolean()) return AutomationAnswer::fail(axError::illegalArgument, "not a boolean");
-            if (!setMinimized(browser, *w, value.get<bool>()))
-                return AutomationAnswer::fail(axError::cannotComplete, "refused");
-            return AutomationAnswer::ok(nullptr);
-        }
-        if (attribute == "AXMain" || attribute == "AXFocused") {
-            if (!value.is_boolean()) return AutomationAnswer::fail(axError::illegalArgument, "not a boolean");
-            if (value.get<bool>()) raise(browser, w->id);
-            return AutomationAnswer::ok(nullptr);
-        }
-        return AutomationAnswer::fail(axError::attributeUnsupported, "attribute unsupported");
-    }
-    if (parsed->part == "urlbar") {
-        if (attribute == "AXFocused") {
-            if (!value.is_boolean()) return AutomationAnswer::fail(axError::illegalArgument, "not a boolean");
-            w->addressFocused = value.get<bool>() && !browser.knobs.pageTakesFocus;
-            w->typed = w->tabs.empty() ? std::string() : w->tabs[w->current].url;
-            w->addressSelected = w->addressFocused;
-            return AutomationAnswer::ok(nullptr);
-        }
-        if (attribute == "AXValue") {
-            if (!value.is_string()) return AutomationAnswer::fail(axError::illegalArgument, "not a text");
-            w->addressFocused = !browser.knobs.pageTakesFocus;
-            w->addressSelected = false;
-            w->typed = value.get<std::string>();
-            return AutomationAnswer::ok(nullptr);
-        }
-        if (attribute == "AXSelectedTextRange") {
-            w->addressSelected = w->addressFocused;
-            return AutomationAnswer::ok(nullptr);
-        }
-    }
-    return AutomationAnswer::fail(axError::attributeUnsupported, "attribute unsupported");
-}
-
-AutomationAnswer BrowserModel::axPerform(Browser& browser, const std::string& name, const std::string& action) {
-    auto parsed = parseElement(name);
-    if (!parsed || parsed->kind == 'a') return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    BrowserWindow* w = window(browser, parsed->window);
-    if (w == nullptr) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    if (parsed->kind == 't') {
-        auto tab = std::ranges::find_if(w->tabs, [&](const BrowserTab& t) { return t.id == parsed->tab; });
-        if (tab == w->tabs.end()) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-        if (action != "AXPress") return AutomationAnswer::fail(axError::actionUnsupported, "action unsupported");
-        auto index = static_cast<std::size_t>(tab - w->tabs.begin());
-        if (parsed->part == "close") {
-            closeTab(browser, *w, index);
-        } else {
-            w->current = index;
-            w->addressFocused = false;
-            retitle(browser, *w);
-        }
-        return AutomationAnswer::ok(nullptr);
-    }
-    if (parsed->part.empty() && action == "AXRaise") {
-        raise(browser, w->id);
-        return AutomationAnswer::ok(nullptr);
-    }
-    if (action != "AXPress") return AutomationAnswer::fail(axError::actionUnsupported, "action unsupported");
-    if (parsed->part == "newtab") {
-        openTab(browser, *w, newTabAddress(browser), true);
-        return AutomationAnswer::ok(nullptr);
-    }
-    if (parsed->part == "close") {
-        if (browser.knobs.confirmClose && w->tabs.size() >= 2) {
-            // Asks first, in a dialog window of its own; the window stays.
-            BrowserWindow& asking = openWindow(browser, "", false);
-            makeKind(asking, true, false);
-            retitle(browser, asking);
-            return AutomationAnswer::ok(nullptr);
-        }
-        closeWindow(browser, w->id);
-        return AutomationAnswer::ok(nullptr);
-    }
-    return AutomationAnswer::fail(axError::actionUnsupported, "action unsupported");
-}
-
-AutomationAnswer BrowserModel::postKey(Browser& browser, const json& request) {
-    constexpr std::uint64_t command = 0x100000;
-    constexpr std::uint64_t shift = 0x20000;
-    if (!request.value("down", true)) return AutomationAnswer::ok(nullptr);
-    auto key = request.at("keyCode").get<std::uint32_t>();
-    auto flags = request.value("flags", std::uint64_t{0});
-    std::string chars = request.value("chars", std::string());
-    BrowserWindow* w = focusedWindow(browser);
-    if (flags & command) {
-        switch (key) {
-            case 45:  // N
-                requestNewWindow(browser, false);
-                break;
-            case 35:  // P: with shift, a private window
-                if (flags & shift) requestNewWindow(browser, true);
-                break;
-            case 17:  // T
-                if (w == nullptr) {
-                    openWindow(browser, newTabAddress(browser), false);
-                } else {
-                    openTab(browser, *w, newTabAddress(browser), true);
-                    w->addressFocused = true;
-                    w->typed.clear();
-                }
-                break;
-            case 13:  // W
-                if (w != nullptr && !w->tabs.empty()) closeTab(browser, *w, w->current);
-                break;
-            case 37:  // L
-                if (w != nullptr) {
-                    w->addressFocused = !browser.knobs.pageTakesFocus;
-                    w->addressSelected = w->addressFocused;  // the whole address, so typing replaces it
-                    w->typed = w->tabs.empty() ? std::string() : w->tabs[w->current].url;
-                }
-                break;
-            case 46:  // M
-                if (w != nullptr) setMinimized(browser, *w, true);
-                break;
-            default: break;
-        }
-        return AutomationAnswer::ok(nullptr);
-    }
-    if (w == nullptr) return AutomationAnswer::ok(nullptr);
-    if (key == desktop::keyCode::returnKey || key == desktop::keyCode::keypadEnter) {
-        if (w->addressFocused && !w->tabs.empty()) {
-            w->addressFocused = false;
-            navigate(browser, w->tabs[w->current], w->typed);
-            retitle(browser, *w);
-        } else if (!w->addressFocused) {
-            w->pageReturns += 1;  // the page has it: a form may have been sent
-        }
-    } else if (key == 51) {  // Delete
-        if (w->addressFocused && w->addressSelected) {
-            w->typed.clear();
-            w->addressSelected = false;
-        } else if (w->addressFocused && !w->typed.empty()) {
-            // Drops the last character, whole UTF-8 sequences at a time.
-            std::size_t end = w->typed.size() - 1;
-            while (end > 0 && (static_cast<unsigned char>(w->typed[end]) & 0xC0) == 0x80) --end;
-            w->typed.erase(end);
-        }
-    } else if (key == desktop::keyCode::escape) {
-        w->addressFocused = false;
-    } else if (w->addressFocused) {
-        if (w->addressSelected && !chars.empty()) w->typed.clear();
-        w->addressSelected = false;
-        w->typed += chars;
-    }
-    return AutomationAnswer::ok(nullptr);
-}
-
-json BrowserModel::axTree(Browser& browser, const std::string& name, int depth) {
-    json node = json::object();
-    for (const char* attribute : {"AXRole", "AXSubrole", "AXDOMIdentifier", "AXTitle", "AXValue", "AXURL"}) {
-        auto answer = axAttribute(browser, name, attribute);
-        if (answer.error == 0 && !(answer.value.is_string() && answer.value.get<std::string>().empty())) {
-            node[attribute] = answer.value;
-        }
-    }
-    node["element"] = name;
-    auto children = axAttribute(browser, name, name == "app" ? "AXWindows" : "AXChildren");
-    if (depth > 0 && children.error == 0 && !children.value.empty()) {
-        json list = json::array();
-        for (const auto& child : children.value)
-            list.push_back(axTree(browser, child["element"].get<std::string>(), depth - 1));
-        node["children"] = list;
-    }
-    return node;
 }
 
 std::string BrowserModel::dump() {

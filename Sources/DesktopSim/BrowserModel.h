@@ -13,7 +13,11 @@
 //   address field, tab strip, tab panel with the web area), attributes,
 //   settable attributes and actions, refused for a caller that is not trusted;
 // - key events posted to the browser's process, which it acts on as a browser
-//   does.
+//   does;
+// - the person's pointer and keyboard on the desktop (clicks on tabs, their
+//   close buttons, the new-tab button, the window's buttons and the address
+//   field; Command-key shortcuts; typing), acting through the same changes as
+//   the control tool's verbs. Where each part lies is BrowserLayout's.
 //
 // Behaviours for tests: a delay before a new window appears, a new-window
 // request that opens two, redirects (an address that lands elsewhere after a
@@ -27,7 +31,10 @@
 // managed preferences.
 //
 // Part of the desktop model: single-threaded, time from the model's clock,
-// timed changes run from the model's timers.
+// timed changes run from the model's timers. Windows and tabs are in
+// BrowserModel.cpp, scripting replies in BrowserScripting.cpp, the
+// accessibility tree in BrowserAccessibility.cpp, permissions in
+// BrowserPermissions.cpp and input in BrowserInput.cpp.
 
 #include <cstdint>
 #include <expected>
@@ -40,6 +47,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DesktopSim/BrowserLayout.h"
 #include "Platform/Desktop/AXError.h"
 #include "Platform/Desktop/DesktopTypes.h"
 
@@ -76,6 +84,8 @@ struct BrowserTab {
     std::string title;
     std::optional<std::string> redirectTo;  // where the page moves on by itself
     double redirectAt = 0;
+    // Addresses the person can go back and forward to, nearest last.
+    std::vector<std::string> back, forward;
 };
 
 struct BrowserWindow {
@@ -87,6 +97,7 @@ struct BrowserWindow {
     bool privateWindow = false;
     bool fullScreen = false;  // refuses to minimize
     desktop::Rect bounds;
+    std::optional<desktop::Rect> restoreBounds;  // the frame before full screen or a zoom
     bool addressFocused = false;
     bool addressSelected = false;  // the field's whole text is selected
     std::string typed;             // the address field's text while it has focus
@@ -106,6 +117,12 @@ struct Redirect {
     bool used = false;
     std::int64_t moves = 0;
 };
+
+// What a person typed into the address field turned into the address the
+// browser loads: an address with its scheme as typed, a host or address
+// without one over https, anything else (a word, words) a search on the
+// family's search page.
+std::string addressForTyped(BrowserKind kind, const std::string& typed);
 
 // Test behaviours of one browser.
 struct BrowserKnobs {
@@ -175,6 +192,19 @@ public:
     // An app's managed preference (set by policy); null when none is set.
     nlohmann::json managedPreference(const std::string& bundleID, const std::string& key) const;
 
+    // The person's pointer and keyboard (BrowserInput.cpp). A press of the
+    // left button at a screen point on one of the browser's windows, already
+    // activated and made key by the desktop; a key press with the
+    // characters it types (US layout) for the browser's key window, or its
+    // front window when it has none. False when the process is not a
+    // running browser.
+    bool pointerDown(desktop::Pid pid, desktop::WindowNumber number, desktop::Point at, std::uint64_t modifiers);
+    bool keyDown(desktop::Pid pid, std::optional<desktop::WindowNumber> number, std::uint16_t keyCode,
+                 std::uint64_t modifiers, const std::string& characters);
+    // Where the parts of a browser window lie on the screen; absent for
+    // other windows.
+    std::optional<BrowserLayout> layout(desktop::WindowNumber number);
+
     // Text lines for the desktop's dump.
     std::string dump();
 
@@ -215,6 +245,19 @@ private:
     void navigate(Browser& browser, BrowserTab& tab, const std::string& url);
     void closeTab(Browser& browser, BrowserWindow& window, std::size_t index);
     void closeWindow(Browser& browser, std::uint64_t id);
+    // The changes a person's input, the control tool's verbs and
+    // accessibility presses share.
+    void selectTab(Browser& browser, BrowserWindow& window, std::size_t index);
+    // Loads an address in a tab as a person or a script does (back remembers where it was).
+    void load(Browser& browser, BrowserWindow& window, std::size_t index, const std::string& url);
+    // Back (-1) or forward (+1) in the current tab's history.
+    void travel(Browser& browser, BrowserWindow& window, int direction);
+    // The window's close button: closes it, or asks first in a dialog window.
+    void pressClose(Browser& browser, BrowserWindow& window);
+    // The green button: full screen on and off, or with Option a zoom to the display's visible area and back.
+    void pressZoom(Browser& browser, BrowserWindow& window, bool zoomOnly);
+    void focusAddress(Browser& browser, BrowserWindow& window);
+    BrowserLayout layoutOf(const BrowserWindow& window) const;
     bool setMinimized(Browser& browser, BrowserWindow& window, bool minimized);
     void raise(Browser& browser, std::uint64_t id);
     void retitle(Browser& browser, BrowserWindow& window);
@@ -240,6 +283,8 @@ private:
                            const nlohmann::json& value);
     AutomationAnswer axPerform(Browser& browser, const std::string& element, const std::string& action);
     AutomationAnswer postKey(Browser& browser, const nlohmann::json& request);
+    void key(Browser& browser, BrowserWindow* window, std::uint32_t keyCode, std::uint64_t flags,
+             const std::string& chars);
     nlohmann::json axTree(Browser& browser, const std::string& element, int depth);
     BrowserWindow* focusedWindow(Browser& browser);
     bool treeShown(const Browser& browser) const;

@@ -53,6 +53,11 @@ std::optional<BrowserWindowPicture> browserWindowPicture(const DesktopModel& mod
         auto current = window["current"].get<std::size_t>();
         picture.current = current > 0 ? current - 1 : 0;
         picture.privateWindow = window["private"].get<bool>();
+        picture.darkAppearance = model.settings().appearance == desktop::Appearance::dark;
+        picture.tabStrip = !window["popup"].get<bool>() && !window["dialog"].get<bool>();
+        picture.addressFocused = window["addressFocused"].get<bool>();
+        picture.addressSelected = window["addressSelected"].get<bool>();
+        picture.typed = window["typed"].get<std::string>();
         return picture;
     }
     return std::nullopt;
@@ -62,12 +67,13 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
     const double x = frame.x;
     const double y = frame.y;
     const double width = frame.width;
-    const double height = frame.height;
-    const bool dark = picture.privateWindow;
+    const bool dark = picture.privateWindow || picture.darkAppearance;
     const Color chrome = dark ? Color::hex(0x2B2A33) : Color::hex(0xE8E8EC);
     const Color strip = dark ? Color::hex(0x1C1B22) : Color::hex(0xD6D6DC);
     const Color ink = dark ? Color::white(0.92) : Color::hex(0x1D1D1F);
     const Color faint = dark ? Color::white(0.6) : Color::hex(0x6E6E73);
+    const BrowserLayout layout =
+        browserLayout({.frame = frame, .tabs = picture.tabs.size(), .tabStrip = picture.tabStrip});
 
     canvas.save();
     Path outline = Path::roundedRect(frame, 10);
@@ -75,55 +81,77 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
     canvas.fill(frame, Color::white());
 
     // Title bar with the three window buttons and the app's name.
-    canvas.fill(Rect::make(x, y, width, titleBarHeight), chrome);
+    canvas.fill(layout.titleBar, chrome);
     const Color buttons[] = {Color::hex(0xFF5F57), Color::hex(0xFEBC2E), Color::hex(0x28C840)};
-    for (int i = 0; i < 3; ++i) {
-        canvas.fill(Path::circle(Rect::make(x + 12 + 20.0 * i, y + 8, 12, 12)), buttons[i]);
-    }
-    auto name = text(picture.appName + (dark ? " — Private" : ""), 12, graphics::Weight::semibold, faint, width - 160);
+    const Rect buttonFrames[] = {layout.closeButton, layout.minimizeButton, layout.zoomButton};
+    for (int i = 0; i < 3; ++i) canvas.fill(Path::circle(buttonFrames[i]), buttons[i]);
+    auto name = text(picture.appName + (picture.privateWindow ? " — Private" : ""), 12, graphics::Weight::semibold, faint, width - 160);
     name.draw(canvas, {x + (width - name.size().width) / 2, y + (titleBarHeight - name.size().height) / 2});
 
-    // The tab strip: equal tabs, the current one raised.
-    const double stripTop = y + titleBarHeight;
-    canvas.fill(Rect::make(x, stripTop, width, tabStripHeight), strip);
-    const std::size_t count = std::max<std::size_t>(1, picture.tabs.size());
-    const double tabWidth = std::min(220.0, (width - 16) / static_cast<double>(count));
-    for (std::size_t i = 0; i < picture.tabs.size(); ++i) {
-        Rect tab =
-            Rect::make(x + 8 + tabWidth * static_cast<double>(i), stripTop + 5, tabWidth - 4, tabStripHeight - 5);
-        const bool current = i == picture.current;
-        if (current) {
-            canvas.fill(Path::roundedRect(tab, 7), chrome);
-            canvas.fill(Rect::make(tab.x + 10, tab.y + 1, tab.width - 20, 2), accent(picture.kind));
+    // The tab strip: equal tabs, the current one raised, each with its close
+    // button, and the new-tab button after them.
+    if (picture.tabStrip) {
+        canvas.fill(layout.tabStrip, strip);
+        for (std::size_t i = 0; i < picture.tabs.size() && i < layout.tabs.size(); ++i) {
+            const Rect& tab = layout.tabs[i];
+            const bool current = i == picture.current;
+            if (current) {
+                canvas.fill(Path::roundedRect(tab, 7), chrome);
+                canvas.fill(Rect::make(tab.x + 10, tab.y + 1, std::max(0.0, tab.width - 20), 2), accent(picture.kind));
+            } else if (i + 1 != picture.current && i + 1 < picture.tabs.size()) {
+                // A thin divider between two tabs that are not raised.
+                canvas.fill(Rect::make(tab.maxX() + 1.5, tab.y + 7, 1, tab.height - 14), Color::black(0.12));
+            }
+            const Rect& close = layout.tabCloseButtons[i];
+            const std::string& title = picture.tabs[i].title.empty() ? picture.tabs[i].url : picture.tabs[i].title;
+            auto label = text(title, 12, current ? graphics::Weight::medium : graphics::Weight::regular,
+                              current ? ink : faint, close.x - tab.x - 14);
+            label.draw(canvas, {tab.x + 10, tab.y + (tab.height - label.size().height) / 2});
+            auto cross = text("×", 13, graphics::Weight::regular, faint, close.width);
+            cross.draw(canvas, {close.midX() - cross.size().width / 2, close.midY() - cross.size().height / 2});
         }
-        const std::string& title = picture.tabs[i].title.empty() ? picture.tabs[i].url : picture.tabs[i].title;
-        auto label = text(title, 12, current ? graphics::Weight::medium : graphics::Weight::regular,
-                          current ? ink : faint, tab.width - 20);
-        label.draw(canvas, {tab.x + 10, tab.y + (tab.height - label.size().height) / 2});
+        const Rect& plus = layout.newTabButton;
+        auto sign = text("+", 17, graphics::Weight::regular, faint, plus.width);
+        sign.draw(canvas, {plus.midX() - sign.size().width / 2, plus.midY() - sign.size().height / 2});
     }
 
-    // The toolbar with the address field.
-    const double barTop = stripTop + tabStripHeight;
-    canvas.fill(Rect::make(x, barTop, width, toolbarHeight), chrome);
-    Rect field = Rect::make(x + 70, barTop + 7, width - 140, toolbarHeight - 14);
+    // The toolbar with the address field: the current address, or while the
+    // field has the focus a ring round it and the typed text, selected whole
+    // or with the caret after it.
+    canvas.fill(layout.toolbar, chrome);
+    const Rect& field = layout.addressField;
     canvas.fill(Path::capsule(field), dark ? Color::hex(0x42414D) : Color::white());
     const BrowserWindowPicture::Tab* shown =
         picture.current < picture.tabs.size() ? &picture.tabs[picture.current] : nullptr;
-    auto address = text(shown ? shown->url : std::string(), 12.5, graphics::Weight::regular, ink, field.width - 28);
-    address.draw(canvas, {field.x + 14, field.y + (field.height - address.size().height) / 2});
-    canvas.fill(Rect::make(x, barTop + toolbarHeight - 1, width, 1), Color::black(0.12));
+    const std::string content = picture.addressFocused ? picture.typed : shown ? shown->url : std::string();
+    auto address = text(content, 12.5, graphics::Weight::regular, ink, field.width - 28);
+    const graphics::Point textAt{field.x + 14, field.y + (field.height - address.size().height) / 2};
+    if (picture.addressFocused) {
+        Color ring = accent(picture.kind);
+        ring.alpha = 0.8;
+        canvas.stroke(Path::capsule(field.insetBy(-1, -1)), ring, graphics::StrokeStyle{.lineWidth = 2.5});
+        if (picture.addressSelected && !content.empty()) {
+            Color selection = accent(picture.kind);
+            selection.alpha = dark ? 0.45 : 0.28;
+            canvas.fill(Rect::make(textAt.x - 1, textAt.y, address.size().width + 2, address.size().height), selection);
+        } else {
+            canvas.fill(Rect::make(textAt.x + address.size().width + 1, field.y + 5, 1.5, field.height - 10), ink);
+        }
+    }
+    address.draw(canvas, textAt);
+    canvas.fill(Rect::make(x, layout.toolbar.maxY() - 1, width, 1), Color::black(0.12));
 
     // The page: its title, large, on a tint of the family's colour.
-    const double pageTop = barTop + toolbarHeight;
+    const Rect& page = layout.page;
     Color tint = accent(picture.kind);
     tint.alpha = 0.08;
-    canvas.fill(Rect::make(x, pageTop, width, height - (pageTop - y)), dark ? Color::hex(0x15141A) : Color::white());
-    canvas.fill(Rect::make(x, pageTop, width, height - (pageTop - y)), tint);
+    canvas.fill(page, dark ? Color::hex(0x15141A) : Color::white());
+    canvas.fill(page, tint);
     if (shown != nullptr) {
         auto heading = text(shown->title, 28, graphics::Weight::bold, ink, width - 80);
-        heading.draw(canvas, {x + 40, pageTop + 40});
+        heading.draw(canvas, {x + 40, page.y + 40});
         auto line = text(shown->url, 14, graphics::Weight::regular, faint, width - 80);
-        line.draw(canvas, {x + 40, pageTop + 40 + heading.size().height + 10});
+        line.draw(canvas, {x + 40, page.y + 40 + heading.size().height + 10});
     }
     canvas.restore();
     canvas.stroke(outline, Color::black(0.25), graphics::StrokeStyle{});

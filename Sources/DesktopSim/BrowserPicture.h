@@ -1,25 +1,23 @@
 #pragma once
 // How the desktop draws a simulated browser's window: a title bar with the
-// window buttons, the tab strip (the current tab raised, a private window
-// darker), the toolbar with the address field showing the current address,
-// and the page: its title on a page-coloured area. Page titles and
-// addresses are drawn as plain text, never as markup.
+// window buttons, the tab strip (the current tab raised, each tab with its
+// close button, the new-tab button after the last; a private window darker),
+// the toolbar with the address field showing the current address (or, while
+// it has the focus, a focus ring and what is typed, selected or with a
+// caret), and the page: its title on a page-coloured area. Dark in the
+// desktop's dark appearance, as a private window always is. Every part lies
+// where BrowserLayout puts it. Page titles and addresses are drawn as plain
+// text, never as markup.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DesktopSim/BrowserLayout.h"
 #include "DesktopSim/BrowserModel.h"
 #include "Platform/Graphics/Canvas.h"
 
 namespace tarnhollow::desktopsim {
-
-// Height of the title bar the desktop draws on other apps' windows.
-inline constexpr double titleBarHeight = 28;
-// Heights of a browser window's tab strip and toolbar below its title bar;
-// the page fills the rest. The accessibility tree gives the same frames.
-inline constexpr double tabStripHeight = 34;
-inline constexpr double toolbarHeight = 40;
 
 struct BrowserWindowPicture {
     BrowserKind kind = BrowserKind::safari;
@@ -32,6 +30,11 @@ struct BrowserWindowPicture {
     std::vector<Tab> tabs;
     std::size_t current = 0;
     bool privateWindow = false;
+    bool darkAppearance = false;  // the desktop's appearance is dark
+    bool tabStrip = true;  // none on a pop-up or a dialog
+    bool addressFocused = false;
+    bool addressSelected = false;
+    std::string typed;  // the address field's text while it has the focus
     bool operator==(const BrowserWindowPicture&) const = default;
 };
 

@@ -214,6 +214,9 @@ void DesktopModel::mouseDown(bool right, int count) {
         deliver = style.acceptsFirstMouse || style.kind != desktop::WindowKind::window;
     }
     if (!right && style.canBecomeKey && style.kind != desktop::WindowKind::statusItem) keyWindow_ = *hit;
+    // A simulated browser's tabs, buttons and address field take the click
+    // themselves, a first click on a background window too.
+    if (!right && browsers_->pointerDown(owner, *hit, pointer_, modifiers_)) return;
     if (!deliver) return;
     pressed_ = *hit;
     auto own = eventFor(type, target);
@@ -256,6 +259,14 @@ void DesktopModel::deliverKey(std::uint16_t keyCode, std::uint64_t modifiers, co
                 return;
             }
         }
+    }
+    // A simulated browser acts on the keys of its key window itself.
+    if (keyboardOwner &&
+        browsers_->keyDown(*keyboardOwner, key, keyCode, modifiers,
+                           characters.empty()
+                               ? desktop::charactersForKey(keyCode, (modifiers & desktop::modifierFlag::shift) != 0)
+                               : characters)) {
+        return;
     }
     if (!key) return;
     const auto* target = window(*key);
