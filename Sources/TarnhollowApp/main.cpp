@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "DesktopSim/DesktopProcess.h"
+#include "DesktopSim/PrivacyStore.h"
 #include "DesktopSim/Scenario.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Dispatch/RunLoop.h"
@@ -100,7 +101,13 @@ std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> startEmbeddedDesktop(con
     const fs::path socket =
         tarnhollow::platform::system::temporaryRoot() / ("desktop-" + std::to_string(::getpid())) / "desktop.sock";
     auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
-        .executable = desktopTool(), .socketPath = socket, .scenario = scenario, .endsWithApp = true});
+        .executable = desktopTool(),
+        .socketPath = socket,
+        .scenario = scenario,
+        .endsWithApp = true,
+        // The person's own: grants kept under their state folder, apps known by their bundles.
+        .privacyStore = tarnhollow::desktopsim::defaultPrivacyStore(),
+        .believesClaimedIdentities = false});
     if (!started) {
         std::fprintf(stderr, "Tarnhollow: the simulated desktop didn't start: %s\n", started.error().message.c_str());
         return nullptr;
