@@ -466,8 +466,8 @@ int main(int argc, char** argv) {
         return build ? *build / path : tarnhollow::testing::builtExecutable(path);
     };
     auto launched = LiveApp::launch({
-        .app = executable("Sources/TarnhollowApp/tarnhollow"),
-        .desktopTool = executable("Sources/DesktopSim/tarnhollow-desktop"),
+        .app = executable("Tarnhollow.app/bin/tarnhollow"),
+        .desktopTool = executable("Tarnhollow.app/bin/tarnhollow-desktop"),
         .home = home.path(),
     });
     if (!launched) {

@@ -98,7 +98,7 @@ void OsascriptCallRoundTrip(benchmark::State& state) {
     ::setenv("TARNHOLLOW_DESKTOP", server.socket().c_str(), 1);
     for (auto _ : state) {
         auto child = tarnhollow::platform::system::spawnProcess(tarnhollow::platform::system::SpawnOptions{
-            .path = tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string(),
+            .path = tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/osascript").string(),
             .arguments = {"-l", "JavaScript", "-e", text, std::to_string(server.pidOf("com.apple.Safari"))}});
         if (!child) {
             state.SkipWithError("osascript did not start");

@@ -121,7 +121,7 @@ BENCHMARK(TypicalFrameOneWindowMovedAndThePanelRedrawn)->Unit(benchmark::kMillis
 void PanelUpdateThroughTheSocket(benchmark::State& state) {
     tarnhollow::testing::TempDir folder;
     auto server = DesktopProcess::start(DesktopProcessOptions{
-        .executable = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+        .executable = tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop"),
         .socketPath = folder / "desktop" / "desktop.sock"});
     if (!server) {
         state.SkipWithError(server.error().message.c_str());

@@ -62,7 +62,7 @@ void GuardPass(benchmark::State& state, engine::BrowserApp app, bool readOnly = 
     }
     const std::string socket = (*started)->socketPath().string();
     ::setenv(desktop::desktopSocketVariable, socket.c_str(), 1);
-    engine::setOSAScriptTool(tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string());
+    engine::setOSAScriptTool(tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/osascript").string());
     auto client = desktop::makeDesktopClient(desktop::DesktopClientOptions{
         .socketPath = socket,
         .poster = [](std::function<void()> work) { dispatch::RunLoop::main().post(std::move(work)); }});

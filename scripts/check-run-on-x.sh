@@ -2,11 +2,14 @@
 # Checks the README's run command on a real X server, from a fresh clone:
 # under Xvfb with the openbox window manager, `./scripts/run.sh` must open the
 # live viewer onto the app's desktop; a picture of the whole X display is
-# written to PICTURE; closing the viewer must quit the app (run.sh ends with
-# status 0 and the app's log with "Tarnhollow quit"); run again, quitting the
-# app must close the viewer, and run.sh tell so; and run a third time, a
-# killed app leaves its desktop and the viewer running until the viewer is
-# closed, which ends the desktop.
+# written to PICTURE; the desktop must list the app as io.velmorra.tarnhollow
+# with its bundle's version and run.sh name its pid; closing the viewer must
+# quit the app (run.sh ends with status 0 and the app's log with "Tarnhollow
+# quit"); run again, quitting the app must close the viewer, and run.sh tell
+# so; and run a third time, a killed app leaves its desktop and the viewer
+# running, run.sh says it ended and, when a copy joins the desktop again,
+# names its pid, and closing the viewer ends the desktop without the shell
+# reporting the killed process.
 #
 #   scripts/check-run-on-x.sh PICTURE.png [WORK-FOLDER]
 #
@@ -65,6 +68,18 @@ grep -q "menu-bar icon: visible true" "$work/run-1.log" || wait_until 30 grep -q
 sleep 3  # the first pictures reach the viewer
 mkdir -p "$(dirname "$picture")"
 import -window root "$picture"
+# The app runs from its bundle, under its identity and version.
+bundle="$work/clone/build/release/Tarnhollow.app"
+desktop="$bundle/bin/tarnhollow-desktop"
+socket="$(ls -t "$home"/desktop-*/desktop.sock | head -n 1)"
+app_pid="$(basename "$(dirname "$socket")")"
+app_pid="${app_pid#desktop-}"
+version="$(sed -n 's/.*"CFBundleShortVersionString" *: *"\([^"]*\)".*/\1/p' "$bundle/Info.json")"
+"$desktop" ctl --socket "$socket" apps >"$work/apps-1.json"
+grep -q '"bundleID": "io.velmorra.tarnhollow"' "$work/apps-1.json" || fail "ctl apps doesn't list io.velmorra.tarnhollow (see $work/apps-1.json)"
+grep -q "\"version\": \"$version\"" "$work/apps-1.json" || fail "ctl apps doesn't list the version $version"
+grep -q "Tarnhollow runs from $bundle as pid $app_pid" "$work/run-1.log" || fail "run.sh didn't name the app's bundle and pid"
+grep -q "Tarnhollow $version started" "$work/run-1.log" || fail "the log's start line has no version"
 wmctrl -c "$viewer_title"
 status=0
 wait "$run" || status=$?
@@ -99,13 +114,25 @@ socket="$(ls -t "$home"/desktop-*/desktop.sock | head -n 1)"
 app_pid="$(basename "$(dirname "$socket")")"
 app_pid="${app_pid#desktop-}"
 wait_until 30 grep -q "menu-bar icon: visible true" "$work/run-3.log" || true
+sleep 2  # run.sh has met the app on its desktop
 kill -KILL "$app_pid"
 sleep 2
 viewer_open || fail "the viewer closed when the app was killed"
 [ -S "$socket" ] || fail "the desktop ended when the app was killed"
+wait_until 30 grep -q "Tarnhollow (pid $app_pid) ended without quitting" "$work/run-3.log" ||
+  fail "run.sh didn't tell that the app ended"
+# A copy that joins the desktop again (as the recovery watcher opens one after
+# a crash during a session) is named with its pid.
+TARNHOLLOW_DESKTOP="$socket" "$bundle/bin/tarnhollow" >"$work/copy.log" 2>&1 &
+copy=$!
+started+=("$copy")
+wait_until 60 grep -q "Tarnhollow runs again on its desktop: pid $copy" "$work/run-3.log" ||
+  fail "run.sh didn't name the pid of the copy that joined the desktop (see $work/run-3.log)"
 wmctrl -c "$viewer_title"
 status=0
 wait "$run" || status=$?
 [ "$status" -eq 0 ] || fail "run.sh ended with status $status after the viewer was closed"
 [ -S "$socket" ] && fail "the desktop stayed after the viewer was closed"
-echo "check-run-on-x: the viewer opened, closing it quit the app, quitting the app closed it, and a killed app left its desktop until the viewer closed; picture: $picture"
+grep -q "Killed" "$work/run-3.log" && fail "the shell reported the killed app (see $work/run-3.log)"
+wait "$copy" 2>/dev/null || true
+echo "check-run-on-x: the viewer opened onto io.velmorra.tarnhollow $version, closing it quit the app, quitting the app closed it, and a killed app left its desktop until the viewer closed, with run.sh naming the copy that came back; picture: $picture"

@@ -163,6 +163,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
         record->app.bundleID = self.bundleID;
         record->app.name = self.name;
         record->app.bundlePath = self.bundlePath;
+        record->app.version = self.version;
         record->app.policy = self.policy;
         record->appleSigned = self.appleSigned;
         return snapshot(*record);
@@ -172,6 +173,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
     record.app.bundleID = self.bundleID;
     record.app.name = self.name;
     record.app.bundlePath = self.bundlePath;
+    record.app.version = self.version;
     record.app.policy = self.policy;
     record.appleSigned = self.appleSigned;
     host_.watch(pid);

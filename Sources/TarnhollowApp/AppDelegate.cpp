@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "Platform/System/Folders.h"
@@ -69,6 +71,20 @@ AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {
     if (!options_.makeServices) options_.makeServices = LiveServices::make;
 }
 
+void AppDelegate::showAbout() {
+    const Bundle& bundle = *options_.bundle;
+    const auto shortVersion = bundle.string("CFBundleShortVersionString");
+    engine::log("about: Tarnhollow " + shortVersion.value_or(""));
+    auto desktop = platform::desktop::sharedDesktop();
+    if (!aboutPanel_) {
+        aboutPanel_ = std::make_unique<ui::AboutPanel>(
+            desktop, "Tarnhollow", ui::aboutVersionLine(shortVersion, bundle.string("CFBundleVersion")));
+    }
+    // The platform activates the app, then opens its About panel.
+    (void)desktop->activate(::getpid());
+    aboutPanel_->show();
+}
+
 void AppDelegate::didFinishLaunching() {
     const Bundle& bundle = *options_.bundle;
     engine::log("──────── Tarnhollow " + bundle.string("CFBundleShortVersionString").value_or("") + " started");
@@ -108,8 +124,8 @@ void AppDelegate::didFinishLaunching() {
     looks.commands.quit = [weak] {
         if (auto self = weak.lock()) self->requestQuit();
     };
-    looks.commands.about = [] {
-        engine::log("about: Tarnhollow " + Bundle::main().string("CFBundleShortVersionString").value_or(""));
+    looks.commands.about = [weak] {
+        if (auto self = weak.lock()) self->showAbout();
     };
     looks.views = ui::interfaceViews(flow_, accountModel_);
     looks.windowFrames = ui::WindowFrameStore::file(platform::system::configRoot() / engine::AppFolder::name() /
@@ -256,6 +272,7 @@ void AppDelegate::terminate() {
 void AppDelegate::willTerminate() {
     if (reservationTriggers_) reservationTriggers_->tearDown();
     if (interface_) interface_->tearDown();
+    aboutPanel_.reset();
     displaySettings_.reset();
     memoryPressure_.reset();
     for (auto& timer : timers_) timer.cancel();

@@ -26,6 +26,7 @@
 #include "TarnhollowApp/ReservationTriggers.h"
 #include "TarnhollowApp/RestTrim.h"
 #include "TarnhollowCore/Flow/AppFlow.h"
+#include "TarnhollowUI/Panels/AboutPanel.h"
 #include "TarnhollowUI/Panels/TarnhollowInterface.h"
 
 namespace tarnhollow::app {
@@ -88,6 +89,8 @@ public:
     void desktopWentAway();
     // The last step before the process ends.
     void willTerminate();
+    // The About menu item: the standard About panel with the bundle's version.
+    void showAbout();
 
     bool quitting() const { return quitting_; }
     // The app ended without its shutdown finishing (a quit after the limit).
@@ -110,6 +113,7 @@ private:
     std::shared_ptr<core::AccountFlow> accountModel_;
     std::unique_ptr<DisplaySettingsFollower> displaySettings_;
     std::shared_ptr<ui::TarnhollowInterface> interface_;
+    std::unique_ptr<ui::AboutPanel> aboutPanel_;
     std::unique_ptr<ReservationTriggers> reservationTriggers_;
     std::unique_ptr<platform::dispatch::MemoryPressure> memoryPressure_;
     std::unique_ptr<RestTrim> restTrim_;

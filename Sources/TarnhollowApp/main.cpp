@@ -66,32 +66,25 @@ void reopenThroughThisExecutable() {
 }
 
 // The simulated desktop's server: named by TARNHOLLOW_DESKTOP_TOOL, else
-// beside this executable, else where the build tree puts it.
+// beside this executable in the bundle's bin folder.
 fs::path desktopTool() {
     if (auto named = tarnhollow::platform::system::environmentValue("TARNHOLLOW_DESKTOP_TOOL")) return *named;
-    std::error_code error;
-    const fs::path self = ownFolder();
-    for (const fs::path& candidate : {self / "tarnhollow-desktop", self / ".." / "DesktopSim" / "tarnhollow-desktop"}) {
-        if (fs::exists(candidate, error)) return candidate;
-    }
-    return self / "tarnhollow-desktop";
+    return ownFolder() / "tarnhollow-desktop";
 }
 
-// The simulated desktop's script runner (for browsers driven by scripts):
-// beside this executable, else where the build tree puts it; nothing when
-// TARNHOLLOW_OSASCRIPT names one or none is found (the system's own then).
+// The simulated desktop's script runner (for browsers driven by scripts),
+// beside this executable; nothing when TARNHOLLOW_OSASCRIPT names one or the
+// bundle has none (the system's own then).
 std::optional<fs::path> scriptRunner() {
     if (tarnhollow::platform::system::environmentValue("TARNHOLLOW_OSASCRIPT")) return std::nullopt;
     std::error_code error;
-    const fs::path self = ownFolder();
-    for (const fs::path& candidate : {self / "osascript", self / ".." / ".." / "Tools" / "OSAScript" / "osascript"}) {
-        if (fs::exists(candidate, error)) return candidate.lexically_normal();
-    }
+    const fs::path candidate = ownFolder() / "osascript";
+    if (fs::exists(candidate, error)) return candidate;
     return std::nullopt;
 }
 
-// The starter desktop the build puts beside this executable.
-fs::path starterScenario() { return ownFolder() / "Scenarios" / "starter.json"; }
+// The starter desktop among the bundle's resources.
+fs::path starterScenario() { return Bundle::main().path() / "Resources" / "Scenarios" / "starter.json"; }
 
 // Without TARNHOLLOW_DESKTOP the app starts a desktop of its own, from the
 // scenario (checked before). It outlives a crash of the app: the watcher
@@ -270,6 +263,7 @@ int main(int argc, char** argv) {
         self.bundleID = bundleID;
         self.name = "Tarnhollow";
         self.bundlePath = bundlePath;
+        self.version = bundle.string("CFBundleShortVersionString");
         self.policy = policy;
         (void)desk->registerSelf(self);
     };

@@ -16,7 +16,7 @@
 namespace tarnhollow::testing {
 
 // The `tarnhollow-desktop` executable of this build.
-inline std::filesystem::path desktopTool() { return builtExecutable("Sources/DesktopSim/tarnhollow-desktop"); }
+inline std::filesystem::path desktopTool() { return builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop"); }
 
 // The socket a desktop served in `folder` listens on.
 inline std::filesystem::path desktopSocket(const std::filesystem::path& folder) {

@@ -76,11 +76,11 @@ std::optional<DemoOptions> parse(const std::vector<std::string>& arguments) {
     options.self = sys::processExecutable(::getpid()).value_or("");
     // Built beside the other executables of this tree: build/<preset>/Tools/EngineDemo/.
     const fs::path root = fs::path(options.self).parent_path().parent_path().parent_path();
-    options.desktopExe = (root / "Sources/DesktopSim/tarnhollow-desktop").string();
-    options.tarnhollowExe = (root / "Sources/TarnhollowApp/tarnhollow").string();
+    options.desktopExe = (root / "Tarnhollow.app/bin/tarnhollow-desktop").string();
+    options.tarnhollowExe = (root / "Tarnhollow.app/bin/tarnhollow").string();
     // Safari's scripts run under the script-runner stand-in of the same tree
     // (the owner and the watcher inherit it).
-    ::setenv("TARNHOLLOW_OSASCRIPT", (root / "Tools/OSAScript/osascript").c_str(), 0);
+    ::setenv("TARNHOLLOW_OSASCRIPT", (root / "Tarnhollow.app/bin/osascript").c_str(), 0);
     std::optional<double> minutes;
     std::optional<double> seconds;
     for (std::size_t i = 0; i < arguments.size(); ++i) {

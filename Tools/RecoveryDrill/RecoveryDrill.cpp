@@ -181,8 +181,8 @@ std::optional<DrillOptions> parseDrill(const std::vector<std::string>& arguments
     options.self = self;
     // Built beside the other executables of this tree.
     fs::path root = fs::path(self).parent_path().parent_path().parent_path();
-    options.desktopExe = (root / "Sources/DesktopSim/tarnhollow-desktop").string();
-    options.tarnhollowExe = (root / "Sources/TarnhollowApp/tarnhollow").string();
+    options.desktopExe = (root / "Tarnhollow.app/bin/tarnhollow-desktop").string();
+    options.tarnhollowExe = (root / "Tarnhollow.app/bin/tarnhollow").string();
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         bool hasValue = i + 1 < arguments.size();
         if (arguments[i] == "--apps" && hasValue) {

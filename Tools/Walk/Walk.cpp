@@ -229,8 +229,8 @@ int usage() {
 int main(int argc, char** argv) {
     const fs::path self = ownFolder();
     tarnhollow::tools::LiveAppOptions options{
-        .app = self / ".." / ".." / "Sources" / "TarnhollowApp" / "tarnhollow",
-        .desktopTool = self / ".." / ".." / "Sources" / "DesktopSim" / "tarnhollow-desktop",
+        .app = self / ".." / ".." / "Tarnhollow.app" / "bin" / "tarnhollow",
+        .desktopTool = self / ".." / ".." / "Tarnhollow.app" / "bin" / "tarnhollow-desktop",
     };
     fs::path out;
     for (int i = 1; i < argc; ++i) {

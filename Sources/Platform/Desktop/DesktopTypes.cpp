@@ -110,6 +110,7 @@ void to_json(nlohmann::json& j, const RunningApp& value) {
     writeOptional(j, "bundleID", value.bundleID);
     writeOptional(j, "name", value.name);
     writeOptional(j, "bundlePath", value.bundlePath);
+    writeOptional(j, "version", value.version);
     writeOptional(j, "startTime", value.startTime);
 }
 
@@ -119,6 +120,7 @@ void from_json(const nlohmann::json& j, RunningApp& value) {
     readOptional(j, "bundleID", value.bundleID);
     readOptional(j, "name", value.name);
     readOptional(j, "bundlePath", value.bundlePath);
+    readOptional(j, "version", value.version);
     value.policy = readPolicy(j);
     readIfPresent(j, "hidden", value.hidden);
     readIfPresent(j, "active", value.active);
@@ -251,6 +253,7 @@ void to_json(nlohmann::json& j, const SelfRegistration& value) {
     writeOptional(j, "bundleID", value.bundleID);
     writeOptional(j, "name", value.name);
     writeOptional(j, "bundlePath", value.bundlePath);
+    writeOptional(j, "version", value.version);
 }
 
 void from_json(const nlohmann::json& j, SelfRegistration& value) {
@@ -258,6 +261,7 @@ void from_json(const nlohmann::json& j, SelfRegistration& value) {
     readOptional(j, "bundleID", value.bundleID);
     readOptional(j, "name", value.name);
     readOptional(j, "bundlePath", value.bundlePath);
+    readOptional(j, "version", value.version);
     value.policy = readPolicy(j);
     readIfPresent(j, "appleSigned", value.appleSigned);
 }

@@ -45,6 +45,7 @@ struct RunningApp {
     std::optional<std::string> bundleID;
     std::optional<std::string> name;        // the localized name
     std::optional<std::string> bundlePath;  // the bundle's location
+    std::optional<std::string> version;     // the bundle's short version, when it told one
     ActivationPolicy policy = ActivationPolicy::regular;
     bool hidden = false;
     bool active = false;  // frontmost
@@ -185,6 +186,7 @@ struct SelfRegistration {
     std::optional<std::string> bundlePath;
     ActivationPolicy policy = ActivationPolicy::regular;
     bool appleSigned = false;
+    std::optional<std::string> version;  // the bundle's short version
     bool operator==(const SelfRegistration&) const = default;
 };
 

@@ -2,6 +2,7 @@
 // stale records, the retries of a session's own leftovers, and the wait for
 // watchers of dead app processes that are still at work.
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "Platform/Desktop/Desktop.h"
 #include "Platform/Dispatch/Task.h"
 #include "Platform/System/ProcessFacts.h"
 #include "TarnhollowEngine/Foundation/Log.h"
@@ -45,6 +47,20 @@ bool ownerStillRuns(const RecoveryRecord& record) {
     return !record.ownerStart || Processes::startTime(record.ownerPID) == record.ownerStart;
 }
 
+// Whether any app or browser the record names runs now: one the workspace
+// lists, or a process of one that is still alive. A record left on a desktop
+// that has since ended names nothing that runs.
+bool namesAnythingRunning(const RecoveryRecord& record) {
+    auto workspace = currentHooks().workspace();
+    auto runs = [&workspace](std::int32_t pid) {
+        if (auto app = workspace->app(pid)) return !app->terminated;
+        return pid > 0 && platform::system::processExists(pid);
+    };
+    if (std::ranges::any_of(record.hidden, runs, &RecoveryRecord::HiddenApp::pid)) return true;
+    if (record.browser && runs(record.browser->pid)) return true;
+    return std::ranges::any_of(record.pending, runs, &RecoveryRecord::Browser::pid);
+}
+
 }  // namespace
 
 bool watcherHolds(std::int32_t owner, const std::string& folder) {
@@ -67,8 +83,16 @@ Counts recoverStale(const std::string& folder) {
         if (!owner) continue;
         auto record = read(*owner, folder);
         if (!record || ownerStillRuns(*record) || watcherHolds(*owner, folder)) continue;
+        // Settled all the same (cleared, or kept with what is left); only the
+        // line differs, so that a new desktop is not told of a recovery that
+        // found nothing of its own.
+        const bool gone = record->listsAnything() && !namesAnythingRunning(*record);
         auto outcome = settle(*record, folder);
-        log(fmt::format("recovering after a session that didn't end cleanly (pid {}): {}", *owner, outcome.summary));
+        log(gone ? fmt::format("a recovery record from a desktop that is gone (pid {}): nothing it lists runs any "
+                               "more, so nothing was put back; {}",
+                               *owner, outcome.finished() ? "cleared it" : "kept it for later")
+                 : fmt::format("recovering after a session that didn't end cleanly (pid {}): {}", *owner,
+                               outcome.summary));
         if (outcome.finished()) {
             ++counts.restored;
         } else {

@@ -52,6 +52,17 @@ platform::views::View AlertView::body() const {
         .overlay(shape.strokeBorder(c.separator, 0.5).allowsHitTesting(false));
 }
 
+void placeAsAlert(SurfaceWindow& window, desktop::Desktop& desk) {
+    window.panel().setLevel(desktop::levelForKey(desktop::LevelKey::modalPanel));
+    const auto displays = desk.displays();
+    if (displays.empty()) return;
+    const auto& screen = displays.front().bounds;
+    const Size size = window.fittedSize();
+    window.place({.top = screen.height - (screen.height - size.height) / 3,
+                  .x = screen.x + (screen.width - size.width) / 2,
+                  .edge = SurfaceEdge::left});
+}
+
 void runModalAlert(std::shared_ptr<desktop::Desktop> desk, const std::string& title, const std::string& text,
                    const std::string& button) {
     auto& loop = platform::dispatch::RunLoop::main();
@@ -63,19 +74,8 @@ void runModalAlert(std::shared_ptr<desktop::Desktop> desk, const std::string& ti
                                                  .action =
 [&loop] { loop.stop(); }}),
                                       false);
-    auto& panel = window->panel();
-    panel.accessibilityIdentifier = alertWindowIdentifier;
-    panel.setLevel(desktop::levelForKey(desktop::LevelKey::modalPanel));
-    // Centred across the primary display, its top a third of the free
-    // height down, as the platform places an alert with no window to sit on.
-    const auto displays = desk->displays();
-    if (!displays.empty()) {
-        const auto& screen = displays.front().bounds;
-        const Size size = window->fittedSize();
-        window->place({.top = screen.height - (screen.height - size.height) / 3,
-                       .x = screen.x + (screen.width - size.width) / 2,
-                       .edge = SurfaceEdge::left});
-    }
+    window->panel().accessibilityIdentifier = alertWindowIdentifier;
+    placeAsAlert(*window, *desk);
     window->show(true);
     loop.run();
     window->hide();

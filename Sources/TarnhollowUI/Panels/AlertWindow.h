@@ -39,4 +39,10 @@ inline constexpr const char* alertWindowIdentifier = "alert";
 void runModalAlert(std::shared_ptr<platform::desktop::Desktop> desktop, const std::string& title,
                    const std::string& text, const std::string& button);
 
+class SurfaceWindow;
+// Puts a window where the platform puts an alert with no window to sit on:
+// centred across the primary display, its top a third of the free height
+// down, at the level of modal panels.
+void placeAsAlert(SurfaceWindow& window, platform::desktop::Desktop& desktop);
+
 }  // namespace tarnhollow::ui

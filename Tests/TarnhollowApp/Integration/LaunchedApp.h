@@ -148,7 +148,7 @@ public:
                       const std::vector<std::pair<std::string, std::string>>& environment = {}, int gate = -1) const {
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-        const std::string app = tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string();
+        const std::string app = tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow").string();
         std::vector<std::string> words{app};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;

@@ -20,7 +20,7 @@ namespace sys = platform::system;
 namespace {
 
 std::string desktopTool() {
-    return tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string();
+    return tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop").string();
 }
 
 using tarnhollow::testing::readAll;

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(scene.ready());
         useLiveBrowsers(scene.desk);
-        setOSAScriptTool(tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string());
+        setOSAScriptTool(tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/osascript").string());
     }
     void TearDown() override {
         if (scene.engine && !scene.engine->ended()) (void)scene.end();
@@ -319,11 +319,11 @@ TEST_F(BrowserSession, ASigkilledSessionsSafariWindowsArePutBackByTheWatcher) {
     auto owner = platform::system::spawnProcess(
         {.path = tarnhollow::testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo").string(),
          .arguments = {"owner", "--watcher",
-                       tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string(), "--browser",
+                       tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow").string(), "--browser",
                        "--relaunch", bundle, "--seconds", "60", "--die-after", "6"},
          .environment = ownerEnvironment(
              scene, (scene.temp / "owner.log").string(),
-             {"TARNHOLLOW_OSASCRIPT=" + tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string()}),
+             {"TARNHOLLOW_OSASCRIPT=" + tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/osascript").string()}),
          .output = platform::system::Stdio::null,
          .error = platform::system::Stdio::inherit});
     ASSERT_TRUE(owner) << owner.error();

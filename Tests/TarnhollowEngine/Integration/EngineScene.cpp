@@ -85,7 +85,7 @@ EngineScene::EngineScene(const SceneOptions& options)
     ::setenv("TARNHOLLOW_RECOVERY_DIR", recoveryDir.c_str(), 1);
     if (desk) desktop::setSharedDesktop(desk);
     watcher = std::make_shared<OwnWatcherLink>(
-        tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string());
+        tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow").string());
 }
 
 EngineScene::~EngineScene() {
@@ -167,7 +167,7 @@ std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::s
     // the desktop's open of the bundle the scene installed, so a reopening
     // shows as that app running on the desktop.
     const std::string opener = (scene.temp / "open").string();
-    std::ofstream(opener) << "#!/bin/sh\nexec '" << tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string() << "' ctl --socket '"
+    std::ofstream(opener) << "#!/bin/sh\nexec '" << tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop").string() << "' ctl --socket '"
                           << scene.served.socketPath() << "' open \"$1\" >/dev/null\n";
     ::chmod(opener.c_str(), 0700);
     result.push_back("TARNHOLLOW_OPEN=" + opener);

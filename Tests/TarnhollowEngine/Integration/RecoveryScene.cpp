@@ -98,12 +98,12 @@ RecoveryScene::RecoveryScene()
     // The app's open tool stands in as the desktop's open of the bundle the
     // scene installs, so that the watcher's reopening shows on the desktop.
     std::ofstream(opener) << "#!/bin/sh\nexec '"
-                          << tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string()
+                          << tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop").string()
                           << "' ctl --socket '" << socket << "' open \"$1\" >/dev/null\n";
     ::chmod(opener.c_str(), 0700);
     sys::ignoreSigpipe();
     auto server =
-        sys::spawnProcess({.path = tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop"),
+        sys::spawnProcess({.path = tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop"),
                            .arguments = {"serve", "--socket", socket},
                            .output = sys::Stdio::pipe,
                            .error = sys::Stdio::inherit});
@@ -156,7 +156,7 @@ desktop::Pid RecoveryScene::launchApp(const std::string& name, const desktop::Ap
 RecoveryScene::Owner RecoveryScene::startOwner(const std::string& mode, const std::vector<desktop::Pid>& apps,
                                                const std::vector<std::string>& extra) {
     std::vector<std::string> arguments{
-        "owner",  "--watcher", tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow"),
+        "owner",  "--watcher", tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow"),
         "--mode", mode,        "--relaunch",
         bundle};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -187,7 +187,7 @@ RecoveryScene::Owner RecoveryScene::startOwner(const std::string& mode, const st
 }
 
 pid_t RecoveryScene::startTarnhollow(const std::vector<std::string>& arguments) {
-    auto child = sys::spawnProcess({.path = tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow"),
+    auto child = sys::spawnProcess({.path = tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow"),
                                     .arguments = arguments,
                                     .environment = environment(),
                                     .output = sys::Stdio::null,

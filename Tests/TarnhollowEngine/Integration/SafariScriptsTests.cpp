@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(desktop.started());
         previousDesktop = std::getenv("TARNHOLLOW_DESKTOP") ? std::getenv("TARNHOLLOW_DESKTOP") : "";
         ::setenv("TARNHOLLOW_DESKTOP", desktop.socketPath().c_str(), 1);
-        setOSAScriptTool(tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string());
+        setOSAScriptTool(tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/osascript").string());
         pid = desktop.pidOf("com.apple.Safari");
         ASSERT_GT(pid, 0);
     }

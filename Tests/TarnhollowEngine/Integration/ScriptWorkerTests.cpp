@@ -55,7 +55,7 @@ protected:
         const char* previous = std::getenv("TARNHOLLOW_DESKTOP");
         previousDesktop = previous ? previous : "";
         ::setenv("TARNHOLLOW_DESKTOP", desktop.socketPath().c_str(), 1);
-        setOSAScriptTool(tarnhollow::testing::builtExecutable("Tools/OSAScript/osascript").string());
+        setOSAScriptTool(tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/osascript").string());
     }
     void TearDown() override {
         setOSAScriptTool(std::nullopt);

@@ -266,7 +266,7 @@ TEST(SessionEngineIntegration, SigkilledSessionIsPutBackByItsWatcherLeavingNothi
     auto owner = sys::spawnProcess(
         {.path = tarnhollow::testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo").string(),
          .arguments = {"owner", "--watcher",
-                       tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string(), "--target",
+                       tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow").string(), "--target",
                        notes, "--relaunch", bundle, "--seconds", "60", "--die-after", "6"},
          .environment = ownerEnvironment(scene, (scene.temp / "owner.log").string()),
          .output = sys::Stdio::null,

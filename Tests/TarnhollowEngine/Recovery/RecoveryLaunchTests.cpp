@@ -18,6 +18,7 @@
 #include "Platform/Dispatch/Task.h"
 #include "RecoveryFakes.h"
 #include "Support/TempDir.h"
+#include "TarnhollowEngine/Fakes/TestLog.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
 
@@ -92,6 +93,31 @@ TEST_F(LaunchRecovery, SettlesRecordsOfOwnersThatAreGone) {
     watcher.release();
     EXPECT_EQ(Recovery::recoverStale(folder), (Recovery::Counts{.restored = 1, .failed = 1}));
     EXPECT_FALSE(exists(watched));
+}
+
+// A new run on a new desktop finds the record of a session whose desktop has
+// ended: it is settled as any other (cleared, counted), but its line says
+// that nothing of it was here rather than that the app is recovering.
+TEST_F(LaunchRecovery, SaysARecordOfADesktopThatIsGoneHadNothingHere) {
+    std::int32_t gone = deadPid();
+    std::int32_t here = deadPid();
+    record(gone, thisBoot({.hidden = {{deadPid(), "com.example.notes"}},
+                           .browser = RecoveryRecord::Browser{.bundleID = "com.google.Chrome", .pid = deadPid()}}));
+    record(here, thisBoot({.hidden = {{501, "com.example.mail"}, {deadPid(), "com.example.notes"}}}));
+
+    EXPECT_EQ(Recovery::recoverStale(folder), (Recovery::Counts{.restored = 2}));
+    EXPECT_FALSE(exists(gone));
+    EXPECT_FALSE(exists(here));
+    const auto goneLines = testing::logLinesContaining("(pid " + std::to_string(gone) + ")");
+    ASSERT_EQ(goneLines.size(), 1u);
+    EXPECT_TRUE(goneLines[0].ends_with("a recovery record from a desktop that is gone (pid " + std::to_string(gone) +
+                                       "): nothing it lists runs any more, so nothing was put back; cleared it"))
+        << goneLines[0];
+    const auto hereLines = testing::logLinesContaining("(pid " + std::to_string(here) + ")");
+    ASSERT_EQ(hereLines.size(), 1u);
+    EXPECT_TRUE(hereLines[0].ends_with("recovering after a session that didn't end cleanly (pid " +
+                                       std::to_string(here) + "): unhid 1 app(s), restored 0 browser window(s)"))
+        << hereLines[0];
 }
 
 TEST_F(LaunchRecovery, TellsTheOwnerApartByBootAndStartTime) {

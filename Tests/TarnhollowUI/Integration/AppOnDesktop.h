@@ -66,23 +66,12 @@ protected:
         ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
     }
 
-    // Launches from an app bundle in the test's home ("Tarnhollow.app", with
-    // the app's bundle identifier, under which the desktop keeps its
-    // permissions), so that the app can open itself again after it quits (it
-    // reopens only a bundle). The executable is linked in, or copied.
+    // Launches the build's own bundle (Tarnhollow.app, with the app's bundle
+    // identifier, under which the desktop keeps its permissions), as the run
+    // command does, so that the app can open itself again after it quits (it
+    // reopens only a bundle).
     void launchFromBundle() {
-        const auto built = testing::builtExecutable("Sources/TarnhollowApp/tarnhollow");
-        const auto folder = home.path() / "Tarnhollow.app" / "MacOS";
-        std::filesystem::create_directories(folder);
-        std::ofstream(home.path() / "Tarnhollow.app" / "Info.json")
-            << R"({"CFBundleIdentifier": "io.velmorra.tarnhollow", "CFBundleName": "Tarnhollow"})";
-        bundledExecutable = folder / "tarnhollow";
-        std::error_code error;
-        if (!std::filesystem::exists(bundledExecutable, error)) {
-            std::filesystem::create_hard_link(built, bundledExecutable, error);
-            if (error) std::filesystem::copy_file(built, bundledExecutable, error);
-        }
-        ASSERT_FALSE(error) << error.message();
+        bundledExecutable.clear();
         launch();
     }
     // After the app quits to be opened again: waits for it to go and for
@@ -104,7 +93,7 @@ protected:
 
     void launch() {
         const std::string app = bundledExecutable.empty()
-                                    ? testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string()
+                                    ? testing::builtExecutable("Tarnhollow.app/bin/tarnhollow").string()
                                     : bundledExecutable.string();
         const std::string log = (home.path() / "app.log").string();
         pid = ::fork();

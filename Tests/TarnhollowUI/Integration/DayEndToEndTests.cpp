@@ -35,7 +35,7 @@ const std::vector<std::string> dayOtherApps{"com.example.mail", "com.example.cal
 // The starter desktop, served from another folder: its displays' picture is
 // named by its place beside the app.
 std::string dayStarterScenario() {
-    const auto file = testing::builtExecutable("Sources/TarnhollowApp/Scenarios/starter.json");
+    const auto file = testing::builtExecutable("Tarnhollow.app/Resources/Scenarios/starter.json");
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();

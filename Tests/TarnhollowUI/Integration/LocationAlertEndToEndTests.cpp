@@ -15,16 +15,16 @@ namespace {
 
 class LocationAlertEndToEnd : public uitest::AppOnDesktop {
 protected:
-    // The app's bundle under `folder` of the test's home, the executable
-    // linked in (or copied).
+    // A copy of the build's bundle under `folder` of the test's home: its
+    // information, the executable linked in (or copied).
     void launchFrom(const std::filesystem::path& folder) {
         const auto bundle = home.path() / folder / "Tarnhollow.app";
-        std::filesystem::create_directories(bundle / "MacOS");
-        std::ofstream(bundle / "Info.json")
-            << R"({"CFBundleIdentifier": "io.velmorra.tarnhollow", "CFBundleName": "Tarnhollow"})";
-        bundledExecutable = bundle / "MacOS" / "tarnhollow";
+        std::filesystem::create_directories(bundle / "bin");
         std::error_code error;
-        const auto built = testing::builtExecutable("Sources/TarnhollowApp/tarnhollow");
+        std::filesystem::copy_file(testing::builtExecutable("Tarnhollow.app/Info.json"), bundle / "Info.json", error);
+        ASSERT_FALSE(error) << error.message();
+        bundledExecutable = bundle / "bin" / "tarnhollow";
+        const auto built = testing::builtExecutable("Tarnhollow.app/bin/tarnhollow");
         std::filesystem::create_hard_link(built, bundledExecutable, error);
         if (error) std::filesystem::copy_file(built, bundledExecutable, error);
         ASSERT_FALSE(error) << error.message();

@@ -30,7 +30,7 @@ using nlohmann::json;
 
 // One display showing the starter desktop's picture.
 std::string settingsScenario() {
-    const auto picture = testing::builtExecutable("Sources/TarnhollowApp/Scenarios/dusk.png");
+    const auto picture = testing::builtExecutable("Tarnhollow.app/Resources/Scenarios/dusk.png");
     return R"({
   "displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1920, "height": 1080}, "picture": ")" +
            picture.string() + R"("}],
