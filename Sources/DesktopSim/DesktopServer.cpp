@@ -250,7 +250,7 @@ struct DesktopServer::Impl {
         }
         // Started by the process it serves: an app for itself, or a test.
         const desktop::Pid starter = ::getppid();
-        if (options.ownerFD) owner = starter;
+        if (options.ownerFD || options.starterControls) owner = starter;
         if (options.endsWithApp) {
             starterBundle = model.bundleIdentity(starter);
             starterExecutable = executableOfProcess(starter);

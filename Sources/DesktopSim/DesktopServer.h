@@ -53,6 +53,9 @@ struct ServerOptions {
     // identifier is taken at its word (DesktopModel): a desktop served for a
     // test, whose process stands in for apps.
     bool believesClaimedIdentities = false;
+    // The process that started the desktop (a test, a tool) may ask what
+    // only the control tool may; always so with an owner descriptor.
+    bool starterControls = false;
 };
 
 class DesktopServer {

@@ -2,6 +2,7 @@
 //
 //   tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]
 //                            [--privacy-store FILE | --no-store] [--believe-claimed-identities]
+//                            [--starter-controls]
 //     (--owned: standard input is a pipe from the starting process; the
 //     server stops when that process closes it or ends. --ends-with-app: an
 //     app's own desktop, which outlives a crash of the app and stops once an
@@ -9,7 +10,9 @@
 //     answers are kept in $XDG_STATE_HOME/tarnhollow-desktop/privacy.json
 //     unless another file or none is named; see PrivacyStore.h. A desktop
 //     for a test takes registrations from processes outside a bundle at
-//     their word with --believe-claimed-identities.)
+//     their word with --believe-claimed-identities; the process that started
+//     it may ask the control tool's verbs with --starter-controls, as an
+//     --owned desktop's starter may.)
 //   tarnhollow-desktop ctl [--socket PATH] VERB …
 //   tarnhollow-desktop view [--socket PATH]   (a live window; see DesktopViewer/Viewer.h)
 //
@@ -48,7 +51,8 @@ std::optional<std::string> ownExecutable() {
 
 constexpr const char* usage =
     "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]\n"
-    "                                [--privacy-store FILE | --no-store] [--believe-claimed-identities]\n";
+    "                                [--privacy-store FILE | --no-store] [--believe-claimed-identities]\n"
+    "                                [--starter-controls]\n";
 
 int serve(const std::vector<std::string>& words) {
     ServerOptions options;
@@ -77,6 +81,8 @@ int serve(const std::vector<std::string>& words) {
             keepsNoStore = true;
         } else if (words[i] == "--believe-claimed-identities") {
             options.believesClaimedIdentities = true;
+        } else if (words[i] == "--starter-controls") {
+            options.starterControls = true;
         } else {
             std::cerr << usage;
             return 2;

@@ -4,6 +4,7 @@
 // back without asking anyone, and a grant given on the desktop's prompt
 // holds for the copy the watcher opens, for a later run, until it is reset.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -15,20 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "LaunchedApp.h"
 #include "Platform/Desktop/DesktopClient.h"
-#include "Platform/Desktop/Sockets.h"
 #include "Platform/Desktop/WindowLevels.h"
-#include "Platform/Foundation/Calendar.h"
-#include "Platform/Foundation/UUID.h"
 #include "Support/ServedScenario.h"
-#include "TarnhollowApp/PreferencesFile.h"
-#include "TarnhollowCore/Domain/Reservation.h"
 
 namespace tarnhollow::app {
 namespace {
@@ -68,20 +62,9 @@ std::pair<int, std::string> ctlOn(const fs::path& socket, const std::vector<std:
 // A reservation of Chrome starting now, held to two of its tabs (both in
 // the starter desktop's first Chrome window).
 void reserveChromeTabsNow(const AppHome& home) {
-    using namespace platform::foundation;
-    const auto now = Calendar::current().components(Date::now());
-    core::Reservation reservation;
-    reservation.id = UUID::random();
-    reservation.app = core::ReservedApp{chrome, "Google Chrome", true};
-    reservation.pages = {core::SavedPage{.url = "https://tracker.example.org/issues/214"},
-                         core::SavedPage{.url = "https://docs.example.org/guide/getting-started"}};
-    reservation.day = core::CalendarDay{now.year, now.month, now.day};
-    reservation.firstDay = reservation.day;
-    reservation.start = now.hour * 60 + now.minute;
-    reservation.length = 30;
-    core::Preferences preferences;
-    preferences.reservations = {reservation};
-    PreferencesFile(home.path() / ".config" / "Tarnhollow" / "preferences.json").save(preferences);
+    launched::reserveNow(home, core::ReservedApp{chrome, "Google Chrome", true},
+                         {core::SavedPage{.url = "https://tracker.example.org/issues/214"},
+                          core::SavedPage{.url = "https://docs.example.org/guide/getting-started"}});
 }
 
 // The app's own desktop, read as any process of the user reads it.
@@ -135,17 +118,16 @@ struct OwnDesktop {
     }
 };
 
-pid_t serverOf(const fs::path& socket) {
-    auto connected = desktop::connectToDesktop(socket.string());
-    if (!connected) return -1;
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    const bool known = ::getsockopt(*connected, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
-    ::close(*connected);
-    return known ? peer.pid : -1;
-}
 
 bool ended(pid_t pid) { return ::kill(pid, 0) != 0 || LaunchedApp::zombie(pid); }
+
+// Asks a process that is no child of the test to end, however the test goes.
+struct EndAtExit {
+    pid_t pid;
+    ~EndAtExit() {
+        if (pid > 0 && !ended(pid)) ::kill(pid, SIGTERM);
+    }
+};
 
 std::string fileText(const fs::path& file) {
     std::ifstream in(file);
@@ -179,14 +161,9 @@ TEST(AppIdentity, KilledInAChromeSessionOnItsOwnDesktopTheWatcherPutsTheBrowserB
     auto app = home.start();
     ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
     OwnDesktop own{home.desktopSocket(app.pid)};
-    const pid_t server = serverOf(own.socket);
+    const pid_t server = launched::desktopServer(own.socket);
     ASSERT_GT(server, 0);
-    struct EndAtExit {
-        pid_t pid;
-        ~EndAtExit() {
-            if (pid > 0 && !ended(pid)) ::kill(pid, SIGTERM);
-        }
-    } endDesktop{server};
+    EndAtExit endDesktop{server};
 
     // The person allows it on the desktop's prompt, once.
     ASSERT_TRUE(soon([&] { return own.chromePrompt().has_value(); }, 60)) << app.seen;
@@ -205,12 +182,31 @@ TEST(AppIdentity, KilledInAChromeSessionOnItsOwnDesktopTheWatcherPutsTheBrowserB
     RecordProperty("secondsToPutTheDesktopBack", std::to_string(seconds));
     EXPECT_LT(seconds, 5) << "the desktop came back only after " << seconds << " s";
     EXPECT_EQ(own.prompts(), json::array());
+    const auto front = own.desk->frontmostApp();
 
     // The copy the watcher opens is the same app to the desktop, with its grant.
     ASSERT_TRUE(soon([&] { return own.copyOtherThan(app.pid).has_value(); }, 30));
     const auto again = *own.copyOtherThan(app.pid);
     EndAtExit endAgain{again.pid};
     EXPECT_EQ(again.bundleID, ownIdentifier);
+    // Opened in the background: its main window opens behind the app in
+    // front, which stays in front.
+    const auto mainWindowShown = [&] {
+        for (const auto& window : own.desk->windowList()) {
+            if (window.pid == again.pid && window.level == 0 && window.onScreen) return true;
+        }
+        return false;
+    };
+    soon(mainWindowShown, 15);
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(own.desk->frontmostApp().value_or(desktop::RunningApp{}).pid, front->pid);
+    if (mainWindowShown()) {
+        const auto windows = own.desk->windowList();  // front first
+        const auto firstOf = [&](desktop::Pid pid) {
+            return std::ranges::find_if(windows, [&](const desktop::WindowInfo& w) { return w.pid == pid && w.level == 0; });
+        };
+        EXPECT_LT(firstOf(front->pid) - windows.begin(), firstOf(again.pid) - windows.begin());
+    }
     EXPECT_TRUE(soon([&] { return recoveryFolderEmpty(home); }, 30));
     EXPECT_TRUE(storeKeepsTheChromeGrant(home));
     EXPECT_FALSE(soon([&] { return !own.prompts().empty(); }, 3)) << own.prompts().dump();
@@ -263,7 +259,7 @@ TEST(AppIdentity, AGrantGivenOnThePromptHoldsForTheNextRunUntilItIsReset) {
         auto app = home.start();
         ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
         OwnDesktop own{home.desktopSocket(app.pid)};
-        const pid_t server = serverOf(own.socket);
+        const pid_t server = launched::desktopServer(own.socket);
         ASSERT_TRUE(soon([&] { return own.chromePrompt().has_value(); }, 60)) << app.seen;
         clickAllowOnThePrompt(own, server);
         if (::testing::Test::HasFatalFailure()) return;
