@@ -26,6 +26,7 @@
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/UUID.h"
 #include "Support/ProcessHelpers.h"
+#include "Support/ServedScenario.h"
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/PreferencesFile.h"
 #include "TarnhollowApp/SingleInstance.h"
@@ -118,12 +119,19 @@ void reserveNotesNow(const AppHome& home) { launched::reserveNow(home, core::Res
 TEST(AppLaunch, AQuitFromTheUpdaterDuringASessionIsRefusedWithThePhase) {
     AppHome home;
     reserveNotesNow(home);
-    auto app = home.start();
+    // The starter desktop served for the test, on which the test may stand
+    // in for the updater (the app's own desktop knows apps by their bundles).
+    auto served = desktopsim::DesktopProcess::start(
+        {.executable = testing::desktopTool(),
+         .socketPath = home.path() / "served" / "desktop.sock",
+         .scenario = std::filesystem::path(TARNHOLLOW_SOURCE_DIR) / "Sources/TarnhollowApp/Scenarios/starter.json"});
+    ASSERT_TRUE(served.has_value()) << served.error().message;
+    auto app = home.start({}, {{"TARNHOLLOW_DESKTOP", (*served)->socketPath().string()}});
     ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
     ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
 
     // This test becomes the updater on the app's desktop, then asks.
-    auto desk = desktop::makeDesktopClient({.socketPath = home.desktopSocket(app.pid).string()});
+    auto desk = desktop::makeDesktopClient({.socketPath = (*served)->socketPath().string()});
     desktop::SelfRegistration updater;
     updater.bundleID = "org.sparkle-project.Sparkle.Autoupdate";
     updater.name = "Autoupdate";
