@@ -60,11 +60,12 @@ std::pair<int, std::string> ctlOn(const fs::path& socket, const std::vector<std:
 }
 
 // A reservation of Chrome starting now, held to two of its tabs (both in
-// the starter desktop's first Chrome window).
-void reserveChromeTabsNow(const AppHome& home) {
+// the starter desktop's first Chrome window), for `minutes`.
+void reserveChromeTabsNow(const AppHome& home, std::int64_t minutes = 30) {
     launched::reserveNow(home, core::ReservedApp{chrome, "Google Chrome", true},
                          {core::SavedPage{.url = "https://tracker.example.org/issues/214"},
-                          core::SavedPage{.url = "https://docs.example.org/guide/getting-started"}});
+                          core::SavedPage{.url = "https://docs.example.org/guide/getting-started"}},
+                         minutes, true);
 }
 
 // The app's own desktop, read as any process of the user reads it.
@@ -252,9 +253,11 @@ void quitFromTheMenu(OwnDesktop& own, LaunchedApp& app) {
     EXPECT_EQ(app.exited(60), 0) << app.seen;
 }
 
+// The menu-bar item's menu opens once the session is over: a session of one
+// to two minutes (the reservation began at the start of this minute).
 TEST(AppIdentity, AGrantGivenOnThePromptHoldsForTheNextRunUntilItIsReset) {
     AppHome home;
-    reserveChromeTabsNow(home);
+    reserveChromeTabsNow(home, 2);
     {
         auto app = home.start();
         ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
@@ -265,6 +268,7 @@ TEST(AppIdentity, AGrantGivenOnThePromptHoldsForTheNextRunUntilItIsReset) {
         if (::testing::Test::HasFatalFailure()) return;
         EXPECT_TRUE(soon([&] { return !own.chromePrompt().has_value(); }, 10));
         ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
+        ASSERT_TRUE(app.waitFor("session ended", 150)) << app.seen;
         quitFromTheMenu(own, app);
         own.desk.reset();
         EXPECT_TRUE(soon([&] { return ended(server); }, 20)) << "the app's desktop outlived its quit";

@@ -192,10 +192,12 @@ private:
     tarnhollow::testing::TempDir dir_;
 };
 
-// A reservation of `app` that began this minute, for 30 minutes (held to
+// A reservation of `app` that began this minute, for `minutes` (held to
 // `pages` of a browser), the only one in the home's preferences: the app
-// starts its session by itself at launch.
-inline void reserveNow(const AppHome& home, core::ReservedApp app, std::vector<core::SavedPage> pages = {}) {
+// starts its session by itself at launch. With `tourSeen`, the first
+// launch's tour is over.
+inline void reserveNow(const AppHome& home, core::ReservedApp app, std::vector<core::SavedPage> pages = {},
+                       std::int64_t minutes = 30, bool tourSeen = false) {
     using namespace platform::foundation;
     const auto now = Calendar::current().components(Date::now());
     core::Reservation reservation;
@@ -205,9 +207,10 @@ inline void reserveNow(const AppHome& home, core::ReservedApp app, std::vector<c
     reservation.day = core::CalendarDay{now.year, now.month, now.day};
     reservation.firstDay = reservation.day;
     reservation.start = now.hour * 60 + now.minute;
-    reservation.length = 30;
+    reservation.length = minutes;
     core::Preferences preferences;
     preferences.reservations = {reservation};
+    preferences.tourSeen = tourSeen;
     PreferencesFile(home.path() / ".config" / "Tarnhollow" / "preferences.json").save(preferences);
 }
 
