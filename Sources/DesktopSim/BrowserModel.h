@@ -189,6 +189,12 @@ public:
     bool trusted(const std::string& controller) const;
     std::vector<std::string> trustedControllers() const;
     const std::map<std::pair<std::string, std::string>, Permission>& automationRecords() const { return automation_; }
+    // A reset: the controller's trust, or its automation records for every
+    // target, forgotten; answers how many records went.
+    int forgetTrust(const std::string& controller) { return int(trusted_.erase(controller)); }
+    int forgetAutomation(const std::string& controller) {
+        return int(std::erase_if(automation_, [&](const auto& entry) { return entry.first.first == controller; }));
+    }
     // An app's managed preference (set by policy); null when none is set.
     nlohmann::json managedPreference(const std::string& bundleID, const std::string& key) const;
 
@@ -212,8 +218,13 @@ public:
     void runTimers();
 
     // Who is asking: the nearest ancestor of `pid` (itself included) that is a
-    // running app of the desktop, named by its bundle identifier.
+    // running app of the desktop or runs from an app's bundle, named by its
+    // bundle identifier (DesktopModel::bundleIdentity); a registered app
+    // without one is "pid N" of its process, and so is a process none of
+    // whose ancestors is an app.
     std::string controllerOf(desktop::Pid pid);
+    // A process that registered may be another app now.
+    void forgetController(desktop::Pid pid) { controllers_.erase(pid); }
     // Automation prompts shown so far: "controller → target".
     const std::vector<std::string>& prompts() const { return prompts_; }
 

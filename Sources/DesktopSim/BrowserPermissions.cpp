@@ -64,6 +64,12 @@ std::string BrowserModel::controllerOf(desktop::Pid pid) {
             controller = app->bundleID.value_or("pid " + std::to_string(current));
             break;
         }
+        // The watcher, whose app may have gone, and what else the app's
+        // bundle runs.
+        if (auto identity = desktop_.bundleIdentity(current)) {
+            controller = *identity;
+            break;
+        }
         auto stat = statOf(current);
         if (!stat) break;
         current = stat->parent;

@@ -542,6 +542,15 @@ const std::vector<NamedVerb>& verbs() {
                           {"state", argument(w, 3, "state")}};
           },
           printNothing}},
+        // As the platform's reset: an app's answers for one service, or all,
+        // forgotten, so that it is asked again.
+        {"reset", "accessibility|automation|screenRecording|all BUNDLE-ID   (prints how many answers went)",
+         {[](const auto& w) {
+              return json{{"op", "resetPermissions"},
+                          {"service", argument(w, 1, "service")},
+                          {"client", argument(w, 2, "bundle identifier")}};
+          },
+          printValue}},
         {"prompts", "",
          {[](const auto&) {
               return json{{"op", "prompts"}};

@@ -140,10 +140,25 @@ std::expected<RunningApp, DesktopError> DesktopModel::open(const std::string& bu
     return launch(app->bundleID, options);
 }
 
-std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid, const desktop::SelfRegistration& self) {
+std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
+                                                                       const desktop::SelfRegistration& claimed) {
     if (!platform::system::processExists(pid)) {
         return std::unexpected(DesktopError{fmt::format("process {} does not exist", pid)});
     }
+    // The identity is the code's, not the claim's.
+    desktop::SelfRegistration self = claimed;
+    if (auto identity = bundleIdentity(pid)) {
+        if (self.bundleID && *self.bundleID != *identity) {
+            return std::unexpected(DesktopError{fmt::format(
+                "process {} runs the app \"{}\" and can't register as \"{}\"", pid, *identity, *self.bundleID)});
+        }
+        self.bundleID = identity;
+        self.bundlePath = bundles_.at(*identity).string();
+    } else if (!believesClaims_) {
+        self.bundleID.reset();
+        self.bundlePath.reset();
+    }
+    browsers().forgetController(pid);
     if (auto* record = live(pid)) {
         record->app.bundleID = self.bundleID;
         record->app.name = self.name;
@@ -165,6 +180,11 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid, c
     live_[apps_.back().app.pid] = &apps_.back();
     notify(NotificationKind::appLaunched, live(pid));
     return snapshot(*live(pid));
+}
+
+bool DesktopModel::isPlaceholder(Pid pid) const {
+    const auto* record = live(pid);
+    return record != nullptr && record->placeholder;
 }
 
 bool DesktopModel::setPolicy(Pid pid, ActivationPolicy policy) {
@@ -321,7 +341,15 @@ bool DesktopModel::isAppleSigned(Pid pid) const {
     return record != nullptr && record->appleSigned;
 }
 
-void DesktopModel::processExited(Pid pid) { markTerminated(pid); }
+void DesktopModel::processExited(Pid pid) {
+    markTerminated(pid);
+    // A question asked by a process known by its id alone can no longer be
+    // answered for it.
+    const std::string asker = "pid " + std::to_string(pid);
+    if (std::erase_if(prompts_, [&](const Prompt& prompt) { return prompt.controller == asker; }) > 0) {
+        refreshDialogs();
+    }
+}
 
 std::vector<Pid> DesktopModel::selfRegisteredApps() const {
     std::vector<Pid> result;

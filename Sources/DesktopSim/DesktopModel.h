@@ -26,6 +26,7 @@
 
 #include "DesktopSim/BrowserModel.h"
 #include "DesktopSim/Placeholders.h"
+#include "DesktopSim/ProcessIdentity.h"
 #include "DesktopSim/SystemDialogs.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Desktop/ScreenTypes.h"
@@ -59,6 +60,8 @@ struct ModelSink {
     std::function<void(const desktop::Notification&)> notification;
     std::function<void(const HotKeyHold&)> hotKeyPressed;
     std::function<void(const EventDelivery&)> event;
+    // An answer was given or reset (DesktopPrivacy.cpp): storedPrivacy() changed.
+    std::function<void()> privacyChanged;
 };
 
 class DesktopModel {
@@ -96,6 +99,8 @@ public:
     bool terminate(desktop::Pid pid);
     bool forceTerminate(desktop::Pid pid);
     bool isAppleSigned(desktop::Pid pid) const;
+    // Whether the process is one of the desktop's own stand-ins for an app.
+    bool isPlaceholder(desktop::Pid pid) const;
     // Called with what the host reports: the process is gone.
     void processExited(desktop::Pid pid);
     // The live apps that are processes of their own (they registered
@@ -202,6 +207,38 @@ public:
     desktop::PermissionState automationPermission(desktop::Pid pid, const std::string& target);
     desktop::PermissionState requestAutomationPermission(desktop::Pid pid, const std::string& target);
     bool setAutomationPermission(desktop::Pid pid, const std::string& target, desktop::PermissionState state);
+    // Who a process is (DesktopPrivacy.cpp). Its bundle identifier from
+    // its executable (ProcessIdentity.h), as the platform reads it from the
+    // code: none for a process outside a bundle, for the desktop's own
+    // executable, and for code in another bundle than the one this
+    // identifier was first met in (or granted to) on this desktop, which is
+    // another app under a borrowed name.
+    std::optional<std::string> bundleIdentity(desktop::Pid pid);
+    // The desktop's own executable (its control tool and placeholders run
+    // it): never an app's identity.
+    void setOwnExecutable(std::optional<ExecutableFile> file) { ownExecutable_ = file; }
+    // Whether a process from no bundle that registers with a bundle
+    // identifier is taken at its word: a model in a test's own process (the
+    // in-process desktop) and a desktop served for tests, whose test process
+    // stands in for apps. A server for a person sets it off: such a process
+    // is then known by its process id alone. Either way a process from a
+    // bundle can register as that bundle's app only.
+    void setBelievesClaimedIdentities(bool believes) { believesClaims_ = believes; }
+
+    // The privacy store: every answer given on this desktop (a prompt, the
+    // settings window, the control tool) to an app known by its bundle
+    // identifier, with the bundle each identifier's code lies in. A
+    // scenario's permissions only seed; restorePrivacy() puts the store's
+    // answers over them. {"format": 1, "bundles": {ID: PATH},
+    // "answers": [{"service", "client", "target"?, "state"}]}.
+    nlohmann::json storedPrivacy() const;
+    // Takes what a store holds; a record it can't read is left out (the
+    // reason for the first is answered).
+    std::optional<std::string> restorePrivacy(const nlohmann::json& stored);
+    // As the platform's reset: every answer of `client` for one service, or
+    // for all, forgotten (asked again next time). Answers how many went.
+    int resetPermissions(const std::string& client, std::optional<desktop::Permission> service);
+
     struct Prompt {
         std::uint64_t id = 0;
         desktop::Pid pid = 0;
@@ -359,6 +396,16 @@ private:
     void recordPermission(const std::string& controller, desktop::Permission kind, const std::string& target,
                           desktop::PermissionState state, const std::vector<desktop::Pid>& tell);
     std::vector<desktop::Pid> processesOf(const std::string& controller) const;
+    // A process known by its id alone that asked is watched, so that its
+    // questions go with it.
+    void askedBy(const std::string& controller);
+    // Keeps an answer for the store when its client is an app known by its
+    // bundle identifier.
+    void rememberAnswer(const std::string& controller, desktop::Permission kind, const std::string& target,
+                        desktop::PermissionState state);
+    // Sets a record as an answer sets it, telling nobody.
+    void applyRecord(const std::string& controller, desktop::Permission kind, const std::string& target,
+                     desktop::PermissionState state);
     std::string appName(const std::string& bundleID) const;
     SettingsPage settingsPage() const;
     // Shows a window for every open prompt and closes those of answered ones;
@@ -413,6 +460,12 @@ private:
     std::map<std::pair<std::string, desktop::Permission>, desktop::PermissionState> permissions_;  // by controller
     std::vector<Prompt> prompts_;
     std::uint64_t nextPrompt_ = 1;
+    std::optional<ExecutableFile> ownExecutable_;
+    bool believesClaims_ = true;
+    // The bundle each identifier's code was met in.
+    std::map<std::string, std::filesystem::path> bundles_;
+    // The answers the store keeps: (service, client, target) → state.
+    std::map<std::tuple<desktop::Permission, std::string, std::string>, desktop::PermissionState> answers_;
     desktop::Pid systemPid_ = 0;
     std::map<std::uint64_t, desktop::WindowNumber> promptWindows_;  // by prompt
     struct SettingsWindow {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "DesktopSim/DesktopModel.h"
 
@@ -27,6 +28,11 @@ using nlohmann::json;
 namespace {
 
 constexpr int maximumTreeDepth = 64;
+
+// An app known by its bundle identifier, not a process known by its id alone.
+bool knownByBundleName(const std::string& controller) {
+    return !controller.empty() && !controller.starts_with("pid ");
+}
 
 // A tree is an object with optional text fields, a frame, a list of action
 // names and a list of children, no deeper than a bound.
@@ -132,6 +138,8 @@ std::expected<void, DesktopError> DesktopModel::pressAccessibility(Pid caller, P
 bool DesktopModel::setTrusted(Pid pid, bool trusted) {
     const std::string controller = browsers().controllerOf(pid);
     if (browsers().configure(json{{"accessibility", {{"trusted", {{controller, trusted}}}}}})) return false;
+    rememberAnswer(controller, desktop::Permission::accessibility, {},
+                   trusted ? PermissionState::granted : PermissionState::denied);
     desktop::DesktopEvent event;
     event.type = desktop::EventType::permissionsChanged;
     event.identifier = std::string(toText(desktop::Permission::accessibility));
@@ -154,7 +162,10 @@ bool DesktopModel::requestTrust(Pid pid) {
     const bool asking = std::ranges::any_of(prompts_, [&](const Prompt& p) {
         return p.controller == controller && p.permission == desktop::Permission::accessibility;
     });
-    if (!asking) prompts_.push_back(Prompt{nextPrompt_++, pid, controller, desktop::Permission::accessibility});
+    if (!asking) {
+        askedBy(controller);
+        prompts_.push_back(Prompt{nextPrompt_++, pid, controller, desktop::Permission::accessibility});
+    }
     refreshDialogs();
     return false;
 }
@@ -168,7 +179,10 @@ PermissionState DesktopModel::requestPermission(Pid pid, desktop::Permission kin
     const std::string controller = browsers().controllerOf(pid);
     bool asked = std::ranges::any_of(
         prompts_, [&](const Prompt& p) { return p.controller == controller && p.permission == kind; });
-    if (!asked) prompts_.push_back(Prompt{nextPrompt_++, pid, controller, kind});
+    if (!asked) {
+        askedBy(controller);
+        prompts_.push_back(Prompt{nextPrompt_++, pid, controller, kind});
+    }
     refreshDialogs();
     return state;
 }
@@ -206,7 +220,10 @@ PermissionState DesktopModel::requestAutomationPermission(Pid pid, const std::st
     bool asked = std::ranges::any_of(prompts_, [&](const Prompt& p) {
         return p.controller == controller && p.permission == desktop::Permission::automation && p.target == target;
     });
-    if (!asked) prompts_.push_back(Prompt{nextPrompt_++, pid, controller, desktop::Permission::automation, target});
+    if (!asked) {
+        askedBy(controller);
+        prompts_.push_back(Prompt{nextPrompt_++, pid, controller, desktop::Permission::automation, target});
+    }
     refreshDialogs();
     return state;
 }
@@ -223,8 +240,8 @@ void DesktopModel::dismissPrompt(const Prompt& prompt) {
     refreshDialogs();
 }
 
-void DesktopModel::recordPermission(const std::string& controller, desktop::Permission kind, const std::string& target,
-                                    PermissionState state, const std::vector<Pid>& tell) {
+void DesktopModel::applyRecord(const std::string& controller, desktop::Permission kind, const std::string& target,
+                               PermissionState state) {
     switch (kind) {
         case desktop::Permission::accessibility:
             browsers().configure(
@@ -238,6 +255,12 @@ void DesktopModel::recordPermission(const std::string& controller, desktop::Perm
             break;
         case desktop::Permission::screenRecording: permissions_[{controller, kind}] = state; break;
     }
+}
+
+void DesktopModel::recordPermission(const std::string& controller, desktop::Permission kind, const std::string& target,
+                                    PermissionState state, const std::vector<Pid>& tell) {
+    applyRecord(controller, kind, target, state);
+    rememberAnswer(controller, kind, target, state);
     std::erase_if(prompts_, [&](const Prompt& p) {
         return p.controller == controller && p.permission == kind && p.target == target;
     });
@@ -259,6 +282,107 @@ std::expected<void, DesktopError> DesktopModel::answerPrompt(std::uint64_t id, b
     return {};
 }
 
+// Identity and the store ----------------------------------------------------------
+
+
+std::optional<std::string> DesktopModel::bundleIdentity(Pid pid) {
+    if (ownExecutable_ && executableOfProcess(pid) == ownExecutable_) return std::nullopt;
+    auto identity = bundleOfProcess(pid);
+    if (!identity) return std::nullopt;
+    auto [known, first] = bundles_.try_emplace(identity->identifier, identity->bundle);
+    if (!first && known->second != identity->bundle) return std::nullopt;
+    return identity->identifier;
+}
+
+
+void DesktopModel::rememberAnswer(const std::string& controller, desktop::Permission kind, const std::string& target,
+                                  PermissionState state) {
+    // A process known by its id alone is another process next time.
+    if (!knownByBundleName(controller)) return;
+    const auto key = std::tuple{kind, controller, kind == desktop::Permission::automation ? target : std::string()};
+    if (state == PermissionState::notDetermined) {
+        answers_.erase(key);
+    } else {
+        answers_[key] = state;
+    }
+    if (sink_.privacyChanged) sink_.privacyChanged();
+}
+
+json DesktopModel::storedPrivacy() const {
+    json answers = json::array();
+    std::set<std::string> clients;
+    for (const auto& [key, state] : answers_) {
+        const auto& [kind, client, target] = key;
+        json answer{{"service", toText(kind)}, {"client", client}, {"state", toText(state)}};
+        if (!target.empty()) answer["target"] = target;
+        answers.push_back(std::move(answer));
+        clients.insert(client);
+    }
+    json bundles = json::object();
+    for (const auto& client : clients) {
+        if (auto found = bundles_.find(client); found != bundles_.end()) bundles[client] = found->second.string();
+    }
+    return json{{"format", 1}, {"bundles", bundles}, {"answers", answers}};
+}
+
+std::optional<std::string> DesktopModel::restorePrivacy(const json& stored) {
+    if (!stored.is_object() || stored.value("format", 0) != 1) return "not a privacy store of this desktop";
+    std::optional<std::string> fault;
+    auto note = [&](std::string why) {
+        if (!fault) fault = std::move(why);
+    };
+    if (auto bundles = stored.find("bundles"); bundles != stored.end() && bundles->is_object()) {
+        for (const auto& [client, path] : bundles->items()) {
+            if (!path.is_string() || !std::filesystem::path(path.get<std::string>()).is_absolute()) {
+                note("the bundle of " + client + " is no absolute path");
+                continue;
+            }
+            bundles_[client] = path.get<std::string>();
+        }
+    }
+    for (const auto& answer : stored.value("answers", json::array())) {
+        auto text = [&](const char* key) {
+            auto found = answer.is_object() ? answer.find(key) : answer.end();
+            return answer.is_object() && found != answer.end() && found->is_string() ? found->get<std::string>()
+                                                                                      : std::string();
+        };
+        const auto kind = desktop::permissionFromText(text("service"));
+        const auto state = desktop::permissionStateFromText(text("state"));
+        const std::string client = text("client"), target = text("target");
+        if (!kind || !state || *state == PermissionState::notDetermined || !knownByBundleName(client) ||
+            (*kind == desktop::Permission::automation) == target.empty()) {
+            note("an answer that can't be read: " + answer.dump());
+            continue;
+        }
+        applyRecord(client, *kind, target, *state);
+        answers_[{*kind, client, target}] = *state;
+    }
+    return fault;
+}
+
+int DesktopModel::resetPermissions(const std::string& client, std::optional<desktop::Permission> service) {
+    int forgotten = 0;
+    for (desktop::Permission kind : {desktop::Permission::accessibility, desktop::Permission::automation,
+                                     desktop::Permission::screenRecording}) {
+        if (service && kind != *service) continue;
+        switch (kind) {
+            case desktop::Permission::accessibility: forgotten += browsers().forgetTrust(client); break;
+            case desktop::Permission::automation: forgotten += browsers().forgetAutomation(client); break;
+            case desktop::Permission::screenRecording: forgotten += int(permissions_.erase({client, kind})); break;
+        }
+        std::erase_if(answers_, [&](const auto& entry) {
+            return std::get<0>(entry.first) == kind && std::get<1>(entry.first) == client;
+        });
+        desktop::DesktopEvent event;
+        event.type = desktop::EventType::permissionsChanged;
+        event.identifier = std::string(toText(kind));
+        for (Pid pid : processesOf(client)) emit(pid, 0, event);
+    }
+    if (sink_.privacyChanged) sink_.privacyChanged();
+    refreshDialogs();
+    return forgotten;
+}
+
 // The desktop's own windows ------------------------------------------------------
 
 namespace {
@@ -274,6 +398,11 @@ std::optional<Pid> pidOfController(const std::string& controller) {
 }
 
 }  // namespace
+
+void DesktopModel::askedBy(const std::string& controller) {
+    // Its prompt goes when it does (processExited).
+    if (auto pid = pidOfController(controller)) host_.watch(*pid);
+}
 
 std::vector<Pid> DesktopModel::processesOf(const std::string& controller) const {
     if (auto pid = pidOfController(controller)) {

@@ -56,6 +56,12 @@ std::expected<std::unique_ptr<DesktopProcess>, DesktopError> DesktopProcess::sta
     if (options.scenario) {
         arguments.insert(arguments.end(), {"--scenario", options.scenario->string()});
     }
+    if (options.privacyStore) {
+        arguments.insert(arguments.end(), {"--privacy-store", std::filesystem::absolute(*options.privacyStore).string()});
+    } else {
+        arguments.push_back("--no-store");
+    }
+    if (options.believesClaimedIdentities) arguments.push_back("--believe-claimed-identities");
     // The app's own desktop is apart from the terminal's process group, so
     // that a Ctrl-C there reaches the app, which quits in order and then
     // ends its desktop, and not the desktop under it.

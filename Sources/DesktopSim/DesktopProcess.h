@@ -28,6 +28,12 @@ struct DesktopProcessOptions {
     std::optional<std::filesystem::path> scenario;
     double readyTimeout = 10.0;  // seconds
     bool endsWithApp = false;    // the app's own desktop, as above
+    // Where the desktop keeps its privacy answers (PrivacyStore.h); none, as
+    // a desktop served for a test, keeps them for its run alone.
+    std::optional<std::filesystem::path> privacyStore;
+    // A desktop served for a test takes the test process's registration as an
+    // app at its word; the app's own desktop knows apps by their bundles only.
+    bool believesClaimedIdentities = true;
 };
 
 class DesktopProcess {

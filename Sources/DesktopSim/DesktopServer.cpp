@@ -20,6 +20,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "DesktopSim/PrivacyStore.h"
+#include "DesktopSim/ProcessIdentity.h"
 #include "DesktopSim/RequestHandler.h"
 #include "Platform/Desktop/Protocol.h"
 #include "Platform/System/Acceptor.h"
@@ -145,6 +147,13 @@ struct DesktopServer::Impl {
     // Processes that asked, quitting in order, that the desktop end with them.
     std::set<desktop::Pid> leaving;
     std::optional<double> sessionEndsBy;  // asked to end its session
+    std::optional<PrivacyStore> store;
+    std::optional<ExecutableFile> ownExecutable;
+    // The process that owns a desktop served for it (the starter of --owned).
+    std::optional<desktop::Pid> owner;
+    // The app the desktop was started for: its bundle, else its executable.
+    std::optional<std::string> starterBundle;
+    std::optional<ExecutableFile> starterExecutable;
 
     explicit Impl(ServerOptions serverOptions)
         : options(std::move(serverOptions))
@@ -152,11 +161,35 @@ struct DesktopServer::Impl {
         , model(host, monotonicSeconds,
                 ModelSink{[this](const desktop::Notification& n) { broadcast(n); },
                           [this](const HotKeyHold& hold) { deliverPress(hold); },
-                          [this](const EventDelivery& delivery) { deliverEvent(delivery); }})
+                          [this](const EventDelivery& delivery) { deliverEvent(delivery); },
+                          [this] { savePrivacy(); }})
         , handler(model) {
         // The desktop's own windows (its prompts, its settings) belong to
         // this process, as the platform's belong to its system processes.
         model.setSystemPid(::getpid());
+        ownExecutable = executableOfProcess(::getpid());
+        model.setOwnExecutable(ownExecutable);
+        model.setBelievesClaimedIdentities(options.believesClaimedIdentities);
+        if (options.privacyStore) store.emplace(*options.privacyStore);
+    }
+
+    void savePrivacy() {
+        if (!store) return;
+        if (auto saved = store->save(model); !saved) {
+            std::cerr << "tarnhollow-desktop: couldn't keep the privacy answers in " << store->file() << ": "
+                      << saved.error() << '\n';
+        }
+    }
+
+    // Who a new peer is, from its credentials.
+    void identify(RequestContext& context) {
+        const desktop::Pid pid = context.pid;
+        const auto executable = executableOfProcess(pid);
+        const bool ownTool = ownExecutable && executable == ownExecutable && !model.isPlaceholder(pid);
+        context.control = ownTool || (owner && pid == *owner);
+        context.startedFor = options.endsWithApp &&
+                             ((starterBundle && model.bundleIdentity(pid) == starterBundle) ||
+                              (!starterBundle && starterExecutable && executable == starterExecutable));
     }
 
     ~Impl() {
@@ -210,6 +243,17 @@ struct DesktopServer::Impl {
             if (auto applied = applyScenario(model, *options.scenario); !applied) {
                 return std::unexpected(applied.error());
             }
+        }
+        // The answers given before hold over the scenario's seeds.
+        if (store) {
+            if (auto fault = store->load(model)) std::cerr << "tarnhollow-desktop: " << *fault << '\n';
+        }
+        // Started by the process it serves: an app for itself, or a test.
+        const desktop::Pid starter = ::getppid();
+        if (options.ownerFD || options.starterControls) owner = starter;
+        if (options.endsWithApp) {
+            starterBundle = model.bundleIdentity(starter);
+            starterExecutable = executableOfProcess(starter);
         }
 
         auto listening = listenOn(options.socketPath);
@@ -367,6 +411,7 @@ struct DesktopServer::Impl {
             connection.id = nextConnection++;
             connection.context.pid = peer.pid;
             connection.context.client = connection.id;
+            identify(connection.context);
             connections.emplace(fd, std::move(connection));
             watch(fd, EPOLLIN | EPOLLRDHUP);
         }

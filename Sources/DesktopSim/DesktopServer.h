@@ -14,7 +14,14 @@
 // is asked to quit, and it stops once they have gone (or 30 seconds passed).
 //
 // Only peers of the same user are served (SO_PEERCRED); a peer's identity is
-// its process id from the kernel, never what it says. A malformed or unknown
+// its process id from the kernel, never what it says, and the app it is is
+// read from its executable (ProcessIdentity.h). The verbs that change the
+// privacy store, answer the desktop's prompts, end other processes or end
+// the desktop are served only to a peer that runs the desktop's own
+// executable (the control tool, the viewer; not a placeholder) and to the
+// process that owns a desktop served for it (--owned: a test or a tool);
+// `endWithCaller` only to the app the desktop was started for, or a copy
+// of it. A malformed or unknown
 // request gets an error answer and never stops the server. Out of
 // descriptors, a client that comes is turned away (its connection closed)
 // rather than left queued with the loop woken for it over and over.
@@ -39,6 +46,16 @@ struct ServerOptions {
     // Started by an app for itself: it ends once an app quitting in order
     // asked for it (endWithCaller) has gone.
     bool endsWithApp = false;
+    // The privacy store's file (PrivacyStore.h); none keeps the answers for
+    // this run alone (a desktop served for a test).
+    std::optional<std::filesystem::path> privacyStore;
+    // Whether a process from no bundle that registers with a bundle
+    // identifier is taken at its word (DesktopModel): a desktop served for a
+    // test, whose process stands in for apps.
+    bool believesClaimedIdentities = false;
+    // The process that started the desktop (a test, a tool) may ask what
+    // only the control tool may; always so with an owner descriptor.
+    bool starterControls = false;
 };
 
 class DesktopServer {

@@ -31,7 +31,10 @@ struct InProcessDesktop::State : std::enable_shared_from_this<State> {
         , compositor(model)
         , self(::getpid())
         , poster(options.poster ? std::move(options.poster) : desktop::mainLoopPoster())
-        , loop(mainLoop) {}
+        , loop(mainLoop) {
+        // Its callers are the test's own process, standing in for apps.
+        model.setBelievesClaimedIdentities(true);
+    }
 
     ~State() {
         exitSource.cancel();
@@ -577,6 +580,8 @@ std::expected<std::string, desktop::DesktopError> InProcessDesktop::automate(con
     std::string line = locked([&](DesktopModel& model) {
         RequestHandler handler(model);
         RequestContext context{state_->self, 0, false};
+        // The test's own handle: what it asks is the person's or the system's.
+        context.control = true;
         return handler.handle(parsed, context);
     });
     if (line.empty()) {

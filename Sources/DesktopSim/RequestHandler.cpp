@@ -1,6 +1,7 @@
 #include "DesktopSim/RequestHandler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -120,7 +121,87 @@ bool asksForPrompt(const json& request) {
     return prompt != request.end() && prompt->is_boolean() && prompt->get<bool>();
 }
 
+// The verbs an app's connection is refused: only the desktop's own control
+// tool may ask them (RequestContext::control), as on the platform only the
+// system and the person may. The in-process desktop has no connections and
+// serves its test directly.
+enum class Held {
+    always,
+    // Asked of a process that joined by itself (the app, its watcher); the
+    // desktop's own apps may still be asked to quit, as apps may ask others.
+    ofProcessesOfTheirOwn,
+    // Aimed at the desktop's own windows (its prompts, its settings window):
+    // a press through accessibility, a pointer press on one.
+    onTheDesktopsWindows,
+    // Honoured from the app the desktop was started for too.
+    butByTheAppItWasStartedFor,
+};
+struct ControlToolVerb {
+    std::string_view op;
+    Held held;
+};
+constexpr std::array controlToolVerbs{
+    // The privacy store: grants, denials and resets.
+    ControlToolVerb{"setPermission", Held::always},
+    ControlToolVerb{"setAutomationAccess", Held::always},
+    ControlToolVerb{"browserPermissions", Held::always},
+    ControlToolVerb{"resetPermissions", Held::always},
+    // Answering the desktop's prompts, or switching its settings, for the person.
+    ControlToolVerb{"answerPrompt", Held::always},
+    ControlToolVerb{"pressAccessibility", Held::onTheDesktopsWindows},
+    ControlToolVerb{"ax", Held::onTheDesktopsWindows},
+    ControlToolVerb{"input", Held::onTheDesktopsWindows},
+    // Ending other processes, and the desktop.
+    ControlToolVerb{"terminate", Held::ofProcessesOfTheirOwn},
+    ControlToolVerb{"forceTerminate", Held::always},
+    ControlToolVerb{"endSession", Held::always},
+    ControlToolVerb{"endWithCaller", Held::butByTheAppItWasStartedFor},
+};
+
+// A pointer press lands where the pointer is pressed (or let go).
+std::optional<desktop::Point> pressedAt(const json& request) {
+    auto input = request.find("input");
+    if (input == request.end() || !input->is_object()) return std::nullopt;
+    auto kind = desktop::syntheticInputKindFromText(input->value("kind", std::string()));
+    using Kind = desktop::SyntheticInput::Kind;
+    if (!kind || (*kind != Kind::click && *kind != Kind::drag && *kind != Kind::mouseDown && *kind != Kind::mouseUp)) {
+        return std::nullopt;
+    }
+    return input->value("at", json::object()).get<desktop::Point>();
+}
+
 }  // namespace
+
+std::optional<std::string> RequestHandler::refusal(std::string_view op, const json& request,
+                                                   const RequestContext& context) const {
+    if (context.control) return std::nullopt;
+    auto found = std::ranges::find(controlToolVerbs, op, &ControlToolVerb::op);
+    if (found == controlToolVerbs.end()) return std::nullopt;
+    const std::string refused = "\"" + std::string(op) + "\" is the desktop's control tool's alone";
+    switch (found->held) {
+        case Held::always: return refused;
+        case Held::ofProcessesOfTheirOwn: {
+            const desktop::Pid target = pid(request);
+            if (!model_.app(target) || model_.isPlaceholder(target)) return std::nullopt;
+            return refused + " for a process that is not one of the desktop's apps";
+        }
+        case Held::onTheDesktopsWindows: {
+            if (op == "input") {
+                auto at = pressedAt(request);
+                auto hit = at ? model_.windowAt(*at) : std::nullopt;
+                if (!hit || model_.windowOwner(*hit) != model_.systemPid()) return std::nullopt;
+            } else if (!request.contains("pid") || pid(request) != model_.systemPid() ||
+                       (op == "ax" && !request.contains("perform"))) {
+                return std::nullopt;
+            }
+            return refused + " on the desktop's own windows";
+        }
+        case Held::butByTheAppItWasStartedFor:
+            if (context.startedFor) return std::nullopt;
+            return refused + ", and the app's it was started for";
+    }
+    return refused;
+}
 
 // One operation of the protocol: what it does to the desktop, and how it is
 // carried out.
@@ -187,9 +268,12 @@ std::string RequestHandler::handle(const json& request, RequestContext& context)
     if (operation == nullptr) {
         return protocol::failureLine(id, "unknown request " + op->dump());
     }
-    if (operation->changes(request)) noteChange();
     std::string answer;
     try {
+        if (auto refused = refusal(op->get_ref<const std::string&>(), request, context)) {
+            throw BadRequest(*refused);
+        }
+        if (operation->changes(request)) noteChange();
         answer = operation->line != nullptr ? operation->line(*this, id, request, context)
                                             : protocol::answerLine(id, operation->result(*this, request, context));
     } catch (const BadRequest& error) {
@@ -431,6 +515,14 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
                 if (!prompt.target.empty()) prompts.back()["target"] = prompt.target;
             }
             return prompts;
+        });
+        add("resetPermissions", changes, [](Self& self, const json& request, Context&) -> json {
+            const auto service = request.value("service", std::string("all"));
+            auto kind = desktop::permissionFromText(service);
+            if (!kind && service != "all") throw BadRequest("unknown service " + request.at("service").dump());
+            const auto client = request.at("client").get<std::string>();
+            if (client.empty()) throw BadRequest("a reset needs the bundle identifier of an app");
+            return self.model_.resetPermissions(client, kind);
         });
         add("answerPrompt", changes, [](Self& self, const json& request, Context&) -> json {
             auto answered =

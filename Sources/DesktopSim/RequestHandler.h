@@ -38,6 +38,15 @@ struct RequestContext {
     graphics::Image screenBuffer;
     std::optional<std::uint64_t> screenDrawnAt;
     double screenDrawnScale = 0;
+    // The caller runs the desktop's own executable (its control tool, its
+    // viewer), or owns a desktop served for a test: it may ask what only the
+    // control tool may (RequestHandler.cpp lists those verbs). Set by the
+    // server from the peer's credentials; an app's connection never has it.
+    bool control = false;
+    // The caller is the app the desktop was started for, or another copy of
+    // it (the same bundle, or the same executable): it may ask the desktop to
+    // end with it.
+    bool startedFor = false;
 };
 
 class RequestHandler {
@@ -65,6 +74,9 @@ private:
     // The operations of the protocol, each with its effect on the desktop.
     struct Operation;
     static const Operation* findOperation(std::string_view name);
+    // Why the caller may not ask this, when it may not.
+    std::optional<std::string> refusal(std::string_view op, const nlohmann::json& request,
+                                       const RequestContext& context) const;
     std::optional<std::string> publishedAccessibility(const nlohmann::json& id, const nlohmann::json& request,
                                                       const RequestContext& context);
     void requireOwnWindow(const nlohmann::json& request, const RequestContext& context) const;

@@ -1,16 +1,26 @@
 // tarnhollow-desktop: the simulated desktop.
 //
 //   tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]
+//                            [--privacy-store FILE | --no-store] [--believe-claimed-identities]
+//                            [--starter-controls]
 //     (--owned: standard input is a pipe from the starting process; the
 //     server stops when that process closes it or ends. --ends-with-app: an
 //     app's own desktop, which outlives a crash of the app and stops once an
-//     app quitting in order asked for it; see DesktopServer.h)
+//     app quitting in order asked for it; see DesktopServer.h. The privacy
+//     answers are kept in $XDG_STATE_HOME/tarnhollow-desktop/privacy.json
+//     unless another file or none is named; see PrivacyStore.h. A desktop
+//     for a test takes registrations from processes outside a bundle at
+//     their word with --believe-claimed-identities; the process that started
+//     it may ask the control tool's verbs with --starter-controls, as an
+//     --owned desktop's starter may.)
 //   tarnhollow-desktop ctl [--socket PATH] VERB …
 //   tarnhollow-desktop view [--socket PATH]   (a live window; see DesktopViewer/Viewer.h)
 //
 // (`placeholder` is the verb the server starts its app processes with.)
 
 #include <climits>
+#include <filesystem>
+#include <optional>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -21,6 +31,7 @@
 
 #include "DesktopSim/DesktopCtl.h"
 #include "DesktopSim/DesktopServer.h"
+#include "DesktopSim/PrivacyStore.h"
 #include "DesktopViewer/Viewer.h"
 #include "Platform/Dispatch/Queue.h"
 
@@ -38,8 +49,15 @@ std::optional<std::string> ownExecutable() {
     return std::string(path, static_cast<std::size_t>(length));
 }
 
+constexpr const char* usage =
+    "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]\n"
+    "                                [--privacy-store FILE | --no-store] [--believe-claimed-identities]\n"
+    "                                [--starter-controls]\n";
+
 int serve(const std::vector<std::string>& words) {
     ServerOptions options;
+    std::optional<std::filesystem::path> store;
+    bool keepsNoStore = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (words[i] == "--socket" && i + 1 < words.size()) {
             options.socketPath = words[++i];
@@ -57,15 +75,24 @@ int serve(const std::vector<std::string>& words) {
             options.ownerFD = STDIN_FILENO;
         } else if (words[i] == "--ends-with-app") {
             options.endsWithApp = true;
+        } else if (words[i] == "--privacy-store" && i + 1 < words.size() && !keepsNoStore) {
+            store = words[++i];
+        } else if (words[i] == "--no-store" && !store) {
+            keepsNoStore = true;
+        } else if (words[i] == "--believe-claimed-identities") {
+            options.believesClaimedIdentities = true;
+        } else if (words[i] == "--starter-controls") {
+            options.starterControls = true;
         } else {
-            std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]\n";
+            std::cerr << usage;
             return 2;
         }
     }
-    if (options.socketPath.empty()) {
-        std::cerr << "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]\n";
+    if (options.socketPath.empty() || (store && !store->is_absolute())) {
+        std::cerr << usage;
         return 2;
     }
+    if (!keepsNoStore) options.privacyStore = store.value_or(tarnhollow::desktopsim::defaultPrivacyStore());
     options.placeholderExecutable = ownExecutable();
     auto server = DesktopServer::create(std::move(options));
     if (!server) {

@@ -120,7 +120,7 @@ void AppDelegate::didFinishLaunching() {
     // from its installed apps.
     displaySettings_ = std::make_unique<DisplaySettingsFollower>(desktop);
     ui::IconCache::setIconSource(desktopIconSource(desktop));
-    ui::TarnhollowInterface::Options looks;
+    ui::TarnhollowInterface::Options looks{};
     looks.commands.quit = [weak] {
         if (auto self = weak.lock()) self->requestQuit();
     };
@@ -131,6 +131,7 @@ void AppDelegate::didFinishLaunching() {
     looks.windowFrames = ui::WindowFrameStore::file(platform::system::configRoot() / engine::AppFolder::name() /
                                                     "window-frames.json");
     looks.account = accountModel_;
+    looks.openedInBackground = options_.openedInBackground;
     interface_ = std::make_shared<ui::TarnhollowInterface>(flow_, desktop, std::move(looks));
     std::weak_ptr<EngineLauncher> weakLauncher = launcher_;
     std::weak_ptr<platform::desktop::Desktop> weakDesktop = desktop;

@@ -39,6 +39,9 @@ public:
         std::int64_t launchBegan = 0;
         // The launch carries the login item's mark.
         bool markedAsLoginItem = false;
+        // Opened without coming to the front (the watcher's reopen): its main
+        // window, when it opens, opens behind the app in front.
+        bool openedInBackground = false;
         // Ends the process's run loop once the quit is carried out.
         std::function<void()> stopRunning;
         // Makes the adapters; LiveServices::make when empty.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "DesktopSim/DesktopProcess.h"
+#include "DesktopSim/PrivacyStore.h"
 #include "DesktopSim/Scenario.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Dispatch/RunLoop.h"
@@ -53,15 +54,26 @@ fs::path ownFolder() {
 // only to a new process; the system's settings may ask for it), or after the
 // recovery watcher put things back from a crash, starts this same executable:
 // the desktop opens other apps' bundles, but only the app can start itself.
-// The tool is handed the bundle path last and drops it. A tool named in
-// TARNHOLLOW_OPEN is left in charge.
+// The tool is handed the bundle path last and drops it; "-g" before it (the
+// watcher's reopen) becomes TARNHOLLOW_OPENED_IN_BACKGROUND for the new copy.
+// A tool named in TARNHOLLOW_OPEN is left in charge.
 void reopenThroughThisExecutable() {
     if (tarnhollow::platform::system::environmentValue("TARNHOLLOW_OPEN")) return;
     std::error_code error;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     if (error) return;
-    tarnhollow::engine::AppInstances::setOpenTool(
-        std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\"", executable.string()});
+    tarnhollow::engine::AppInstances::setOpenTool(std::vector<std::string>{
+        "/bin/sh", "-c", "if [ \"$1\" = -g ]; then export TARNHOLLOW_OPENED_IN_BACKGROUND=1; fi; exec \"$0\"",
+        executable.string()});
+}
+
+// Opened in the background (`open -g`): the app does not come to the front.
+// Read once, and kept from the processes the app starts.
+bool openedInBackground() {
+    const bool background =
+        tarnhollow::platform::system::environmentValue("TARNHOLLOW_OPENED_IN_BACKGROUND") == "1";
+    ::unsetenv("TARNHOLLOW_OPENED_IN_BACKGROUND");
+    return background;
 }
 
 // The simulated desktop's server: named by TARNHOLLOW_DESKTOP_TOOL, else
@@ -93,7 +105,13 @@ std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> startEmbeddedDesktop(con
     const fs::path socket =
         tarnhollow::platform::system::temporaryRoot() / ("desktop-" + std::to_string(::getpid())) / "desktop.sock";
     auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
-        .executable = desktopTool(), .socketPath = socket, .scenario = scenario, .endsWithApp = true});
+        .executable = desktopTool(),
+        .socketPath = socket,
+        .scenario = scenario,
+        .endsWithApp = true,
+        // The person's own: grants kept under their state folder, apps known by their bundles.
+        .privacyStore = tarnhollow::desktopsim::defaultPrivacyStore(),
+        .believesClaimedIdentities = false});
     if (!started) {
         std::fprintf(stderr, "Tarnhollow: the simulated desktop didn't start: %s\n", started.error().message.c_str());
         return nullptr;
@@ -169,6 +187,7 @@ int main(int argc, char** argv) {
         tarnhollow::engine::Recovery::watch(*request, tarnhollow::engine::Recovery::directory());
     }
 
+    const bool inBackground = openedInBackground();
     const Bundle& bundle = Bundle::main();
     const auto bundleID = bundle.string("CFBundleIdentifier");
     tarnhollow::engine::AppFolder::setMainBundleIdentifier(bundleID);
@@ -276,6 +295,7 @@ int main(int argc, char** argv) {
     delegate = AppDelegate::make(AppDelegate::Options{
         .launchBegan = launchBegan,
         .markedAsLoginItem = ProcessEntry::markedAsLoginItem(arguments),
+        .openedInBackground = inBackground,
         .stopRunning = [&loop] { loop.stop(); },
         .holdShutdown = tarnhollow::platform::system::environmentValue("TARNHOLLOW_TEST_HOLD_SHUTDOWN") == "1",
         .shutdownLimit = shutdownLimit(),

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "DesktopSim/RequestHandler.h"
@@ -19,10 +21,19 @@ protected:
     PlaceholderHost host;
     DesktopModel model{host, [this] { return now; }, ModelSink{}};
     RequestHandler handler{model};
-    RequestContext caller{::getpid(), 1, false};
+    // The control tool's connection, unless a test says otherwise.
+    RequestContext caller = [] {
+        RequestContext context{::getpid(), 1, false};
+        context.control = true;
+        return context;
+    }();
 
     json ask(const json& request) { return json::parse(handler.handle(request, caller)); }
     json askAs(RequestContext& context, const json& request) { return json::parse(handler.handle(request, context)); }
+    static json requestWithID(json request) {
+        request["id"] = 1;
+        return request;
+    }
 };
 
 TEST_F(RequestHandlerTest, BadRequestsGetAnErrorAnswerWithTheirID) {
@@ -205,6 +216,83 @@ TEST_F(RequestHandlerTest, ChangesMoveTheChangeCountAndQueriesDoNot) {
         handler.handle(c.request, caller);
         EXPECT_EQ(handler.changeCount() != before, c.changes) << c.request.dump();
     }
+}
+
+// What only the desktop's control tool may ask: an app's connection is
+// refused each verb (the store unchanged, the prompt still waiting, nothing
+// ended), and the control tool's is served each. The refusals an app may
+// still pass (asking the desktop's apps to quit, clicking its own windows,
+// reading the desktop's prompts) are served to it.
+TEST_F(RequestHandlerTest, TheControlToolsVerbsAreRefusedToAnAppsConnectionAndServedToTheToolsOwn) {
+    const desktop::Pid systemPid = ::getpid() + 100000;
+    model.setSystemPid(systemPid);
+    desktop::InstalledApp notes{.bundleID = "com.example.notes", .name = "Notes", .bundlePath = "/Notes.app"};
+    model.install(notes);
+    auto placeholder = model.launch(notes.bundleID, {});
+    ASSERT_TRUE(placeholder.has_value()) << placeholder.error().message;
+    // An app that joined by itself: a child of this test, so that ending it ends no test.
+    const pid_t joined = ::fork();
+    if (joined == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_TRUE(model.registerProcess(joined, {.bundleID = "io.example.joined"}).has_value());
+    ASSERT_TRUE(model.registerProcess(::getpid(), {.bundleID = "io.velmorra.tarnhollow"}).has_value());
+    model.requestPermission(::getpid(), desktop::Permission::screenRecording);
+    ASSERT_EQ(model.prompts().size(), 1u);
+    const auto prompt = model.prompts().front().id;
+    std::optional<desktop::Rect> promptFrame;
+    for (const auto& window : model.windows({.onScreenOnly = true})) {
+        if (window.pid == systemPid) promptFrame = window.bounds;
+    }
+    ASSERT_TRUE(promptFrame.has_value());
+    const json onThePrompt = desktop::SyntheticInput{.kind = desktop::SyntheticInput::Kind::click,
+                                                     .at = {promptFrame->midX(), promptFrame->maxY() - 20}};
+
+    const json verbs[] = {
+        {{"op", "setPermission"}, {"pid", ::getpid()}, {"permission", "screenRecording"}, {"state", "granted"}},
+        {{"op", "setAutomationAccess"}, {"pid", ::getpid()}, {"target", "com.google.Chrome"}, {"state", "granted"}},
+        {{"op", "browserPermissions"}, {"permissions", {{"accessibility", {{"default", true}}}}}},
+        {{"op", "resetPermissions"}, {"client", "io.example.other"}, {"service", "all"}},
+        {{"op", "answerPrompt"}, {"prompt", prompt}, {"allow", true}},
+        {{"op", "pressAccessibility"}, {"pid", systemPid}, {"identifier", "prompt-allow"}},
+        {{"op", "ax"}, {"pid", systemPid}, {"perform", "AXPress"}, {"element", "prompt-allow"}},
+        {{"op", "input"}, {"input", onThePrompt}},
+        {{"op", "terminate"}, {"pid", joined}},
+        {{"op", "forceTerminate"}, {"pid", placeholder->pid}},
+        {{"op", "endSession"}},
+        {{"op", "endWithCaller"}},
+    };
+    RequestContext app{::getpid(), 2, false};
+    for (const json& verb : verbs) {
+        auto answer = askAs(app, requestWithID(verb));
+        EXPECT_EQ(answer["ok"], false) << verb.dump();
+        EXPECT_THAT(answer.value("error", std::string()), ::testing::HasSubstr("alone")) << verb.dump();
+    }
+    EXPECT_EQ(model.permission(::getpid(), desktop::Permission::screenRecording), desktop::PermissionState::notDetermined);
+    EXPECT_EQ(model.prompts().size(), 1u);
+    EXPECT_TRUE(model.app(joined) && model.app(placeholder->pid) && !model.app(placeholder->pid)->terminated);
+    EXPECT_FALSE(app.endSession || app.endWhenGone);
+
+    // What apps may do is theirs still.
+    for (const json& verb : {json{{"op", "ax"}, {"pid", systemPid}},
+                             json{{"op", "input"}, {"input", desktop::SyntheticInput{.kind = desktop::SyntheticInput::Kind::click, .at = {2, 900}}}},
+                             json{{"op", "terminate"}, {"pid", 999999}}}) {
+        auto answer = askAs(app, requestWithID(verb));
+        EXPECT_EQ(answer.value("error", std::string()).find("alone"), std::string::npos) << answer.dump();
+    }
+    RequestContext startedFor{::getpid(), 3, false};
+    startedFor.startedFor = true;
+    EXPECT_EQ(askAs(startedFor, {{"id", 1}, {"op", "endWithCaller"}})["ok"], true);
+
+    for (const json& verb : verbs) {
+        auto answer = ask(requestWithID(verb));
+        EXPECT_EQ(answer.value("error", std::string()).find("alone"), std::string::npos) << answer.dump();
+    }
+    EXPECT_TRUE(caller.endSession);
+    EXPECT_TRUE(model.prompts().empty());
+    ::kill(joined, SIGKILL);
+    ::waitpid(joined, nullptr, 0);
 }
 
 TEST_F(RequestHandlerTest, WindowListRowsReadBackAsTheModelsWindows) {

@@ -240,7 +240,7 @@ bool Demo::startDesktop() {
     const fs::path scenarioFile = folder_ / "scenario.json";
     std::ofstream(scenarioFile) << scenario(bundle_);
     auto server = sys::spawnProcess({.path = options_.desktopExe,
-                                     .arguments = {"serve", "--socket", socket_, "--scenario", scenarioFile.string()},
+                                     .arguments = {"serve", "--socket", socket_, "--scenario", scenarioFile.string(), "--no-store", "--believe-claimed-identities", "--starter-controls"},
                                      .output = sys::Stdio::pipe,
                                      .error = sys::Stdio::inherit,
                                      .newProcessGroup = true});

@@ -81,8 +81,11 @@ int runDrill(const DrillOptions& options) {
     fs::path temp = pattern;
     std::string socket = (temp / "desktop.sock").string();
 
+    // The drill's own: it may end the desktop's apps between rounds, and
+    // keeps no privacy answers.
     auto server = sys::spawnProcess({.path = options.desktopExe,
-                                     .arguments = {"serve", "--socket", socket},
+                                     .arguments = {"serve", "--socket", socket, "--no-store",
+                                                   "--believe-claimed-identities", "--starter-controls"},
                                      .output = sys::Stdio::pipe,
                                      .error = sys::Stdio::inherit});
     if (!server || readLine(server->output, 10) != "ready") {

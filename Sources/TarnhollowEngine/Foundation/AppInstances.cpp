@@ -69,11 +69,12 @@ void AppInstances::setOpenTool(std::optional<std::vector<std::string>> command) 
     openToolRegistry().command = std::move(command);
 }
 
-std::expected<pid_t, std::string> AppInstances::openAfterASecond(const std::string& bundlePath) {
+std::expected<pid_t, std::string> AppInstances::openAfterASecond(const std::string& bundlePath, bool inBackground) {
     // The path and the tool travel as arguments ("$0" and "$@"), never as
     // part of the command text, so a path with spaces or quotes stays one
     // argument and cannot change what the shell runs.
-    std::vector<std::string> arguments{"-c", "sleep 1; exec \"$@\" \"$0\"", bundlePath};
+    std::vector<std::string> arguments{
+        "-c", inBackground ? "sleep 1; exec \"$@\" -g \"$0\"" : "sleep 1; exec \"$@\" \"$0\"", bundlePath};
     const auto tool = openTool();
     arguments.insert(arguments.end(), tool.begin(), tool.end());
     auto child = sys::spawnProcess(sys::SpawnOptions{

@@ -40,12 +40,15 @@ struct AppInstances {
     // Starts a shell that waits one second and opens the bundle through the
     // open tool, in a process group of its own so that it outlives the
     // caller apart from its signals; not waited for. Why not, when it could
-    // not start.
-    static std::expected<pid_t, std::string> openAfterASecond(const std::string& bundlePath);
+    // not start. In the background (the tool's "-g"), the app opens without
+    // coming to the front.
+    static std::expected<pid_t, std::string> openAfterASecond(const std::string& bundlePath,
+                                                             bool inBackground = false);
 
     // The open tool: a command that opens the bundle path given as its last
-    // argument through the desktop. The platform layer registers it; else
-    // TARNHOLLOW_OPEN names it; else "/usr/bin/open".
+    // argument through the desktop, with "-g" before it for the background.
+    // The platform layer registers it; else TARNHOLLOW_OPEN names it; else
+    // "/usr/bin/open".
     static std::vector<std::string> openTool();
     static void setOpenTool(std::optional<std::vector<std::string>> command);
 

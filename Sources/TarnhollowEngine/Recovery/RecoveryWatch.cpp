@@ -227,8 +227,9 @@ void Watcher::relaunch(const std::string& bundlePath) {
     log("opening Tarnhollow again");
     // Through the open tool, a second from now, when this process has gone:
     // the app comes back with the watcher's environment, so on the same
-    // desktop. A failure is let go.
-    (void)AppInstances::openAfterASecond(bundlePath);
+    // desktop, and in the background, behind whatever the person is at. A
+    // failure is let go.
+    (void)AppInstances::openAfterASecond(bundlePath, true);
 }
 
 }  // namespace

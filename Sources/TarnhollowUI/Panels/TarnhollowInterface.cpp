@@ -27,7 +27,7 @@ TarnhollowInterface::TarnhollowInterface(std::shared_ptr<core::AppFlow> flow,
                                                             }
                                                         },
                                                     .account = std::move(options.account),
-                                                    });
+                                                    .openedInBackground = options.openedInBackground});
     std::weak_ptr<MainWindowController> weakWindow = mainWindow_;
     surfaces_->isMainWindow = [weakWindow](platform::desktop::WindowNumber number) {
         auto controller = weakWindow.lock();

@@ -31,6 +31,10 @@ public:
         std::shared_ptr<WindowFrameStore> windowFrames;
         // The signed-in account the main window's sidebar shows.
         std::shared_ptr<core::AccountFlow> account;
+        // The app was opened in the background (MainWindowController). No
+        // member initializer: one would keep `Options{}` from being the
+        // constructor's default; an Options made with {} has it false.
+        bool openedInBackground;
     };
 
     TarnhollowInterface(std::shared_ptr<core::AppFlow> flow, std::shared_ptr<platform::desktop::Desktop> desktop,

@@ -1,5 +1,7 @@
 #include "TarnhollowUI/Window/MainWindowController.h"
 
+#include <utility>
+
 #include <unistd.h>
 
 #include "Platform/Dispatch/RunLoop.h"
@@ -83,6 +85,13 @@ void MainWindowController::follow() {
         }
         if (raised == raised_) return;
         raised_ = raised;
+        if (std::exchange(options_.openedInBackground, false) && options_.desktop) {
+            // Shown, then the app in front raised over it again.
+            const auto front = options_.desktop->frontmostApp();
+            window_->orderFront();
+            if (front && front->pid != ::getpid()) options_.desktop->activate(front->pid);
+            return;
+        }
         if (options_.desktop) options_.desktop->activate(::getpid());
         window_->makeKeyAndOrderFront();
     });

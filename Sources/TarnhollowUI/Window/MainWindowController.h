@@ -12,7 +12,9 @@
 // app's own windows are never hidden or masked by the session, and a normal
 // window would sit above the backdrop of the display it shares with the
 // target. It comes back where it was once the session lets go; a raise asked
-// for meanwhile waits until then. Main thread only.
+// for meanwhile waits until then. An app opened in the background shows the
+// window at its first raise behind the app in front, which stays in front.
+// Main thread only.
 #pragma once
 
 #include <functional>
@@ -48,6 +50,9 @@ public:
         std::shared_ptr<core::AccountFlow> account;
         // The window's root view; MainWindowView of the flow when absent.
         std::function<platform::views::View(const std::shared_ptr<core::AppFlow>&)> content;
+        // The app was opened in the background: the window's first raise
+        // shows it behind the app in front, which stays in front.
+        bool openedInBackground = false;
     };
 
     // Whether the window keeps off the screen in this phase of the flow.

@@ -482,6 +482,51 @@ TEST_F(ServedDesktop, AnAppAskingToEndItDoesNotEndADesktopServedForTests) {
     EXPECT_FALSE(client->runningApps().empty());
 }
 
+// Another process of the user (an app) is refused what only the control
+// tool may ask: the prompt it is shown stays for the person, and the app it
+// would end runs on; the control tool answers the prompt, and the test that
+// owns the desktop is served too.
+TEST_F(ServedDesktop, AnAppsConnectionIsRefusedTheControlToolsVerbsAndTheToolIsServed) {
+    const Pid notes = pidOf("com.example.notes");
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t app = ::fork();
+    if (app == 0) {
+        ::close(told[0]);
+        auto desk = desktop::makeDesktopClient({.socketPath = socket, .poster = [](std::function<void()>) {}});
+        desk->requestPermission(desktop::Permission::screenRecording);
+        char refused = 0;
+        refused += !desk->answerPrompt(1, true).has_value();
+        refused += !desk->setPermission(::getpid(), desktop::Permission::screenRecording,
+                                        desktop::PermissionState::granted);
+        refused += !desk->forceTerminate(notes);
+        (void)::write(told[1], &refused, 1);
+        ::pause();  // its prompt waits while it runs
+        ::_exit(0);
+    }
+    ::close(told[1]);
+    char refused = 0;
+    ASSERT_EQ(::read(told[0], &refused, 1), 1);
+    ::close(told[0]);
+    struct EndAtExit {
+        pid_t pid;
+        ~EndAtExit() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } endApp{app};
+    EXPECT_EQ(refused, 3) << "an app was served a control verb";
+    EXPECT_GT(pidOf("com.example.notes"), 0);
+
+    auto prompts = ctl({"prompts"});
+    ASSERT_EQ(prompts.status, 0);
+    auto listed = json::parse(prompts.output);
+    ASSERT_EQ(listed.size(), 1u) << prompts.output;
+    EXPECT_EQ(ctl({"answer", std::to_string(listed[0]["id"].get<int>()), "deny"}).status, 0);
+    EXPECT_EQ(json::parse(ctl({"prompts"}).output).size(), 0u);
+    EXPECT_TRUE(client->forceTerminate(notes));
+}
+
 // An app's own desktop is a window server: it outlives the app that started
 // it when that dies without stopping it, and ends once an app on it that
 // quit in order and asked for it has gone.

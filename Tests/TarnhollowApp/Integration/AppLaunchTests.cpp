@@ -26,6 +26,7 @@
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/UUID.h"
 #include "Support/ProcessHelpers.h"
+#include "Support/ServedScenario.h"
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/PreferencesFile.h"
 #include "TarnhollowApp/SingleInstance.h"
@@ -35,6 +36,7 @@ namespace {
 
 namespace desktop = platform::desktop;
 using launched::AppHome;
+using launched::desktopServer;
 using launched::LaunchedApp;
 
 using launched::menuBarLine;
@@ -112,31 +114,24 @@ TEST(AppLaunch, ACrashIsReportedOnTheNextLaunch) {
 
 // A reservation of Notes (running on the starter desktop) that began this
 // minute: the app starts its session by itself at launch.
-void reserveNotesNow(const AppHome& home) {
-    using namespace platform::foundation;
-    const auto calendar = Calendar::current();
-    const auto now = calendar.components(Date::now());
-    core::Reservation notes;
-    notes.id = UUID::random();
-    notes.app = core::ReservedApp{"com.example.notes", "Notes", false};
-    notes.day = core::CalendarDay{now.year, now.month, now.day};
-    notes.firstDay = notes.day;
-    notes.start = now.hour * 60 + now.minute;
-    notes.length = 30;
-    core::Preferences preferences;
-    preferences.reservations = {notes};
-    PreferencesFile(home.path() / ".config" / "Tarnhollow" / "preferences.json").save(preferences);
-}
+void reserveNotesNow(const AppHome& home) { launched::reserveNow(home, core::ReservedApp{"com.example.notes", "Notes", false}); }
 
 TEST(AppLaunch, AQuitFromTheUpdaterDuringASessionIsRefusedWithThePhase) {
     AppHome home;
     reserveNotesNow(home);
-    auto app = home.start();
+    // The starter desktop served for the test, on which the test may stand
+    // in for the updater (the app's own desktop knows apps by their bundles).
+    auto served = desktopsim::DesktopProcess::start(
+        {.executable = testing::desktopTool(),
+         .socketPath = home.path() / "served" / "desktop.sock",
+         .scenario = std::filesystem::path(TARNHOLLOW_SOURCE_DIR) / "Sources/TarnhollowApp/Scenarios/starter.json"});
+    ASSERT_TRUE(served.has_value()) << served.error().message;
+    auto app = home.start({}, {{"TARNHOLLOW_DESKTOP", (*served)->socketPath().string()}});
     ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
     ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
 
     // This test becomes the updater on the app's desktop, then asks.
-    auto desk = desktop::makeDesktopClient({.socketPath = home.desktopSocket(app.pid).string()});
+    auto desk = desktop::makeDesktopClient({.socketPath = (*served)->socketPath().string()});
     desktop::SelfRegistration updater;
     updater.bundleID = "org.sparkle-project.Sparkle.Autoupdate";
     updater.name = "Autoupdate";
@@ -180,16 +175,6 @@ bool becomes(Done done, double seconds) {
     return true;
 }
 
-// The process serving the desktop socket, from the kernel.
-pid_t desktopServer(const std::filesystem::path& socket) {
-    auto connected = desktop::connectToDesktop(socket.string());
-    if (!connected) return -1;
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    const bool known = ::getsockopt(*connected, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
-    ::close(*connected);
-    return known ? peer.pid : -1;
-}
 
 // What a session changes on the desktop, by name (the same scenario on two
 // desktops): the hidden apps, and the other apps' windows off screen.

@@ -18,10 +18,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Platform/Desktop/Sockets.h"
+#include "Platform/Foundation/Calendar.h"
+#include "Platform/Foundation/UUID.h"
 #include "Support/TempDir.h"
+#include "TarnhollowApp/PreferencesFile.h"
+#include "TarnhollowCore/Domain/Reservation.h"
 
 namespace tarnhollow::app::launched {
 
@@ -185,6 +191,39 @@ public:
 private:
     tarnhollow::testing::TempDir dir_;
 };
+
+// A reservation of `app` that began this minute, for `minutes` (held to
+// `pages` of a browser), the only one in the home's preferences: the app
+// starts its session by itself at launch. With `tourSeen`, the first
+// launch's tour is over.
+inline void reserveNow(const AppHome& home, core::ReservedApp app, std::vector<core::SavedPage> pages = {},
+                       std::int64_t minutes = 30, bool tourSeen = false) {
+    using namespace platform::foundation;
+    const auto now = Calendar::current().components(Date::now());
+    core::Reservation reservation;
+    reservation.id = UUID::random();
+    reservation.app = std::move(app);
+    reservation.pages = std::move(pages);
+    reservation.day = core::CalendarDay{now.year, now.month, now.day};
+    reservation.firstDay = reservation.day;
+    reservation.start = now.hour * 60 + now.minute;
+    reservation.length = minutes;
+    core::Preferences preferences;
+    preferences.reservations = {reservation};
+    preferences.tourSeen = tourSeen;
+    PreferencesFile(home.path() / ".config" / "Tarnhollow" / "preferences.json").save(preferences);
+}
+
+// The process serving the desktop socket, from the kernel.
+inline pid_t desktopServer(const std::filesystem::path& socket) {
+    auto connected = platform::desktop::connectToDesktop(socket.string());
+    if (!connected) return -1;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = ::getsockopt(*connected, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    ::close(*connected);
+    return known ? peer.pid : -1;
+}
 
 // The local time of a log line holding `text` ("…T06:06:24.324Z  text"), in
 // seconds since midnight.

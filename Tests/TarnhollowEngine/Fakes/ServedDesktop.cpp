@@ -28,7 +28,7 @@ using tarnhollow::testing::readAll;
 }  // namespace
 
 ServedDesktop::ServedDesktop(const std::string& scenario) : socket_((folder_ / "desktop" / "desktop.sock").string()) {
-    std::vector<std::string> arguments{"serve", "--socket", socket_};
+    std::vector<std::string> arguments{"serve", "--socket", socket_, "--no-store", "--believe-claimed-identities", "--starter-controls"};
     if (!scenario.empty()) {
         std::ofstream(folder_ / "scenario.json") << scenario;
         arguments.insert(arguments.end(), {"--scenario", (folder_ / "scenario.json").string()});

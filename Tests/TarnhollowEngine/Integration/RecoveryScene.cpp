@@ -104,7 +104,7 @@ RecoveryScene::RecoveryScene()
     sys::ignoreSigpipe();
     auto server =
         sys::spawnProcess({.path = tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop"),
-                           .arguments = {"serve", "--socket", socket},
+                           .arguments = {"serve", "--socket", socket, "--no-store", "--believe-claimed-identities", "--starter-controls"},
                            .output = sys::Stdio::pipe,
                            .error = sys::Stdio::inherit});
     if (!server) {

@@ -1,0 +1,42 @@
+#pragma once
+// The file the desktop keeps its privacy answers in, so that a grant holds
+// after the app, and the desktop itself, ended: by default
+// $XDG_STATE_HOME/tarnhollow-desktop/privacy.json (~/.local/state when the
+// variable is unset), a 0600 file in a 0700 folder, written whole or not at
+// all (PrivateFile.h). What it holds is DesktopModel::storedPrivacy().
+//
+// A file that can't be read as a store (not a regular file, too large, not
+// JSON, a record that makes no sense) is moved aside under a name of its own
+// ("privacy.damaged-<UTC time>.json") and what could be read of it is kept;
+// the desktop goes on with the rest, as a platform does with a damaged
+// database. A folder that isn't the user's alone is not used at all.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tarnhollow::desktopsim {
+
+class DesktopModel;
+
+std::filesystem::path defaultPrivacyStore();
+
+class PrivacyStore {
+public:
+    explicit PrivacyStore(std::filesystem::path file) : file_(std::move(file)) {}
+
+    const std::filesystem::path& file() const { return file_; }
+    // Puts the store's answers into the model, over a scenario's seeds.
+    // Answers what was wrong with the file, if anything (it was set aside).
+    std::optional<std::string> load(DesktopModel& model);
+    // Writes the model's answers whole.
+    std::expected<void, std::string> save(const DesktopModel& model) const;
+
+private:
+    std::filesystem::path file_;
+};
+
+}  // namespace tarnhollow::desktopsim

@@ -1,0 +1,297 @@
+// The app's identity on its own desktop, started as the run command starts
+// it (the app from its bundle, the starter desktop, no identity or
+// permission handed in): the watcher of a Chrome session puts the browser
+// back without asking anyone, and a grant given on the desktop's prompt
+// holds for the copy the watcher opens, for a later run, until it is reset.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "LaunchedApp.h"
+#include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Desktop/WindowLevels.h"
+#include "Support/ServedScenario.h"
+
+namespace tarnhollow::app {
+namespace {
+
+namespace desktop = platform::desktop;
+namespace fs = std::filesystem;
+using launched::AppHome;
+using launched::LaunchedApp;
+using launched::menuBarLine;
+using nlohmann::json;
+
+constexpr const char* chrome = "com.google.Chrome";
+constexpr const char* ownIdentifier = "io.velmorra.tarnhollow";
+
+template <class Done>
+bool soon(Done done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// `tarnhollow-desktop ctl` on a socket: its exit status and output.
+std::pair<int, std::string> ctlOn(const fs::path& socket, const std::vector<std::string>& words) {
+    std::string command = "'" + testing::desktopTool().string() + "' ctl --socket '" + socket.string() + "'";
+    for (const auto& word : words) command += " '" + word + "'";
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {-1, {}};
+    std::string output;
+    std::array<char, 4096> chunk{};
+    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// A reservation of Chrome starting now, held to two of its tabs (both in
+// the starter desktop's first Chrome window), for `minutes`.
+void reserveChromeTabsNow(const AppHome& home, std::int64_t minutes = 30) {
+    launched::reserveNow(home, core::ReservedApp{chrome, "Google Chrome", true},
+                         {core::SavedPage{.url = "https://tracker.example.org/issues/214"},
+                          core::SavedPage{.url = "https://docs.example.org/guide/getting-started"}},
+                         minutes, true);
+}
+
+// The app's own desktop, read as any process of the user reads it.
+struct OwnDesktop {
+    fs::path socket;
+    std::shared_ptr<desktop::Desktop> desk =
+        desktop::makeDesktopClient({.socketPath = socket.string(), .poster = [](std::function<void()> work) { work(); }});
+
+    std::pair<int, std::string> ctl(const std::vector<std::string>& words) const { return ctlOn(socket, words); }
+    json prompts() const {
+        auto [status, output] = ctl({"prompts"});
+        auto parsed = json::parse(output, nullptr, false);
+        return status == 0 && parsed.is_array() ? parsed : json::array();
+    }
+    // The automation prompt about Chrome, once the app asked.
+    std::optional<json> chromePrompt() const {
+        for (const auto& prompt : prompts()) {
+            if (prompt.value("target", "") == chrome) return prompt;
+        }
+        return std::nullopt;
+    }
+    desktop::Pid pidOf(const std::string& bundleID) const {
+        for (const auto& app : desk->runningApps()) {
+            if (app.bundleID == bundleID && !app.terminated) return app.pid;
+        }
+        return 0;
+    }
+    json chromeWindows() const {
+        auto answer = desk->automate(json{{"op", "browserState"}, {"pid", pidOf(chrome)}}.dump(), 5);
+        auto parsed = answer ? json::parse(*answer, nullptr, false) : json();
+        return parsed.is_object() ? parsed.value("windows", json::array()) : json::array();
+    }
+    bool anyChromeWindowMinimized() const {
+        for (const auto& window : chromeWindows()) {
+            if (window.value("minimized", false)) return true;
+        }
+        return false;
+    }
+    bool anyAppHidden() const {
+        for (const auto& app : desk->runningApps()) {
+            if (app.hidden && !app.terminated) return true;
+        }
+        return false;
+    }
+    // Another copy of the app than `previous`, as the desktop lists it.
+    std::optional<desktop::RunningApp> copyOtherThan(pid_t previous) const {
+        for (const auto& app : desk->runningApps()) {
+            if (app.name == "Tarnhollow" && app.pid != previous && !app.terminated) return app;
+        }
+        return std::nullopt;
+    }
+};
+
+
+bool ended(pid_t pid) { return ::kill(pid, 0) != 0 || LaunchedApp::zombie(pid); }
+
+// Asks a process that is no child of the test to end, however the test goes.
+struct EndAtExit {
+    pid_t pid;
+    ~EndAtExit() {
+        if (pid > 0 && !ended(pid)) ::kill(pid, SIGTERM);
+    }
+};
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Whether the desktop's store in `home` keeps the app's grant for Chrome.
+bool storeKeepsTheChromeGrant(const AppHome& home) {
+    auto stored = json::parse(fileText(home.path() / ".local/state/tarnhollow-desktop/privacy.json"), nullptr, false);
+    if (!stored.is_object()) return false;
+    for (const auto& answer : stored.value("answers", json::array())) {
+        if (answer.value("client", "") == ownIdentifier && answer.value("target", "") == chrome &&
+            answer.value("state", "") == "granted") {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool recoveryFolderEmpty(const AppHome& home) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(home.path() / "Recovery", error)) {
+        if (entry.path().extension() == ".json") return false;
+    }
+    return true;
+}
+
+TEST(AppIdentity, KilledInAChromeSessionOnItsOwnDesktopTheWatcherPutsTheBrowserBackWithoutAskingAnyone) {
+    AppHome home;
+    reserveChromeTabsNow(home);
+    auto app = home.start();
+    ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+    OwnDesktop own{home.desktopSocket(app.pid)};
+    const pid_t server = launched::desktopServer(own.socket);
+    ASSERT_GT(server, 0);
+    EndAtExit endDesktop{server};
+
+    // The person allows it on the desktop's prompt, once.
+    ASSERT_TRUE(soon([&] { return own.chromePrompt().has_value(); }, 60)) << app.seen;
+    const auto asked = *own.chromePrompt();
+    EXPECT_EQ(asked.value("controller", ""), ownIdentifier);
+    ASSERT_EQ(own.ctl({"answer", std::to_string(asked["id"].get<int>()), "allow"}).first, 0);
+    ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
+    ASSERT_TRUE(soon([&] { return own.anyChromeWindowMinimized() && own.anyAppHidden(); }, 30)) << app.seen;
+
+    ::kill(app.pid, SIGKILL);
+    ASSERT_TRUE(app.exited(10));
+    const auto killed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(soon([&] { return !own.anyAppHidden() && !own.anyChromeWindowMinimized(); }, 10))
+        << own.chromeWindows().dump();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    RecordProperty("secondsToPutTheDesktopBack", std::to_string(seconds));
+    EXPECT_LT(seconds, 5) << "the desktop came back only after " << seconds << " s";
+    EXPECT_EQ(own.prompts(), json::array());
+    const auto front = own.desk->frontmostApp();
+
+    // The copy the watcher opens is the same app to the desktop, with its grant.
+    ASSERT_TRUE(soon([&] { return own.copyOtherThan(app.pid).has_value(); }, 30));
+    const auto again = *own.copyOtherThan(app.pid);
+    EndAtExit endAgain{again.pid};
+    EXPECT_EQ(again.bundleID, ownIdentifier);
+    // Opened in the background: its main window opens behind the app in
+    // front, which stays in front.
+    const auto mainWindowShown = [&] {
+        for (const auto& window : own.desk->windowList()) {
+            if (window.pid == again.pid && window.level == 0 && window.onScreen) return true;
+        }
+        return false;
+    };
+    soon(mainWindowShown, 15);
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(own.desk->frontmostApp().value_or(desktop::RunningApp{}).pid, front->pid);
+    if (mainWindowShown()) {
+        const auto windows = own.desk->windowList();  // front first
+        const auto firstOf = [&](desktop::Pid pid) {
+            return std::ranges::find_if(windows, [&](const desktop::WindowInfo& w) { return w.pid == pid && w.level == 0; });
+        };
+        EXPECT_LT(firstOf(front->pid) - windows.begin(), firstOf(again.pid) - windows.begin());
+    }
+    EXPECT_TRUE(soon([&] { return recoveryFolderEmpty(home); }, 30));
+    EXPECT_TRUE(storeKeepsTheChromeGrant(home));
+    EXPECT_FALSE(soon([&] { return !own.prompts().empty(); }, 3)) << own.prompts().dump();
+    const std::string log = fileText(home.path() / ".local/state/Tarnhollow/tarnhollow.log");
+    EXPECT_EQ(log.find("kept for later"), std::string::npos) << log;
+
+    own.desk.reset();
+    ::kill(again.pid, SIGTERM);
+    EXPECT_TRUE(soon([&] { return ended(again.pid); }, 60));
+    EXPECT_TRUE(soon([&] { return ended(server); }, 20));
+}
+
+// Presses the Allow button of the desktop's prompt with the pointer, as a
+// person does: where the desktop's own window shows it.
+void clickAllowOnThePrompt(OwnDesktop& own, pid_t server) {
+    ASSERT_EQ(own.ctl({"trust", std::to_string(::getpid()), "on"}).first, 0);
+    auto tree = own.desk->readAccessibility(server);
+    ASSERT_TRUE(tree.has_value()) << tree.error().message;
+    const auto parsed = json::parse(*tree);
+    for (const auto& window : parsed.value("windows", json::array())) {
+        const auto frame = window["frame"].get<desktop::Rect>();
+        for (const auto& element : window["tree"].value("children", json::array())) {
+            if (element.value("identifier", "") != "prompt-allow") continue;
+            const auto& at = element["frame"];
+            const double x = frame.x + at[0].get<double>() + at[2].get<double>() / 2;
+            const double y = frame.y + at[1].get<double>() + at[3].get<double>() / 2;
+            ASSERT_EQ(own.ctl({"click", std::to_string(x), std::to_string(y)}).first, 0);
+            return;
+        }
+    }
+    FAIL() << "no Allow button on the desktop: " << parsed.dump();
+}
+
+// Quits from the menu-bar item's own menu, as a person quits it.
+void quitFromTheMenu(OwnDesktop& own, LaunchedApp& app) {
+    std::optional<desktop::Rect> item;
+    for (const auto& window : own.desk->windowList()) {
+        if (window.pid == app.pid && window.level == desktop::levelForKey(desktop::LevelKey::status)) item = window.bounds;
+    }
+    ASSERT_TRUE(item.has_value()) << "no menu-bar item";
+    ASSERT_EQ(own.ctl({"click", std::to_string(item->midX()), std::to_string(item->midY()), "--right"}).first, 0);
+    ASSERT_TRUE(soon([&] { return own.ctl({"menu", "choose", "menu-quit"}).first == 0; }, 10));
+    EXPECT_EQ(app.exited(60), 0) << app.seen;
+}
+
+// The menu-bar item's menu opens once the session is over: a session of one
+// to two minutes (the reservation began at the start of this minute).
+TEST(AppIdentity, AGrantGivenOnThePromptHoldsForTheNextRunUntilItIsReset) {
+    AppHome home;
+    reserveChromeTabsNow(home, 2);
+    {
+        auto app = home.start();
+        ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+        OwnDesktop own{home.desktopSocket(app.pid)};
+        const pid_t server = launched::desktopServer(own.socket);
+        ASSERT_TRUE(soon([&] { return own.chromePrompt().has_value(); }, 60)) << app.seen;
+        clickAllowOnThePrompt(own, server);
+        if (::testing::Test::HasFatalFailure()) return;
+        EXPECT_TRUE(soon([&] { return !own.chromePrompt().has_value(); }, 10));
+        ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
+        ASSERT_TRUE(app.waitFor("session ended", 150)) << app.seen;
+        quitFromTheMenu(own, app);
+        own.desk.reset();
+        EXPECT_TRUE(soon([&] { return ended(server); }, 20)) << "the app's desktop outlived its quit";
+    }
+    ASSERT_TRUE(storeKeepsTheChromeGrant(home));
+
+    // A new run: a new desktop, the same home, and no question.
+    reserveChromeTabsNow(home);
+    auto app = home.start();
+    ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+    OwnDesktop own{home.desktopSocket(app.pid)};
+    ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
+    EXPECT_FALSE(soon([&] { return own.chromePrompt().has_value(); }, 3)) << own.prompts().dump();
+
+    // Reset as the platform's reset does: the question comes back.
+    auto [status, output] = own.ctl({"reset", "automation", ownIdentifier});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(soon([&] { return own.chromePrompt().has_value(); }, 30)) << app.seen;
+    EXPECT_FALSE(storeKeepsTheChromeGrant(home));
+    own.desk.reset();
+    ::kill(app.pid, SIGTERM);
+    EXPECT_TRUE(app.exited(60).has_value()) << app.seen;
+}
+
+}  // namespace
+}  // namespace tarnhollow::app
