@@ -253,7 +253,9 @@ View TabList::body() const {
                          .background(Shape::roundedRectangle(8, CornerStyle::continuous).fill(p.note)));
     }
     parts.append(list);
-    return Group(parts);
+    // A stack of its own: a component's body is one child of the panel's
+    // stack, and a group there would lay the note over the rows.
+    return VStack({.spacing = 8, .horizontal = HorizontalAlignment::leading}, parts);
 }
 
 View TabPanelView::body() const {

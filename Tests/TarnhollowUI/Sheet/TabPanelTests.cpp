@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TarnhollowCore/Domain/Copy/Copy.h"
+#include "TarnhollowCore/StartSheetFixtures.h"
 #include "TarnhollowUI/Sheet/SheetViewFixture.h"
 #include "TarnhollowUI/Sheet/TabPanelView.h"
 
@@ -102,6 +103,36 @@ TEST(TabPanel, HoveringATabAsksForItsPreview) {
     ASSERT_TRUE(s.sheet().hover().has_value());
     EXPECT_TRUE(s.sheet().hover()->inPanel);
     EXPECT_EQ(s.sheet().hover()->tabID, std::optional<std::string>("t2"));
+}
+
+// Firefox's note stands above its tabs: every row is clear of it and takes
+// a click.
+TEST(TabPanel, FirefoxsNoteStandsAboveItsRows) {
+    namespace fixture = tarnhollow::testing::sheet;
+    SheetScene s;
+    const core::BrowserRef firefox{"org.mozilla.firefox", "Firefox", "Firefox"};
+    s.f.flow->closeSheet();
+    s.f.catalog->catalog.browsers.push_back(core::BrowserListing{
+        firefox,
+        400,
+        core::BrowserAccess::granted,
+        1,
+        {fixture::window("5", {fixture::tab("f1"), fixture::tab("f2"), fixture::tab("f3")}, 1, 400, firefox)},
+        false});
+    s.f.openSheet();
+    s.sheet().togglePanel("w:org.mozilla.firefox/400/5");
+    s.mount(TabPanelView(s.shared(), s.geometry), {TabPanelView::width, 700});
+    s.finish();
+
+    const auto note = s.driver->element(v::ElementQuery{.label = PanelCopy::frontAddressOnly("Firefox")});
+    for (const auto& id : {"tab-f1", "tab-f2", "tab-f3"}) {
+        const auto row = s.driver->frame(id);
+        EXPECT_GE(row.minY(), note.frame.maxY()) << id;
+        EXPECT_LE(row.maxY(), s.driver->frame("tab-panel").maxY()) << id;
+    }
+    s.driver->click(s.driver->frame("tab-f2").center());
+    s.redraw();
+    EXPECT_TRUE(s.sheet().isChosen("f2"));
 }
 
 }  // namespace
