@@ -9,6 +9,7 @@
 #include "DesktopSim/BrowserPicture.h"
 #include "DesktopSim/DesktopModel.h"
 #include "Platform/Desktop/KeyCodes.h"
+#include "Platform/Foundation/JSON.h"
 #include "Platform/System/PrivateFile.h"
 
 namespace tarnhollow::desktopsim {
@@ -29,15 +30,7 @@ struct Refusal {
 std::string cantGet() { return "Can't get object."; }
 
 std::optional<std::uint64_t> idValue(const json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (number >= 0 && number == static_cast<double>(static_cast<std::uint64_t>(number))) {
-            return static_cast<std::uint64_t>(number);
-        }
-        return std::nullopt;
-    }
+    if (value.is_number()) return platform::foundation::json::wholeNumber<std::uint64_t>(value);
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         std::uint64_t parsed = 0;
@@ -48,12 +41,7 @@ std::optional<std::uint64_t> idValue(const json& value) {
 }
 
 std::optional<std::int64_t> integerValue(const json& value) {
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (number == static_cast<double>(static_cast<std::int64_t>(number))) return static_cast<std::int64_t>(number);
-    }
-    return std::nullopt;
+    return platform::foundation::json::wholeNumber<std::int64_t>(value);
 }
 
 std::string hostOf(const std::string& url) {
@@ -419,7 +407,7 @@ std::optional<std::string> BrowserModel::seed(desktop::Pid pid, const json& desc
                 }
                 if (tabs.empty() && entry.value("noTabs", false)) made.tabs.clear();
                 makeKind(made, entry.value("dialog", false), entry.value("popup", false));
-                auto current = entry.value("current", std::int64_t{1});
+                auto current = platform::foundation::json::optionalValueAt<std::int64_t>(entry, "current").value_or(1);
                 if (current >= 1 && static_cast<std::size_t>(current) <= made.tabs.size()) {
                     made.current = static_cast<std::size_t>(current - 1);
                 }
@@ -523,7 +511,7 @@ std::expected<json, std::string> BrowserModel::state(desktop::Pid pid) {
 
 std::expected<json, std::string> BrowserModel::person(const json& request) {
     try {
-        auto pid = request.at("pid").get<desktop::Pid>();
+        auto pid = platform::foundation::json::wholeNumberAt<desktop::Pid>(request, "pid");
         Browser* found = browser(pid);
         if (found == nullptr) return std::unexpected("pid " + std::to_string(pid) + " is not a running browser");
         Browser& b = *found;
@@ -618,7 +606,7 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
             return describe(b);
         }
         if (what == "hook") {
-            int after = request.value("after", 1);
+            int after = platform::foundation::json::optionalValueAt<int>(request, "after").value_or(1);
             if (after < 1) throw Refusal{0, "a hook runs after one read or more"};
             b.hooks.push_back(Hook{after, request.at("action")});
             return true;
@@ -999,7 +987,7 @@ AutomationAnswer BrowserModel::make(Browser& browser, const Target& target, cons
 
 AutomationAnswer BrowserModel::script(desktop::Pid caller, const json& request) {
     try {
-        auto pid = request.at("pid").get<desktop::Pid>();
+        auto pid = platform::foundation::json::wholeNumberAt<desktop::Pid>(request, "pid");
         Browser* found = browser(pid);
         if (found == nullptr) return AutomationAnswer::fail(scriptError::notRunning, "Application isn't running.");
         Browser& b = *found;
@@ -1127,7 +1115,7 @@ json element(const std::string& name) { return json{{"element", name}}; }
 
 AutomationAnswer BrowserModel::accessibility(desktop::Pid caller, const json& request) {
     try {
-        auto pid = request.at("pid").get<desktop::Pid>();
+        auto pid = platform::foundation::json::wholeNumberAt<desktop::Pid>(request, "pid");
         if (!accessibilityTrusted(caller))
             return AutomationAnswer::fail(axError::apiDisabled, "Accessibility is not allowed");
         Browser* found = browser(pid);
@@ -1395,8 +1383,8 @@ AutomationAnswer BrowserModel::postKey(Browser& browser, const json& request) {
     constexpr std::uint64_t command = 0x100000;
     constexpr std::uint64_t shift = 0x20000;
     if (!request.value("down", true)) return AutomationAnswer::ok(nullptr);
-    auto key = request.at("keyCode").get<std::uint32_t>();
-    auto flags = request.value("flags", std::uint64_t{0});
+    auto key = platform::foundation::json::wholeNumberAt<std::uint32_t>(request, "keyCode");
+    auto flags = platform::foundation::json::optionalValueAt<std::uint64_t>(request, "flags").value_or(0);
     std::string chars = request.value("chars", std::string());
     BrowserWindow* w = focusedWindow(browser);
     if (flags & command) {
