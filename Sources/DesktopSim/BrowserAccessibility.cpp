@@ -8,6 +8,7 @@
 #include "DesktopSim/BrowserModel.h"
 #include "DesktopSim/BrowserValues.h"
 #include "DesktopSim/DesktopModel.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -66,7 +67,7 @@ json element(const std::string& name) { return json{{"element", name}}; }
 
 AutomationAnswer BrowserModel::accessibility(desktop::Pid caller, const json& request) {
     try {
-        auto pid = request.at("pid").get<desktop::Pid>();
+        auto pid = platform::foundation::json::wholeNumberAt<desktop::Pid>(request, "pid");
         if (!accessibilityTrusted(caller))
             return AutomationAnswer::fail(axError::apiDisabled, "Accessibility is not allowed");
         Browser* found = browser(pid);

@@ -11,6 +11,7 @@
 #include "DesktopSim/DesktopModel.h"
 #include "Platform/Desktop/KeyCodes.h"
 #include "Platform/Desktop/ScreenTypes.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -147,8 +148,8 @@ bool BrowserModel::keyDown(desktop::Pid pid, std::optional<desktop::WindowNumber
 
 AutomationAnswer BrowserModel::postKey(Browser& browser, const json& request) {
     if (!request.value("down", true)) return AutomationAnswer::ok(nullptr);
-    auto keyCode = request.at("keyCode").get<std::uint32_t>();
-    auto flags = request.value("flags", std::uint64_t{0});
+    auto keyCode = platform::foundation::json::wholeNumberAt<std::uint32_t>(request, "keyCode");
+    auto flags = platform::foundation::json::optionalValueAt<std::uint64_t>(request, "flags").value_or(0);
     std::string chars = request.value("chars", std::string());
     key(browser, focusedWindow(browser), keyCode, flags, chars);
     return AutomationAnswer::ok(nullptr);

@@ -13,6 +13,7 @@
 
 #include "DesktopSim/BrowserValues.h"
 #include "DesktopSim/DesktopModel.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -445,7 +446,7 @@ std::optional<std::string> BrowserModel::seed(desktop::Pid pid, const json& desc
                 }
                 if (tabs.empty() && entry.value("noTabs", false)) made.tabs.clear();
                 makeKind(made, entry.value("dialog", false), entry.value("popup", false));
-                auto current = entry.value("current", std::int64_t{1});
+                auto current = platform::foundation::json::optionalValueAt<std::int64_t>(entry, "current").value_or(1);
                 if (current >= 1 && static_cast<std::size_t>(current) <= made.tabs.size()) {
                     made.current = static_cast<std::size_t>(current - 1);
                 }
@@ -552,7 +553,7 @@ std::expected<json, std::string> BrowserModel::state(desktop::Pid pid) {
 
 std::expected<json, std::string> BrowserModel::person(const json& request) {
     try {
-        auto pid = request.at("pid").get<desktop::Pid>();
+        auto pid = platform::foundation::json::wholeNumberAt<desktop::Pid>(request, "pid");
         Browser* found = browser(pid);
         if (found == nullptr) return std::unexpected("pid " + std::to_string(pid) + " is not a running browser");
         Browser& b = *found;
@@ -645,7 +646,7 @@ std::expected<json, std::string> BrowserModel::person(const json& request) {
             return describe(b);
         }
         if (what == "hook") {
-            int after = request.value("after", 1);
+            int after = platform::foundation::json::optionalValueAt<int>(request, "after").value_or(1);
             if (after < 1) throw Refusal{0, "a hook runs after one read or more"};
             b.hooks.push_back(Hook{after, request.at("action")});
             return true;

@@ -5,6 +5,7 @@
 
 #include "DesktopSim/BrowserValues.h"
 #include "DesktopSim/DesktopModel.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -302,7 +303,7 @@ AutomationAnswer BrowserModel::make(Browser& browser, const Target& target, cons
 
 AutomationAnswer BrowserModel::script(desktop::Pid caller, const json& request) {
     try {
-        auto pid = request.at("pid").get<desktop::Pid>();
+        auto pid = platform::foundation::json::wholeNumberAt<desktop::Pid>(request, "pid");
         Browser* found = browser(pid);
         if (found == nullptr) return AutomationAnswer::fail(scriptError::notRunning, "Application isn't running.");
         Browser& b = *found;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Desktop/DesktopTypes.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim::browservalues {
 
@@ -17,15 +18,7 @@ namespace desktop = platform::desktop;
 using nlohmann::json;
 
 inline std::optional<std::uint64_t> idValue(const json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (number >= 0 && number == static_cast<double>(static_cast<std::uint64_t>(number))) {
-            return static_cast<std::uint64_t>(number);
-        }
-        return std::nullopt;
-    }
+    if (value.is_number()) return platform::foundation::json::wholeNumber<std::uint64_t>(value);
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         std::uint64_t parsed = 0;
@@ -36,12 +29,7 @@ inline std::optional<std::uint64_t> idValue(const json& value) {
 }
 
 inline std::optional<std::int64_t> integerValue(const json& value) {
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (number == static_cast<double>(static_cast<std::int64_t>(number))) return static_cast<std::int64_t>(number);
-    }
-    return std::nullopt;
+    return platform::foundation::json::wholeNumber<std::int64_t>(value);
 }
 
 inline json rectJSON(const desktop::Rect& rect) {

@@ -172,7 +172,7 @@ bool printPid(const json& result, std::ostream& out) {
     if (!result.is_object() || !result.contains("pid")) {
         return false;
     }
-    out << result["pid"].get<desktop::Pid>() << '\n';
+    out << platform::foundation::json::wholeNumberAt<desktop::Pid>(result, "pid") << '\n';
     return true;
 }
 
@@ -382,7 +382,7 @@ const std::vector<NamedVerb>& verbs() {
               if (!result.is_object()) {
                   return false;
               }
-              out << result["id"].get<desktop::DisplayID>() << '\n';
+              out << platform::foundation::json::wholeNumberAt<desktop::DisplayID>(result, "id") << '\n';
               return true;
           }}},
         {"remove-display", "DISPLAY",

@@ -54,21 +54,23 @@ DesktopModel::~DesktopModel() {
 
 // Installed apps ------------------------------------------------------------
 
+// An app installed again under its bundle identifier replaces the first in
+// its place, so the list keeps the order of first installation.
 void DesktopModel::install(desktop::InstalledApp app) {
-    auto same = std::ranges::find(installed_, app.bundleID, &desktop::InstalledApp::bundleID);
-    if (same != installed_.end()) {
-        *same = std::move(app);
+    const auto [place, added] = installedIndex_.try_emplace(app.bundleID, installed_.size());
+    if (!added) {
+        installed_[place->second] = std::move(app);
         return;
     }
     installed_.push_back(std::move(app));
 }
 
 std::optional<desktop::InstalledApp> DesktopModel::installed(const std::string& bundleID) const {
-    auto found = std::ranges::find(installed_, bundleID, &desktop::InstalledApp::bundleID);
-    if (found == installed_.end()) {
+    auto found = installedIndex_.find(bundleID);
+    if (found == installedIndex_.end()) {
         return std::nullopt;
     }
-    return *found;
+    return installed_[found->second];
 }
 
 std::vector<desktop::InstalledApp> DesktopModel::installedApps() const { return installed_; }

@@ -416,7 +416,8 @@ private:
     ProcessHost& host_;
     Clock clock_;
     ModelSink sink_;
-    std::vector<desktop::InstalledApp> installed_;
+    std::vector<desktop::InstalledApp> installed_;  // in the order they were installed
+    std::unordered_map<std::string, std::size_t> installedIndex_;  // bundle identifier -> place in installed_
     std::list<AppRecord> apps_;  // launch order; records stay where they are
     // The live record of each running process, for lookups by process id.
     std::unordered_map<desktop::Pid, AppRecord*> live_;

@@ -44,36 +44,14 @@ json expectedJSON(const std::expected<T, E>& value) {
     return json(*value);
 }
 
-// A whole number of type T from the request's `name`. JSON numbers may be
-// written as floats ("3.0", "1e300"); one is converted only when it is whole
-// and within T's range, since converting a float outside the range of an
-// integer type is undefined.
+// A whole number of type T from the request's `name`, through the one
+// checked conversion (a float is taken only when whole and in T's range).
+// Numbers inside the request's records go through the same conversion in
+// their decoders.
 template <typename T>
 T wholeNumber(const json& request, const char* name) {
-    const json& value = request.at(name);
-    auto refuse = [&]() -> T {
-        throw BadRequest(std::string("\"") + name + "\" must be a whole number from " +
-                         std::to_string(std::numeric_limits<T>::min()) + " to " +
-                         std::to_string(std::numeric_limits<T>::max()));
-    };
-    if (value.is_number_unsigned()) {
-        const auto n = value.get<std::uint64_t>();
-        return std::in_range<T>(n) ? static_cast<T>(n) : refuse();
-    }
-    if (value.is_number_integer()) {
-        const auto n = value.get<std::int64_t>();
-        return std::in_range<T>(n) ? static_cast<T>(n) : refuse();
-    }
-    if (value.is_number_float()) {
-        const double n = value.get<double>();
-        // Both bounds are exact doubles: min() is 0 or a power of two, and
-        // max() + 1 is a power of two.
-        const double low = static_cast<double>(std::numeric_limits<T>::min());
-        const double high = 2.0 * static_cast<double>(std::numeric_limits<T>::max() / 2 + 1);
-        if (!(n >= low && n < high) || std::trunc(n) != n) return refuse();
-        return static_cast<T>(n);
-    }
-    return refuse();
+    if (auto n = platform::foundation::json::wholeNumber<T>(request.at(name))) return *n;
+    throw BadRequest(std::string("\"") + name + "\" " + platform::foundation::json::wholeNumberRange<T>());
 }
 
 desktop::InputKind inputKindNamed(const json& name) {
@@ -424,7 +402,7 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
         });
         add("setLevel", changes, [](Self& self, const json& request, Context& context) -> json {
             self.requireOwnWindow(request, context);
-            return self.model_.setLevel(number(request), request.at("level").get<desktop::Level>());
+            return self.model_.setLevel(number(request), wholeNumber<desktop::Level>(request, "level"));
         });
         add("orderFront", changes, [](Self& self, const json& request, Context& context) -> json {
             self.requireOwnWindow(request, context);

@@ -34,7 +34,8 @@ std::vector<ScenarioPicture> scenarioPictures(const nlohmann::json& displays) {
     for (const auto& entry : displays) {
         if (!entry.is_object()) continue;
         if (auto picture = entry.find("picture"); picture != entry.end()) {
-            pictures.push_back({entry.at("id").get<desktop::DisplayID>(), picture->get<std::string>()});
+            pictures.push_back({platform::foundation::json::wholeNumberAt<desktop::DisplayID>(entry, "id"),
+                                picture->get<std::string>()});
         }
     }
     return pictures;
@@ -85,6 +86,7 @@ std::expected<std::string, std::string> readScenarioFile(const std::filesystem::
         case Kind::notRegular: return std::unexpected(bytes.error().reason);
         case Kind::tooLarge: return std::unexpected(bytes.error().reason + ", the most a scenario may be");
         case Kind::missing:
+        case Kind::otherOwner:
         case Kind::unreadable: break;
     }
     return std::unexpected("can't be read");

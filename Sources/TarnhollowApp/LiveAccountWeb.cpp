@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <span>
 #include <thread>
 #include <vector>
@@ -70,18 +72,11 @@ constexpr std::string_view closedPage =
 // The most of one request the listener reads, and how long it waits for it.
 constexpr std::size_t requestLimit = 16 * 1024;
 constexpr auto connectionTime = std::chrono::seconds(2);
-// Connections read at once. A newcomer to a full set takes the place of the
-// one that has waited longest, so clients that connect and stall cannot keep
-// the browser out; they only shorten one another's time. A connection keeps
-// its place for a short while at least, however fast others arrive: long
-// enough for a browser on a busy machine to send its request, short enough
-// that the set turns over many times a second.
-constexpr std::size_t concurrentClients = 16;
-constexpr auto leastConnectionTime = std::chrono::milliseconds(100);
-// Connections taken from the queue in one turn: fewer than the set holds, so
-// a connection taken in one turn is read in the next before newcomers could
-// push it out.
-constexpr std::size_t acceptsPerTurn = concurrentClients / 2;
+// The queue of connections the kernel keeps for the listener while its
+// thread is busy: the most it allows, so that a flood of connections does not
+// fill it between two turns (a full queue drops the browser's connection,
+// and its next try comes a second or more later).
+constexpr int listenQueue = SOMAXCONN;
 
 using LoopbackClock = std::chrono::steady_clock;
 
@@ -263,51 +258,59 @@ struct LoopbackClient {
     int fd = -1;
     std::string data;
     LoopbackClock::time_point deadline;
-    LoopbackClock::time_point accepted;
 };
+
+// Connections held at once: half the descriptors the process may open (the
+// rest stay the app's), within bounds that keep one turn of the poll short.
+std::size_t loopbackCapacity() {
+    rlimit limit{};
+    std::size_t descriptors = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        descriptors = static_cast<std::size_t>(limit.rlim_cur);
+    }
+    return std::clamp<std::size_t>(descriptors / 2, 16, 1024);
+}
 
 // The connections of one run, read side by side, each on its own deadline.
 class LoopbackClients {
 public:
     LoopbackClients(const WebSheet::Listener& listener, LoopbackClock::time_point runDeadline)
-        : listener_(listener), runDeadline_(runDeadline) {}
+        : listener_(listener), runDeadline_(runDeadline), capacity_(loopbackCapacity()) {}
     ~LoopbackClients() {
         for (const auto& client : clients_) ::close(client.fd);
     }
     LoopbackClients(const LoopbackClients&) = delete;
     LoopbackClients& operator=(const LoopbackClients&) = delete;
 
-    // When the set can take a newcomer: now while it has room, otherwise
-    // once the longest waiting has had its least time.
-    LoopbackClock::time_point roomAt() const {
-        if (clients_.size() < concurrentClients) return LoopbackClock::time_point{};
-        return clients_.front().accepted + leastConnectionTime;
-    }
+    // Connections taken from the queue in one turn: half the set, so that
+    // one taken in this turn is still there to be read in the next, however
+    // many newcomers push in behind it.
+    std::size_t acceptsPerTurn() const { return capacity_ / 2; }
 
-    // Takes a new connection, in place of the one that has waited longest
-    // when the set is full, and reads what it has already sent.
+    // Takes a new connection, making room first when the set is full, and
+    // reads what it has already sent.
     std::optional<std::string> add(int fd) {
-        if (clients_.size() >= concurrentClients) {
-            ::close(clients_.front().fd);
-            clients_.erase(clients_.begin());
-        }
-        const auto now = LoopbackClock::now();
-        clients_.push_back({fd, {}, std::min(runDeadline_, now + connectionTime), now});
+        if (clients_.size() >= capacity_) makeRoom();
+        clients_.push_back({fd, {}, std::min(runDeadline_, LoopbackClock::now() + connectionTime)});
         return readFrom(clients_.size() - 1);
     }
 
+    // Closes the connection that has waited longest without sending a byte;
+    // the longest waiting of all when every one has sent something.
+    void makeRoom() {
+        if (clients_.empty()) return;
+        const auto silent = std::ranges::find_if(clients_, [](const auto& client) { return client.data.empty(); });
+        letGo(silent == clients_.end() ? 0 : static_cast<std::size_t>(silent - clients_.begin()));
+    }
+
     // Reads every client that `ready` (poll's answer for the entries
-    // appendPollEntries made) marks; the callback address when one brought
-    // the run's answer.
+    // appendPollEntries made, one a client in order) marks; the callback
+    // address when one brought the run's answer. From the back, so that a
+    // client let go leaves the places of those before it as they were.
     std::optional<std::string> readReady(std::span<const pollfd> ready) {
-        std::vector<int> readable;
-        for (const auto& entry : ready) {
-            if (entry.revents != 0) readable.push_back(entry.fd);
-        }
-        for (int fd : readable) {
-            auto found = std::find_if(clients_.begin(), clients_.end(), [fd](const auto& c) { return c.fd == fd; });
-            if (found == clients_.end()) continue;
-            if (auto callback = readFrom(static_cast<std::size_t>(found - clients_.begin()))) return callback;
+        for (std::size_t i = std::min(ready.size(), clients_.size()); i-- > 0;) {
+            if (ready[i].revents == 0 || ready[i].fd != clients_[i].fd) continue;
+            if (auto callback = readFrom(i)) return callback;
         }
         return std::nullopt;
     }
@@ -365,7 +368,9 @@ private:
 
     const WebSheet::Listener& listener_;
     LoopbackClock::time_point runDeadline_;
-    std::vector<LoopbackClient> clients_;  // the longest waiting first
+    std::size_t capacity_;
+    // The longest waiting first; room is mostly made at the front.
+    std::deque<LoopbackClient> clients_;
 };
 
 // The listener's thread: waits for the run's answer until its deadline or
@@ -376,8 +381,9 @@ void serveLoopback(std::shared_ptr<const WebSheet::Listener> listener,
     const auto deadline = loopbackAfter(listener->timeout);
     LoopbackClients clients(*listener, deadline);
     platform::system::Acceptor acceptor;
-    // Out of descriptors: the listener is left alone until then. A plain
-    // time (not an optional one) keeps GCC's flow analysis quiet at -O1.
+    // Out of descriptors with nothing to free: the listener is left alone
+    // until then. A plain time (not an optional one) keeps GCC's flow
+    // analysis quiet at -O1.
     LoopbackClock::time_point pausedUntil{};
     std::vector<pollfd> entries;
     while (true) {
@@ -396,15 +402,16 @@ void serveLoopback(std::shared_ptr<const WebSheet::Listener> listener,
             return once->resume(std::move(*callback));
         }
         if (!(entries[1].revents & POLLIN)) continue;
-        for (std::size_t taken = 0; taken < acceptsPerTurn; ++taken) {
-            // A full set of newcomers: the queue waits until one has had its
-            // least time, and the listener is not watched until then.
-            if (const auto room = clients.roomAt(); room > LoopbackClock::now()) {
-                pausedUntil = room;
-                break;
-            }
+        // Everyone waiting in the queue, read at once; a client that already
+        // sent its request is answered before the next is taken.
+        for (std::size_t taken = 0; taken < clients.acceptsPerTurn(); ++taken) {
             const auto accepted = acceptor.accept(listener->socket, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (accepted.outcome == Outcome::turnedAway) continue;
+            // Out of descriptors, the newcomer was turned away: the next one
+            // finds a place held by a silent client freed.
+            if (accepted.outcome == Outcome::turnedAway) {
+                clients.makeRoom();
+                continue;
+            }
             if (accepted.outcome == Outcome::stalled)
                 pausedUntil = loopbackAfter(platform::system::Acceptor::pauseSeconds);
             if (accepted.outcome != Outcome::connection) break;
@@ -430,7 +437,7 @@ std::optional<std::string> WebSheet::listen(const std::string& path, bool accept
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (::bind(listener->socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener->socket, 64) != 0 ||
+        ::listen(listener->socket, listenQueue) != 0 ||
         ::getsockname(listener->socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
         ::pipe2(listener->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         return std::nullopt;

@@ -11,13 +11,16 @@
 // nonce are checked by the callers as the pure readers of AccountWebSignIn.h
 // say, and the readers check the state again.
 //
-// Any local process can reach the listener, so it trusts no client: up to
-// 16 connections are read side by side without blocking, polled together
-// with the wake pipe, each under a deadline of its own of about two seconds
-// for the whole request (and never past the run's own deadline), and at most
-// 16 KiB of it. A newcomer to a full set takes the place of the connection
-// that has waited longest, so clients that connect and stall cannot keep the
-// browser's answer out. A request on the path whose state is not the run's
+// Any local process can reach the listener, so it trusts no client:
+// connections are read side by side without blocking, polled together with
+// the wake pipe, each under a deadline of its own of about two seconds for
+// the whole request (and never past the run's own deadline), and at most
+// 16 KiB of it. Each turn takes every connection waiting in the queue (as
+// many as the set of descriptors allows, never at a set rate) and reads what
+// each has sent at once; a newcomer to a full set makes room by closing the
+// connection that has waited longest without sending a byte. So however many
+// clients connect and stall or flood the queue, a browser that sends its
+// request as it connects is answered. A request on the path whose state is not the run's
 // is answered 400 and the listener goes on waiting until its deadline, so a
 // stray or hostile request cannot end the sign-in. The listener runs on a thread of its own that
 // nobody waits for: ending a run (an answer, `cancel()`, the sheet going

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/PrivateFile.h"
 #include "TarnhollowEngine/Foundation/Log.h"
@@ -92,7 +93,10 @@ bool PreferencesFile::save(const core::Preferences& preferences) {
         note_("preferences: not saved: " + encoded.error().message);
         return false;
     }
-    if (auto written = writePrivateFile(file_, encoded->dump()); !written) {
+    // A text that is not valid UTF-8 (a picture's path, a typed intent) is
+    // written with its bad bytes replaced: the rest of the record is saved
+    // rather than the whole of it lost.
+    if (auto written = writePrivateFile(file_, platform::foundation::json::dump(*encoded)); !written) {
         note_("preferences: not saved: " + written.error());
         return false;
     }

@@ -30,8 +30,9 @@ public:
     // stamp>"), one line says where, and the defaults are answered; the
     // next save then writes a fresh file beside the kept one.
     core::Preferences load() override;
-    // Writes the record atomically, mode 0600; a failure is logged, the
-    // previous file stays and the answer is false.
+    // Writes the record atomically, mode 0600, texts that are not valid
+    // UTF-8 with their bad bytes replaced; a failure is logged, the previous
+    // file stays and the answer is false.
     bool save(const core::Preferences& preferences) override;
 
     const std::filesystem::path& path() const { return file_; }

@@ -14,6 +14,7 @@
 #include "DesktopSim/PrivacyStore.h"
 #include "DesktopSim/Scenario.h"
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Desktop/Sockets.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/System/Folders.h"
 #include "TarnhollowApp/AppDelegate.h"
@@ -139,6 +140,22 @@ std::expected<std::optional<fs::path>, int> embeddedScenario(const ProcessEntry:
     return std::optional<fs::path>(file);
 }
 
+// Whether the desktop TARNHOLLOW_DESKTOP names takes connections. One that
+// has ended (the watcher's reopen of a run whose desktop ended meanwhile)
+// leaves the app nothing to show or guard, so it quits at once, as an app
+// does whose window server is gone; told on standard error.
+bool namedDesktopIsThere() {
+    const char* socket = std::getenv(desktop::desktopSocketVariable);
+    if (socket == nullptr) return true;
+    auto connected = desktop::connectToDesktop(socket);
+    if (connected) {
+        ::close(*connected);
+        return true;
+    }
+    std::fprintf(stderr, "Tarnhollow: %s\n", connected.error().c_str());
+    return false;
+}
+
 // How long a shutdown may run before a later quit ends the app: 20 seconds,
 // or TARNHOLLOW_TEST_SHUTDOWN_LIMIT (between 1 and 20) for tests.
 double shutdownLimit() {
@@ -202,6 +219,7 @@ int main(int argc, char** argv) {
     }
     const auto scenario = embeddedScenario(*options);
     if (!scenario) return scenario.error();
+    if (!*scenario && !namedDesktopIsThere()) return 1;
     auto& loop = dispatch::RunLoop::main();
 
     // One copy at a time, decided by the lock before any desktop starts: a

@@ -88,6 +88,47 @@ TEST_F(RequestHandlerTest, WholeNumbersOutOfRangeOrWithFractionsAreRefused) {
     }
 }
 
+// Integers inside a request's records and those the browsers read go
+// through the same checked conversion as the top-level ones: a spelling that
+// is not a whole number in the field's range is refused, never rounded,
+// wrapped (4294967297 as 1) or cast out of range.
+TEST_F(RequestHandlerTest, NumbersInsideRecordsAreCheckedLikeTopLevelOnes) {
+    struct Field {
+        const char* what;
+        std::string before, after;
+        std::vector<std::string> refused;  // the spellings the field's type cannot hold
+    };
+    const std::vector<std::string> all = {"1e300", "4294967297", "2.5", "-1", "\"7\""};
+    const Field fields[] = {
+        {"a hot key's key code", R"({"id": 1, "op": "registerHotKey", "chord": {"keyCode": )",
+         R"(, "modifiers": 0}})", all},
+        {"a hot key's modifiers", R"({"id": 1, "op": "registerHotKey", "chord": {"keyCode": 1, "modifiers": )",
+         "}}", all},
+        {"a new window's level", R"({"id": 1, "op": "createWindow", "newWindow": {"level": )", "}}",
+         {"1e300", "2.5", "\"7\""}},
+        {"a click's count", R"({"id": 1, "op": "input", "input": {"kind": "click", "count": )", "}}",
+         {"1e300", "4294967297", "2.5", "\"7\""}},
+    };
+    for (const auto& field : fields) {
+        for (const auto& spelling : field.refused) {
+            const std::string line = field.before + spelling + field.after;
+            auto answer = json::parse(handler.handleLine(line, caller));
+            EXPECT_EQ(answer["ok"], false) << field.what << ": " << line;
+            EXPECT_NE(answer.value("error", std::string()).find("must be a whole number"), std::string::npos)
+                << field.what << ": " << line << " " << answer.dump();
+        }
+    }
+    // A browser's script request names its browser by pid: a pid that is no
+    // whole number in range cannot be converted, one in range but not a
+    // browser's is not running.
+    for (const auto& spelling : all) {
+        auto answer = json::parse(
+            handler.handleLine(R"({"id": 1, "op": "script", "event": "count", "pid": )" + spelling + "}", caller));
+        const int expected = spelling == "-1" ? -600 : -1700;
+        EXPECT_EQ(answer["result"]["error"]["number"], expected) << spelling << " " << answer.dump();
+    }
+}
+
 TEST_F(RequestHandlerTest, OnlyPlainIDsAreEchoedAndDeepRequestsAreRefused) {
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
     const std::string refused[] = {

@@ -70,6 +70,32 @@ TEST(ScenarioCheck, AFaultIsNamedByItsLineAndReason) {
     }
 }
 
+// A display's id and a window's level in a scenario are read by the one
+// checked conversion: a spelling that is no whole number in range is refused
+// by name, never cast into some other display or level.
+TEST(ScenarioCheck, NumbersThatAreNotWholeOrOutOfRangeAreRefused) {
+    struct Field {
+        const char* what;
+        std::string before, after;
+        std::vector<std::string> refused;
+    };
+    const Field fields[] = {
+        {"a display's id", R"({"displays": [{"id": )", R"(, "bounds": {"x": 0, "y": 0, "width": 80, "height": 60}}]})",
+         {"1e300", "4294967297", "2.5", "-1", "\"7\""}},
+        {"a window's level", R"({"installed": [{"bundleID": "com.example.a", "windows": [{"level": )", "}]}]}",
+         {"1e300", "2.5", "\"7\""}},
+    };
+    for (const auto& field : fields) {
+        for (const auto& spelling : field.refused) {
+            const std::string text = field.before + spelling + field.after;
+            auto checked = checkScenario(text);
+            ASSERT_FALSE(checked.has_value()) << field.what << ": " << text;
+            EXPECT_NE(checked.error().reason.find("must be a whole number"), std::string::npos)
+                << field.what << ": " << spelling << ": " << checked.error().reason;
+        }
+    }
+}
+
 TEST(ScenarioCheck, LinesAreFoundFarDownALongFile) {
     std::string text = "{\"installed\": [\n";
     constexpr int apps = 3000;

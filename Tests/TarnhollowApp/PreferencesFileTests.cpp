@@ -105,6 +105,20 @@ TEST_F(PreferencesFileTest, SecondDamageInSameSecondKeepsBothFiles) {
     EXPECT_EQ(lines.size(), 2u);
 }
 
+// A text that is not valid UTF-8 (here a picture's path from a disk named in
+// another encoding) never makes the settings unsavable: the record is saved
+// with the bad bytes replaced, and everything else comes back as it was.
+TEST_F(PreferencesFileTest, ATextThatIsNotUtf8DoesNotStopTheSave) {
+    core::Preferences record;
+    record.intent = "Write the report";
+    record.ownImagePath = "/home/mara/Pictures/caf\xE9.png";
+    EXPECT_TRUE(store.save(record));
+    const core::Preferences loaded = store.load();
+    EXPECT_EQ(loaded.intent, "Write the report");
+    EXPECT_EQ(loaded.ownImagePath, "/home/mara/Pictures/caf\uFFFD.png");
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(PreferencesFileTest, FolderThatIsAFileFailsSaveWithALogLine) {
     put(dir / "blocked", "not a folder");
     PreferencesFile blocked(dir / "blocked/preferences.json", [this](const std::string& l) { lines.push_back(l); });

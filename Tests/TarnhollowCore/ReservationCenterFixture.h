@@ -56,13 +56,14 @@ struct FakeApps final : ReservationAppService {
 
 class CenterFixture {
 public:
-    // The wall clock starts at the given Berlin moment.
-    explicit CenterFixture(Date start, Preferences stored = {})
+    // The wall clock starts at the given Berlin moment; its texts are in
+    // `locale`'s language.
+    explicit CenterFixture(Date start, Preferences stored = {}, const std::string& locale = "en_US")
         : wallStart_(start)
         , clockStart_(clock_.nowSeconds())
         , scheduler_(std::make_shared<MainScheduler>([this] { return clock_.now(); }, [this] { return wallNow(); }))
         , apps(std::make_shared<FakeApps>())
-        , center(std::move(stored), scheduler_, WallClock::fixed("en_US", "Europe/Berlin"), apps)
+        , center(std::move(stored), scheduler_, WallClock::fixed(locale, "Europe/Berlin"), apps)
         , host(std::make_shared<RecordingHost>()) {
         center.setHost(host);
     }

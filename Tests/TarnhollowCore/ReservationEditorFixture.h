@@ -23,8 +23,8 @@ inline Preferences storing(std::vector<Reservation> list) {
 }
 
 struct EditorFixture : CenterFixture {
-    explicit EditorFixture(Date start, std::vector<Reservation> list = {})
-        : CenterFixture(start, storing(std::move(list))) {}
+    explicit EditorFixture(Date start, std::vector<Reservation> list = {}, const std::string& locale = "en_US")
+        : CenterFixture(start, storing(std::move(list)), locale) {}
 
     std::vector<ReservedApp> open{reservedApp("Writer"), reservedApp("Safari", true)};
     std::vector<ReservedApp> installed{reservedApp("Writer"), reservedApp("Notes"), reservedApp("Mail"),

@@ -365,6 +365,26 @@ TEST(ReservationEditor, OverlapsShowAndMoveToTheNextFreeTime) {
     EXPECT_EQ(moves, 1);
 }
 
+// The day part of the overlap sentence is lowered by Unicode's rules, so a
+// day written in another script or with letters beyond ASCII is lowered too.
+TEST(ReservationEditor, TheOverlapsDayIsLowercasedInEveryLanguage) {
+    const CalendarDay nextWednesday = wednesday.adding(7);
+    const std::pair<const char*, std::string> cases[] = {
+        {"tr_TR", "19 \u00e7ar"},
+        {"el_GR", "\u03c4\u03b5\u03c4 19"},
+    };
+    for (const auto& [locale, dayPart] : cases) {
+        EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 630, 30)}, locale);
+        auto editor = f.editing(1);
+        ASSERT_TRUE(editor) << locale;
+        EXPECT_EQ(editor->clashText(
+                      Occurrence{idOf(9), reservedApp("Gone"), at(nextWednesday, 10), at(nextWednesday, 11)}),
+                  "Overlaps Gone, " + dayPart + " " + f.clock(nextWednesday, 600) + " to " +
+                      f.clock(nextWednesday, 660) + ".")
+            << locale << ": " << f.center.text().dayName(nextWednesday);
+    }
+}
+
 TEST(ReservationEditor, RepeatChoicesAndCustomRules) {
     EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 600, 60)});
     auto editor = f.editing(1);

@@ -103,7 +103,9 @@ public:
             }
             poster_([self = shared_from_this(), notification] { self->deliver(self->subscribers_, notification); });
         } else if (kind == protocol::hotKeyEvent) {
-            auto registration = event.value("registration", std::uint64_t{0});
+            const auto registration = event.contains("registration")
+                                          ? foundation::json::wholeNumber<std::uint64_t>(event["registration"]).value_or(0)
+                                          : 0;
             poster_([self = shared_from_this(), registration] { self->deliverPress(registration); });
         }
     }
@@ -697,10 +699,8 @@ public:
     }
     std::int32_t holdHotKey(Pid pid, const HotKeyChord& chord) override {
         auto result = call({{"op", "holdHotKey"}, {"pid", pid}, {"chord", chord}});
-        if (!result || !result->is_number_integer()) {
-            return result ? hotKeyStatus::invalid : hotKeyStatus::unavailable;
-        }
-        return result->get<std::int32_t>();
+        if (!result) return hotKeyStatus::unavailable;
+        return foundation::json::wholeNumber<std::int32_t>(*result).value_or(hotKeyStatus::invalid);
     }
     std::optional<WindowNumber> openWindow(Pid pid, const NewWindow& newWindow) override {
         return get<std::optional<WindowNumber>>({{"op", "openWindow"}, {"pid", pid}, {"newWindow", newWindow}});
@@ -879,17 +879,10 @@ private:
     template <typename T>
     struct IsOptional<std::optional<T>> : std::true_type {};
 
-    // An absent value travels as null.
+    // An absent value travels as null; an integer is a whole number in range.
     template <typename T>
     static T read(const json& value) {
-        if constexpr (IsOptional<T>::value) {
-            if (value.is_null()) {
-                return std::nullopt;
-            }
-            return value.get<typename T::value_type>();
-        } else {
-            return value.get<T>();
-        }
+        return foundation::json::valueAs<T>(value, "answer");
     }
 
     template <typename T>
@@ -899,7 +892,7 @@ private:
             return std::unexpected(DesktopError{result.error()});
         }
         try {
-            return result->get<T>();
+            return foundation::json::valueAs<T>(*result, "answer");
         } catch (const json::exception& error) {
             return std::unexpected(DesktopError{std::string("unreadable answer: ") + error.what()});
         }

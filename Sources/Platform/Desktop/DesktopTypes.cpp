@@ -14,6 +14,7 @@ namespace {
 
 using wire::readIfPresent;
 using wire::textOf;
+using wire::wholeNumberAt;
 using wire::valueOf;
 
 constexpr std::array<std::pair<ActivationPolicy, std::string_view>, 3> policyNames{{
@@ -55,7 +56,7 @@ void readOptional(const nlohmann::json& j, const char* key, std::optional<T>& ou
         out.reset();
         return;
     }
-    out = it->get<T>();
+    out = foundation::json::valueAs<T>(*it, key);
 }
 
 template <typename T>
@@ -115,7 +116,7 @@ void to_json(nlohmann::json& j, const RunningApp& value) {
 
 void from_json(const nlohmann::json& j, RunningApp& value) {
     value = RunningApp{};
-    value.pid = j.at("pid").get<Pid>();
+    value.pid = wholeNumberAt<Pid>(j, "pid");
     readOptional(j, "bundleID", value.bundleID);
     readOptional(j, "name", value.name);
     readOptional(j, "bundlePath", value.bundlePath);
@@ -138,8 +139,8 @@ void to_json(nlohmann::json& j, const WindowInfo& value) {
 
 void from_json(const nlohmann::json& j, WindowInfo& value) {
     value = WindowInfo{};
-    value.number = j.at("number").get<WindowNumber>();
-    value.pid = j.at("pid").get<Pid>();
+    value.number = wholeNumberAt<WindowNumber>(j, "number");
+    value.pid = wholeNumberAt<Pid>(j, "pid");
     readIfPresent(j, "level", value.level);
     value.bounds = j.at("bounds").get<Rect>();
     readIfPresent(j, "alpha", value.alpha);
@@ -152,7 +153,7 @@ void to_json(nlohmann::json& j, const Display& value) {
 }
 
 void from_json(const nlohmann::json& j, Display& value) {
-    value = Display{j.at("id").get<DisplayID>(), j.at("bounds").get<Rect>()};
+    value = Display{wholeNumberAt<DisplayID>(j, "id"), j.at("bounds").get<Rect>()};
 }
 
 void to_json(nlohmann::json& j, const Notification& value) {
@@ -174,7 +175,7 @@ void to_json(nlohmann::json& j, const HotKeyChord& value) {
 }
 
 void from_json(const nlohmann::json& j, HotKeyChord& value) {
-    value = HotKeyChord{j.at("keyCode").get<std::uint32_t>(), j.at("modifiers").get<std::uint32_t>()};
+    value = HotKeyChord{wholeNumberAt<std::uint32_t>(j, "keyCode"), wholeNumberAt<std::uint32_t>(j, "modifiers")};
 }
 
 void to_json(nlohmann::json& j, const NewWindow& value) {

@@ -286,7 +286,7 @@ void from_json(const json& j, DesktopEvent& value) {
     readEnum(j, "phase", value.phase, scrollPhaseFromText);
     readEnum(j, "momentumPhase", value.momentumPhase, scrollPhaseFromText);
     readIfPresent(j, "menu", value.menu);
-    if (auto it = j.find("itemIndex"); it != j.end() && !it->is_null()) value.itemIndex = it->get<int>();
+    value.itemIndex = foundation::json::optionalValueAt<int>(j, "itemIndex");
     readIfPresent(j, "identifier", value.identifier);
     readEnum(j, "occlusion", value.occlusion, windowOcclusionFromText);
 }
@@ -327,7 +327,7 @@ void from_json(const json& j, OpenMenu& value) {
     readIfPresent(j, "owner", value.owner);
     readIfPresent(j, "window", value.window);
     readIfPresent(j, "menu", value.menu);
-    if (auto it = j.find("highlighted"); it != j.end() && !it->is_null()) value.highlighted = it->get<int>();
+    value.highlighted = foundation::json::optionalValueAt<int>(j, "highlighted");
 }
 
 void to_json(json& j, const DesktopSettings& value) {

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
+
 namespace tarnhollow::platform::desktop::wire {
 
 template <typename Enum, std::size_t N>
@@ -29,11 +31,18 @@ std::optional<Enum> valueOf(const std::array<std::pair<Enum, std::string_view>, 
     return std::nullopt;
 }
 
-// Reads `key` into `out` when it is there and not null; keeps `out` otherwise.
+// Reads `key` into `out` when it is there and not null; keeps `out`
+// otherwise. An integer goes through the checked whole-number conversion.
 template <typename T>
 void readIfPresent(const nlohmann::json& j, const char* key, T& out) {
     auto it = j.find(key);
-    if (it != j.end() && !it->is_null()) out = it->get<T>();
+    if (it != j.end() && !it->is_null()) out = foundation::json::valueAs<T>(*it, key);
+}
+
+// The integer `key`, which must be there, through the checked conversion.
+template <typename T>
+T wholeNumberAt(const nlohmann::json& j, const char* key) {
+    return foundation::json::wholeNumberAt<T>(j, key);
 }
 
 }  // namespace tarnhollow::platform::desktop::wire

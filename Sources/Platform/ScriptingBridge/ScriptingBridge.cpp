@@ -103,7 +103,7 @@ int automationStatus(const std::shared_ptr<desktop::Desktop>& desktop, const std
                                     ask ? 3600.0 : 10.0);
     if (!answer) return -600;
     json value = foundation::json::parse(*answer).value_or(nullptr);
-    return value.is_number_integer() ? value.get<int>() : -600;
+    return foundation::json::wholeNumber<int>(value).value_or(-600);
 }
 
 }  // namespace
@@ -265,7 +265,7 @@ std::size_t SBValue::count() const {
     if (kind_ == Kind::list) return list_.size();
     if (kind_ != Kind::elements) raise("NSInvalidArgumentException", "-count sent to an object that is not an array");
     auto answer = connection_->send(json{{"event", "count"}, {"ref", ref_}});
-    return answer && answer->is_number_unsigned() ? answer->get<std::size_t>() : 0;
+    return answer ? foundation::json::wholeNumber<std::size_t>(*answer).value_or(0) : 0;
 }
 
 SBValue SBValue::objectAtIndex(std::size_t index) const {

@@ -58,6 +58,9 @@ std::expected<std::vector<std::uint8_t>, RegularFileFailure> readRegularFile(con
     if (!S_ISREG(facts.st_mode)) {
         return std::unexpected(RegularFileFailure{RegularFileFailure::Kind::notRegular, "is not a regular file"});
     }
+    if (read.owner && facts.st_uid != *read.owner) {
+        return std::unexpected(RegularFileFailure{RegularFileFailure::Kind::otherOwner, "belongs to another user"});
+    }
     if (facts.st_size < 0 || std::uintmax_t(facts.st_size) > read.maximumBytes) {
         return std::unexpected(tooLarge(read.maximumBytes));
     }

@@ -4,12 +4,17 @@
 // and the bytes come from that same descriptor, so a file swapped after a
 // look at its name cannot slip in. The open never waits: a pipe or a device
 // is refused from its descriptor before anything is read, and a file that
-// grows while it is read stops at the bound too. Safe on any thread.
+// grows while it is read stops at the bound too. A reader of a folder other
+// users can write to (the system's crash folder) also names the owner the
+// file must have. Safe on any thread.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,13 +27,15 @@ struct RegularFileRead {
     // Whether a symbolic link as the last part of the name is followed;
     // when not, such a link is refused.
     bool followLinks = true;
+    // When set, a file that belongs to any other user is refused.
+    std::optional<uid_t> owner;
 };
 
 struct RegularFileFailure {
-    enum class Kind { missing, notRegular, tooLarge, unreadable };
+    enum class Kind { missing, notRegular, tooLarge, otherOwner, unreadable };
     Kind kind = Kind::unreadable;
     // For people, without the file's name: "is not a regular file", "is
-    // larger than 16 MB", or the system's reason.
+    // larger than 16 MB", "belongs to another user", or the system's reason.
     std::string reason;
 };
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/Foundation/JSON.h"
+
 namespace tarnhollow::core::record {
 
 void fail(const std::string& message) { throw json::other_error::create(599, message, nullptr); }
@@ -13,20 +15,10 @@ std::optional<bool> read<bool>(const json& value) {
     return value.get<bool>();
 }
 
+// A whole number written with a fraction (3.0) still reads; 2^63 does not fit.
 template <>
 std::optional<std::int64_t> read<std::int64_t>(const json& value) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned()) {
-        auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(number);
-    }
-    if (!value.is_number_float()) return std::nullopt;
-    // A whole number written with a fraction (3.0) still reads; 2^63 does not fit.
-    double number = value.get<double>();
-    if (!std::isfinite(number) || std::trunc(number) != number) return std::nullopt;
-    if (number < -9223372036854775808.0 || number >= 9223372036854775808.0) return std::nullopt;
-    return static_cast<std::int64_t>(number);
+    return platform::foundation::json::wholeNumber<std::int64_t>(value);
 }
 
 template <>

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/Hash.h"
+#include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/URLComponents.h"
 
@@ -87,7 +88,7 @@ void to_json(nlohmann::json& json, const Scope& scope) { json = rawValue(scope);
 
 void from_json(const nlohmann::json& json, Scope& scope) {
     if (!json.is_number_integer()) throw nlohmann::json::type_error::create(302, "scope must be an integer", &json);
-    auto found = scopeFromRawValue(json.get<std::int64_t>());
+    auto found = scopeFromRawValue(platform::foundation::json::wholeNumberOrThrow<std::int64_t>(json, "scope"));
     if (!found) throw nlohmann::json::other_error::create(501, "no scope has the number " + json.dump(), &json);
     scope = *found;
 }

@@ -9,7 +9,7 @@
 
 namespace tarnhollow::core {
 
-using platform::foundation::text::asciiLowercased;
+using platform::foundation::text::lowercased;
 
 std::string ReservationEditorModel::clashText(const Occurrence& occurrence) const {
     std::string name = occurrence.app.name;
@@ -22,7 +22,8 @@ std::string ReservationEditorModel::clashText(const Occurrence& occurrence) cons
     const ReservationText words = text();
     const CalendarDay day = CalendarDay::of(occurrence.start, calendar());
     std::optional<std::string> dayPart;
-    if (day != current().day) dayPart = asciiLowercased(words.dayName(day));
+    // Unicode's lowering: a day in any language or script ("Çar", "Τετ").
+    if (day != current().day) dayPart = lowercased(words.dayName(day));
     const WallClock& clock = center().wallClock();
     std::optional<std::string_view> dayText;
     if (dayPart) dayText = *dayPart;

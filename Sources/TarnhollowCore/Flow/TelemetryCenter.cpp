@@ -40,7 +40,7 @@ std::optional<std::int64_t> CrashReport::machException() const {
     if (meta == first.end() || !meta->is_object()) return std::nullopt;
     auto type = meta->find("exceptionType");
     if (type == meta->end() || !type->is_number()) return std::nullopt;
-    if (type->is_number_integer()) return type->get<std::int64_t>();
+    if (type->is_number_integer()) return platform::foundation::json::wholeNumber<std::int64_t>(*type);
     double value = std::trunc(type->get<double>());
     if (!std::isfinite(value) || std::fabs(value) > 9.0e18) return std::nullopt;
     return static_cast<std::int64_t>(value);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
 #include "Platform/ScriptingBridge/ScriptingBridge.h"
 #include "TarnhollowEngine/Browsers/BrowserScripts.h"
 
@@ -73,7 +74,7 @@ std::expected<std::vector<BrowserWindowInfo>, BrowserCatalogError> parseSafariLi
             BrowserWindowInfo info{
                 window.at("id").get<std::string>(),       static_cast<std::int64_t>(result.size()) + 1,
                 window.at("minimized").get<bool>(),       false,
-                window.at("current").get<std::int64_t>(), {}};
+                platform::foundation::json::wholeNumberAt<std::int64_t>(window, "current"), {}};
             std::int64_t k = 0;
             for (const auto& tab : window.at("tabs")) {
                 ++k;

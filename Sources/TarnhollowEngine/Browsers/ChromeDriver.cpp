@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Desktop/ManagedPreferences.h"
+#include "Platform/Foundation/JSON.h"
 #include "TarnhollowEngine/Browsers/TabLockState.h"
 
 namespace tarnhollow::engine {
@@ -427,7 +428,7 @@ ChromeDriver::Result<std::optional<OpenedTab>> ChromeDriver::apply(const std::ve
 
 bool chromeIncognitoDisabled(const std::shared_ptr<platform::desktop::Desktop>& desktop, const std::string& bundleID) {
     const auto value = platform::desktop::copyManagedValue(desktop, "IncognitoModeAvailability", bundleID);
-    return value.is_number() && value.get<std::int64_t>() == 1;
+    return platform::foundation::json::wholeNumber<std::int64_t>(value) == 1;
 }
 
 }  // namespace tarnhollow::engine

@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <map>
 #include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::engine {
 
@@ -196,9 +199,11 @@ std::optional<std::int64_t> LiveFirefoxNode::number(const std::string& attribute
     auto value = read(attribute);
     if (!value) return std::nullopt;
     if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    if (value->is_number_float()) return static_cast<std::int64_t>(value->get<double>());
-    return std::nullopt;
+    if (value->is_number_float()) {
+        const double whole = std::trunc(value->get<double>());
+        return platform::foundation::json::wholeNumber<std::int64_t>(nlohmann::json(whole));
+    }
+    return platform::foundation::json::wholeNumber<std::int64_t>(*value);
 }
 
 std::vector<FirefoxNodePtr> LiveFirefoxNode::children() const {

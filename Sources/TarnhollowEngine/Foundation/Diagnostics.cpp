@@ -16,6 +16,7 @@
 
 #include "Platform/Foundation/UUID.h"
 #include "Platform/System/Folders.h"
+#include "Platform/System/RegularFile.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/OSAScript.h"
 #include "TarnhollowEngine/Foundation/TextSupport.h"
@@ -29,6 +30,9 @@ namespace {
 
 constexpr std::string_view archiveFolder = "Tarnhollow diagnostics";
 constexpr std::int64_t fourteenDays = 1'209'600;
+// The most of one file the archive takes; logs rotate at 2 MB and reports
+// are smaller still.
+constexpr std::uintmax_t largestSource = 32ull * 1024 * 1024;
 
 // ---- Small file helpers --------------------------------------------------------------
 
@@ -68,12 +72,26 @@ std::expected<void, int> writeNewPrivateFile(const fs::path& path, std::string_v
     return {};
 }
 
-std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+// A small fact file of the kernel's (/sys, /proc), links followed.
+std::optional<std::string> readFactFile(const fs::path& path) {
+    auto bytes = sys::readRegularFile({.file = path, .maximumBytes = 64 * 1024});
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// One of the archive's files, read through one checked descriptor: a plain
+// file of this user's (not a link, a pipe or a device) within the bound. The
+// system's crash folder is shared with every user, so anything else there
+// may be someone's plant (a link to the person's own private file, a pipe
+// that never ends, a huge sparse file): it is left out, with a log line.
+std::optional<std::string> readArchiveSource(const std::string& entry, const fs::path& path) {
+    auto bytes = sys::readRegularFile(
+        {.file = path, .maximumBytes = largestSource, .followLinks = false, .owner = ::geteuid()});
+    if (!bytes) {
+        log(fmt::format("left out of the diagnostics: {}: {}", entry, bytes.error().reason));
+        return std::nullopt;
+    }
+    return std::string(bytes->begin(), bytes->end());
 }
 
 // ---- Names and stamps -------------------------------------------------------------------
@@ -231,7 +249,7 @@ std::string osRelease() {
 
 std::string machineModel() {
     for (const char* source : {"/sys/devices/virtual/dmi/id/product_name", "/proc/device-tree/model"}) {
-        std::string model = trimmedLine(readFile(source));
+        std::string model = trimmedLine(readFactFile(source));
         while (!model.empty() && model.back() == '\0') model.pop_back();
         if (!model.empty()) return model;
     }
@@ -249,7 +267,10 @@ fs::path Diagnostics::reportsDirectory() {
 
 fs::path Diagnostics::exportsDirectory() { return fs::path(EngineLog::defaultPath()).parent_path() / "Exports"; }
 
-std::optional<fs::path> Diagnostics::systemReportsDirectory() { return fs::path("/var/crash"); }
+std::optional<fs::path> Diagnostics::systemReportsDirectory() {
+    if (auto configured = sys::environmentValue("TARNHOLLOW_SYSTEM_REPORTS")) return fs::path(*configured);
+    return fs::path("/var/crash");
+}
 
 // ---- Reports -------------------------------------------------------------------------------------
 
@@ -386,8 +407,9 @@ std::expected<fs::path, EngineStartError> Diagnostics::exportArchive(const fs::p
          contents(EngineLog::path(), reportsDirectory(), recoveryDirectory, systemReportsDirectory(), now)) {
         const fs::path target = top / entry;
         if (auto made = sys::makeFolders(target.parent_path()); !made) return failed(made.error());
-        // An unreadable source just leaves its entry out.
-        auto bytes = readFile(source);
+        // A source that is unreadable or not a plain file of the user's just
+        // leaves its entry out.
+        auto bytes = readArchiveSource(entry, source);
         if (bytes && writeNewPrivateFile(target, *bytes)) staged.push_back(entry);
     }
     if (auto written = writeNewPrivateFile(top / "system.txt", systemSummary(appVersion)); !written) {
@@ -468,7 +490,7 @@ std::string Diagnostics::systemSummary(const std::string& appVersion) {
     std::timespec boot{};
     ::clock_gettime(CLOCK_BOOTTIME, &boot);
     const long hours = static_cast<long>(boot.tv_sec / 3600);
-    const bool lowPower = trimmedLine(readFile("/sys/firmware/acpi/platform_profile")) == "low-power";
+    const bool lowPower = trimmedLine(readFactFile("/sys/firmware/acpi/platform_profile")) == "low-power";
 
     std::string summary;
     summary += "Tarnhollow " + appVersion + "\n";

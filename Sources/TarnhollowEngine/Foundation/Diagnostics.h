@@ -39,7 +39,8 @@ struct Diagnostics {
     static std::filesystem::path reportsDirectory();
     // "Exports" beside the default log file.
     static std::filesystem::path exportsDirectory();
-    // Where the system keeps its crash reports.
+    // Where the system keeps its crash reports: TARNHOLLOW_SYSTEM_REPORTS
+    // when set, else /var/crash.
     static std::optional<std::filesystem::path> systemReportsDirectory();
 
     // Writes one report file named after the time (UTC) and the kind, then

@@ -45,24 +45,14 @@ const json* optionalKey(const json& object, const char* key) {
     return &*it;
 }
 
+// The record is ours and writes integers as integers: a float is refused
+// even when whole.
 template <typename Integer>
 Integer integer(const json& value) {
     if (!value.is_number_integer()) throw DecodeError{};
-    if (value.is_number_unsigned()) {
-        auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<Integer>::max())) throw DecodeError{};
-        return static_cast<Integer>(number);
-    }
-    auto number = value.get<std::int64_t>();
-    if constexpr (std::is_unsigned_v<Integer>) {
-        if (number < 0) throw DecodeError{};
-        return static_cast<Integer>(number);
-    } else {
-        if (number < std::numeric_limits<Integer>::min() || number > std::numeric_limits<Integer>::max()) {
-            throw DecodeError{};
-        }
-        return static_cast<Integer>(number);
-    }
+    auto number = platform::foundation::json::wholeNumber<Integer>(value);
+    if (!number) throw DecodeError{};
+    return *number;
 }
 
 std::string text(const json& value) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -212,15 +213,18 @@ TEST_F(Viewer, TheWindowsTitleIsSetAsUtf8UnderX11) {
                       xprop = programOnPath("xprop");
     if (xvfb.empty() || xwininfo.empty() || xprop.empty()) GTEST_SKIP() << "needs Xvfb and x11-utils";
     // The server picks a free display and names it on its output.
+    // Its standard error goes nowhere: nobody reads it while the test runs,
+    // and a server whose pipe filled would stop serving its clients.
     auto xserver = system::spawnProcess(system::SpawnOptions{
-        .path = xvfb, .arguments = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"}});
+        .path = xvfb,
+        .arguments = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
+        .error = system::Stdio::null});
     ASSERT_TRUE(xserver.has_value()) << xserver.error();
     struct EndedAtReturn {
         system::ChildProcess child;
         ~EndedAtReturn() {
             ::kill(child.pid, SIGTERM);
             ::close(child.output);
-            ::close(child.error);
             system::waitForExit(child.pid);
         }
     } xserverEnds{*xserver};
@@ -239,15 +243,19 @@ TEST_F(Viewer, TheWindowsTitleIsSetAsUtf8UnderX11) {
 
     const std::string socket = server->socketPath().string();
     auto child = system::spawnProcess(system::SpawnOptions{.path = desktopTool().string(),
-                                                           .arguments = {"view", "--socket", socket, "--frames", "600"},
+                                                           .arguments = {"view", "--socket", socket},
                                                            .environment = viewerEnv});
     ASSERT_TRUE(child.has_value());
     ViewerRun viewer{child->pid, child->output, child->error};
     // The viewer's window, once it is mapped: its id from the tree's line
-    // that carries the viewer's class.
+    // that carries the viewer's class. The viewer runs until it is told to
+    // end, so a start slowed by a loaded machine (a sanitizer build on two
+    // cores, caches cold) is waited for; one that ends early is seen at once
+    // and says why.
     std::string window;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (window.empty() && std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::optional<int> viewerEnded;
+    while (window.empty() && std::chrono::steady_clock::now() < deadline && !viewerEnded) {
         const std::string tree = toolOutput(xwininfo, {"-root", "-tree"}, environment);
         for (std::string_view rest = tree; !rest.empty();) {
             const auto end = rest.find('\n');
@@ -260,13 +268,20 @@ TEST_F(Viewer, TheWindowsTitleIsSetAsUtf8UnderX11) {
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 1);
         }
-        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (window.empty()) {
+            viewerEnded = system::reapIfExited(viewer.pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     const std::string names = window.empty() ? std::string() : toolOutput(xprop, {"-id", window, "_NET_WM_NAME", "WM_NAME"}, environment);
-    ::kill(viewer.pid, SIGTERM);
-    viewer.finish();
+    if (!viewerEnded) ::kill(viewer.pid, SIGTERM);
+    const std::string said = testing::readAll(viewer.output) + testing::readAll(viewer.error);
+    ::close(viewer.output);
+    ::close(viewer.error);
+    if (!viewerEnded) system::waitForExit(viewer.pid);
 
-    ASSERT_FALSE(window.empty()) << "the viewer's window never showed";
+    ASSERT_FALSE(window.empty()) << "the viewer's window never showed"
+                                 << (viewerEnded ? "; the viewer ended early" : "") << ": " << said;
     EXPECT_THAT(names, HasSubstr("_NET_WM_NAME(UTF8_STRING) = \"Tarnhollow desktop \u2014 " + socket + "\""));
     EXPECT_THAT(names, Not(HasSubstr("WM_NAME(STRING)")));
 }

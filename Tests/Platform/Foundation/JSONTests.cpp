@@ -12,7 +12,7 @@ struct Pair {
 };
 
 void from_json(const nlohmann::json& value, Pair& pair) {
-    pair.a = value.at("a").get<int>();
+    pair.a = json::wholeNumberAt<int>(value, "a");
     pair.b = value.at("b").get<std::string>();
 }
 
@@ -40,6 +40,51 @@ namespace {
 
 std::string nested(std::size_t depth, std::string_view inner = "1") {
     return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+// The one conversion every integer from outside goes through: a whole number
+// in the type's range, never one rounded, wrapped or cast out of range.
+TEST(JSONWholeNumber, OnlyWholeNumbersInTheTypesRangeAreTaken) {
+    struct Case {
+        const char* spelling;
+        std::optional<std::int32_t> int32;
+        std::optional<std::uint32_t> uint32;
+        std::optional<std::int64_t> int64;
+        std::optional<std::uint64_t> uint64;
+    };
+    const Case cases[] = {
+        {"7", 7, 7u, 7, 7u},
+        {"7.0", 7, 7u, 7, 7u},
+        {"1e3", 1000, 1000u, 1000, 1000u},
+        {"-1", -1, std::nullopt, -1, std::nullopt},
+        {"1e300", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"-1e300", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"4294967297", std::nullopt, std::nullopt, 4294967297, 4294967297u},
+        {"4294967295", std::nullopt, 4294967295u, 4294967295, 4294967295u},
+        {"-2147483648", std::int32_t{-2147483647 - 1}, std::nullopt, -2147483648, std::nullopt},
+        {"2.5", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"9223372036854775808", std::nullopt, std::nullopt, std::nullopt, 9223372036854775808u},
+        {"9.223372036854775808e18", std::nullopt, std::nullopt, std::nullopt, 9223372036854775808u},
+        {"1.8446744073709552e19", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"\"7\"", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"true", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto value = nlohmann::json::parse(c.spelling);
+        EXPECT_EQ(json::wholeNumber<std::int32_t>(value), c.int32) << c.spelling;
+        EXPECT_EQ(json::wholeNumber<std::uint32_t>(value), c.uint32) << c.spelling;
+        EXPECT_EQ(json::wholeNumber<std::int64_t>(value), c.int64) << c.spelling;
+        EXPECT_EQ(json::wholeNumber<std::uint64_t>(value), c.uint64) << c.spelling;
+    }
+    // In a decoder the refusal is the library's exception, naming the field.
+    const auto record = nlohmann::json::parse(R"({"a": 4294967297, "b": "x"})");
+    auto decoded = json::decode<Pair>(record);
+    ASSERT_FALSE(decoded);
+    EXPECT_NE(decoded.error().message.find("\"a\" must be a whole number"), std::string::npos)
+        << decoded.error().message;
+    EXPECT_EQ(json::valueAs<std::optional<std::uint32_t>>(nlohmann::json(nullptr)), std::nullopt);
+    EXPECT_THROW(json::valueAs<std::optional<std::uint32_t>>(nlohmann::json(-1)), nlohmann::json::exception);
 }
 
 TEST(JSONDepth, NestingIsCountedOutsideStringsOnly) {

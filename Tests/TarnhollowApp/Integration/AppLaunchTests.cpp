@@ -2,8 +2,9 @@
 // start, launch and menu-bar lines and its item in the menu bar, an orderly
 // quit on SIGTERM, a quit from the updater refused during a session, a
 // shutdown that hangs ended by a later quit, the watcher role, a desktop that
-// outlives a killed app which the watcher opens again on it, and a bad
-// scenario, an unknown option or --help answered before anything starts.
+// outlives a killed app which the watcher opens again on it, a desktop that
+// has ended before the app opened on it, and a bad scenario, an unknown
+// option or --help answered before anything starts.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -326,6 +327,21 @@ TEST(AppLaunch, RecoverAfterRunsTheWatcherWithoutTheStartLine) {
     // Neither a desktop nor the running copy's lock: it is not the app.
     EXPECT_EQ(home.desktopsStarted(), 0);
     EXPECT_FALSE(std::filesystem::exists(home.instanceFolder()));
+}
+
+// Started on a desktop that has already ended (the watcher's reopen coming a
+// second after a demo or a test ended its desktop), the app has nothing to
+// show or guard: it says so and quits rather than run on without a desktop.
+TEST(AppLaunch, OpenedOnADesktopThatHasEndedItQuitsAtOnce) {
+    AppHome home;
+    const auto gone = home.path() / "ended" / "desktop.sock";
+    auto app = home.start({}, {{"TARNHOLLOW_DESKTOP", gone.string()}});
+    const auto status = app.exited(30);
+    if (!status) ::kill(app.pid, SIGKILL);
+    EXPECT_EQ(status, 1) << app.seen;
+    EXPECT_TRUE(app.said("Tarnhollow: can't reach the simulated desktop at " + gone.string())) << app.seen;
+    EXPECT_FALSE(app.said(startLine)) << app.seen;
+    EXPECT_EQ(home.desktopsStarted(), 0);
 }
 
 TEST(AppLaunch, ABadScenarioIsRefusedWithItsLineAndNothingStarts) {

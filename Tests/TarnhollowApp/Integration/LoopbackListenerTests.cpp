@@ -1,6 +1,7 @@
 // The sign-in's loopback listener against clients a local process could be:
 // stray and forged answers, a posted form, a client that trickles its
-// request one byte at a time, and many that connect and say nothing.
+// request one byte at a time, many that connect and say nothing, and a
+// flood of connections.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -16,6 +17,7 @@
 #include "Platform/Dispatch/Task.h"
 #include "TarnhollowApp/HTTPRequest.h"
 #include "TarnhollowApp/LiveAccountWeb.h"
+#include "Support/ConnectFlood.h"
 #include "Support/StallingClients.h"
 
 namespace tarnhollow::app {
@@ -199,6 +201,61 @@ TEST(LoopbackListener, ABrowserSlowToSendKeepsItsPlaceWhileStallingClientsChurn)
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
     EXPECT_EQ(answer, "http://127.0.0.1:" + std::to_string(sheet->port()) + "/cb?state=s1&code=7");
     stalling.reset();
+}
+
+// However many local clients connect, say nothing and reconnect the moment
+// they are let go, and however fast others connect and close, a browser that
+// sends its request as it connects gets its answer. The bound is generous; the
+// time itself is LoopbackListenerBenchmark's figure.
+TEST(LoopbackListener, TheBrowserIsServedWhateverFloodsTheListener) {
+    struct Attack {
+        const char* name;
+        int idleClients;
+        int floodThreads;
+    };
+    const std::vector<Attack> attacks = {
+        {"16 idle clients", 16, 0},
+        {"64 idle clients", 64, 0},
+        {"512 idle clients", 512, 0},
+        {"1,024 idle clients", 1024, 0},
+        {"a connect flood from two threads", 0, 2},
+    };
+    // The attackers' and the listener's descriptors are all in this process.
+    tarnhollow::testing::DescriptorLimitRaised room(8192);
+    (void)dispatch::RunLoop::main();
+    for (const auto& attack : attacks) {
+        // The attack's own connections, the listener's (half the limit at
+        // most) and a few to spare.
+        if (room.limit() < 2 * (attack.idleClients + 1000 * attack.floodThreads) + 64) {
+            ADD_FAILURE() << attack.name << ": only " << room.limit() << " descriptors";
+            continue;
+        }
+        std::unique_ptr<tarnhollow::testing::StallingClients> stalling;
+        std::unique_ptr<tarnhollow::testing::ConnectFlood> flood;
+        long status = -1;
+        double seconds = -1;
+        std::shared_ptr<WebSheet> sheet;
+        sheet = std::make_shared<WebSheet>(
+            [&](const std::string&) {
+                if (attack.idleClients > 0)
+                    stalling = std::make_unique<tarnhollow::testing::StallingClients>(sheet->port(), attack.idleClients);
+                if (attack.floodThreads > 0)
+                    flood = std::make_unique<tarnhollow::testing::ConnectFlood>(sheet->port(), attack.floodThreads);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                const auto sent = std::chrono::steady_clock::now();
+                status = loopbackStatus(sheet->port(), "GET", "/cb?state=s1&code=9");
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+                return true;
+            },
+            [](const std::string&) {}, 20);
+        ASSERT_TRUE(sheet->listen("/cb"));
+        auto answer = dispatch::blockOn(sheet->run("https://provider.example/auth", "Google", "s1"));
+        stalling.reset();
+        flood.reset();
+        EXPECT_EQ(status, 200) << attack.name;
+        EXPECT_LT(seconds, 4.0) << attack.name;
+        EXPECT_EQ(answer, "http://127.0.0.1:" + std::to_string(sheet->port()) + "/cb?state=s1&code=9") << attack.name;
+    }
 }
 
 }  // namespace

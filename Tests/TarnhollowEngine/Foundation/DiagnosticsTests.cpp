@@ -6,12 +6,14 @@
 #include <fstream>
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <fmt/format.h>
 
 #include "Platform/System/Folders.h"
 #include "Support/FileFacts.h"
+#include "Support/FilledPipe.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
 #include "TarnhollowEngine/Foundation/Diagnostics.h"
@@ -229,6 +231,56 @@ TEST(DiagnosticsArchiveTests, ExportMakesTheArchiveTreeAndLeavesNoStaging) {
     const auto exports = testing::logLinesContaining(exported);
     ASSERT_EQ(exports.size(), exportsBefore + 1);
     EXPECT_TRUE(exports.back().ends_with(exported + second->filename().string())) << exports.back();
+}
+
+// The system's crash folder is shared: another user can leave a link to the
+// person's own private file, a pipe, a huge sparse file or a file of theirs
+// under a name the export gathers. Only the person's own plain files within
+// the bound go into the archive; each other one is left out and logged, and
+// the export neither waits on the pipe nor reads the huge file.
+TEST(DiagnosticsArchiveTests, SystemReportsThatAreNotThePersonsOwnPlainFilesAreLeftOut) {
+    TempDir dir;
+    EnvironmentScope reports("TARNHOLLOW_REPORTS", (dir / "reports").string());
+    EnvironmentScope system("TARNHOLLOW_SYSTEM_REPORTS", (dir / "crash").string());
+    fs::create_directories(dir / "reports");
+    touch(dir / "crash" / "Tarnhollow-own.crash");
+    std::ofstream(dir / "secret.txt") << "the person's secret";
+    fs::permissions(dir / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(dir / "secret.txt", dir / "crash" / "Tarnhollow-link.ips");
+    tarnhollow::testing::FilledPipe pipe(dir / "crash" / "Tarnhollow-pipe.hang", std::string(64, 'x'));
+    ASSERT_TRUE(pipe.made());
+    const fs::path huge = dir / "crash" / "Tarnhollow-huge.spin";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, std::uintmax_t{64} << 30);
+    std::vector<std::pair<std::string, std::string>> leftOut = {
+        {"Tarnhollow-link.ips", "is a symbolic link"},
+        {"Tarnhollow-pipe.hang", "is not a regular file"},
+        {"Tarnhollow-huge.spin", "is larger than"},
+    };
+    // Only root can give a file away; as anyone else that case is not made.
+    if (::geteuid() == 0) {
+        touch(dir / "crash" / "Tarnhollow-theirs.crash");
+        ASSERT_EQ(::chown((dir / "crash" / "Tarnhollow-theirs.crash").c_str(), 4242, 4242), 0);
+        leftOut.emplace_back("Tarnhollow-theirs.crash", "belongs to another user");
+    }
+
+    auto archive = Diagnostics::exportArchive(dir / "out", "1.0", dir / "recovery");
+    ASSERT_TRUE(archive) << archive.error().message;
+    std::map<std::string, std::string> texts;
+    const std::string top = "Tarnhollow diagnostics/";
+    std::vector<std::string> systemEntries;
+    for (const auto& name : zipEntries(*archive, &texts)) {
+        if (name.starts_with(top + "macos-reports/")) systemEntries.push_back(name.substr(top.size()));
+    }
+    EXPECT_EQ(systemEntries, (std::vector<std::string>{"macos-reports/", "macos-reports/Tarnhollow-own.crash"}));
+    EXPECT_EQ(texts[top + "macos-reports/Tarnhollow-own.crash"], "Tarnhollow-own.crash");
+    for (const auto& [entry, text] : texts) EXPECT_EQ(text.find("the person's secret"), std::string::npos) << entry;
+    for (const auto& [name, reason] : leftOut) {
+        const auto lines = testing::logLinesContaining("left out of the diagnostics: macos-reports/" + name);
+        ASSERT_FALSE(lines.empty()) << name;
+        EXPECT_NE(lines.back().find(reason), std::string::npos) << lines.back();
+    }
+    EXPECT_TRUE(pipe.untouched());
 }
 
 TEST(DiagnosticsArchiveTests, UnwritableTargetIsAnError) {

@@ -1,22 +1,28 @@
 // The session engine on a served simulated desktop, with its real watcher:
 // write-ahead hiding, holding the target in front, reopening a target that
 // quits, a dry run, breaks and the end, and a session's process killed with
-// SIGKILL (the demo's owner process, so the whole product path runs).
+// SIGKILL (the demo's owner process, so the whole product path runs), and
+// the whole demo leaving nothing running once it ends.
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "EngineScene.h"
 #include "Platform/System/Spawn.h"
 #include "Support/ProcessHelpers.h"
+#include "Support/TempDir.h"
 #include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
 
 namespace tarnhollow::engine::enginetest {
@@ -294,6 +300,61 @@ TEST(SessionEngineIntegration, SigkilledSessionIsPutBackByItsWatcherLeavingNothi
     // The next launch finds nothing left to do.
     EXPECT_EQ(Recovery::recoverStale(scene.recoveryDir), Recovery::Counts{});
     EXPECT_FALSE(std::filesystem::exists(Recovery::path(ownerPID, scene.recoveryDir)));
+}
+
+// The processes whose environment names `entry` ("NAME=value"), this one left out.
+std::vector<pid_t> processesWithEnvironment(const std::string& entry) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == ::getpid()) continue;
+        std::ifstream in(process.path() / "environ", std::ios::binary);
+        const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (environment.find(std::string(1, '\0') + entry + std::string(1, '\0')) != std::string::npos ||
+            environment.starts_with(entry + std::string(1, '\0'))) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+// The demo run whole, as its README line runs it, with --die-after: the
+// watcher puts the desktop back and opens the app again on the demo's
+// desktop, and the demo then ends that desktop as it exits. Nothing the run
+// started is left behind, the copy of the app opened again included.
+TEST(SessionEngineIntegration, TheDemoLeavesNothingRunningOnceItEnds) {
+    tarnhollow::testing::TempDir runtime;
+    std::vector<std::string> environment = tarnhollow::testing::environmentWithout("TARNHOLLOW_");
+    std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("XDG_RUNTIME_DIR="); });
+    const std::string mark = "XDG_RUNTIME_DIR=" + runtime.path().string();
+    environment.push_back(mark);
+    auto demo = sys::spawnProcess(
+        {.path = tarnhollow::testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo").string(),
+         .arguments = {"--seconds", "60", "--die-after", "4", "--tarnhollow",
+                       tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string(), "--desktop",
+                       tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string()},
+         .environment = environment,
+         .output = sys::Stdio::null,
+         .error = sys::Stdio::null});
+    ASSERT_TRUE(demo) << demo.error();
+    EXPECT_TRUE(eventually([&] { return ended(demo->pid); }, 90));
+    // The reopen comes a second after the watcher leaves: give it time to
+    // start and, with nothing to run on, to end.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const auto left = processesWithEnvironment(mark);
+    std::vector<std::string> commands;
+    for (const pid_t pid : left) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        commands.push_back(fmt::format("{}: {}", pid, command));
+        ::kill(pid, SIGKILL);
+    }
+    EXPECT_TRUE(left.empty()) << fmt::format("{}", fmt::join(commands, "; "));
+    if (!ended(demo->pid)) ::kill(demo->pid, SIGKILL);
 }
 
 }  // namespace
