@@ -1,6 +1,6 @@
 // The speed a person feels, measured on the running app from outside its
 // process: `tarnhollow` on a desktop of its own (the starter desktop, two
-// displays), driven through the desktop's input, with the times taken by the
+// displays, or another scenario), driven through the desktop's input, with the times taken by the
 // driver between its input and what the desktop then shows, and the app's
 // own costs read from /proc. `scripts/measure.sh` runs it the usual ways.
 //
@@ -13,6 +13,13 @@
 //                    ("liquid", the standard one, "intent", a still one …)
 //   --build DIR      the app and desktop of another build folder (another
 //                    checkout's build/release), for a side-by-side run
+//   --scenario FILE  the app's desktop starts from this scenario instead of
+//                    the starter desktop (Benchmarks/Scenarios/crowded.json:
+//                    60 apps, 300 windows)
+//   --cores LIST     the app, its desktop and that desktop's apps run on
+//                    these cores (as `taskset -c` takes them: "10-11"); the
+//                    benchmark itself, which polls without pause, stays where
+//                    it was started (`taskset -c 7 AppSpeedBenchmark …`)
 //
 // Runs, in the order given:
 //   window SECONDS   the app at rest with its main window open (and nothing
@@ -278,8 +285,11 @@ public:
         }
         return others;
     }
+    // One read of the running apps for all of them: the poll's own cost
+    // stays the same however many apps the desktop has.
     bool allOthersHidden(const std::vector<std::string>& others) {
-        return std::ranges::all_of(others, [&](const std::string& id) { return app_.hidden(id); });
+        const auto hidden = app_.hiddenApps();
+        return std::ranges::all_of(others, [&](const std::string& id) { return hidden.contains(id); });
     }
 
     // The sheet open with Notes picked and "Start focus" ready to click.
@@ -437,6 +447,8 @@ int main(int argc, char** argv) {
     bool fresh = false;
     core::BackdropKind backdrop = core::standardBackdropKind;
     std::optional<fs::path> build;
+    std::vector<std::string> appArguments;
+    std::string cores;
     std::vector<std::pair<std::string, double>> runs;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
@@ -451,6 +463,10 @@ int main(int argc, char** argv) {
             backdrop = *kind;
         } else if (word == "--build" && i + 1 < argc) {
             build = argv[++i];
+        } else if (word == "--scenario" && i + 1 < argc) {
+            appArguments = {"--scenario", fs::absolute(argv[++i]).string()};
+        } else if (word == "--cores" && i + 1 < argc) {
+            cores = argv[++i];
         } else if (i + 1 < argc) {
             runs.emplace_back(word, std::stod(argv[++i]));
         } else {
@@ -469,14 +485,19 @@ int main(int argc, char** argv) {
         .app = executable("Sources/TarnhollowApp/tarnhollow"),
         .desktopTool = executable("Sources/DesktopSim/tarnhollow-desktop"),
         .home = home.path(),
+        .arguments = appArguments,
+        .cores = cores,
     });
     if (!launched) {
         std::cerr << "AppSpeedBenchmark: " << launched.error() << '\n';
         return 1;
     }
     LiveApp& app = **launched;
-    std::printf("app %d on %zu display(s), %s\n", static_cast<int>(app.pid()), app.desktop().displays().size(),
-                fresh ? "a newcomer's home" : "a returning user's home");
+    std::printf("app %d on %zu display(s), %zu running apps, %zu windows, %s%s%s\n", static_cast<int>(app.pid()),
+                app.desktop().displays().size(), app.desktop().runningApps().size(),
+                app.desktop().windowList({.onScreenOnly = false, .excludeDesktopElements = true}).size(),
+                fresh ? "a newcomer's home" : "a returning user's home", cores.empty() ? "" : ", on cores ",
+                cores.c_str());
     std::fflush(stdout);
     Bench bench(app);
     try {

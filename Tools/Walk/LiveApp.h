@@ -19,6 +19,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct LiveAppOptions {
     std::filesystem::path home;         // HOME and every XDG folder of the app live here
     std::vector<std::string> arguments;  // after the program's name
     std::filesystem::path log;           // the app's standard output and error
+    // The processor cores the app runs on (and with it the desktop it
+    // starts, and that desktop's apps), as `taskset -c` takes them
+    // ("10-11", "3,5"); any core when empty.
+    std::string cores;
 };
 
 // One element the app publishes, with the frame of its window on the desktop.
@@ -91,6 +96,9 @@ public:
 
     // Whether the app with `bundleID` runs hidden now.
     bool hidden(const std::string& bundleID);
+    // The bundle identifiers of every app that runs hidden now, from one
+    // read of the running apps: a check over many apps asks once.
+    std::set<std::string> hiddenApps();
     // The app's windows on screen that cover a whole display each, counted
     // once per display: backdrops up over every display when it equals the
     // number of displays.
