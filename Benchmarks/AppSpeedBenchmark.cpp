@@ -179,6 +179,11 @@ public:
         }
         return alphas;
     }
+    static std::set<desktop::WindowNumber> windowNumbers(const std::map<desktop::WindowNumber, double>& windows) {
+        std::set<desktop::WindowNumber> numbers;
+        for (const auto& [number, alpha] : windows) numbers.insert(number);
+        return numbers;
+    }
     bool sheetOpen() { return app_.shows("start-sheet"); }
 
     bool closeSheet() {
@@ -251,7 +256,8 @@ public:
                     }
                 }
                 if (window && now.contains(*window)) alphas.push_back(now.at(*window));
-                if (!opened && sheetOpen()) {
+                // The poll's one window list serves both questions.
+                if (!opened && app_.showsAmong("start-sheet", windowNumbers(now))) {
                     published.add(millisecondsSince(start));
                     opened = true;
                 }

@@ -203,16 +203,21 @@ bool LiveApp::running() {
 
 std::vector<json> LiveApp::showingTrees() {
     if (!desk_ || pid_ <= 0) return {};
-    auto tree = desk_->readAccessibility(pid_);
-    if (!tree) return {};
-    auto parsed = json::parse(*tree, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return {};
     // A surface fading out keeps its elements until it is gone: only windows
     // that show count.
     std::set<desktop::WindowNumber> showing;
     for (const auto& info : desk_->windowList({.onScreenOnly = true, .excludeDesktopElements = false})) {
         if (info.pid == pid_ && info.onScreen && info.alpha > 0) showing.insert(info.number);
     }
+    return treesOf(showing);
+}
+
+std::vector<json> LiveApp::treesOf(const std::set<desktop::WindowNumber>& showing) {
+    if (!desk_ || pid_ <= 0) return {};
+    auto tree = desk_->readAccessibility(pid_);
+    if (!tree) return {};
+    auto parsed = json::parse(*tree, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return {};
     std::vector<json> trees;
     for (auto& entry : parsed["windows"]) {
         if (!entry.is_object() || !entry.contains("tree") || !entry["tree"].is_object()) continue;
@@ -220,6 +225,11 @@ std::vector<json> LiveApp::showingTrees() {
         trees.push_back(std::move(entry));
     }
     return trees;
+}
+
+bool LiveApp::showsAmong(const std::string& id, const std::set<desktop::WindowNumber>& showing) {
+    return std::ranges::any_of(treesOf(showing),
+                               [&](const json& entry) { return findNode(entry["tree"], id, {}) != nullptr; });
 }
 
 std::optional<LiveElement> LiveApp::element(const std::string& id, const std::string& text,

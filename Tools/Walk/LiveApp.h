@@ -72,6 +72,10 @@ public:
     std::optional<LiveElement> element(const std::string& id, const std::string& text = {},
                                        const std::string& window = {});
     bool shows(const std::string& id, const std::string& text = {}) { return element(id, text).has_value(); }
+    // Whether element `id` is published in one of the windows `showing`
+    // lists (the app's windows on screen, as a poll just read them): a
+    // poll that has the window list asks for no second one.
+    bool showsAmong(const std::string& id, const std::set<platform::desktop::WindowNumber>& showing);
     // Polls every 50 ms until `condition` holds, at most `seconds`.
     bool waitUntil(const std::function<bool()>& condition, double seconds = 30);
     bool waitFor(const std::string& id, const std::string& text = {}, double seconds = 30) {
@@ -129,6 +133,7 @@ private:
     // The trees of the app's windows that show now, each with its window's
     // entry (number, frame, tree) as the desktop publishes it.
     std::vector<nlohmann::json> showingTrees();
+    std::vector<nlohmann::json> treesOf(const std::set<platform::desktop::WindowNumber>& showing);
     LiveAppOptions options_;
     pid_t pid_ = -1;
     std::filesystem::path socket_;
