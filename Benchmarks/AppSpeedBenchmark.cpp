@@ -40,8 +40,11 @@
 // With no runs: window 60, idle 60, sheet 10, start 20, session 60, idle 60.
 // A returning user's runs begin once the main window the launch opens shows.
 // Times are from just before the click is sent until the driver first sees
-// the change; the desktop is polled without pause, so they include at most
-// one round trip of polling.
+// the change. The desktop is polled with a pause of a millisecond between
+// polls, so they include at most one poll and that pause; each poll reads
+// the window list (or the running apps) once, and the desktop, which also
+// serves the app, is not kept busy by the driver (on a crowded desktop one
+// window list costs the desktop about a quarter of a millisecond).
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,6 +85,9 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// Between two polls of a timed change.
+void pollPause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 struct Figures {
     std::vector<double> values;
@@ -244,7 +250,8 @@ public:
             // The new window's alpha as polled: the fade starts from clear, so
             // the window at full opacity before a lower alpha is a flash.
             std::vector<double> alphas;
-            while (millisecondsSince(start) < 5000 && !(opened && window)) {
+            for (bool polled = false; millisecondsSince(start) < 5000 && !(opened && window); polled = true) {
+                if (polled) pollPause();
                 const auto now = showingWindows();
                 if (!window) {
                     const auto fresh =
@@ -264,6 +271,7 @@ public:
             }
             // The rest of the fade.
             while (window && millisecondsSince(start) < 800) {
+                pollPause();
                 const auto now = showingWindows();
                 if (now.contains(*window)) alphas.push_back(now.at(*window));
             }
@@ -351,7 +359,8 @@ public:
         const auto button = readyToStart();
         const auto start = Clock::now();
         app_.clickAt(button.centre());
-        while (millisecondsSince(start) < 10000) {
+        for (bool polled = false; millisecondsSince(start) < 10000; polled = true) {
+            if (polled) pollPause();
             if (allOthersHidden(others) && app_.displaysCovered() == displays) return millisecondsSince(start);
         }
         throw std::runtime_error("the session did not start");
