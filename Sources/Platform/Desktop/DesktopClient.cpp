@@ -457,17 +457,23 @@ public:
         }
     }
     bool hide(Pid pid) override { return get<bool>({{"op", "hide"}, {"pid", pid}}); }
-    // On the direct connection, every request before any answer; while
-    // another thread has that connection, one after another as usual.
+    // On the direct connection, every request of a batch before any answer;
+    // while another thread has that connection, one after another as usual.
+    // A batch stays far below what the socket buffers hold, so the desktop's
+    // answers never wait for this side to stop writing.
     std::vector<bool> hideAll(const std::vector<Pid>& pids) override {
-        std::vector<json> requests;
-        requests.reserve(pids.size());
-        for (Pid pid : pids) requests.push_back({{"op", "hide"}, {"pid", pid}});
+        constexpr std::size_t batch = 128;
         std::vector<bool> accepted;
         accepted.reserve(pids.size());
-        for (const auto& line : exchangeAll(std::move(requests))) {
-            const auto result = line ? protocol::readAnswer(*line) : std::unexpected(line.error());
-            accepted.push_back(result && result->is_boolean() && result->get<bool>());
+        for (std::size_t from = 0; from < pids.size(); from += batch) {
+            std::vector<json> requests;
+            for (std::size_t i = from; i < std::min(pids.size(), from + batch); ++i) {
+                requests.push_back({{"op", "hide"}, {"pid", pids[i]}});
+            }
+            for (const auto& line : exchangeAll(std::move(requests))) {
+                const auto result = line ? protocol::readAnswer(*line) : std::unexpected(line.error());
+                accepted.push_back(result && result->is_boolean() && result->get<bool>());
+            }
         }
         return accepted;
     }

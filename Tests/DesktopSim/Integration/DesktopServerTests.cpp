@@ -335,6 +335,15 @@ TEST_F(ServedDesktop, HidesSentTogetherAreEachAnsweredInOrder) {
     EXPECT_TRUE(client->unhide(notes));
     EXPECT_FALSE(client->app(notes)->hidden);
     EXPECT_EQ(desktop::hideAll(*client, {}), std::vector<bool>{});
+
+    // More than one batch: the answers stay in order across batches.
+    std::vector<Pid> many(300, 999999);
+    many.back() = notes;
+    const auto answers = desktop::hideAll(*client, many);
+    ASSERT_EQ(answers.size(), many.size());
+    EXPECT_EQ(std::ranges::count(answers, true), 1);
+    EXPECT_TRUE(answers.back());
+    EXPECT_TRUE(client->app(notes)->hidden);
 }
 
 // The questions a pass asks together travel as one request each and answer
