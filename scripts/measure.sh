@@ -100,8 +100,8 @@ desktop_figures() {  # LABEL SCENARIO-OR-EMPTY: "first later start" medians over
 crowd_folder="$root/build/$preset/Benchmarks/Scenarios"
 mkdir -p "$crowd_folder"
 read -r s_first s_later s_start <<<"$(desktop_figures starter)"
-printf '%-28s %12s %12s %12s\n' "desktop" "first sheet" "later sheet" "start"
-printf '%-28s %9s ms %9s ms %9s ms\n' "starter (9 apps)" "$s_first" "$s_later" "$s_start"
+printf '%-32s %12s %12s %12s\n' "desktop" "first sheet" "later sheet" "start"
+printf '%-32s %9s ms %9s ms %9s ms\n' "starter (9 apps)" "$s_first" "$s_later" "$s_start"
 sizes=() crowd_starts=() crowd_laters=()
 for apps in $crowd_sizes; do
   file="$root/Benchmarks/Scenarios/crowded.json"
@@ -110,9 +110,9 @@ for apps in $crowd_sizes; do
     python3 "$root/Benchmarks/Scenarios/crowded.py" "$apps" --pictures "$root/Sources/TarnhollowApp/Scenarios" >"$file"
   fi
   read -r c_first c_later c_start <<<"$(desktop_figures "crowded ($apps apps)" --scenario "$file")"
-  printf '%-28s %9s ms %9s ms %9s ms\n' "crowded ($apps apps, $((5 * apps)) windows)" "$c_first" "$c_later" "$c_start"
+  printf '%-32s %9s ms %9s ms %9s ms\n' "crowded ($apps apps, $((5 * apps)) windows)" "$c_first" "$c_later" "$c_start"
   awk -v a="$s_first" -v b="$c_first" -v c="$s_later" -v d="$c_later" -v e="$s_start" -v f="$c_start" \
-    'BEGIN {printf "%-28s %11.2fx %11.2fx %11.2fx\n", "  crowded / starter", b / a, d / c, f / e}'
+    'BEGIN {printf "%-32s %11.2fx %11.2fx %11.2fx\n", "  crowded / starter", b / a, d / c, f / e}'
   sizes+=("$apps") crowd_laters+=("$c_later") crowd_starts+=("$c_start")
 done
 if ((${#sizes[@]} > 1)); then
@@ -121,6 +121,6 @@ if ((${#sizes[@]} > 1)); then
     if [[ $figure == later ]]; then values=("${crowd_laters[@]}"); else values=("${crowd_starts[@]}"); fi
     paste <(printf '%s\n' "${sizes[@]}") <(printf '%s\n' "${values[@]}") | awk -v what="$figure" '
       {n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2}
-      END {printf "a further app: %.3f ms on the %s (aim: sheet < 0.5 ms, start <= 0.3 ms)\n", (n * sxy - sx * sy) / (n * sxx - sx * sx), what == "later" ? "later sheet" : "start"}'
+      END {printf "a further app: %.3f ms on the %s\n", (n * sxy - sx * sy) / (n * sxx - sx * sx), what == "later" ? "later sheet (aim < 0.5 ms)" : "start (aim <= 0.3 ms)"}'
   done
 fi
