@@ -1,6 +1,6 @@
 // The speed a person feels, measured on the running app from outside its
 // process: `tarnhollow` on a desktop of its own (the starter desktop, two
-// displays), driven through the desktop's input, with the times taken by the
+// displays, or another scenario), driven through the desktop's input, with the times taken by the
 // driver between its input and what the desktop then shows, and the app's
 // own costs read from /proc. `scripts/measure.sh` runs it the usual ways.
 //
@@ -13,6 +13,13 @@
 //                    ("liquid", the standard one, "intent", a still one …)
 //   --build DIR      the app and desktop of another build folder (another
 //                    checkout's build/release), for a side-by-side run
+//   --scenario FILE  the app's desktop starts from this scenario instead of
+//                    the starter desktop (Benchmarks/Scenarios/crowded.json:
+//                    60 apps, 300 windows)
+//   --cores LIST     the app, its desktop and that desktop's apps run on
+//                    these cores (as `taskset -c` takes them: "10-11"); the
+//                    benchmark itself, which polls without pause, stays where
+//                    it was started (`taskset -c 7 AppSpeedBenchmark …`)
 //
 // Runs, in the order given:
 //   window SECONDS   the app at rest with its main window open (and nothing
@@ -33,8 +40,11 @@
 // With no runs: window 60, idle 60, sheet 10, start 20, session 60, idle 60.
 // A returning user's runs begin once the main window the launch opens shows.
 // Times are from just before the click is sent until the driver first sees
-// the change; the desktop is polled without pause, so they include at most
-// one round trip of polling.
+// the change. The desktop is polled with a pause of a millisecond between
+// polls, so they include at most one poll and that pause; each poll reads
+// the window list (or the running apps) once, and the desktop, which also
+// serves the app, is not kept busy by the driver (on a crowded desktop one
+// window list costs the desktop about a quarter of a millisecond).
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +85,9 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// Between two polls of a timed change.
+void pollPause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 struct Figures {
     std::vector<double> values;
@@ -172,6 +185,11 @@ public:
         }
         return alphas;
     }
+    static std::set<desktop::WindowNumber> windowNumbers(const std::map<desktop::WindowNumber, double>& windows) {
+        std::set<desktop::WindowNumber> numbers;
+        for (const auto& [number, alpha] : windows) numbers.insert(number);
+        return numbers;
+    }
     bool sheetOpen() { return app_.shows("start-sheet"); }
 
     bool closeSheet() {
@@ -232,7 +250,8 @@ public:
             // The new window's alpha as polled: the fade starts from clear, so
             // the window at full opacity before a lower alpha is a flash.
             std::vector<double> alphas;
-            while (millisecondsSince(start) < 5000 && !(opened && window)) {
+            for (bool polled = false; millisecondsSince(start) < 5000 && !(opened && window); polled = true) {
+                if (polled) pollPause();
                 const auto now = showingWindows();
                 if (!window) {
                     const auto fresh =
@@ -244,13 +263,15 @@ public:
                     }
                 }
                 if (window && now.contains(*window)) alphas.push_back(now.at(*window));
-                if (!opened && sheetOpen()) {
+                // The poll's one window list serves both questions.
+                if (!opened && app_.showsAmong("start-sheet", windowNumbers(now))) {
                     published.add(millisecondsSince(start));
                     opened = true;
                 }
             }
             // The rest of the fade.
             while (window && millisecondsSince(start) < 800) {
+                pollPause();
                 const auto now = showingWindows();
                 if (now.contains(*window)) alphas.push_back(now.at(*window));
             }
@@ -278,8 +299,11 @@ public:
         }
         return others;
     }
+    // One read of the running apps for all of them: the poll's own cost
+    // stays the same however many apps the desktop has.
     bool allOthersHidden(const std::vector<std::string>& others) {
-        return std::ranges::all_of(others, [&](const std::string& id) { return app_.hidden(id); });
+        const auto hidden = app_.hiddenApps();
+        return std::ranges::all_of(others, [&](const std::string& id) { return hidden.contains(id); });
     }
 
     // The sheet open with Notes picked and "Start focus" ready to click.
@@ -335,7 +359,8 @@ public:
         const auto button = readyToStart();
         const auto start = Clock::now();
         app_.clickAt(button.centre());
-        while (millisecondsSince(start) < 10000) {
+        for (bool polled = false; millisecondsSince(start) < 10000; polled = true) {
+            if (polled) pollPause();
             if (allOthersHidden(others) && app_.displaysCovered() == displays) return millisecondsSince(start);
         }
         throw std::runtime_error("the session did not start");
@@ -437,6 +462,8 @@ int main(int argc, char** argv) {
     bool fresh = false;
     core::BackdropKind backdrop = core::standardBackdropKind;
     std::optional<fs::path> build;
+    std::vector<std::string> appArguments;
+    std::string cores;
     std::vector<std::pair<std::string, double>> runs;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
@@ -451,6 +478,10 @@ int main(int argc, char** argv) {
             backdrop = *kind;
         } else if (word == "--build" && i + 1 < argc) {
             build = argv[++i];
+        } else if (word == "--scenario" && i + 1 < argc) {
+            appArguments = {"--scenario", fs::absolute(argv[++i]).string()};
+        } else if (word == "--cores" && i + 1 < argc) {
+            cores = argv[++i];
         } else if (i + 1 < argc) {
             runs.emplace_back(word, std::stod(argv[++i]));
         } else {
@@ -469,14 +500,19 @@ int main(int argc, char** argv) {
         .app = executable("Tarnhollow.app/bin/tarnhollow"),
         .desktopTool = executable("Tarnhollow.app/bin/tarnhollow-desktop"),
         .home = home.path(),
+        .arguments = appArguments,
+        .cores = cores,
     });
     if (!launched) {
         std::cerr << "AppSpeedBenchmark: " << launched.error() << '\n';
         return 1;
     }
     LiveApp& app = **launched;
-    std::printf("app %d on %zu display(s), %s\n", static_cast<int>(app.pid()), app.desktop().displays().size(),
-                fresh ? "a newcomer's home" : "a returning user's home");
+    std::printf("app %d on %zu display(s), %zu running apps, %zu windows, %s%s%s\n", static_cast<int>(app.pid()),
+                app.desktop().displays().size(), app.desktop().runningApps().size(),
+                app.desktop().windowList({.onScreenOnly = false, .excludeDesktopElements = true}).size(),
+                fresh ? "a newcomer's home" : "a returning user's home", cores.empty() ? "" : ", on cores ",
+                cores.c_str());
     std::fflush(stdout);
     Bench bench(app);
     try {

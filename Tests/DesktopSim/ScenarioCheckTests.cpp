@@ -130,6 +130,26 @@ TEST(ScenarioCheck, TheStarterDesktopPassesWithItsAppsAndBrowsers) {
     EXPECT_TRUE(accessoryThatRefusesHide);
 }
 
+// The benchmarks' crowded desktop (Benchmarks/Scenarios/crowded.py writes
+// it): the starter's apps and browsers among 60 apps with 300 windows.
+TEST(ScenarioCheck, TheCrowdedDesktopPassesWithSixtyAppsAndThreeHundredWindows) {
+    const std::filesystem::path crowded =
+        std::filesystem::path(TARNHOLLOW_SOURCE_DIR) / "Benchmarks/Scenarios/crowded.json";
+    auto checked = checkScenarioFile(crowded);
+    ASSERT_TRUE(checked.has_value()) << describe(checked.error(), crowded);
+    EXPECT_EQ(checked->displays.size(), 2u);
+    EXPECT_EQ(checked->pictures.size(), 2u);
+    EXPECT_EQ(checked->installed.size(), 60u);
+    EXPECT_EQ(checked->running.size(), 60u);
+    std::size_t windows = 0;
+    for (const auto& app : checked->installed) windows += app.windows.size();
+    for (const auto& running : checked->running) {
+        if (running.browser) windows += running.browser->value("windows", nlohmann::json::array()).size();
+    }
+    EXPECT_EQ(windows, 300u);
+    EXPECT_EQ(checked->running.back().bundleID, "com.example.notes") << "Notes starts last, in front";
+}
+
 TEST(ScenarioCheck, AFileThatCantBeReadHasNoLine) {
     auto checked = checkScenarioFile("/nonexistent/scenario.json");
     ASSERT_FALSE(checked.has_value());

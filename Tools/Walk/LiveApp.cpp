@@ -1,12 +1,14 @@
 #include "LiveApp.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -76,6 +78,36 @@ int runQuietly(const std::vector<std::string>& words) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A list of cores as `taskset -c` takes it ("10-11", "3,5,8-9"); none when
+// a part of it is not a core number or range.
+std::optional<cpu_set_t> coreSet(const std::string& list) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        const std::string part = list.substr(at, end - at);
+        const std::size_t dash = part.find('-');
+        try {
+            std::size_t used = 0;
+            const int first = std::stoi(part.substr(0, dash), &used);
+            if (used != (dash == std::string::npos ? part.size() : dash)) return std::nullopt;
+            int last = first;
+            if (dash != std::string::npos) {
+                last = std::stoi(part.substr(dash + 1), &used);
+                if (used != part.size() - dash - 1) return std::nullopt;
+            }
+            if (first < 0 || last < first || last >= CPU_SETSIZE) return std::nullopt;
+            for (int core = first; core <= last; ++core) CPU_SET(core, &set);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        at = end + 1;
+    }
+    if (CPU_COUNT(&set) == 0) return std::nullopt;
+    return set;
+}
+
 }  // namespace
 
 desktop::Rect LiveElement::frame() const {
@@ -107,6 +139,10 @@ std::expected<std::unique_ptr<LiveApp>, std::string> LiveApp::launch(const LiveA
 
     std::vector<std::string> words{options.app.string()};
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    std::optional<cpu_set_t> cores;
+    if (!options.cores.empty() && !(cores = coreSet(options.cores))) {
+        return std::unexpected("no cores named by " + options.cores);
+    }
     const pid_t child = ::fork();
     if (child < 0) return std::unexpected("can't start the app");
     if (child == 0) {
@@ -116,6 +152,8 @@ std::expected<std::unique_ptr<LiveApp>, std::string> LiveApp::launch(const LiveA
             ::dup2(out, 1);
             ::dup2(out, 2);
         }
+        // Inherited by the desktop the app starts, and by that desktop's apps.
+        if (cores && ::sched_setaffinity(0, sizeof *cores, &*cores) != 0) ::_exit(126);
         ::setenv("HOME", options.home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (options.home / ".config").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (options.home / ".cache").c_str(), 1);
@@ -165,16 +203,21 @@ bool LiveApp::running() {
 
 std::vector<json> LiveApp::showingTrees() {
     if (!desk_ || pid_ <= 0) return {};
-    auto tree = desk_->readAccessibility(pid_);
-    if (!tree) return {};
-    auto parsed = json::parse(*tree, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return {};
     // A surface fading out keeps its elements until it is gone: only windows
     // that show count.
     std::set<desktop::WindowNumber> showing;
     for (const auto& info : desk_->windowList({.onScreenOnly = true, .excludeDesktopElements = false})) {
         if (info.pid == pid_ && info.onScreen && info.alpha > 0) showing.insert(info.number);
     }
+    return treesOf(showing);
+}
+
+std::vector<json> LiveApp::treesOf(const std::set<desktop::WindowNumber>& showing) {
+    if (!desk_ || pid_ <= 0) return {};
+    auto tree = desk_->readAccessibility(pid_);
+    if (!tree) return {};
+    auto parsed = json::parse(*tree, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("windows")) return {};
     std::vector<json> trees;
     for (auto& entry : parsed["windows"]) {
         if (!entry.is_object() || !entry.contains("tree") || !entry["tree"].is_object()) continue;
@@ -182,6 +225,11 @@ std::vector<json> LiveApp::showingTrees() {
         trees.push_back(std::move(entry));
     }
     return trees;
+}
+
+bool LiveApp::showsAmong(const std::string& id, const std::set<desktop::WindowNumber>& showing) {
+    return std::ranges::any_of(treesOf(showing),
+                               [&](const json& entry) { return findNode(entry["tree"], id, {}) != nullptr; });
 }
 
 std::optional<LiveElement> LiveApp::element(const std::string& id, const std::string& text,
@@ -263,6 +311,15 @@ bool LiveApp::hidden(const std::string& bundleID) {
         if (app.bundleID == bundleID) return app.hidden;
     }
     return false;
+}
+
+std::set<std::string> LiveApp::hiddenApps() {
+    std::set<std::string> hidden;
+    if (!desk_) return hidden;
+    for (const auto& app : desk_->runningApps()) {
+        if (app.hidden && app.bundleID) hidden.insert(*app.bundleID);
+    }
+    return hidden;
 }
 
 int LiveApp::displaysCovered() {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct LiveAppOptions {
     std::filesystem::path home;         // HOME and every XDG folder of the app live here
     std::vector<std::string> arguments;  // after the program's name
     std::filesystem::path log;           // the app's standard output and error
+    // The processor cores the app runs on (and with it the desktop it
+    // starts, and that desktop's apps), as `taskset -c` takes them
+    // ("10-11", "3,5"); any core when empty.
+    std::string cores;
 };
 
 // One element the app publishes, with the frame of its window on the desktop.
@@ -67,6 +72,10 @@ public:
     std::optional<LiveElement> element(const std::string& id, const std::string& text = {},
                                        const std::string& window = {});
     bool shows(const std::string& id, const std::string& text = {}) { return element(id, text).has_value(); }
+    // Whether element `id` is published in one of the windows `showing`
+    // lists (the app's windows on screen, as a poll just read them): a
+    // poll that has the window list asks for no second one.
+    bool showsAmong(const std::string& id, const std::set<platform::desktop::WindowNumber>& showing);
     // Polls every 50 ms until `condition` holds, at most `seconds`.
     bool waitUntil(const std::function<bool()>& condition, double seconds = 30);
     bool waitFor(const std::string& id, const std::string& text = {}, double seconds = 30) {
@@ -91,6 +100,9 @@ public:
 
     // Whether the app with `bundleID` runs hidden now.
     bool hidden(const std::string& bundleID);
+    // The bundle identifiers of every app that runs hidden now, from one
+    // read of the running apps: a check over many apps asks once.
+    std::set<std::string> hiddenApps();
     // The app's windows on screen that cover a whole display each, counted
     // once per display: backdrops up over every display when it equals the
     // number of displays.
@@ -121,6 +133,7 @@ private:
     // The trees of the app's windows that show now, each with its window's
     // entry (number, frame, tree) as the desktop publishes it.
     std::vector<nlohmann::json> showingTrees();
+    std::vector<nlohmann::json> treesOf(const std::set<platform::desktop::WindowNumber>& showing);
     LiveAppOptions options_;
     pid_t pid_ = -1;
     std::filesystem::path socket_;

@@ -17,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "Platform/Desktop/HideRequests.h"
 #include "Platform/Desktop/Protocol.h"
 #include "Platform/Desktop/Sockets.h"
 #include "Platform/Dispatch/RunLoop.h"
@@ -325,51 +326,78 @@ public:
     }
 
     std::expected<std::string, std::string> call(json request, double timeout) {
-        const std::uint64_t id = nextID_++;
-        request["id"] = id;
-        if (!write(request.dump() + "\n")) {
+        std::vector<json> one;
+        one.push_back(std::move(request));
+        return std::move(callAll(std::move(one), timeout).front());
+    }
+
+    // Every request written before any answer is read; the answers in the
+    // order of the requests (the desktop takes them in order), each line or
+    // why there is none. `timeout` is for the lot.
+    std::vector<std::expected<std::string, std::string>> callAll(std::vector<json> requests, double timeout) {
+        std::vector<std::expected<std::string, std::string>> answers;
+        std::string lines;
+        const std::uint64_t first = nextID_;
+        for (auto& request : requests) {
+            request["id"] = nextID_++;
+            lines += request.dump() + "\n";
+        }
+        if (!write(lines)) {
             broken_ = true;
-            return std::unexpected(std::string("couldn't send the request"));
+            answers.assign(requests.size(), std::unexpected(std::string("couldn't send the request")));
+            return answers;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-        for (;;) {
-            for (std::size_t end; (end = buffer_.find('\n', scanned_)) != std::string::npos;) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                scanned_ = 0;
-                if (protocol::answerID(line) == id) {
-                    return line;
-                }
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(timeout));
+        while (answers.size() < requests.size()) {
+            if (auto line = takeAnswer(first + answers.size())) {
+                answers.push_back(std::move(*line));
+            } else if (auto failed = readMore(deadline)) {
+                answers.resize(requests.size(), std::unexpected(*failed));
             }
-            scanned_ = buffer_.size();
-            if (buffer_.size() > protocol::maxLineBytes) {
-                broken_ = true;  // a server that sends endless lines is not one we can follow
-                return std::unexpected(std::string("connection closed"));
-            }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                return std::unexpected(std::string("no answer in time"));
-            }
-            pollfd watch{fd_, POLLIN, 0};
-            const int ready = ::poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
-            if (ready <= 0) {
-                continue;  // interrupted, or the time is up: the deadline decides
-            }
-            char chunk[65536];
-            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-                continue;
-            }
-            if (n <= 0) {
-                broken_ = true;
-                return std::unexpected(std::string("connection closed"));
-            }
-            buffer_.append(chunk, static_cast<std::size_t>(n));
         }
+        return answers;
     }
 
 private:
     bool write(const std::string& line) { return sendAll(fd_, line); }
+
+    // The answer to request `id` when the buffer holds it. Lines before it
+    // answer earlier calls that stopped waiting, and are passed over.
+    std::optional<std::string> takeAnswer(std::uint64_t id) {
+        for (std::size_t end; (end = buffer_.find('\n', scanned_)) != std::string::npos;) {
+            std::string line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 1);
+            scanned_ = 0;
+            if (protocol::answerID(line) == id) return line;
+        }
+        scanned_ = buffer_.size();
+        return std::nullopt;
+    }
+
+    // Waits for more of the desktop's answers, until `deadline`; why none
+    // will come, or nothing when the buffer grew or the wait is to go on.
+    std::optional<std::string> readMore(std::chrono::steady_clock::time_point deadline) {
+        if (buffer_.size() > protocol::maxLineBytes) {
+            broken_ = true;  // a server that sends endless lines is not one we can follow
+            return std::string("connection closed");
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::string("no answer in time");
+        pollfd watch{fd_, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+        if (ready <= 0) return std::nullopt;  // interrupted, or the time is up: the deadline decides
+        char chunk[65536];
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return std::nullopt;
+        if (n <= 0) {
+            broken_ = true;
+            return std::string("connection closed");
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+        return std::nullopt;
+    }
 
     int fd_;
     std::string buffer_;
@@ -394,7 +422,9 @@ bool boundToConnection(const json& request) {
 
 int connectTo(const std::string& path) { return connectToDesktop(path).value_or(-1); }
 
-class DesktopClient final : public Desktop, public std::enable_shared_from_this<DesktopClient> {
+class DesktopClient final : public Desktop,
+                            public HideRequests,
+                            public std::enable_shared_from_this<DesktopClient> {
 public:
     explicit DesktopClient(DesktopClientOptions options)
         : options_(std::move(options))
@@ -429,6 +459,26 @@ public:
         }
     }
     bool hide(Pid pid) override { return get<bool>({{"op", "hide"}, {"pid", pid}}); }
+    // On the direct connection, every request of a batch before any answer;
+    // while another thread has that connection, one after another as usual.
+    // A batch stays far below what the socket buffers hold, so the desktop's
+    // answers never wait for this side to stop writing.
+    std::vector<bool> hideAll(const std::vector<Pid>& pids) override {
+        constexpr std::size_t batch = 128;
+        std::vector<bool> accepted;
+        accepted.reserve(pids.size());
+        for (std::size_t from = 0; from < pids.size(); from += batch) {
+            std::vector<json> requests;
+            for (std::size_t i = from; i < std::min(pids.size(), from + batch); ++i) {
+                requests.push_back({{"op", "hide"}, {"pid", pids[i]}});
+            }
+            for (const auto& line : exchangeAll(std::move(requests))) {
+                const auto result = line ? protocol::readAnswer(*line) : std::unexpected(line.error());
+                accepted.push_back(result && result->is_boolean() && result->get<bool>());
+            }
+        }
+        return accepted;
+    }
     bool unhide(Pid pid) override { return get<bool>({{"op", "unhide"}, {"pid", pid}}); }
     bool activate(Pid pid) override { return get<bool>({{"op", "activate"}, {"pid", pid}}); }
     bool terminate(Pid pid) override { return get<bool>({{"op", "terminate"}, {"pid", pid}}); }
@@ -821,6 +871,23 @@ private:
             return std::unexpected(std::string("the simulated desktop is not reachable"));
         }
         return live->call(std::move(request), timeout.value_or(options_.timeout), descriptor);
+    }
+
+    // Several requests, each answered: together on the direct connection when
+    // it is free, else one after another.
+    std::vector<std::expected<std::string, std::string>> exchangeAll(std::vector<json> requests) {
+        {
+            std::unique_lock direct(directMutex_, std::try_to_lock);
+            if (direct.owns_lock()) {
+                if (auto* connection = directConnection()) {
+                    return connection->callAll(std::move(requests), options_.timeout);
+                }
+            }
+        }
+        std::vector<std::expected<std::string, std::string>> answers;
+        answers.reserve(requests.size());
+        for (auto& request : requests) answers.push_back(exchange(std::move(request)));
+        return answers;
     }
 
     // The direct connection, made (again) when there is none or it broke;

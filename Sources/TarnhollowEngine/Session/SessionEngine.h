@@ -259,7 +259,9 @@ private:
     // (target and blocked tests, regular/essential, hidden, the displays of
     // its windows against `uncovered`, config allowed) and keeps the
     // bookkeeping (seenHidden, bounces, gentle line); records the whole batch
-    // write-ahead with record(), then hide()s each. Answers the live targets
+    // write-ahead with record(), then asks the desktop to hide every app of it
+    // that is due at once (platform::desktop::hideAll: the requests go out
+    // together, the answers are collected after). Answers the live targets
     // found hidden, in candidate order.
     std::vector<AppFact> hideApps(const std::vector<AppFact>& candidates, const std::vector<AppFact>& live,
                                   const std::vector<ScreenWindow>& windows,
@@ -270,6 +272,12 @@ private:
     // One rate-limited hide request with its log lines ("hid ", "keeps
     // refusing to hide", the dry-run and "not hiding … yet" lines).
     void hide(const platform::desktop::RunningApp& app, double minInterval, bool recording);
+    // Its two halves. Whether a hide request for the app may go out now:
+    // false in a dry run (logged), within `minInterval` of the last one, or
+    // when the app is not (and cannot be) recorded (logged). Then, once the
+    // request went out, its bookkeeping and log lines.
+    bool hideIsDue(const platform::desktop::RunningApp& app, double minInterval, bool recording);
+    void askedToHide(const platform::desktop::RunningApp& app, bool recording);
     // Apps that say they are hidden but keep a window on an
     // uncovered display are hidden again.
     void hideStrayWindows(const std::vector<ScreenWindow>& windows, const std::set<DisplayID>& uncovered,

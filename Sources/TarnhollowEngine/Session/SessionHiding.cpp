@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Desktop/HideRequests.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Session/HidePolicy.h"
 #include "TarnhollowEngine/Session/SessionEngine.h"
@@ -81,10 +82,20 @@ std::vector<AppFact> SessionEngine::hideApps(const std::vector<AppFact>& candida
     apps.reserve(batch.size());
     for (const auto& [app, interval] : batch) apps.push_back(app);
     record(apps);
+    // Every request goes out before any answer is awaited: one round trip for
+    // the batch, however many apps it holds. A refusal is seen as today, by a
+    // later pass that finds the app still visible.
+    std::vector<const RunningApp*> due;
+    std::vector<Pid> pids;
     for (const auto& [app, interval] : batch) {
-        hide(app, interval, true);
+        if (hideIsDue(app, interval, true)) {
+            due.push_back(&app);
+            pids.push_back(app.pid);
+        }
         hideNotes_.hiddenThisPass.insert(app.pid);
     }
+    if (!pids.empty()) (void)platform::desktop::hideAll(desktop(), pids);
+    for (const RunningApp* app : due) askedToHide(*app, true);
     return foundHidden;
 }
 
@@ -104,26 +115,29 @@ void SessionEngine::record(const std::vector<RunningApp>& apps) {
 }
 
 void SessionEngine::hide(const RunningApp& app, double minInterval, bool recording) {
-    const std::string text = describe(app);
+    if (!hideIsDue(app, minInterval, recording)) return;
+    desktop().hide(app.pid);
+    askedToHide(app, recording);
+}
+
+bool SessionEngine::hideIsDue(const RunningApp& app, double minInterval, bool recording) {
     if (config_.dryRun) {
-        logOnce("[dry run] would hide " + text);
-        return;
+        logOnce("[dry run] would hide " + describe(app));
+        return false;
     }
+    auto last = hiding_.lastAttempt.find(app.pid);
+    if (secondsBetween(last == hiding_.lastAttempt.end() ? distantPast : last->second, now()) < minInterval)
+        return false;
+    if (!recording) return true;
+    if (!hiding_.recorded.contains(app.pid)) record({app});
+    if (hiding_.recorded.contains(app.pid)) return true;
+    logOnce("not hiding " + describe(app) + " yet: the safety record couldn't be saved");
+    return false;
+}
+
+void SessionEngine::askedToHide(const RunningApp& app, bool recording) {
     const Pid pid = app.pid;
-    const EngineMoment moment = now();
-    auto last = hiding_.lastAttempt.find(pid);
-    if (secondsBetween(last == hiding_.lastAttempt.end() ? distantPast : last->second, moment) < minInterval) return;
-
-    if (recording) {
-        if (!hiding_.recorded.contains(pid)) record({app});
-        if (!hiding_.recorded.contains(pid)) {
-            logOnce("not hiding " + text + " yet: the safety record couldn't be saved");
-            return;
-        }
-    }
-
-    hiding_.lastAttempt[pid] = moment;
-    desktop().hide(pid);
+    hiding_.lastAttempt[pid] = now();
     reads_.changed(pid);
     if (recording) {
         // Without recording (a stray window of an app the session did not
@@ -134,9 +148,9 @@ void SessionEngine::hide(const RunningApp& app, double minInterval, bool recordi
 
     const std::int64_t attempts = ++hiding_.attempts[pid];
     if (attempts == 5) {
-        log(text + " keeps refusing to hide");
+        log(describe(app) + " keeps refusing to hide");
     } else if (attempts == 1 && hideNotes_.loggedHide.insert(pid).second) {
-        log("hid " + text);
+        log("hid " + describe(app));
     }
 }
 

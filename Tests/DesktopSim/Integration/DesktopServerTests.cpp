@@ -24,6 +24,7 @@
 #include "DesktopSim/DesktopProcess.h"
 #include "DesktopSim/Integration/DesktopHarness.h"
 #include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Desktop/HideRequests.h"
 #include "Platform/Desktop/Sockets.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Dispatch/RunLoop.h"
@@ -308,6 +309,41 @@ TEST_F(ServedDesktop, ARequestThatAsksForNoAnswerIsTakenInOrderWithoutOne) {
     for (int i = 0; i < 50; ++i) EXPECT_TRUE(client->damage(*number, {desktop::Rect{0, 0, 10.0 + i, 10}}));
     EXPECT_TRUE(client->orderFront(*number));
     EXPECT_TRUE(client->isVisible(*number));
+}
+
+// Hides sent together, before any answer is read, are carried out in order
+// and each answered as a single hide is: an app that refuses, a process the
+// desktop does not know and an app already hidden keep their own answers.
+TEST_F(ServedDesktop, HidesSentTogetherAreEachAnsweredInOrder) {
+    ASSERT_TRUE(client->install(desktop::InstalledApp{.bundleID = "com.example.stubborn",
+                                                      .name = "Stubborn",
+                                                      .bundlePath = "/Applications/Stubborn.app",
+                                                      .behaviour = {.refusesHide = true}}));
+    auto stubborn = client->launch("com.example.stubborn", {.activates = false});
+    ASSERT_TRUE(stubborn.has_value()) << stubborn.error().message;
+    const Pid notes = pidOf("com.example.notes");
+    const Pid browser = pidOf("com.example.browser");
+    ASSERT_NE(notes, 0);
+    ASSERT_NE(browser, 0);
+
+    const auto accepted = desktop::hideAll(*client, {notes, stubborn->pid, 999999, browser, notes});
+    EXPECT_EQ(accepted, (std::vector<bool>{true, false, false, true, true}));
+    EXPECT_TRUE(client->app(notes)->hidden);
+    EXPECT_TRUE(client->app(browser)->hidden);
+    EXPECT_FALSE(client->app(stubborn->pid)->hidden);
+    // The connection goes on answering one request at a time.
+    EXPECT_TRUE(client->unhide(notes));
+    EXPECT_FALSE(client->app(notes)->hidden);
+    EXPECT_EQ(desktop::hideAll(*client, {}), std::vector<bool>{});
+
+    // More than one batch: the answers stay in order across batches.
+    std::vector<Pid> many(300, 999999);
+    many.back() = notes;
+    const auto answers = desktop::hideAll(*client, many);
+    ASSERT_EQ(answers.size(), many.size());
+    EXPECT_EQ(std::ranges::count(answers, true), 1);
+    EXPECT_TRUE(answers.back());
+    EXPECT_TRUE(client->app(notes)->hidden);
 }
 
 // The questions a pass asks together travel as one request each and answer

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineScene.h"
+#include "Platform/Desktop/HideRequests.h"
 #include "Platform/System/Spawn.h"
 #include "Support/ProcessHelpers.h"
 #include "Support/TempDir.h"
@@ -41,24 +42,37 @@ bool ended(pid_t pid) {
 // Mail and Music, the apps the session hides from its first pass on.
 bool othersHidden(EngineScene& scene) { return scene.hidden(scene.pidOf(mail)) && scene.hidden(scene.pidOf(music)); }
 
-// Checks, at every hide request, that the record on disk already lists the app.
-class WriteAheadCheck final : public testing::ForwardingDesktop {
+// Checks, at every hide request, that the record on disk already lists the
+// app: requests one at a time and requests sent together, which then go on
+// to the served desktop together.
+class WriteAheadCheck final : public testing::ForwardingDesktop, public desktop::HideRequests {
 public:
     WriteAheadCheck(std::shared_ptr<desktop::Desktop> inner, std::string folder)
         : ForwardingDesktop(std::move(inner)), folder_(std::move(folder)) {}
 
     bool hide(Pid pid) override {
-        auto record = Recovery::read(static_cast<std::int32_t>(::getpid()), folder_);
-        const bool listed =
-            record && std::ranges::any_of(record->hidden, [&](const auto& entry) { return entry.pid == pid; });
-        (listed ? hiddenListed : hiddenUnlisted).push_back(pid);
+        note({pid});
         return inner_->hide(pid);
+    }
+    std::vector<bool> hideAll(const std::vector<Pid>& pids) override {
+        note(pids);
+        ++together;
+        return desktop::hideAll(*inner_, pids);
     }
 
     std::vector<Pid> hiddenListed;
     std::vector<Pid> hiddenUnlisted;
+    int together = 0;
 
 private:
+    void note(const std::vector<Pid>& pids) {
+        auto record = Recovery::read(static_cast<std::int32_t>(::getpid()), folder_);
+        for (Pid pid : pids) {
+            const bool listed =
+                record && std::ranges::any_of(record->hidden, [&](const auto& entry) { return entry.pid == pid; });
+            (listed ? hiddenListed : hiddenUnlisted).push_back(pid);
+        }
+    }
     std::string folder_;
 };
 
@@ -68,6 +82,10 @@ TEST(SessionEngineIntegration, AppLaunchedMidSessionHiddenOnlyOnceTheRecordLists
     auto check = std::make_shared<WriteAheadCheck>(scene.desk, scene.recoveryDir);
     ASSERT_TRUE(scene.start(false, check));
     ASSERT_TRUE(eventually([&] { return othersHidden(scene); }, 5));
+    // The first pass asks for Mail and Music together, both already listed.
+    EXPECT_GE(check->together, 1);
+    EXPECT_TRUE(std::ranges::count(check->hiddenListed, scene.pidOf(mail)) > 0);
+    EXPECT_TRUE(std::ranges::count(check->hiddenListed, scene.pidOf(music)) > 0);
 
     auto launched = scene.desk->launch(late, {.activates = false});
     ASSERT_TRUE(launched);

@@ -258,13 +258,20 @@ TEST_F(SessionPassesTest, AnAppThatRefusesToHideIsLoggedOncePerStreak) {
     auto editor = install("Editor");
     auto stubborn = install("Stubborn", desktop::ActivationPolicy::regular, {desktop::NewWindow{{900, 100, 400, 300}}},
                             desktop::AppBehaviour{.refusesHide = true});
+    auto chat = install("Chat", desktop::ActivationPolicy::regular, {desktop::NewWindow{{200, 100, 400, 300}}});
     const auto stubbornPID = launch(stubborn, false);
+    const auto chatPID = launch(chat, false);
     launch(editor);
     startOn(editor);
 
-    // On the target's display: a request every 0.5 s.
+    // On the target's display: a request every 0.5 s. Chat, asked in the
+    // same batch, hides and is not asked again.
     run(1.75);
-    EXPECT_EQ(requestsOf(WatchedDesktop::Request::hide).size(), 4u);
+    std::vector<desktop::Pid> asked;
+    for (const auto& request : requestsOf(WatchedDesktop::Request::hide)) asked.push_back(request.pid);
+    EXPECT_EQ(std::ranges::count(asked, stubbornPID), 4);
+    EXPECT_EQ(std::ranges::count(asked, chatPID), 1);
+    EXPECT_TRUE(sim->app(chatPID)->hidden);
     EXPECT_EQ(linesWith(describe(stubbornPID) + " keeps refusing to hide"), 0u);
     run(5);
     EXPECT_EQ(linesWith(describe(stubbornPID) + " keeps refusing to hide"), 1u);
