@@ -352,8 +352,8 @@ TEST(SessionEngineIntegration, TheDemoLeavesNothingRunningOnceItEnds) {
     auto demo = sys::spawnProcess(
         {.path = tarnhollow::testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo").string(),
          .arguments = {"--seconds", "60", "--die-after", "4", "--tarnhollow",
-                       tarnhollow::testing::builtExecutable("Sources/TarnhollowApp/tarnhollow").string(), "--desktop",
-                       tarnhollow::testing::builtExecutable("Sources/DesktopSim/tarnhollow-desktop").string()},
+                       tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow").string(), "--desktop",
+                       tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop").string()},
          .environment = environment,
          .output = sys::Stdio::null,
          .error = sys::Stdio::null});
