@@ -34,6 +34,8 @@ namespace {
 // The shortest time between two pictures: a screen that changes all the
 // time is shown at 30 pictures a second.
 constexpr auto frameInterval = std::chrono::milliseconds(33);
+// The longest the viewer sleeps without looking at the desktop's line.
+constexpr auto lookInterval = std::chrono::seconds(1);
 
 struct Options {
     std::string socket;
@@ -239,20 +241,24 @@ public:
         if (options_.clickAt) pushClick(options_.clickAt->first, options_.clickAt->second);
         while (!quit) {
             present();
+            // An event read along with an answer is not waited for again.
+            wanted_ |= connection_.takeScreenChanged();
             std::optional<Clock::time_point> wake;
             if (wanted_) wake = due;
             if (options_.frames) wake = wake ? std::min(*wake, tick) : tick;
+            // A wake-up SDL lost (its wait and another thread's push can
+            // cross) would leave the viewer asleep with the desktop's line
+            // unread: once in a while it looks at the line itself.
+            const auto latest = Clock::now() + lookInterval;
+            wake = wake ? std::min(*wake, latest) : latest;
             SDL_Event event;
-            int got = 0;
-            if (!wake) {
-                got = SDL_WaitEvent(&event);
-            } else {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - Clock::now()).count();
-                got = left > 0 ? SDL_WaitEventTimeout(&event, int(left)) : SDL_PollEvent(&event);
-            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - Clock::now()).count();
+            const int got = left > 0 ? SDL_WaitEventTimeout(&event, int(left)) : SDL_PollEvent(&event);
             if (got != 0) {
                 quit = handle(event);
                 while (!quit && SDL_PollEvent(&event)) quit = handle(event);
+            } else if (Clock::now() >= latest) {
+                readSocket();
             }
             sendPendingMove();
             if (quit) break;
@@ -262,7 +268,6 @@ public:
                 wanted_ = false;
                 due = now + frameInterval;
                 if (pollScreen()) dirty_ = true;
-                wanted_ |= connection_.takeScreenChanged();
             }
             if (options_.frames && now >= tick) {
                 tick = now + frameInterval;
@@ -444,12 +449,18 @@ private:
         pendingMove_.reset();
     }
 
+    // What came from the desktop unasked; the watch wakes the loop again
+    // when more comes.
+    void readSocket() {
+        if (auto read = connection_.readWaiting(); !read) throw Fatal{read.error().message};
+        watch_.rearm();
+    }
+
     // True when the person closed the window.
     bool handle(const SDL_Event& event) {
         using Kind = platform::desktop::SyntheticInput::Kind;
         if (event.type == socketEvent_) {
-            if (auto read = connection_.readWaiting(); !read) throw Fatal{read.error().message};
-            watch_.rearm();
+            readSocket();
             return false;
         }
         switch (event.type) {
