@@ -8,7 +8,9 @@
 // descriptor (SCM_RIGHTS).
 
 #include <expected>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
