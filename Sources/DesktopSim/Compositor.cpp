@@ -783,6 +783,69 @@ void Compositor::drawDialogElement(Canvas& canvas, const graphics::Rect& box, co
     }
 }
 
+namespace {
+
+// The marked cells of a grid (`columns` wide, row by row, each `cellPixels`
+// on a side) as the rectangles of pixels they cover, within the picture:
+// runs along each row, rows of the same run merged.
+std::vector<graphics::PixelRect> damagedPixels(const std::vector<std::uint8_t>& cells, int columns, int rows,
+                                               double cellPixels, int pixelWidth, int pixelHeight) {
+    std::vector<graphics::PixelRect> parts;
+    // Where each run of the row above began, by its first pixel column: a
+    // run below it of the same columns extends it.
+    std::map<std::pair<int, int>, std::size_t> above, here;
+    for (int r = 0; r < rows; ++r) {
+        const int y0 = std::min(pixelHeight, int(std::lround(r * cellPixels))),
+                  y1 = std::min(pixelHeight, int(std::lround((r + 1) * cellPixels)));
+        here.clear();
+        for (int c = 0; c < columns;) {
+            if (!cells[std::size_t(r) * std::size_t(columns) + std::size_t(c)]) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < columns && cells[std::size_t(r) * std::size_t(columns) + std::size_t(end)]) ++end;
+            const int x0 = std::min(pixelWidth, int(std::lround(c * cellPixels))),
+                      x1 = std::min(pixelWidth, int(std::lround(end * cellPixels)));
+            c = end;
+            if (x1 <= x0 || y1 <= y0) continue;
+            if (auto run = above.find({x0, x1}); run != above.end() && parts[run->second].y + parts[run->second].height == y0) {
+                parts[run->second].height = y1 - parts[run->second].y;
+                here[{x0, x1}] = run->second;
+                continue;
+            }
+            here[{x0, x1}] = parts.size();
+            parts.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
+        std::swap(above, here);
+    }
+    return parts;
+}
+
+}  // namespace
+
+void Compositor::noteRepaint(Frame& kept, std::vector<graphics::PixelRect> parts) {
+    kept.repaints.emplace_back(++kept.composition, std::move(parts));
+    while (kept.repaints.size() > keptRepaints) kept.repaints.pop_front();
+}
+
+Compositor::Repainted Compositor::repaintedSince(desktop::DisplayID display, std::uint64_t since) const {
+    auto found = frames_.find(display);
+    if (found == frames_.end()) return {};
+    const Frame& kept = found->second;
+    Repainted repainted{.composition = kept.composition, .whole = false, .parts = {}};
+    if (since == kept.composition) return repainted;
+    // Known only when every composition after `since` is still kept.
+    if (since > kept.composition || kept.repaints.empty() || kept.repaints.front().first > since + 1) {
+        repainted.whole = true;
+        return repainted;
+    }
+    for (const auto& [composition, parts] : kept.repaints) {
+        if (composition > since) repainted.parts.insert(repainted.parts.end(), parts.begin(), parts.end());
+    }
+    return repainted;
+}
+
 std::expected<graphics::Image, desktop::DesktopError> Compositor::composeDisplay(desktop::DisplayID id, double scale) {
     return compose(id, scale, false);
 }
@@ -931,6 +994,10 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     kept.damage.clear();
     kept.scene = scene;
     kept.composed = true;
+    noteRepaint(kept, whole ? std::vector{graphics::PixelRect{0, 0, kept.target.pixelWidth(),
+                                                              kept.target.pixelHeight()}}
+                            : damagedPixels(damaged, columns, rows, cell * scale, kept.target.pixelWidth(),
+                                            kept.target.pixelHeight()));
 
     // The list runs front to back. Walking it so, the grid records what
     // opaque windows already hide: a window is painted only in the damaged

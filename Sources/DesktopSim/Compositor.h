@@ -12,9 +12,12 @@
 // The compositor keeps the window contents; it reads everything else from the
 // model at the moment it composes, so it never holds stale geometry. It also
 // remembers how each window looked in a display's last picture, so that
-// `updateDisplay` repaints only what changed since.
+// `updateDisplay` repaints only what changed since, and which parts of the
+// picture its recent compositions repainted, so that a copy of it kept
+// elsewhere (a viewer's) is brought up to date by copying only those.
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -25,6 +28,7 @@
 #include "DesktopSim/BrowserPicture.h"
 #include "DesktopSim/DesktopModel.h"
 #include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Effects.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/PixelPainter.h"
 #include "Platform/Graphics/Text.h"
@@ -72,6 +76,19 @@ public:
                                                                          double scale = defaultScale);
     std::expected<graphics::Image, desktop::DesktopError> updateDisplay(desktop::DisplayID display,
                                                                         double scale = defaultScale);
+    // The parts of a display's picture (in its pixels) that compositions
+    // repainted after the one numbered `since`, up to the latest (numbered
+    // `composition`; 0 before the first). Every composition that changes a
+    // pixel counts, whoever asked for it. `whole` when they are no longer
+    // known (too long ago, or a display never composed): all of the picture
+    // is to be read again.
+    struct Repainted {
+        std::uint64_t composition = 0;
+        bool whole = true;
+        std::vector<graphics::PixelRect> parts;
+    };
+    Repainted repaintedSince(desktop::DisplayID display, std::uint64_t since) const;
+
     // One window alone, as it looks on screen (without what lies under it).
     std::expected<graphics::Image, desktop::DesktopError> captureWindow(desktop::WindowNumber number,
                                                                         double scale = defaultScale);
@@ -195,7 +212,14 @@ private:
         std::vector<Look> seen;
         // Parts owners reported redrawn since, in desktop points.
         std::vector<desktop::Rect> damage;
+        // The latest compositions that changed the picture, by number, with
+        // the pixels each repainted (a fresh picture's whole area).
+        std::uint64_t composition = 0;
+        std::deque<std::pair<std::uint64_t, std::vector<graphics::PixelRect>>> repaints;
     };
+    // How many compositions' repainted parts a display keeps.
+    static constexpr std::size_t keptRepaints = 32;
+    static void noteRepaint(Frame& kept, std::vector<graphics::PixelRect> parts);
     struct Content {
         graphics::Image image;
         std::uint64_t generation = 0;

@@ -339,6 +339,7 @@ struct DesktopServer::Impl {
             if (auto due = model.nextTimer(); due && *due <= monotonicSeconds()) handler.noteChange();
             model.runTimers();
             model.reportOcclusion();
+            tellScreenWatchers();
             stopping |= sessionEnded();
             flushAll();
         }
@@ -537,6 +538,22 @@ struct DesktopServer::Impl {
             if (connection.context.subscribed) {
                 send(connection, event);
             }
+        }
+    }
+
+    // A viewer watching the screen is told once that it may have changed
+    // since its last picture; it asks for the next when it wants it, so a
+    // still screen costs neither side anything and a busy one is sent no
+    // more pictures than the viewer takes.
+    void tellScreenWatchers() {
+        for (auto& [fd, connection] : connections) {
+            auto& context = connection.context;
+            if (!context.screenWatched || context.screenToldChanged ||
+                context.screenDrawnAt == handler.changeCount()) {
+                continue;
+            }
+            context.screenToldChanged = true;
+            send(connection, nlohmann::json{{"event", screenChangedEvent}}.dump());
         }
     }
 

@@ -787,8 +787,13 @@ json RequestHandler::attachWindowBuffer(const json& request, RequestContext& con
 // as they are arranged, in one picture spanning them all (black where no
 // display lies), drawn into a buffer the viewer shares once and keeps. The
 // answer tells the picture's size and where it lies on the desktop; a viewer
-// without a buffer of that size is asked for one ("needsBuffer"), and nothing
-// is drawn while the screen has not changed since its last picture.
+// without a buffer of that size is asked for one ("needsBuffer"). Only what
+// changed since the viewer's last picture is copied into its buffer, and the
+// answer lists those parts ("damage", buffer pixels; "drawn" when there are
+// any), so that the viewer too takes in only them. A viewer that asks to
+// "watch" is sent a "screenChanged" event once when the screen may have
+// changed after the picture it was given (the server sends it), and asks
+// again then: it need not ask while nothing moves.
 json RequestHandler::screenFrame(const json& request, RequestContext& context) {
     std::vector<desktop::Display> displays = model_.displays();
     if (displays.empty()) throw BadRequest("no display");
@@ -807,6 +812,8 @@ json RequestHandler::screenFrame(const json& request, RequestContext& context) {
         context.screenBuffer = mapSharedPixels(request.at("buffer"), context, "screen buffer", true);
         context.screenDrawnAt.reset();
     }
+    if (request.value("watch", false)) context.screenWatched = true;
+    context.screenToldChanged = false;
     json answer{{"width", width},       {"height", height},         {"scale", scale}, {"area", area},
                 {"displays", displays}, {"changes", changeCount()}, {"drawn", false}};
     auto& buffer = context.screenBuffer;
@@ -816,25 +823,51 @@ json RequestHandler::screenFrame(const json& request, RequestContext& context) {
     }
     if (context.screenDrawnAt == changeCount() && context.screenDrawnScale == scale) return answer;
 
+    // A buffer drawn before at this scale and arrangement takes only what
+    // each display repainted since; a new one is drawn whole.
+    const bool afresh =
+        !context.screenDrawnAt || context.screenDrawnScale != scale || context.screenDisplays != displays;
+    if (afresh) context.screenCompositions.clear();
     std::uint8_t* target = buffer.data();
     const std::size_t stride = std::size_t(buffer.stride());
-    if (displays.size() > 1) std::memset(target, 0, stride * std::size_t(height));
+    json damage = json::array();
+    if (afresh && displays.size() > 1) {
+        std::memset(target, 0, stride * std::size_t(height));
+        damage.push_back({0, 0, width, height});
+    }
+    std::map<desktop::DisplayID, std::uint64_t> shown;
     for (const auto& display : displays) {
         auto picture = compositor_.updateDisplay(display.id, scale);
         if (!picture) throw BadRequest(picture.error().message);
         const int left = int(std::lround((display.bounds.minX() - area.minX()) * scale));
         const int top = int(std::lround((display.bounds.minY() - area.minY()) * scale));
-        const int columns = std::min(picture->pixelWidth(), width - left);
-        const int rows = std::min(picture->pixelHeight(), height - top);
-        if (left < 0 || top < 0 || columns <= 0) continue;
-        for (int row = 0; row < rows; ++row) {
-            std::memcpy(target + std::size_t(top + row) * stride + std::size_t(left) * 4,
-                        picture->data() + std::size_t(row) * std::size_t(picture->stride()), std::size_t(columns) * 4);
+        const auto before = context.screenCompositions.find(display.id);
+        auto repainted = compositor_.repaintedSince(
+            display.id, before == context.screenCompositions.end() ? 0 : before->second);
+        shown[display.id] = repainted.composition;
+        if (before == context.screenCompositions.end() || repainted.whole) {
+            repainted.parts = {graphics::PixelRect{0, 0, picture->pixelWidth(), picture->pixelHeight()}};
+        }
+        for (const graphics::PixelRect& part : repainted.parts) {
+            // The part within the picture and the buffer.
+            const int x0 = std::max(part.x, std::max(0, -left)), y0 = std::max(part.y, std::max(0, -top));
+            const int x1 = std::min({part.x + part.width, picture->pixelWidth(), width - left});
+            const int y1 = std::min({part.y + part.height, picture->pixelHeight(), height - top});
+            if (x1 <= x0 || y1 <= y0) continue;
+            for (int row = y0; row < y1; ++row) {
+                std::memcpy(target + std::size_t(top + row) * stride + std::size_t(left + x0) * 4,
+                            picture->data() + std::size_t(row) * std::size_t(picture->stride()) + std::size_t(x0) * 4,
+                            std::size_t(x1 - x0) * 4);
+            }
+            if (!(afresh && displays.size() > 1)) damage.push_back({left + x0, top + y0, x1 - x0, y1 - y0});
         }
     }
+    context.screenCompositions = std::move(shown);
+    context.screenDisplays = displays;
     context.screenDrawnAt = changeCount();
     context.screenDrawnScale = scale;
-    answer["drawn"] = true;
+    answer["drawn"] = !damage.empty();
+    answer["damage"] = std::move(damage);
     return answer;
 }
 

@@ -18,6 +18,11 @@
 
 namespace tarnhollow::desktopsim {
 
+// {"event":"screenChanged"}: sent to a viewer that watches the screen
+// (screenFrame with "watch"), once after each picture it was given, when the
+// screen may have changed since.
+inline constexpr const char* screenChangedEvent = "screenChanged";
+
 struct RequestContext {
     desktop::Pid pid = 0;      // the calling process
     std::uint64_t client = 0;  // the connection, for hot-key presses
@@ -34,7 +39,9 @@ struct RequestContext {
     // the server closes what is left when the connection ends.
     std::deque<int> descriptors;
     // The shared picture a viewer asked the whole screen to be drawn into
-    // (screenFrame), and the change count and scale it was last drawn at.
+    // (screenFrame), the change count and scale it was last drawn at, and
+    // the displays as they were arranged then, and each display's
+    // composition it shows.
     graphics::Image screenBuffer;
     std::optional<std::uint64_t> screenDrawnAt;
     double screenDrawnScale = 0;
@@ -47,6 +54,12 @@ struct RequestContext {
     // it (the same bundle, or the same executable): it may ask the desktop to
     // end with it.
     bool startedFor = false;
+    std::vector<desktop::Display> screenDisplays;
+    std::map<desktop::DisplayID, std::uint64_t> screenCompositions;
+    // The viewer asked to be told when the screen may have changed since its
+    // last picture ("watch"), and was told since it last asked for one.
+    bool screenWatched = false;
+    bool screenToldChanged = false;
 };
 
 class RequestHandler {

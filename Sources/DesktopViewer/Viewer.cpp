@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,8 +17,10 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "DesktopViewer/ScreenConnection.h"
+#include "DesktopViewer/ScreenScaler.h"
 #include "DesktopViewer/ViewerMapping.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Graphics/Image.h"
@@ -28,7 +31,11 @@ using nlohmann::json;
 
 namespace {
 
+// The shortest time between two pictures: a screen that changes all the
+// time is shown at 30 pictures a second.
 constexpr auto frameInterval = std::chrono::milliseconds(33);
+// The longest the viewer sleeps without looking at the desktop's line.
+constexpr auto lookInterval = std::chrono::seconds(1);
 
 struct Options {
     std::string socket;
@@ -140,52 +147,141 @@ struct Fatal {
     std::string message;
 };
 
+// Wakes the viewer's event loop when the desktop's connection has something
+// to read: a thread blocked on the socket pushes an SDL event of its own
+// kind, once, and waits to be armed again (after the loop read what came),
+// so that the loop sleeps in SDL_WaitEvent until either SDL or the desktop
+// has something for it.
+class SocketWatch {
+public:
+    SocketWatch() {
+        if (::pipe2(control_, O_CLOEXEC) != 0) throw Fatal{std::string("can't make a pipe: ") + std::strerror(errno)};
+    }
+    ~SocketWatch() {
+        stop();
+        ::close(control_[0]);
+        ::close(control_[1]);
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        tell('q');
+        thread_.join();
+    }
+    SocketWatch(const SocketWatch&) = delete;
+    SocketWatch& operator=(const SocketWatch&) = delete;
+
+    void start(int socket, std::uint32_t eventType) {
+        thread_ = std::thread([this, socket, eventType] { watch(socket, eventType); });
+    }
+    // The loop read what had come: the next arrival wakes it again.
+    void rearm() { tell('r'); }
+
+private:
+    void tell(char what) {
+        while (::write(control_[1], &what, 1) < 0 && errno == EINTR) {
+        }
+    }
+
+    void watch(int socket, std::uint32_t eventType) {
+        bool armed = true;
+        for (;;) {
+            pollfd watched[2] = {{control_[0], POLLIN, 0}, {socket, POLLIN, 0}};
+            if (::poll(watched, armed ? 2 : 1, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (watched[0].revents != 0) {
+                char said[64];
+                const ssize_t n = ::read(control_[0], said, sizeof said);
+                if (n <= 0 || std::memchr(said, 'q', std::size_t(n)) != nullptr) return;
+                armed = true;
+                continue;
+            }
+            if (armed && watched[1].revents != 0) {
+                SDL_Event event{};
+                event.type = eventType;
+                SDL_PushEvent(&event);
+                armed = false;
+            }
+        }
+    }
+
+    int control_[2] = {-1, -1};
+    std::thread thread_;
+};
+
 class Viewer {
 public:
     Viewer(Options options, ScreenConnection connection)
         : options_(std::move(options)), connection_(std::move(connection)) {}
 
     ~Viewer() {
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+        watch_.stop();
+        SDL_FreeSurface(converted_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         if (sdlStarted_) SDL_Quit();
     }
 
+    // The loop sleeps until SDL or the desktop has something for it. A
+    // picture is asked for when the desktop says the screen may have changed
+    // (and no sooner than a frame interval after the last); with --frames
+    // the viewer wakes every interval and ends after that many.
     void run() {
         // The first picture tells the arrangement, and so the window's size.
         pollScreen();
         start();
+        socketEvent_ = SDL_RegisterEvents(1);
+        if (socketEvent_ == std::uint32_t(-1)) throw Fatal{"no SDL event kind left for the desktop's socket"};
+        watch_.start(connection_.descriptor(), socketEvent_);
+        using Clock = std::chrono::steady_clock;
         long frames = 0;
         bool quit = false;
-        auto due = std::chrono::steady_clock::now();
+        auto due = Clock::now() + frameInterval;   // the next picture, at the earliest
+        auto tick = Clock::now() + frameInterval;  // with --frames: the next interval's end
+        if (options_.clickAt) pushClick(options_.clickAt->first, options_.clickAt->second);
         while (!quit) {
+            present();
+            // An event read along with an answer is not waited for again.
+            wanted_ |= connection_.takeScreenChanged();
+            std::optional<Clock::time_point> wake;
+            if (wanted_) wake = due;
+            if (options_.frames) wake = wake ? std::min(*wake, tick) : tick;
+            // A wake-up SDL lost (its wait and another thread's push can
+            // cross) would leave the viewer asleep with the desktop's line
+            // unread: once in a while it looks at the line itself.
+            const auto latest = Clock::now() + lookInterval;
+            wake = wake ? std::min(*wake, latest) : latest;
             SDL_Event event;
-            for (;;) {
-                auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
-                if (left.count() <= 0) break;
-                if (SDL_WaitEventTimeout(&event, int(left.count())) == 0) continue;
-                quit = handle(event) || quit;
-                while (!quit && SDL_PollEvent(&event)) quit = handle(event) || quit;
-                if (quit) break;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - Clock::now()).count();
+            const int got = left > 0 ? SDL_WaitEventTimeout(&event, int(left)) : SDL_PollEvent(&event);
+            if (got != 0) {
+                quit = handle(event);
+                while (!quit && SDL_PollEvent(&event)) quit = handle(event);
+            } else if (Clock::now() >= latest) {
+                readSocket();
             }
-            due = std::chrono::steady_clock::now() + frameInterval;
             sendPendingMove();
             if (quit) break;
-            if (pollScreen()) dirty_ = true;
-            if (dirty_) present();
-            ++frames;
-            if (frames == 1 && options_.clickAt) pushClick(options_.clickAt->first, options_.clickAt->second);
-            if (options_.frames && frames >= *options_.frames) break;
+            wanted_ |= connection_.takeScreenChanged();
+            const auto now = Clock::now();
+            if (wanted_ && now >= due) {
+                wanted_ = false;
+                due = now + frameInterval;
+                if (pollScreen()) dirty_ = true;
+            }
+            if (options_.frames && now >= tick) {
+                tick = now + frameInterval;
+                if (++frames >= *options_.frames) break;
+            }
         }
         if (!options_.snapshot.empty()) snapshot(options_.snapshot);
     }
 
 private:
-    // Asks for the screen's picture; true when a new one was drawn.
+    // Asks for the screen's picture, to be told when it next may change;
+    // true when some of it was drawn anew (its parts kept to be shown).
     bool pollScreen() {
-        json request{{"op", "screenFrame"}, {"scale", 1}};
+        json request{{"op", "screenFrame"}, {"scale", 1}, {"watch", true}};
         auto answer = ask(request);
         if (answer.value("needsBuffer", false)) {
             auto made = SharedPicture::make(answer.at("width").get<int>(), answer.at("height").get<int>());
@@ -194,22 +290,19 @@ private:
             request["buffer"] = {
                 {"width", shared_->width()}, {"height", shared_->height()}, {"stride", shared_->stride()}};
             answer = ask(request, shared_->descriptor());
-            if (texture_ != nullptr) {
-                SDL_DestroyTexture(texture_);
-                texture_ = nullptr;
-            }
         }
         picture_.area = answer.at("area").get<platform::desktop::Rect>();
         picture_.pixelWidth = answer.at("width").get<int>();
         picture_.pixelHeight = answer.at("height").get<int>();
-        if (!answer.value("drawn", false) || !shared_ || renderer_ == nullptr) return answer.value("drawn", false);
-        if (texture_ == nullptr) {
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         shared_->width(), shared_->height());
-            if (texture_ == nullptr) throw Fatal{std::string("can't make the picture's texture: ") + SDL_GetError()};
+        if (!shared_) return false;
+        if (answer.value("needsBuffer", false) || request.contains("buffer")) {
+            // A new buffer: all of it is shown afresh.
+            redrawAll_ = true;
+            return true;
         }
-        SDL_UpdateTexture(texture_, nullptr, shared_->pixels(), shared_->stride());
-        return true;
+        const auto areas = damagedAreas(answer, shared_->width(), shared_->height());
+        changed_.insert(changed_.end(), areas.begin(), areas.end());
+        return !areas.empty();
     }
 
     json ask(const json& request, int passed = -1) {
@@ -236,56 +329,100 @@ private:
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE);
         if (window_ == nullptr) throw Fatal{std::string("can't open a window: ") + SDL_GetError()};
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        // Without a real screen (the offscreen and dummy drivers) the software
-        // renderer is the one that surely works.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const bool headless =
-            driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-        renderer_ = SDL_CreateRenderer(window_, -1, headless ? SDL_RENDERER_SOFTWARE : 0);
-        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer_ == nullptr) throw Fatal{std::string("can't draw in the window: ") + SDL_GetError()};
         SDL_StartTextInput();
         dirty_ = true;
-        // The first picture was drawn before there was a texture to take it.
-        if (shared_) {
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         shared_->width(), shared_->height());
-            if (texture_ == nullptr) throw Fatal{std::string("can't make the picture's texture: ") + SDL_GetError()};
-            SDL_UpdateTexture(texture_, nullptr, shared_->pixels(), shared_->stride());
-        }
+        redrawAll_ = true;
+    }
+
+    // The window's own pixels, which the viewer draws itself: no renderer
+    // redraws the whole window for a small change.
+    // The window system's own framebuffer (shared memory under X11), not
+    // one SDL keeps as a texture: that would render and present the whole
+    // window for every changed part.
+    SDL_Surface* surface() {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_Surface* own = SDL_GetWindowSurface(window_);
+        if (own == nullptr) throw Fatal{std::string("can't draw in the window: ") + SDL_GetError()};
+        return own;
     }
 
     Placement placement() const {
         int width = 0, height = 0;
-        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
         return fitPicture(picture_, width, height);
     }
 
-    void draw() {
-        SDL_SetRenderDrawColor(renderer_, 24, 24, 24, 255);
-        SDL_RenderClear(renderer_);
-        if (texture_ != nullptr) {
-            Placement at = placement();
-            SDL_FRect target{float(at.x), float(at.y), float(at.width), float(at.height)};
-            SDL_RenderCopyF(renderer_, texture_, nullptr, &target);
+    // Draws window pixels from the picture; into the window's own pixels
+    // when they are laid out as the picture's, else through a copy that SDL
+    // converts.
+    void drawRegion(SDL_Surface* target, const PixelArea& region) {
+        static constexpr std::uint32_t backdrop = 0xFF181818;
+        const ConstPixels picture{shared_ ? shared_->pixels() : nullptr, shared_ ? shared_->width() : 0,
+                                  shared_ ? shared_->height() : 0, shared_ ? shared_->stride() : 0};
+        const std::uint32_t format = target->format->format;
+        if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+            if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+            drawScaled(picture, placement(), {static_cast<std::uint8_t*>(target->pixels), target->w, target->h, target->pitch},
+                       region, backdrop);
+            if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+            return;
         }
+        if (converted_ == nullptr || converted_->w != target->w || converted_->h != target->h) {
+            SDL_FreeSurface(converted_);
+            converted_ = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (converted_ == nullptr) throw Fatal{std::string("can't draw in the window: ") + SDL_GetError()};
+        }
+        drawScaled(picture, placement(),
+                   {static_cast<std::uint8_t*>(converted_->pixels), converted_->w, converted_->h, converted_->pitch},
+                   region, backdrop);
+        SDL_Rect rect{region.x, region.y, region.width, region.height};
+        SDL_BlitSurface(converted_, &rect, target, &rect);
     }
 
+    // Shows what changed of the picture or of the window: only the window
+    // pixels the picture's changed parts reach, unless all of it is due
+    // (a new window size, an exposure, a new buffer).
     void present() {
-        draw();
-        SDL_RenderPresent(renderer_);
+        if (!dirty_ && changed_.empty() && !redrawAll_) return;
+        SDL_Surface* target = surface();
+        if (target->w != drawnWidth_ || target->h != drawnHeight_) redrawAll_ = true;
+        if (redrawAll_) {
+            drawRegion(target, {0, 0, target->w, target->h});
+            SDL_UpdateWindowSurface(window_);
+        } else if (!changed_.empty()) {
+            const ConstPixels picture{shared_->pixels(), shared_->width(), shared_->height(), shared_->stride()};
+            std::vector<SDL_Rect> shown;
+            for (const PixelArea& area : changed_) {
+                const PixelArea region = windowAreaFor(area, picture, placement(), target->w, target->h);
+                if (region.width <= 0) continue;
+                drawRegion(target, region);
+                shown.push_back({region.x, region.y, region.width, region.height});
+            }
+            if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), int(shown.size()));
+        } else {
+            SDL_UpdateWindowSurface(window_);
+        }
+        drawnWidth_ = target->w;
+        drawnHeight_ = target->h;
+        changed_.clear();
+        redrawAll_ = false;
         dirty_ = false;
     }
 
     void snapshot(const std::string& path) {
-        draw();
-        int width = 0, height = 0;
-        SDL_GetRendererOutputSize(renderer_, &width, &height);
-        auto image = platform::graphics::Image::create(width, height);
-        if (image.isEmpty() ||
-            SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, image.data(), image.stride()) != 0) {
+        redrawAll_ = true;
+        present();
+        SDL_Surface* target = surface();
+        auto image = platform::graphics::Image::create(target->w, target->h);
+        if (image.isEmpty() || SDL_ConvertPixels(target->w, target->h, target->format->format, target->pixels,
+                                                 target->pitch, SDL_PIXELFORMAT_ARGB8888, image.data(),
+                                                 image.stride()) != 0) {
             throw Fatal{std::string("can't read the window's pixels: ") + SDL_GetError()};
+        }
+        // The window's pixels are opaque whatever their fourth byte holds.
+        for (int y = 0; y < image.pixelHeight(); ++y) {
+            std::uint8_t* row = image.data() + std::size_t(y) * std::size_t(image.stride());
+            for (int x = 0; x < image.pixelWidth(); ++x) row[std::size_t(x) * 4 + 3] = 0xFF;
         }
         if (auto written = image.writePNG(path); !written) throw Fatal{written.error()};
     }
@@ -312,14 +449,32 @@ private:
         pendingMove_.reset();
     }
 
+    // What came from the desktop unasked; the watch wakes the loop again
+    // when more comes.
+    void readSocket() {
+        if (auto read = connection_.readWaiting(); !read) throw Fatal{read.error().message};
+        watch_.rearm();
+    }
+
     // True when the person closed the window.
     bool handle(const SDL_Event& event) {
         using Kind = platform::desktop::SyntheticInput::Kind;
+        if (event.type == socketEvent_) {
+            readSocket();
+            return false;
+        }
         switch (event.type) {
             case SDL_QUIT: return true;
-            case SDL_WINDOWEVENT: dirty_ = true; break;
-            // Moves are sent once a turn, the last one of the turn; with a
-            // button held the desktop takes them as a drag.
+            case SDL_WINDOWEVENT:
+                // A new size or an exposure: all of the window is drawn again.
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SHOWN) {
+                    redrawAll_ = true;
+                }
+                dirty_ = true;
+                break;
+            // Moves are sent once a turn of the loop, the last one of the
+            // turn; with a button held the desktop takes them as a drag.
             case SDL_MOUSEMOTION:
                 if (auto at = toDesktop(event.motion.x, event.motion.y)) {
                     pointer_ = *at;
@@ -386,9 +541,15 @@ private:
     ScreenPicture picture_;
     bool sdlStarted_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    bool dirty_ = false;
+    SDL_Surface* converted_ = nullptr;  // for a window whose pixels are laid out otherwise
+    std::vector<PixelArea> changed_;     // parts of the picture drawn anew, not shown yet
+    bool redrawAll_ = false;             // all of the window is to be drawn
+    int drawnWidth_ = 0, drawnHeight_ = 0;
+    bool dirty_ = false;   // the window is to be shown again
+    bool wanted_ = false;  // the desktop said its screen may have changed
+    std::uint32_t socketEvent_ = 0;
+    // Last of the members: its thread ends before the connection closes.
+    SocketWatch watch_;
     std::optional<platform::desktop::Point> pointer_;
     std::optional<platform::desktop::Point> pendingMove_;
     std::optional<std::uint8_t> press_;  // the button held down

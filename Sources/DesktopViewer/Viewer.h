@@ -5,10 +5,13 @@
 //
 //   view [--socket PATH] [--frames N] [--snapshot FILE.png] [--click-at X Y]
 //
-// The socket defaults to TARNHOLLOW_DESKTOP. The picture is asked for at most
-// thirty times a second and drawn again only when the desktop changed; it
-// travels in memory shared once with the desktop, never as files. For tests:
-// --frames quits after N such turns, --snapshot writes what the window last
+// The socket defaults to TARNHOLLOW_DESKTOP. The viewer sleeps until the
+// person or the desktop has something for it: the desktop tells it when the
+// screen may have changed, and it asks for the picture then, at most thirty
+// times a second. The picture travels in memory shared once with the
+// desktop, never as files; only the parts that changed are copied into it
+// and drawn again in the window. For tests: --frames wakes every thirtieth
+// of a second and quits after N such turns, --snapshot writes what the window last
 // showed, --click-at clicks at a point of the window once the first picture
 // is shown, through the same path as a person's click. A desktop that cannot
 // be reached, or goes away, ends the viewer with a message and status 1.

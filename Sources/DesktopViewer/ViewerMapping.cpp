@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace tarnhollow::desktopviewer {
@@ -21,6 +22,30 @@ std::optional<desktop::Point> desktopPoint(const ScreenPicture& picture, const P
     if (!(dx >= 0 && dx < placement.width && dy >= 0 && dy < placement.height)) return std::nullopt;
     return desktop::Point{picture.area.x + dx * (picture.area.width / placement.width),
                           picture.area.y + dy * (picture.area.height / placement.height)};
+}
+
+std::vector<PixelArea> damagedAreas(const nlohmann::json& answer, int width, int height) {
+    if (width <= 0 || height <= 0 || !answer.value("drawn", false)) return {};
+    const PixelArea all{0, 0, width, height};
+    auto damage = answer.find("damage");
+    if (damage == answer.end() || !damage->is_array()) return {all};
+    std::vector<PixelArea> areas;
+    for (const auto& part : *damage) {
+        if (!part.is_array() || part.size() != 4 ||
+            !std::ranges::all_of(part, [](const nlohmann::json& n) { return n.is_number_integer(); })) {
+            return {all};
+        }
+        // Held to the range of an int first, so that their sums cannot overflow.
+        auto at = [&](std::size_t i) {
+            return std::clamp<long long>(part[i].get<long long>(), std::numeric_limits<int>::min(),
+                                         std::numeric_limits<int>::max());
+        };
+        const long long x0 = std::clamp<long long>(at(0), 0, width), y0 = std::clamp<long long>(at(1), 0, height);
+        const long long x1 = std::clamp<long long>(at(0) + at(2), 0, width);
+        const long long y1 = std::clamp<long long>(at(1) + at(3), 0, height);
+        if (x1 > x0 && y1 > y0) areas.push_back({int(x0), int(y0), int(x1 - x0), int(y1 - y0)});
+    }
+    return areas;
 }
 
 std::pair<int, int> initialWindowSize(const desktop::Rect& area, int roomWidth, int roomHeight) {

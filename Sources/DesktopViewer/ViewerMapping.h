@@ -1,13 +1,16 @@
 #pragma once
 // What the viewer works out between its window and the desktop: where the
 // screen's picture lies in the window (scaled to fit, centred), which desktop
-// point a window point shows, and which of the desktop's key codes and
-// modifier flags a person's key stands for.
+// point a window point shows, which parts of the picture the desktop says it
+// changed, and which of the desktop's key codes and modifier flags a
+// person's key stands for.
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <SDL_keyboard.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Desktop/DesktopTypes.h"
 #include "Platform/Desktop/ScreenTypes.h"
@@ -38,6 +41,19 @@ Placement fitPicture(const ScreenPicture& picture, int windowWidth, int windowHe
 // The desktop point a window point shows; none outside the picture.
 std::optional<desktop::Point> desktopPoint(const ScreenPicture& picture, const Placement& placement, double x,
                                            double y);
+
+// A rectangle of the picture's pixels.
+struct PixelArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelArea&) const = default;
+};
+
+// The parts of a `width`×`height` picture a screenFrame answer says were
+// drawn: its "damage" clipped to the picture, empty parts left out; all of
+// it when the answer names none (a desktop that says nothing of its parts),
+// nothing when nothing was drawn. A part that cannot be read counts as all
+// of the picture, as the pixels are there to be taken.
+std::vector<PixelArea> damagedAreas(const nlohmann::json& answer, int width, int height);
 
 // A window size that shows the picture whole within the room given, at most
 // at one window pixel per desktop point.

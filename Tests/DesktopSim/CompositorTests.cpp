@@ -313,6 +313,10 @@ TEST_F(CompositorSceneTest, UpdatesGiveTheSameBytesAsFullCompositions) {
         {"a window left the screen", [&] { model.orderOut(browser); }},
         {"a window closed", [&] { model.closeWindow(notes); }},
     };
+    // A viewer's copy of each display that takes only the parts the
+    // updates repainted since it last took some.
+    std::map<desktop::DisplayID, graphics::Image> copies;
+    std::map<desktop::DisplayID, std::uint64_t> taken;
     for (const Change& change : changes) {
         change.apply();
         for (desktop::DisplayID display : {1, 2}) {
@@ -320,8 +324,36 @@ TEST_F(CompositorSceneTest, UpdatesGiveTheSameBytesAsFullCompositions) {
             auto reference = whole.composeDisplay(display);
             ASSERT_TRUE(kept && reference);
             EXPECT_TRUE(sameBytes(*kept, *reference)) << change.what << ", display " << display;
+
+            auto repainted = updated.repaintedSince(display, taken[display]);
+            taken[display] = repainted.composition;
+            graphics::Image& copy = copies[display];
+            if (copy.isEmpty()) copy = graphics::Image::create(kept->pixelWidth(), kept->pixelHeight());
+            if (repainted.whole) repainted.parts = {{0, 0, kept->pixelWidth(), kept->pixelHeight()}};
+            std::size_t area = 0;
+            for (const graphics::PixelRect& part : repainted.parts) {
+                area += std::size_t(part.width) * std::size_t(part.height);
+                for (int y = part.y; y < part.y + part.height; ++y) {
+                    std::memcpy(copy.data() + std::size_t(y) * std::size_t(copy.stride()) + std::size_t(part.x) * 4,
+                                kept->data() + std::size_t(y) * std::size_t(kept->stride()) + std::size_t(part.x) * 4,
+                                std::size_t(part.width) * 4);
+                }
+            }
+            EXPECT_TRUE(sameBytes(copy, *reference)) << change.what << ", the copy of display " << display;
+            // A part redrawn on the first display repaints a part of it.
+            if (std::string_view(change.what) == "the panel redrew a part" && display == 1) {
+                EXPECT_GT(area, 0u);
+                EXPECT_LT(area, std::size_t(kept->pixelWidth()) * std::size_t(kept->pixelHeight()) / 4);
+            }
         }
     }
+    // Nothing changed: nothing repainted, and no composition counted.
+    ASSERT_TRUE(updated.updateDisplay(1));
+    auto still = updated.repaintedSince(1, taken[1]);
+    EXPECT_FALSE(still.whole);
+    EXPECT_TRUE(still.parts.empty());
+    EXPECT_EQ(still.composition, taken[1]);
+    EXPECT_TRUE(updated.repaintedSince(7, 0).whole);  // a display never composed
 }
 
 TEST_F(CompositorSceneTest, BandsOnSeveralThreadsDrawWhatOneThreadDraws) {
@@ -559,14 +591,52 @@ TEST_F(CompositorTest, ScreenFrameDrawsTheArrangementIntoASharedBuffer) {
     EXPECT_EQ(word(1000, 400), 0u);         // under the second display: nothing
     EXPECT_EQ(word(300, 300), handler.compositor().composeDisplay(1, 2)->argb(300, 300));  // the first display
 
-    // Queries leave the picture alone; a change has it drawn again.
+    // The first picture is all of the buffer.
+    EXPECT_EQ(drawn["result"]["damage"], nlohmann::json::parse("[[0, 0, 1200, 600]]"));
+
+    // Queries leave the picture alone; a change has the parts it reached
+    // drawn again, and only those named.
     EXPECT_EQ(ask(frame)["result"]["drawn"], false);
     ask({{"op", "windowList"}});
     EXPECT_EQ(ask(frame)["result"]["drawn"], false);
     ASSERT_EQ(ask({{"op", "setFrame"}, {"number", number}, {"frame", Rect{410, 20, 40, 20}}})["ok"], true);
-    EXPECT_EQ(ask(frame)["result"]["drawn"], true);
+    auto moved = ask(frame)["result"];
+    EXPECT_EQ(moved["drawn"], true);
     EXPECT_NE(word(940, 60), 0xFF00FF00u);  // the window moved away
     EXPECT_EQ(word(860, 60), 0xFF00FF00u);
+    ASSERT_FALSE(moved["damage"].empty());
+
+    // A watching viewer is told once that the screen changed, when it did.
+    nlohmann::json watch = frame;
+    watch["watch"] = true;
+    ask(watch);
+    EXPECT_TRUE(caller.screenWatched);
+    EXPECT_FALSE(caller.screenToldChanged);
+    EXPECT_EQ(caller.screenDrawnAt, handler.changeCount());
+    ASSERT_EQ(ask({{"op", "setFrame"}, {"number", number}, {"frame", Rect{420, 20, 40, 20}}})["ok"], true);
+    EXPECT_NE(caller.screenDrawnAt, handler.changeCount());
+    // Only the parts around the window are drawn and named (its shadow's
+    // reach into the first display and the menu bar it blurs included),
+    // and the buffer shows what a whole composition shows.
+    moved = ask(watch)["result"];
+    EXPECT_FALSE(caller.screenToldChanged);
+    int named = 0;
+    for (const auto& part : moved["damage"]) {
+        EXPECT_LE(part[1].get<int>() + part[3].get<int>(), 200) << part.dump();
+        named += part[2].get<int>() * part[3].get<int>();
+    }
+    EXPECT_GT(named, 0);
+    EXPECT_LT(named, 1200 * 600 / 8);
+    auto primary = handler.compositor().composeDisplay(1, 2);
+    auto second = handler.compositor().composeDisplay(2, 2);
+    ASSERT_TRUE(primary && second);
+    for (int y = 0; y < 600; y += 3) {
+        for (int x = 0; x < 1200; x += 3) {
+            // Below the second display (200 pixels high) lies nothing.
+            const std::uint32_t shown = x < 800 ? primary->argb(x, y) : y < 200 ? second->argb(x - 800, y) : 0u;
+            ASSERT_EQ(word(x, y), shown) << x << "," << y;
+        }
+    }
 
     // A buffer that does not fit the picture is asked again; bad ones refused.
     caller.descriptors.push_back(pixelBuffer(600, 300, 0, true));

@@ -175,6 +175,23 @@ TEST_F(Viewer, ShowsBothDisplaysAndPassesAClickThrough) {
     EXPECT_THAT(message, HasSubstr("went away"));
 }
 
+TEST_F(Viewer, ShowsWhatAnOwnerRedrawsWhileItRuns) {
+    // The viewer runs about three seconds; the window turns blue in its
+    // first. Whether the viewer had its first picture by then or not, what
+    // it shows last is the blue: the part the owner redrew reached it.
+    const std::string snapshot = (folder / "redrawn.png").string();
+    ViewerRun running = view({"--frames", "90", "--snapshot", snapshot}, server->socketPath());
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::fill_n(reinterpret_cast<std::uint32_t*>(buffer->data()), 400 * 300, 0xFF0000FFu);
+    ASSERT_TRUE(app->damage(number, {{0, 0, 200, 150}}));
+    auto [status, text] = running.finish();
+    ASSERT_EQ(status, 0) << text;
+    auto picture = platform::graphics::Image::loadPNG(snapshot);
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    auto [x, y] = inWindow(redWindow.x + 100, redWindow.y + 75, picture->pixelWidth(), picture->pixelHeight());
+    EXPECT_EQ(picture->pixel(int(x), int(y)), Color::rgb(0.0, 0, 1.0));
+}
+
 TEST_F(Viewer, EndsWithAMessageWithoutADesktop) {
     auto [status, text] = view({"--frames", "1"}, (folder / "nobody.sock").string()).finish();
     EXPECT_EQ(status, 1);
