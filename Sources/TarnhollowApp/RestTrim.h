@@ -12,8 +12,8 @@
 // would otherwise keep. During a session (and its breaks) the allocator
 // hands its free pages back once a minute: the frames' buffers and the
 // countdown's texts leave pages free in every heap, which otherwise stay
-// resident (33 MiB of a session's 230 MiB after ten minutes, 16 MiB of it in
-// the main heap), while what is alive holds level.
+// resident (33 of a session's 262 MiB of anonymous pages after eleven
+// minutes, 16 MiB of it in the main heap), while what is alive holds level.
 //
 // Main thread only.
 #pragma once
