@@ -16,12 +16,21 @@
 
 namespace tarnhollow::app {
 
-RestTrim::RestTrim(std::shared_ptr<core::AppFlow> flow, double delay, Trim trim) {
+RestTrim::RestTrim(std::shared_ptr<core::AppFlow> flow, double delay, Trim trim, SessionTrim sessionTrim) {
     if (!trim) trim = trimNow;
+    if (!sessionTrim) sessionTrim = [] { ::malloc_trim(0); };
     std::weak_ptr<core::AppFlow> weak = flow;
-    loop_ = ui::ObservationLoop::start([this, weak, delay, trim = std::move(trim)] {
+    using Phase = core::AppFlow::Phase;
+    loop_ = ui::ObservationLoop::start([this, weak, delay, trim = std::move(trim),
+                                        sessionTrim = std::move(sessionTrim)] {
         auto alive = weak.lock();
-        const bool resting = alive && alive->phase() == core::AppFlow::Phase::idle && !alive->tour();
+        const auto phase = alive ? alive->phase() : Phase::idle;
+        const bool inSession = phase == Phase::session || phase == Phase::onBreak;
+        if (!inSession) sessionTimer_.cancel();
+        if (inSession && !sessionTimer_.active()) {
+            sessionTimer_ = platform::dispatch::RunLoop::main().every(sessionTrimInterval, 5, sessionTrim);
+        }
+        const bool resting = alive && phase == Phase::idle && !alive->tour();
         // Opening or closing the main window leaves pictures behind too:
         // each change starts the wait again.
         if (alive) (void)alive->window().isOpen();
@@ -38,6 +47,7 @@ RestTrim::RestTrim(std::shared_ptr<core::AppFlow> flow, double delay, Trim trim)
 RestTrim::~RestTrim() {
     loop_->stop();
     pending_.cancel();
+    sessionTimer_.cancel();
 }
 
 void RestTrim::trimNow(bool windowOpen) {

@@ -9,7 +9,11 @@
 // its last) go as well: the window's next frame draws them again, the same
 // pixels, as a window drawn from scratch does. A session's frames
 // leave tens of megabytes free behind them that an app resting for hours
-// would otherwise keep.
+// would otherwise keep. During a session (and its breaks) the allocator
+// hands its free pages back once a minute: the frames' buffers and the
+// countdown's texts leave pages free in every heap, which otherwise stay
+// resident (33 of a session's 262 MiB of anonymous pages after eleven
+// minutes, 16 MiB of it in the main heap), while what is alive holds level.
 //
 // Main thread only.
 #pragma once
@@ -27,8 +31,12 @@ class RestTrim {
 public:
     // Does the giving back, told whether the main window is open.
     using Trim = std::function<void(bool windowOpen)>;
-    // `trim` is the app's own (`trimNow`) when empty.
-    RestTrim(std::shared_ptr<core::AppFlow> flow, double delay = 5, Trim trim = {});
+    // Hands the allocator's free pages back during a session.
+    using SessionTrim = std::function<void()>;
+    static constexpr double sessionTrimInterval = 60;
+    // `trim` is the app's own (`trimNow`) when empty, `sessionTrim` the
+    // allocator's trim.
+    RestTrim(std::shared_ptr<core::AppFlow> flow, double delay = 5, Trim trim = {}, SessionTrim sessionTrim = {});
     ~RestTrim();
     RestTrim(const RestTrim&) = delete;
     RestTrim& operator=(const RestTrim&) = delete;
@@ -57,6 +65,7 @@ public:
 private:
     std::shared_ptr<ui::ObservationLoop> loop_;
     platform::dispatch::SourceHandle pending_;
+    platform::dispatch::SourceHandle sessionTimer_;
 };
 
 }  // namespace tarnhollow::app

@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,46 @@ TEST(ScenarioCheck, TheCrowdedDesktopPassesWithSixtyAppsAndThreeHundredWindows) 
     }
     EXPECT_EQ(windows, 300u);
     EXPECT_EQ(checked->running.back().bundleID, "com.example.notes") << "Notes starts last, in front";
+}
+
+// The starter desktop's windows as a person's would lie: the helper that
+// cannot be hidden sits as a palette does, at the side of a display, clear of
+// every other app's window (browser windows included) and of the display's
+// centre, so that its mask in a session covers neither a chosen window nor
+// what the backdrop shows in the middle.
+TEST(ScenarioCheck, TheStarterHelperSitsAtADisplaysSideClearOfEveryWindow) {
+    using platform::graphics::Rect;
+    const std::filesystem::path starter =
+        std::filesystem::path(TARNHOLLOW_SOURCE_DIR) / "Sources/TarnhollowApp/Scenarios/starter.json";
+    auto checked = checkScenarioFile(starter);
+    ASSERT_TRUE(checked.has_value()) << describe(checked.error(), starter);
+    std::vector<Rect> helpers, others;
+    for (const auto& app : checked->installed) {
+        const bool helper = app.policy == platform::desktop::ActivationPolicy::accessory && app.behaviour.refusesHide;
+        for (const auto& window : app.windows) (helper ? helpers : others).push_back(window.bounds);
+    }
+    for (const auto& running : checked->running) {
+        if (!running.browser) continue;
+        for (const auto& window : running.browser->at("windows")) {
+            const auto& b = window.at("bounds");
+            others.push_back({b.at("x").get<double>(), b.at("y").get<double>(), b.at("width").get<double>(),
+                              b.at("height").get<double>()});
+        }
+    }
+    ASSERT_FALSE(helpers.empty());
+    constexpr double margin = 24;
+    for (const auto& helper : helpers) {
+        const auto display =
+            std::ranges::find_if(checked->displays, [&](const auto& d) { return d.bounds.contains(helper); });
+        ASSERT_NE(display, checked->displays.end()) << "the helper's window lies on one display";
+        const Rect& screen = display->bounds;
+        EXPECT_TRUE(helper.x - screen.x <= margin || screen.maxX() - helper.maxX() <= margin)
+            << "the helper's window at a side of its display";
+        EXPECT_FALSE(helper.contains(screen.center())) << "the display's centre stays clear";
+        for (const auto& other : others) {
+            EXPECT_FALSE(helper.intersects(other)) << "a window under the helper at " << other.x << ", " << other.y;
+        }
+    }
 }
 
 TEST(ScenarioCheck, AFileThatCantBeReadHasNoLine) {

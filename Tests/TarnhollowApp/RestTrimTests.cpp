@@ -43,6 +43,30 @@ TEST(RestTrim, GivesMemoryBackOnceForEachReturnToRest) {
     EXPECT_EQ(trims, 2);
 }
 
+// A session gives the allocator's free pages back once a minute, and only
+// while it runs: none at rest, none after it.
+TEST(RestTrim, HandsFreePagesBackEachMinuteOfASession) {
+    testing::flow::FlowFixture fixture;
+    auto& flow = fixture.make();
+    int sessionTrims = 0;
+    RestTrim trim(fixture.flow, 5, [](bool) {}, [&] { ++sessionTrims; });
+    fixture.advance(180);
+    EXPECT_EQ(sessionTrims, 0) << "at rest";
+    fixture.runSession(10);
+    ASSERT_EQ(flow.phase(), core::AppFlow::Phase::session);
+    fixture.advance(RestTrim::sessionTrimInterval - 6);
+    EXPECT_EQ(sessionTrims, 0);
+    fixture.advance(6);
+    EXPECT_EQ(sessionTrims, 1);
+    fixture.advance(3 * RestTrim::sessionTrimInterval);
+    EXPECT_EQ(sessionTrims, 4);
+    fixture.advance(10 * 60);
+    ASSERT_NE(flow.phase(), core::AppFlow::Phase::session);
+    const int atEnd = sessionTrims;
+    fixture.advance(10 * 60);
+    EXPECT_EQ(sessionTrims, atEnd) << "after the session";
+}
+
 TEST(RestTrim, TellsWhetherTheMainWindowIsOpen) {
     testing::flow::FlowFixture fixture;
     auto& flow = fixture.make();

@@ -279,6 +279,10 @@ bool sameLayout(const TextRequest& a, std::optional<double> aWidth, const TextRe
 
 }  // namespace
 
+TextLayoutCache::TextLayoutCache(Options options) : options_(std::move(options)) {
+    if (!options_.now) options_.now = [clock = dispatch::UptimeClock()] { return clock.now(); };
+}
+
 TextLayoutCache& TextLayoutCache::shared() {
     // Never destroyed: layouts may be asked for during static destruction.
     static auto* cache = new TextLayoutCache();
@@ -287,31 +291,37 @@ TextLayoutCache& TextLayoutCache::shared() {
 
 g::TextLayout TextLayoutCache::layout(const TextRequest& request, std::optional<double> width) {
     std::size_t hash = hashOf(request, width);
+    const dispatch::Nanos now = options_.now();
     std::lock_guard guard(mutex_);
     auto [first, last] = index_.equal_range(hash);
     for (auto it = first; it != last; ++it) {
         auto entry = it->second;
         if (!sameLayout(entry->request, entry->width, request, width)) continue;
         ++hits_;
+        entry->used = now;
         lru_.splice(lru_.begin(), lru_, entry);
         return entry->layout;
     }
     ++layouts_;
     auto made = layoutText(request, width);
-    lru_.push_front(Entry{hash, request, width, made});
+    lru_.push_front(Entry{hash, request, width, made, now});
     index_.emplace(hash, lru_.begin());
-    while (lru_.size() > limit_) {
-        auto& oldest = lru_.back();
-        auto [from, to] = index_.equal_range(oldest.hash);
-        for (auto it = from; it != to; ++it) {
-            if (&*it->second == &oldest) {
-                index_.erase(it);
-                break;
-            }
-        }
-        lru_.pop_back();
-    }
+    while (lru_.size() > options_.limit) dropLeastRecentlyUsed();
+    const dispatch::Nanos unused = dispatch::secondsToNanos(options_.unusedFor);
+    while (lru_.size() > options_.kept && now - lru_.back().used > unused) dropLeastRecentlyUsed();
     return made;
+}
+
+void TextLayoutCache::dropLeastRecentlyUsed() {
+    auto& oldest = lru_.back();
+    auto [from, to] = index_.equal_range(oldest.hash);
+    for (auto it = from; it != to; ++it) {
+        if (&*it->second == &oldest) {
+            index_.erase(it);
+            break;
+        }
+    }
+    lru_.pop_back();
 }
 
 TextLayoutCache::Stats TextLayoutCache::stats() const {

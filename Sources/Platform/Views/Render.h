@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Dispatch/Clock.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Text.h"
 #include "Platform/Views/DisplayList.h"
@@ -97,10 +99,23 @@ std::optional<double> drawnWrapWidth(const TextRequest& request, double rectWidt
 // measuring and drawing and by every host: a text is laid out once when it
 // is measured and drawn with that same layout, and a sheet built again (or
 // a list scrolled back) finds the layouts its texts had. Least recently used
-// layouts are dropped past `limit` entries. Safe to use from several threads.
+// layouts are dropped past `limit` entries, and past `kept` entries those
+// nothing asked for in the last `unusedFor` seconds: a session's countdown
+// lays out a new text every second, which would otherwise fill the cache
+// with texts never shown again (two thousand layouts, some 15 MiB, over the
+// first quarter of an hour). Safe to use from several threads.
 class TextLayoutCache {
 public:
-    explicit TextLayoutCache(std::size_t limit = 2048) : limit_(limit) {}
+    struct Options {
+        std::size_t limit = 2048;
+        std::size_t kept = 256;
+        double unusedFor = 60;
+        // The time in nanoseconds on a monotonic scale; the uptime clock
+        // when empty.
+        std::function<dispatch::Nanos()> now;
+    };
+    explicit TextLayoutCache(std::size_t limit = 2048) : TextLayoutCache(Options{.limit = limit}) {}
+    explicit TextLayoutCache(Options options);
     TextLayoutCache(const TextLayoutCache&) = delete;
     TextLayoutCache& operator=(const TextLayoutCache&) = delete;
 
@@ -124,11 +139,13 @@ private:
         TextRequest request;  // its width unused: `width` is the one laid out at
         std::optional<double> width;
         graphics::TextLayout layout;
+        dispatch::Nanos used = 0;
     };
     using List = std::list<Entry>;
+    void dropLeastRecentlyUsed();
 
     mutable std::mutex mutex_;
-    std::size_t limit_;
+    Options options_;
     std::size_t layouts_ = 0;
     std::size_t hits_ = 0;
     List lru_;  // most recently used first

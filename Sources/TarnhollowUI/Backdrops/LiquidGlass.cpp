@@ -26,7 +26,10 @@ using namespace platform::views;
 
 namespace {
 
-constexpr std::size_t glassTextCacheSize = 4;
+// The minute shown and the one built for it to come: a countdown never shows
+// a minute again, and each mipmapped texture holds 5.3 MiB (four kept a
+// session growing by 11 MiB over its first minutes, for minutes gone by).
+constexpr std::size_t glassTextCacheSize = 2;
 constexpr std::size_t frozenCacheSize = 4;
 constexpr double textTexelsPerUnit = 1024.0 / 3.0;
 constexpr double lowestGlassQuality = 0.5;

@@ -118,7 +118,7 @@ public:
     GlassTexture text(std::int64_t minutes);
     // The texture when ready; otherwise starts its build (once) and gives none.
     GlassTexture textInBackground(std::int64_t minutes);
-    // The minutes cached, oldest first (at most four).
+    // The minutes cached, oldest first (at most two).
     std::vector<std::int64_t> cachedMinutes() const;
     // A still picture of the scene; blocks until the device is done.
     std::optional<platform::graphics::Image> render(GlassScene& scene, int width, int height, float time);

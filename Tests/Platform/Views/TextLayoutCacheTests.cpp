@@ -68,5 +68,34 @@ TEST(TextLayoutCache, DropsLeastRecentlyUsedPastItsLimit) {
     EXPECT_EQ(cache.stats().layouts, 4u);
 }
 
+// A countdown's texts, one a second, are forgotten a minute after they were
+// last asked for once the cache holds more than it keeps; texts asked for
+// again stay, and nothing goes while the cache is small.
+TEST(TextLayoutCache, ForgetsLayoutsUnusedForAMinuteBeyondWhatItKeeps) {
+    dispatch::Nanos now = 0;
+    TextLayoutCache cache({.limit = 100, .kept = 4, .unusedFor = 60, .now = [&] { return now; }});
+    auto text = [](const std::string& s) { return TextRequest{{{s, Font::system(13)}}}; };
+    cache.layout(text("Notes"), std::nullopt);
+    for (int second = 0; second < 300; ++second) {
+        now = dispatch::secondsToNanos(second);
+        cache.layout(text(std::to_string(second)), std::nullopt);
+        if (second % 30 == 0) cache.layout(text("Notes"), std::nullopt);
+    }
+    // The texts of the last minute and the one asked for every half minute.
+    EXPECT_EQ(cache.stats().entries, 62u);
+    const auto laidOut = cache.stats().layouts;
+    cache.layout(text("Notes"), std::nullopt);
+    cache.layout(text("250"), std::nullopt);
+    EXPECT_EQ(cache.stats().layouts, laidOut);
+    cache.layout(text("200"), std::nullopt);
+    EXPECT_EQ(cache.stats().layouts, laidOut + 1);
+
+    TextLayoutCache small({.limit = 100, .kept = 4, .unusedFor = 60, .now = [&] { return now; }});
+    for (const char* s : {"a", "b", "c", "d"}) small.layout(text(s), std::nullopt);
+    now += dispatch::secondsToNanos(3600);
+    small.layout(text("e"), std::nullopt);
+    EXPECT_EQ(small.stats().entries, 4u) << "one beyond what it keeps, the oldest forgotten";
+}
+
 }  // namespace
 }  // namespace tarnhollow::platform::views

@@ -157,7 +157,7 @@ TEST(GlassRenderer, TexturesLeavingTheCacheAreFreedOutsideItsLock) {
     // Rising minutes: each one's minute before is already cached, so every
     // build and eviction happens here, on this thread.
     for (std::int64_t minutes = 1; minutes <= 6; ++minutes) ASSERT_TRUE(renderer->text(minutes));
-    EXPECT_EQ(renderer->cachedMinutes(), (std::vector<std::int64_t>{3, 4, 5, 6}));
+    EXPECT_EQ(renderer->cachedMinutes(), (std::vector<std::int64_t>{5, 6}));
     EXPECT_EQ(device->blockedReads, 0) << "a read of the cache waited for a texture being freed";
     device->renderer = nullptr;
 }

@@ -118,6 +118,29 @@ TEST_F(MainWindowTest, KeepsItsFrameAcrossReopeningAndNeverShrinksBelowTheMinimu
     EXPECT_EQ(mainInfo()->bounds, (desktop::Rect{40, 60, 1250, 720}));
 }
 
+// On the starter desktop's displays a first opening lies clear of the
+// helper that cannot be hidden, as its session mask would otherwise cover
+// part of the window.
+TEST_F(MainWindowTest, OpensClearOfTheStarterDesktopsHelper) {
+    const std::filesystem::path starter =
+        std::filesystem::path(TARNHOLLOW_SOURCE_DIR) / "Sources/TarnhollowApp/Scenarios/starter.json";
+    auto scenario = desktopsim::loadScenario(starter);
+    ASSERT_TRUE(scenario.has_value()) << scenario.error().message;
+    ASSERT_TRUE(desk->load(desktopsim::Scenario{.displays = scenario->displays}).has_value());
+    flow().openWindow(WindowPage::today);
+    settle();
+    ASSERT_TRUE(mainInfo().has_value());
+    int helpers = 0;
+    for (const auto& app : scenario->installed) {
+        if (app.policy != desktop::ActivationPolicy::accessory) continue;
+        for (const auto& window : app.windows) {
+            ++helpers;
+            EXPECT_FALSE(mainInfo()->bounds.intersects(window.bounds)) << app.bundleID;
+        }
+    }
+    EXPECT_GT(helpers, 0);
+}
+
 TEST_F(MainWindowTest, DragsMoveFromTheBackgroundAndResizeFromTheCorner) {
     flow().openWindow(WindowPage::today);
     settle();
