@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "Main/HoverFrames.h"
 
 #include "DesktopSim/InProcessDesktop.h"
@@ -44,9 +46,15 @@ void BM_StartSheetFirstFrameWithFortyRowsAt2x(benchmark::State& state) {
     const auto geometry = std::make_shared<SheetGeometry>();
     const views::View sheet = themed(StartSheetView(f.flow, geometry));
     { views::ViewHost warm(sheet, {StartSheetView::width, 900}, 2); }  // fonts, glyphs, icons
+    // Timed: building the sheet's views and drawing its first frame. Not
+    // timed: taking down the last sheet, which belongs to no frame.
+    std::optional<views::ViewHost> host;
     for (auto _ : state) {
-        views::ViewHost host(sheet, {StartSheetView::width, 900}, 2);
-        benchmark::DoNotOptimize(host.image().isEmpty());
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+        host.emplace(sheet, views::Size{StartSheetView::width, 900}, 2);
+        benchmark::DoNotOptimize(host->image().isEmpty());
     }
 }
 BENCHMARK(BM_StartSheetFirstFrameWithFortyRowsAt2x)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <set>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "InterfaceFixture.h"
@@ -93,6 +96,27 @@ TEST_F(StatusItemTest, StandsInTheMenuBarWithItsIdentifierAndRedrawsOnlyOnChange
     item->render();
     EXPECT_EQ(item->drawings(), 2u);
     EXPECT_TRUE(item->highlighted());
+}
+
+// The flow's clock ticks several times a second; the item is drawn again
+// when its countdown's text changes, once a second, with the pie then.
+TEST_F(StatusItemTest, ASessionRedrawsTheItemOnlyWhenItsCountdownChanges) {
+    f.runSession(1);
+    settle();
+    ASSERT_EQ(flow().phase(), Phase::session);
+    item->render();
+    const auto drawings = item->drawings();
+    const auto title = item->title();
+    std::set<std::string> titles{title};
+    for (int step = 0; step < 12; ++step) {
+        f.clock.advance(0.25);
+        settle();
+        item->render();
+        titles.insert(item->title());
+    }
+    EXPECT_EQ(item->drawings() - drawings, titles.size() - 1) << "one drawing for each new text";
+    EXPECT_GE(titles.size(), 3u);
+    EXPECT_NE(item->title(), title);
 }
 
 TEST_F(StatusItemTest, LeftClickGoesToTheFlowAndRightClickOpensTheMenu) {

@@ -3,6 +3,8 @@
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/RunLoop.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -22,6 +24,18 @@ using SteadyClock = std::chrono::steady_clock;
 
 SteadyClock::time_point deadlineAfter(double seconds) {
     return SteadyClock::now() + std::chrono::nanoseconds(secondsToNanos(seconds));
+}
+
+// The cores this process may run on (its affinity mask, as `taskset` sets
+// it), not every core the machine has: more pool threads than that only
+// take turns on the same cores.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        if (const int count = CPU_COUNT(&set); count > 0) return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // A list of immediate and delayed work served by one or more threads.
@@ -154,7 +168,7 @@ void Worker::loop(const std::shared_ptr<Core>& core) {
 
 class Pool final : public WorkQueue {
 public:
-    Pool() : worker_(std::max(2u, std::thread::hardware_concurrency())) {}
+    Pool() : worker_(std::max(2u, usableCores())) {}
     void async(std::function<void()> work) override { worker_.push(std::move(work)); }
     void after(double seconds, std::function<void()> work) override {
         worker_.pushAt(deadlineAfter(seconds), std::move(work));
@@ -264,7 +278,8 @@ void concurrentPerform(std::size_t iterations, const std::function<void(std::siz
             if (++s.done == s.iterations) s.finished.notify_all();
         }
     };
-    const std::size_t helpers = std::min<std::size_t>(iterations - 1, std::thread::hardware_concurrency());
+    static const unsigned cores = usableCores();
+    const std::size_t helpers = std::min<std::size_t>(iterations - 1, cores);
     for (std::size_t h = 0; h < helpers; ++h) globalPool().async([shared, work] { work(*shared); });
     work(*shared);
     std::unique_lock lock(shared->mutex);

@@ -47,7 +47,8 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
-// The shared concurrent pool (one thread per core, at least two).
+// The shared concurrent pool (one thread per core the process may run on,
+// as its affinity mask says; at least two).
 WorkQueue& globalPool();
 
 // Runs `body(i)` for every i below `iterations`, spread over the calling

@@ -795,10 +795,11 @@ public:
 
     // Each band is drawn side by side on the shared pool, on a wrap of its
     // own of the whole picture's pixels (placed as the picture is), clipped
-    // to its rows, which it clears first: clearing a large picture is part
-    // of the work.
+    // to its rows. The picture comes clear: a large one's buffer was mostly
+    // cleared already, on the buffer pool's own thread, once given back by
+    // the picture of the frame before (a live resize draws one each frame).
     g::Image draw() {
-        g::Image picture = g::Image::createToCover(area_.width, area_.height, scale_);
+        g::Image picture = g::Image::create(area_.width, area_.height, scale_);
         if (picture.isEmpty()) return picture;
         std::uint8_t* pixels = picture.data();  // read once: it flushes the surface
         const int stride = picture.stride();
@@ -808,7 +809,6 @@ public:
             g::Path clip;
             for (const Rows& r : rows_[band]) {
                 if (r.empty()) continue;
-                std::memset(pixels + std::ptrdiff_t(r.top) * stride, 0, std::size_t(r.bottom - r.top) * stride);
                 clip.addRect({0, r.top / scale_, area_.width / scale_, (r.bottom - r.top) / scale_});
             }
             g::Canvas c(target);

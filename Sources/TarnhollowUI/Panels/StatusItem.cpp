@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <variant>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -164,6 +165,17 @@ graphics::TextStyle titleStyle() {
     return style;
 }
 
+// Whether two states draw the same item. A session's pie moves with the
+// countdown beside it: its fraction changes with every tick of the flow's
+// clock, but the item is drawn again only when its text (a second later) or
+// its highlight changes, never for the fraction alone.
+bool drawsAlike(const StatusIcon& a, const StatusIcon& b) {
+    const auto* sessionA = std::get_if<StatusIcon::Session>(&a.value());
+    const auto* sessionB = std::get_if<StatusIcon::Session>(&b.value());
+    if (!sessionA || !sessionB) return a == b;
+    return sessionA->text == sessionB->text && sessionA->pressed == sessionB->pressed;
+}
+
 }  // namespace
 
 StatusItemController::StatusItemController(std::shared_ptr<core::AppFlow> flow,
@@ -200,7 +212,7 @@ StatusItemController::~StatusItemController() {
 
 void StatusItemController::render() {
     StatusIcon state = flow_->statusIcon();
-    if (shown_ && *shown_ == state) return;
+    if (shown_ && drawsAlike(*shown_, state)) return;
     if (item_ == 0) return;
     shown_ = state;
     ++drawings_;

@@ -84,7 +84,9 @@ public:
     StatusItemController(const StatusItemController&) = delete;
     StatusItemController& operator=(const StatusItemController&) = delete;
 
-    // Redraws the item when the flow's icon state differs from the one drawn.
+    // Redraws the item when the flow's icon state differs from the one
+    // drawn; for a session, when its text or highlight does (the pie then
+    // follows the fraction, not on every tick of the flow's clock).
     void render();
     // The item's frame in global y-up points; none without an item.
     std::optional<Rect> anchor() const;

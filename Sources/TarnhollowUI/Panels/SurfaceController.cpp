@@ -81,11 +81,14 @@ void SurfaceController::build(const SurfaceViews& views) {
     loops_.push_back(ObservationLoop::start([weak] {
         auto self = weak.lock();
         if (!self) return;
+        const auto drawings = self->status_->drawings();
         self->status_->render();
         // A new title changes the item's width: what points at it follows,
-        // whichever of the two passes the change reached first.
+        // whichever of the two passes the change reached first. Only a
+        // redrawn item can have moved (the displays' changes are watched
+        // apart), so a pass that drew nothing asks the desktop nothing.
         // (Untracked: this loop redraws on the icon's state only.)
-        if (self->lastIcon_ && self->status_->anchor() != self->lastIcon_)
+        if (self->status_->drawings() != drawings && self->lastIcon_ && self->status_->anchor() != self->lastIcon_)
             platform::foundation::withoutTracking([&] { self->layout(); });
     }));
     loops_.push_back(ObservationLoop::start([weak] {

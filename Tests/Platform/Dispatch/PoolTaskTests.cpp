@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -27,7 +29,12 @@ TEST(PoolTask, RunsOnThePoolAndIsWaitedFor) {
 // Every pool thread held up: the one waiting runs the work itself, once,
 // and the pool thread that later reaches it finds nothing to do.
 TEST(PoolTask, RunsWhereItIsWaitedForWhenNoPoolThreadHasBegunIt) {
-    const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+    // The pool has a thread for each core the process may run on (under
+    // `taskset`, fewer than the machine has).
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
+    const unsigned threads = std::max(2u, static_cast<unsigned>(CPU_COUNT(&cores)));
     Semaphore holding, release;
     Group held;
     for (unsigned i = 0; i < threads; ++i) {
