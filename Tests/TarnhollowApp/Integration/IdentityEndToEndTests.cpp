@@ -23,6 +23,7 @@
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Support/ServedScenario.h"
+#include "TarnhollowEngine/Recovery/Recovery.h"
 
 namespace tarnhollow::app {
 namespace {
@@ -148,12 +149,11 @@ bool storeKeepsTheChromeGrant(const AppHome& home) {
     return false;
 }
 
-bool recoveryFolderEmpty(const AppHome& home) {
+// The killed copy's record is settled and gone. (The reopened copy starts
+// the reservation again, which still runs, and keeps a record of its own.)
+bool recordOfGone(const AppHome& home, pid_t owner) {
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(home.path() / "Recovery", error)) {
-        if (entry.path().extension() == ".json") return false;
-    }
-    return true;
+    return !fs::exists(tarnhollow::engine::Recovery::path(owner, (home.path() / "Recovery").string()), error);
 }
 
 TEST(AppIdentity, KilledInAChromeSessionOnItsOwnDesktopTheWatcherPutsTheBrowserBackWithoutAskingAnyone) {
@@ -208,7 +208,8 @@ TEST(AppIdentity, KilledInAChromeSessionOnItsOwnDesktopTheWatcherPutsTheBrowserB
         };
         EXPECT_LT(firstOf(front->pid) - windows.begin(), firstOf(again.pid) - windows.begin());
     }
-    EXPECT_TRUE(soon([&] { return recoveryFolderEmpty(home); }, 30));
+    EXPECT_TRUE(soon([&] { return recordOfGone(home, app.pid); }, 30))
+        << fileText(home.path() / ".local/state/Tarnhollow/tarnhollow.log");
     EXPECT_TRUE(storeKeepsTheChromeGrant(home));
     EXPECT_FALSE(soon([&] { return !own.prompts().empty(); }, 3)) << own.prompts().dump();
     const std::string log = fileText(home.path() / ".local/state/Tarnhollow/tarnhollow.log");
@@ -248,8 +249,14 @@ void quitFromTheMenu(OwnDesktop& own, LaunchedApp& app) {
         if (window.pid == app.pid && window.level == desktop::levelForKey(desktop::LevelKey::status)) item = window.bounds;
     }
     ASSERT_TRUE(item.has_value()) << "no menu-bar item";
-    ASSERT_EQ(own.ctl({"click", std::to_string(item->midX()), std::to_string(item->midY()), "--right"}).first, 0);
-    ASSERT_TRUE(soon([&] { return own.ctl({"menu", "choose", "menu-quit"}).first == 0; }, 10));
+    // The session's summary may be up when the session ends: the first
+    // click can close it rather than open the menu, so click until it opens.
+    const auto chooseQuit = [&] {
+        if (own.ctl({"click", std::to_string(item->midX()), std::to_string(item->midY()), "--right"}).first != 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        return own.ctl({"menu", "choose", "menu-quit"}).first == 0;
+    };
+    ASSERT_TRUE(soon(chooseQuit, 20));
     EXPECT_EQ(app.exited(60), 0) << app.seen;
 }
 

@@ -165,10 +165,11 @@ std::vector<std::string> ownerEnvironment(const EngineScene& scene, const std::s
     result.push_back("TARNHOLLOW_LOG=" + logPath);
     // The watcher reopens the app through the app's open tool; here that is
     // the desktop's open of the bundle the scene installed, so a reopening
-    // shows as that app running on the desktop.
+    // shows as that app running on the desktop (the bundle's path comes
+    // last, after "-g" for the background).
     const std::string opener = (scene.temp / "open").string();
-    std::ofstream(opener) << "#!/bin/sh\nexec '" << tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop").string() << "' ctl --socket '"
-                          << scene.served.socketPath() << "' open \"$1\" >/dev/null\n";
+    std::ofstream(opener) << "#!/bin/sh\nfor last; do :; done\nexec '" << tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop").string() << "' ctl --socket '"
+                          << scene.served.socketPath() << "' open \"$last\" >/dev/null\n";
     ::chmod(opener.c_str(), 0700);
     result.push_back("TARNHOLLOW_OPEN=" + opener);
     result.insert(result.end(), extra.begin(), extra.end());

@@ -96,10 +96,11 @@ RecoveryScene::RecoveryScene()
     std::ofstream(sampler) << "#!/bin/sh\necho \"stand-in sample: $*\"\n";
     ::chmod(sampler.c_str(), 0700);
     // The app's open tool stands in as the desktop's open of the bundle the
-    // scene installs, so that the watcher's reopening shows on the desktop.
-    std::ofstream(opener) << "#!/bin/sh\nexec '"
+    // scene installs, so that the watcher's reopening shows on the desktop
+    // (the bundle's path comes last, after "-g" for the background).
+    std::ofstream(opener) << "#!/bin/sh\nfor last; do :; done\nexec '"
                           << tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop").string()
-                          << "' ctl --socket '" << socket << "' open \"$1\" >/dev/null\n";
+                          << "' ctl --socket '" << socket << "' open \"$last\" >/dev/null\n";
     ::chmod(opener.c_str(), 0700);
     sys::ignoreSigpipe();
     auto server =
