@@ -19,7 +19,7 @@
 #   scripts/measure-desktop.sh [SECONDS]
 #
 # DESKTOP_BUILD=DIR measures the desktop tool of another build folder
-# (DIR/Sources/DesktopSim/tarnhollow-desktop, another checkout's
+# (DIR/Tarnhollow.app/bin/tarnhollow-desktop, another checkout's
 # build/release) and builds nothing, for a side-by-side run; APP=FILE runs
 # another app executable. SHOTS=DIR writes a picture of the first display
 # at the end of each state there. CPUS picks the cores the measured processes run on
@@ -31,8 +31,8 @@ seconds="${1:-60}"
 preset="${TARNHOLLOW_PRESET:-release}"
 cpus="${CPUS:-12-13}"
 build="$root/build/$preset"
-app="${APP:-$build/Sources/TarnhollowApp/tarnhollow}"
-desktop="${DESKTOP_BUILD:-$build}/Sources/DesktopSim/tarnhollow-desktop"
+app="${APP:-$build/Tarnhollow.app/bin/tarnhollow}"
+desktop="${DESKTOP_BUILD:-$build}/Tarnhollow.app/bin/tarnhollow-desktop"
 if [ -z "${DESKTOP_BUILD:-}" ]; then
   cmake --preset "$preset" >/dev/null
   targets=(tarnhollow-desktop)
