@@ -149,13 +149,11 @@ void giveTitles(desktop::Desktop& desk, engine::Pid pid) {
                            {pages::outside, "Internet Assigned Numbers Authority"}}}}}});
 }
 
+// The browsers are driven with the script runner the build puts in the app's
+// bundle, as the app drives them, unless TARNHOLLOW_OSASCRIPT names another.
 void findScriptRunner() {
     if (tarnhollow::platform::system::environmentValue("TARNHOLLOW_OSASCRIPT")) return;
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return;
-    const auto runner = self.parent_path().parent_path() / "OSAScript" / "osascript";
-    if (std::filesystem::exists(runner, error)) engine::setOSAScriptTool(runner.string());
+    engine::setOSAScriptTool(TARNHOLLOW_SCRIPT_RUNNER);
 }
 
 }  // namespace
