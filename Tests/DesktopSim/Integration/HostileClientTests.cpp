@@ -145,11 +145,14 @@ TEST_F(HostileClients, AFloodThatIsNeverReadIsDroppedWhileOthersAreServed) {
         ::close(fd);
     });
 
-    // Another client keeps asking while the flood lasts.
+    // Another client keeps asking while the flood lasts. Under the
+    // sanitizers the server builds the 16 MiB of answers it drops a reader
+    // at in about 20 s on a quiet machine and over a minute beside the whole
+    // suite: the limit only has to tell that from a server that never drops.
     auto began = Clock::now();
     double slowest = 0;
     int asked = 0;
-    while (!cutOff && Clock::now() - began < std::chrono::seconds(60)) {
+    while (!cutOff && Clock::now() - began < std::chrono::seconds(180)) {
         auto before = Clock::now();
         bool answered = !client->runningApps().empty();
         slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - before).count());

@@ -12,6 +12,7 @@
 
 #include "Platform/Desktop/KeyCodes.h"
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowUI/Integration/SettledPerson.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
 
 namespace tarnhollow::ui {
@@ -48,12 +49,7 @@ std::string browserInputScenario(const BrowserInputFamily& family) {
 }
 
 std::string browserInputPreferences() {
-    core::Preferences preferences;
-    preferences.tourSeen = true;
-    preferences.telemetry.asked = true;
-    preferences.exitMode = core::ExitMode::easy;
-    auto encoded = preferences.encode();
-    return encoded ? encoded->dump() : std::string();
+    return uitest::preferencesText(uitest::settledPerson());
 }
 
 class BrowserInputEndToEnd : public uitest::AppOnDesktop, public ::testing::WithParamInterface<BrowserInputFamily> {

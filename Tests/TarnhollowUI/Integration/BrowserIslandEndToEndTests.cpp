@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowUI/Integration/SettledPerson.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
 
 namespace tarnhollow::ui {
@@ -29,12 +30,7 @@ const char* const browserIslandScenario = R"({
 })";
 
 std::string browserIslandPreferences() {
-    core::Preferences preferences;
-    preferences.tourSeen = true;
-    preferences.telemetry.asked = true;
-    preferences.exitMode = core::ExitMode::easy;
-    auto encoded = preferences.encode();
-    return encoded ? encoded->dump() : std::string();
+    return uitest::preferencesText(uitest::settledPerson());
 }
 
 class BrowserIslandEndToEnd : public uitest::AppOnDesktop {

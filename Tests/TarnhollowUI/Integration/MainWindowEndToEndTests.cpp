@@ -13,6 +13,7 @@
 #include <string>
 
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowUI/Integration/SettledPerson.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
 
 namespace tarnhollow::ui {
@@ -33,10 +34,7 @@ const char* const windowScenario = R"({
 // The record a returning user has: the tour seen, usage counts answered,
 // and Notes reserved for later today (or early tomorrow near midnight).
 std::string returningUser() {
-    core::Preferences preferences;
-    preferences.tourSeen = true;
-    preferences.telemetry.asked = true;
-    preferences.exitMode = core::ExitMode::easy;
+    core::Preferences preferences = uitest::settledPerson();
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     ::gmtime_r(&now, &utc);
@@ -51,8 +49,7 @@ std::string returningUser() {
     notes.length = 45;
     notes.difficulty = core::ExitMode::breaks;
     preferences.reservations.push_back(notes);
-    auto encoded = preferences.encode();
-    return encoded ? encoded->dump() : std::string();
+    return uitest::preferencesText(preferences);
 }
 
 class MainWindowEndToEnd : public uitest::AppOnDesktop {

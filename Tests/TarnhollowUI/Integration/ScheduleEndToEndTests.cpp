@@ -18,6 +18,7 @@
 
 #include "AppOnDesktop.h"
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowUI/Integration/SettledPerson.h"
 #include "TarnhollowCore/Domain/Reservation.h"
 
 namespace tarnhollow::ui::uitest {
@@ -36,11 +37,7 @@ const char* const scheduleScenario = R"({
 
 // A returning user with nothing reserved.
 std::string scheduleUser() {
-    core::Preferences preferences;
-    preferences.tourSeen = true;
-    preferences.telemetry.asked = true;
-    auto encoded = preferences.encode();
-    return encoded ? encoded->dump() : std::string();
+    return preferencesText(settledPerson(std::nullopt));
 }
 
 class ScheduleEndToEnd : public AppOnDesktop {

@@ -16,6 +16,7 @@
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowCore/Domain/ExitFlow.h"
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowUI/Integration/SettledPerson.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
 
 namespace tarnhollow::ui {
@@ -31,12 +32,7 @@ const char* const sessionCardsScenario = R"({
 })";
 
 std::string sessionCardsPreferences(core::ExitMode mode) {
-    core::Preferences preferences;
-    preferences.tourSeen = true;
-    preferences.telemetry.asked = true;
-    preferences.exitMode = mode;
-    auto encoded = preferences.encode();
-    return encoded ? encoded->dump() : std::string();
+    return uitest::preferencesText(uitest::settledPerson(mode));
 }
 
 // A one-off half-hour reservation of `app` starting at the whole minute
@@ -44,10 +40,7 @@ std::string sessionCardsPreferences(core::ExitMode mode) {
 // with the heads-up `lead` ahead; sessions in the easy difficulty.
 std::string sessionCardsReserving(const core::ReservedApp& app, std::time_t start,
                                   core::HeadsUpLead lead = core::HeadsUpLead::fiveMinutes) {
-    core::Preferences preferences;
-    preferences.tourSeen = true;
-    preferences.telemetry.asked = true;
-    preferences.exitMode = core::ExitMode::easy;
+    core::Preferences preferences = uitest::settledPerson();
     std::tm utc{};
     ::gmtime_r(&start, &utc);
     core::Reservation reservation;
@@ -60,8 +53,7 @@ std::string sessionCardsReserving(const core::ReservedApp& app, std::time_t star
     reservation.repeats = core::ReservationRepeat::never();
     preferences.reservations = {reservation};
     preferences.reservationSettings.headsUpLead = lead;
-    auto encoded = preferences.encode();
-    return encoded ? encoded->dump() : std::string();
+    return uitest::preferencesText(preferences);
 }
 
 // The first whole minute at least `lead` seconds from now.

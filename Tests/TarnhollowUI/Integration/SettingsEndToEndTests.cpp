@@ -20,6 +20,7 @@
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Graphics/Image.h"
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowUI/Integration/SettledPerson.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
 
 namespace tarnhollow::ui {
@@ -51,10 +52,7 @@ class SettingsEndToEnd : public uitest::AppOnDesktop {
 protected:
     void SetUp() override {
         serve(settingsScenario());
-        core::Preferences preferences;
-        preferences.tourSeen = true;
-        preferences.telemetry.asked = true;
-        writePreferences(preferences.encode()->dump());
+        writePreferences(uitest::preferencesText(uitest::settledPerson(std::nullopt)));
     }
 
     core::Preferences saved() const {
@@ -332,8 +330,7 @@ TEST_F(SettingsEndToEnd, TheGalleryPreviewsABackdropFullScreenAndTheNextSessionU
 // clicked, it is copied with Command-C to the desktop's clipboard.
 TEST_F(SettingsEndToEnd, TheDeletionNoteIsSelectedAndCopiedToTheClipboard) {
     const auto id = *platform::foundation::UUID::parse("6F1C2A7E-4B3D-4E21-9A0B-5C6D7E8F9012");
-    core::Preferences preferences;
-    preferences.tourSeen = true;
+    core::Preferences preferences = uitest::settledPerson(std::nullopt);
     preferences.telemetry = {.on = true, .asked = true, .installID = id};
     writePreferences(preferences.encode()->dump());
     launch();
@@ -391,9 +388,7 @@ TEST_F(SettingsEndToEnd, TheDeletionNoteIsSelectedAndCopiedToTheClipboard) {
 // With "Wallpaper" chosen, the session's backdrop shows the display's own
 // desktop picture, dimmed, around the target.
 TEST_F(SettingsEndToEnd, TheWallpaperBackdropShowsTheDisplaysPicture) {
-    core::Preferences preferences;
-    preferences.tourSeen = true;
-    preferences.telemetry.asked = true;
+    core::Preferences preferences = uitest::settledPerson(std::nullopt);
     preferences.backdrop = core::BackdropKind::wall;
     writePreferences(preferences.encode()->dump());
     const std::string sheet = "surface-sheet";

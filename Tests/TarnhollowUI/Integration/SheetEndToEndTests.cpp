@@ -16,6 +16,7 @@
 #include <string>
 
 #include "TarnhollowCore/Domain/Preferences.h"
+#include "TarnhollowUI/Integration/SettledPerson.h"
 #include "TarnhollowUI/Integration/AppOnDesktop.h"
 
 namespace tarnhollow::ui {
@@ -95,13 +96,9 @@ const std::string sheetIcon = "tarnhollow-status-item";
 
 // A person who has seen the tour and answered the usage-count question.
 std::string sheetReturningUser(bool realPreviews = false) {
-    core::Preferences preferences;
-    preferences.tourSeen = true;
-    preferences.telemetry.asked = true;
-    preferences.exitMode = core::ExitMode::easy;
+    core::Preferences preferences = uitest::settledPerson();
     preferences.realPreviews = realPreviews;
-    auto encoded = preferences.encode();
-    return encoded ? encoded->dump() : std::string();
+    return uitest::preferencesText(preferences);
 }
 
 class SheetEndToEnd : public uitest::AppOnDesktop {
