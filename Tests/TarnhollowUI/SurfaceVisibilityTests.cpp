@@ -139,5 +139,66 @@ TEST_F(SurfaceVisibilityTest, NothingIsDrawnWhileTheSurfaceCannotBeSeen) {
     }
 }
 
+// A countdown a surface shows, read as a core model reports its reads.
+struct Countdown {
+    int seconds() const {
+        platform::foundation::reportRead(this, "seconds");
+        return seconds_;
+    }
+    void set(int value) {
+        seconds_ = value;
+        platform::foundation::reportChange(this, "seconds");
+    }
+    int seconds_ = 0;
+};
+
+// Counts its evaluations and keeps what it last showed.
+struct CountdownCard final : v::ComponentOf<CountdownCard> {
+    CountdownCard(const Countdown* countdown, std::shared_ptr<std::pair<int, int>> seen)
+        : countdown(countdown), seen(std::move(seen)) {}
+    const Countdown* countdown;
+    std::shared_ptr<std::pair<int, int>> seen;  // evaluations, the seconds shown
+    v::View body() const override {
+        ++seen->first;
+        seen->second = countdown->seconds();
+        return v::Text(std::to_string(seen->second)).frame({.width = 80, .height = 30});
+    }
+};
+
+class SurfaceHeldOutOfSight : public PanelDesktopTest {};
+
+// A surface out of sight (never shown, or shown and ordered out again) does
+// no work for the values its views read as they change; measured, or shown
+// again, it shows them as they stand.
+TEST_F(SurfaceHeldOutOfSight, ReadsNothingUntilItShowsOrIsMeasured) {
+    Countdown countdown;
+    auto seen = std::make_shared<std::pair<int, int>>(0, 0);
+    auto card = SurfaceWindow::make(desk, events, CountdownCard(&countdown, seen), false);
+    card->place({900, 1200, SurfaceEdge::right});
+    advance(0.1);
+
+    for (const char* when : {"never shown", "shown, then ordered out"}) {
+        const int before = seen->first;
+        for (int tick = 0; tick < 8; ++tick) {
+            countdown.set(countdown.seconds_ + 1);
+            advance(0.25);
+        }
+        EXPECT_EQ(seen->first, before) << when;
+
+        (void)card->fittedSize();
+        EXPECT_EQ(seen->first, before + 1) << when << ": measured, it catches up once";
+        EXPECT_EQ(seen->second, countdown.seconds_) << when;
+        countdown.set(countdown.seconds_ + 1);
+        card->show(false);
+        advance(0.5);
+        EXPECT_EQ(seen->second, countdown.seconds_) << when << ": shown, it shows what changed meanwhile";
+        countdown.set(countdown.seconds_ + 1);
+        advance(0.1);
+        EXPECT_EQ(seen->second, countdown.seconds_) << when << ": shown, it follows";
+        card->hide();
+        advance(1);
+    }
+}
+
 }  // namespace
 }  // namespace tarnhollow::ui::uitest

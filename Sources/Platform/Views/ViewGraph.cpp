@@ -84,9 +84,16 @@ void ViewGraph::setSize(Size size) {
 
 double ViewGraph::now() const { return dispatch::nanosToSeconds(dispatch::RunLoop::main().now()); }
 
+void ViewGraph::setHeld(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    if (!held_ && updatePosted_) update();
+}
+
 void ViewGraph::post() {
     if (updatePosted_) return;
     updatePosted_ = true;
+    if (held_) return;
     std::weak_ptr<bool> alive = alive_;
     dispatch::RunLoop::main().post([this, alive] {
         auto a = alive.lock();

@@ -39,6 +39,13 @@ public:
     // call it directly.
     void update();
     bool needsUpdate() const { return updatePosted_ || layoutNeeded_; }
+    // Held, a change still marks what it changes but runs no update by
+    // itself: the views of a window nobody can bring up (ordered out) do no
+    // work while the values they read move on. Whoever needs them as they
+    // are now (a measure, a paint) updates them; let go, the update the
+    // changes asked for runs at once.
+    void setHeld(bool held);
+    bool held() const { return held_; }
     // Whether a view has appeared (and run its appearance hook) since the
     // last paint, and forgets it: what a hook changes must then start from
     // what the view was first drawn as (ViewHost::render).
@@ -163,6 +170,7 @@ private:
     }
     std::uint64_t updateCount_ = 0;
     bool updatePosted_ = false;
+    bool held_ = false;
     bool layoutNeeded_ = true;
     bool mounting_ = true;
     bool unpaintedAppearances_ = false;

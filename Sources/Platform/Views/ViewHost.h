@@ -35,6 +35,10 @@ public:
     // draws at once what changed meanwhile.
     void setWindowVisible(bool visible);
     bool windowVisible() const { return windowVisible_; }
+    // While the window is ordered out, its views wait (ViewGraph::setHeld):
+    // nothing is evaluated, laid out or drawn for it until it is let go or
+    // someone measures or paints it.
+    void setHeld(bool held) { graph_->setHeld(held); }
     Size size() const { return size_; }
     double scale() const { return scale_; }
 

@@ -614,6 +614,9 @@ private:
     Neighbours neighbours_;
     std::shared_ptr<RunningSession> running_;
     std::shared_ptr<Cancellable> ticker_;
+    // The wall-clock second the session screen's end time was last written
+    // in: the ticker runs four times a second, the text is formatted once.
+    std::optional<double> untilWrittenAt_;
     std::optional<FlowJob> lifecycle_;
     std::optional<FlowJob> launching_;
     bool shuttingDown_ = false;

@@ -217,7 +217,7 @@ void StatusItemController::render() {
     shown_ = state;
     ++drawings_;
     look_ = StatusItemLook::of(state);
-    buffer_ = paint(*desktop_, item_, state);
+    paint(*desktop_, item_, state, drawn_);
 }
 
 StatusItemLook StatusItemLook::of(const StatusIcon& icon) {
@@ -228,8 +228,8 @@ StatusItemLook StatusItemLook::of(const StatusIcon& icon) {
     return look;
 }
 
-std::shared_ptr<desktop::PixelBuffer> StatusItemController::paint(desktop::Desktop& desktop, desktop::WindowNumber item,
-                                                                  const StatusIcon& icon) {
+void StatusItemController::paint(desktop::Desktop& desktop, desktop::WindowNumber item, const StatusIcon& icon,
+                                 Drawn& drawn) {
     const auto look = StatusItemLook::of(icon);
     std::optional<graphics::TextLayout> title;
     double width = padding * 2 + StatusIconRenderer::side;
@@ -237,7 +237,10 @@ std::shared_ptr<desktop::PixelBuffer> StatusItemController::paint(desktop::Deskt
         title = graphics::TextLayout::make(look.title, titleStyle());
         width += std::ceil(title->size().width);
     }
-    desktop.setStatusItemWidth(item, width);
+    if (drawn.width != width) {
+        desktop.setStatusItemWidth(item, width);
+        drawn.width = width;
+    }
 
     // Template pixels: only their alpha counts; the desktop tints them for
     // the appearance and the highlight.
@@ -248,26 +251,38 @@ std::shared_ptr<desktop::PixelBuffer> StatusItemController::paint(desktop::Deskt
         StatusIconRenderer::draw(canvas, icon, {padding, (height - StatusIconRenderer::side) / 2});
         if (title) title->draw(canvas, {padding + StatusIconRenderer::side, (height - title->size().height) / 2});
     }
-    std::shared_ptr<desktop::PixelBuffer> attached;
-    if (auto buffer = desktop::PixelBuffer::make(picture.pixelWidth(), picture.pixelHeight())) {
-        if (desktop.attachPixels(item, *buffer)) {
-            attached = *buffer;
-            showPicture(desktop, item, **buffer, picture, {platform::views::Rect::make(0, 0, width, height)});
+    // The buffer attached last is drawn into again while the picture keeps
+    // its size; a new size takes a new buffer.
+    const bool fits = drawn.pixels && drawn.pixels->width() == picture.pixelWidth() &&
+                      drawn.pixels->height() == picture.pixelHeight();
+    if (!fits) {
+        drawn.pixels.reset();
+        if (auto buffer = desktop::PixelBuffer::make(picture.pixelWidth(), picture.pixelHeight())) {
+            if (desktop.attachPixels(item, *buffer)) drawn.pixels = *buffer;
         }
     }
-    desktop.setStyle(item, desktop::WindowStyle{.kind = desktop::WindowKind::statusItem,
-                                                .canBecomeKey = false,
-                                                .canBecomeMain = false,
-                                                .nonActivating = true,
-                                                .templateImage = true,
-                                                .highlighted = look.highlighted});
+    if (drawn.pixels) {
+        showPicture(desktop, item, *drawn.pixels, picture, {platform::views::Rect::make(0, 0, width, height)});
+    }
+    if (drawn.highlighted != look.highlighted) {
+        desktop.setStyle(item, desktop::WindowStyle{.kind = desktop::WindowKind::statusItem,
+                                                    .canBecomeKey = false,
+                                                    .canBecomeMain = false,
+                                                    .nonActivating = true,
+                                                    .templateImage = true,
+                                                    .highlighted = look.highlighted});
+        drawn.highlighted = look.highlighted;
+    }
     nlohmann::json tree{{"role", "AXMenuBarItem"},
                         {"identifier", identifier},
                         {"label", std::string(core::Copy::appName)},
                         {"value", look.value},
                         {"actions", {"AXPress"}}};
-    desktop.publishAccessibility(item, tree.dump());
-    return attached;
+    std::string accessibility = tree.dump();
+    if (accessibility != drawn.accessibility) {
+        desktop.publishAccessibility(item, accessibility);
+        drawn.accessibility = std::move(accessibility);
+    }
 }
 
 std::optional<Rect> StatusItemController::anchor() const {

@@ -104,11 +104,20 @@ public:
     // The button's action, for a left mouse-down or a right mouse-up.
     void clicked(const platform::desktop::DesktopEvent& event);
 
+    // What an item's window was last given, so that a redraw sends the
+    // desktop only what changed: a countdown's next second is new pixels in
+    // the same buffer, not a new width, buffer, style and tree.
+    struct Drawn {
+        std::optional<double> width;
+        std::optional<bool> highlighted;
+        std::string accessibility;
+        std::shared_ptr<platform::desktop::PixelBuffer> pixels;  // attached to the window
+    };
     // Draws a state into a status item's window (its width, template
-    // pixels, highlight and accessibility); returns the pixels it attached.
-    static std::shared_ptr<platform::desktop::PixelBuffer> paint(platform::desktop::Desktop& desktop,
-                                                                 platform::desktop::WindowNumber item,
-                                                                 const core::StatusIcon& icon);
+    // pixels, highlight and accessibility), telling the desktop only what
+    // differs from `drawn`, which it then updates.
+    static void paint(platform::desktop::Desktop& desktop, platform::desktop::WindowNumber item,
+                      const core::StatusIcon& icon, Drawn& drawn);
 
 private:
     bool menuChosen(const platform::desktop::DesktopEvent& event);
@@ -121,7 +130,7 @@ private:
     std::optional<core::StatusIcon> shown_;
     StatusItemLook look_;
     std::uint64_t drawings_ = 0;
-    std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
+    Drawn drawn_;
     std::optional<std::uint64_t> openMenu_;
     AppEvents::Token menuMonitor_ = 0;
 };

@@ -169,6 +169,7 @@ void SurfacePanel::setContent(views::ViewHost* host) {
     host_->onUnseenUpdate = [this] {
         if (orderedIn_) schedulePublication();
     };
+    host_->setHeld(!orderedIn_);
     showToHost();
 }
 
@@ -265,6 +266,8 @@ void SurfacePanel::orderFront() {
     if (occlusion_ == WindowOcclusion::orderedOut || occlusion_ == WindowOcclusion::minimized) {
         occlusion_ = WindowOcclusion::visible;
     }
+    // What changed while it was out is taken in before it is drawn.
+    if (host_) host_->setHeld(false);
     showToHost();
     if (number_ != 0) desktop_->orderFront(number_);
     publishAccessibility();
@@ -284,6 +287,7 @@ void SurfacePanel::releasePixels() {
 
 void SurfacePanel::orderOut() {
     orderedIn_ = false;
+    if (host_) host_->setHeld(true);
     showToHost();
     if (number_ == 0) return;
     desktop_->orderOut(number_);

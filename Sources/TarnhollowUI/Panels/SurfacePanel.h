@@ -1,7 +1,9 @@
 // The panel under a floating surface: a borderless, non-activating window of
 // the desktop that shows a view host's picture, keeps its top edge and one
 // side edge where its placement pinned them while its size changes, and
-// hands the desktop's events for it to the hosted views.
+// hands the desktop's events for it to the hosted views. While it is
+// ordered out its views are held: they do no work until it comes in again
+// or is measured.
 //
 // Frames here are global points with y growing upward (a rectangle's maxY
 // is its top), as the layout places surfaces; the panel converts to the
