@@ -1,6 +1,6 @@
 // The session engine runs its reconcile pass four times a second on the main
 // thread. This measures one full pass (the running apps read afresh) on a
-// busy desktop: 10, 50, 200 or 400 running apps with six windows each on 2
+// busy desktop: 10, 50, 100, 200 or 400 running apps with six windows each on 2
 // displays. Nine apps are accessory apps that can't be hidden (each shows one
 // floating panel, masked where it shows), one is the target, the session hides
 // the rest. The pass runs on the in-process desktop (the engine's own cost)
@@ -253,10 +253,10 @@ void LightPassOverSocket(benchmark::State& state) { pass(state, true, false); }
 
 }  // namespace
 
-BENCHMARK(FullPassInProcess)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LightPassInProcess)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FullPassOverSocket)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LightPassOverSocket)->Arg(10)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullPassInProcess)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LightPassInProcess)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullPassOverSocket)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LightPassOverSocket)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     // Background queues end before static objects go.

@@ -17,6 +17,8 @@
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Effects.h"
 #include "Platform/Graphics/PictureDecoder.h"
+#include "Platform/Graphics/PixelPainter.h"
+#include "Platform/Graphics/PixelRegion.h"
 #include "Platform/Graphics/Symbols.h"
 #include "Platform/Graphics/Text.h"
 
@@ -168,7 +170,8 @@ const Compositor::CastShadow& Compositor::shadowFor(graphics::Size size, double 
         inked =
             graphics::Rect::make(bounds->x / scale, bounds->y / scale, bounds->width / scale, bounds->height / scale);
     }
-    return shadows_.emplace(key, CastShadow{std::move(shadow), inked}).first->second;
+    std::optional<graphics::AlphaMask> mask = graphics::AlphaMask::ofBlack(shadow);
+    return shadows_.emplace(key, CastShadow{std::move(shadow), inked, std::move(mask)}).first->second;
 }
 
 Compositor::Look Compositor::lookOf(const desktop::WindowInfo& window, std::map<desktop::Pid, AppFacts>& apps) const {
@@ -285,6 +288,49 @@ void forEachFramePiece(const graphics::Rect& frame, graphics::Size size, Piece&&
     }
 }
 
+// A piece of a picture (`from`, its pixels) stretched over `to` along one
+// direction only, each of its lines across alike all along (a frame's edge):
+// copied as one fill of each line's colour, with lines of one colour
+// together, which draws the same pixels at the cost of filling them. False,
+// drawing nothing, when a line is not alike all along.
+bool copyStretched(graphics::PixelPainter& painter, const graphics::Image& picture, const graphics::PixelRect& from,
+                   const graphics::PixelRect& to) {
+    const bool acrossX = from.width != to.width && from.height == to.height;
+    const bool acrossY = from.height != to.height && from.width == to.width;
+    if (!acrossX && !acrossY) return false;
+    if (!painter.reaches(to)) return true;
+    if (from.x < 0 || from.y < 0 || from.x + from.width > picture.pixelWidth() ||
+        from.y + from.height > picture.pixelHeight()) {
+        return false;
+    }
+    const std::uint8_t* const pixels = picture.data();
+    const std::size_t stride = std::size_t(picture.stride());
+    auto at = [&](int x, int y) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, pixels + std::size_t(y) * stride + std::size_t(x) * 4, 4);
+        return pixel;
+    };
+    // Each line's colour.
+    const int lines = acrossX ? from.height : from.width, length = acrossX ? from.width : from.height;
+    std::vector<std::uint32_t> colors(static_cast<std::size_t>(lines));
+    for (int i = 0; i < lines; ++i) {
+        const std::uint32_t first = acrossX ? at(from.x, from.y + i) : at(from.x + i, from.y);
+        for (int j = 1; j < length; ++j) {
+            if ((acrossX ? at(from.x + j, from.y + i) : at(from.x + i, from.y + j)) != first) return false;
+        }
+        colors[std::size_t(i)] = first;
+    }
+    for (int i = 0; i < lines;) {
+        int end = i + 1;
+        while (end < lines && colors[std::size_t(end)] == colors[std::size_t(i)]) ++end;
+        painter.fill(acrossX ? graphics::PixelRect{to.x, to.y + i, to.width, end - i}
+                             : graphics::PixelRect{to.x + i, to.y, end - i, to.height},
+                     colors[std::size_t(i)]);
+        i = end;
+    }
+    return true;
+}
+
 // A title's picture centred in the bar, on whole pixels.
 graphics::Point titleOrigin(const graphics::Rect& frame, graphics::Size title, double scale) {
     return {std::round((frame.midX() - title.width / 2) * scale) / scale,
@@ -329,6 +375,8 @@ Compositor::Prepared Compositor::prepare(const Look& window, double scale) {
     }
     if (style.material != desktop::Material::none || !window.simulated || window.browser) return prepared;
     prepared.shadow = &shadowFor(window.bounds.size(), scale);
+    // Composing everything the slow way keeps to the shadow's picture.
+    prepared.shadowFromMask = skipsHidden_ && prepared.shadow->mask.has_value();
     prepared.frame = &frameTemplate(appColor(window.bundleID), scale);
     prepared.buttons = &buttons(scale);
     prepared.title = &caption(window.title.empty() ? window.appName : window.appName + " — " + window.title,
@@ -421,14 +469,18 @@ void Compositor::copyWindow(graphics::PixelPainter& painter, const Look& window,
     for (graphics::Rect strip : shadowStrips(frame.size())) {
         strip = strip.intersection(cast.inked);
         if (strip.isEmpty()) continue;
-        painter.drawImage(cast.image, within(strip),
-                          onto(strip.offsetBy(frame.minX() - shadowMargin, frame.minY() - shadowMargin)));
+        const graphics::PixelRect to = onto(strip.offsetBy(frame.minX() - shadowMargin, frame.minY() - shadowMargin));
+        if (prepared.shadowFromMask) {
+            painter.shade(*cast.mask, within(strip), to);
+        } else {
+            painter.drawImage(cast.image, within(strip), to);
+        }
     }
     const Color body = appColor(window.bundleID);
     forEachFramePiece(frame, prepared.frame->size(), [&](const graphics::Rect& from, const graphics::Rect& to) {
         if (from.isEmpty()) {
             painter.fill(onto(to), body);
-        } else {
+        } else if (!copyStretched(painter, *prepared.frame, within(from), onto(to))) {
             painter.drawImage(*prepared.frame, within(from), onto(to));
         }
     });
@@ -854,6 +906,96 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::updateDisplay(
     return compose(id, scale, true);
 }
 
+graphics::Rect Compositor::reachOf(const Look& look) { return look.bounds.insetBy(-shadowMargin, -shadowMargin); }
+
+bool Compositor::hasMaterial(const Look& look) {
+    return look.style.material != desktop::Material::none || look.menu.has_value();
+}
+
+namespace {
+
+// The pixels of a picture of `area` at the scale that a rectangle of the
+// desktop touches, and those it covers whole.
+graphics::PixelRect pixelsTouched(const graphics::Rect& r, const graphics::Rect& area, double scale) {
+    const int x0 = int(std::floor((r.minX() - area.minX()) * scale));
+    const int y0 = int(std::floor((r.minY() - area.minY()) * scale));
+    const int x1 = int(std::ceil((r.maxX() - area.minX()) * scale));
+    const int y1 = int(std::ceil((r.maxY() - area.minY()) * scale));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+graphics::PixelRect pixelsCovered(const graphics::Rect& r, const graphics::Rect& area, double scale) {
+    if (r.isEmpty()) return {};
+    const int x0 = int(std::ceil((r.minX() - area.minX()) * scale));
+    const int y0 = int(std::ceil((r.minY() - area.minY()) * scale));
+    const int x1 = int(std::floor((r.maxX() - area.minX()) * scale));
+    const int y1 = int(std::floor((r.maxY() - area.minY()) * scale));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+}  // namespace
+
+Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, const graphics::PixelRegion& toPaint,
+                                              const graphics::Rect& area, double scale, const graphics::Rect* bar,
+                                              desktop::Level menuBarLevel) const {
+    // The list runs front to back. Walking it so, `hidden` holds what opaque
+    // windows already cover: a window is painted only in the pixels to paint
+    // still open when its turn comes, and not at all when there are none in
+    // its reach (shadow included). A material opens its frame again for the
+    // windows below it: it blurs all of what lies there.
+    Visibility visible;
+    graphics::PixelRegion hidden;
+    const graphics::PixelRect picture = pixelsTouched(area, area, scale);
+    bool barPassed = bar == nullptr;
+    auto passBar = [&] {
+        graphics::PixelRegion under = toPaint;
+        under.intersect(pixelsTouched(*bar, area, scale));
+        visible.barPainted = !under.isEmpty();
+        hidden.subtract(pixelsTouched(*bar, area, scale));
+        barPassed = true;
+    };
+    for (const Look& look : looks) {
+        if (!barPassed && look.level < menuBarLevel) passBar();
+        const graphics::Rect frame = look.bounds;
+        // Between pixels, where a picture's nearest pixel is a tie, cairo
+        // breaks the tie by where the drawing is cut: such windows are cut
+        // only to the pixels to paint (those in front paint over what they
+        // hide), and they hide nothing, as the pieces their frames are drawn
+        // from meet within pixels, each covering them in part.
+        const bool onPixels = std::ranges::all_of(std::array{frame.minX(), frame.minY(), frame.width, frame.height},
+                                                  [&](double points) { return onWholePixels(points, scale); });
+        graphics::PixelRegion open = toPaint;
+        open.intersect(pixelsTouched(reachOf(look), area, scale));
+        if (onPixels) open.subtract(hidden);
+        if (!open.isEmpty()) {
+            graphics::PixelRect reach = pixelsTouched(reachOf(look), area, scale);
+            graphics::PixelRegion all(reach);
+            all.intersect(picture);
+            const bool whole = open.contains(all.extents());
+            visible.painted.push_back(Painted{&look, whole ? std::nullopt : std::optional(std::move(open))});
+        }
+        if (hasMaterial(look)) {
+            hidden.subtract(pixelsTouched(frame, area, scale));
+            continue;
+        }
+        // Opaque: a simulated app's window or a black backdrop at full alpha
+        // (given pixels may be translucent). Its body hides all but its
+        // rounded corners: the pixels within it left of, right of and
+        // between them. A browser's continuous corners bend farther along
+        // its edges than the circular ones of other windows.
+        bool opaque = look.alpha >= 1 && look.style.kind == desktop::WindowKind::window &&
+                      (look.content != 0 ? look.style.opaque : true);
+        if (!opaque || !onPixels || !skipsHidden_) continue;
+        const double corner = look.browser ? 2 * cornerRadius : cornerRadius;
+        hidden.add(pixelsCovered(frame.insetBy(corner, 0), area, scale));
+        hidden.add(pixelsCovered(frame.insetBy(0, corner), area, scale));
+    }
+    if (!barPassed) passBar();
+    visible.wallpaper = toPaint;
+    visible.wallpaper.subtract(hidden);
+    return visible;
+}
+
 std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(desktop::DisplayID id, double scale,
                                                                           bool onlyChanges) {
     std::vector<desktop::Display> displays = model_.displays();
@@ -899,32 +1041,24 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     const graphics::Rect bar = graphics::Rect::make(area.minX(), area.minY(), area.width, DesktopModel::menuBarHeight);
 
     // The display as a grid of 8-point cells (whole pixels at whole scales,
-    // so clips along them cost nothing and cut no pixel in two). `damaged`
-    // marks the cells to paint; `hidden` what opaque windows already cover.
+    // so bands along them cut no pixel in two): `damaged` marks the cells
+    // whose windows changed, to paint again.
     constexpr double cell = 8;
     const int columns = int(std::ceil(area.width / cell)), rows = int(std::ceil(area.height / cell));
     const std::size_t count = std::size_t(columns) * std::size_t(rows);
     auto at = [&](int c, int r) { return std::size_t(r) * std::size_t(columns) + std::size_t(c); };
-    auto cells = [&](const graphics::Rect& r, bool inside) {
-        // Cells touching r, or (inside) only those wholly within it.
+    auto cells = [&](const graphics::Rect& r) {
+        // Cells touching r.
         double x0 = (r.minX() - area.minX()) / cell, x1 = (r.maxX() - area.minX()) / cell;
         double y0 = (r.minY() - area.minY()) / cell, y1 = (r.maxY() - area.minY()) / cell;
-        int c0 = std::clamp(int(inside ? std::ceil(x0) : std::floor(x0)), 0, columns);
-        int c1 = std::clamp(int(inside ? std::floor(x1) : std::ceil(x1)), 0, columns);
-        int r0 = std::clamp(int(inside ? std::ceil(y0) : std::floor(y0)), 0, rows);
-        int r1 = std::clamp(int(inside ? std::floor(y1) : std::ceil(y1)), 0, rows);
+        int c0 = std::clamp(int(std::floor(x0)), 0, columns), c1 = std::clamp(int(std::ceil(x1)), 0, columns);
+        int r0 = std::clamp(int(std::floor(y0)), 0, rows), r1 = std::clamp(int(std::ceil(y1)), 0, rows);
         return std::array<int, 4>{c0, std::max(c0, c1), r0, std::max(r0, r1)};
     };
-    auto setCells = [&](std::vector<std::uint8_t>& grid, const graphics::Rect& r, bool inside, std::uint8_t value) {
+    auto setCells = [&](std::vector<std::uint8_t>& grid, const graphics::Rect& r) {
         if (r.isEmpty()) return;
-        auto [c0, c1, r0, r1] = cells(r, inside);
-        for (int y = r0; y < r1; ++y) std::fill_n(grid.begin() + std::ptrdiff_t(at(c0, y)), c1 - c0, value);
-    };
-    auto reachOf = [](const Look& look) { return look.bounds.insetBy(-shadowMargin, -shadowMargin); };
-    // Materials blur all that lies under their frame: the menu bar, menus and
-    // windows with one (under reduce transparency only tinted, alike here).
-    auto hasMaterial = [](const Look& look) {
-        return look.style.material != desktop::Material::none || look.menu.has_value();
+        auto [c0, c1, r0, r1] = cells(r);
+        for (int y = r0; y < r1; ++y) std::fill_n(grid.begin() + std::ptrdiff_t(at(c0, y)), c1 - c0, 1);
     };
 
     std::vector<std::uint8_t> damaged(count, 0);
@@ -940,11 +1074,11 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         for (const Look& look : looks) {
             auto old = before.find(look.number);
             if (old != before.end() && *old->second == look) continue;
-            if (old != before.end()) setCells(damaged, reachOf(*old->second), false, 1);
-            setCells(damaged, reachOf(look), false, 1);
+            if (old != before.end()) setCells(damaged, reachOf(*old->second));
+            setCells(damaged, reachOf(look));
         }
         for (const Look& look : kept.seen) {
-            if (!after.contains(look.number)) setCells(damaged, reachOf(look), false, 1);
+            if (!after.contains(look.number)) setCells(damaged, reachOf(look));
         }
         // Windows whose order among the others changed, where they overlap.
         std::vector<desktop::WindowNumber> was, is;
@@ -958,10 +1092,10 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         while (first < last && was[first] == is[first]) ++first;
         while (last > first && was[last - 1] == is[last - 1]) --last;
         for (std::size_t i = first; i < last; ++i) {
-            setCells(damaged, reachOf(*after[is[i]]), false, 1);
-            setCells(damaged, reachOf(*before[was[i]]), false, 1);
+            setCells(damaged, reachOf(*after[is[i]]));
+            setCells(damaged, reachOf(*before[was[i]]));
         }
-        for (const desktop::Rect& part : kept.damage) setCells(damaged, part, false, 1);
+        for (const desktop::Rect& part : kept.damage) setCells(damaged, part);
         if (std::ranges::find(damaged, 1) == damaged.end()) {
             kept.seen = std::move(looks);
             kept.damage.clear();
@@ -971,11 +1105,11 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         // of it is repainted under all of it. From the back, so that a
         // material grown into by another below is grown too.
         auto spread = [&](const graphics::Rect& frame) {
-            auto [c0, c1, r0, r1] = cells(frame, false);
+            auto [c0, c1, r0, r1] = cells(frame);
             for (int y = r0; y < r1; ++y) {
                 for (int x = c0; x < c1; ++x) {
                     if (damaged[at(x, y)]) {
-                        setCells(damaged, frame, false, 1);
+                        setCells(damaged, frame);
                         return;
                     }
                 }
@@ -994,88 +1128,15 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     kept.damage.clear();
     kept.scene = scene;
     kept.composed = true;
-    noteRepaint(kept, whole ? std::vector{graphics::PixelRect{0, 0, kept.target.pixelWidth(),
-                                                              kept.target.pixelHeight()}}
-                            : damagedPixels(damaged, columns, rows, cell * scale, kept.target.pixelWidth(),
-                                            kept.target.pixelHeight()));
+    std::vector<graphics::PixelRect> repainted =
+        whole ? std::vector{graphics::PixelRect{0, 0, kept.target.pixelWidth(), kept.target.pixelHeight()}}
+              : damagedPixels(damaged, columns, rows, cell * scale, kept.target.pixelWidth(),
+                              kept.target.pixelHeight());
+    const graphics::PixelRegion toPaint(repainted);
+    noteRepaint(kept, std::move(repainted));
 
-    // The list runs front to back. Walking it so, the grid records what
-    // opaque windows already hide: a window is painted only in the damaged
-    // cells still open when its turn comes, and not at all when there are
-    // none in its reach (shadow included). A material opens its frame again
-    // for the windows below it: it blurs all of what lies there.
-    std::vector<std::uint8_t> hidden(count, 0);
-    auto paints = [&](std::size_t i) { return damaged[i] && !hidden[i]; };
-    // The cells a block paints, as runs along each row, in points.
-    auto paintedRuns = [&](int c0, int c1, int r0, int r1) {
-        std::vector<graphics::Rect> runs;
-        for (int r = r0; r < r1; ++r) {
-            for (int c = c0; c < c1;) {
-                if (!paints(at(c, r))) {
-                    ++c;
-                    continue;
-                }
-                int end = c;
-                while (end < c1 && paints(at(end, r))) ++end;
-                graphics::Rect run =
-                    graphics::Rect::make(area.minX() + c * cell, area.minY() + r * cell, (end - c) * cell, cell);
-                // Rows of the same columns merge into one rectangle.
-                if (!runs.empty() && runs.back().minX() == run.minX() && runs.back().width == run.width &&
-                    runs.back().maxY() == run.minY()) {
-                    runs.back() =
-                        graphics::Rect::make(run.minX(), runs.back().minY(), run.width, runs.back().height + cell);
-                } else {
-                    runs.push_back(run);
-                }
-                c = end;
-            }
-        }
-        return runs;
-    };
-    struct Painted {
-        const Look* look;
-        std::optional<std::vector<graphics::Rect>> clip;  // none: all of it
-    };
-    std::vector<Painted> painted;
-    bool barPassed = !primary, barPainted = false;
-    auto passBar = [&] {
-        auto [c0, c1, r0, r1] = cells(bar, false);
-        for (int r = r0; r < r1 && !barPainted; ++r) {
-            for (int c = c0; c < c1 && !barPainted; ++c) barPainted = damaged[at(c, r)] != 0;
-        }
-        setCells(hidden, bar, false, 0);
-        barPassed = true;
-    };
-    for (const Look& look : looks) {
-        if (!barPassed && look.level < menuBarLevel) passBar();
-        const graphics::Rect frame = look.bounds;
-        auto [c0, c1, r0, r1] = cells(reachOf(look), false);
-        int open = 0;
-        for (int r = r0; r < r1; ++r) {
-            for (int c = c0; c < c1; ++c) open += paints(at(c, r)) ? 1 : 0;
-        }
-        if (open > 0) {
-            Painted entry{&look, std::nullopt};
-            if (open < (c1 - c0) * (r1 - r0)) entry.clip = paintedRuns(c0, c1, r0, r1);
-            painted.push_back(std::move(entry));
-        }
-        if (hasMaterial(look)) {
-            setCells(hidden, frame, false, 0);
-            continue;
-        }
-        // Opaque: a simulated app's window or a black backdrop at full alpha
-        // (given pixels may be translucent). Its body hides all but its
-        // rounded corners: the cells within it left of, right of and
-        // between them. A browser's continuous corners bend farther along
-        // its edges than the circular ones of other windows.
-        bool opaque = look.alpha >= 1 && look.style.kind == desktop::WindowKind::window &&
-                      (look.content != 0 ? look.style.opaque : true);
-        if (!opaque || !skipsHidden_) continue;
-        const double corner = look.browser ? 2 * cornerRadius : cornerRadius;
-        setCells(hidden, frame.insetBy(corner, 0), true, 1);
-        setCells(hidden, frame.insetBy(0, corner), true, 1);
-    }
-    if (!barPassed) passBar();
+    // Which part of each window is painted, and where the wallpaper shows.
+    const Visibility visible = visibility(looks, toPaint, area, scale, primary ? &bar : nullptr, menuBarLevel);
 
     // The display in bands of whole cells, one per thread: the wallpaper is
     // copied in, and windows that draw alone are painted, band by band at
@@ -1101,25 +1162,14 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                     std::min(pixelHeight, int(std::lround(r1 * cellPixels)))};
     };
     // The wallpaper is copied in where no opaque window hides it.
+    const std::vector<graphics::PixelRect> wallpaper = visible.wallpaper.rects();
     dispatch::concurrentPerform(std::size_t(bands), [&](std::size_t index) {
         const Band band = bandOf(index, bands);
-        for (int r = band.r0; r < band.r1; ++r) {
-            const int y0 = std::min(pixelHeight, int(std::lround(r * cellPixels))),
-                      y1 = std::min(pixelHeight, int(std::lround((r + 1) * cellPixels)));
-            for (int c = 0; c < columns;) {
-                if (!paints(at(c, r))) {
-                    ++c;
-                    continue;
-                }
-                int end = c;
-                while (end < columns && paints(at(end, r))) ++end;
-                const int x0 = std::min(pixelWidth, int(std::lround(c * cellPixels))),
-                          x1 = std::min(pixelWidth, int(std::lround(end * cellPixels)));
-                for (int y = y0; y < y1; ++y) {
-                    const std::size_t offset = std::size_t(y) * std::size_t(stride) + std::size_t(x0) * 4;
-                    std::memcpy(pixels + offset, kept.wallpaper.data() + offset, std::size_t(x1 - x0) * 4);
-                }
-                c = end;
+        for (const graphics::PixelRect& part : wallpaper) {
+            const int y0 = std::max(part.y, band.y0), y1 = std::min(part.y + part.height, band.y1);
+            for (int y = y0; y < y1; ++y) {
+                const std::size_t offset = std::size_t(y) * std::size_t(stride) + std::size_t(part.x) * 4;
+                std::memcpy(pixels + offset, kept.wallpaper.data() + offset, std::size_t(part.width) * 4);
             }
         }
     });
@@ -1131,8 +1181,8 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     // sits at the main-menu level of the primary display, over ordinary
     // windows and under status items, menus and panels above it.
     std::vector<const Painted*> order;
-    bool barDrawn = !barPainted;
-    for (auto it = painted.rbegin(); it != painted.rend(); ++it) {
+    bool barDrawn = !visible.barPainted;
+    for (auto it = visible.painted.rbegin(); it != visible.painted.rend(); ++it) {
         if (!barDrawn && it->look->level >= menuBarLevel) {
             order.push_back(nullptr);
             barDrawn = true;
@@ -1140,20 +1190,17 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         order.push_back(&*it);
     }
     if (!barDrawn) order.push_back(nullptr);
-    auto clipTo = [](Canvas& c, const std::vector<graphics::Rect>& runs, const graphics::Rect* within) {
+    // A canvas clipped to pixels of the picture; false when there are none.
+    auto clipTo = [&](Canvas& c, const graphics::PixelRegion& region) {
+        if (region.isEmpty()) return false;
         Path open;
-        bool any = false;
-        for (const graphics::Rect& run : runs) {
-            graphics::Rect part = within ? run.intersection(*within) : run;
-            if (part.isEmpty()) continue;
-            open.addRect(part);
-            any = true;
+        for (const graphics::PixelRect& r : region.rects()) {
+            open.addRect(graphics::Rect::make(area.minX() + r.x / scale, area.minY() + r.y / scale, r.width / scale,
+                                              r.height / scale));
         }
-        if (any) {
-            c.save();
-            c.clip(open, graphics::FillRule::nonZero, false);
-        }
-        return any;
+        c.save();
+        c.clip(open, graphics::FillRule::nonZero, false);
+        return true;
     };
     std::vector<Prepared> prepared;
     for (std::size_t i = 0; i < order.size();) {
@@ -1163,7 +1210,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             // The menu bar, or a window drawn over the whole display.
             if (!order[i]) {
                 drawMenuBar(canvas, display->bounds);
-            } else if (const Painted& step = *order[i]; !step.clip || clipTo(canvas, *step.clip, nullptr)) {
+            } else if (const Painted& step = *order[i]; !step.clip || clipTo(canvas, *step.clip)) {
                 drawWindow(canvas, *step.look, prepare(*step.look, scale));
                 if (step.clip) canvas.restore();
             }
@@ -1180,23 +1227,26 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             std::uint8_t* const first = pixels + std::size_t(band.y0) * std::size_t(stride);
             const graphics::Rect within =
                 graphics::Rect::make(area.minX(), area.minY() + band.r0 * cell, area.width, (band.r1 - band.r0) * cell);
+            const graphics::PixelRect rowsPixels{0, band.y0, pixelWidth, band.y1 - band.y0};
             graphics::PixelPainter painter(first, pixelWidth, band.y1 - band.y0, stride);
             // For what is not copied whole: a canvas of the band's rows.
             graphics::Image rowsOf;
             std::optional<Canvas> part;
-            std::vector<graphics::PixelRect> clip;
             for (std::size_t k = i; k < end; ++k) {
                 const Painted& step = *order[k];
                 if (!reachOf(*step.look).intersects(within)) continue;
+                std::optional<graphics::PixelRegion> clip;
+                if (step.clip) {
+                    const graphics::PixelRect extents = step.clip->extents();
+                    if (extents.y >= band.y1 || extents.y + extents.height <= band.y0) continue;
+                    clip = *step.clip;
+                    clip->intersect(rowsPixels);
+                    if (clip->isEmpty()) continue;
+                }
                 if (copiesWhole(*step.look, scale)) {
-                    if (step.clip) {
-                        clip.clear();
-                        for (const graphics::Rect& run : *step.clip) {
-                            const graphics::Rect r = run.intersection(within);
-                            if (!r.isEmpty()) clip.push_back(pixelsOf(r, scale, within.origin()));
-                        }
-                        if (clip.empty()) continue;
-                        painter.setClip(clip);
+                    if (clip) {
+                        clip->translate(0, -band.y0);
+                        painter.setClip(*clip);
                     } else {
                         painter.clearClip();
                     }
@@ -1209,9 +1259,9 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                     part->translate(-within.minX(), -within.minY());
                     part->clip(area);
                 }
-                if (step.clip && !clipTo(*part, *step.clip, &within)) continue;
+                if (clip && !clipTo(*part, *clip)) continue;
                 drawWindow(*part, *step.look, prepared[k - i]);
-                if (step.clip) part->restore();
+                if (clip) part->restore();
             }
         });
         cairo_surface_mark_dirty(kept.target.cairoSurface());

@@ -9,6 +9,9 @@
 // The wallpaper is the display's desktop picture when the model names one
 // (filling the display, its proportions kept), else a plain gradient.
 //
+// Each window is painted only where it can be seen: what opaque windows in
+// front of it hide is left out (its shadow's too), down to the pixel.
+//
 // The compositor keeps the window contents; it reads everything else from the
 // model at the moment it composes, so it never holds stale geometry. It also
 // remembers how each window looked in a display's last picture, so that
@@ -31,6 +34,7 @@
 #include "Platform/Graphics/Effects.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/PixelPainter.h"
+#include "Platform/Graphics/PixelRegion.h"
 #include "Platform/Graphics/Text.h"
 
 namespace tarnhollow::desktopsim {
@@ -46,9 +50,10 @@ public:
 
     explicit Compositor(const DesktopModel& model) : model_(model) {}
 
-    // Whether composition leaves out what opaque windows hide (the default);
-    // without, every window is painted whole, which draws the same picture
-    // more slowly.
+    // Whether composition leaves out what opaque windows hide, pixel by
+    // pixel, and shades drop shadows through their coverage (the default);
+    // without, every window is painted whole and its shadow composited from
+    // its picture, which draws the same picture more slowly.
     void setSkipsHidden(bool skips) { skipsHidden_ = skips; }
     // Whether composition paints bands of a display on the shared pool's
     // threads at once (the default); without, one thread paints it all,
@@ -130,6 +135,30 @@ private:
     Look lookOf(const desktop::WindowInfo& window, std::map<desktop::Pid, AppFacts>& apps) const;
     std::expected<graphics::Image, desktop::DesktopError> compose(desktop::DisplayID display, double scale,
                                                                   bool onlyChanges);
+    // The whole reach of a window's drawing on a picture, its shadow included.
+    static graphics::Rect reachOf(const Look& look);
+    // Whether it blurs what lies under its frame: the menu bar, menus and
+    // windows with a material (under reduce transparency only tinted, alike
+    // here).
+    static bool hasMaterial(const Look& look);
+    // What a composition paints of a window: its pixels (of the picture) to
+    // paint, or none for all its reach holds.
+    struct Painted {
+        const Look* look = nullptr;
+        std::optional<graphics::PixelRegion> clip;
+    };
+    struct Visibility {
+        std::vector<Painted> painted;  // front to back
+        graphics::PixelRegion wallpaper;
+        bool barPainted = false;  // the menu bar (`bar`) reaches pixels to paint
+    };
+    // Of the looks (front to back) reaching a picture of `area`, the part of
+    // each that shows in the pixels to paint, once what opaque windows in
+    // front of it hide is left out, and the part of the wallpaper that shows;
+    // `bar` is the primary display's menu bar, drawn at `menuBarLevel`.
+    Visibility visibility(const std::vector<Look>& looks, const graphics::PixelRegion& toPaint,
+                          const graphics::Rect& area, double scale, const graphics::Rect* bar,
+                          desktop::Level menuBarLevel) const;
     // A material: what lies below the frame, blurred and tinted, inside `shape`.
     void drawMaterial(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Path& shape,
                       desktop::Material material, double alpha);
@@ -150,6 +179,8 @@ private:
     struct CastShadow {
         graphics::Image image;
         graphics::Rect inked;
+        // Its alpha alone, to copy the shadow with when it is all black.
+        std::optional<graphics::AlphaMask> mask;
     };
     // The kept pictures a window's drawing reads, looked up (and made when
     // missing) before it is drawn, so that drawing changes nothing of the
@@ -159,6 +190,7 @@ private:
         const graphics::Image* content = nullptr;
         const graphics::Image* ownShadow = nullptr;
         const CastShadow* shadow = nullptr;
+        bool shadowFromMask = false;  // copied through its mask (when it has one)
         const graphics::Image* frame = nullptr;
         const graphics::Image* title = nullptr;
         const graphics::Image* buttons = nullptr;

@@ -140,8 +140,9 @@ TEST_F(CompositorTest, LeavingOutHiddenPartsChangesNoPixel) {
     Compositor whole{model};
     whole.setSkipsHidden(false);
     ASSERT_TRUE(whole.setContent(panel, solid(180, 180, Color::rgb(0, 0.5, 1, 0.5))));
-    // The kept picture is remade when the scale changes: the scale-1 check
-    // comes first, and the changes are then composed over a kept 2× picture.
+    // The kept picture is remade when the scale changes: the scale-1 and 1.5
+    // checks come first (at 1.5 the windows' edges fall between pixels), and
+    // the changes are then composed over a kept 2× picture.
     auto same = [&](const char* when, std::initializer_list<double> scales = {2.0}) {
         for (double scale : scales) {
             auto kept = compositor.composeDisplay(1, scale);
@@ -152,7 +153,7 @@ TEST_F(CompositorTest, LeavingOutHiddenPartsChangesNoPixel) {
             EXPECT_EQ(std::memcmp(kept->data(), reference->data(), bytes), 0) << when << " at " << scale;
         }
     };
-    same("first", {1.0, 2.0});
+    same("first", {1.0, 1.5, 2.0});
     ASSERT_TRUE(model.setFrame(moved, Rect{250, 5, 140, 120}));
     ASSERT_TRUE(model.orderOut(cover));
     same("after moving one and ordering out another");

@@ -6,19 +6,38 @@
 // pattern and state machinery on every call, many times the cost of copying
 // a small piece; the desktop's pictures are thousands of such pieces.
 //
+// Black shapes (the desktop's drop shadows) are kept as coverage alone, a
+// byte a pixel, and shaded through: a quarter of the bytes to read, runs of
+// clear pixels passed over, and a fraction of the work of compositing a
+// picture.
+//
 // A painter keeps its own handles on the pictures it copies from, so several
 // painters may draw at once from the same pictures into separate rows of one
 // image. The pixels stay the caller's; keep them alive while painting.
 
 #include <cstdint>
 #include <memory>
-#include <span>
+#include <optional>
+#include <vector>
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Effects.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/PixelRegion.h"
 
 namespace tarnhollow::platform::graphics {
+
+// How much of each pixel a shape covers, 0 to 255, row after row (`stride`
+// bytes apart, a multiple of 4).
+struct AlphaMask {
+    int width = 0, height = 0, stride = 0;
+    std::vector<std::uint8_t> coverage;
+
+    // The alpha of a picture whose pixels are all black (premultiplied, so
+    // each is its alpha alone); none when any pixel has some colour.
+    static std::optional<AlphaMask> ofBlack(const Image& image);
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+};
 
 class PixelPainter {
 public:
@@ -30,14 +49,24 @@ public:
 
     // Only these parts are drawn from now on (nothing when empty), until the
     // next `setClip` or `clearClip`.
-    void setClip(std::span<const PixelRect> parts);
+    void setClip(const PixelRegion& region);
     void clearClip();
+    // Whether anything drawn over `to` may change a pixel: it reaches the
+    // pixels and the rectangle around the clip.
+    bool reaches(const PixelRect& to) const;
 
     // `from` (pixels of the source) composited over `to`; edges of the source
     // repeat outward for parts of `from` beyond it.
     void drawImage(const Image& source, const PixelRect& from, const PixelRect& to);
     // `color` composited over `to`.
     void fill(const PixelRect& to, const Color& color);
+    // A premultiplied ARGB pixel composited over `to`: the same pixels as
+    // drawing a picture of that pixel alone stretched over it.
+    void fill(const PixelRect& to, std::uint32_t pixel);
+    // Opaque black composited over `to` through the coverage of `from`, a
+    // part of `mask` of the same size (a shadow): the same pixels as drawing
+    // that part of the black picture the mask was taken from.
+    void shade(const AlphaMask& mask, const PixelRect& from, const PixelRect& to);
 
 private:
     struct Impl;

@@ -70,9 +70,9 @@ TEST(PixelPainter, DrawsOnlyWithinItsPixelsAndItsClip) {
     painter.fill({-100, -100, 1000, 1000}, Color::hex(0x0000FF));
     painter.drawImage(piece, {0, 0, 8, 8}, {26, -4, 8, 20});
     const std::array<PixelRect, 2> parts{PixelRect{0, 0, 3, 3}, PixelRect{28, 8, 50, 50}};
-    painter.setClip(parts);
+    painter.setClip(PixelRegion(parts));
     painter.fill({-5, -5, 40, 40}, Color::hex(0xFF0000));
-    painter.setClip({});
+    painter.setClip(PixelRegion{});
     painter.fill({0, 0, 30, 10}, Color::hex(0x00FF00));
     painter.drawImage(piece, {0, 0, 8, 8}, {0, 0, 8, 8});
     cairo_surface_mark_dirty(whole.cairoSurface());
@@ -84,6 +84,73 @@ TEST(PixelPainter, DrawsOnlyWithinItsPixelsAndItsClip) {
     EXPECT_EQ(whole.argb(29, 19), 0xFFFF0000u);  // the clip's part cut at the pixels' edge
     EXPECT_EQ(whole.argb(10, 15), 0xFF0000FFu);  // outside it: the fill before, no later drawing
     EXPECT_EQ(whole.argb(27, 12), 0xFFFFFFFFu);  // the piece before the clip
+}
+
+// A black picture whose alpha runs through every value, in rows that
+// differ, with clear runs among them, as a drop shadow's does.
+Image blackShade(int w, int h) {
+    Image image = Image::create(w, h);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.data() + std::size_t(y) * std::size_t(image.stride()));
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t alpha = (x / 5 + y) % 3 == 0 ? 0 : std::uint32_t(x * 7 + y * 13) % 256;
+            row[x] = alpha << 24;
+        }
+    }
+    cairo_surface_mark_dirty(image.cairoSurface());
+    return image;
+}
+
+TEST(PixelPainter, ShadingAndPixelFillsLeaveTheBytesCompositingThePictureLeaves) {
+    // Over a partly translucent background, within a clip of two parts and
+    // reaching past the pixels' edges: shading through a black picture's
+    // mask against compositing the picture, and filling with a pixel
+    // against stretching a picture of that pixel.
+    const Image shade = blackShade(37, 23);
+    const auto mask = AlphaMask::ofBlack(shade);
+    ASSERT_TRUE(mask);
+    const PixelRegion clip(std::array{PixelRect{0, 0, 25, 40}, PixelRect{20, 14, 40, 9}});
+    struct Piece {
+        PixelRect from, to;
+    };
+    for (const Piece& piece : {Piece{{0, 0, 37, 23}, {3, 2, 37, 23}}, Piece{{5, 3, 30, 19}, {-4, 15, 30, 19}},
+                               Piece{{2, 1, 33, 20}, {10, -6, 33, 20}}}) {
+        Image shaded = background(40, 30), composited = shaded.copy();
+        {
+            PixelPainter painter(shaded.data(), 40, 30, shaded.stride());
+            painter.setClip(clip);
+            painter.shade(*mask, piece.from, piece.to);
+        }
+        {
+            PixelPainter painter(composited.data(), 40, 30, composited.stride());
+            painter.setClip(clip);
+            painter.drawImage(shade, piece.from, piece.to);
+        }
+        cairo_surface_mark_dirty(shaded.cairoSurface());
+        cairo_surface_mark_dirty(composited.cairoSurface());
+        EXPECT_TRUE(sameBytes(shaded, composited)) << "to " << piece.to.x << "," << piece.to.y;
+    }
+    for (std::uint32_t pixel : {0xFFECECECu, 0x33000000u, 0x80402010u, 0x00000000u}) {
+        Image single = Image::create(1, 1);
+        std::memcpy(single.data(), &pixel, 4);
+        cairo_surface_mark_dirty(single.cairoSurface());
+        Image filled = background(40, 30), stretched = filled.copy();
+        {
+            PixelPainter painter(filled.data(), 40, 30, filled.stride());
+            painter.setClip(clip);
+            painter.fill({2, 3, 30, 20}, pixel);
+        }
+        {
+            PixelPainter painter(stretched.data(), 40, 30, stretched.stride());
+            painter.setClip(clip);
+            painter.drawImage(single, {0, 0, 1, 1}, {2, 3, 30, 20});
+        }
+        cairo_surface_mark_dirty(filled.cairoSurface());
+        cairo_surface_mark_dirty(stretched.cairoSurface());
+        EXPECT_TRUE(sameBytes(filled, stretched)) << std::hex << pixel;
+    }
+    // Only a black picture has a mask.
+    EXPECT_FALSE(AlphaMask::ofBlack(background(8, 8)));
 }
 
 }  // namespace
