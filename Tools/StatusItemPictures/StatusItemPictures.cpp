@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         if (dark) desk->changeSettings({.appearance = desktop::Appearance::dark});
         auto item = desk->addStatusItem(30);
         if (!item) return 1;
-        auto pixels = ui::StatusItemController::paint(*desk, *item, state.icon);
+        ui::StatusItemController::Drawn drawn;
+        ui::StatusItemController::paint(*desk, *item, state.icon, drawn);
         auto screen = desk->composeDisplay(1, scale);
         if (!screen) {
             std::fprintf(stderr, "can't compose: %s\n", screen.error().message.c_str());
