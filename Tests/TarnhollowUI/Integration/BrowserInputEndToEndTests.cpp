@@ -25,10 +25,6 @@ struct BrowserInputFamily {
     // tabs: there the person types another address instead of clicking a
     // third tab.
     bool heldInOwnWindow = false;
-    // Firefox's tab panel lays its second row out under its notice (its
-    // frames overlap and run past the panel), so a click there picks
-    // nothing: its session holds the first tab alone.
-    bool oneTab = false;
 };
 
 std::string browserInputScenario(const BrowserInputFamily& family) {
@@ -142,7 +138,7 @@ protected:
         clickAt({item.x + item.width / 2, item.y + item.height / 2});
     }
     // The session started from the sheet on the browser window's first two
-    // tabs (Firefox: its first).
+    // tabs.
     void startOnTwoTabs() {
         launch();
         ASSERT_TRUE(waitForElement("window-close", {}, 60)) << "no main window";
@@ -155,9 +151,7 @@ protected:
         // Rows settle once the sheet's own reading of what is open is in.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ASSERT_TRUE(pressUntil(row, [&] { return element("tab-panel").has_value(); })) << "the tab panel did not open";
-        std::vector<std::string> titles{"Docs", "Mail"};
-        if (GetParam().oneTab) titles.pop_back();
-        for (const std::string& title : titles) {
+        for (const std::string title : {"Docs", "Mail"}) {
             ASSERT_TRUE(waitForElement("tab-*", title)) << "no row for the tab " << title;
             const std::string id = element("tab-*", title)->node.value("identifier", "");
             ASSERT_TRUE(pressUntil(id, [&] {
@@ -232,7 +226,7 @@ TEST_P(BrowserInputEndToEnd, AClickedAwayTabIsSentBackAndANewWindowMinimized) {
 
 INSTANTIATE_TEST_SUITE_P(Families, BrowserInputEndToEnd,
                          ::testing::Values(BrowserInputFamily{"com.google.Chrome", "Google Chrome"},
-                                           BrowserInputFamily{"org.mozilla.firefox", "Firefox", false, true},
+                                           BrowserInputFamily{"org.mozilla.firefox", "Firefox"},
                                            BrowserInputFamily{"com.apple.Safari", "Safari", true}),
                          [](const auto& info) {
                              std::string name = info.param.name;
