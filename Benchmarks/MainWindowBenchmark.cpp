@@ -3,7 +3,8 @@
 // dropped: the panes' blurred art, their shadows and their grounds), the first
 // frame after switching pages, a live-resize frame, the frames where only
 // a hover or a text changed, the window's ground and its largest pane's
-// picture made for a new size, and,
+// picture made for a new size (a resize frame also counts the processor
+// time of all threads, "cpu_ms"), and,
 // in the window itself on an in-process desktop, one frame of the sparkle on
 // the difficulty slider with everything the window does after it (its
 // pixels handed on, its elements published).
@@ -11,6 +12,8 @@
 //   build/release/Benchmarks/MainWindowBenchmark
 
 #include <benchmark/benchmark.h>
+
+#include "Main/ProcessTime.h"
 
 #include <optional>
 #include <span>
@@ -139,13 +142,18 @@ void MainWindowResizeFrame(benchmark::State& state) {
     double step = 0;
     const auto evaluations = window.host->graph().evaluations();
     const auto placements = window.host->graph().placements();
+    tarnhollow::benchmarks::ProcessTime cpu;
+    cpu.start();
     for (auto _ : state) {
         step = step >= 40 ? 0 : step + 4;
         window.host->setSize({1280 + step, 820 + step / 2});
         window.host->render();
         benchmark::DoNotOptimize(window.host->image().data());
     }
-    // Counted, a frame on average: view bodies run, elements placed.
+    cpu.stop();
+    // Counted, a frame on average: view bodies run, elements placed, and
+    // the processor time of all threads.
+    cpu.perIteration(state);
     const double frames = static_cast<double>(state.iterations());
     state.counters["bodies"] = static_cast<double>(window.host->graph().evaluations() - evaluations) / frames;
     state.counters["placed"] = static_cast<double>(window.host->graph().placements() - placements) / frames;

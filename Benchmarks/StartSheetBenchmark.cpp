@@ -1,6 +1,7 @@
 // The start sheet against the view layer's aims, over the real app flow on
 // its recording fakes with 40 rows: the sheet's first frame (built, laid out
-// and painted at 2×; aim under 8 ms), the pointer moving from one row to
+// and painted at 2×; aim under 8 ms; "cpu_ms" its processor time, all
+// threads), the pointer moving from one row to
 // another at 2× (aim under 1 ms), and, on an in-process desktop, the time
 // from a click on the menu-bar icon to the sheet's first frame in its
 // surface, and from the first click on a new interface to the sheet on
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "Main/HoverFrames.h"
+#include "Main/ProcessTime.h"
 
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Views/Views.h"
@@ -49,13 +51,17 @@ void BM_StartSheetFirstFrameWithFortyRowsAt2x(benchmark::State& state) {
     // Timed: building the sheet's views and drawing its first frame. Not
     // timed: taking down the last sheet, which belongs to no frame.
     std::optional<views::ViewHost> host;
+    tarnhollow::benchmarks::ProcessTime cpu;
     for (auto _ : state) {
         state.PauseTiming();
         host.reset();
         state.ResumeTiming();
+        cpu.start();
         host.emplace(sheet, views::Size{StartSheetView::width, 900}, 2);
         benchmark::DoNotOptimize(host->image().isEmpty());
+        cpu.stop();
     }
+    cpu.perIteration(state);
 }
 BENCHMARK(BM_StartSheetFirstFrameWithFortyRowsAt2x)->Unit(benchmark::kMillisecond);
 

@@ -1075,11 +1075,26 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
     std::vector<Pushed> stack;
     LaterClips later;
     int moved = 0;  // layers open that move what they hold
+    // Where what the open layers hold may show: within their clips' bounds,
+    // grown by a pixel (a drawing's edge pixel may be one the clip's edge
+    // covers in part), as long as no layer around moves what it holds. A
+    // drawing outside shows nowhere, so it is not drawn at all, nor a layer
+    // with everything it holds: the rows of a list scrolled out of sight.
+    const double pixel = 1 / std::max(canvas.scale(), 1e-9);
+    // Nothing: no clip limits them.
+    std::vector<std::optional<Rect>> shown{clip};
+    const auto within = [&](const DrawOp& layer) -> std::optional<Rect> {
+        if (moved > 0 || !layer.layer.transform.identity() || !layer.layer.clip) return shown.back();
+        const Rect bounds = layer.layer.clip->bounds().insetBy(-pixel, -pixel);
+        return shown.back() ? shown.back()->intersection(bounds) : bounds;
+    };
+    const auto outside = [&](const Rect& bounds) { return shown.back() && !bounds.intersects(*shown.back()); };
     std::size_t first = 0;
     if (walk) {
         for (std::size_t open : walk->open) {
             later.push(canvas, *ops[open].layer.clip);
             stack.push_back({.later = true});
+            shown.push_back(within(ops[open]));
         }
         first = walk->from;
     }
@@ -1101,16 +1116,18 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                     }
                 }
                 const double reach = layerReach(op.layer);
-                if (clip && !op.bounds.insetBy(-reach, -reach).intersects(*clip)) {
-                    // Wholly outside the clip: skipped with everything it holds.
+                if (outside(op.bounds.insetBy(-reach, -reach))) {
+                    // Wholly outside the clips: skipped with everything it holds.
                     i = std::min(closingPop(ops, i), ops.size() - 1);
                     break;
                 }
                 if (leaveClips && moved == 0 && onlyClips(op.layer)) {
                     later.push(canvas, *op.layer.clip);
                     stack.push_back({.later = true});
+                    shown.push_back(within(op));
                     break;
                 }
+                shown.push_back(within(op));
                 const auto released = later.applyAll(canvas);
                 Pushed p = openLayer(canvas, op);
                 p.released = released;
@@ -1123,6 +1140,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                 if (stack.empty()) break;
                 Pushed p = std::move(stack.back());
                 stack.pop_back();
+                shown.pop_back();
                 if (p.later) {
                     later.pop();
                     break;
@@ -1137,7 +1155,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                 break;
             }
             default:
-                if (clip && !op.bounds.intersects(*clip)) break;  // nothing of it shows
+                if (outside(op.bounds)) break;  // nothing of it shows
                 renderItem(canvas, op, later.left() ? &later : nullptr, share);
                 break;
         }

@@ -20,7 +20,8 @@
 
 namespace tarnhollow::platform::views {
 
-// Draws `list` on `canvas` (in points). With `clip`, only ops that meet it.
+// Draws `list` on `canvas` (in points). With `clip`, only ops that meet it;
+// never those wholly outside the clips of the layers around them.
 // A large frame drawn onto whole pixels is drawn in bands of rows side by
 // side, cut where the drawings give the same pixels in two bands as whole;
 // the canvas's own clip, when it reaches all of `clip`, is taken to be a

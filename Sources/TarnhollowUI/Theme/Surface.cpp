@@ -53,10 +53,14 @@ struct Surface final : ComponentOf<Surface> {
         StrokeStyle thin{.lineWidth = 1, .lineCap = LineCap::butt, .lineJoin = LineJoin::miter, .miterLimit = 10};
         StrokeStyle outer = thin;
         outer.lineWidth = hairlineWidth(p);
+        // The inner edge fades from full strength at the top to 0.6 at the
+        // bottom in its own colour: a mask would composite it through three
+        // offscreen pictures the size of the whole surface (at 2x, a sheet's
+        // are 5.5 MB each, made for every first frame) for a 1-point line.
         View edges =
-            ZStack({shape.strokeBorder(p.innerEdge, thin)
-                        .mask(LinearGradient{
-                            {{Color::black(), 0}, {Color::black(0.6), 1}}, UnitPoint::top(), UnitPoint::bottom()}),
+            ZStack({shape.strokeBorder(LinearGradient{{{p.innerEdge, 0}, {p.innerEdge.opacity(0.6), 1}}, UnitPoint::top(),
+                                                      UnitPoint::bottom()},
+                                       thin),
                     shape.strokeBorder(LinearGradient{{{p.topHighlight, 0}, {p.topHighlight.opacity(0), 1}},
                                                       UnitPoint{0.5, 0},
                                                       UnitPoint{0.5, 0.08}},
