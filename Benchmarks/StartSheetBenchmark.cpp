@@ -3,8 +3,9 @@
 // and painted at 2×; aim under 8 ms), the pointer moving from one row to
 // another at 2× (aim under 1 ms), and, on an in-process desktop, the time
 // from a click on the menu-bar icon to the sheet's first frame in its
-// surface (10, 40 and 70 rows), and from the first click on a new interface
-// to the sheet on screen, with and without the sheet drawn ahead.
+// surface (10, 40 and 70 rows), from the first click on a new interface to
+// the sheet on screen, with and without the sheet drawn ahead, and from the
+// first opening's rows arriving to the sheet drawn with them.
 //
 //   build/release/Benchmarks/StartSheetBenchmark
 
@@ -150,6 +151,34 @@ void BM_FirstStatusItemClickToSheetOnScreen(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+// The first opening's catalogue arriving: the sheet drawn ahead and shown
+// with nothing listed yet, then its rows come (10, 40 and 70): timed until
+// the sheet has grown to hold them and is drawn again. Each run makes a new
+// interface, untimed.
+void BM_FirstSheetRowsArrive(benchmark::State& state) {
+    auto& loop = tarnhollow::platform::dispatch::RunLoop::main();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<ClickScene>(static_cast<int>(state.range(0)));
+        const auto catalog = scene->f.catalog->catalog;
+        scene->f.catalog->hold = true;
+        scene->interface->prepareSheet();
+        flow::settle();
+        scene->clickItem();
+        for (int round = 0; round < 64 && !scene->sheet().panel().isOrderedIn(); ++round) loop.drain();
+        flow::settle();
+        state.ResumeTiming();
+        scene->f.catalog->held.open(catalog);
+        auto& host = scene->sheet().hosting();
+        for (int round = 0; round < 64 && host.graph().needsUpdate(); ++round) loop.drain();
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSheetRowsArrive)->ArgName("rows")->Arg(10)->Arg(40)->Arg(70)->Iterations(10)->Unit(
+    benchmark::kMillisecond);
+
 BENCHMARK(BM_FirstStatusItemClickToSheetOnScreen)->ArgName("prepared")->Arg(0)->Arg(1)->Iterations(10)->Unit(
     benchmark::kMillisecond);
 

@@ -1074,11 +1074,23 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                bool leaveClips, const Walk* walk, const BandShare* share) {
     std::vector<Pushed> stack;
     LaterClips later;
+    // Where the clips left for later let anything show, in global points as
+    // the ops' bounds are, innermost last: what lies wholly outside (a long
+    // list's rows below its scroll view) is skipped as the damage's clip
+    // skips it. Grown by a point, so that nothing sharing an edge pixel with
+    // the clip's is left out.
+    std::vector<Rect> shown;
+    auto pushShown = [&shown](const PathData& path) {
+        const Rect area = path.bounds().insetBy(-1, -1);
+        shown.push_back(shown.empty() ? area : shown.back().intersection(area));
+    };
+    auto showsAny = [&shown](const Rect& bounds) { return shown.empty() || bounds.intersects(shown.back()); };
     int moved = 0;  // layers open that move what they hold
     std::size_t first = 0;
     if (walk) {
         for (std::size_t open : walk->open) {
             later.push(canvas, *ops[open].layer.clip);
+            pushShown(*ops[open].layer.clip);
             stack.push_back({.later = true});
         }
         first = walk->from;
@@ -1090,6 +1102,10 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
             walk->keep();
         switch (op.kind) {
             case DrawOp::Kind::pushLayer: {
+                if (!showsAny(op.bounds.insetBy(-layerReach(op.layer), -layerReach(op.layer)))) {
+                    i = std::min(closingPop(ops, i), ops.size() - 1);
+                    break;
+                }
                 if (op.layer.kept) {
                     const std::size_t pop = closingPop(ops, i);
                     if (pop < ops.size()) {
@@ -1108,6 +1124,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                 }
                 if (leaveClips && moved == 0 && onlyClips(op.layer)) {
                     later.push(canvas, *op.layer.clip);
+                    pushShown(*op.layer.clip);
                     stack.push_back({.later = true});
                     break;
                 }
@@ -1125,6 +1142,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                 stack.pop_back();
                 if (p.later) {
                     later.pop();
+                    shown.pop_back();
                     break;
                 }
                 const auto released = p.released;
@@ -1137,7 +1155,7 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                 break;
             }
             default:
-                if (clip && !op.bounds.intersects(*clip)) break;  // nothing of it shows
+                if ((clip && !op.bounds.intersects(*clip)) || !showsAny(op.bounds)) break;  // nothing of it shows
                 renderItem(canvas, op, later.left() ? &later : nullptr, share);
                 break;
         }
