@@ -144,6 +144,9 @@ void SurfaceWindow::prepare() {
     const Size fitted = fittedSize();
     host_->setSize({fitted.width, fitted.height});
     host_->paintOutOfSight();
+    // The window takes that size, and the desktop's buffer the picture, now
+    // too: the first show copies no whole picture into a fresh buffer.
+    panel_->setContentSize(fitted);
 }
 
 void SurfaceWindow::hide() {
