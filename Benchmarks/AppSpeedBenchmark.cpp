@@ -43,8 +43,9 @@
 // the change. The desktop is polled with a pause of a millisecond between
 // polls, so they include at most one poll and that pause; each poll reads
 // the window list (or the running apps) once, and the desktop, which also
-// serves the app, is not kept busy by the driver (on a crowded desktop one
-// window list costs the desktop about a quarter of a millisecond).
+// serves the app, is not kept busy by the driver: the sheet's polls ask for
+// the app's own windows only (on a crowded desktop the whole list costs the
+// desktop about a quarter of a millisecond).
 #include <unistd.h>
 
 #include <algorithm>
@@ -180,7 +181,11 @@ public:
     // The app's windows on screen and showing, by number, with their alpha.
     std::map<desktop::WindowNumber, double> showingWindows() {
         std::map<desktop::WindowNumber, double> alphas;
-        for (const auto& info : app_.desktop().windowList({.onScreenOnly = true, .excludeDesktopElements = false})) {
+        // The app's windows only: on a crowded desktop the whole list costs
+        // the desktop, which also serves the app, a quarter of a millisecond
+        // a poll, the app's few rows next to nothing.
+        for (const auto& info : app_.desktop().windowList(
+                 {.onScreenOnly = true, .excludeDesktopElements = false, .owner = app_.pid()})) {
             if (info.pid == app_.pid() && info.onScreen && info.alpha > 0) alphas[info.number] = info.alpha;
         }
         return alphas;

@@ -4,8 +4,9 @@
 // threads), the pointer moving from one row to
 // another at 2× (aim under 1 ms), and, on an in-process desktop, the time
 // from a click on the menu-bar icon to the sheet's first frame in its
-// surface, and from the first click on a new interface to the sheet on
-// screen, with and without the sheet drawn ahead.
+// surface (10, 40 and 70 rows), from the first click on a new interface to
+// the sheet on screen, with and without the sheet drawn ahead, and from the
+// first opening's rows arriving to the sheet drawn with them.
 //
 //   build/release/Benchmarks/StartSheetBenchmark
 
@@ -83,13 +84,13 @@ void BM_StartSheetRowHoverAt2x(benchmark::State& state) {
 BENCHMARK(BM_StartSheetRowHoverAt2x)->Unit(benchmark::kMicrosecond);
 
 // The app's interface on an in-process desktop, the fixture's flow with 40
-// rows, and the point of a click on its menu-bar item.
+// rows (or another number), and the point of a click on its menu-bar item.
 struct ClickScene {
-    ClickScene() {
+    explicit ClickScene(int rows = 40) {
         desk->registerSelf({.bundleID = "io.velmorra.tarnhollow",
                             .name = "Tarnhollow",
                             .policy = desktop::ActivationPolicy::accessory});
-        for (int i = 0; i < 36; ++i) {
+        for (int i = 0; i < rows - 4; ++i) {
             const auto n = std::to_string(i);
             f.catalog->catalog.apps.push_back(
                 tarnhollow::core::AppItem{"com.example.App" + n, "App " + n, 1, std::nullopt, 1000 + i});
@@ -110,14 +111,18 @@ struct ClickScene {
     desktop::Point click;
 };
 
+// A later opening: the click until the sheet is ordered in and its picture
+// is up to date (its first frame, when anything in it changed since it was
+// last shown), with 10, 40 and 70 rows.
 void BM_StatusItemClickToSheetFirstFrame(benchmark::State& state) {
-    ClickScene scene;
+    ClickScene scene(static_cast<int>(state.range(0)));
     auto& sheet = scene.sheet();
+    auto& loop = tarnhollow::platform::dispatch::RunLoop::main();
     for (auto _ : state) {
-        const auto before = sheet.hosting().framesRendered();
         scene.clickItem();
-        for (int round = 0; round < 64 && sheet.hosting().framesRendered() == before; ++round) {
-            tarnhollow::platform::dispatch::RunLoop::main().drain();
+        for (int round = 0; round < 64 && !(sheet.panel().isOrderedIn() && !sheet.hosting().graph().needsUpdate());
+             ++round) {
+            loop.drain();
         }
         benchmark::DoNotOptimize(sheet.visible());
         state.PauseTiming();
@@ -128,7 +133,7 @@ void BM_StatusItemClickToSheetFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StatusItemClickToSheetFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusItemClickToSheetFirstFrame)->ArgName("rows")->Arg(10)->Arg(40)->Arg(70)->Unit(benchmark::kMillisecond);
 
 // The first click on the item of an interface just made: the click until
 // the sheet is ordered in with its picture drawn, the sheet never drawn
@@ -152,6 +157,34 @@ void BM_FirstStatusItemClickToSheetOnScreen(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+// The first opening's catalogue arriving: the sheet drawn ahead and shown
+// with nothing listed yet, then its rows come (10, 40 and 70): timed until
+// the sheet has grown to hold them and is drawn again. Each run makes a new
+// interface, untimed.
+void BM_FirstSheetRowsArrive(benchmark::State& state) {
+    auto& loop = tarnhollow::platform::dispatch::RunLoop::main();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<ClickScene>(static_cast<int>(state.range(0)));
+        const auto catalog = scene->f.catalog->catalog;
+        scene->f.catalog->hold = true;
+        scene->interface->prepareSheet();
+        flow::settle();
+        scene->clickItem();
+        for (int round = 0; round < 64 && !scene->sheet().panel().isOrderedIn(); ++round) loop.drain();
+        flow::settle();
+        state.ResumeTiming();
+        scene->f.catalog->held.open(catalog);
+        auto& host = scene->sheet().hosting();
+        for (int round = 0; round < 64 && host.graph().needsUpdate(); ++round) loop.drain();
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSheetRowsArrive)->ArgName("rows")->Arg(10)->Arg(40)->Arg(70)->Iterations(10)->Unit(
+    benchmark::kMillisecond);
+
 BENCHMARK(BM_FirstStatusItemClickToSheetOnScreen)->ArgName("prepared")->Arg(0)->Arg(1)->Iterations(10)->Unit(
     benchmark::kMillisecond);
 

@@ -391,6 +391,7 @@ std::vector<desktop::WindowInfo> DesktopModel::windows(const desktop::WindowList
         if (options.excludeDesktopElements && window->level <= desktopLevel) {
             continue;
         }
+        if (options.owner && window->pid != *options.owner) continue;
         bool visible = onScreen(*window);
         if (options.onScreenOnly && !visible) {
             continue;

@@ -294,6 +294,7 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
         add("windowList", reads, [](Self& self, const json& id, const json& request, Context&) -> std::string {
             desktop::WindowListOptions options{request.value("onScreenOnly", true),
                                                request.value("excludeDesktopElements", true)};
+            if (request.contains("owner")) options.owner = wholeNumber<desktop::Pid>(request, "owner");
             if (request.value("withDisplays", false)) {
                 const auto displays = self.model_.displays();
                 return protocol::windowListAnswerLine(id, self.model_.windows(options), &displays);

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include "Platform/Graphics/Canvas.h"
 #include "TarnhollowUI/Components/BrandImages.h"
 
 namespace core = tarnhollow::core;
@@ -37,6 +39,30 @@ TEST(BrandImages, LoadsEveryStyleAndSkipsMissingPictures) {
     ASSERT_TRUE(named);
     EXPECT_GT(named->pixelWidth(), fallback->pixelWidth());
     std::filesystem::remove_all(dir);
+}
+
+// The mascot scaled ahead, drawn one to one where the sheet's header puts
+// it, gives the pixels the whole picture drawn there with the sharpest
+// filter gives, over a ground that shows any difference in compositing.
+TEST(BrandImages, AMascotScaledAheadDrawsWhatTheWholePictureDraws) {
+    namespace g = tarnhollow::platform::graphics;
+    const auto style = AppIconStyle::strawberry;
+    const auto scaled = BrandImages::mascotAt(style, 30, 2);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->pixelWidth(), 60);
+    EXPECT_EQ(BrandImages::mascotAt(style, 30, 2)->cairoSurface(), scaled->cairoSurface()) << "made once";
+    auto drawn = [](const g::Image& picture) {
+        auto image = g::Image::create(50, 60, 2);
+        g::Canvas canvas(image);
+        canvas.fill(g::Rect::make(0, 0, 50, 60), g::Color::rgb8(40, 120, 230).opacity(0.6));
+        canvas.drawImage(picture, g::Rect::make(12, 18.5, 30, 30), g::Interpolation::high);
+        return image;
+    };
+    const auto whole = drawn(BrandImages::mascots().at(style));
+    const auto ahead = drawn(*scaled);
+    ASSERT_EQ(whole.stride(), ahead.stride());
+    const auto bytes = static_cast<std::size_t>(whole.stride()) * static_cast<std::size_t>(whole.pixelHeight());
+    EXPECT_EQ(std::memcmp(whole.data(), ahead.data(), bytes), 0);
 }
 
 TEST(BrandImages, ApplierSetsOnlyOnAChangeOfStyle) {

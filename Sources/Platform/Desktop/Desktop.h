@@ -129,6 +129,9 @@ public:
 struct WindowListOptions {
     bool onScreenOnly = true;
     bool excludeDesktopElements = true;  // leaves out windows at or below the desktop level
+    // Only this process's windows (a caller after its own, or one app's, is
+    // sent a few rows instead of every window of a crowded desktop).
+    std::optional<Pid> owner;
     bool operator==(const WindowListOptions&) const = default;
 };
 

@@ -67,12 +67,42 @@ public:
 
     // On the reader thread, once its connection has ended.
     void connectionEnded() {
+        forgetDisplays();
         std::function<void()> check;
         {
             std::lock_guard lock(mutex_);
             check = onBroken_;
         }
         if (check) poster_(std::move(check));
+    }
+
+    // The displays as last read, kept while the desktop tells this client of
+    // every change to them (`toldOfDisplayChanges`, once it subscribed to
+    // its notifications): a change's notification forgets them on the
+    // reader thread, before anyone is told of it, so whoever the change
+    // reaches reads the new displays. None when nothing is kept.
+    std::optional<std::vector<Display>> keptDisplays() {
+        std::lock_guard lock(mutex_);
+        return keptDisplays_;
+    }
+    // Counts the changes forgotten: a read keeps its displays only when no
+    // change came between its asking and its answer.
+    std::uint64_t displayChanges() {
+        std::lock_guard lock(mutex_);
+        return displayChanges_;
+    }
+    void keepDisplays(std::uint64_t changesWhenAsked, std::vector<Display> displays) {
+        std::lock_guard lock(mutex_);
+        if (toldOfDisplayChanges_ && changesWhenAsked == displayChanges_) keptDisplays_ = std::move(displays);
+    }
+    void forgetDisplays() {
+        std::lock_guard lock(mutex_);
+        ++displayChanges_;
+        keptDisplays_.reset();
+    }
+    void setToldOfDisplayChanges() {
+        std::lock_guard lock(mutex_);
+        toldOfDisplayChanges_ = true;
     }
 
     // On the poster: the desktop is gone for good.
@@ -102,6 +132,7 @@ public:
             } catch (const json::exception&) {
                 return;
             }
+            if (notification.kind == NotificationKind::screenParametersChanged) forgetDisplays();
             poster_([self = shared_from_this(), notification] { self->deliver(self->subscribers_, notification); });
         } else if (kind == protocol::hotKeyEvent) {
             const auto registration = event.contains("registration")
@@ -166,6 +197,9 @@ private:
     std::map<std::uint64_t, std::function<void()>> hotKeys_;
     std::function<void()> onBroken_;
     EventMonitors events_;
+    std::optional<std::vector<Display>> keptDisplays_;
+    std::uint64_t displayChanges_ = 0;
+    bool toldOfDisplayChanges_ = false;
 };
 
 // One connected socket and the thread that reads it.
@@ -512,9 +546,7 @@ public:
     Subscription subscribe(std::function<void(const Notification&)> handler) override {
         bool first = !router_->hasSubscribers();
         auto id = router_->addSubscriber(std::move(handler));
-        if (first) {
-            call({{"op", "subscribe"}});
-        }
+        if (first && call({{"op", "subscribe"}})) router_->setToldOfDisplayChanges();
         return Subscription([router = std::weak_ptr(router_), id] {
             if (auto live = router.lock()) {
                 live->removeSubscriber(id);
@@ -523,10 +555,15 @@ public:
     }
 
     // Window server, displays, idle time, hot keys, code signatures.
+    static json windowListRequest(const WindowListOptions& options) {
+        json request{{"op", "windowList"},
+                     {"onScreenOnly", options.onScreenOnly},
+                     {"excludeDesktopElements", options.excludeDesktopElements}};
+        if (options.owner) request["owner"] = *options.owner;
+        return request;
+    }
     std::vector<WindowInfo> windowList(const WindowListOptions& options) override {
-        auto line = exchange({{"op", "windowList"},
-                              {"onScreenOnly", options.onScreenOnly},
-                              {"excludeDesktopElements", options.excludeDesktopElements}});
+        auto line = exchange(windowListRequest(options));
         if (!line) {
             return {};
         }
@@ -535,10 +572,9 @@ public:
     }
     using Desktop::windowList;
     WindowsAndDisplays windowsAndDisplays(const WindowListOptions& options) override {
-        auto line = exchange({{"op", "windowList"},
-                              {"onScreenOnly", options.onScreenOnly},
-                              {"excludeDesktopElements", options.excludeDesktopElements},
-                              {"withDisplays", true}});
+        auto request = windowListRequest(options);
+        request["withDisplays"] = true;
+        auto line = exchange(std::move(request));
         if (!line) {
             return {};
         }
@@ -548,7 +584,21 @@ public:
     bool windowExists(WindowNumber number) override {
         return number != 0 && get<bool>({{"op", "windowExists"}, {"number", number}});
     }
-    std::vector<Display> displays() override { return get<std::vector<Display>>({{"op", "displays"}}); }
+    // Asked once and kept until the desktop tells of a change (a layout
+    // pass, a panel's every frame and the item's anchor all read them).
+    std::vector<Display> displays() override {
+        if (auto kept = router_->keptDisplays()) return std::move(*kept);
+        const std::uint64_t changes = router_->displayChanges();
+        auto result = call({{"op", "displays"}});
+        if (!result) return {};
+        try {
+            auto displays = read<std::vector<Display>>(*result);
+            router_->keepDisplays(changes, displays);
+            return displays;
+        } catch (const json::exception&) {
+            return {};
+        }
+    }
     bool mainDisplayAsleep() override { return get<bool>({{"op", "mainDisplayAsleep"}}); }
     std::optional<std::filesystem::path> desktopPicture(DisplayID display) override {
         auto file = get<std::optional<std::string>>({{"op", "desktopPicture"}, {"display", display}});
@@ -738,11 +788,19 @@ public:
         if (bounds) {
             request["bounds"] = *bounds;
         }
-        return get<std::optional<Display>>(std::move(request));
+        auto added = get<std::optional<Display>>(std::move(request));
+        router_->forgetDisplays();
+        return added;
     }
-    bool removeDisplay(DisplayID id) override { return get<bool>({{"op", "removeDisplay"}, {"display", id}}); }
+    bool removeDisplay(DisplayID id) override {
+        const bool removed = get<bool>({{"op", "removeDisplay"}, {"display", id}});
+        router_->forgetDisplays();
+        return removed;
+    }
     bool moveDisplay(DisplayID id, const Rect& bounds) override {
-        return get<bool>({{"op", "moveDisplay"}, {"display", id}, {"bounds", bounds}});
+        const bool moved = get<bool>({{"op", "moveDisplay"}, {"display", id}, {"bounds", bounds}});
+        router_->forgetDisplays();
+        return moved;
     }
     std::optional<Pid> press(const HotKeyChord& chord) override {
         return get<std::optional<Pid>>({{"op", "press"}, {"chord", chord}});
@@ -845,7 +903,7 @@ private:
             (void)connection_->call({{"op", "registerSelf"}, {"self", *self_}}, options_.timeout);
         }
         if (router_->hasSubscribers()) {
-            (void)connection_->call({{"op", "subscribe"}}, options_.timeout);
+            if (connection_->call({{"op", "subscribe"}}, options_.timeout)) router_->setToldOfDisplayChanges();
         }
         if (!router_->events().empty()) {
             (void)connection_->call({{"op", "subscribeEvents"}}, options_.timeout);

@@ -6,6 +6,10 @@
 // passes notifications and presses to the poster, so they run on the owner's
 // loop.
 //
+// Once the client subscribed to notifications, it keeps the displays it last
+// read until the desktop tells of a change to them (or it changes them
+// itself): many readers a frame ask the desktop once.
+//
 // A client that cannot reach its server answers as an empty desktop and tries
 // to connect again at the next request. When the server closes a connection
 // the client had, and one attempt to connect again fails, the client's event

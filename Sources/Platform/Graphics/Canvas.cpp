@@ -514,6 +514,18 @@ void Canvas::endLayer() {
     double opacity = std::clamp(layer.effects.opacity, 0.0, 1.0);
     cairo_save(cr);
     cairo_set_operator(cr, toCairo(layer.effects.blendMode));
+    if (mask && opacity >= 1 && layer.effects.blendMode == BlendMode::normal) {
+        // Masked straight onto the target: the same pixels as masking into
+        // a group of its own and painting that over (source over with a
+        // mask multiplies the source by it first, as into clear pixels),
+        // without a third picture the size of the layer.
+        cairo_set_source(cr, content);
+        cairo_mask(cr, mask);
+        cairo_restore(cr);
+        cairo_pattern_destroy(mask);
+        cairo_pattern_destroy(content);
+        return;
+    }
     if (mask) {
         cairo_push_group(cr);
         cairo_set_source(cr, content);

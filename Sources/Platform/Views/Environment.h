@@ -19,6 +19,30 @@ enum class ColorScheme { light, dark };
 // one in from below, both fading).
 enum class ContentTransition { identity, opacity, numericText };
 
+namespace detail {
+// Tells the component whose body is being evaluated (if any) that it read
+// whether its window can be seen.
+void noteWindowVisibleRead();
+}  // namespace detail
+
+// Whether a window can be seen, as the environment carries it: a flag whose
+// reads inside a component's body are recorded, so that the window being
+// ordered in or out evaluates again only the bodies that read it (the
+// timelines that pause, say), not every body of the window.
+class WindowVisibility {
+public:
+    WindowVisibility(bool visible = true) : visible_(visible) {}  // NOLINT: a flag, assigned as one
+    operator bool() const {                                         // NOLINT: read as a flag
+        detail::noteWindowVisibleRead();
+        return visible_;
+    }
+    // The flag, without recording a read (the graph's own bookkeeping).
+    bool value() const { return visible_; }
+
+private:
+    bool visible_;
+};
+
 struct EnvironmentValues {
     ColorScheme colorScheme = ColorScheme::light;
     double displayScale = 2;
@@ -32,7 +56,7 @@ struct EnvironmentValues {
     // occlusion state, `ViewHost::setWindowVisible`), and no ancestor is
     // hidden (`hidden()` clears it for its content). Anything that animates
     // by itself pauses while it is false.
-    bool windowVisible = true;
+    WindowVisibility windowVisible = true;
     // False inside a disabled subtree: controls take no input.
     bool isEnabled = true;
 

@@ -9,8 +9,9 @@
 // then calls `update`, and later layout (`sizeThatFits`, `placeChildren`)
 // and drawing (`paint`, `draw`) as needed.
 // - `update` brings the element up to the node and nothing more: it changes
-//   `element.env` (a fresh copy, never the parent's in place) when the node
-//   sets part of the environment, records what it compares across updates
+//   `element.env` (through `environmentBelow`: a fresh copy, never the
+//   parent's in place) when the node sets part of the environment, records
+//   what it compares across updates
 //   in `element.memo`, and reconciles its children (the default reconciles
 //   `declaredChildren()`). It never measures or places, and never runs a
 //   caller's closure: hooks go through `graph.queueHook` and run after the
@@ -126,6 +127,15 @@ struct Node {
     // layout: a change only to what it draws (a canvas's drawing, a shape's
     // colour) measures and places nothing. When unsure, a node says no.
     virtual bool laysOutAs(const Node&) const { return false; }
+    // The environment the element gives its children when it inherits
+    // `inherited`: that one itself unless the node sets part of it. The
+    // derivation is pure (the same inherited environment and node give
+    // equal values), so the graph can hand a subtree a new inherited
+    // environment without running its update (ViewGraph::setWindowVisible).
+    virtual std::shared_ptr<const EnvironmentValues> environmentBelow(
+        Element&, std::shared_ptr<const EnvironmentValues> inherited) const {
+        return inherited;
+    }
 };
 
 // `previous` as a node of kind `N`, for `laysOutAs`.
@@ -190,6 +200,9 @@ public:
     std::size_t nextSlot = 0;
     std::unique_ptr<foundation::ObservationTracker> tracker;
     bool dirty = false;  // queued for evaluation in the next update
+    // Whether the body, when it last ran, read `windowVisible`: only such a
+    // body runs again when its window is ordered in or out.
+    bool readsWindowVisible = false;
     // What the body last ran with: the component and its environment.
     std::shared_ptr<const Component> evaluatedComponent;
     std::shared_ptr<const EnvironmentValues> evaluatedEnvironment;

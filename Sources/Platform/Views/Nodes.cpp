@@ -560,17 +560,18 @@ struct EnvironmentMade {
 };
 }  // namespace
 
-void EnvironmentNode::update(Element& e, ViewGraph&) const {
+std::shared_ptr<const EnvironmentValues> EnvironmentNode::environmentBelow(
+    Element& e, std::shared_ptr<const EnvironmentValues> inherited) const {
     const auto* last = std::any_cast<EnvironmentMade>(&e.memo);
-    if (equal && last && last->from == e.env && equal(last->value, value)) {
-        e.env = last->made;
-    } else {
-        auto from = e.env;
-        auto changed = std::make_shared<EnvironmentValues>(*e.env);
-        change(*changed);
-        e.env = changed;
-        if (equal) e.memo = EnvironmentMade{std::move(from), std::move(changed), value};
-    }
+    if (equal && last && last->from == inherited && equal(last->value, value)) return last->made;
+    auto changed = std::make_shared<EnvironmentValues>(*inherited);
+    change(*changed);
+    if (equal) e.memo = EnvironmentMade{std::move(inherited), changed, value};
+    return changed;
+}
+
+void EnvironmentNode::update(Element& e, ViewGraph&) const {
+    e.env = environmentBelow(e, e.env);
     e.reconcile(children);
 }
 

@@ -221,6 +221,8 @@ struct EnvironmentNode final : PassThroughNode {
     std::any value;
     std::function<bool(const std::any&, const std::any&)> equal;
     void update(Element& e, ViewGraph& g) const override;
+    std::shared_ptr<const EnvironmentValues> environmentBelow(
+        Element& e, std::shared_ptr<const EnvironmentValues> inherited) const override;
     // What it changes reaches the layout as a new environment.
     bool laysOutAs(const Node&) const override { return true; }
 };

@@ -31,6 +31,8 @@ struct EffectNode final : PassThroughNode {
     std::optional<Shape> shape;              // clip; shadow: the caster
     std::optional<LinearGradient> gradient;  // mask
     void update(Element& e, ViewGraph& g) const override;
+    std::shared_ptr<const EnvironmentValues> environmentBelow(
+        Element& e, std::shared_ptr<const EnvironmentValues> inherited) const override;
     // Effects change drawing only (a foreground colour reaches the layout
     // as a new environment).
     bool laysOutAs(const Node&) const override { return true; }

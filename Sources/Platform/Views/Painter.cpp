@@ -638,12 +638,31 @@ bool ShapeNode::hitsOwnContent(const Element& e, Point p) const {
 
 // --- Effects ---
 
+namespace {
+// The environment a foreground colour last made, and from which.
+struct ForegroundMade {
+    std::shared_ptr<const EnvironmentValues> from, made;
+    Color color;
+};
+}  // namespace
+
+std::shared_ptr<const EnvironmentValues> EffectNode::environmentBelow(
+    Element& e, std::shared_ptr<const EnvironmentValues> inherited) const {
+    if (kind != Kind::foreground) return inherited;
+    const Color color{values[0], values[1], values[2], values[3]};
+    // The same colour over the same environment hands the subtree the
+    // values it made last time: the components below see no change.
+    if (const auto* last = std::any_cast<ForegroundMade>(&e.memo); last && last->from == inherited &&
+                                                                    last->color == color)
+        return last->made;
+    auto changed = std::make_shared<EnvironmentValues>(*inherited);
+    changed->foregroundColor = color;
+    e.memo = ForegroundMade{std::move(inherited), changed, color};
+    return changed;
+}
+
 void EffectNode::update(Element& e, ViewGraph&) const {
-    if (kind == Kind::foreground) {
-        auto changed = std::make_shared<EnvironmentValues>(*e.env);
-        changed->foregroundColor = Color{values[0], values[1], values[2], values[3]};
-        e.env = std::move(changed);
-    }
+    e.env = environmentBelow(e, e.env);
     e.reconcile(children);
 }
 

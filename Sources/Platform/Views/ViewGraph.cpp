@@ -36,6 +36,10 @@ Element* currentElement() {
     return stack.empty() ? nullptr : stack.back();
 }
 
+void noteWindowVisibleRead() {
+    if (Element* element = currentElement()) element->readsWindowVisible = true;
+}
+
 std::shared_ptr<void>& stateSlot(Element* element) {
     if (element->nextSlot >= element->slots.size()) element->slots.resize(element->nextSlot + 1);
     return element->slots[element->nextSlot++];
@@ -74,6 +78,35 @@ void ViewGraph::setEnvironment(EnvironmentValues environment) {
     // Everything may read the environment: evaluate the whole tree again.
     root_->node->update(*root_, *this);
     setNeedsLayout();
+}
+
+void ViewGraph::setWindowVisible(bool visible) {
+    if (environment_->windowVisible.value() == visible) return;
+    auto environment = std::make_shared<EnvironmentValues>(*environment_);
+    environment->windowVisible = visible;
+    environment_ = std::move(environment);
+    // Nothing else of the environment changed: every element takes the
+    // values its node makes from its parent's new ones, and only the bodies
+    // that read the flag and now see another value run again. Layout,
+    // drawing and accessibility read no such flag, so what they kept stands.
+    rebaseEnvironment(*root_, environment_);
+}
+
+void ViewGraph::rebaseEnvironment(Element& element, std::shared_ptr<const EnvironmentValues> inherited) {
+    const auto before = element.env;
+    element.env = element.node->environmentBelow(element, std::move(inherited));
+    if (element.env != before && dynamic_cast<const ComponentNode*>(element.node.get())) {
+        const bool seesChange = before && before->windowVisible.value() != element.env->windowVisible.value();
+        if (element.readsWindowVisible && seesChange) {
+            invalidate(element);
+        } else if (element.evaluatedEnvironment == before) {
+            // Its body gives what it gave: it read nothing that changed.
+            element.evaluatedEnvironment = element.env;
+        }
+    }
+    for (auto& child : element.children) {
+        if (child) rebaseEnvironment(*child, element.env);
+    }
 }
 
 void ViewGraph::setSize(Size size) {
@@ -143,6 +176,7 @@ void ViewGraph::evaluate(Element& e) {
         e.tracker = std::make_unique<foundation::ObservationTracker>([el] { el->graph.invalidate(*el); });
     }
     e.nextSlot = 0;
+    e.readsWindowVisible = false;
     evaluationStack().push_back(&e);
     View body = e.tracker->track([&] { return comp.body(); });
     evaluationStack().pop_back();

@@ -23,6 +23,10 @@ public:
     void setRoot(View root);
     void setEnvironment(EnvironmentValues environment);
     const EnvironmentValues& environment() const { return *environment_; }
+    // Changes only `windowVisible` of the environment: the bodies that read
+    // it run again in the next update, and nothing else is evaluated, laid
+    // out or drawn again (setEnvironment does all of that).
+    void setWindowVisible(bool visible);
     void setSize(Size size);
     Size size() const { return size_; }
     void setMeasurer(std::shared_ptr<TextMeasurer> measurer) {
@@ -138,6 +142,7 @@ public:
 private:
     void post();
     void layout();
+    void rebaseEnvironment(Element& element, std::shared_ptr<const EnvironmentValues> inherited);
 
     std::shared_ptr<const EnvironmentValues> environment_;
     std::shared_ptr<TextMeasurer> measurer_;

@@ -14,7 +14,7 @@ constexpr double frameInterval = 1.0 / 60;
 
 ViewHost::ViewHost(View root, Size size, double scale, EnvironmentValues environment) : size_(size), scale_(scale) {
     environment.displayScale = scale;
-    windowVisible_ = environment.windowVisible;
+    windowVisible_ = environment.windowVisible.value();
     graph_ = std::make_unique<ViewGraph>(std::move(root), std::move(environment));
     graph_->setMeasurer(std::make_shared<GraphicsTextMeasurer>());
     router_ = std::make_unique<EventRouter>(*graph_);
@@ -60,9 +60,7 @@ void ViewHost::setWindowVisible(bool visible) {
         frameTimer_.cancel();
         underlay_.clear();  // lets go of the pictures it holds
     }
-    EnvironmentValues environment = graph_->environment();
-    environment.windowVisible = visible;
-    graph_->setEnvironment(std::move(environment));
+    graph_->setWindowVisible(visible);
     if (visible) render();
 }
 

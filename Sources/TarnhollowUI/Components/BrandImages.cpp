@@ -3,8 +3,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
+
+#include "Platform/Graphics/Canvas.h"
 
 namespace tarnhollow::ui {
 
@@ -71,6 +75,24 @@ const std::map<core::AppIconStyle, BrandImages::Picture>& BrandImages::icons() {
 const std::map<core::AppIconStyle, BrandImages::Picture>& BrandImages::mascots() {
     static const auto pictures = load(bundle(), "Mascots");
     return pictures;
+}
+
+std::optional<BrandImages::Picture> BrandImages::mascotAt(core::AppIconStyle style, double side, double pixelScale) {
+    static std::map<std::tuple<core::AppIconStyle, double, double>, Picture> made;
+    const auto key = std::make_tuple(style, side, pixelScale);
+    if (auto found = made.find(key); found != made.end()) return found->second;
+    const auto& all = mascots();
+    const auto mascot = all.find(style);
+    if (mascot == all.end()) return std::nullopt;
+    const int pixels = static_cast<int>(std::ceil(side * pixelScale));
+    auto picture = Picture::create(pixels, pixels, pixelScale);
+    if (picture.isEmpty()) return std::nullopt;
+    {
+        platform::graphics::Canvas canvas(picture);
+        canvas.drawImage(mascot->second, platform::graphics::Rect::make(0, 0, side, side),
+                         platform::graphics::Interpolation::high);
+    }
+    return made.emplace(key, std::move(picture)).first->second;
 }
 
 const std::optional<BrandImages::Picture>& BrandImages::googleG() {

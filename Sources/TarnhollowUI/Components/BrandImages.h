@@ -30,6 +30,12 @@ struct BrandImages {
 
     static const std::map<core::AppIconStyle, Picture>& icons();
     static const std::map<core::AppIconStyle, Picture>& mascots();
+    // A style's mascot scaled down once to `side` points at `pixelScale`,
+    // with the sharpest filter, as drawing the whole picture into that
+    // square on whole pixels gives: drawn one to one, the sheet's header
+    // costs no filtering of the large picture at each full repaint. None
+    // when the style has no mascot. Main thread only.
+    static std::optional<Picture> mascotAt(core::AppIconStyle style, double side, double pixelScale);
     static const std::optional<Picture>& googleG();
 
     // The app icon picture for a style: none for frost (the bundle's own

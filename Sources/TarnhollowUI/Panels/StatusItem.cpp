@@ -287,7 +287,10 @@ void StatusItemController::paint(desktop::Desktop& desktop, desktop::WindowNumbe
 
 std::optional<Rect> StatusItemController::anchor() const {
     if (item_ == 0) return std::nullopt;
-    for (const auto& window : desktop_->windowList({.onScreenOnly = false, .excludeDesktopElements = false})) {
+    // The app's own windows only: a crowded desktop's every window is no
+    // part of the answer (the item is asked for at every layout pass).
+    for (const auto& window : desktop_->windowList(
+             {.onScreenOnly = false, .excludeDesktopElements = false, .owner = ::getpid()})) {
         if (window.number == item_) return fromDesktopFrame(window.bounds, primaryDisplayHeight(*desktop_));
     }
     return std::nullopt;

@@ -163,6 +163,8 @@ bool SurfacePanel::attachBuffer() {
 void SurfacePanel::setContent(views::ViewHost* host) {
     if (host_) host_->onUnseenUpdate = nullptr;
     host_ = host;
+    built_.clear();
+    builtVersion_.reset();
     if (!host_) return;
     // A window that is ordered in but covered still tells assistive tools
     // what changed in it.
@@ -212,13 +214,16 @@ void SurfacePanel::publishAccessibility() {
     const std::pair<std::uint64_t, std::string> version{host_->accessibilityVersion(), accessibilityIdentifier};
     if (!published_.empty() && publishedVersion_ == version) return;
     publishedVersion_ = version;
-    nlohmann::json children = nlohmann::json::array();
-    exportAccessibility(views::accessibilityTree(host_->graph().root()), children);
-    nlohmann::json window{{"role", "AXWindow"}, {"children", std::move(children)}};
-    if (!accessibilityIdentifier.empty()) window["identifier"] = accessibilityIdentifier;
-    std::string text = window.dump();
-    if (text == published_) return;
-    published_ = std::move(text);
+    if (builtVersion_ != version || built_.empty()) {
+        nlohmann::json children = nlohmann::json::array();
+        exportAccessibility(views::accessibilityTree(host_->graph().root()), children);
+        nlohmann::json window{{"role", "AXWindow"}, {"children", std::move(children)}};
+        if (!accessibilityIdentifier.empty()) window["identifier"] = accessibilityIdentifier;
+        built_ = window.dump();
+        builtVersion_ = version;
+    }
+    if (built_ == published_) return;
+    published_ = built_;
     desktop_->publishAccessibility(number_, published_);
 }
 
@@ -283,6 +288,8 @@ void SurfacePanel::releasePixels() {
     buffer_.reset();
     host_->setSize({0, 0});
     released_ = true;
+    built_.clear();
+    builtVersion_.reset();
 }
 
 void SurfacePanel::orderOut() {

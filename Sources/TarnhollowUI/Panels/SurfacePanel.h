@@ -143,6 +143,10 @@ private:
     std::string published_;
     // The host's accessibility version and the identifier it was published with.
     std::optional<std::pair<std::uint64_t, std::string>> publishedVersion_;
+    // The tree last built and its version, kept while the window is out: a
+    // window shown again with nothing changed publishes it as it was.
+    std::string built_;
+    std::optional<std::pair<std::uint64_t, std::string>> builtVersion_;
     platform::dispatch::SourceHandle publication_;
     static constexpr double publicationDelay = 0.1;
 };

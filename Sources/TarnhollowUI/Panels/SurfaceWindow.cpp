@@ -54,9 +54,12 @@ std::shared_ptr<SurfaceWindow> SurfaceWindow::make(std::shared_ptr<desktop::Desk
         if (auto self = weak.lock()) self->panel_->present(damage);
     };
     auto& graph = window->host_->graph();
+    // A change of the fitting size resizes the panel first, which paints the
+    // picture at its new size: painted at the old size before, it would be
+    // drawn twice (a sheet whose list fills in, all of it twice).
     graph.onUpdated = [weak, repaint = std::move(graph.onUpdated)] {
-        if (repaint) repaint();
         if (auto self = weak.lock()) self->contentUpdated();
+        if (repaint) repaint();
     };
     return window;
 }
@@ -141,6 +144,9 @@ void SurfaceWindow::prepare() {
     const Size fitted = fittedSize();
     host_->setSize({fitted.width, fitted.height});
     host_->paintOutOfSight();
+    // The window takes that size, and the desktop's buffer the picture, now
+    // too: the first show copies no whole picture into a fresh buffer.
+    panel_->setContentSize(fitted);
 }
 
 void SurfaceWindow::hide() {

@@ -56,8 +56,8 @@ public:
     // Lays the surface out at its fitted size and paints its picture while
     // it is out of sight, once, before it ever shows: its first show then
     // draws only what changed meanwhile, as every later one does. The
-    // picture is kept, as a shown surface keeps it; the desktop's pixels
-    // come with the first show.
+    // picture is kept, as a shown surface keeps it, and handed to the
+    // desktop's buffer for the window, sized to it while still ordered out.
     void prepare();
     // A hidden surface gives back its pixels (SurfacePanel::releasePixels);
     // showing it again draws it afresh.

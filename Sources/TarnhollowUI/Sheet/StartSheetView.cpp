@@ -53,7 +53,7 @@ View sheetHeaderButton(const std::string& symbol, Font font, bool rotates, std::
         .accessibilityIdentifier(identifier);
 }
 
-View sheetHeader(const std::shared_ptr<core::AppFlow>& flow, const Palette& p) {
+View sheetHeader(const std::shared_ptr<core::AppFlow>& flow, const Palette& p, double pixelScale) {
     auto model = flow;
     const bool scheduled = flow->sheet().tab() == Tab::scheduled;
     View buttons = HStack({.spacing = 8, .vertical = VerticalAlignment::center},
@@ -81,9 +81,8 @@ View sheetHeader(const std::shared_ptr<core::AppFlow>& flow, const Palette& p) {
                          {HStack({.spacing = 10, .vertical = VerticalAlignment::top}, {title, Spacer(0), buttons}),
                           subtitle});
     ViewList header;
-    const auto& mascots = BrandImages::mascots();
-    if (auto found = mascots.find(flow->preferences().appIcon); found != mascots.end()) {
-        header.append(View(RasterImage(found->second).resizable().scaledToFit().interpolation(true))
+    if (auto mascot = BrandImages::mascotAt(flow->preferences().appIcon, 30, pixelScale)) {
+        header.append(View(RasterImage(*mascot).resizable().scaledToFit().interpolation(true))
                           .frame({.width = 30, .height = 30})
                           .padding(Edges::top, 1)
                           .accessibilityHidden());
@@ -169,7 +168,7 @@ View tourAnchor(View view, core::TourStep step, std::shared_ptr<SheetGeometry> g
 
 View MainPage::body() const {
     const auto& p = environment().get<PaletteKey>();
-    ViewList items{sheetHeader(flow, p), View(SheetTabs({.flow = flow}))};
+    ViewList items{sheetHeader(flow, p, environment().displayScale), View(SheetTabs({.flow = flow}))};
     if (flow->sheet().tab() == Tab::now) {
         sheetNowContent(items, flow, geometry, p);
     } else {

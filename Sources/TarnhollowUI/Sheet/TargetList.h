@@ -69,6 +69,11 @@ struct TargetListLook {
 struct TargetListInputs {
     std::shared_ptr<core::AppFlow> flow;
     std::shared_ptr<SheetGeometry> geometry;
+    // The body reads nothing else but observed models (the flow's sheet,
+    // the geometry): the same two keep it when the page around it runs
+    // again (opening the sheet changes the flow's phase), so its rows are
+    // not reconciled once more.
+    friend bool operator==(const TargetListInputs&, const TargetListInputs&) = default;
 };
 struct TargetList final : views::ComponentWith<TargetList, TargetListInputs> {
     using ComponentWith::ComponentWith;

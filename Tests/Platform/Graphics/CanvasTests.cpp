@@ -197,6 +197,37 @@ TEST(Canvas, MaskMultipliesByItsAlpha) {
     EXPECT_EQ(image.pixel(50, 5).red, 0);
 }
 
+// Masked at full opacity straight onto the target: the pixels a masked
+// layer drawn into clear pixels of its own, then laid over the target, gives.
+TEST(Canvas, AMaskedLayerOverATargetIsItsMaskedPictureLaidOver) {
+    auto masked = [](Canvas& c) {
+        c.beginLayer();
+        c.stroke(Path::roundedRect(Rect::make(3.5, 2.25, 40, 30), 8), Color::rgb8(250, 250, 255, 0.7),
+                 StrokeStyle{.lineWidth = 1.5});
+        c.fill(Rect::make(10, 10, 20, 12), Color::rgb8(30, 200, 90, 0.8));
+        c.beginMask();
+        c.fill(Rect::make(0, 0, 48, 36),
+               LinearGradient{Gradient::evenly({Color::black(), Color::black(0.6)}), {0, 0}, {0, 36}});
+        c.endLayer();
+    };
+    auto ground = [](Canvas& c) {
+        c.fill(Rect::make(0, 0, 48, 36),
+               LinearGradient{Gradient::evenly({Color::rgb8(200, 40, 40, 0.5), Color::rgb8(20, 60, 220)}), {0, 0},
+                              {48, 36}});
+    };
+    const Image straight = render({48, 36}, 2, [&](Canvas& c) {
+        ground(c);
+        masked(c);
+    });
+    const Image alone = render({48, 36}, 2, masked);
+    const Image laid = render({48, 36}, 2, [&](Canvas& c) {
+        ground(c);
+        c.drawPixels(alone, 0, 0);
+    });
+    for (int y = 0; y < straight.pixelHeight(); ++y)
+        for (int x = 0; x < straight.pixelWidth(); ++x) ASSERT_EQ(at(straight, x, y), at(laid, x, y)) << x << "," << y;
+}
+
 TEST(Canvas, ImagesScaleCropAndRoundTripThroughPNG) {
     // A 2×2 picture: red, green / blue, white.
     Image source = render({2, 2}, 1, [](Canvas& c) {
