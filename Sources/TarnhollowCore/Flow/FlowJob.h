@@ -5,6 +5,9 @@
 //
 // `start` runs the body on a later turn of the main run loop, never inside
 // the call that starts it, so the caller can store the handle first.
+// `startAhead` does the same but takes its turn ahead of the work already
+// posted to the loop (the views' updates after the same click): for a job
+// whose first steps a person waits on more than on the interface's answer.
 #pragma once
 
 #include <coroutine>
@@ -32,6 +35,9 @@ public:
         job.launch(std::move(body));
         return job;
     }
+    // Runs `body` from the main run loop's timers, which fire before the
+    // loop's posted work of the same turn; once per job.
+    static FlowJob startAhead(platform::dispatch::Task<void> body);
 
     bool isDone() const { return state_->done; }
     bool isCancelled() const { return state_->cancelled; }
@@ -50,7 +56,8 @@ public:
     }
 
 private:
-    static platform::dispatch::Task<void> run(std::shared_ptr<State> state, platform::dispatch::Task<void> body);
+    static platform::dispatch::Task<void> run(std::shared_ptr<State> state, platform::dispatch::Task<void> body,
+                                              bool ahead);
 
     std::shared_ptr<State> state_;
 };
