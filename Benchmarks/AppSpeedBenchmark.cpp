@@ -57,11 +57,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -320,12 +320,12 @@ public:
     public:
         explicit HideWatch(desktop::Desktop& desk)
             : subscription_(desk.subscribe([this](const desktop::Notification& notification) {
-                  if (!notification.app) return;
-                  std::lock_guard lock(mutex_);
-                  if (notification.kind == desktop::NotificationKind::appHidden) hidden_.insert(notification.app->pid);
-                  if (notification.kind == desktop::NotificationKind::appUnhidden) hidden_.erase(notification.app->pid);
-                  changed_.notify_all();
-              })) {}
+                if (!notification.app) return;
+                std::lock_guard lock(mutex_);
+                if (notification.kind == desktop::NotificationKind::appHidden) hidden_.insert(notification.app->pid);
+                if (notification.kind == desktop::NotificationKind::appUnhidden) hidden_.erase(notification.app->pid);
+                changed_.notify_all();
+            })) {}
         // From a read of the running apps: what was hidden then.
         void reset(const std::set<desktop::Pid>& hidden) {
             std::lock_guard lock(mutex_);
@@ -334,9 +334,8 @@ public:
         // Waits until every one of `pids` is hidden; false after `seconds`.
         bool waitForAll(const std::set<desktop::Pid>& pids, double seconds) {
             std::unique_lock lock(mutex_);
-            return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
-                return std::ranges::includes(hidden_, pids);
-            });
+            return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                     [&] { return std::ranges::includes(hidden_, pids); });
         }
 
     private:
