@@ -1,5 +1,8 @@
 #include "TarnhollowCore/Flow/FlowJob.h"
 
+#include <atomic>
+#include <memory>
+
 namespace tarnhollow::core {
 
 namespace dispatch = platform::dispatch;
@@ -7,11 +10,18 @@ namespace dispatch = platform::dispatch;
 namespace {
 
 // Resumes from a timer due at once: the loop fires its due timers before it
-// runs the work posted to it.
+// runs the work posted to it. The same resumption is posted too, and runs
+// only if the timer did not: a test's manual clock takes the timers made on
+// it along when it goes, and the job must still run (and free itself).
 struct ResumeAhead {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) const {
-        (void)dispatch::RunLoop::main().after(0, [handle] { handle.resume(); });
+        auto resume = [handle, once = std::make_shared<std::atomic<bool>>(false)] {
+            if (!once->exchange(true)) handle.resume();
+        };
+        auto& loop = dispatch::RunLoop::main();
+        (void)loop.after(0, resume);
+        loop.post(std::move(resume));
     }
     void await_resume() const noexcept {}
 };
