@@ -1,27 +1,16 @@
 #include "TarnhollowCore/Flow/FlowJob.h"
 
-#include <atomic>
-#include <memory>
-
 namespace tarnhollow::core {
 
 namespace dispatch = platform::dispatch;
 
 namespace {
 
-// Resumes from a timer due at once: the loop fires its due timers before it
-// runs the work posted to it. The same resumption is posted too, and runs
-// only if the timer did not: a test's manual clock takes the timers made on
-// it along when it goes, and the job must still run (and free itself).
+// Resumes on the main loop ahead of the work already posted to it.
 struct ResumeAhead {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) const {
-        auto resume = [handle, once = std::make_shared<std::atomic<bool>>(false)] {
-            if (!once->exchange(true)) handle.resume();
-        };
-        auto& loop = dispatch::RunLoop::main();
-        (void)loop.after(0, resume);
-        loop.post(std::move(resume));
+        dispatch::RunLoop::main().postAhead([handle] { handle.resume(); });
     }
     void await_resume() const noexcept {}
 };
