@@ -119,6 +119,9 @@ double ViewGraph::now() const { return dispatch::nanosToSeconds(dispatch::RunLoo
 
 void ViewGraph::setHeld(bool held) {
     if (held == held_) return;
+    // Changes made before the hold are taken in now: a window going out of
+    // sight lets its views learn that (and stop their timers) first.
+    if (updatePosted_) update();
     held_ = held;
     if (!held_ && updatePosted_) update();
 }

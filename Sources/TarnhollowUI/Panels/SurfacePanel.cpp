@@ -171,8 +171,8 @@ void SurfacePanel::setContent(views::ViewHost* host) {
     host_->onUnseenUpdate = [this] {
         if (orderedIn_) schedulePublication();
     };
-    host_->setHeld(!orderedIn_);
     showToHost();
+    host_->setHeld(!orderedIn_);
 }
 
 void SurfacePanel::showToHost() {
@@ -294,8 +294,8 @@ void SurfacePanel::releasePixels() {
 
 void SurfacePanel::orderOut() {
     orderedIn_ = false;
-    if (host_) host_->setHeld(true);
     showToHost();
+    if (host_) host_->setHeld(true);
     if (number_ == 0) return;
     desktop_->orderOut(number_);
     publication_.cancel();
