@@ -2,8 +2,9 @@
 # Builds everything once, with warnings as errors, AddressSanitizer and UBSan,
 # and runs the whole test suite (unit and integration) under them.
 #
-# It uses the `ci` preset (build/ci): line tables only (enough for the
-# sanitizers' stack traces to name file and line) and unity builds, which
+# It uses the `ci` preset (build/ci): line tables only, compressed (enough
+# for the sanitizers' stack traces to name file and line, in a build that
+# fits a small disk) and unity builds, which
 # compile each folder of a module or test target as one file. For a debugger,
 # build the `debug` preset; for quick rebuilds while working, `ci-debug`.
 set -euo pipefail
