@@ -217,7 +217,7 @@ void StatusItemController::render() {
     shown_ = state;
     ++drawings_;
     look_ = StatusItemLook::of(state);
-    buffer_ = paint(*desktop_, item_, state);
+    buffer_ = paint(*desktop_, item_, state, buffer_);
 }
 
 StatusItemLook StatusItemLook::of(const StatusIcon& icon) {
@@ -229,7 +229,8 @@ StatusItemLook StatusItemLook::of(const StatusIcon& icon) {
 }
 
 std::shared_ptr<desktop::PixelBuffer> StatusItemController::paint(desktop::Desktop& desktop, desktop::WindowNumber item,
-                                                                  const StatusIcon& icon) {
+                                                                  const StatusIcon& icon,
+                                                                  std::shared_ptr<desktop::PixelBuffer> attached) {
     const auto look = StatusItemLook::of(icon);
     std::optional<graphics::TextLayout> title;
     double width = padding * 2 + StatusIconRenderer::side;
@@ -248,11 +249,18 @@ std::shared_ptr<desktop::PixelBuffer> StatusItemController::paint(desktop::Deskt
         StatusIconRenderer::draw(canvas, icon, {padding, (height - StatusIconRenderer::side) / 2});
         if (title) title->draw(canvas, {padding + StatusIconRenderer::side, (height - title->size().height) / 2});
     }
-    std::shared_ptr<desktop::PixelBuffer> attached;
-    if (auto buffer = desktop::PixelBuffer::make(picture.pixelWidth(), picture.pixelHeight())) {
-        if (desktop.attachPixels(item, *buffer)) {
-            attached = *buffer;
-            showPicture(desktop, item, **buffer, picture, {platform::views::Rect::make(0, 0, width, height)});
+    // The pixels go into the buffer the item has when it is of their size
+    // (a click's highlight, a countdown's next second), else into a new one.
+    const platform::views::Rect whole = platform::views::Rect::make(0, 0, width, height);
+    if (attached && attached->width() == picture.pixelWidth() && attached->height() == picture.pixelHeight()) {
+        showPicture(desktop, item, *attached, picture, {whole});
+    } else {
+        attached.reset();
+        if (auto buffer = desktop::PixelBuffer::make(picture.pixelWidth(), picture.pixelHeight())) {
+            if (desktop.attachPixels(item, *buffer)) {
+                attached = *buffer;
+                showPicture(desktop, item, **buffer, picture, {whole});
+            }
         }
     }
     desktop.setStyle(item, desktop::WindowStyle{.kind = desktop::WindowKind::statusItem,

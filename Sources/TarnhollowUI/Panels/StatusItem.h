@@ -105,10 +105,12 @@ public:
     void clicked(const platform::desktop::DesktopEvent& event);
 
     // Draws a state into a status item's window (its width, template
-    // pixels, highlight and accessibility); returns the pixels it attached.
-    static std::shared_ptr<platform::desktop::PixelBuffer> paint(platform::desktop::Desktop& desktop,
-                                                                 platform::desktop::WindowNumber item,
-                                                                 const core::StatusIcon& icon);
+    // pixels, highlight and accessibility); returns the pixels it attached,
+    // `attached` itself when the item already has that buffer and the
+    // picture is of its size.
+    static std::shared_ptr<platform::desktop::PixelBuffer> paint(
+        platform::desktop::Desktop& desktop, platform::desktop::WindowNumber item, const core::StatusIcon& icon,
+        std::shared_ptr<platform::desktop::PixelBuffer> attached = nullptr);
 
 private:
     bool menuChosen(const platform::desktop::DesktopEvent& event);
