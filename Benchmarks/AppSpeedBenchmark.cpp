@@ -29,7 +29,9 @@
 //   sheet N          a click on the menu-bar item → the sheet's window on
 //                    screen and showing (aim 50 ms), N times; the first click
 //                    is also given alone (the first sheet after launch, when
-//                    nothing opened it before); the sheets whose window
+//                    nothing opened it before); then its elements published,
+//                    and its list showing a row (after the first click, when
+//                    the catalogue has come); the sheets whose window
 //                    showed at full opacity before its fade began are counted
 //   start N          a click on "Start focus" → every other app hidden and
 //                    every display covered (aim 100 ms, every one), N
@@ -241,7 +243,7 @@ public:
         closeMainWindow();
         const auto item = app_.waitSteady("tarnhollow-status-item");
         if (!item) throw std::runtime_error("no menu-bar item");
-        Figures shown, published, first;
+        Figures shown, published, first, listed, firstListed;
         int missed = 0, flashes = 0;
         for (int round = 0; round < rounds; ++round) {
             if (!closeSheet()) throw std::runtime_error("the sheet did not close");
@@ -251,11 +253,17 @@ public:
             const auto start = Clock::now();
             app_.clickAt(item->centre());
             std::optional<desktop::WindowNumber> window;
-            bool opened = false;
+            bool opened = false, rows = false;
             // The new window's alpha as polled: the fade starts from clear, so
             // the window at full opacity before a lower alpha is a flash.
             std::vector<double> alphas;
-            for (bool polled = false; millisecondsSince(start) < 5000 && !(opened && window); polled = true) {
+            // After the sheet opened, until its list shows a row: the first
+            // opening's rows come with the catalogue, after the window shows.
+            auto polling = [&] {
+                const double ms = millisecondsSince(start);
+                return ms < 5000 && !(opened && window && (rows || ms > 2000));
+            };
+            for (bool polled = false; polling(); polled = true) {
                 if (polled) pollPause();
                 const auto now = showingWindows();
                 if (!window) {
@@ -272,6 +280,11 @@ public:
                 if (!opened && app_.showsAmong("start-sheet", windowNumbers(now))) {
                     published.add(millisecondsSince(start));
                     opened = true;
+                }
+                if (opened && !rows && app_.showsAmong("target-*", windowNumbers(now))) {
+                    listed.add(millisecondsSince(start));
+                    if (round == 0) firstListed.add(listed.values.back());
+                    rows = true;
                 }
             }
             // The rest of the fade.
@@ -292,6 +305,8 @@ public:
         first.print("status item click -> sheet showing, first", 50);
         shown.print("status item click -> sheet window showing", 50);
         published.print("status item click -> sheet's elements published", 100);
+        firstListed.print("status item click -> sheet's rows listed, first", 100);
+        listed.print("status item click -> sheet's rows listed", 100);
     }
 
     // The regular apps other than Notes that run now.

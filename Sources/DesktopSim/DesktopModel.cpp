@@ -385,13 +385,14 @@ void DesktopModel::markTerminated(Pid pid) {
 std::vector<desktop::WindowInfo> DesktopModel::windows(const desktop::WindowListOptions& options) const {
     const desktop::Level desktopLevel = desktop::levelForKey(desktop::LevelKey::desktop);
     std::vector<desktop::WindowInfo> result;
-    auto ordered = zOrdered();
+    // One process's windows are sorted alone: the order is by level and
+    // recency, so it is theirs in the whole list.
+    auto ordered = zOrdered(options.owner);
     result.reserve(ordered.size());
     for (const auto* window : ordered) {
         if (options.excludeDesktopElements && window->level <= desktopLevel) {
             continue;
         }
-        if (options.owner && window->pid != *options.owner) continue;
         bool visible = onScreen(*window);
         if (options.onScreenOnly && !visible) {
             continue;
@@ -765,11 +766,11 @@ bool DesktopModel::onScreen(const Window& window) const {
     return owner->keptWindow == window.number;
 }
 
-std::vector<const DesktopModel::Window*> DesktopModel::zOrdered() const {
+std::vector<const DesktopModel::Window*> DesktopModel::zOrdered(std::optional<Pid> owner) const {
     std::vector<const Window*> ordered;
-    ordered.reserve(windows_.size());
+    ordered.reserve(owner ? 16 : windows_.size());
     for (const auto& [number, window] : windows_) {
-        ordered.push_back(&window);
+        if (!owner || window.pid == *owner) ordered.push_back(&window);
     }
     std::ranges::sort(ordered, [](const Window* a, const Window* b) {
         if (a->level != b->level) {

@@ -360,7 +360,9 @@ private:
     bool onScreen(const Window& window) const;
     // Shown on the active space: its own, or every space.
     bool onActiveSpace(const Window& window) const;
-    std::vector<const Window*> zOrdered() const;
+    // Front-most first; with `owner`, only that process's windows (in the
+    // same order, sorted alone).
+    std::vector<const Window*> zOrdered(std::optional<Pid> owner = std::nullopt) const;
     desktop::WindowOcclusion occlusionIn(const Window& window, const std::vector<const Window*>& ordered) const;
     // Whether the desktop paints the window's whole body opaque over what lies behind it.
     bool covers(const Window& window) const;

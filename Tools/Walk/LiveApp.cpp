@@ -206,7 +206,7 @@ std::vector<json> LiveApp::showingTrees() {
     // A surface fading out keeps its elements until it is gone: only windows
     // that show count.
     std::set<desktop::WindowNumber> showing;
-    for (const auto& info : desk_->windowList({.onScreenOnly = true, .excludeDesktopElements = false})) {
+    for (const auto& info : desk_->windowList({.onScreenOnly = true, .excludeDesktopElements = false, .owner = pid_})) {
         if (info.pid == pid_ && info.onScreen && info.alpha > 0) showing.insert(info.number);
     }
     return treesOf(showing);

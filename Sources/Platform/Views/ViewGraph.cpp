@@ -112,7 +112,14 @@ void ViewGraph::rebaseEnvironment(Element& element, std::shared_ptr<const Enviro
 void ViewGraph::setSize(Size size) {
     if (size == size_) return;
     size_ = size;
-    setNeedsLayout();
+    // A view's answers depend on what it is proposed, never on the window:
+    // what the new size proposes anew is measured, every other answer kept
+    // (a sheet that grows to hold its list measures its rows once, not again
+    // for the window's new height). Whatever moves is placed again.
+    const auto& t = currentTransaction();
+    if (t.animated() || t.disablesAnimations) pendingTransaction_ = t;
+    layoutNeeded_ = true;
+    post();
 }
 
 double ViewGraph::now() const { return dispatch::nanosToSeconds(dispatch::RunLoop::main().now()); }

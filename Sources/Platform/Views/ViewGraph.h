@@ -27,6 +27,8 @@ public:
     // it run again in the next update, and nothing else is evaluated, laid
     // out or drawn again (setEnvironment does all of that).
     void setWindowVisible(bool visible);
+    // A new size lays out again; the answers kept for proposals it does not
+    // change stand.
     void setSize(Size size);
     Size size() const { return size_; }
     void setMeasurer(std::shared_ptr<TextMeasurer> measurer) {

@@ -117,9 +117,17 @@ void SurfaceWindow::show(bool key) {
     // The desktop shows each change as it comes, not one run-loop turn's
     // changes together: the panel is made clear and put at its start before
     // it is ordered in, or its last picture flashes in its final place.
+    // The entrance's clock starts there too: bringing the picture up to date
+    // and publishing the elements as the window comes in take from the
+    // entrance's first step, not add to it (no step runs before this call
+    // returns).
+    const bool slides = offset.x != 0 || offset.y != 0;
     if (sane) {
         panel_->setAlpha(0);
         panel_->setFrameDirect(start, "direct");
+        animator_->fade(1, duration, nullptr);
+        animator_->stopGlide();
+        if (slides) animator_->glide(start, offset, duration);
     }
     panel_->orderFront();
     // Shown again with the same content, nothing repaints: publish now.
@@ -130,13 +138,7 @@ void SurfaceWindow::show(bool key) {
         panel_->setAlpha(1);
         return;
     }
-    animator_->fade(1, duration, nullptr);
-    animator_->stopGlide();
-    if (offset.x == 0 && offset.y == 0) {
-        panel_->reanchor();
-        return;
-    }
-    animator_->glide(start, offset, duration);
+    if (!slides) panel_->reanchor();
 }
 
 void SurfaceWindow::prepare() {

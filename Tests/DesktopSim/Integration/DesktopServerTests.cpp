@@ -233,11 +233,16 @@ TEST_F(ServedDesktop, DisplayRemovedWithItsNotificationAndSleepIsSharedState) {
 
     ASSERT_EQ(ctl({"remove-display", "2"}).status, 0);
 
+    // The subscribed client kept the displays it read; the notification
+    // made it read them again.
     ASSERT_TRUE(awaitNotification(NotificationKind::screenParametersChanged));
     auto displays = client->displays();
     ASSERT_EQ(displays.size(), 1u);
     EXPECT_EQ(displays[0].id, 1u);
     EXPECT_EQ(ctl({"remove-display", "2"}).status, 1);
+    // A change the client makes itself is read back at once.
+    ASSERT_TRUE(client->moveDisplay(1, {0, 0, 1680, 1050}));
+    EXPECT_EQ(client->displays().at(0).bounds, (desktop::Rect{0, 0, 1680, 1050}));
 
     EXPECT_FALSE(client->mainDisplayAsleep());
     ASSERT_EQ(ctl({"display-sleep", "on"}).status, 0);
@@ -254,6 +259,14 @@ TEST_F(ServedDesktop, OwnWindowsAreListedUnderTheCallerAndGoWithItsConnection) {
     auto front = client->windowList().front();
     EXPECT_EQ(front.number, *number);
     EXPECT_EQ(front.pid, ::getpid());
+    // Asked for one process's windows, the list holds those only.
+    const auto own = client->windowList({.onScreenOnly = false, .owner = ::getpid()});
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].number, *number);
+    const Pid notes = pidOf("com.example.notes");
+    const auto notesWindows = client->windowList({.onScreenOnly = false, .owner = notes});
+    EXPECT_EQ(notesWindows.size(), 2u);
+    EXPECT_TRUE(std::ranges::all_of(notesWindows, [&](const auto& w) { return w.pid == notes; }));
 
     client.reset();  // the test process is not a registered app: its windows go with it
     auto rows = json::parse(ctl({"windows"}).output);

@@ -159,7 +159,7 @@ TEST(KeptLayout, FramesAfterAChangeAreThoseOfALayoutFromNothing) {
         Mounted fresh(keptLayoutWindow(model), {300, 200});
         EXPECT_EQ(keptLayoutFrames(kept.graph->root()), keptLayoutFrames(fresh.graph->root())) << step.what;
     }
-    // A new size lays everything out again.
+    // A new size lays out again what it reaches, as a fresh window does.
     kept.graph->setSize({180, 150});
     kept.settle();
     Mounted fresh(keptLayoutWindow(model), {180, 150});

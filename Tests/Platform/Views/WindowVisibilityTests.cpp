@@ -90,6 +90,61 @@ TEST(WindowVisibility, AWindowNobodySeesDrawsNothingAndRunsNoTimer) {
     EXPECT_EQ(counts->hidden, hidden);
 }
 
+// Bodies that count their runs: one reads whether its window is seen, one
+// does not; a second reader sits under a hidden view, where it is never seen.
+struct EvaluationCounts {
+    int reader = 0, hiddenReader = 0, other = 0;
+    bool seen = true;
+};
+struct Reader final : ComponentOf<Reader> {
+    Reader(std::shared_ptr<EvaluationCounts> counts, bool underHidden)
+        : counts(std::move(counts)), underHidden(underHidden) {}
+    std::shared_ptr<EvaluationCounts> counts;
+    bool underHidden;
+    View body() const override {
+        const bool seen = environment().windowVisible;
+        ++(underHidden ? counts->hiddenReader : counts->reader);
+        if (!underHidden) counts->seen = seen;
+        return Shape::rectangle().fill(Color::white(seen ? 1 : 0.5)).frame({.width = 10, .height = 10});
+    }
+};
+struct Other final : ComponentOf<Other> {
+    explicit Other(std::shared_ptr<EvaluationCounts> counts) : counts(std::move(counts)) {}
+    std::shared_ptr<EvaluationCounts> counts;
+    View body() const override {
+        ++counts->other;
+        return Text("unmoved").font(Font::system(12));
+    }
+};
+
+TEST(WindowVisibility, OrderingAWindowInOrOutRunsOnlyTheBodiesThatReadIt) {
+    dispatch::ManualClock clock;
+    auto counts = std::make_shared<EvaluationCounts>();
+    ViewHost host(VStack({View(Reader(counts, false)),
+                          View(Other(counts)).foreground(Color::black()).padding(2),
+                          View(Reader(counts, true)).hidden()}),
+                  {100, 60}, 2);
+    clock.settle();
+    const EvaluationCounts first = *counts;
+    const auto placements = host.graph().placements();
+
+    host.setWindowVisible(false);
+    clock.settle();
+    EXPECT_EQ(counts->reader, first.reader + 1);
+    EXPECT_FALSE(counts->seen);
+    EXPECT_EQ(counts->other, first.other) << "reads nothing that changed";
+    EXPECT_EQ(counts->hiddenReader, first.hiddenReader) << "unseen all along";
+
+    const auto frames = host.framesRendered();
+    host.setWindowVisible(true);
+    clock.settle();
+    EXPECT_EQ(counts->reader, first.reader + 2);
+    EXPECT_TRUE(counts->seen);
+    EXPECT_EQ(counts->other, first.other);
+    EXPECT_EQ(host.graph().placements(), placements) << "nothing laid out again";
+    EXPECT_EQ(host.framesRendered(), frames) << "seen again as it was last drawn: nothing to draw";
+}
+
 // Text and a rounded swatch over a ground, the swatch's colour a value the
 // test changes.
 struct OutOfSightSwatch final : ComponentOf<OutOfSightSwatch> {
