@@ -1188,7 +1188,18 @@ bool oneToOne(const DrawOp& op, double scale) {
                            whole(op.source->height)));
 }
 
-// Whether a canvas view's drawing paints with anything but plain colours.
+// Whether a drawing's paint gives the same pixels drawn in two bands as
+// drawn whole: a plain colour, and a linear or radial gradient laid out in
+// the frame's own points, which pixman works out for each pixel from where
+// it lies. An elliptical gradient is a circle stretched by a transform,
+// placed by the middle of the area composited.
+bool cutsThrough(const Paint& paint) {
+    return std::holds_alternative<Color>(paint) || std::holds_alternative<LinearGradient>(paint) ||
+           std::holds_alternative<RadialGradient>(paint);
+}
+
+// Whether a canvas view's drawing paints with anything but plain colours
+// (its gradients may lie under a transform of its own).
 bool paintsBeyondColours(const DrawOp& op) {
     struct Probe final : CanvasContext {
         bool beyond = false;
@@ -1212,11 +1223,12 @@ bool paintsBeyondColours(const DrawOp& op) {
 
 // The rows, of the target's pixels within `clip`, where a frame drawn in
 // bands is cut: [rows.front(), rows.back()) in bands between each two.
-// Cairo places a resampled pattern (a picture scaled, a gradient) for
-// pixman by the middle of the area being composited, and a blur or a
-// shadow reads beyond the pixels it draws, so no cut passes through what
-// those draw, nor through text (whose glyphs may be pictures): every other
-// drawing gives the same pixels drawn in two bands as drawn whole. The kept
+// Cairo places a resampled pattern (a picture scaled, an elliptical
+// gradient) for pixman by the middle of the area being composited, and a
+// blur or a shadow reads beyond the pixels it draws, so no cut passes
+// through what those draw, nor through text (whose glyphs may be pictures):
+// every other drawing, plain colours and linear and radial gradients among
+// them, gives the same pixels drawn in two bands as drawn whole. The kept
 // layers' pictures are composited one to one. Empty when the frame is not
 // cut.
 std::vector<int> frameCuts(std::span<const DrawOp> ops, const g::Canvas& canvas, const Rect& clip) {
@@ -1263,7 +1275,7 @@ std::vector<int> frameCuts(std::span<const DrawOp> ops, const g::Canvas& canvas,
                 break;
             case DrawOp::Kind::fill:
             case DrawOp::Kind::stroke:
-                if (!std::holds_alternative<Color>(op.paint)) block(op.bounds);
+                if (!cutsThrough(op.paint)) block(op.bounds);
                 break;
             case DrawOp::Kind::canvas:
                 if (paintsBeyondColours(op)) block(op.bounds);

@@ -246,9 +246,13 @@ TEST(KeptPictures, APictureDrawnInBandsHasThePixelsOfOneDrawnWhole) {
 // A window's worth of drawing: a plain ground, two frosted panes kept as
 // pictures (scaled art under a tint, a wide shadow), rows of text and
 // symbols, a gradient strip, a faded and a blurred badge, a canvas view and
-// an outline that run the whole height, and a picture scaled down.
+// an outline that run the whole height, and a picture scaled down. With
+// `gradients`, as a sheet is drawn: the ground a linear gradient, a radial
+// one over it and the window's edge stroked with a gradient, all of the
+// whole height, within the window's rounded clip.
 struct BandedWindow final : Component {
     graphics::Image art;
+    bool gradients = false;
     View body() const override {
         const Shape shape = Shape::roundedRectangle(16, CornerStyle::continuous);
         auto pane = [&](double tint, double width) {
@@ -285,9 +289,16 @@ struct BandedWindow final : Component {
                           .frame({.maxWidth = infinity, .maxHeight = infinity})
                           .background(stripes)
                           .overlay(shape.stroke(Color(0.2, 0.2, 0.2, 0.8), 1.5));
-        return HStack(VerticalAlignment::center, 12.0, {pane(0.45, 200), middle, pane(0.3, 180)})
-            .padding(16)
-            .background(Shape::rectangle().fill(Color(0.93, 0.92, 0.9, 1)));
+        View content = HStack(VerticalAlignment::center, 12.0, {pane(0.45, 200), middle, pane(0.3, 180)}).padding(16);
+        if (!gradients) return content.background(Shape::rectangle().fill(Color(0.93, 0.92, 0.9, 1)));
+        const Shape edge = Shape::roundedRectangle(18, CornerStyle::continuous);
+        return content
+            .background(ZStack({Shape::rectangle().fill(LinearGradient{
+                                     {{Color(0.95, 0.93, 0.9, 1), 0}, {Color(0.8, 0.85, 0.95, 1), 1}}}),
+                                 Shape::rectangle().fill(RadialGradient{
+                                     {{Color(1, 1, 1, 0.5), 0}, {Color(1, 1, 1, 0), 1}}, UnitPoint::top(), 0, 500})}))
+            .overlay(edge.stroke(LinearGradient{{{Color(1, 1, 1, 0.9), 0}, {Color(1, 1, 1, 0.1), 1}}}, 1))
+            .clipShape(edge);
     }
 };
 
@@ -297,7 +308,15 @@ TEST(FrameBands, AFrameDrawnInBandsHasThePixelsOfOneThreadDrawingItAll) {
     KeptPictures::shared().clear();
     BandedWindow window;
     window.art = smallArt(23, 41);
-    for (Size size : {Size{700, 420}, Size{731.5, 433}}) {
+    struct Case {
+        bool gradients;
+        Size size;
+    };
+    for (const Case c : {Case{false, {700, 420}}, Case{false, {731.5, 433}}, Case{true, {700, 420}},
+                         Case{true, {731.5, 433}}}) {
+        window.gradients = c.gradients;
+        const Size size = c.size;
+        SCOPED_TRACE(c.gradients ? "gradients of the whole height" : "a plain ground");
         ViewHost host(window, size, 2);
         graphics::Image whole = graphics::Image::create(size, 2);
         graphics::Canvas canvas(whole);
