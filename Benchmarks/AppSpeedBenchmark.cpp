@@ -44,22 +44,27 @@
 // Times are from just before the click is sent until the driver first sees
 // the change. The desktop is polled with a pause of a millisecond between
 // polls, so they include at most one poll and that pause; each poll reads
-// the window list (or the running apps) once, and the desktop, which also
-// serves the app, is not kept busy by the driver: the sheet's polls ask for
-// the app's own windows only (on a crowded desktop the whole list costs the
-// desktop about a quarter of a millisecond).
+// the window list once, and the desktop, which also serves the app, is not
+// kept busy by the driver: the sheet's polls ask for the app's own windows
+// only (on a crowded desktop the whole list costs the desktop about a
+// quarter of a millisecond). A start learns of the hides from the desktop's
+// notifications as they happen and reads the window list only once the
+// apps are hidden: a list of the running apps read on every poll kept a
+// crowded desktop busy for a third of its time.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <optional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -309,22 +314,56 @@ public:
         listed.print("status item click -> sheet's rows listed", 100);
     }
 
-    // The regular apps other than Notes that run now.
-    std::vector<std::string> othersRunning() {
-        std::vector<std::string> others;
+    // The regular apps other than Notes that run now, and which of them are
+    // hidden already.
+    struct Others {
+        std::set<desktop::Pid> all, hidden;
+    };
+    Others othersRunning() {
+        Others others;
         for (const auto& app : app_.desktop().runningApps()) {
             if (app.terminated || app.policy != desktop::ActivationPolicy::regular || !app.bundleID) continue;
             if (app.pid == app_.pid() || *app.bundleID == "com.example.notes") continue;
-            others.push_back(*app.bundleID);
+            others.all.insert(app.pid);
+            if (app.hidden) others.hidden.insert(app.pid);
         }
         return others;
     }
-    // One read of the running apps for all of them: the poll's own cost
-    // stays the same however many apps the desktop has.
-    bool allOthersHidden(const std::vector<std::string>& others) {
-        const auto hidden = app_.hiddenApps();
-        return std::ranges::all_of(others, [&](const std::string& id) { return hidden.contains(id); });
-    }
+
+    // Which apps the desktop has hidden, as its notifications tell it: the
+    // driver learns of each hide the moment the desktop makes it, and reads
+    // no list of apps while the app starts its session. (Reading the list
+    // on every poll kept the desktop, which the app waits on, busy for a
+    // third of its time on a crowded desktop.) The notifications arrive on
+    // the client's reader thread.
+    class HideWatch {
+    public:
+        explicit HideWatch(desktop::Desktop& desk)
+            : subscription_(desk.subscribe([this](const desktop::Notification& notification) {
+                if (!notification.app) return;
+                std::lock_guard lock(mutex_);
+                if (notification.kind == desktop::NotificationKind::appHidden) hidden_.insert(notification.app->pid);
+                if (notification.kind == desktop::NotificationKind::appUnhidden) hidden_.erase(notification.app->pid);
+                changed_.notify_all();
+            })) {}
+        // From a read of the running apps: what was hidden then.
+        void reset(const std::set<desktop::Pid>& hidden) {
+            std::lock_guard lock(mutex_);
+            hidden_ = hidden;
+        }
+        // Waits until every one of `pids` is hidden; false after `seconds`.
+        bool waitForAll(const std::set<desktop::Pid>& pids, double seconds) {
+            std::unique_lock lock(mutex_);
+            return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                     [&] { return std::ranges::includes(hidden_, pids); });
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        std::set<desktop::Pid> hidden_;
+        desktop::Subscription subscription_;  // last: it ends before what it fills
+    };
 
     // The sheet open with Notes picked and "Start focus" ready to click.
     // The button waits for the sheet's listing of apps and browsers, which
@@ -375,13 +414,17 @@ public:
     // hidden and every display covered.
     double startSession() {
         const int displays = static_cast<int>(app_.desktop().displays().size());
-        const auto others = othersRunning();
         const auto button = readyToStart();
+        const auto others = othersRunning();
+        hides_.reset(others.hidden);
         const auto start = Clock::now();
         app_.clickAt(button.centre());
+        // The app covers the displays before it hides the apps: once they
+        // are hidden, few windows are left on screen to list.
+        if (!hides_.waitForAll(others.all, 10)) throw std::runtime_error("the other apps were not hidden");
         for (bool polled = false; millisecondsSince(start) < 10000; polled = true) {
             if (polled) pollPause();
-            if (allOthersHidden(others) && app_.displaysCovered() == displays) return millisecondsSince(start);
+            if (app_.displaysCovered() == displays) return millisecondsSince(start);
         }
         throw std::runtime_error("the session did not start");
     }
@@ -473,6 +516,7 @@ private:
     }
 
     LiveApp& app_;
+    HideWatch hides_{app_.desktop()};
     int sessionsRun_ = 0;
 };
 

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "Platform/Dispatch/RunLoop.h"
 #include "TarnhollowCore/Domain/AllowedApp.h"
 #include "TarnhollowCore/Flow/AppFlowTour.h"
+#include "TarnhollowCore/Flow/FlowJob.h"
 #include "TarnhollowCore/Flow/FocusNowModel.h"
 
 using namespace tarnhollow::core;
@@ -22,6 +24,29 @@ const std::vector<AllowedApp> installed{
     {"com.example.app10", "App 10"},     {"com.example.app9", "App 9"},
     {"com.example.zed", "zed"},          {"com.example.cafe", "Caf\u00e9 Menu"},
 };
+
+// A job never runs inside the call that starts it; one started ahead takes
+// its turn before the work already posted to the main loop (the views'
+// answer to the same click), a plain one after it.
+TEST(FlowJob, StartsOnALaterTurnAheadOfPostedWorkOrBehindIt) {
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "ahead" : "plain");
+        std::vector<std::string> order;
+        auto& loop = tarnhollow::platform::dispatch::RunLoop::main();
+        loop.post([&] { order.push_back("posted"); });
+        auto body = [](std::vector<std::string>& out) -> tarnhollow::platform::dispatch::Task<void> {
+            out.push_back("job");
+            co_return;
+        }(order);
+        const FlowJob job = ahead ? FlowJob::startAhead(std::move(body)) : FlowJob::start(std::move(body));
+        EXPECT_TRUE(order.empty());
+        EXPECT_FALSE(job.isDone());
+        for (int turn = 0; turn < 4; ++turn) loop.drain();
+        EXPECT_EQ(order,
+                  ahead ? (std::vector<std::string>{"job", "posted"}) : (std::vector<std::string>{"posted", "job"}));
+        EXPECT_TRUE(job.isDone());
+    }
+}
 
 TEST(FocusNowModel, EmptyQueryKeepsEachBundleOnceSortedByName) {
     EXPECT_EQ(

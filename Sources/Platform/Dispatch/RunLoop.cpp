@@ -92,6 +92,8 @@ struct RunLoop::Impl {
 
     std::mutex mutex;  // guards posted, timers, sources, nextSeq
     std::deque<std::function<void()>> posted;
+    std::deque<std::function<void()>> ahead;  // postAhead(): run before `posted`
+    std::atomic<bool> anyAhead{false};        // `ahead` is not empty (checked without the mutex)
     std::map<std::pair<Nanos, std::uint64_t>, Timer> timers;
     std::unordered_map<std::uint64_t, Source> sources;
     std::uint64_t nextSeq = 1;
@@ -186,19 +188,39 @@ struct RunLoop::Impl {
         (*timer.work)();
     }
 
+    // Work posted ahead runs first, and between the items of the batch, so
+    // that it never waits behind work taken up before it was posted.
     void drainPosted() {
         std::deque<std::function<void()>> batch;
         {
             std::lock_guard lock(mutex);
             batch.swap(posted);
         }
-        for (auto& work : batch) work();
+        runAhead();
+        for (auto& work : batch) {
+            work();
+            runAhead();
+        }
+    }
+
+    void runAhead() {
+        while (anyAhead.load()) {
+            std::function<void()> work;
+            {
+                std::lock_guard lock(mutex);
+                if (ahead.empty()) break;
+                work = std::move(ahead.front());
+                ahead.pop_front();
+                anyAhead = !ahead.empty();
+            }
+            work();
+        }
     }
 
     // Milliseconds-capable timeout until the next timer (or `cap`).
     Nanos waitBudget(Nanos cap) {
         std::lock_guard lock(mutex);
-        if (!posted.empty()) return 0;
+        if (!posted.empty() || !ahead.empty()) return 0;
         Nanos budget = cap;
         if (!manualClock && !timers.empty()) {
             std::vector<std::pair<Nanos, Nanos>> pending;
@@ -324,6 +346,15 @@ void RunLoop::post(std::function<void()> work) {
     {
         std::lock_guard lock(impl_->mutex);
         impl_->posted.push_back(std::move(work));
+    }
+    impl_->wake();
+}
+
+void RunLoop::postAhead(std::function<void()> work) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->ahead.push_back(std::move(work));
+        impl_->anyAhead = true;
     }
     impl_->wake();
 }

@@ -5,7 +5,7 @@
 //
 // RunLoop::main() is the loop of the main thread (the thread that first asks
 // for it). Every model, the engine and the views live there; other threads
-// reach it only through post(), which is safe from anywhere.
+// reach it only through post() (or postAhead()), which is safe from anywhere.
 //
 // The one rule a caller must know: the loop can be run nested (runFor,
 // runUntil) from inside one of its own callbacks; timers and sources keep
@@ -67,6 +67,11 @@ public:
 
     // Safe from any thread: runs `work` on this loop's thread, in order.
     void post(std::function<void()> work);
+    // The same, but ahead of all work posted with post(), even work the loop
+    // has already taken up for this turn: it runs as soon as the callback
+    // that is running now returns. For the few steps a person waits on more
+    // than on what the views do in answer to the same input.
+    void postAhead(std::function<void()> work);
 
     // Runs `work` once, `seconds` from now (negative and NaN count as 0).
     SourceHandle after(double seconds, std::function<void()> work);

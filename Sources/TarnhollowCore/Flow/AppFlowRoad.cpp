@@ -258,7 +258,10 @@ void AppFlow::launch(SessionPlan plan) {
     screen_->setMessage(std::nullopt);
     screen_->setTargetHidden(false);
     launchStartedAt_ = services_.scheduler->now();
-    launching_ = FlowJob::start(runLaunch(weak_from_this(), std::move(plan)));
+    // Ahead of the views' answer to the new phase (on a crowded desktop the
+    // sheet's takes 10 ms): a person waits for the displays to be covered,
+    // and the launcher covers them within its first turn.
+    launching_ = FlowJob::startAhead(runLaunch(weak_from_this(), std::move(plan)));
 }
 
 dispatch::Task<void> AppFlow::runLaunch(std::weak_ptr<AppFlow> weak, SessionPlan plan) {

@@ -5,6 +5,10 @@
 //
 // `start` runs the body on a later turn of the main run loop, never inside
 // the call that starts it, so the caller can store the handle first.
+// `startAhead` does the same but runs ahead of the work already posted to
+// the loop (the views' updates after the same click), as soon as the call
+// that starts it has returned to the loop: for a job whose first steps a
+// person waits on more than on the interface's answer.
 #pragma once
 
 #include <coroutine>
@@ -32,6 +36,9 @@ public:
         job.launch(std::move(body));
         return job;
     }
+    // Runs `body` on the main run loop ahead of the work posted to it
+    // (`RunLoop::postAhead`); once per job.
+    static FlowJob startAhead(platform::dispatch::Task<void> body);
 
     bool isDone() const { return state_->done; }
     bool isCancelled() const { return state_->cancelled; }
@@ -50,7 +57,8 @@ public:
     }
 
 private:
-    static platform::dispatch::Task<void> run(std::shared_ptr<State> state, platform::dispatch::Task<void> body);
+    static platform::dispatch::Task<void> run(std::shared_ptr<State> state, platform::dispatch::Task<void> body,
+                                              bool ahead);
 
     std::shared_ptr<State> state_;
 };

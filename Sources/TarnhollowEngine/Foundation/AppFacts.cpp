@@ -1,6 +1,11 @@
 #include "TarnhollowEngine/Foundation/AppFacts.h"
-#include "Platform/Dispatch/MainThread.h"
 
+#include <algorithm>
+#include <coroutine>
+#include <mutex>
+#include <utility>
+
+#include "Platform/Dispatch/MainThread.h"
 #include "Platform/Dispatch/Queue.h"
 #include "TarnhollowEngine/Foundation/AppleSignature.h"
 #include "TarnhollowEngine/Foundation/Essentials.h"
@@ -86,28 +91,87 @@ AppFact AppFacts::fact(const desktop::RunningApp& app) {
     return fact;
 }
 
-dispatch::Task<void> AppFacts::prewarm(SignatureCheck check) {
+// ---- Signature checks ahead of time ---------------------------------------------
+
+// Shared by the pool thread that checks and the main thread that waits: the
+// waiting coroutine, when it had to wait, is resumed on the main loop.
+struct SignatureChecks::State {
+    std::mutex mutex;
+    bool done = false;
+    Verdicts verdicts;
+    std::coroutine_handle<> waiting;
+};
+
+std::shared_ptr<SignatureChecks> SignatureChecks::start(desktop::Workspace& workspace,
+                                                        std::function<bool(std::int32_t pid)> check,
+                                                        const Verdicts& known) {
+    platform::dispatch::requireMainThread();
     if (!check) check = static_cast<bool (*)(std::int32_t)>(AppleSignature::isApple);
     std::vector<std::int32_t> pids;
-    for (const auto& app : workspace_->runningApps()) {
+    for (const auto& app : workspace.runningApps()) {
         if (!app.bundleID || !app.bundleID->starts_with(applePrefix)) continue;
-        if (appleVerdicts_.contains(app.pid)) continue;
+        if (known.contains(app.pid)) continue;
         if (std::find(pids.begin(), pids.end(), app.pid) != pids.end()) continue;
         pids.push_back(app.pid);
     }
-    if (pids.empty()) co_return;
-
-    using Verdicts = std::map<std::int32_t, bool>;
-    // The awaiter is a named local: the checks run on the pool over a copy of
-    // the list, and the result comes back on the main thread.
-    auto checks = dispatch::withContinuation<Verdicts>([pids, check](dispatch::Continuation<Verdicts> done) {
-        dispatch::globalPool().async([pids, check, done] {
-            Verdicts found;
-            for (auto pid : pids) found[pid] = check(pid);
-            done.resume(std::move(found));
-        });
+    auto checks = std::shared_ptr<SignatureChecks>(new SignatureChecks);
+    checks->state_ = std::make_shared<State>();
+    if (pids.empty()) {
+        checks->state_->done = true;
+        return checks;
+    }
+    // The checks run on the pool over a copy of the list and touch nothing
+    // shared but the state they hand their verdicts over in.
+    dispatch::globalPool().async([state = checks->state_, pids = std::move(pids), check = std::move(check)] {
+        Verdicts found;
+        for (auto pid : pids) found[pid] = check(pid);
+        std::coroutine_handle<> waiting;
+        {
+            std::lock_guard lock(state->mutex);
+            state->verdicts = std::move(found);
+            state->done = true;
+            waiting = std::exchange(state->waiting, {});
+        }
+        if (waiting) dispatch::RunLoop::main().post([waiting] { waiting.resume(); });
     });
-    Verdicts verdicts = co_await checks;
+    return checks;
+}
+
+dispatch::Task<SignatureChecks::Verdicts> SignatureChecks::verdicts() {
+    struct Awaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() {
+            std::lock_guard lock(state->mutex);
+            return state->done;
+        }
+        bool await_suspend(std::coroutine_handle<> handle) {
+            std::lock_guard lock(state->mutex);
+            if (state->done) return false;  // finished since await_ready: go on
+            state->waiting = handle;
+            return true;
+        }
+        void await_resume() const noexcept {}
+    };
+    auto state = state_;
+    Awaiter done{state};
+    co_await done;
+    std::lock_guard lock(state->mutex);
+    co_return state->verdicts;
+}
+
+// ---- Prewarming ---------------------------------------------------------------------
+
+dispatch::Task<void> AppFacts::prewarm(SignatureCheck check) {
+    auto checks = SignatureChecks::start(*workspace_, std::move(check), appleVerdicts_);
+    auto merging = prewarm(std::move(checks));
+    co_await std::move(merging);
+}
+
+dispatch::Task<void> AppFacts::prewarm(std::shared_ptr<SignatureChecks> checks) {
+    platform::dispatch::requireMainThread();
+    // A named local: see SessionEngine::prepare.
+    auto waiting = checks->verdicts();
+    const auto verdicts = co_await std::move(waiting);
     // Back on the main thread: a verdict stored meanwhile wins.
     for (const auto& [pid, verdict] : verdicts) appleVerdicts_.try_emplace(pid, verdict);
 }

@@ -7,7 +7,10 @@
 // The Apple-signature check behind "essential" is slow, so verdicts are cached
 // per process for as long as it runs, only identifiers beginning with
 // "com.apple." are ever checked, and prewarm() does the checks for the apps
-// already running off the main thread before a session starts.
+// already running off the main thread before a session starts. A session's
+// preparation starts those checks (`SignatureChecks`) before its other steps
+// and hands them to prewarm() at the end, which then rarely waits: the first
+// pass runs on the same turn, ahead of whatever else the main loop has to do.
 //
 // A process id that a different process took over since the last look (a new
 // bundle identifier, or a new start time) starts afresh: it never inherits the
@@ -41,6 +44,25 @@ struct AppFact {
     bool operator==(const AppFact&) const = default;
 };
 
+// The signature checks of the "com.apple." apps running when they were
+// started, on the pool; their verdicts once done. Made on the main thread.
+class SignatureChecks {
+public:
+    using Verdicts = std::map<std::int32_t, bool>;
+    // Lists the running apps now and checks every "com.apple." one whose
+    // process id `known` does not already hold a verdict for.
+    static std::shared_ptr<SignatureChecks> start(platform::desktop::Workspace& workspace,
+                                                  std::function<bool(std::int32_t pid)> check,
+                                                  const Verdicts& known = {});
+    // The verdicts, awaited on the main thread: at once when the checks are
+    // done (or there were none), else on the main loop once they are.
+    platform::dispatch::Task<Verdicts> verdicts();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
 class AppFacts {
 public:
     using SignatureCheck = std::function<bool(std::int32_t pid)>;
@@ -66,6 +88,8 @@ public:
     // Checks, off the main thread, the running "com.apple." apps that have no
     // verdict yet. Await it on the main thread.
     platform::dispatch::Task<void> prewarm(SignatureCheck check = nullptr);
+    // The same with checks already started; a verdict stored meanwhile wins.
+    platform::dispatch::Task<void> prewarm(std::shared_ptr<SignatureChecks> checks);
 
     const std::map<std::int32_t, AppFact>& byPID() const { return byPID_; }
 

@@ -282,7 +282,14 @@ std::optional<std::string> readPrivateFile(const std::string& file) {
 bool write(const RecoveryRecord& record, const std::string& folder) {
     std::string target = path(record.ownerPID, folder);
     auto written = platform::system::ensurePrivateFolder(std::filesystem::path(target).parent_path());
-    if (written) written = platform::system::replacePrivateFile(target, encode(record));
+    // Not synced to disk: a record matters only in the boot that wrote it
+    // (one of an earlier boot puts nothing back, see restore()), and in this
+    // boot the watcher and every later read see it whole from the rename on.
+    // A sync would only make the start of a session wait for the disk, which
+    // on a busy machine took up to 1.3 s before the first app was hidden.
+    if (written) {
+        written = platform::system::replacePrivateFile(target, encode(record), platform::system::Durability::thisBoot);
+    }
     if (!written) {
         logOnce("couldn't write the recovery record: " + written.error());
         return false;

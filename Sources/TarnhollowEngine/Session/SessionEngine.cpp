@@ -125,13 +125,22 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
     // Arguments passed by value to a coroutine inside a co_await expression
     // are destroyed twice by this compiler, so every such task below is made
     // first and awaited as a named local.
-    co_await dispatch::resumeOnMain();
+    // On the main thread already, it goes straight on: a hop would let the
+    // work queued meanwhile (the interface's answer to the click) run first.
+    if (!dispatch::RunLoop::isMainThread()) co_await dispatch::resumeOnMain();
     if (!environment.desktop) environment.desktop = desktop::sharedDesktop();
     if (!environment.browserGuards) environment.browserGuards = SessionEnvironment::defaultBrowserGuards();
     if (!environment.recoveryFolder) environment.recoveryFolder = Recovery::directory();
     if (!environment.watcher) environment.watcher = sharedWatcher();
     if (!environment.hotKeys) environment.hotKeys = environment.desktop;
     const std::string folder = *environment.recoveryFolder;
+
+    // The signature checks of the running Apple apps, for the engine's facts
+    // at the end, start now on the pool: by then they are done, and waiting
+    // for them does not give up the main loop's turn. They only read.
+    auto signatures = SignatureChecks::start(*environment.desktop, [desk = environment.desktop](std::int32_t pid) {
+        return AppleSignature::isApple(pid, *desk);
+    });
 
     // Waits for the launch-time recovery and stops the leftover retries, so
     // that nothing of an earlier session is being put back while this one
@@ -227,12 +236,9 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
 
     // The signature verdicts of the apps already running are there before
     // the first pass needs them.
-    AppFacts::SignatureCheck check = [desk = environment.desktop](std::int32_t pid) {
-        return AppleSignature::isApple(pid, *desk);
-    };
     auto engine = std::make_shared<SessionEngine>(Passkey{}, std::move(config), std::move(prepared), std::move(content),
                                                   std::move(hotKey), std::move(environment));
-    auto prewarm = engine->facts_.prewarm(std::move(check));
+    auto prewarm = engine->facts_.prewarm(std::move(signatures));
     co_await std::move(prewarm);
     co_return engine;
 }

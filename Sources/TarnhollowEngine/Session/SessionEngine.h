@@ -248,6 +248,7 @@ private:
     // Keeps the front target in front and with a window on screen.
     void holdFront(const std::optional<AppFact>& front);
     void onNotification(const platform::desktop::Notification& notification);
+    bool ranAtStart(const platform::desktop::RunningApp& app) const;
     // Logs a pass slower than 50 ms, at most once a minute.
     void notePassTime(std::uint64_t since, bool full);
     // Adopts an earlier record of this process (same boot).
@@ -376,6 +377,10 @@ private:
     struct HideNotes {
         std::set<Pid> everHidden;
         std::set<Pid> launchedDuringSession;
+        // The apps the first pass found running (with their start times): a
+        // launch notice of one of them delivered after the start is late, not
+        // a launch during the session.
+        std::map<Pid, std::optional<std::uint64_t>> runningAtStart;
         std::set<Pid> loggedHide;
         std::map<Pid, std::int64_t> bounces;
         std::set<Pid> loggedGentle;

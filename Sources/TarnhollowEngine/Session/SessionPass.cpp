@@ -59,6 +59,7 @@ void SessionEngine::start() {
     };
 
     reconcile(true);
+    for (const auto& [pid, fact] : facts_.byPID()) hideNotes_.runningAtStart.emplace(pid, fact.startTime);
 }
 
 void SessionEngine::adoptEarlierRecord() {
@@ -87,7 +88,9 @@ void SessionEngine::onNotification(const desktop::Notification& notification) {
     if (ended_) return;
     switch (notification.kind) {
         case desktop::NotificationKind::appLaunched:
-            if (notification.app) hideNotes_.launchedDuringSession.insert(notification.app->pid);
+            if (notification.app && !ranAtStart(*notification.app)) {
+                hideNotes_.launchedDuringSession.insert(notification.app->pid);
+            }
             reconcile(true);
             break;
         case desktop::NotificationKind::appActivated:
@@ -102,6 +105,16 @@ void SessionEngine::onNotification(const desktop::Notification& notification) {
         case desktop::NotificationKind::screenLocked:
         case desktop::NotificationKind::screenUnlocked: break;
     }
+}
+
+// The desktop's notices reach the engine through the main loop, so one
+// queued before the start (an app launched just before the click) can arrive
+// after it; the same process id with the same start time (or one not known)
+// is that app.
+bool SessionEngine::ranAtStart(const desktop::RunningApp& app) const {
+    auto found = hideNotes_.runningAtStart.find(app.pid);
+    if (found == hideNotes_.runningAtStart.end()) return false;
+    return !found->second || !app.startTime || *found->second == *app.startTime;
 }
 
 // ---- The tick ----------------------------------------------------------------------

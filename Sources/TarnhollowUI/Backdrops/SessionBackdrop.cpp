@@ -103,6 +103,7 @@ SessionBackdropHost::SessionBackdropHost(std::shared_ptr<core::SessionScreen> sc
 SessionBackdropHost::~SessionBackdropHost() {
     prewarm_.cancel();
     firstFrame_.cancel();
+    wallpaperLookup_.cancel();
     occlusion_.cancel();
     publication_.cancel();
     host_->onDamage = nullptr;
@@ -116,18 +117,30 @@ void SessionBackdropHost::attach(desktop::WindowNumber window) {
     // Until the desktop tells a change: seen when it is on screen now.
     host_->setWindowVisible(!desktop_ || desktop_->isVisible(window_));
     resize(model_->context.peek().size);
-    resolveWallpaper();
 }
 
 void SessionBackdropHost::update(const DisplayContext& context) {
     if (model_->context.peek() == context) return;
     const bool resized = model_->context.peek().size != context.size;
     model_->context.set(context);
-    if (resized) resize(context.size);
-    resolveWallpaper();
+    if (resized) {
+        resize(context.size);
+    } else {
+        resolveWallpaperSoon();
+    }
+}
+
+// Looking the picture up reads the whole window list and asks the desktop
+// twice more (on a crowded desktop about a millisecond and a half), and the
+// pass that attached or moved this window is hiding apps meanwhile: it is
+// done on the loop's next turn, with the first frame when one is due.
+void SessionBackdropHost::resolveWallpaperSoon() {
+    if (window_ == 0 || !desktop_ || !wallpaperFor_ || firstFrame_.active() || wallpaperLookup_.active()) return;
+    wallpaperLookup_ = platform::dispatch::RunLoop::main().after(0, [this] { resolveWallpaper(); });
 }
 
 void SessionBackdropHost::resolveWallpaper() {
+    wallpaperLookup_.cancel();
     if (window_ == 0 || !desktop_ || !wallpaperFor_) return;
     // Its frame counts whether or not it is on screen yet, and at whatever
     // level (a backdrop may sit at the desktop's own).
@@ -159,6 +172,7 @@ void SessionBackdropHost::resize(Size size) {
     // display, which for a display at 2x maps some 30 MB of fresh pages.
     firstFrame_ = platform::dispatch::RunLoop::main().after(0, [this, size] {
         host_->setSize(size);
+        resolveWallpaper();
         showFirstFrame();
     });
 }

@@ -7,7 +7,9 @@
 // windows) and draws it into the window it is attached to. The window is
 // opaque: black until the backdrop's first frame, which follows on the main
 // loop's next turn and fades in over that black. The view host takes a new
-// size with that frame too, so covering a display makes no picture of it.
+// size with that frame too, and the display's desktop picture is looked up
+// then, so covering a display makes no picture of it and reads no window
+// list.
 //
 // Main thread only.
 #pragma once
@@ -87,12 +89,15 @@ public:
     SessionBackdropHost(const SessionBackdropHost&) = delete;
     SessionBackdropHost& operator=(const SessionBackdropHost&) = delete;
 
-    // The window this host draws into (0: none); resolves the wallpaper.
-    // The host draws while the desktop says the window can be seen.
+    // The window this host draws into (0: none). The host draws while the
+    // desktop says the window can be seen.
     void attach(platform::desktop::WindowNumber window);
     // The display's new context; an equal one changes nothing.
     void update(const DisplayContext& context);
-    // The window moved or changed screen: looks the wallpaper up again.
+    // Looks up the desktop picture of the display the window is on, now.
+    // Attaching and updating look it up on the loop's next turn, with the
+    // window's first frame, so the pass that moves the window waits for no
+    // window list.
     void resolveWallpaper();
 
     DisplayModel& model() { return *model_; }
@@ -101,6 +106,7 @@ public:
 
 private:
     void resize(platform::views::Size size);
+    void resolveWallpaperSoon();
     void showFirstFrame();
     void present(const std::vector<platform::views::Rect>& damage);
 
@@ -113,6 +119,7 @@ private:
     // The window shows black until its first frame, drawn on the main
     // loop's next turn into a new buffer that is then attached.
     platform::dispatch::SourceHandle firstFrame_;
+    platform::dispatch::SourceHandle wallpaperLookup_;  // a lookup due on the loop's next turn
     platform::dispatch::SourceHandle prewarm_;  // the glass made ready, on the loop's next turn
     // The window's occlusion changes: the backdrop is drawn, and its glass
     // and motion run, only while the window can be seen.

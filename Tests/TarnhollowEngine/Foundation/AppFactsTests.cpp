@@ -168,6 +168,33 @@ TEST_F(AppFactsDesktopTest, PrewarmKeepsAVerdictStoredWhileItRan) {
     EXPECT_FALSE(facts.isApple(dock, "com.apple.dock"));
 }
 
+// A session's preparation starts the checks before its other steps: the
+// apps running then are checked once, and a prewarm handed finished checks
+// goes on without giving up the main loop's turn.
+TEST_F(AppFactsDesktopTest, ChecksStartedAheadArePrewarmedWithoutWaiting) {
+    const auto dock = launch("com.apple.dock");
+    launch("com.example.Editor");
+    std::atomic<int> calls{0};
+    const auto checks = SignatureChecks::start(*desk, [&](std::int32_t pid) {
+        ++calls;
+        return pid == dock;
+    });
+    const auto later = launch("com.apple.SecurityAgent");  // after the start: not among them
+    EXPECT_EQ(dispatch::blockOn(checks->verdicts()), (SignatureChecks::Verdicts{{dock, true}}));
+
+    AppFacts facts(desk, [](std::int32_t) { return false; });
+    bool done = false;
+    [](AppFacts& f, std::shared_ptr<SignatureChecks> c, bool& finished) -> dispatch::Task<void> {
+        co_await f.prewarm(std::move(c));
+        finished = true;
+    }(facts, checks, done)
+                                                                               .detach();
+    EXPECT_TRUE(done) << "waited for the main loop though the checks were done";
+    EXPECT_TRUE(facts.isApple(dock, "com.apple.dock"));
+    EXPECT_FALSE(facts.isApple(later, "com.apple.SecurityAgent"));  // the class's own check, when asked
+    EXPECT_EQ(calls.load(), 1);
+}
+
 // ---- Cases the simulated desktop cannot stage --------------------------------------------
 
 desktop::RunningApp runningApp(desktop::Pid pid, std::optional<std::string> bundleID,

@@ -374,6 +374,52 @@ TEST_F(SessionRunTest, PauseResumeAndEndOnlyRunInTheirStatesAndGiveEverythingBac
     EXPECT_FALSE(engine->paused());
 }
 
+// The desktop's notices come through the main loop: a launch just before the
+// click can be told only after the session started, and is no launch during it.
+class SessionLateNoticeTest : public testing::SessionEngineFixture {
+protected:
+    SessionLateNoticeTest() {
+        auto& loop = platform::dispatch::RunLoop::main();
+        desk = desktopsim::makeInProcessDesktop({
+            .clock = [&loop] { return platform::dispatch::nanosToSeconds(loop.now()); },
+            .poster =
+                [this, &loop](std::function<void()> notice) {
+                    if (holding) {
+                        held.push_back(std::move(notice));
+                    } else {
+                        loop.post(std::move(notice));
+                    }
+                },
+        });
+    }
+    void release() {
+        holding = false;
+        for (auto& notice : std::exchange(held, {})) platform::dispatch::RunLoop::main().post(std::move(notice));
+        clock.settle();
+    }
+
+    bool holding = true;
+    std::vector<std::function<void()>> held;
+};
+
+TEST_F(SessionLateNoticeTest, ALaunchToldAfterTheStartIsNotCountedAsOneDuringTheSession) {
+    install(editor, "Editor");
+    install(notes, "Notes");
+    launch(editor);
+    const Pid notesPID = launch(notes);
+    auto engine = prepared(appSession(editor));
+    ASSERT_TRUE(engine);
+    engine->start();
+    EXPECT_TRUE(isHidden(notesPID));
+    release();
+
+    install("com.example.Chat", "Chat");
+    const Pid chat = launch("com.example.Chat");
+    clock.settle();
+    EXPECT_TRUE(isHidden(chat));
+    EXPECT_EQ(run(engine->end("test")), (SessionStats{2, 1, 0, 0}));
+}
+
 TEST_F(SessionRunTest, EndLeavesWhatCouldNotBeRestoredInTheRecordForTheRetries) {
     recoverytest::RecoveryHooksFixture hooks;
     // An earlier session of this process still owed Chrome's windows, and

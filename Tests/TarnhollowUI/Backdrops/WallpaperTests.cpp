@@ -101,10 +101,19 @@ TEST(Wallpaper, ASessionBackdropFollowsItsWindowsDisplay) {
     SessionBackdropHost host(
         screen, desk, [desk](const platform::desktop::Display& display) { return wallpaperOf(*desk, display.id); }, 1);
     host.attach(*window);
+    EXPECT_EQ(host.model().wallpaper.peek(), std::nullopt) << "looked up inside the pass that attached it";
+    clock.settle();
     EXPECT_EQ(host.model().wallpaper.peek(), folder / "dusk.png");
     ASSERT_TRUE(desk->setFrame(*window, {0, 0, 1440, 900}));
     host.resolveWallpaper();
     EXPECT_EQ(host.model().wallpaper.peek(), std::nullopt);
+    // A new context of the same size is told in a pass too: the picture of
+    // the window's display follows on the next turn.
+    ASSERT_TRUE(desk->setFrame(*window, {1440, 0, 1440, 900}));
+    host.update(DisplayContext{.isPrimary = true});
+    EXPECT_EQ(host.model().wallpaper.peek(), std::nullopt);
+    clock.settle();
+    EXPECT_EQ(host.model().wallpaper.peek(), folder / "dusk.png");
 }
 
 }  // namespace
