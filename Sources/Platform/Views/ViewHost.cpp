@@ -42,7 +42,10 @@ void ViewHost::setSize(Size size) {
     image_ = graphics::Image::create(graphics::Size{size.width, size.height}, scale_);
     // With no room nothing is drawn: the last frame's operations (and the
     // pictures they hold) go too; the next frame is painted whole.
-    if (image_.isEmpty()) list_ = {};
+    if (image_.isEmpty()) {
+        list_ = {};
+        materials_.clear();
+    }
     fullRepaint_ = true;
     graph_->setSize(size);
 }
@@ -124,6 +127,7 @@ std::vector<Rect> ViewHost::paint(bool unseen) {
         damage = damageBetween(list_, next, painter.kept());
     }
     list_ = std::move(next);
+    materials_ = materialRegions(list_);
     if (!damage.empty()) {
         graphics::Canvas canvas(image_);
         for (auto& d : damage) {
