@@ -26,12 +26,12 @@ Color accent(BrowserKind kind) {
     return Color::hex(0x1F7AE0);
 }
 
-graphics::TextLayout text(const std::string& content, double size, graphics::Weight weight, Color color, double width) {
+graphics::TextStyle lineStyle(double size, graphics::Weight weight, Color color) {
     graphics::TextStyle style;
     style.font = graphics::Font::system(size, weight);
     style.color = color;
     style.lineLimit = 1;
-    return graphics::TextLayout::make(graphics::AttributedText(content), style, std::max(0.0, width));
+    return style;
 }
 
 }  // namespace
@@ -63,7 +63,13 @@ std::optional<BrowserWindowPicture> browserWindowPicture(const DesktopModel& mod
     return std::nullopt;
 }
 
-void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const BrowserWindowPicture& picture) {
+void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const BrowserWindowPicture& picture,
+                       const BrowserTextLayout& layOut) {
+    auto text = [&](const std::string& content, double size, graphics::Weight weight, Color color, double width) {
+        const graphics::TextStyle style = lineStyle(size, weight, color);
+        if (layOut) return layOut(content, style, std::max(0.0, width));
+        return graphics::TextLayout::make(graphics::AttributedText(content), style, std::max(0.0, width));
+    };
     const double x = frame.x;
     const double y = frame.y;
     const double width = frame.width;

@@ -376,10 +376,18 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window, const Prepared& 
     if (window.browser) {
         // The shadow is cast by the window's outline, not by what the layer
         // holds: parts of the window hidden by others are left out of it.
-        canvas.beginLayer({.opacity = alpha,
-                           .bounds = frame,
-                           .shadow = graphics::Shadow{Color::black(0.35), 24, {0, 8}, Path::roundedRect(frame, 10)}});
-        drawBrowserWindow(canvas, frame, *window.browser);
+        // Opaque, the window needs no layer: the shadow goes straight on,
+        // then the window over it. Its lines of text are the same frame
+        // after frame (titles, addresses): laid out once.
+        const graphics::Shadow shadow{Color::black(0.35), 24, {0, 8}, Path::roundedRect(frame, 10)};
+        const BrowserTextLayout layOut = [this](const std::string& content, const graphics::TextStyle& style,
+                                                double width) { return text(content, style, width); };
+        if (alpha >= 1 && canvas.drawShadow(shadow, frame)) {
+            drawBrowserWindow(canvas, frame, *window.browser, layOut);
+            return;
+        }
+        canvas.beginLayer({.opacity = alpha, .bounds = frame, .shadow = shadow});
+        drawBrowserWindow(canvas, frame, *window.browser, layOut);
         canvas.endLayer();
         return;
     }

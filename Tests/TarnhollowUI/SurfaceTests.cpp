@@ -62,7 +62,7 @@ TEST(Surface, LayersByStyleAppearanceAndReduceTransparency) {
 // knob's capsule, nothing for a card or under Reduce Transparency.
 TEST(Surface, ItsMaterialIsMarkedWithTheCardsShape) {
     const auto card = [](SurfaceStyle style, double radius) {
-        return surface(v::View(), style, radius).frame({.width = 200, .height = 100});
+        return surface(v::EmptyView().frame({.width = 200, .height = 100}), style, radius);
     };
     const v::Shape capsule = v::Shape::capsule();
     struct Case {

@@ -127,7 +127,16 @@ std::vector<Rect> ViewHost::paint(bool unseen) {
         damage = damageBetween(list_, next, painter.kept());
     }
     list_ = std::move(next);
-    materials_ = materialRegions(list_);
+    // Only what lies within the window is told (a view laid out before its
+    // window has a size lies nowhere).
+    materials_.clear();
+    for (MaterialRegion region : materialRegions(list_)) {
+        const Rect within = region.frame.intersection({0, 0, size_.width, size_.height});
+        if (within.isEmpty()) continue;
+        if (within != region.frame) region.cornerRadius = std::min(region.cornerRadius, std::min(within.width, within.height) / 2);
+        region.frame = within;
+        materials_.push_back(region);
+    }
     if (!damage.empty()) {
         graphics::Canvas canvas(image_);
         for (auto& d : damage) {

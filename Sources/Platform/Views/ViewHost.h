@@ -49,8 +49,8 @@ public:
     // The window buffer (premultiplied ARGB at the scale).
     const graphics::Image& image() const { return image_; }
     const DisplayList& displayList() const { return list_; }
-    // The behind-window materials the last frame drew (`materialRegions`),
-    // for the window server to blur behind the window.
+    // The behind-window materials the last frame drew (`materialRegions`)
+    // within the window, for the window server to blur behind the window.
     const std::vector<MaterialRegion>& materials() const { return materials_; }
     // Told after every repaint with what it touched (a window pushes it on).
     std::function<void(const std::vector<Rect>&)> onDamage;
