@@ -1118,6 +1118,21 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     // for the windows below it: it blurs all of what lies there.
     std::vector<std::uint8_t> hidden(count, 0);
     auto paints = [&](std::size_t i) { return damaged[i] && !hidden[i]; };
+    // The block of cells around all that is damaged: nothing outside it is
+    // painted, so no window's cells need looking at there (a frame of an
+    // animation damages a small part of a large display).
+    int boxC0 = columns, boxC1 = 0, boxR0 = rows, boxR1 = 0;
+    for (int r = 0; r < rows; ++r) {
+        const auto row = damaged.begin() + std::ptrdiff_t(at(0, r));
+        const auto first = std::find(row, row + columns, std::uint8_t{1});
+        if (first == row + columns) continue;
+        const auto last = std::find(std::make_reverse_iterator(row + columns), std::make_reverse_iterator(row),
+                                    std::uint8_t{1});
+        boxC0 = std::min(boxC0, int(first - row));
+        boxC1 = std::max(boxC1, int(last.base() - row));
+        boxR0 = std::min(boxR0, r);
+        boxR1 = r + 1;
+    }
     // The cells a block paints, as runs along each row, in points.
     auto paintedRuns = [&](int c0, int c1, int r0, int r1) {
         std::vector<graphics::Rect> runs;
@@ -1161,14 +1176,16 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     for (const Look& look : looks) {
         if (!barPassed && look.level < menuBarLevel) passBar();
         const graphics::Rect frame = look.bounds;
-        auto [c0, c1, r0, r1] = cells(reachOf(look), false);
+        const auto [c0, c1, r0, r1] = cells(reachOf(look), false);
+        const int b0 = std::max(c0, boxC0), b1 = std::min(c1, boxC1), s0 = std::max(r0, boxR0),
+                  s1 = std::min(r1, boxR1);
         int open = 0;
-        for (int r = r0; r < r1; ++r) {
-            for (int c = c0; c < c1; ++c) open += paints(at(c, r)) ? 1 : 0;
+        for (int r = s0; r < s1; ++r) {
+            for (int c = b0; c < b1; ++c) open += paints(at(c, r)) ? 1 : 0;
         }
         if (open > 0) {
             Painted entry{&look, std::nullopt};
-            if (open < (c1 - c0) * (r1 - r0)) entry.clip = paintedRuns(c0, c1, r0, r1);
+            if (open < (c1 - c0) * (r1 - r0)) entry.clip = paintedRuns(b0, b1, s0, s1);
             painted.push_back(std::move(entry));
         }
         if (hasMaterial(look)) {
@@ -1216,13 +1233,17 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         return Band{r0, r1, std::min(pixelHeight, int(std::lround(r0 * cellPixels))),
                     std::min(pixelHeight, int(std::lround(r1 * cellPixels)))};
     };
+    // A small damage (a frame of an animation) is not worth waking other
+    // threads for.
+    const bool smallDamage = (boxR1 - boxR0) * (boxC1 - boxC0) < 2048;
     // The wallpaper is copied in where no opaque window hides it.
-    dispatch::concurrentPerform(std::size_t(bands), [&](std::size_t index) {
-        const Band band = bandOf(index, bands);
-        for (int r = band.r0; r < band.r1; ++r) {
+    const int copyBands = smallDamage ? 1 : bands;
+    dispatch::concurrentPerform(std::size_t(copyBands), [&](std::size_t index) {
+        const Band band = bandOf(index, copyBands);
+        for (int r = std::max(band.r0, boxR0); r < std::min(band.r1, boxR1); ++r) {
             const int y0 = std::min(pixelHeight, int(std::lround(r * cellPixels))),
                       y1 = std::min(pixelHeight, int(std::lround((r + 1) * cellPixels)));
-            for (int c = 0; c < columns;) {
+            for (int c = boxC0; c < boxC1;) {
                 if (!paints(at(c, r))) {
                     ++c;
                     continue;
@@ -1291,7 +1312,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         prepared.clear();
         for (std::size_t k = i; k < end; ++k) prepared.push_back(prepare(*order[k]->look, scale));
         // A few windows are not worth waking other threads for.
-        const int count = end - i >= 4 ? bands : 1;
+        const int count = end - i >= 4 && !smallDamage ? bands : 1;
         dispatch::concurrentPerform(std::size_t(count), [&](std::size_t index) {
             const Band band = bandOf(index, count);
             if (band.y1 <= band.y0) return;
