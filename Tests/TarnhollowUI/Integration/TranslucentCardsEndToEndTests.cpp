@@ -2,11 +2,12 @@
 // lies behind a card shows through it blurred past reading. The clipboard
 // helper's window (the accessory app that stays on screen) is moved so that
 // its title runs from beside a card to under it: beside the card the letters
-// stay sharp, under it they are smeared, in the light and the dark
-// appearance. The usage-count question's card, the break card and the
-// session's summary, each in turn. With TARNHOLLOW_PICTURES_DIR set, a
-// picture of each over the helper's window is written there, light and dark
-// (the question's with the helper's title under its "No" button).
+// stay sharp, under it they are smeared. The usage-count question's card,
+// the break card and the session's summary, each in turn, in the light and
+// the dark appearance (the app takes the appearance it starts in). With
+// TARNHOLLOW_PICTURES_DIR set, a picture of each over the helper's window is
+// written there (the question's with the helper's title running under its
+// "No" button).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -68,7 +69,7 @@ double translucentContrast(const graphics::Image& picture, const desktop::Rect& 
     return highest - lowest;
 }
 
-class TranslucentCardsEndToEnd : public uitest::AppOnDesktop {
+class TranslucentCardsEndToEnd : public uitest::AppOnDesktop, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         const std::string scenario = translucentStarterScenario();
@@ -87,6 +88,7 @@ protected:
             }
         }
         ASSERT_NE(helper.number, 0u) << "no clipboard helper window";
+        ctl({"set", "appearance", GetParam()});
     }
 
     std::filesystem::path clockFile() const { return home.path() / "test-clock"; }
@@ -125,31 +127,23 @@ protected:
     }
 
     // With TARNHOLLOW_PICTURES_DIR set, the part of the display around
-    // `card`, light and then dark, as NAME-light.png and NAME-dark.png.
-    void pictures(const std::string& name, const std::function<std::optional<desktop::Rect>()>& card) {
+    // `card`, as NAME-APPEARANCE.png.
+    void picture(const std::string& name, const desktop::Rect& card) {
         const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR");
         if (!folder || !*folder) return;
         std::filesystem::create_directories(folder);
-        for (const char* appearance : {"light", "dark"}) {
-            ctl({"set", "appearance", appearance});
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            const auto shown = card();
-            ASSERT_TRUE(shown) << name << " went away";
-            const graphics::Image picture = display();
-            if (picture.isEmpty()) return;
-            const desktop::Rect around{std::max(0.0, shown->x - 90), std::max(0.0, shown->y - 60),
-                                       shown->width + 180, shown->height + 120};
-            const graphics::Image part =
-                graphics::render({around.width, around.height}, 2, [&](graphics::Canvas& c) {
-                    c.drawImage(picture,
-                                graphics::Rect::make(-around.x, -around.y, picture.size().width,
-                                                     picture.size().height),
-                                graphics::Interpolation::none);
-                });
-            EXPECT_TRUE(part.writePNG((std::filesystem::path(folder) / (name + "-" + appearance + ".png")).string()));
-        }
-        ctl({"set", "appearance", "light"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const graphics::Image whole = display();
+        if (whole.isEmpty()) return;
+        const double x0 = std::max(0.0, card.x - 90), y0 = std::max(0.0, card.y - 60);
+        const double x1 = std::min(whole.size().width, card.maxX() + 90),
+                     y1 = std::min(whole.size().height, card.maxY() + 60);
+        const graphics::Image part = graphics::render({x1 - x0, y1 - y0}, 2, [&](graphics::Canvas& c) {
+            c.drawImage(whole, graphics::Rect::make(-x0, -y0, whole.size().width, whole.size().height),
+                        graphics::Interpolation::none);
+        });
+        EXPECT_TRUE(
+            part.writePNG((std::filesystem::path(folder) / (name + "-" + GetParam() + ".png")).string()));
     }
 
     // The settled frame of element `id` on the desktop.
@@ -163,7 +157,7 @@ protected:
     static constexpr double titleMiddle = 14;
 };
 
-TEST_F(TranslucentCardsEndToEnd, WhatLiesBehindACardIsBlurredPastReading) {
+TEST_P(TranslucentCardsEndToEnd, WhatLiesBehindACardIsBlurredPastReading) {
     writePreferences(translucentPreferences());
     launch();
 
@@ -172,26 +166,26 @@ TEST_F(TranslucentCardsEndToEnd, WhatLiesBehindACardIsBlurredPastReading) {
     if (!question) printLog();
     ASSERT_TRUE(question) << "the usage-count question did not come";
     expectBlurredUnder(*question, "the usage-count question");
-    for (const char* appearance : {"dark", "light"}) {
-        ctl({"set", "appearance", appearance});
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        question = settled("consent-card");
-        ASSERT_TRUE(question);
-        expectBlurredUnder(*question, std::string("the usage-count question, ") + appearance);
-    }
     auto no = settled("consent-no");
     ASSERT_TRUE(no) << "no answer No";
-    moveHelperTitleTo({no->x + no->width / 2, no->y + no->height / 2});
-    pictures("translucent-consent-no", [&] { return settled("consent-card"); });
+    // The title's start beside the card, sharp; the rest under the button.
+    moveHelperTitleTo({no->x + 10, no->y + no->height / 2});
+    picture("translucent-consent-no", *question);
     clickElement("consent-no");
     ASSERT_TRUE(waitUntil([&] { return !element("consent-card").has_value(); }, 15)) << "the question stayed";
 
     // A session on Notes from the main window, and a break taken from its menu.
-    ASSERT_TRUE(waitForElement("focus-now-search")) << "the main window did not open";
-    clickElement("focus-now-search");
+    // Once the scrim has gone: a click while it fades out lands on it.
+    ASSERT_TRUE(waitUntil([&] { return !element("tour").has_value(); }, 15)) << "the scrim stayed";
+    auto search = settledElement("focus-now-search");
+    ASSERT_TRUE(search) << "the main window did not open";
+    clickAt(search->centre());
     type("notes");
-    ASSERT_TRUE(waitForElement("focus-now-start", "Start focus"));
+    const bool found = waitForElement("window-page-focus-now", "1 apps");
+    if (!found) screenshot(home.path() / "no-search.png");
+    ASSERT_TRUE(found) << "the search found no Notes";
     key(36);
+    ASSERT_TRUE(waitForElement("focus-now-start", "Start focus")) << "Notes was not picked";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     ASSERT_TRUE(pressUntil("focus-now-start", [&] { return hidden("com.example.mail"); })) << "no session started";
     const auto item = frameOf("tarnhollow-status-item");
@@ -204,7 +198,7 @@ TEST_F(TranslucentCardsEndToEnd, WhatLiesBehindACardIsBlurredPastReading) {
     auto pause = settled("break-card");
     ASSERT_TRUE(pause) << "the break card did not settle";
     expectBlurredUnder(*pause, "the break card");
-    pictures("translucent-break", [&] { return settled("break-card"); });
+    picture("translucent-break", *pause);
     ASSERT_TRUE(pressUntil("back-to-focus", [&] { return !element("break-card").has_value(); }))
         << "the break did not end";
 
@@ -214,8 +208,11 @@ TEST_F(TranslucentCardsEndToEnd, WhatLiesBehindACardIsBlurredPastReading) {
     auto summary = settled("summary");
     ASSERT_TRUE(summary) << "the summary did not settle";
     expectBlurredUnder(*summary, "the summary");
-    pictures("translucent-summary", [&] { return settled("summary"); });
+    picture("translucent-summary", *summary);
 }
+
+INSTANTIATE_TEST_SUITE_P(Appearances, TranslucentCardsEndToEnd, ::testing::Values("light", "dark"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace tarnhollow::ui
