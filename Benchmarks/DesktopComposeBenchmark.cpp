@@ -128,11 +128,15 @@ void ThePanelRedrawsASmallPartOverItsMaterial(benchmark::State& state) {
         state.SkipWithError(scene.error.c_str());
         return;
     }
+    const auto blurred = scene.compositor.backdropsBlurred();
     for (auto _ : state) {
         scene.compositor.damage(*scene.panel, {desktop::Rect{120, 300, 180, 50}});
         auto first = scene.compositor.updateDisplay(1);
         benchmark::DoNotOptimize(first->data());
     }
+    // How often the blur behind the panel was made again: never, as
+    // nothing behind it changes.
+    state.counters["blurs"] = double(scene.compositor.backdropsBlurred() - blurred);
 }
 BENCHMARK(ThePanelRedrawsASmallPartOverItsMaterial)->Unit(benchmark::kMillisecond)->UseRealTime();
 

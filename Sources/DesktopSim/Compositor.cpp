@@ -355,6 +355,8 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window, const Prepared& 
         return;
     }
     const bool hasMaterial = windowStyle.material != desktop::Material::none;
+    // What lies behind is read before the window casts its own shadow on it.
+    if (prepared.content && prepared.behind) blurBehind(canvas, window, *prepared.behind);
     if (prepared.ownShadow) {
         canvas.drawImage(*prepared.ownShadow, frame.insetBy(-shadowMargin, -shadowMargin),
                          graphics::Interpolation::none, std::nullopt, alpha);
@@ -635,37 +637,57 @@ std::vector<Compositor::Region> Compositor::regionsOf(const Look& window) {
         const graphics::Rect within = placed.intersection(frame);
         if (within.isEmpty() || region.opacity <= 0) continue;
         const double radius = within == placed ? region.cornerRadius : 0;
+        // A continuous corner eases in over a little more than its radius.
+        const double reach = radius * (region.continuousCorners ? 1.6 : 1) + 1;
         regions.push_back(
             {within,
              radius > 0 ? Path::roundedRect(within, radius,
                                             region.continuousCorners ? graphics::CornerStyle::continuous
                                                                      : graphics::CornerStyle::circular)
                         : Path::rect(within),
-             region.opacity});
+             region.opacity, radius > 0 ? reach : 0});
     }
     return regions;
 }
 
 // An own window's materials: the blur of what lies behind each region, made
 // from the canvas (which holds all of what lies below the window there, as
-// composition repaints all of a region whose blur is stale) or kept from
-// the last time, inside the region's shape. No tint: the window's pixels,
-// drawn next, hold the material's own.
-void Compositor::drawBehind(Canvas& canvas, const Look& window, Behind& behind, double alpha) {
+// composition repaints all of a region whose blur is stale) when it is
+// stale, before the window casts its own shadow; then drawn, kept or new,
+// inside the region's shape. No tint: the window's pixels, drawn next, hold
+// the material's own.
+void Compositor::blurBehind(Canvas& canvas, const Look& window, Behind& behind) {
+    if (model_.settings().reduceTransparency || !behind.stale) return;
+    const std::vector<Region> regions = regionsOf(window);
+    behind.patches.clear();
+    for (const Region& region : regions) behind.patches.push_back(blurBelow(canvas, region.frame));
+    behind.stale = false;
+    backdropsBlurred_ += regions.size();
+}
+
+void Compositor::drawBehind(Canvas& canvas, const Look& window, const Behind& behind, double alpha) {
     if (model_.settings().reduceTransparency) return;
     const std::vector<Region> regions = regionsOf(window);
-    if (behind.stale || behind.patches.size() != regions.size()) {
-        behind.patches.clear();
-        for (const Region& region : regions) behind.patches.push_back(blurBelow(canvas, region.frame));
-        behind.stale = false;
-        backdropsBlurred_ += regions.size();
-    }
+    if (behind.patches.size() != regions.size()) return;
     for (std::size_t i = 0; i < regions.size(); ++i) {
         if (behind.patches[i].isEmpty()) continue;
+        const Region& region = regions[i];
+        const graphics::Rect visible = canvas.clipBounds().intersection(region.frame);
+        if (visible.isEmpty()) continue;
         canvas.save();
-        canvas.clip(regions[i].shape);
-        canvas.drawImage(behind.patches[i], regions[i].frame, graphics::Interpolation::medium, std::nullopt,
-                         alpha * regions[i].opacity);
+        // Where what is drawn lies clear of the rounded corners (a small
+        // part redrawn in the middle of a card), the rectangle cuts the same
+        // pixels as the shape, for less than a path's clip costs.
+        const double r = region.cornerReach;
+        const graphics::Rect& f = region.frame;
+        const bool between = visible.minX() >= f.minX() + r && visible.maxX() <= f.maxX() - r;
+        const bool across = visible.minY() >= f.minY() + r && visible.maxY() <= f.maxY() - r;
+        if (r == 0 || between || across) {
+            canvas.clip(f);
+        } else {
+            canvas.clip(region.shape);
+        }
+        canvas.drawImage(behind.patches[i], f, graphics::Interpolation::medium, std::nullopt, alpha * region.opacity);
         canvas.restore();
     }
 }
@@ -989,10 +1011,12 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         for (int y = r0; y < r1; ++y) std::fill_n(grid.begin() + std::ptrdiff_t(at(c0, y)), c1 - c0, value);
     };
     auto reachOf = [](const Look& look) { return look.bounds.insetBy(-shadowMargin, -shadowMargin); };
-    // Materials blur all that lies under their frame: the menu bar, menus and
-    // windows with one (under reduce transparency only tinted, alike here).
+    // The desktop's own materials blur all that lies under their frame each
+    // time they are drawn: the menu bar, menus and windows of no pixels of
+    // their own with one (under reduce transparency only tinted, alike
+    // here). An own window's materials keep their blur (`Behind`).
     auto hasMaterial = [](const Look& look) {
-        return look.style.material != desktop::Material::none || look.menu.has_value();
+        return (look.style.material != desktop::Material::none && look.content == 0) || look.menu.has_value();
     };
 
     std::vector<std::uint8_t> damaged(count, 0);

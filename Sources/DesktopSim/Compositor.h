@@ -158,6 +158,9 @@ private:
         graphics::Rect frame;
         graphics::Path shape;
         double opacity = 1;
+        // How far from each corner, along both edges, the shape leaves the
+        // frame's rectangle.
+        double cornerReach = 0;
     };
     static std::vector<Region> regionsOf(const Look& window);
     // The blur kept for an own window's materials on one display, and what
@@ -172,7 +175,8 @@ private:
         bool stale = true;  // made again from the canvas when next drawn
         bool seen = false;  // the window reached the display's last composition
     };
-    void drawBehind(graphics::Canvas& canvas, const Look& window, Behind& behind, double alpha);
+    void blurBehind(graphics::Canvas& canvas, const Look& window, Behind& behind);
+    void drawBehind(graphics::Canvas& canvas, const Look& window, const Behind& behind, double alpha);
 
     void drawMenuBar(graphics::Canvas& canvas, const desktop::Rect& display);
     // The desktop's own floating windows (menus, dialogs): shadow, menu
