@@ -35,8 +35,10 @@ enum class WindowKind { window, panel, statusItem, menu };
 std::string_view toText(WindowKind kind);
 std::optional<WindowKind> windowKindFromText(std::string_view text);
 
-// The blurred, translucent backgrounds the desktop paints under a window's
-// own pixels (what lies below, blurred and tinted).
+// The blurred, translucent backgrounds the desktop paints under a window:
+// what lies below, blurred, and tinted where the desktop draws the window
+// itself (its menus, its dialogs). `WindowStyle::material` is one of the
+// whole window; `MaterialRegion`s are parts of an own window.
 enum class Material { none, hudWindow, popover, menu, sidebar, regular };
 std::string_view toText(Material material);
 std::optional<Material> materialFromText(std::string_view text);

@@ -892,9 +892,10 @@ Color materialTint(Material material, ColorScheme scheme) {
 namespace {
 
 // Where a material drawn over `frame` shows: cut by the nearest clip around
-// it, whose shape gives the corners. A clip of a shape with no single radius
-// (an ellipse, a shape of its own) gives its bounds, square.
-MaterialMark materialShape(const Element& e, Material material) {
+// it, whose shape gives the corners. None in a clip of a shape that is no
+// rounded rectangle (an ellipse, a shape of its own): blurred square, the
+// material would show beyond it.
+std::optional<MaterialMark> materialShape(const Element& e, Material material) {
     MaterialMark mark{.material = material, .rect = e.presentedFrame};
     for (const Element* up = e.parent; up != nullptr; up = up->parent) {
         const auto* effect = dynamic_cast<const EffectNode*>(up->node.get());
@@ -920,7 +921,9 @@ MaterialMark materialShape(const Element& e, Material material) {
                 mark.cornerRadius = std::min(clip.width, clip.height) / 2;
                 mark.continuousCorners = false;
                 break;
-            default: break;
+            case Shape::Kind::rectangle: break;
+            case Shape::Kind::ellipse:
+            case Shape::Kind::custom: return std::nullopt;
         }
         break;
     }
@@ -942,7 +945,11 @@ struct MaterialNode final : Node {
             painter.fill(d, tint, e.presentedFrame);
             return;
         }
-        painter.fillMaterial(d, tint, materialShape(e, material));
+        if (auto mark = materialShape(e, material)) {
+            painter.fillMaterial(d, tint, *mark);
+        } else {
+            painter.fill(d, tint, e.presentedFrame);
+        }
     }
     void describe(const Element&, AccessibilityNode& n) const override { n.hidden = true; }
 };

@@ -36,7 +36,8 @@ TEST(Effects, ShadowCasterIsTheShapeInTheViewsFrame) {
 
 // A material is marked with the clip it sits in; the window server is told
 // it where it lands in the window: moved and scaled with the layers around
-// it, cut by their clips, faded with them; not at all when turned.
+// it, cut by their clips, faded with them; not at all when turned or in a
+// shape that is no rounded rectangle.
 TEST(Effects, MaterialsAreToldWhereTheyLandInTheWindow) {
     const auto knob = [] {
         return View(VisualEffect(Material::hudWindow))
@@ -57,6 +58,8 @@ TEST(Effects, MaterialsAreToldWhereTheyLandInTheWindow) {
         {"in a circle", View(VisualEffect(Material::menu)).clipShape(Shape::circle()).frame({.width = 60, .height = 30}),
          {{Material::menu, {85, 35, 30, 30}, 15, false, 1}}},
         {"turned", knob().rotationEffect(0.3), {}},
+        {"in an ellipse", View(VisualEffect(Material::menu)).clipShape(Shape::ellipse()).frame({.width = 60, .height = 30}),
+         {}},
         {"with no clip", View(VisualEffect(Material::regular)).frame({.width = 60, .height = 30}),
          {{Material::regular, {70, 35, 60, 30}, 0, true, 1}}},
     };
