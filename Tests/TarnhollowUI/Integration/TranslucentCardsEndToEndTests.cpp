@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
@@ -24,22 +23,6 @@ namespace {
 
 namespace desktop = platform::desktop;
 namespace graphics = platform::graphics;
-
-// The starter desktop, served from another folder: its displays' picture is
-// named by its place beside the app.
-std::string translucentStarterScenario() {
-    const auto file = testing::builtExecutable("Tarnhollow.app/Resources/Scenarios/starter.json");
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string scenario = text.str();
-    const std::string relative = "\"picture\": \"dusk.png\"";
-    const std::string absolute = "\"picture\": \"" + (file.parent_path() / "dusk.png").string() + "\"";
-    for (auto at = scenario.find(relative); at != std::string::npos; at = scenario.find(relative, at + absolute.size())) {
-        scenario.replace(at, relative.size(), absolute);
-    }
-    return scenario;
-}
 
 // A returning person who has not answered the usage-count question yet,
 // whose sessions take breaks.
@@ -72,7 +55,7 @@ double translucentContrast(const graphics::Image& picture, const desktop::Rect& 
 class TranslucentCardsEndToEnd : public uitest::AppOnDesktop, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
-        const std::string scenario = translucentStarterScenario();
+        const std::string scenario = uitest::starterScenarioServedElsewhere();
         ASSERT_FALSE(scenario.empty()) << "no starter scenario beside the app";
         serve(scenario);
         if (HasFatalFailure()) return;
