@@ -1,7 +1,8 @@
 // What a picture of the simulated desktop costs: two displays composed at 2×
 // with 300 windows of simulated apps and a translucent panel of the app's own
 // pixels over them, on a blurred material; a typical frame of it updated (one
-// window moved, the panel redrawn); and what one update of an app's
+// window moved, the panel redrawn); a frame in which only a small part of
+// the panel redrew (nothing behind it changed); and what one update of an app's
 // 860×1400-point panel costs through the socket (drawing the pixels into the
 // shared buffer and telling the served desktop what changed).
 //
@@ -117,6 +118,27 @@ void TypicalFrameOneWindowMovedAndThePanelRedrawn(benchmark::State& state) {
     }
 }
 BENCHMARK(TypicalFrameOneWindowMovedAndThePanelRedrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame of an animation drawn over the blurred panel (a slider's sparkle
+// over a card): only a small part of the panel's own pixels changed, and
+// nothing behind it.
+void ThePanelRedrawsASmallPartOverItsMaterial(benchmark::State& state) {
+    Scene scene;
+    if (!scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    const auto blurred = scene.compositor.backdropsBlurred();
+    for (auto _ : state) {
+        scene.compositor.damage(*scene.panel, {desktop::Rect{120, 300, 180, 50}});
+        auto first = scene.compositor.updateDisplay(1);
+        benchmark::DoNotOptimize(first->data());
+    }
+    // How often the blur behind the panel was made again: never, as
+    // nothing behind it changes.
+    state.counters["blurs"] = double(scene.compositor.backdropsBlurred() - blurred);
+}
+BENCHMARK(ThePanelRedrawsASmallPartOverItsMaterial)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PanelUpdateThroughTheSocket(benchmark::State& state) {
     tarnhollow::testing::TempDir folder;

@@ -551,6 +551,13 @@ std::expected<json, std::string> BrowserModel::state(desktop::Pid pid) {
     return describe(*found);
 }
 
+const BrowserWindow* BrowserModel::windowRecord(desktop::Pid pid, desktop::WindowNumber number) {
+    Browser* found = browser(pid);
+    if (found == nullptr) return nullptr;
+    auto window = std::ranges::find(found->windows, number, &BrowserWindow::number);
+    return window == found->windows.end() ? nullptr : &*window;
+}
+
 std::expected<json, std::string> BrowserModel::person(const json& request) {
     try {
         auto pid = platform::foundation::json::wholeNumberAt<desktop::Pid>(request, "pid");

@@ -172,6 +172,11 @@ public:
     // The person at the browser (the control tool) and hooks. Errors are texts.
     std::expected<nlohmann::json, std::string> person(const nlohmann::json& request);
     std::expected<nlohmann::json, std::string> state(desktop::Pid pid);
+    // The record of browser `pid`'s window `number` as `state` describes it,
+    // without making the description: the desktop reads it for every
+    // browser window each time it composes. None for another window; it
+    // holds until the browser next changes.
+    const BrowserWindow* windowRecord(desktop::Pid pid, desktop::WindowNumber number);
 
     // Apple events. `caller` is the process the desktop's peer check named.
     AutomationAnswer script(desktop::Pid caller, const nlohmann::json& request);

@@ -26,12 +26,12 @@ Color accent(BrowserKind kind) {
     return Color::hex(0x1F7AE0);
 }
 
-graphics::TextLayout text(const std::string& content, double size, graphics::Weight weight, Color color, double width) {
+graphics::TextStyle lineStyle(double size, graphics::Weight weight, Color color) {
     graphics::TextStyle style;
     style.font = graphics::Font::system(size, weight);
     style.color = color;
     style.lineLimit = 1;
-    return graphics::TextLayout::make(graphics::AttributedText(content), style, std::max(0.0, width));
+    return style;
 }
 
 }  // namespace
@@ -39,31 +39,38 @@ graphics::TextLayout text(const std::string& content, double size, graphics::Wei
 std::optional<BrowserWindowPicture> browserWindowPicture(const DesktopModel& model, desktop::WindowNumber number) {
     auto owner = model.windowOwner(number);
     if (!owner) return std::nullopt;
-    auto state = model.browsers().state(*owner);
-    if (!state) return std::nullopt;
+    const BrowserWindow* window = model.browsers().windowRecord(*owner, number);
+    if (window == nullptr) return std::nullopt;
     auto app = model.app(*owner);
-    for (const auto& window : (*state)["windows"]) {
-        if (window["number"].get<desktop::WindowNumber>() != number) continue;
-        BrowserWindowPicture picture;
-        picture.kind = browserKind((*state)["bundleID"].get<std::string>()).value_or(BrowserKind::safari);
-        picture.appName = app && app->name ? *app->name : (*state)["bundleID"].get<std::string>();
-        for (const auto& tab : window["tabs"]) {
-            picture.tabs.push_back({tab["title"].get<std::string>(), tab["url"].get<std::string>()});
-        }
-        auto current = window["current"].get<std::size_t>();
-        picture.current = current > 0 ? current - 1 : 0;
-        picture.privateWindow = window["private"].get<bool>();
-        picture.darkAppearance = model.settings().appearance == desktop::Appearance::dark;
-        picture.tabStrip = !window["popup"].get<bool>() && !window["dialog"].get<bool>();
-        picture.addressFocused = window["addressFocused"].get<bool>();
-        picture.addressSelected = window["addressSelected"].get<bool>();
-        picture.typed = window["typed"].get<std::string>();
-        return picture;
-    }
-    return std::nullopt;
+    const std::string bundleID = app && app->bundleID ? *app->bundleID : std::string();
+    BrowserWindowPicture picture;
+    picture.kind = browserKind(bundleID).value_or(BrowserKind::safari);
+    picture.appName = app && app->name ? *app->name : bundleID;
+    for (const auto& tab : window->tabs) picture.tabs.push_back({tab.title, tab.url});
+    picture.current = window->tabs.empty() ? 0 : window->current;
+    picture.privateWindow = window->privateWindow;
+    picture.darkAppearance = model.settings().appearance == desktop::Appearance::dark;
+    picture.tabStrip = !window->popup && !window->dialog;
+    picture.addressFocused = window->addressFocused;
+    picture.addressSelected = window->addressSelected;
+    picture.typed = window->addressFocused ? window->typed : std::string();
+    return picture;
 }
 
-void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const BrowserWindowPicture& picture) {
+void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const BrowserWindowPicture& picture,
+                       const BrowserTextLayout& layOut) {
+    auto text = [&](const std::string& content, double size, graphics::Weight weight, Color color, double width) {
+        const graphics::TextStyle style = lineStyle(size, weight, color);
+        if (layOut) return layOut(content, style, std::max(0.0, width));
+        return graphics::TextLayout::make(graphics::AttributedText(content), style, std::max(0.0, width));
+    };
+    // Lines wholly outside the clip (the window redrawn under a small part
+    // of another) are not drawn: their glyphs would all be cut away.
+    const Rect visible = canvas.clipBounds();
+    auto show = [&](const graphics::TextLayout& line, graphics::Point at) {
+        const graphics::Size size = line.size();
+        if (visible.intersects(Rect::make(at.x - 4, at.y - 4, size.width + 8, size.height + 8))) line.draw(canvas, at);
+    };
     const double x = frame.x;
     const double y = frame.y;
     const double width = frame.width;
@@ -86,7 +93,7 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
     const Rect buttonFrames[] = {layout.closeButton, layout.minimizeButton, layout.zoomButton};
     for (int i = 0; i < 3; ++i) canvas.fill(Path::circle(buttonFrames[i]), buttons[i]);
     auto name = text(picture.appName + (picture.privateWindow ? " — Private" : ""), 12, graphics::Weight::semibold, faint, width - 160);
-    name.draw(canvas, {x + (width - name.size().width) / 2, y + (titleBarHeight - name.size().height) / 2});
+    show(name, {x + (width - name.size().width) / 2, y + (titleBarHeight - name.size().height) / 2});
 
     // The tab strip: equal tabs, the current one raised, each with its close
     // button, and the new-tab button after them.
@@ -106,13 +113,13 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
             const std::string& title = picture.tabs[i].title.empty() ? picture.tabs[i].url : picture.tabs[i].title;
             auto label = text(title, 12, current ? graphics::Weight::medium : graphics::Weight::regular,
                               current ? ink : faint, close.x - tab.x - 14);
-            label.draw(canvas, {tab.x + 10, tab.y + (tab.height - label.size().height) / 2});
+            show(label, {tab.x + 10, tab.y + (tab.height - label.size().height) / 2});
             auto cross = text("×", 13, graphics::Weight::regular, faint, close.width);
-            cross.draw(canvas, {close.midX() - cross.size().width / 2, close.midY() - cross.size().height / 2});
+            show(cross, {close.midX() - cross.size().width / 2, close.midY() - cross.size().height / 2});
         }
         const Rect& plus = layout.newTabButton;
         auto sign = text("+", 17, graphics::Weight::regular, faint, plus.width);
-        sign.draw(canvas, {plus.midX() - sign.size().width / 2, plus.midY() - sign.size().height / 2});
+        show(sign, {plus.midX() - sign.size().width / 2, plus.midY() - sign.size().height / 2});
     }
 
     // The toolbar with the address field: the current address, or while the
@@ -138,7 +145,7 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
             canvas.fill(Rect::make(textAt.x + address.size().width + 1, field.y + 5, 1.5, field.height - 10), ink);
         }
     }
-    address.draw(canvas, textAt);
+    show(address, textAt);
     canvas.fill(Rect::make(x, layout.toolbar.maxY() - 1, width, 1), Color::black(0.12));
 
     // The page: its title, large, on a tint of the family's colour.
@@ -149,9 +156,9 @@ void drawBrowserWindow(graphics::Canvas& canvas, const Rect& frame, const Browse
     canvas.fill(page, tint);
     if (shown != nullptr) {
         auto heading = text(shown->title, 28, graphics::Weight::bold, ink, width - 80);
-        heading.draw(canvas, {x + 40, page.y + 40});
+        show(heading, {x + 40, page.y + 40});
         auto line = text(shown->url, 14, graphics::Weight::regular, faint, width - 80);
-        line.draw(canvas, {x + 40, page.y + 40 + heading.size().height + 10});
+        show(line, {x + 40, page.y + 40 + heading.size().height + 10});
     }
     canvas.restore();
     canvas.stroke(outline, Color::black(0.25), graphics::StrokeStyle{});

@@ -9,6 +9,7 @@
 // where BrowserLayout puts it. Page titles and addresses are drawn as plain
 // text, never as markup.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "DesktopSim/BrowserLayout.h"
 #include "DesktopSim/BrowserModel.h"
 #include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Text.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -42,8 +44,14 @@ class DesktopModel;
 // The picture of a browser window of the desktop; absent for other windows.
 std::optional<BrowserWindowPicture> browserWindowPicture(const DesktopModel& model, desktop::WindowNumber number);
 
-// Draws the window into `frame` (points, in the canvas's coordinates).
+// Lays out one line of the window's text: a compositor hands its cache of
+// laid-out lines, as the same titles and addresses are drawn again and again.
+using BrowserTextLayout = std::function<platform::graphics::TextLayout(
+    const std::string& content, const platform::graphics::TextStyle& style, double width)>;
+
+// Draws the window into `frame` (points, in the canvas's coordinates); each
+// line laid out anew without `layOut`.
 void drawBrowserWindow(platform::graphics::Canvas& canvas, const platform::graphics::Rect& frame,
-                       const BrowserWindowPicture& picture);
+                       const BrowserWindowPicture& picture, const BrowserTextLayout& layOut = {});
 
 }  // namespace tarnhollow::desktopsim

@@ -123,18 +123,17 @@ void Compositor::damage(desktop::WindowNumber number, const std::vector<desktop:
     for (auto& [id, kept] : frames_) {
         for (const desktop::Rect& part : parts) {
             graphics::Rect r = part.offsetBy(frame.minX(), frame.minY()).intersection(frame);
-            if (!r.isEmpty()) kept.damage.push_back(desktop::Rect{r.minX(), r.minY(), r.width, r.height});
+            if (!r.isEmpty()) kept.damage.emplace_back(number, desktop::Rect{r.minX(), r.minY(), r.width, r.height});
         }
-        // Many small parts are kept as the one rectangle around them.
+        // Many small parts are kept as the one rectangle around each
+        // window's.
         if (kept.damage.size() > 64) {
-            desktop::Rect around = kept.damage.front();
-            for (const desktop::Rect& r : kept.damage) {
-                double minX = std::min(around.x, r.x), minY = std::min(around.y, r.y);
-                double maxX = std::max(around.x + around.width, r.x + r.width),
-                       maxY = std::max(around.y + around.height, r.y + r.height);
-                around = desktop::Rect{minX, minY, maxX - minX, maxY - minY};
+            std::map<desktop::WindowNumber, desktop::Rect> around;
+            for (const auto& [owner, r] : kept.damage) {
+                auto [at, first] = around.emplace(owner, r);
+                if (!first) at->second = at->second.unionWith(r);
             }
-            kept.damage = {around};
+            kept.damage.assign(around.begin(), around.end());
         }
     }
 }
@@ -149,6 +148,7 @@ void Compositor::trimCaches() {
 void Compositor::prune() {
     std::erase_if(contents_, [&](const auto& entry) { return !model_.windowExists(entry.first); });
     std::erase_if(ownShadows_, [&](const auto& entry) { return !contents_.contains(entry.first); });
+    std::erase_if(behind_, [&](const auto& entry) { return !contents_.contains(entry.first.second); });
 }
 
 const Compositor::CastShadow& Compositor::shadowFor(graphics::Size size, double scale) {
@@ -183,7 +183,10 @@ Compositor::Look Compositor::lookOf(const desktop::WindowInfo& window, std::map<
               .title = window.title,
               .style = model_.style(window.number).value_or(desktop::WindowStyle{})};
     auto content = contents_.find(window.number);
-    if (content != contents_.end()) look.content = content->second.generation;
+    if (content != contents_.end()) {
+        look.content = content->second.generation;
+        look.materials = model_.materials(window.number);
+    }
     if (look.style.kind == desktop::WindowKind::menu) {
         if (auto menu = model_.openMenu(); menu && menu->window == window.number) look.menu = std::move(menu);
         return look;
@@ -216,7 +219,8 @@ Compositor::Look Compositor::lookOf(const desktop::WindowInfo& window, std::map<
 
 namespace {
 
-// Panels round their material's corners; the app's pixels draw the rest.
+// A material the desktop draws for a window without pixels of its own:
+// panels round its corners.
 Path shapeOf(const desktop::WindowStyle& style, const graphics::Rect& frame) {
     return style.kind == desktop::WindowKind::panel ? Path::roundedRect(frame, 14, graphics::CornerStyle::continuous)
                                                     : Path::rect(frame);
@@ -350,7 +354,7 @@ graphics::TextStyle titleStyle() {
 bool Compositor::drawsAlone(const Look& window, double scale) {
     const desktop::WindowStyle& style = window.style;
     if (style.kind == desktop::WindowKind::menu || style.kind == desktop::WindowKind::statusItem) return false;
-    if (style.material != desktop::Material::none || window.browser) return false;
+    if (style.material != desktop::Material::none || !window.materials.empty() || window.browser) return false;
     // A translucent simulated window is composited as a layer of its own.
     if (window.simulated && window.content == 0 && window.alpha < 1) return false;
     // Between pixels, where a picture's nearest pixel is a tie, cairo breaks
@@ -366,11 +370,7 @@ Compositor::Prepared Compositor::prepare(const Look& window, double scale) {
     if (style.kind == desktop::WindowKind::menu || style.kind == desktop::WindowKind::statusItem) return prepared;
     if (auto content = contents_.find(window.number); content != contents_.end()) {
         prepared.content = &content->second.image;
-        if (style.hasShadow) {
-            const Path shape = shapeOf(style, window.bounds);
-            const bool hasMaterial = style.material != desktop::Material::none;
-            prepared.ownShadow = &ownShadowFor(window, content->second.image, hasMaterial ? &shape : nullptr, scale);
-        }
+        if (style.hasShadow) prepared.ownShadow = &ownShadowFor(window, content->second.image, scale);
         return prepared;
     }
     if (style.material != desktop::Material::none || !window.simulated || window.browser) return prepared;
@@ -403,15 +403,18 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window, const Prepared& 
         return;
     }
     const bool hasMaterial = windowStyle.material != desktop::Material::none;
+    // What lies behind is read before the window casts its own shadow on it.
+    if (prepared.content && prepared.behind) blurBehind(canvas, window, *prepared.behind);
     if (prepared.ownShadow) {
         canvas.drawImage(*prepared.ownShadow, frame.insetBy(-shadowMargin, -shadowMargin),
                          graphics::Interpolation::none, std::nullopt, alpha);
     }
-    if (hasMaterial) drawMaterial(canvas, frame, shapeOf(windowStyle, frame), windowStyle.material, alpha);
     if (prepared.content) {
+        if (prepared.behind) drawBehind(canvas, window, *prepared.behind, alpha);
         canvas.drawImage(*prepared.content, frame, graphics::Interpolation::medium, std::nullopt, alpha);
         return;
     }
+    if (hasMaterial) drawMaterial(canvas, frame, shapeOf(windowStyle, frame), windowStyle.material, alpha);
     if (hasMaterial) return;
     if (!window.simulated) {
         // A process's own window with nothing drawn yet: its backdrops and
@@ -423,10 +426,18 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window, const Prepared& 
     if (window.browser) {
         // The shadow is cast by the window's outline, not by what the layer
         // holds: parts of the window hidden by others are left out of it.
-        canvas.beginLayer({.opacity = alpha,
-                           .bounds = frame,
-                           .shadow = graphics::Shadow{Color::black(0.35), 24, {0, 8}, Path::roundedRect(frame, 10)}});
-        drawBrowserWindow(canvas, frame, *window.browser);
+        // Opaque, the window needs no layer: the shadow goes straight on,
+        // then the window over it. Its lines of text are the same frame
+        // after frame (titles, addresses): laid out once.
+        const graphics::Shadow shadow{Color::black(0.35), 24, {0, 8}, Path::roundedRect(frame, 10)};
+        const BrowserTextLayout layOut = [this](const std::string& content, const graphics::TextStyle& style,
+                                                double width) { return text(content, style, width); };
+        if (alpha >= 1 && canvas.drawShadow(shadow, frame)) {
+            drawBrowserWindow(canvas, frame, *window.browser, layOut);
+            return;
+        }
+        canvas.beginLayer({.opacity = alpha, .bounds = frame, .shadow = shadow});
+        drawBrowserWindow(canvas, frame, *window.browser, layOut);
         canvas.endLayer();
         return;
     }
@@ -545,19 +556,23 @@ const graphics::Image& Compositor::frameTemplate(const Color& body, double scale
     return frameTemplates_.emplace(key, std::move(image)).first->second;
 }
 
-const graphics::Image& Compositor::ownShadowFor(const Look& window, const graphics::Image& content,
-                                                const Path* materialShape, double scale) {
+const graphics::Image& Compositor::ownShadowFor(const Look& window, const graphics::Image& content, double scale) {
     const double w = window.bounds.width, h = window.bounds.height;
     auto& kept = ownShadows_[window.number];
-    if (!kept.image.isEmpty() && kept.width == w && kept.height == h && kept.scale == scale) return kept.image;
+    if (!kept.image.isEmpty() && kept.width == w && kept.height == h && kept.scale == scale &&
+        kept.materials == window.materials) {
+        return kept.image;
+    }
     const graphics::Rect body = graphics::Rect::make(shadowMargin, shadowMargin, w, h);
-    // What casts it: the window's pixels and its material's shape, moved
-    // into the shadow picture's own coordinates.
+    const std::vector<Region> regions = regionsOf(window);
+    // What casts it: the window's pixels and its materials' shapes (whose
+    // pixels are only a translucent tint), moved into the shadow picture's
+    // own coordinates.
     auto caster = [&](Canvas& c) {
-        if (materialShape != nullptr) {
+        if (!regions.empty()) {
             c.save();
             c.translate(shadowMargin - window.bounds.x, shadowMargin - window.bounds.y);
-            c.fill(*materialShape, Color::black());
+            for (const Region& region : regions) c.fill(region.shape, Color::black(region.opacity));
             c.restore();
         }
         c.drawImage(content, body, graphics::Interpolation::medium);
@@ -578,6 +593,7 @@ const graphics::Image& Compositor::ownShadowFor(const Look& window, const graphi
     kept.width = w;
     kept.height = h;
     kept.scale = scale;
+    kept.materials = window.materials;
     return kept.image;
 }
 
@@ -607,10 +623,37 @@ const graphics::Image& Compositor::caption(const std::string& text, double room,
     return captions_.emplace(key, std::move(image)).first->second;
 }
 
-// Blurs what the canvas holds under the frame at a quarter of the canvas's
-// scale (the blur removes the detail the reduction loses), then lays it back
-// inside the shape with the material's tint. Under reduce transparency the
-// tint alone, opaque.
+graphics::Image Compositor::blurBelow(Canvas& canvas, const graphics::Rect& frame) {
+    graphics::AffineTransform toPixels = canvas.transform();
+    const double scale = canvas.scale();
+    graphics::Point origin = toPixels.apply(graphics::Point{frame.minX(), frame.minY()});
+    const double reduced = scale / 4;
+    graphics::Image patch = graphics::Image::create(frame.size(), reduced);
+    if (patch.isEmpty()) return patch;
+    {
+        // Read through a view of just the pixels under the frame: handing
+        // cairo the whole picture it is drawing into would have it copy all
+        // of it first.
+        graphics::Image& target = canvas.target();
+        int x0 = std::clamp(int(std::floor(origin.x * scale)), 0, target.pixelWidth());
+        int y0 = std::clamp(int(std::floor(origin.y * scale)), 0, target.pixelHeight());
+        int x1 = std::clamp(int(std::ceil((origin.x + frame.width) * scale)), 0, target.pixelWidth());
+        int y1 = std::clamp(int(std::ceil((origin.y + frame.height) * scale)), 0, target.pixelHeight());
+        if (x1 <= x0 || y1 <= y0) return {};
+        std::uint8_t* pixels = target.data() + std::size_t(y0) * std::size_t(target.stride()) + std::size_t(x0) * 4;
+        graphics::Image view = graphics::Image::wrap(pixels, x1 - x0, y1 - y0, target.stride(), scale);
+        Canvas below(patch);
+        below.drawImage(
+            view,
+            graphics::Rect::make(x0 / scale - origin.x, y0 / scale - origin.y, (x1 - x0) / scale, (y1 - y0) / scale),
+            graphics::Interpolation::low);
+    }
+    graphics::blur(patch, 24 * reduced, graphics::EdgeMode::clamp);
+    return patch;
+}
+
+// What lies below the frame, blurred, laid back inside the shape with the
+// material's tint. Under reduce transparency the tint alone, opaque.
 void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const Path& shape,
                               desktop::Material material, double alpha) {
     const bool dark = model_.settings().appearance == desktop::Appearance::dark;
@@ -622,36 +665,83 @@ void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const
         canvas.fill(shape, Color::rgb(tint.red, tint.green, tint.blue, alpha));
         return;
     }
-    graphics::AffineTransform toPixels = canvas.transform();
-    const double scale = canvas.scale();
-    graphics::Point origin = toPixels.apply(graphics::Point{frame.minX(), frame.minY()});
-    const double reduced = scale / 4;
-    graphics::Image patch = graphics::Image::create(frame.size(), reduced);
+    graphics::Image patch = blurBelow(canvas, frame);
     if (patch.isEmpty()) return;
-    {
-        // Read through a view of just the pixels under the frame: handing
-        // cairo the whole picture it is drawing into would have it copy all
-        // of it first.
-        graphics::Image& target = canvas.target();
-        int x0 = std::clamp(int(std::floor(origin.x * scale)), 0, target.pixelWidth());
-        int y0 = std::clamp(int(std::floor(origin.y * scale)), 0, target.pixelHeight());
-        int x1 = std::clamp(int(std::ceil((origin.x + frame.width) * scale)), 0, target.pixelWidth());
-        int y1 = std::clamp(int(std::ceil((origin.y + frame.height) * scale)), 0, target.pixelHeight());
-        if (x1 <= x0 || y1 <= y0) return;
-        std::uint8_t* pixels = target.data() + std::size_t(y0) * std::size_t(target.stride()) + std::size_t(x0) * 4;
-        graphics::Image view = graphics::Image::wrap(pixels, x1 - x0, y1 - y0, target.stride(), scale);
-        Canvas below(patch);
-        below.drawImage(
-            view,
-            graphics::Rect::make(x0 / scale - origin.x, y0 / scale - origin.y, (x1 - x0) / scale, (y1 - y0) / scale),
-            graphics::Interpolation::low);
-    }
-    graphics::blur(patch, 24 * reduced, graphics::EdgeMode::clamp);
     canvas.save();
     canvas.clip(shape);
     canvas.drawImage(patch, frame, graphics::Interpolation::medium, std::nullopt, alpha);
     canvas.fill(frame, tint.opacity(alpha));
     canvas.restore();
+}
+
+std::vector<Compositor::Region> Compositor::regionsOf(const Look& window) {
+    std::vector<Region> regions;
+    if (window.content == 0) return regions;
+    const graphics::Rect frame = window.bounds;
+    std::vector<desktop::MaterialRegion> told = window.materials;
+    if (told.empty() && window.style.material != desktop::Material::none) {
+        told.push_back({.material = window.style.material, .frame = {0, 0, frame.width, frame.height}});
+    }
+    for (const desktop::MaterialRegion& region : told) {
+        const graphics::Rect placed =
+            graphics::Rect::make(frame.minX() + region.frame.x, frame.minY() + region.frame.y, region.frame.width,
+                                 region.frame.height);
+        const graphics::Rect within = placed.intersection(frame);
+        if (within.isEmpty() || region.opacity <= 0) continue;
+        const double radius = within == placed ? region.cornerRadius : 0;
+        // A continuous corner eases in over a little more than its radius.
+        const double reach = radius * (region.continuousCorners ? 1.6 : 1) + 1;
+        regions.push_back(
+            {within,
+             radius > 0 ? Path::roundedRect(within, radius,
+                                            region.continuousCorners ? graphics::CornerStyle::continuous
+                                                                     : graphics::CornerStyle::circular)
+                        : Path::rect(within),
+             region.opacity, radius > 0 ? reach : 0});
+    }
+    return regions;
+}
+
+// An own window's materials: the blur of what lies behind each region, made
+// from the canvas (which holds all of what lies below the window there, as
+// composition repaints all of a region whose blur is stale) when it is
+// stale, before the window casts its own shadow; then drawn, kept or new,
+// inside the region's shape. No tint: the window's pixels, drawn next, hold
+// the material's own.
+void Compositor::blurBehind(Canvas& canvas, const Look& window, Behind& behind) {
+    if (model_.settings().reduceTransparency || !behind.stale) return;
+    const std::vector<Region> regions = regionsOf(window);
+    behind.patches.clear();
+    for (const Region& region : regions) behind.patches.push_back(blurBelow(canvas, region.frame));
+    behind.stale = false;
+    backdropsBlurred_ += regions.size();
+}
+
+void Compositor::drawBehind(Canvas& canvas, const Look& window, const Behind& behind, double alpha) {
+    if (model_.settings().reduceTransparency) return;
+    const std::vector<Region> regions = regionsOf(window);
+    if (behind.patches.size() != regions.size()) return;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (behind.patches[i].isEmpty()) continue;
+        const Region& region = regions[i];
+        const graphics::Rect visible = canvas.clipBounds().intersection(region.frame);
+        if (visible.isEmpty()) continue;
+        canvas.save();
+        // Where what is drawn lies clear of the rounded corners (a small
+        // part redrawn in the middle of a card), the rectangle cuts the same
+        // pixels as the shape, for less than a path's clip costs.
+        const double r = region.cornerReach;
+        const graphics::Rect& f = region.frame;
+        const bool between = visible.minX() >= f.minX() + r && visible.maxX() <= f.maxX() - r;
+        const bool across = visible.minY() >= f.minY() + r && visible.maxY() <= f.maxY() - r;
+        if (r == 0 || between || across) {
+            canvas.clip(f);
+        } else {
+            canvas.clip(region.shape);
+        }
+        canvas.drawImage(behind.patches[i], f, graphics::Interpolation::medium, std::nullopt, alpha * region.opacity);
+        canvas.restore();
+    }
 }
 
 // The strip along the top of the primary display: translucent, with the
@@ -909,7 +999,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::updateDisplay(
 graphics::Rect Compositor::reachOf(const Look& look) { return look.bounds.insetBy(-shadowMargin, -shadowMargin); }
 
 bool Compositor::hasMaterial(const Look& look) {
-    return look.style.material != desktop::Material::none || look.menu.has_value();
+    return (look.style.material != desktop::Material::none && look.content == 0) || look.menu.has_value();
 }
 
 namespace {
@@ -935,17 +1025,29 @@ graphics::PixelRect pixelsCovered(const graphics::Rect& r, const graphics::Rect&
 
 }  // namespace
 
-Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, const graphics::PixelRegion& toPaint,
-                                              const graphics::Rect& area, double scale, const graphics::Rect* bar,
+Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, std::span<Behind* const> behinds,
+                                              const graphics::PixelRegion& toPaint, const graphics::Rect& area,
+                                              double scale, const graphics::Rect* bar,
                                               desktop::Level menuBarLevel) const {
     // The list runs front to back. Walking it so, `hidden` holds what opaque
     // windows already cover: a window is painted only in the pixels to paint
     // still open when its turn comes, and not at all when there are none in
     // its reach (shadow included). A material opens its frame again for the
-    // windows below it: it blurs all of what lies there.
+    // windows below it: it blurs all of what lies there; so does an own
+    // window's blur to be made again, in its regions.
     Visibility visible;
     graphics::PixelRegion hidden;
     const graphics::PixelRect picture = pixelsTouched(area, area, scale);
+    // Nothing outside the block around all there is to paint is painted: the
+    // windows wholly outside it need no looking at, and what the others hide
+    // is kept to it (a frame of an animation paints a small part of a large
+    // display).
+    const graphics::PixelRect box = toPaint.extents();
+    auto inBox = [&](const graphics::PixelRect& r) {
+        const int x0 = std::max(r.x, box.x), y0 = std::max(r.y, box.y);
+        const int x1 = std::min(r.x + r.width, box.x + box.width), y1 = std::min(r.y + r.height, box.y + box.height);
+        return graphics::PixelRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    };
     bool barPassed = bar == nullptr;
     auto passBar = [&] {
         graphics::PixelRegion under = toPaint;
@@ -954,9 +1056,12 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, co
         hidden.subtract(pixelsTouched(*bar, area, scale));
         barPassed = true;
     };
-    for (const Look& look : looks) {
+    for (std::size_t k = 0; k < looks.size(); ++k) {
+        const Look& look = looks[k];
         if (!barPassed && look.level < menuBarLevel) passBar();
         const graphics::Rect frame = look.bounds;
+        const graphics::PixelRect reach = pixelsTouched(reachOf(look), area, scale);
+        if (inBox(reach).width == 0 || inBox(reach).height == 0) continue;
         // Between pixels, where a picture's nearest pixel is a tie, cairo
         // breaks the tie by where the drawing is cut: such windows are cut
         // only to the pixels to paint (those in front paint over what they
@@ -965,10 +1070,9 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, co
         const bool onPixels = std::ranges::all_of(std::array{frame.minX(), frame.minY(), frame.width, frame.height},
                                                   [&](double points) { return onWholePixels(points, scale); });
         graphics::PixelRegion open = toPaint;
-        open.intersect(pixelsTouched(reachOf(look), area, scale));
+        open.intersect(reach);
         if (onPixels) open.subtract(hidden);
         if (!open.isEmpty()) {
-            graphics::PixelRect reach = pixelsTouched(reachOf(look), area, scale);
             graphics::PixelRegion all(reach);
             all.intersect(picture);
             const bool whole = open.contains(all.extents());
@@ -977,6 +1081,9 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, co
         if (hasMaterial(look)) {
             hidden.subtract(pixelsTouched(frame, area, scale));
             continue;
+        }
+        if (const Behind* behind = behinds[k]; behind && behind->stale) {
+            for (const Region& region : regionsOf(look)) hidden.subtract(pixelsTouched(region.frame, area, scale));
         }
         // Opaque: a simulated app's window or a black backdrop at full alpha
         // (given pixels may be translucent). Its body hides all but its
@@ -987,8 +1094,8 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, co
                       (look.content != 0 ? look.style.opaque : true);
         if (!opaque || !onPixels || !skipsHidden_) continue;
         const double corner = look.browser ? 2 * cornerRadius : cornerRadius;
-        hidden.add(pixelsCovered(frame.insetBy(corner, 0), area, scale));
-        hidden.add(pixelsCovered(frame.insetBy(0, corner), area, scale));
+        hidden.add(inBox(pixelsCovered(frame.insetBy(corner, 0), area, scale)));
+        hidden.add(inBox(pixelsCovered(frame.insetBy(0, corner), area, scale)));
     }
     if (!barPassed) passBar();
     visible.wallpaper = toPaint;
@@ -1095,36 +1202,80 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             setCells(damaged, reachOf(*after[is[i]]));
             setCells(damaged, reachOf(*before[was[i]]));
         }
-        for (const desktop::Rect& part : kept.damage) setCells(damaged, part);
+        for (const auto& part : kept.damage) setCells(damaged, part.second);
         if (std::ranges::find(damaged, 1) == damaged.end()) {
             kept.seen = std::move(looks);
             kept.damage.clear();
             return image;  // nothing changed
         }
-        // A material shows a blur of all it covers: a change under any part
-        // of it is repainted under all of it. From the back, so that a
-        // material grown into by another below is grown too.
-        auto spread = [&](const graphics::Rect& frame) {
-            auto [c0, c1, r0, r1] = cells(frame);
-            for (int y = r0; y < r1; ++y) {
-                for (int x = c0; x < c1; ++x) {
-                    if (damaged[at(x, y)]) {
-                        setCells(damaged, frame);
-                        return;
-                    }
+    }
+    // A material the desktop draws shows a blur of all it covers: a change
+    // under any part of it is repainted under all of it. An own window's
+    // materials keep their blur while nothing behind them changes (a change
+    // to the window's own pixels is not one); once something does, all of
+    // the region is repainted, its blur made again from what is drawn
+    // there. From the back, so that a material grown into by another below
+    // is grown too, and a blur made again tells those in front of it.
+    std::map<desktop::WindowNumber, std::vector<graphics::Rect>> redrawn;
+    for (const auto& [number, part] : kept.damage) redrawn[number].push_back(part);
+    std::vector<graphics::Rect> changedBehind;  // where what lies below the next window changed
+    std::vector<Behind*> behinds(looks.size(), nullptr);
+    auto spread = [&](const graphics::Rect& frame) {
+        if (whole) return;
+        auto [c0, c1, r0, r1] = cells(frame);
+        for (int y = r0; y < r1; ++y) {
+            for (int x = c0; x < c1; ++x) {
+                if (damaged[at(x, y)]) {
+                    setCells(damaged, frame);
+                    changedBehind.push_back(frame);
+                    return;
                 }
             }
-        };
-        bool barSpread = !primary;
-        for (auto it = looks.rbegin(); it != looks.rend(); ++it) {
-            if (!barSpread && it->level >= menuBarLevel) {
-                spread(bar);
-                barSpread = true;
-            }
-            if (hasMaterial(*it)) spread(it->bounds);
         }
-        if (!barSpread) spread(bar);
+    };
+    bool barSpread = !primary;
+    for (std::size_t k = looks.size(); k-- > 0;) {
+        const Look& look = looks[k];
+        if (!barSpread && look.level >= menuBarLevel) {
+            spread(bar);
+            barSpread = true;
+        }
+        if (hasMaterial(look)) spread(look.bounds);
+        if (const std::vector<Region> regions = regionsOf(look); !regions.empty()) {
+            Behind& behind = behind_[{id, look.number}];
+            behind.seen = true;
+            graphics::Rect reach = regions.front().frame;
+            for (const Region& region : regions) reach = reach.unionWith(region.frame);
+            std::vector<Look> below;
+            for (std::size_t j = k + 1; j < looks.size(); ++j) {
+                if (reachOf(looks[j]).intersects(reach)) below.push_back(looks[j]);
+            }
+            const bool changed =
+                whole || behind.stale || behind.scale != scale || behind.bounds != look.bounds ||
+                behind.regions != look.materials || behind.below != below ||
+                std::ranges::any_of(changedBehind, [&](const graphics::Rect& r) {
+                    return std::ranges::any_of(regions, [&](const Region& region) { return r.intersects(region.frame); });
+                });
+            if (changed) {
+                behind = Behind{.scale = scale,
+                                .bounds = look.bounds,
+                                .regions = look.materials,
+                                .below = std::move(below),
+                                .patches = {},
+                                .stale = true,
+                                .seen = true};
+                for (const Region& region : regions) {
+                    if (!whole) setCells(damaged, region.frame);
+                    changedBehind.push_back(region.frame);
+                }
+            }
+            behinds[k] = &behind;
+        }
+        if (auto parts = redrawn.find(look.number); parts != redrawn.end()) {
+            changedBehind.insert(changedBehind.end(), parts->second.begin(), parts->second.end());
+        }
     }
+    if (!barSpread) spread(bar);
     kept.damage.clear();
     kept.scene = scene;
     kept.composed = true;
@@ -1136,7 +1287,8 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     noteRepaint(kept, std::move(repainted));
 
     // Which part of each window is painted, and where the wallpaper shows.
-    const Visibility visible = visibility(looks, toPaint, area, scale, primary ? &bar : nullptr, menuBarLevel);
+    const Visibility visible =
+        visibility(looks, behinds, toPaint, area, scale, primary ? &bar : nullptr, menuBarLevel);
 
     // The display in bands of whole cells, one per thread: the wallpaper is
     // copied in, and windows that draw alone are painted, band by band at
@@ -1161,10 +1313,15 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         return Band{r0, r1, std::min(pixelHeight, int(std::lround(r0 * cellPixels))),
                     std::min(pixelHeight, int(std::lround(r1 * cellPixels)))};
     };
+    // A small damage (a frame of an animation) is not worth waking other
+    // threads for.
+    const graphics::PixelRect box = toPaint.extents();
+    const bool smallDamage = double(box.width) * double(box.height) < 2048 * cellPixels * cellPixels;
     // The wallpaper is copied in where no opaque window hides it.
     const std::vector<graphics::PixelRect> wallpaper = visible.wallpaper.rects();
-    dispatch::concurrentPerform(std::size_t(bands), [&](std::size_t index) {
-        const Band band = bandOf(index, bands);
+    const int copyBands = smallDamage ? 1 : bands;
+    dispatch::concurrentPerform(std::size_t(copyBands), [&](std::size_t index) {
+        const Band band = bandOf(index, copyBands);
         for (const graphics::PixelRect& part : wallpaper) {
             const int y0 = std::max(part.y, band.y0), y1 = std::min(part.y + part.height, band.y1);
             for (int y = y0; y < y1; ++y) {
@@ -1211,7 +1368,9 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             if (!order[i]) {
                 drawMenuBar(canvas, display->bounds);
             } else if (const Painted& step = *order[i]; !step.clip || clipTo(canvas, *step.clip)) {
-                drawWindow(canvas, *step.look, prepare(*step.look, scale));
+                Prepared ready = prepare(*step.look, scale);
+                ready.behind = behinds[std::size_t(step.look - looks.data())];
+                drawWindow(canvas, *step.look, ready);
                 if (step.clip) canvas.restore();
             }
             ++i;
@@ -1220,7 +1379,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         prepared.clear();
         for (std::size_t k = i; k < end; ++k) prepared.push_back(prepare(*order[k]->look, scale));
         // A few windows are not worth waking other threads for.
-        const int count = end - i >= 4 ? bands : 1;
+        const int count = end - i >= 4 && !smallDamage ? bands : 1;
         dispatch::concurrentPerform(std::size_t(count), [&](std::size_t index) {
             const Band band = bandOf(index, count);
             if (band.y1 <= band.y0) return;
@@ -1266,6 +1425,15 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         });
         cairo_surface_mark_dirty(kept.target.cairoSurface());
         i = end;
+    }
+    // A blur is kept for the windows that still reach the display.
+    for (auto it = behind_.lower_bound({id, 0}); it != behind_.end() && it->first.first == id;) {
+        if (!it->second.seen) {
+            it = behind_.erase(it);
+            continue;
+        }
+        it->second.seen = false;
+        ++it;
     }
     kept.seen = std::move(looks);
     return image;

@@ -12,6 +12,14 @@
 // Each window is painted only where it can be seen: what opaque windows in
 // front of it hide is left out (its shadow's too), down to the pixel.
 //
+// Under an own window's materials (`setMaterials`) the compositor blurs what
+// lies behind the window, inside each region's rounded shape, and the
+// window's pixels (which draw the material's tint) go over that. The blur is
+// kept per window and display and made again only when what lies behind a
+// region changes (a window below moves, changes or redraws there; the
+// region or the window's frame changes), not when the window's own pixels
+// do: a window that animates over a material redraws only its own pixels.
+//
 // The compositor keeps the window contents; it reads everything else from the
 // model at the moment it composes, so it never holds stale geometry. It also
 // remembers how each window looked in a display's last picture, so that
@@ -24,6 +32,7 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -94,6 +103,10 @@ public:
     };
     Repainted repaintedSince(desktop::DisplayID display, std::uint64_t since) const;
 
+    // How many blurs of what lies behind an own window's material regions
+    // compositions have made: a blur kept from an earlier one is not counted.
+    std::uint64_t backdropsBlurred() const { return backdropsBlurred_; }
+
     // One window alone, as it looks on screen (without what lies under it).
     std::expected<graphics::Image, desktop::DesktopError> captureWindow(desktop::WindowNumber number,
                                                                         double scale = defaultScale);
@@ -118,6 +131,7 @@ private:
         std::optional<desktop::OpenMenu> menu;
         std::optional<BrowserWindowPicture> browser;
         std::optional<Dialog> dialog;  // a prompt or settings window of the desktop's own
+        std::vector<desktop::MaterialRegion> materials;  // an own window's, in its points
         bool simulated = false;  // an installed app's window the desktop draws
         std::string appName, bundleID;
         bool operator==(const Look&) const = default;
@@ -137,10 +151,47 @@ private:
                                                                   bool onlyChanges);
     // The whole reach of a window's drawing on a picture, its shadow included.
     static graphics::Rect reachOf(const Look& look);
-    // Whether it blurs what lies under its frame: the menu bar, menus and
-    // windows with a material (under reduce transparency only tinted, alike
-    // here).
+    // Whether it blurs all that lies under its frame each time it is drawn
+    // (the desktop's own materials): the menu bar, menus and windows of no
+    // pixels of their own with a material (under reduce transparency only
+    // tinted, alike here). An own window's materials keep their blur
+    // (`Behind`).
     static bool hasMaterial(const Look& look);
+    // A material of the desktop's own drawing (the menu bar, menus,
+    // dialogs): what lies below the frame, blurred and tinted, inside `shape`.
+    void drawMaterial(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Path& shape,
+                      desktop::Material material, double alpha);
+    // What the canvas holds under `frame`, blurred, at a quarter of its
+    // scale (the blur removes the detail the reduction loses); empty when
+    // the frame lies off the canvas.
+    static graphics::Image blurBelow(graphics::Canvas& canvas, const graphics::Rect& frame);
+    // An own window's material regions in desktop points, within its frame,
+    // each with its shape; a window that names one whole-window material in
+    // its style has one region of all its frame.
+    struct Region {
+        graphics::Rect frame;
+        graphics::Path shape;
+        double opacity = 1;
+        // How far from each corner, along both edges, the shape leaves the
+        // frame's rectangle.
+        double cornerReach = 0;
+    };
+    static std::vector<Region> regionsOf(const Look& window);
+    // The blur kept for an own window's materials on one display, and what
+    // it was made from: the window's frame and regions, the scale, and how
+    // every window behind them looked.
+    struct Behind {
+        double scale = 0;
+        desktop::Rect bounds;
+        std::vector<desktop::MaterialRegion> regions;
+        std::vector<Look> below;
+        std::vector<graphics::Image> patches;  // one per region of `regionsOf`
+        bool stale = true;  // made again from the canvas when next drawn
+        bool seen = false;  // the window reached the display's last composition
+    };
+    void blurBehind(graphics::Canvas& canvas, const Look& window, Behind& behind);
+    void drawBehind(graphics::Canvas& canvas, const Look& window, const Behind& behind, double alpha);
+
     // What a composition paints of a window: its pixels (of the picture) to
     // paint, or none for all its reach holds.
     struct Painted {
@@ -155,13 +206,12 @@ private:
     // Of the looks (front to back) reaching a picture of `area`, the part of
     // each that shows in the pixels to paint, once what opaque windows in
     // front of it hide is left out, and the part of the wallpaper that shows;
-    // `bar` is the primary display's menu bar, drawn at `menuBarLevel`.
-    Visibility visibility(const std::vector<Look>& looks, const graphics::PixelRegion& toPaint,
-                          const graphics::Rect& area, double scale, const graphics::Rect* bar,
-                          desktop::Level menuBarLevel) const;
-    // A material: what lies below the frame, blurred and tinted, inside `shape`.
-    void drawMaterial(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Path& shape,
-                      desktop::Material material, double alpha);
+    // `behinds` holds each look's kept blur (none for most), `bar` the
+    // primary display's menu bar, drawn at `menuBarLevel`.
+    Visibility visibility(const std::vector<Look>& looks, std::span<Behind* const> behinds,
+                          const graphics::PixelRegion& toPaint, const graphics::Rect& area, double scale,
+                          const graphics::Rect* bar, desktop::Level menuBarLevel) const;
+
     void drawMenuBar(graphics::Canvas& canvas, const desktop::Rect& display);
     // The desktop's own floating windows (menus, dialogs): shadow, menu
     // material and outline.
@@ -194,6 +244,9 @@ private:
         const graphics::Image* frame = nullptr;
         const graphics::Image* title = nullptr;
         const graphics::Image* buttons = nullptr;
+        // An own window's kept blur behind its materials; none when the
+        // window is drawn alone (`captureWindow`), without what lies behind.
+        Behind* behind = nullptr;
     };
     Prepared prepare(const Look& window, double scale);
     // Whether a window's drawing reads nothing but its own prepared pictures
@@ -218,11 +271,10 @@ private:
     static void drawFrameOf(graphics::Canvas& canvas, const graphics::Rect& frame, const graphics::Color& body,
                             const graphics::Image& frameTemplate);
     // The drop shadow of an own window that asks for one, cast by its pixels
-    // (and its material's shape), made when first needed and kept until the
-    // window gets another buffer or size, as the platform keeps a window's
-    // shadow until it is told to compute it again.
-    const graphics::Image& ownShadowFor(const Look& window, const graphics::Image& content,
-                                        const graphics::Path* materialShape, double scale);
+    // (and its materials' shapes), made when first needed and kept until the
+    // window gets another buffer, size or materials, as the platform keeps a
+    // window's shadow until it is told to compute it again.
+    const graphics::Image& ownShadowFor(const Look& window, const graphics::Image& content, double scale);
     const graphics::Image& frameTemplate(const graphics::Color& body, double scale);
     // A simulated window's title, drawn once per text, room and scale into a
     // picture of its own with a clear margin around the text, to be
@@ -242,8 +294,8 @@ private:
         bool composed = false;
         Scene scene;
         std::vector<Look> seen;
-        // Parts owners reported redrawn since, in desktop points.
-        std::vector<desktop::Rect> damage;
+        // Parts owners reported redrawn since, in desktop points, by window.
+        std::vector<std::pair<desktop::WindowNumber, desktop::Rect>> damage;
         // The latest compositions that changed the picture, by number, with
         // the pixels each repainted (a fresh picture's whole area).
         std::uint64_t composition = 0;
@@ -267,6 +319,7 @@ private:
     std::map<std::tuple<double, double, double, double>, graphics::Image> frameTemplates_;
     struct OwnShadow {
         double width = 0, height = 0, scale = 0;
+        std::vector<desktop::MaterialRegion> materials;
         graphics::Image image;
     };
     std::map<desktop::WindowNumber, OwnShadow> ownShadows_;
@@ -276,6 +329,8 @@ private:
         titles_;
     std::map<std::tuple<std::string, double, double>, graphics::Image> captions_;
     std::map<double, graphics::Image> buttons_;
+    std::map<std::pair<desktop::DisplayID, desktop::WindowNumber>, Behind> behind_;
+    std::uint64_t backdropsBlurred_ = 0;
 };
 
 }  // namespace tarnhollow::desktopsim

@@ -142,6 +142,10 @@ public:
     // How own windows behave, and their opacity.
     bool setStyle(desktop::WindowNumber number, const desktop::WindowStyle& style);
     std::optional<desktop::WindowStyle> style(desktop::WindowNumber number) const;
+    // Where an own window's behind-window materials lie (ScreenTypes.h);
+    // refused for regions `validMaterials` refuses.
+    bool setMaterials(desktop::WindowNumber number, const std::vector<desktop::MaterialRegion>& regions);
+    std::vector<desktop::MaterialRegion> materials(desktop::WindowNumber number) const;
     bool setAlpha(desktop::WindowNumber number, double alpha);
 
     // The screen: pointer, buttons, modifiers and the key window, the menu
@@ -346,6 +350,7 @@ private:
         desktop::WindowStyle style;
         int space = 1;  // the space it was last shown on
         bool minimized = false;
+        std::vector<desktop::MaterialRegion> materials;
     };
     struct MenuState {
         desktop::OpenMenu open;

@@ -39,7 +39,7 @@ void subtractCovered(std::vector<desktop::Rect>& area, const desktop::Rect& hole
 
 bool DesktopModel::covers(const Window& window) const {
     if (!onScreen(window) || window.alpha < 1 || window.style.kind != desktop::WindowKind::window) return false;
-    if (window.style.material != desktop::Material::none) return false;
+    if (window.style.material != desktop::Material::none || !window.materials.empty()) return false;
     // The desktop draws its own dialogs and other apps' windows; an app's
     // own pixels may be translucent unless it says otherwise.
     if (window.pid == systemPid_) return true;

@@ -55,6 +55,18 @@ std::optional<desktop::WindowStyle> DesktopModel::style(WindowNumber number) con
     return found->style;
 }
 
+bool DesktopModel::setMaterials(WindowNumber number, const std::vector<desktop::MaterialRegion>& regions) {
+    auto* found = window(number);
+    if (found == nullptr || !desktop::validMaterials(regions)) return false;
+    found->materials = regions;
+    return true;
+}
+
+std::vector<desktop::MaterialRegion> DesktopModel::materials(WindowNumber number) const {
+    const auto* found = window(number);
+    return found == nullptr ? std::vector<desktop::MaterialRegion>{} : found->materials;
+}
+
 bool DesktopModel::setAlpha(WindowNumber number, double alpha) {
     auto* found = window(number);
     if (found == nullptr || !std::isfinite(alpha)) return false;

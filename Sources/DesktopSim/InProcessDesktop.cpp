@@ -451,6 +451,11 @@ bool InProcessDesktop::damage(desktop::WindowNumber number, const std::vector<de
     });
 }
 
+bool InProcessDesktop::setMaterials(desktop::WindowNumber number,
+                                    const std::vector<desktop::MaterialRegion>& regions) {
+    return ownWindow(number) && locked([&](DesktopModel& model) { return model.setMaterials(number, regions); });
+}
+
 std::optional<desktop::WindowNumber> InProcessDesktop::addStatusItem(double width) {
     return locked([&](DesktopModel& model) { return model.addStatusItem(state_->self, width); });
 }

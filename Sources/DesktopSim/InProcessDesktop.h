@@ -89,6 +89,7 @@ public:
     std::expected<void, desktop::DesktopError> attachPixels(desktop::WindowNumber number,
                                                             std::shared_ptr<desktop::PixelBuffer> buffer) override;
     bool damage(desktop::WindowNumber number, const std::vector<desktop::Rect>& rects) override;
+    bool setMaterials(desktop::WindowNumber number, const std::vector<desktop::MaterialRegion>& regions) override;
 
     // Menu bar, input, settings.
     std::optional<desktop::WindowNumber> addStatusItem(double width) override;

@@ -427,6 +427,19 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             self.requireOwnWindow(request, context);
             return self.model_.setStyle(number(request), request.at("style").get<desktop::WindowStyle>());
         });
+        // Told, not asked, as damage is: a card fading in changes its
+        // regions' opacity frame by frame.
+        add("setMaterials", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.requireOwnWindow(request, context);
+            const json& regions = request.at("regions");
+            if (!regions.is_array() || regions.size() > desktop::maximumMaterialRegions) {
+                throw BadRequest("setMaterials takes up to 64 regions");
+            }
+            if (!self.model_.setMaterials(number(request), regions.get<std::vector<desktop::MaterialRegion>>())) {
+                throw BadRequest("a material region that is not finite or not within bounds");
+            }
+            return true;
+        });
         add("setAlpha", changes, [](Self& self, const json& request, Context& context) -> json {
             self.requireOwnWindow(request, context);
             return self.model_.setAlpha(number(request), request.at("alpha").get<double>());

@@ -1,6 +1,6 @@
 // Pictures of the simulated desktop: windows composed by level and order over
 // the wallpaper, the desktop's own drawing of simulated apps, and the pixels
-// a process gives for its own windows.
+// a process gives for its own windows, and the blur behind their materials.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "DesktopSim/Compositor.h"
 #include "DesktopSim/RequestHandler.h"
@@ -182,6 +183,102 @@ TEST_F(CompositorTest, APartlyCoveredMaterialBlursWhatLiesBelowIt) {
     }
 }
 
+// The largest difference of brightness along a row of a picture, between
+// two x positions (in points at the picture's scale).
+double contrastAlong(const graphics::Image& picture, double y, double x0, double x1) {
+    const double k = picture.scale();
+    double lowest = 1, highest = 0;
+    for (int x = int(x0 * k); x < int(x1 * k); ++x) {
+        const Color c = picture.pixel(x, int(y * k));
+        const double light = (c.red + c.green + c.blue) / 3;
+        lowest = std::min(lowest, light);
+        highest = std::max(highest, light);
+    }
+    return highest - lowest;
+}
+
+TEST_F(CompositorTest, AMaterialBlursTheLinesBehindItInsideItsShapeAndKeepsTheBlur) {
+    // Black strokes 2 pt wide every 6 pt, as sharp as glyphs, on a white
+    // window; over them a clear panel whose pixels draw no tint, with one
+    // rounded material region inset in it, as a card's window has.
+    graphics::Image lines = graphics::render({300, 200}, 2, [](graphics::Canvas& c) {
+        c.fill(graphics::Rect::make(0, 0, 300, 200), Color::white());
+        for (double x = 0; x < 300; x += 6) c.fill(graphics::Rect::make(x, 0, 2, 200), Color::black());
+    });
+    desktop::WindowNumber behind = ownWindow(Rect{40, 40, 300, 200}, desktop::LevelKey::normal);
+    ASSERT_TRUE(compositor.setContent(behind, lines));
+    desktop::WindowNumber card = ownWindow(Rect{80, 60, 200, 140});
+    std::vector<std::uint32_t> pixels(400 * 280, 0);
+    graphics::Image shared = graphics::Image::wrap(reinterpret_cast<std::uint8_t*>(pixels.data()), 400, 280, 1600);
+    ASSERT_TRUE(compositor.setContent(card, shared));
+    const desktop::MaterialRegion region{.material = desktop::Material::popover,
+                                         .frame = Rect{20, 20, 160, 100},
+                                         .cornerRadius = 20};
+    ASSERT_TRUE(model.setMaterials(card, {region}));
+    // A fresh compositor composes every picture whole, its blurs made anew.
+    Compositor fresh{model};
+    ASSERT_TRUE(fresh.setContent(behind, lines));
+    ASSERT_TRUE(fresh.setContent(card, shared));
+    auto compose = [&](const char* when) {
+        auto kept = compositor.updateDisplay(1);
+        auto reference = fresh.composeDisplay(1);
+        EXPECT_TRUE(kept && reference && sameBytes(*kept, *reference)) << when;
+        return kept ? *kept : graphics::Image{};
+    };
+
+    graphics::Image first = compose("first");
+    // Inside the region the strokes are smeared past reading; above it, in
+    // the same panel but outside its material, they stay sharp.
+    EXPECT_LT(contrastAlong(first, 130, 120, 240), 0.15);
+    EXPECT_GT(contrastAlong(first, 70, 120, 240), 0.9);
+    // The region's rounded corner leaves the sharp strokes at its very corner.
+    EXPECT_GT(contrastAlong(first, 81, 100, 106), 0.9);
+    EXPECT_EQ(compositor.backdropsBlurred(), 1u);
+
+    // The panel's own pixels change (a sparkle over the card): the blur is kept.
+    for (int y = 100; y < 140; ++y) std::fill_n(pixels.begin() + y * 400 + 100, 60, 0x80808080u);
+    compositor.damage(card, {Rect{50, 50, 30, 20}});
+    compose("after the card redrew a part");
+    EXPECT_EQ(compositor.backdropsBlurred(), 1u);
+    // A window in front of the card moves over it: what lies behind the card is the same.
+    desktop::WindowNumber front = ownWindow(Rect{10, 10, 60, 60}, desktop::LevelKey::modalPanel);
+    ASSERT_TRUE(model.setFrame(front, Rect{150, 120, 60, 60}));
+    compose("after a window in front of it moved over it");
+    EXPECT_EQ(compositor.backdropsBlurred(), 1u);
+    // What lies behind it moves, redraws under it, or it moves: made again.
+    ASSERT_TRUE(model.setFrame(behind, Rect{43, 40, 300, 200}));
+    compose("after the window behind moved");
+    EXPECT_EQ(compositor.backdropsBlurred(), 2u);
+    compositor.damage(behind, {Rect{0, 0, 20, 20}});  // outside the region's reach: kept
+    compose("after the window behind redrew away from the card");
+    EXPECT_EQ(compositor.backdropsBlurred(), 2u);
+    compositor.damage(behind, {Rect{100, 60, 20, 20}});
+    compose("after the window behind redrew under the card");
+    EXPECT_EQ(compositor.backdropsBlurred(), 3u);
+    ASSERT_TRUE(model.setFrame(card, Rect{90, 60, 200, 140}));
+    compose("after the card moved");
+    EXPECT_EQ(compositor.backdropsBlurred(), 4u);
+    ASSERT_TRUE(model.setMaterials(card, {}));
+    graphics::Image bare = compose("after the card lost its material");
+    EXPECT_GT(contrastAlong(bare, 130, 130, 250), 0.9);
+}
+
+TEST_F(CompositorTest, MaterialRegionsOutOfBoundsAreRefused) {
+    desktop::WindowNumber card = ownWindow(Rect{80, 60, 200, 140});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const desktop::MaterialRegion bad[] = {
+        {.frame = Rect{0, 0, -1, 10}},
+        {.frame = Rect{nan, 0, 10, 10}},
+        {.frame = Rect{0, 0, 10, 10}, .cornerRadius = -2},
+        {.frame = Rect{0, 0, 10, 10}, .opacity = 1.5},
+        {.material = desktop::Material::none, .frame = Rect{0, 0, 10, 10}},
+    };
+    for (const auto& region : bad) EXPECT_FALSE(model.setMaterials(card, {region}));
+    EXPECT_FALSE(model.setMaterials(card, std::vector<desktop::MaterialRegion>(65, {.frame = Rect{0, 0, 1, 1}})));
+    EXPECT_TRUE(model.setMaterials(card, {{.frame = Rect{0, 0, 10, 10}}}));
+    EXPECT_FALSE(model.setMaterials(999999, {}));
+}
+
 // Two apps and a browser window partly under one of them.
 constexpr const char* browserScene = R"json({
   "installed": [
@@ -294,6 +391,16 @@ TEST_F(CompositorSceneTest, UpdatesGiveTheSameBytesAsFullCompositions) {
              model.setStyle(panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel,
                                                         .hasShadow = true,
                                                         .material = desktop::Material::menu});
+         }},
+        {"the panel's materials changed",
+         [&] {
+             model.setMaterials(panel, {{.frame = Rect{10, 10, 90, 60}, .cornerRadius = 12},
+                                        {.frame = Rect{30, 75, 40, 20}, .cornerRadius = 10, .opacity = 0.5}});
+         }},
+        {"the panel redrew over its materials",
+         [&] {
+             for (int y = 20; y < 60; ++y) std::fill_n(pixels.begin() + y * 240 + 20, 60, 0x40102030u);
+             updated.damage(panel, {Rect{10, 10, 30, 20}});
          }},
         {"new pixels",
          [&] {

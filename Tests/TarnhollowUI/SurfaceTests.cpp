@@ -57,6 +57,44 @@ TEST(Surface, LayersByStyleAppearanceAndReduceTransparency) {
     }
 }
 
+// What the window server is told to blur: the card's own rounded shape where
+// it lies in the window (after its scale, cut by the clips around it), the
+// knob's capsule, nothing for a card or under Reduce Transparency.
+TEST(Surface, ItsMaterialIsMarkedWithTheCardsShape) {
+    const auto card = [](SurfaceStyle style, double radius) {
+        return surface(v::EmptyView().frame({.width = 200, .height = 100}), style, radius);
+    };
+    const v::Shape capsule = v::Shape::capsule();
+    struct Case {
+        const char* what;
+        v::View view;
+        bool reduce;
+        std::vector<v::MaterialRegion> told;
+    };
+    const Case cases[] = {
+        {"a glass card with a shadow", card(SurfaceStyle::glass, 20).shadow(v::Color::black(0.2), 30, 0, 24), false,
+         {{v::Material::popover, {50, 50, 200, 100}, 20, true, 1}}},
+        {"a menu surface", card(SurfaceStyle::menu, 12), false, {{v::Material::menu, {50, 50, 200, 100}, 12, true, 1}}},
+        {"a card surface", card(SurfaceStyle::card, 20), false, {}},
+        {"under reduce transparency", card(SurfaceStyle::glass, 20), true, {}},
+        {"half its size", card(SurfaceStyle::pearl, 18).scaleEffect(0.5), false,
+         {{v::Material::popover, {100, 75, 100, 50}, 9, true, 1}}},
+        {"fading in", card(SurfaceStyle::glass, 20).opacity(0.4), false,
+         {{v::Material::popover, {50, 50, 200, 100}, 20, true, 0.4}}},
+        {"cut by a clip around it", card(SurfaceStyle::glass, 20).frame({.height = 60}).clipped(), false,
+         {{v::Material::popover, {50, 70, 200, 60}, 20, true, 1}}},
+        {"a knob's capsule",
+         v::View(v::VisualEffect(v::Material::regular)).clipShape(capsule).frame({.width = 64, .height = 46}), false,
+         {{v::Material::regular, {118, 77, 64, 46}, 23, false, 1}}},
+    };
+    for (const Case& c : cases) {
+        auto env = environmentOf();
+        env.reduceTransparency = c.reduce;
+        v::ViewDriver d(themed(c.view), {300, 200}, env);
+        EXPECT_EQ(d.host().materials(), c.told) << c.what;
+    }
+}
+
 TEST(Surface, OuterEdgeThickensUnderIncreasedContrast) {
     auto width = [](bool paletteContrast, bool systemContrast) {
         v::ScopedDisplayOptions options(false, false, systemContrast);

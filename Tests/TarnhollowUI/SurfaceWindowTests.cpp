@@ -1,8 +1,8 @@
 // Surfaces on the simulated desktop: anchored growth, the entrance glide on
 // the manual clock, a window that comes on screen clear at its entrance's
 // start, a picture drawn ahead of the first show, fades that order out only
-// when nothing showed the surface since, keyboard without activation, and
-// refused frames.
+// when nothing showed the surface since, keyboard without activation,
+// refused frames, and the card's material told to the desktop.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,8 @@
 
 #include "PanelDesktopFixture.h"
 #include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
+#include "TarnhollowUI/Theme/Palette.h"
+#include "TarnhollowUI/Theme/Surface.h"
 
 namespace tarnhollow::ui::uitest {
 namespace {
@@ -114,6 +116,55 @@ TEST_F(SurfaceWindowTest, AShowOrdersTheWindowInClearAtItsEntrancesStart) {
         EXPECT_EQ(shown.alpha, 0);
         EXPECT_EQ(fromDesktopFrame(shown.bounds, screenHeight), Rect::make(800, 786, 200, 100));
     }
+}
+
+// Records what the desktop is told of windows' materials, and whether it took it.
+class MaterialsWatch final : public engine::testing::ForwardingDesktop {
+public:
+    using ForwardingDesktop::ForwardingDesktop;
+    bool setMaterials(WindowNumber number, const std::vector<desktop::MaterialRegion>& regions) override {
+        told.emplace_back(number, regions);
+        const bool taken = ForwardingDesktop::setMaterials(number, regions);
+        refused = refused || !taken;
+        return taken;
+    }
+    std::vector<std::pair<WindowNumber, std::vector<desktop::MaterialRegion>>> told;
+    bool refused = false;
+};
+
+// A card inset in its window, with room around it for its shadow; glass
+// (blurred behind) or plain.
+struct InsetCard final : v::ComponentOf<InsetCard> {
+    explicit InsetCard(std::shared_ptr<platform::foundation::ObservedValue<bool>> glass) : glass(std::move(glass)) {}
+    std::shared_ptr<platform::foundation::ObservedValue<bool>> glass;
+    v::View body() const override {
+        return surface(v::EmptyView().frame({.width = 200, .height = 100}),
+                       glass->get() ? SurfaceStyle::glass : SurfaceStyle::card, 20)
+            .shadow(v::Color::black(0.2), 12, 0, 8)
+            .padding(30);
+    }
+};
+
+TEST_F(SurfaceWindowTest, TellsTheDesktopWhereItsCardsMaterialLies) {
+    auto watch = std::make_shared<MaterialsWatch>(desk);
+    auto glass = std::make_shared<platform::foundation::ObservedValue<bool>>(true);
+    auto window = SurfaceWindow::make(watch, events, themed(InsetCard(glass)), false);
+    settle();
+    window->place({900, 1000, SurfaceEdge::right});
+    window->show(false);
+    advance(1);
+    const auto number = window->panel().number();
+    using Told = std::pair<desktop::WindowNumber, std::vector<desktop::MaterialRegion>>;
+    const desktop::MaterialRegion card{
+        .material = desktop::Material::popover, .frame = {30, 30, 200, 100}, .cornerRadius = 20};
+    // Told once, with the card's frame in the window and its corner radius,
+    // however many frames the entrance drew.
+    EXPECT_EQ(watch->told, (std::vector<Told>{{number, {card}}}));
+    glass->set(false);
+    settle();
+    EXPECT_EQ(watch->told.back(), (Told{number, {}}));
+    EXPECT_EQ(watch->told.size(), 2u);
+    EXPECT_FALSE(watch->refused);
 }
 
 // A swatch whose colour the test changes, under a line of text.

@@ -13,7 +13,8 @@
 // lasts about two minutes. Every step waits on what the app publishes to
 // the desktop's accessibility, not on fixed pauses, and each picture waits
 // for the app's windows to stop sliding and fading (and the tour's cards to
-// stop fading inside theirs). The exit status is 0
+// stop fading inside theirs, and the session's backdrops to fade in and
+// draw their pictures inside theirs). The exit status is 0
 // when every step passed; a failed step names itself and shows the end of
 // the app's log.
 #include <signal.h>
@@ -170,7 +171,13 @@ public:
         const int displays = static_cast<int>(app_.desktop().displays().size());
         expect(app_.waitUntil([&] { return app_.displaysCovered() == displays && !app_.shows("start-sheet"); }, 20),
                "backdrops over every display and the sheet gone");
-        picture("session");
+        // A backdrop fades in and draws its picture inside its window, where
+        // no window moves: the picture waits for its published elements and
+        // then for its pixels to hold still.
+        expect(app_.waitUntil([&] { return static_cast<int>(app_.windowsShowing("session-backdrop").size()) == displays; },
+                              20),
+               "the backdrops' pictures drawn");
+        picture("session", "session-backdrop");
         const auto all = app_.desktop().displays();
         if (all.size() > 1) picture("session-second-display", {}, static_cast<int>(all[1].id));
 

@@ -226,6 +226,11 @@ public:
     // served desktop is told them without answering (DesktopClient): true
     // once passed on, whatever the desktop makes of them (a window gone, say).
     virtual bool damage(WindowNumber number, const std::vector<Rect>& rects) = 0;
+    // Where the desktop blurs what lies behind the window (its behind-window
+    // materials; none: nowhere), replacing what it was told before. A served
+    // desktop is told them without answering, as damage is. Refused for
+    // more than `maximumMaterialRegions` or regions that are not finite.
+    virtual bool setMaterials(WindowNumber number, const std::vector<MaterialRegion>& regions) = 0;
 };
 
 // The menu bar along the top of the primary display, and the menus the

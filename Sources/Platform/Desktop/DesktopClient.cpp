@@ -678,6 +678,10 @@ public:
     bool damage(WindowNumber number, const std::vector<Rect>& rects) override {
         return tell({{"op", "windowDamage"}, {"number", number}, {"rects", rects}});
     }
+    bool setMaterials(WindowNumber number, const std::vector<MaterialRegion>& regions) override {
+        if (!validMaterials(regions)) return false;
+        return tell({{"op", "setMaterials"}, {"number", number}, {"regions", regions}});
+    }
 
     // Accessibility and privacy.
     bool publishAccessibility(WindowNumber window, const std::string& tree) override {

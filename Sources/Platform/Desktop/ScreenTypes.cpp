@@ -1,6 +1,8 @@
 #include "Platform/Desktop/ScreenTypes.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -36,12 +38,13 @@ constexpr std::array<std::pair<WindowKind, std::string_view>, 4> kindNames{{
     {WindowKind::menu, "menu"},
 }};
 
-constexpr std::array<std::pair<Material, std::string_view>, 5> materialNames{{
+constexpr std::array<std::pair<Material, std::string_view>, 6> materialNames{{
     {Material::none, "none"},
     {Material::hudWindow, "hudWindow"},
     {Material::popover, "popover"},
     {Material::menu, "menu"},
     {Material::sidebar, "sidebar"},
+    {Material::regular, "regular"},
 }};
 
 constexpr std::array<std::pair<EventType, std::string_view>, 18> eventNames{{
@@ -201,6 +204,33 @@ void from_json(const json& j, Point& value) {
     value = Point{};
     readIfPresent(j, "x", value.x);
     readIfPresent(j, "y", value.y);
+}
+
+bool validMaterials(const std::vector<MaterialRegion>& regions) {
+    if (regions.size() > maximumMaterialRegions) return false;
+    const auto bounded = [](double v) { return std::isfinite(v) && std::abs(v) <= 1e6; };
+    return std::ranges::all_of(regions, [&](const MaterialRegion& r) {
+        return r.material != Material::none && bounded(r.frame.x) && bounded(r.frame.y) && bounded(r.frame.width) &&
+               bounded(r.frame.height) && r.frame.width >= 0 && r.frame.height >= 0 && bounded(r.cornerRadius) &&
+               r.cornerRadius >= 0 && std::isfinite(r.opacity) && r.opacity >= 0 && r.opacity <= 1;
+    });
+}
+
+void to_json(json& j, const MaterialRegion& value) {
+    j = json{{"material", toText(value.material)},
+             {"frame", value.frame},
+             {"cornerRadius", value.cornerRadius},
+             {"continuousCorners", value.continuousCorners},
+             {"opacity", value.opacity}};
+}
+
+void from_json(const json& j, MaterialRegion& value) {
+    value = MaterialRegion{};
+    readEnum(j, "material", value.material, materialFromText);
+    readIfPresent(j, "frame", value.frame);
+    readIfPresent(j, "cornerRadius", value.cornerRadius);
+    readIfPresent(j, "continuousCorners", value.continuousCorners);
+    readIfPresent(j, "opacity", value.opacity);
 }
 
 void to_json(json& j, const WindowStyle& value) {

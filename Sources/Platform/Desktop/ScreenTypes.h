@@ -10,6 +10,7 @@
 // of the primary display, y downwards) and window locations are relative to
 // the window's top-left corner, y downwards.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,11 +35,33 @@ enum class WindowKind { window, panel, statusItem, menu };
 std::string_view toText(WindowKind kind);
 std::optional<WindowKind> windowKindFromText(std::string_view text);
 
-// The blurred, translucent backgrounds the desktop paints under a window's
-// own pixels (what lies below, blurred and tinted).
-enum class Material { none, hudWindow, popover, menu, sidebar };
+// The blurred, translucent backgrounds the desktop paints under a window:
+// what lies below, blurred, and tinted where the desktop draws the window
+// itself (its menus, its dialogs). `WindowStyle::material` is one of the
+// whole window; `MaterialRegion`s are parts of an own window.
+enum class Material { none, hudWindow, popover, menu, sidebar, regular };
 std::string_view toText(Material material);
 std::optional<Material> materialFromText(std::string_view text);
+
+// A part of an own window under which the desktop blurs what lies behind
+// the window, as the platform's behind-window material does: a rounded
+// rectangle in the window's points (continuous corners, or circular ones),
+// and how much of the blur shows (a card fading in within its window). The
+// window's own pixels there draw the material's tint over the blur; the
+// desktop adds none of its own.
+struct MaterialRegion {
+    Material material = Material::popover;
+    Rect frame;
+    double cornerRadius = 0;
+    bool continuousCorners = true;
+    double opacity = 1;
+    bool operator==(const MaterialRegion&) const = default;
+};
+// The most regions one window may have.
+inline constexpr std::size_t maximumMaterialRegions = 64;
+// At most that many, each finite, of no negative size or radius, within a
+// million points, its opacity 0 to 1.
+bool validMaterials(const std::vector<MaterialRegion>& regions);
 
 struct WindowStyle {
     WindowKind kind = WindowKind::window;
@@ -237,6 +260,8 @@ HotKeyChord hotKeyChordFor(std::uint16_t keyCode, std::uint64_t modifierFlags);
 
 void to_json(nlohmann::json& j, const Point& value);
 void from_json(const nlohmann::json& j, Point& value);
+void to_json(nlohmann::json& j, const MaterialRegion& value);
+void from_json(const nlohmann::json& j, MaterialRegion& value);
 void to_json(nlohmann::json& j, const WindowStyle& value);
 void from_json(const nlohmann::json& j, WindowStyle& value);
 void to_json(nlohmann::json& j, const DesktopEvent& value);

@@ -890,6 +890,46 @@ Color materialTint(Material material, ColorScheme scheme) {
 }
 
 namespace {
+
+// Where a material drawn over `frame` shows: cut by the nearest clip around
+// it, whose shape gives the corners. None in a clip of a shape that is no
+// rounded rectangle (an ellipse, a shape of its own): blurred square, the
+// material would show beyond it.
+std::optional<MaterialMark> materialShape(const Element& e, Material material) {
+    MaterialMark mark{.material = material, .rect = e.presentedFrame};
+    for (const Element* up = e.parent; up != nullptr; up = up->parent) {
+        const auto* effect = dynamic_cast<const EffectNode*>(up->node.get());
+        if (effect == nullptr || effect->kind != EffectNode::Kind::clip || !effect->shape) continue;
+        const Shape& shape = *effect->shape;
+        Rect clip = up->presentedFrame.insetBy(shape.insetAmount(), shape.insetAmount());
+        if (shape.kind() == Shape::Kind::circle) {
+            const double d = std::min(clip.width, clip.height);
+            clip = Rect{clip.midX() - d / 2, clip.midY() - d / 2, d, d};
+        }
+        mark.rect = mark.rect.intersection(clip);
+        switch (shape.kind()) {
+            case Shape::Kind::roundedRectangle: {
+                const auto& radii = shape.data();
+                double radius = 0;
+                for (double r : radii) radius = std::max(radius, r);
+                mark.cornerRadius = std::max(0.0, radius - shape.insetAmount());
+                mark.continuousCorners = shape.cornerStyle() == CornerStyle::continuous;
+                break;
+            }
+            case Shape::Kind::capsule:
+            case Shape::Kind::circle:
+                mark.cornerRadius = std::min(clip.width, clip.height) / 2;
+                mark.continuousCorners = false;
+                break;
+            case Shape::Kind::rectangle: break;
+            case Shape::Kind::ellipse:
+            case Shape::Kind::custom: return std::nullopt;
+        }
+        break;
+    }
+    return mark;
+}
+
 struct MaterialNode final : Node {
     Material material = Material::regular;
     bool opaque = false;  // the system's Reduce Transparency
@@ -898,9 +938,18 @@ struct MaterialNode final : Node {
         PathData d;
         d.addRect(e.presentedFrame);
         Color tint = materialTint(material, e.env->colorScheme);
-        // Under Reduce Transparency a material is its tint made solid.
-        if (opaque || e.env->reduceTransparency) tint.alpha = 1;
-        painter.fill(d, tint, e.presentedFrame);
+        // Under Reduce Transparency a material is its tint made solid, and
+        // nothing shows through it to be blurred.
+        if (opaque || e.env->reduceTransparency) {
+            tint.alpha = 1;
+            painter.fill(d, tint, e.presentedFrame);
+            return;
+        }
+        if (auto mark = materialShape(e, material)) {
+            painter.fillMaterial(d, tint, *mark);
+        } else {
+            painter.fill(d, tint, e.presentedFrame);
+        }
     }
     void describe(const Element&, AccessibilityNode& n) const override { n.hidden = true; }
 };

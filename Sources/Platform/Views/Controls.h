@@ -350,10 +350,11 @@ private:
 
 // --- Materials ---
 
-// The platform's behind-window materials. The desktop's composition blurs
-// what lies behind a window under them; the view itself draws the
-// material's own translucent tint for the colour scheme.
-enum class Material { regular, popover, menu, hudWindow };
+// The platform's behind-window materials (`Material`, DisplayList.h). The
+// view draws the material's own translucent tint for the colour scheme and
+// marks it, with the shape of the clip it sits in, for the window server,
+// which blurs what lies behind the window there (`materialRegions`); under
+// Reduce Transparency the tint is solid and nothing is marked.
 Color materialTint(Material material, ColorScheme scheme);
 View VisualEffect(Material material);
 

@@ -31,6 +31,25 @@ struct Transform {
     friend bool operator==(const Transform&, const Transform&) = default;
 };
 
+// The platform's behind-window materials (VisualEffect, Controls.h): the
+// window server blurs what lies behind the window where one is drawn; the
+// view draws only the material's translucent tint over that blur.
+enum class Material { regular, popover, menu, hudWindow };
+
+// What marks a fill as a material's tint: the part of the window under it
+// where the window server is to blur what lies behind, a rounded rectangle
+// (radius 0 for square corners) in global points before the enclosing
+// layers' transforms. The shape is the clip the material sits
+// in (a card's rounded outline, a knob's capsule), so the blur stops where
+// the card's own pixels do.
+struct MaterialMark {
+    Material material = Material::regular;
+    Rect rect;
+    double cornerRadius = 0;
+    bool continuousCorners = true;  // else circular ones (a capsule's)
+    friend bool operator==(const MaterialMark&, const MaterialMark&) = default;
+};
+
 // How a picture drawn at another size than its own is resampled: nearest
 // pixel; bilinear (smooth, cheap: for pictures soft already, such as
 // blurred art kept at a reduced size); or the sharpest filter.
@@ -101,6 +120,7 @@ struct DrawOp {
     std::optional<Color> secondary;  // symbol: the colour of its inner mark
     CanvasDraw canvas;
     std::uint64_t version = 0;  // canvas: changes when its drawing does
+    std::optional<MaterialMark> material;  // fill: the tint of a material
     bool operator==(const DrawOp& other) const;
 };
 
@@ -113,6 +133,23 @@ struct DisplayList {
     // A serial no list had before.
     static std::uint64_t newSerial();
 };
+
+// A material as the window server is told it: where in the window (points
+// from its top-left, after every layer's transform, cut by the layers'
+// clips), its corner radius there, and how much of it shows (the opacity
+// of the layers around it: a card fading in fades its blur too).
+struct MaterialRegion {
+    Material material = Material::regular;
+    Rect frame;
+    double cornerRadius = 0;
+    bool continuousCorners = true;
+    double opacity = 1;
+    friend bool operator==(const MaterialRegion&, const MaterialRegion&) = default;
+};
+
+// The materials a list draws, back to front. A material under a turn or a
+// skew is left out (the window server blurs upright rounded rectangles).
+std::vector<MaterialRegion> materialRegions(const DisplayList& list);
 
 // Operations `begin` to `end` of the last frame's list, moved unchanged into
 // the next one from `to` on: the drawing of an element that did not change.
@@ -152,6 +189,8 @@ public:
     void popLayer();
     void fill(const PathData& path, const Paint& paint, const Rect& paintRect, FillRule rule = FillRule::nonZero,
               bool antialias = true);
+    // A material's tint over `path`, marked for the window server.
+    void fillMaterial(const PathData& path, const Color& tint, const MaterialMark& mark);
     void stroke(const PathData& path, const Paint& paint, const Rect& paintRect, const StrokeStyle& style);
     void text(const TextRequest& request, const Rect& rect, const Color& color);
     // Draws `source` (the picture's pixels; absent: all of it) into `rect`.

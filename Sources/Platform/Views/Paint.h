@@ -141,6 +141,7 @@ public:
     double trimFrom() const { return trimFrom_; }
     double trimTo() const { return trimTo_; }
     FillRule rule() const { return rule_; }
+    CornerStyle cornerStyle() const { return style_; }
     double insetAmount() const { return inset_; }
     bool operator==(const Shape& other) const;
 

@@ -42,7 +42,7 @@ bool DrawOp::operator==(const DrawOp& o) const {
         case Kind::popLayer: return true;
         case Kind::fill:
             return path == o.path && paint == o.paint && paintRect == o.paintRect && rule == o.rule &&
-                   antialias == o.antialias;
+                   antialias == o.antialias && material == o.material;
         case Kind::stroke: return path == o.path && paint == o.paint && paintRect == o.paintRect && stroke == o.stroke;
         case Kind::text: return text == o.text && textColor == o.textColor && rect == o.rect;
         case Kind::image:
@@ -66,6 +66,47 @@ Rect DisplayList::bounds() const {
 std::uint64_t DisplayList::newSerial() {
     static std::atomic<std::uint64_t> last{0};
     return ++last;
+}
+
+std::vector<MaterialRegion> materialRegions(const DisplayList& list) {
+    struct Around {
+        Transform transform;  // global points to the window's
+        double opacity = 1;
+        std::optional<Rect> clip;  // in the window's points
+    };
+    std::vector<MaterialRegion> regions;
+    std::vector<Around> open{Around{}};
+    for (const DrawOp& op : list.ops) {
+        if (op.kind == DrawOp::Kind::pushLayer) {
+            const Around& outer = open.back();
+            Around inner = outer;
+            // The layer's transform maps what it holds, then the outer ones map that.
+            inner.transform = outer.transform.after(op.layer.transform);
+            inner.opacity *= op.layer.opacity;
+            if (op.layer.clip) {
+                Rect cut = inner.transform.apply(op.layer.clip->bounds());
+                inner.clip = outer.clip ? outer.clip->intersection(cut) : cut;
+            }
+            open.push_back(inner);
+            continue;
+        }
+        if (op.kind == DrawOp::Kind::popLayer) {
+            if (open.size() > 1) open.pop_back();
+            continue;
+        }
+        if (op.kind != DrawOp::Kind::fill || !op.material) continue;
+        const Around& around = open.back();
+        const Transform& t = around.transform;
+        if (t.b != 0 || t.c != 0 || t.a <= 0 || t.d <= 0 || around.opacity <= 0) continue;
+        Rect frame = t.apply(op.material->rect);
+        if (around.clip) frame = frame.intersection(*around.clip);
+        if (frame.isEmpty()) continue;
+        const double radius = std::min(op.material->cornerRadius * std::min(t.a, t.d),
+                                       std::min(frame.width, frame.height) / 2);
+        regions.push_back(
+            {op.material->material, frame, radius, op.material->continuousCorners, std::min(1.0, around.opacity)});
+    }
+    return regions;
 }
 
 namespace {
@@ -407,6 +448,11 @@ void Painter::fill(const PathData& path, const Paint& paint, const Rect& paintRe
     op.antialias = antialias;
     op.bounds = transform().apply(path.bounds());
     list_.ops.push_back(std::move(op));
+}
+
+void Painter::fillMaterial(const PathData& path, const Color& tint, const MaterialMark& mark) {
+    fill(path, tint, path.bounds());
+    list_.ops.back().material = mark;
 }
 
 void Painter::stroke(const PathData& path, const Paint& paint, const Rect& paintRect, const StrokeStyle& style) {

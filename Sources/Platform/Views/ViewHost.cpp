@@ -42,7 +42,10 @@ void ViewHost::setSize(Size size) {
     image_ = graphics::Image::create(graphics::Size{size.width, size.height}, scale_);
     // With no room nothing is drawn: the last frame's operations (and the
     // pictures they hold) go too; the next frame is painted whole.
-    if (image_.isEmpty()) list_ = {};
+    if (image_.isEmpty()) {
+        list_ = {};
+        materials_.clear();
+    }
     fullRepaint_ = true;
     graph_->setSize(size);
 }
@@ -122,6 +125,16 @@ std::vector<Rect> ViewHost::paint(bool unseen) {
         damage = damageBetween(list_, next, painter.kept());
     }
     list_ = std::move(next);
+    // Only what lies within the window is told (a view laid out before its
+    // window has a size lies nowhere).
+    materials_.clear();
+    for (MaterialRegion region : materialRegions(list_)) {
+        const Rect within = region.frame.intersection({0, 0, size_.width, size_.height});
+        if (within.isEmpty()) continue;
+        if (within != region.frame) region.cornerRadius = std::min(region.cornerRadius, std::min(within.width, within.height) / 2);
+        region.frame = within;
+        materials_.push_back(region);
+    }
     if (!damage.empty()) {
         graphics::Canvas canvas(image_);
         for (auto& d : damage) {

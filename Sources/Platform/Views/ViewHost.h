@@ -53,6 +53,9 @@ public:
     // The window buffer (premultiplied ARGB at the scale).
     const graphics::Image& image() const { return image_; }
     const DisplayList& displayList() const { return list_; }
+    // The behind-window materials the last frame drew (`materialRegions`)
+    // within the window, for the window server to blur behind the window.
+    const std::vector<MaterialRegion>& materials() const { return materials_; }
     // Told after every repaint with what it touched (a window pushes it on).
     std::function<void(const std::vector<Rect>&)> onDamage;
     // Told after an update that was not drawn because the window cannot be
@@ -83,6 +86,7 @@ private:
     double scale_;
     graphics::Image image_;
     DisplayList list_;
+    std::vector<MaterialRegion> materials_;
     Underlay underlay_;
     bool fullRepaint_ = true;
     std::uint64_t paintedUpdate_ = 0;  // the update the last frame drew

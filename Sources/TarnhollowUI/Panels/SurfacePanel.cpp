@@ -196,6 +196,7 @@ void SurfacePanel::schedulePublication() {
 void SurfacePanel::present(const std::vector<views::Rect>& damage) {
     if (!host_ || (damage.empty() && !bufferIsNew_)) return;
     schedulePublication();
+    tellMaterials();
     if (!buffer_) return;
     // Only damaged pixels are copied: a buffer just attached holds none yet
     // and takes the whole picture once.
@@ -206,6 +207,36 @@ void SurfacePanel::present(const std::vector<views::Rect>& damage) {
         return;
     }
     showPicture(*desktop_, number_, *buffer_, host_->image(), damage);
+}
+
+namespace {
+
+desktop::Material desktopMaterial(views::Material material) {
+    switch (material) {
+        case views::Material::regular: return desktop::Material::regular;
+        case views::Material::popover: return desktop::Material::popover;
+        case views::Material::menu: return desktop::Material::menu;
+        case views::Material::hudWindow: return desktop::Material::hudWindow;
+    }
+    return desktop::Material::regular;
+}
+
+}  // namespace
+
+void SurfacePanel::tellMaterials() {
+    if (number_ == 0 || !host_) return;
+    std::vector<desktop::MaterialRegion> regions;
+    for (const views::MaterialRegion& region : host_->materials()) {
+        if (regions.size() == desktop::maximumMaterialRegions) break;
+        regions.push_back({.material = desktopMaterial(region.material),
+                           .frame = region.frame,
+                           .cornerRadius = region.cornerRadius,
+                           .continuousCorners = region.continuousCorners,
+                           .opacity = region.opacity});
+    }
+    if (regions == materials_) return;
+    materials_ = std::move(regions);
+    desktop_->setMaterials(number_, materials_);
 }
 
 void SurfacePanel::publishAccessibility() {

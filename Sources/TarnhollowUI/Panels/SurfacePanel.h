@@ -3,7 +3,9 @@
 // side edge where its placement pinned them while its size changes, and
 // hands the desktop's events for it to the hosted views. While it is
 // ordered out its views are held: they do no work until it comes in again
-// or is measured.
+// or is measured. It tells the desktop where the hosted views draw
+// behind-window materials (a card's rounded shape, a knob's capsule), so
+// that the desktop blurs what lies behind the window there.
 //
 // Frames here are global points with y growing upward (a rectangle's maxY
 // is its top), as the layout places surfaces; the panel converts to the
@@ -110,9 +112,12 @@ public:
     // One event for this window: a left click into a non-key panel that
     // takes the keyboard makes it key first; then the view gets it.
     void sendEvent(const platform::desktop::DesktopEvent& event);
-    // Copies the host's picture into the window (after each repaint) and,
-    // a moment later, publishes its elements while it is ordered in.
+    // Copies the host's picture into the window (after each repaint), tells
+    // the desktop the picture's materials when they changed and, a moment
+    // later, publishes its elements while it is ordered in.
     void present(const std::vector<platform::views::Rect>& damage);
+    // The materials the desktop was last told.
+    const std::vector<platform::desktop::MaterialRegion>& materials() const { return materials_; }
     void publishAccessibility();
     // False for a window that publishes its own elements (the main window).
     bool publishesElements = true;
@@ -125,6 +130,7 @@ private:
     bool attachBuffer();
     void showToHost();
     void schedulePublication();
+    void tellMaterials();
 
     std::shared_ptr<platform::desktop::Desktop> desktop_;
     std::shared_ptr<AppEvents> events_;
@@ -140,6 +146,7 @@ private:
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
     bool bufferIsNew_ = false;  // attached and not yet given the whole picture
     bool released_ = false;     // pixels given back; the host sized to nothing
+    std::vector<platform::desktop::MaterialRegion> materials_;
     std::string published_;
     // The host's accessibility version and the identifier it was published with.
     std::optional<std::pair<std::uint64_t, std::string>> publishedVersion_;

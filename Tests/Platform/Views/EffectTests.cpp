@@ -34,6 +34,41 @@ TEST(Effects, ShadowCasterIsTheShapeInTheViewsFrame) {
         }
 }
 
+// A material is marked with the clip it sits in; the window server is told
+// it where it lands in the window: moved and scaled with the layers around
+// it, cut by their clips, faded with them; not at all when turned or in a
+// shape that is no rounded rectangle.
+TEST(Effects, MaterialsAreToldWhereTheyLandInTheWindow) {
+    const auto knob = [] {
+        return View(VisualEffect(Material::hudWindow))
+            .clipShape(Shape::roundedRectangle(10))
+            .frame({.width = 60, .height = 30});
+    };
+    struct Case {
+        const char* what;
+        View view;
+        std::vector<MaterialRegion> told;
+    };
+    const Case cases[] = {
+        {"as it is", knob(), {{Material::hudWindow, {70, 35, 60, 30}, 10, true, 1}}},
+        {"moved and scaled", knob().scaleEffect(2).offset(10, 5), {{Material::hudWindow, {50, 25, 120, 60}, 20, true, 1}}},
+        {"faded twice", knob().opacity(0.5).opacity(0.5), {{Material::hudWindow, {70, 35, 60, 30}, 10, true, 0.25}}},
+        {"cut by a frame's clip", knob().frame({.width = 40, .height = 30}).clipped(),
+         {{Material::hudWindow, {80, 35, 40, 30}, 10, true, 1}}},
+        {"in a circle", View(VisualEffect(Material::menu)).clipShape(Shape::circle()).frame({.width = 60, .height = 30}),
+         {{Material::menu, {85, 35, 30, 30}, 15, false, 1}}},
+        {"turned", knob().rotationEffect(0.3), {}},
+        {"in an ellipse", View(VisualEffect(Material::menu)).clipShape(Shape::ellipse()).frame({.width = 60, .height = 30}),
+         {}},
+        {"with no clip", View(VisualEffect(Material::regular)).frame({.width = 60, .height = 30}),
+         {{Material::regular, {70, 35, 60, 30}, 0, true, 1}}},
+    };
+    for (const Case& c : cases) {
+        Mounted m(c.view);
+        EXPECT_EQ(materialRegions(m.paint()), c.told) << c.what;
+    }
+}
+
 struct Badge final : Component {
     Badge(foundation::ObservedValue<bool>* on, Transition t) : on(on), t(std::move(t)) {}
     foundation::ObservedValue<bool>* on;

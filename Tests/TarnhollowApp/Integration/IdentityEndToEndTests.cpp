@@ -244,18 +244,24 @@ void clickAllowOnThePrompt(OwnDesktop& own, pid_t server) {
 
 // Quits from the menu-bar item's own menu, as a person quits it.
 void quitFromTheMenu(OwnDesktop& own, LaunchedApp& app) {
-    std::optional<desktop::Rect> item;
     // The item is the smallest of the app's windows at the status level (a
-    // summary or an island may stand there too).
-    for (const auto& window : own.desk->windowList()) {
-        if (window.pid != app.pid || window.level != desktop::levelForKey(desktop::LevelKey::status)) continue;
-        if (!item || window.bounds.width * window.bounds.height < item->width * item->height) item = window.bounds;
-    }
-    ASSERT_TRUE(item.has_value()) << "no menu-bar item";
+    // summary or an island may stand there too). Read again for each click:
+    // the item narrows once the session's countdown leaves it.
+    const auto menuBarItem = [&] {
+        std::optional<desktop::Rect> item;
+        for (const auto& window : own.desk->windowList()) {
+            if (window.pid != app.pid || window.level != desktop::levelForKey(desktop::LevelKey::status)) continue;
+            if (!item || window.bounds.width * window.bounds.height < item->width * item->height) item = window.bounds;
+        }
+        return item;
+    };
+    ASSERT_TRUE(menuBarItem().has_value()) << "no menu-bar item";
     // The session's summary may be up when the session ends: the first
     // click can close it rather than open the menu, so click until it opens.
     const auto chooseQuit = [&] {
         if (!fs::exists(own.socket)) return true;
+        const std::optional<desktop::Rect> item = menuBarItem();
+        if (!item) return false;
         if (own.ctl({"click", std::to_string(item->midX()), std::to_string(item->midY()), "--right"}).first != 0) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         // The app may quit, and its desktop end, before the choice is

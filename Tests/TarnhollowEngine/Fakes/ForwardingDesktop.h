@@ -39,6 +39,9 @@ public:
         return inner_->attachPixels(number, std::move(buffer));
     }
     bool damage(WindowNumber number, const std::vector<Rect>& rects) override { return inner_->damage(number, rects); }
+    bool setMaterials(WindowNumber number, const std::vector<platform::desktop::MaterialRegion>& regions) override {
+        return inner_->setMaterials(number, regions);
+    }
     std::optional<WindowNumber> addStatusItem(double width) override { return inner_->addStatusItem(width); }
     bool setStatusItemWidth(WindowNumber item, double width) override {
         return inner_->setStatusItemWidth(item, width);

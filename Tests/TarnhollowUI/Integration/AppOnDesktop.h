@@ -23,6 +23,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,22 @@
 #include "Support/TempDir.h"
 
 namespace tarnhollow::ui::uitest {
+
+// The starter desktop the app's bundle holds, to be served from another
+// folder: its displays' picture is named by its place beside the app.
+inline std::string starterScenarioServedElsewhere() {
+    const auto file = testing::builtExecutable("Tarnhollow.app/Resources/Scenarios/starter.json");
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scenario = text.str();
+    const std::string relative = "\"picture\": \"dusk.png\"";
+    const std::string absolute = "\"picture\": \"" + (file.parent_path() / "dusk.png").string() + "\"";
+    for (auto at = scenario.find(relative); at != std::string::npos; at = scenario.find(relative, at + absolute.size())) {
+        scenario.replace(at, relative.size(), absolute);
+    }
+    return scenario;
+}
 
 class AppOnDesktop : public ::testing::Test {
 protected:

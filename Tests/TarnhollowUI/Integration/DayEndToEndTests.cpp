@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <ctime>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "TarnhollowCore/Domain/CalendarDay.h"
@@ -32,26 +31,10 @@ constexpr const char* dayChrome = "com.google.Chrome";
 const std::vector<std::string> dayOtherApps{"com.example.mail", "com.example.calendar", "com.example.chat",
                                             "com.example.music"};
 
-// The starter desktop, served from another folder: its displays' picture is
-// named by its place beside the app.
-std::string dayStarterScenario() {
-    const auto file = testing::builtExecutable("Tarnhollow.app/Resources/Scenarios/starter.json");
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string scenario = text.str();
-    const std::string relative = "\"picture\": \"dusk.png\"";
-    const std::string absolute = "\"picture\": \"" + (file.parent_path() / "dusk.png").string() + "\"";
-    for (auto at = scenario.find(relative); at != std::string::npos; at = scenario.find(relative, at + absolute.size())) {
-        scenario.replace(at, relative.size(), absolute);
-    }
-    return scenario;
-}
-
 class DayEndToEnd : public uitest::AppOnDesktop {
 protected:
     void SetUp() override {
-        const std::string scenario = dayStarterScenario();
+        const std::string scenario = uitest::starterScenarioServedElsewhere();
         ASSERT_FALSE(scenario.empty()) << "no starter scenario beside the app";
         serve(scenario);
         if (HasFatalFailure()) return;
