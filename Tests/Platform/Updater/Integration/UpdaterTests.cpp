@@ -9,6 +9,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -427,6 +429,13 @@ public:
 
 private:
     void feed(const std::vector<std::string>& bodies) {
+        // A reader that refuses a FIFO lets go before taking it all: the
+        // write then fails with EPIPE on this thread instead of SIGPIPE
+        // ending the whole test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         for (const auto& body : bodies) {
             const int fd = ::open(path_.c_str(), O_WRONLY);  // waits for a reader
             if (fd < 0) return;
