@@ -593,7 +593,7 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
     EXPECT_EQ(desktopElement("settings-switch:*", "Tarnhollow")->node.value("value", ""), "0");
     EXPECT_TRUE(shows(prompt, "permission-status", "Waiting for macOS")) << "the prompt's button answered for the person";
     pressDesktopElement("settings-switch:*", "Tarnhollow");
-    ASSERT_TRUE(waitFor(prompt, "permission-status", "Allowed", 10)) << "the grant was not seen";
+    ASSERT_TRUE(waitFor(prompt, "permission-status", "Allowed")) << "the grant was not seen";
     EXPECT_EQ(desktopElement("settings-switch:*", "Tarnhollow")->node.value("value", ""), "1");
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
     EXPECT_TRUE(enabled(prompt, "permission-primary"));
