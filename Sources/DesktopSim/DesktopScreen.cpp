@@ -8,6 +8,7 @@
 #include "DesktopSim/DesktopModel.h"
 #include "Platform/Desktop/KeyCodes.h"
 #include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Dispatch/Clock.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -134,6 +135,7 @@ DesktopEvent DesktopModel::eventFor(EventType type, const Window* target) const 
     event.screenLocation = pointer_;
     event.location = pointer_;
     event.modifiers = modifiers_;
+    event.timestamp = dispatch::nanosToSeconds(dispatch::UptimeClock{}.now());
     if (target != nullptr) {
         event.window = target->number;
         event.location = Point{pointer_.x - target->bounds.x, pointer_.y - target->bounds.y};

@@ -10,6 +10,7 @@
 
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Graphics/Image.h"
@@ -179,11 +180,18 @@ TEST_F(DesktopScreenTest, ClicksInOtherAppsReachGlobalMonitorsOnly) {
     ASSERT_TRUE(notes.has_value());
     window({1000, 600, 100, 100}, floating, panel);
     take();
+    const auto uptime = [] { return platform::dispatch::nanosToSeconds(platform::dispatch::UptimeClock{}.now()); };
+    const double before = uptime();
     desk->input({.kind = Kind::click, .at = {150, 150}, .right = true});
+    const double after = uptime();
     auto heard = take();
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].type, EventType::rightMouseDown);
     EXPECT_TRUE(heard[0].inOtherApp);
+    // Stamped with the uptime clock the app reads too, so it can tell how
+    // long ago the click was made.
+    EXPECT_GE(heard[0].timestamp, before);
+    EXPECT_LE(heard[0].timestamp, after);
     EXPECT_EQ(heard[0].window, 0u);
     EXPECT_EQ(desk->frontmostApp()->pid, notes->pid);
 }

@@ -258,5 +258,33 @@ TEST(AppFlowClicks, ClickTable) {
     }
 }
 
+// The click that turned the switch on in the system's settings can reach the
+// app after the grant it gave: made while the card waited, it leaves the card
+// up; a click made after the grant closes the sheet.
+TEST(AppFlowClicks, AClickMadeWhileThePermissionWaitedLeavesTheGrantedCardUp) {
+    struct Case {
+        const char* name;
+        double madeSecondsAgo;
+        std::string after;
+    };
+    for (const auto& c : {Case{"made before the grant", 1.5, "permission"}, Case{"made after the grant", 0.5, "idle"},
+                          Case{"age not known", 0, "idle"}}) {
+        SCOPED_TRACE(c.name);
+        FlowFixture f;
+        f.permissions->states[chrome.bundleID] = BrowserAccess::notDetermined;
+        sheet(f);
+        f.startWith({FlowFixture::chromeWindow7});
+        f.flow->permissionPrimary();
+        settle();
+        f.permissions->answers.open(BrowserAccess::granted);
+        settle();
+        ASSERT_EQ(f.flow->permission()->step, AppFlow::Permission::Step::granted);
+        f.advance(1);
+        f.flow->clickedOutside(c.madeSecondsAgo);
+        settle();
+        EXPECT_EQ(AppFlow::nameOf(f.flow->phase()), c.after);
+    }
+}
+
 }  // namespace
 }  // namespace tarnhollow::testing::flow

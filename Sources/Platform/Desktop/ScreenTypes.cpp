@@ -280,6 +280,7 @@ void to_json(json& j, const DesktopEvent& value) {
              {"modifiers", value.modifiers}};
     if (value.clickCount != 0) j["clickCount"] = value.clickCount;
     if (value.inOtherApp) j["inOtherApp"] = true;
+    if (value.timestamp > 0) j["timestamp"] = value.timestamp;
     if (value.type == EventType::keyDown || value.type == EventType::keyUp) {
         j["keyCode"] = value.keyCode;
         j["characters"] = value.characters;
@@ -307,6 +308,7 @@ void from_json(const json& j, DesktopEvent& value) {
     readIfPresent(j, "modifiers", value.modifiers);
     readIfPresent(j, "clickCount", value.clickCount);
     readIfPresent(j, "inOtherApp", value.inOtherApp);
+    readIfPresent(j, "timestamp", value.timestamp);
     readIfPresent(j, "keyCode", value.keyCode);
     readIfPresent(j, "characters", value.characters);
     readIfPresent(j, "charactersIgnoringModifiers", value.charactersIgnoringModifiers);

@@ -158,6 +158,10 @@ struct DesktopEvent {
     int clickCount = 0;
     // A copy of a mouse-down in another app, for a global monitor.
     bool inOtherApp = false;
+    // When the desktop took the input: seconds of the uptime clock
+    // (CLOCK_MONOTONIC, which every process on the machine shares); 0 when
+    // unknown. An event can reach the app after what it caused has.
+    double timestamp = 0;
     // Keys.
     std::uint16_t keyCode = 0;
     std::string characters;

@@ -262,7 +262,11 @@ public:
 
     // True when the key was consumed.
     bool handle(KeyPress key, bool editingText, KeyWindow window);
-    void clickedOutside();
+    // A click in another application, made `madeSecondsAgo` (0 when not
+    // known). A click made while the permission card waited leaves it up
+    // even when the answer it gave (a switch turned on in the system's
+    // settings) reached the app first.
+    void clickedOutside(double madeSecondsAgo = 0);
     void clickedInMainWindow();
 
     // ---- Settings -----------------------------------------------------------
@@ -589,6 +593,8 @@ private:
     std::optional<std::int64_t> fullScreenPreview_;
     Preferences chosen_;
     std::optional<Permission> permission_;
+    // When the system's answer ended the permission card's wait.
+    std::optional<Date> permissionAnsweredAt_;
     std::optional<Preflight> preflight_;
     std::optional<Active> active_;
     std::optional<SessionSummary> summary_;

@@ -139,7 +139,7 @@ bool AppFlow::windowEscape() {
     return false;
 }
 
-void AppFlow::clickedOutside() {
+void AppFlow::clickedOutside(double madeSecondsAgo) {
     ReservationLook look(*this);
     if (tour_) return;
     if (feedbackOverSheet()) {
@@ -159,6 +159,7 @@ void AppFlow::clickedOutside() {
                 (permission_->step == Permission::Step::waiting || permission_->step == Permission::Step::denied)) {
                 return;
             }
+            if (permissionAnsweredAt_ && services_.scheduler->now() - *permissionAnsweredAt_ < madeSecondsAgo) return;
             closeSheet();
             return;
         case Phase::preflight: closeSheet(); return;

@@ -89,6 +89,7 @@ void AppFlow::beginPermission(const BrowserRef& browser, Permission::Origin orig
     if (access == BrowserAccess::granted) record.step = Permission::Step::granted;
     if (access == BrowserAccess::denied) record.step = Permission::Step::denied;
     set(permission_, std::optional<Permission>(record), "permission");
+    permissionAnsweredAt_.reset();
     setPhase(Phase::permission);
 }
 
@@ -147,6 +148,7 @@ dispatch::Task<void> AppFlow::askPermission(std::weak_ptr<AppFlow> weak, Browser
     }
     if (flow->phase_ != Phase::permission || !flow->permission_ || flow->permission_->browser != browser) co_return;
     Permission record = *flow->permission_;
+    flow->permissionAnsweredAt_ = flow->services_.scheduler->now();
     switch (answer) {
         case BrowserAccess::granted:
             flow->reloadCatalog();

@@ -1,7 +1,9 @@
 #include "TarnhollowUI/Panels/SurfaceController.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "Platform/Dispatch/Clock.h"
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Views/Input.h"
 #include "TarnhollowUI/Panels/SurfaceKeys.h"
@@ -40,6 +42,14 @@ constexpr SurfaceSettings settings[] = {
     {SurfaceID::account, false, {0, 14}, 0.42, 3, true},      {SurfaceID::update, false, {0, 10}, 0.45, 3, true},
     {SurfaceID::headsUp, false, {0, 10}, 0.42, 3, true},
 };
+
+// How long ago the desktop took the input (0 when it did not say): the event
+// comes over its own connection and can arrive after an answer it preceded.
+double secondsSince(const desktop::DesktopEvent& event) {
+    if (event.timestamp <= 0) return 0;
+    const double now = platform::dispatch::nanosToSeconds(platform::dispatch::UptimeClock{}.now());
+    return std::max(0.0, now - event.timestamp);
+}
 
 }  // namespace
 
@@ -291,8 +301,8 @@ void SurfaceController::installMonitors() {
     using Type = desktop::EventType;
     std::weak_ptr<SurfaceController> weak = weak_from_this();
     monitors_.push_back(
-        events_->addGlobalMonitor({Type::leftMouseDown, Type::rightMouseDown}, [weak](const desktop::DesktopEvent&) {
-            if (auto self = weak.lock()) self->flow_->clickedOutside();
+        events_->addGlobalMonitor({Type::leftMouseDown, Type::rightMouseDown}, [weak](const desktop::DesktopEvent& event) {
+            if (auto self = weak.lock()) self->flow_->clickedOutside(secondsSince(event));
         }));
     monitors_.push_back(events_->addLocalMonitor({Type::leftMouseDown, Type::rightMouseDown},
                                                  [weak](const desktop::DesktopEvent& event) {
