@@ -70,9 +70,24 @@ protected:
                                         .policy = platform::desktop::ActivationPolicy::prohibited}));
         ctl({"trust", std::to_string(::getpid()), "on"});
     }
+    // The starter desktop, served from the test's own folder, as a person
+    // has it who allowed scripting their browsers on its prompt long ago;
+    // the app's clock is read from `clockFile()`.
+    void serveSettledStarter() {
+        const std::string scenario = starterScenarioServedElsewhere();
+        ASSERT_FALSE(scenario.empty()) << "no starter scenario beside the app";
+        serve(scenario);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(desk->automate(
+            json{{"op", "browserPermissions"}, {"permissions", {{"automation", {{"default", "granted"}}}}}}.dump(), 5));
+        launchEnvironment.emplace_back("TARNHOLLOW_TEST_CLOCK", clockFile().string());
+    }
     void TearDown() override { quit(); }
 
     std::filesystem::path configFolder() const { return home.path() / ".config" / "Tarnhollow"; }
+    // Seconds the app's clock runs ahead of the machine's, when the test
+    // sets TARNHOLLOW_TEST_CLOCK to it.
+    std::filesystem::path clockFile() const { return home.path() / "test-clock"; }
     void writePreferences(const std::string& text) { std::ofstream(configFolder() / "preferences.json") << text; }
 
     // `tarnhollow-desktop ctl` on the test's desktop.

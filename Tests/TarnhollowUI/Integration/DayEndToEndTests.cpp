@@ -34,21 +34,13 @@ const std::vector<std::string> dayOtherApps{"com.example.mail", "com.example.cal
 class DayEndToEnd : public uitest::AppOnDesktop {
 protected:
     void SetUp() override {
-        const std::string scenario = uitest::starterScenarioServedElsewhere();
-        ASSERT_FALSE(scenario.empty()) << "no starter scenario beside the app";
-        serve(scenario);
+        serveSettledStarter();
         if (HasFatalFailure()) return;
-        // The starter leaves scripting the browsers to the person's answer on
-        // the desktop's prompt; this day's person allowed it long ago.
-        ASSERT_TRUE(desk->automate(
-            json{{"op", "browserPermissions"}, {"permissions", {{"automation", {{"default", "granted"}}}}}}.dump(), 5));
-        launchEnvironment.emplace_back("TARNHOLLOW_TEST_CLOCK", clockFile().string());
         const char* named = std::getenv("TARNHOLLOW_PICTURES_DIR");
         pictures = named && *named ? std::filesystem::path(named) : std::filesystem::current_path() / "day-pictures";
         std::filesystem::create_directories(pictures);
     }
 
-    std::filesystem::path clockFile() const { return home.path() / "test-clock"; }
     // Moves the app's clock to `seconds` ahead of the machine's.
     void setClockAhead(double seconds) {
         clockAhead = seconds;

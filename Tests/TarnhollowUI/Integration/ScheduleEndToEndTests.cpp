@@ -124,7 +124,6 @@ protected:
         return seen && holds(*seen) ? seen : std::nullopt;
     }
     // The app's clock, moved to `when` (seconds since 1970) through the test clock file.
-    std::filesystem::path clockFile() const { return home.path() / "test-clock"; }
     void moveClockTo(double when) {
         std::ofstream(clockFile()) << std::to_string(when - static_cast<double>(std::time(nullptr)));
     }

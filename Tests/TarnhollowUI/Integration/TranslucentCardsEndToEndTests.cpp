@@ -55,15 +55,8 @@ double translucentContrast(const graphics::Image& picture, const desktop::Rect& 
 class TranslucentCardsEndToEnd : public uitest::AppOnDesktop, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
-        const std::string scenario = uitest::starterScenarioServedElsewhere();
-        ASSERT_FALSE(scenario.empty()) << "no starter scenario beside the app";
-        serve(scenario);
+        serveSettledStarter();
         if (HasFatalFailure()) return;
-        // The starter leaves scripting the browsers to the person's answer on
-        // the desktop's prompt; this person allowed it long ago.
-        ASSERT_TRUE(desk->automate(
-            json{{"op", "browserPermissions"}, {"permissions", {{"automation", {{"default", "granted"}}}}}}.dump(), 5));
-        launchEnvironment.emplace_back("TARNHOLLOW_TEST_CLOCK", clockFile().string());
         for (const auto& app : desk->runningApps()) {
             if (app.bundleID != "com.example.clipboard") continue;
             for (const auto& info : desk->windowList({.onScreenOnly = false})) {
@@ -74,7 +67,6 @@ protected:
         ctl({"set", "appearance", GetParam()});
     }
 
-    std::filesystem::path clockFile() const { return home.path() / "test-clock"; }
 
     // The helper's window moved so that its title's middle lies at `at`.
     void moveHelperTitleTo(desktop::Point at) {
