@@ -56,6 +56,20 @@ Color appColor(const std::string& key) {
     return Color::rgb(0.78 + 0.2 * r, 0.78 + 0.2 * g, 0.78 + 0.2 * b);
 }
 
+// Whether every pixel of a picture is opaque (none for an empty one).
+bool isOpaque(const graphics::Image& image) {
+    if (image.isEmpty()) return false;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        const std::uint8_t* row = image.data() + std::size_t(y) * std::size_t(image.stride());
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + std::size_t(x) * 4, 4);
+            if (pixel >> 24 != 0xFF) return false;
+        }
+    }
+    return true;
+}
+
 void drawWallpaper(Canvas& canvas, const graphics::Rect& area) {
     canvas.fill(area, graphics::LinearGradient{graphics::Gradient::evenly(
                                                    {Color::hex(0x2B4C7E), Color::hex(0x567EBB), Color::hex(0xC7A7D8)}),
@@ -712,7 +726,11 @@ void Compositor::blurBehind(Canvas& canvas, const Look& window, Behind& behind) 
     if (model_.settings().reduceTransparency || !behind.stale) return;
     const std::vector<Region> regions = regionsOf(window);
     behind.patches.clear();
-    for (const Region& region : regions) behind.patches.push_back(blurBelow(canvas, region.frame));
+    behind.opaque.clear();
+    for (const Region& region : regions) {
+        behind.patches.push_back(blurBelow(canvas, region.frame));
+        behind.opaque.push_back(isOpaque(behind.patches.back()));
+    }
     behind.stale = false;
     backdropsBlurred_ += regions.size();
 }
@@ -1084,6 +1102,17 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, st
         }
         if (const Behind* behind = behinds[k]; behind && behind->stale) {
             for (const Region& region : regionsOf(look)) hidden.subtract(pixelsTouched(region.frame, area, scale));
+        } else if (behind && look.alpha >= 1 && skipsHidden_ && !model_.settings().reduceTransparency) {
+            // A kept blur drawn opaque hides all that lies under its shape:
+            // the window's own pixels go over it, not over what is below.
+            const std::vector<Region> regions = regionsOf(look);
+            for (std::size_t i = 0; i < regions.size() && i < behind->opaque.size(); ++i) {
+                const Region& region = regions[i];
+                if (!behind->opaque[i] || region.opacity < 1) continue;
+                const double reach = region.cornerReach;
+                hidden.add(inBox(pixelsCovered(region.frame.insetBy(reach, 0), area, scale)));
+                hidden.add(inBox(pixelsCovered(region.frame.insetBy(0, reach), area, scale)));
+            }
         }
         // Opaque: a simulated app's window or a black backdrop at full alpha
         // (given pixels may be translucent). Its body hides all but its
@@ -1168,9 +1197,13 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         for (int y = r0; y < r1; ++y) std::fill_n(grid.begin() + std::ptrdiff_t(at(c0, y)), c1 - c0, 1);
     };
 
+    // `damaged` marks what changed since the display's last picture even
+    // when all of it is painted: the blurs kept from it hold where nothing
+    // behind them changed. Nothing is known of a picture not made before.
     std::vector<std::uint8_t> damaged(count, 0);
-    const bool whole = !onlyChanges || !kept.composed || kept.scene != scene || !skipsHidden_;
-    if (whole) {
+    const bool remade = !kept.composed || kept.scene != scene || !skipsHidden_;
+    const bool whole = !onlyChanges || remade;
+    if (remade) {
         std::ranges::fill(damaged, 1);
     } else {
         // Windows that came, went or changed, each where it was and is.
@@ -1203,7 +1236,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             setCells(damaged, reachOf(*before[was[i]]));
         }
         for (const auto& part : kept.damage) setCells(damaged, part.second);
-        if (std::ranges::find(damaged, 1) == damaged.end()) {
+        if (onlyChanges && std::ranges::find(damaged, 1) == damaged.end()) {
             kept.seen = std::move(looks);
             kept.damage.clear();
             return image;  // nothing changed
@@ -1221,7 +1254,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     std::vector<graphics::Rect> changedBehind;  // where what lies below the next window changed
     std::vector<Behind*> behinds(looks.size(), nullptr);
     auto spread = [&](const graphics::Rect& frame) {
-        if (whole) return;
+        if (remade) return;
         auto [c0, c1, r0, r1] = cells(frame);
         for (int y = r0; y < r1; ++y) {
             for (int x = c0; x < c1; ++x) {
@@ -1251,7 +1284,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                 if (reachOf(looks[j]).intersects(reach)) below.push_back(looks[j]);
             }
             const bool changed =
-                whole || behind.stale || behind.scale != scale || behind.bounds != look.bounds ||
+                remade || behind.stale || behind.scale != scale || behind.bounds != look.bounds ||
                 behind.regions != look.materials || behind.below != below ||
                 std::ranges::any_of(changedBehind, [&](const graphics::Rect& r) {
                     return std::ranges::any_of(regions, [&](const Region& region) { return r.intersects(region.frame); });
@@ -1262,10 +1295,11 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                                 .regions = look.materials,
                                 .below = std::move(below),
                                 .patches = {},
+                                .opaque = {},
                                 .stale = true,
                                 .seen = true};
                 for (const Region& region : regions) {
-                    if (!whole) setCells(damaged, region.frame);
+                    if (!remade) setCells(damaged, region.frame);
                     changedBehind.push_back(region.frame);
                 }
             }

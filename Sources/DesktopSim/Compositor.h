@@ -19,6 +19,8 @@
 // region changes (a window below moves, changes or redraws there; the
 // region or the window's frame changes), not when the window's own pixels
 // do: a window that animates over a material redraws only its own pixels.
+// It is kept when a picture is composed whole too, and a kept blur that is
+// opaque hides what lies under its shape: nothing there is painted.
 //
 // The compositor keeps the window contents; it reads everything else from the
 // model at the moment it composes, so it never holds stale geometry. It also
@@ -186,6 +188,7 @@ private:
         std::vector<desktop::MaterialRegion> regions;
         std::vector<Look> below;
         std::vector<graphics::Image> patches;  // one per region of `regionsOf`
+        std::vector<bool> opaque;              // whether each patch is opaque all over
         bool stale = true;  // made again from the canvas when next drawn
         bool seen = false;  // the window reached the display's last composition
     };
