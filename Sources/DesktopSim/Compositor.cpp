@@ -1045,7 +1045,7 @@ graphics::PixelRect pixelsCovered(const graphics::Rect& r, const graphics::Rect&
 
 Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, std::span<Behind* const> behinds,
                                               const graphics::PixelRegion& toPaint, const graphics::Rect& area,
-                                              double scale, const graphics::Rect* bar,
+                                              double scale, const graphics::Rect* bar, bool barHides,
                                               desktop::Level menuBarLevel) const {
     // The list runs front to back. Walking it so, `hidden` holds what opaque
     // windows already cover: a window is painted only in the pixels to paint
@@ -1071,7 +1071,11 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, st
         graphics::PixelRegion under = toPaint;
         under.intersect(pixelsTouched(*bar, area, scale));
         visible.barPainted = !under.isEmpty();
-        hidden.subtract(pixelsTouched(*bar, area, scale));
+        if (barHides) {
+            hidden.add(inBox(pixelsCovered(*bar, area, scale)));
+        } else {
+            hidden.subtract(pixelsTouched(*bar, area, scale));
+        }
         barPassed = true;
     };
     for (std::size_t k = 0; k < looks.size(); ++k) {
@@ -1130,6 +1134,45 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, st
     visible.wallpaper = toPaint;
     visible.wallpaper.subtract(hidden);
     return visible;
+}
+
+namespace {
+
+// A picture's pixels copied into another's at `at`, within it.
+void copyPixels(const graphics::Image& from, graphics::Image& into, graphics::PixelRect at) {
+    const int x0 = std::max(at.x, 0), y0 = std::max(at.y, 0);
+    const int x1 = std::min({at.x + at.width, at.x + from.pixelWidth(), into.pixelWidth()});
+    const int y1 = std::min({at.y + at.height, at.y + from.pixelHeight(), into.pixelHeight()});
+    if (x1 <= x0 || y1 <= y0) return;
+    cairo_surface_flush(into.cairoSurface());
+    for (int y = y0; y < y1; ++y) {
+        std::memcpy(into.data() + std::size_t(y) * std::size_t(into.stride()) + std::size_t(x0) * 4,
+                    from.data() + std::size_t(y - at.y) * std::size_t(from.stride()) + std::size_t(x0 - at.x) * 4,
+                    std::size_t(x1 - x0) * 4);
+    }
+    cairo_surface_mark_dirty(into.cairoSurface());
+}
+
+}  // namespace
+
+Compositor::KeptBar Compositor::keepBar(graphics::Image& picture, const graphics::Rect& bar, const graphics::Rect& area,
+                                        double scale, std::vector<Look> under) {
+    graphics::PixelRect at = pixelsTouched(bar, area, scale);
+    at.x = std::max(at.x, 0);
+    at.y = std::max(at.y, 0);
+    at.width = std::min(at.width, picture.pixelWidth() - at.x);
+    at.height = std::min(at.height, picture.pixelHeight() - at.y);
+    if (at.width <= 0 || at.height <= 0) return {};
+    graphics::Image pixels = graphics::Image::create(at.width, at.height, scale);
+    cairo_surface_flush(picture.cairoSurface());
+    for (int y = 0; y < at.height; ++y) {
+        std::memcpy(pixels.data() + std::size_t(y) * std::size_t(pixels.stride()),
+                    picture.data() + std::size_t(at.y + y) * std::size_t(picture.stride()) + std::size_t(at.x) * 4,
+                    std::size_t(at.width) * 4);
+    }
+    cairo_surface_mark_dirty(pixels.cairoSurface());
+    const bool opaque = isOpaque(pixels);
+    return KeptBar{.scale = scale, .under = std::move(under), .pixels = std::move(pixels), .at = at, .opaque = opaque};
 }
 
 std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(desktop::DisplayID id, double scale,
@@ -1253,24 +1296,27 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     for (const auto& [number, part] : kept.damage) redrawn[number].push_back(part);
     std::vector<graphics::Rect> changedBehind;  // where what lies below the next window changed
     std::vector<Behind*> behinds(looks.size(), nullptr);
+    // Whether what lies under a material changed (always, for a picture
+    // made afresh); if so, all of it is.
     auto spread = [&](const graphics::Rect& frame) {
-        if (remade) return;
+        if (remade) return true;
         auto [c0, c1, r0, r1] = cells(frame);
         for (int y = r0; y < r1; ++y) {
             for (int x = c0; x < c1; ++x) {
                 if (damaged[at(x, y)]) {
                     setCells(damaged, frame);
                     changedBehind.push_back(frame);
-                    return;
+                    return true;
                 }
             }
         }
+        return false;
     };
-    bool barSpread = !primary;
+    bool barSpread = !primary, barChanged = true;
     for (std::size_t k = looks.size(); k-- > 0;) {
         const Look& look = looks[k];
         if (!barSpread && look.level >= menuBarLevel) {
-            spread(bar);
+            barChanged = spread(bar);
             barSpread = true;
         }
         if (hasMaterial(look)) spread(look.bounds);
@@ -1309,7 +1355,19 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             changedBehind.insert(changedBehind.end(), parts->second.begin(), parts->second.end());
         }
     }
-    if (!barSpread) spread(bar);
+    if (!barSpread) barChanged = spread(bar);
+    // The menu bar's pixels are kept from the last picture while nothing
+    // under it changed: they are copied in, and an opaque bar hides what
+    // lies under it.
+    std::vector<Look> underBar;
+    if (primary) {
+        for (const Look& look : looks) {
+            if (look.level < menuBarLevel && reachOf(look).intersects(bar)) underBar.push_back(look);
+        }
+    }
+    const bool barKept = primary && !barChanged && !kept.bar.pixels.isEmpty() && kept.bar.scale == scale &&
+                         kept.bar.under == underBar;
+    if (!barKept) kept.bar = {};
     kept.damage.clear();
     kept.scene = scene;
     kept.composed = true;
@@ -1321,8 +1379,8 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     noteRepaint(kept, std::move(repainted));
 
     // Which part of each window is painted, and where the wallpaper shows.
-    const Visibility visible =
-        visibility(looks, behinds, toPaint, area, scale, primary ? &bar : nullptr, menuBarLevel);
+    const Visibility visible = visibility(looks, behinds, toPaint, area, scale, primary ? &bar : nullptr,
+                                          barKept && kept.bar.opaque, menuBarLevel);
 
     // The display in bands of whole cells, one per thread: the wallpaper is
     // copied in, and windows that draw alone are painted, band by band at
@@ -1400,7 +1458,12 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         if (end == i) {
             // The menu bar, or a window drawn over the whole display.
             if (!order[i]) {
-                drawMenuBar(canvas, display->bounds);
+                if (barKept) {
+                    copyPixels(kept.bar.pixels, kept.target, kept.bar.at);
+                } else {
+                    drawMenuBar(canvas, display->bounds);
+                    kept.bar = keepBar(kept.target, bar, area, scale, std::move(underBar));
+                }
             } else if (const Painted& step = *order[i]; !step.clip || clipTo(canvas, *step.clip)) {
                 Prepared ready = prepare(*step.look, scale);
                 ready.behind = behinds[std::size_t(step.look - looks.data())];
