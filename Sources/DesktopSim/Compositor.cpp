@@ -666,6 +666,22 @@ graphics::Image Compositor::blurBelow(Canvas& canvas, const graphics::Rect& fram
     return patch;
 }
 
+graphics::Image Compositor::scaledUp(Canvas& canvas, const graphics::Image& patch, const graphics::Rect& frame) {
+    if (patch.isEmpty()) return {};
+    const double scale = canvas.scale();
+    const graphics::Point origin = canvas.transform().apply(graphics::Point{frame.minX(), frame.minY()});
+    const double x = origin.x * scale, y = origin.y * scale, w = frame.width * scale, h = frame.height * scale;
+    const bool wholePixels =
+        std::ranges::all_of(std::array{x, y, w, h}, [](double pixels) { return pixels == std::floor(pixels); });
+    // Only where each of its pixels is four of the frame's along each side
+    // (a step a fixed-point transform holds exactly) are the pixels sampled
+    // where drawing the patch itself samples them.
+    if (!wholePixels || double(patch.pixelWidth()) * 4 != w || double(patch.pixelHeight()) * 4 != h) return {};
+    return graphics::render(frame.size(), scale, [&](Canvas& c) {
+        c.drawImage(patch, graphics::Rect::make(0, 0, frame.width, frame.height), graphics::Interpolation::medium);
+    });
+}
+
 // What lies below the frame, blurred, laid back inside the shape with the
 // material's tint. Under reduce transparency the tint alone, opaque.
 void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const Path& shape,
@@ -727,9 +743,11 @@ void Compositor::blurBehind(Canvas& canvas, const Look& window, Behind& behind) 
     const std::vector<Region> regions = regionsOf(window);
     behind.patches.clear();
     behind.opaque.clear();
+    behind.scaled.clear();
     for (const Region& region : regions) {
         behind.patches.push_back(blurBelow(canvas, region.frame));
         behind.opaque.push_back(isOpaque(behind.patches.back()));
+        behind.scaled.push_back(scaledUp(canvas, behind.patches.back(), region.frame));
     }
     behind.stale = false;
     backdropsBlurred_ += regions.size();
@@ -757,7 +775,12 @@ void Compositor::drawBehind(Canvas& canvas, const Look& window, const Behind& be
         } else {
             canvas.clip(region.shape);
         }
-        canvas.drawImage(behind.patches[i], f, graphics::Interpolation::medium, std::nullopt, alpha * region.opacity);
+        if (i < behind.scaled.size() && !behind.scaled[i].isEmpty()) {
+            canvas.drawImage(behind.scaled[i], f, graphics::Interpolation::none, std::nullopt, alpha * region.opacity);
+        } else {
+            canvas.drawImage(behind.patches[i], f, graphics::Interpolation::medium, std::nullopt,
+                             alpha * region.opacity);
+        }
         canvas.restore();
     }
 }
@@ -1342,6 +1365,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                                 .below = std::move(below),
                                 .patches = {},
                                 .opaque = {},
+                                .scaled = {},
                                 .stale = true,
                                 .seen = true};
                 for (const Region& region : regions) {

@@ -191,10 +191,19 @@ private:
         std::vector<Look> below;
         std::vector<graphics::Image> patches;  // one per region of `regionsOf`
         std::vector<bool> opaque;              // whether each patch is opaque all over
+        // Each patch as drawn over its region's frame, at the picture's
+        // scale, to be copied rather than scaled each time it is drawn (none
+        // where the frame lies between pixels).
+        std::vector<graphics::Image> scaled;
         bool stale = true;  // made again from the canvas when next drawn
         bool seen = false;  // the window reached the display's last composition
     };
     void blurBehind(graphics::Canvas& canvas, const Look& window, Behind& behind);
+    // A blurred patch drawn over `frame` at the canvas's scale, for the same
+    // pixels a drawing of the patch there makes; empty where the frame does
+    // not lie on whole pixels of the canvas or the patch is not a quarter
+    // of its pixels along each side.
+    static graphics::Image scaledUp(graphics::Canvas& canvas, const graphics::Image& patch, const graphics::Rect& frame);
     void drawBehind(graphics::Canvas& canvas, const Look& window, const Behind& behind, double alpha);
 
     // What a composition paints of a window: its pixels (of the picture) to
