@@ -56,6 +56,20 @@ Color appColor(const std::string& key) {
     return Color::rgb(0.78 + 0.2 * r, 0.78 + 0.2 * g, 0.78 + 0.2 * b);
 }
 
+// Whether every pixel of a picture is opaque (none for an empty one).
+bool isOpaque(const graphics::Image& image) {
+    if (image.isEmpty()) return false;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        const std::uint8_t* row = image.data() + std::size_t(y) * std::size_t(image.stride());
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + std::size_t(x) * 4, 4);
+            if (pixel >> 24 != 0xFF) return false;
+        }
+    }
+    return true;
+}
+
 void drawWallpaper(Canvas& canvas, const graphics::Rect& area) {
     canvas.fill(area, graphics::LinearGradient{graphics::Gradient::evenly(
                                                    {Color::hex(0x2B4C7E), Color::hex(0x567EBB), Color::hex(0xC7A7D8)}),
@@ -652,6 +666,22 @@ graphics::Image Compositor::blurBelow(Canvas& canvas, const graphics::Rect& fram
     return patch;
 }
 
+graphics::Image Compositor::scaledUp(Canvas& canvas, const graphics::Image& patch, const graphics::Rect& frame) {
+    if (patch.isEmpty()) return {};
+    const double scale = canvas.scale();
+    const graphics::Point origin = canvas.transform().apply(graphics::Point{frame.minX(), frame.minY()});
+    const double x = origin.x * scale, y = origin.y * scale, w = frame.width * scale, h = frame.height * scale;
+    const bool wholePixels =
+        std::ranges::all_of(std::array{x, y, w, h}, [](double pixels) { return pixels == std::floor(pixels); });
+    // Only where each of its pixels is four of the frame's along each side
+    // (a step a fixed-point transform holds exactly) are the pixels sampled
+    // where drawing the patch itself samples them.
+    if (!wholePixels || double(patch.pixelWidth()) * 4 != w || double(patch.pixelHeight()) * 4 != h) return {};
+    return graphics::render(frame.size(), scale, [&](Canvas& c) {
+        c.drawImage(patch, graphics::Rect::make(0, 0, frame.width, frame.height), graphics::Interpolation::medium);
+    });
+}
+
 // What lies below the frame, blurred, laid back inside the shape with the
 // material's tint. Under reduce transparency the tint alone, opaque.
 void Compositor::drawMaterial(Canvas& canvas, const graphics::Rect& frame, const Path& shape,
@@ -712,7 +742,13 @@ void Compositor::blurBehind(Canvas& canvas, const Look& window, Behind& behind) 
     if (model_.settings().reduceTransparency || !behind.stale) return;
     const std::vector<Region> regions = regionsOf(window);
     behind.patches.clear();
-    for (const Region& region : regions) behind.patches.push_back(blurBelow(canvas, region.frame));
+    behind.opaque.clear();
+    behind.scaled.clear();
+    for (const Region& region : regions) {
+        behind.patches.push_back(blurBelow(canvas, region.frame));
+        behind.opaque.push_back(isOpaque(behind.patches.back()));
+        behind.scaled.push_back(scaledUp(canvas, behind.patches.back(), region.frame));
+    }
     behind.stale = false;
     backdropsBlurred_ += regions.size();
 }
@@ -739,7 +775,12 @@ void Compositor::drawBehind(Canvas& canvas, const Look& window, const Behind& be
         } else {
             canvas.clip(region.shape);
         }
-        canvas.drawImage(behind.patches[i], f, graphics::Interpolation::medium, std::nullopt, alpha * region.opacity);
+        if (i < behind.scaled.size() && !behind.scaled[i].isEmpty()) {
+            canvas.drawImage(behind.scaled[i], f, graphics::Interpolation::none, std::nullopt, alpha * region.opacity);
+        } else {
+            canvas.drawImage(behind.patches[i], f, graphics::Interpolation::medium, std::nullopt,
+                             alpha * region.opacity);
+        }
         canvas.restore();
     }
 }
@@ -1027,7 +1068,7 @@ graphics::PixelRect pixelsCovered(const graphics::Rect& r, const graphics::Rect&
 
 Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, std::span<Behind* const> behinds,
                                               const graphics::PixelRegion& toPaint, const graphics::Rect& area,
-                                              double scale, const graphics::Rect* bar,
+                                              double scale, const graphics::Rect* bar, bool barHides,
                                               desktop::Level menuBarLevel) const {
     // The list runs front to back. Walking it so, `hidden` holds what opaque
     // windows already cover: a window is painted only in the pixels to paint
@@ -1053,7 +1094,11 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, st
         graphics::PixelRegion under = toPaint;
         under.intersect(pixelsTouched(*bar, area, scale));
         visible.barPainted = !under.isEmpty();
-        hidden.subtract(pixelsTouched(*bar, area, scale));
+        if (barHides) {
+            hidden.add(inBox(pixelsCovered(*bar, area, scale)));
+        } else {
+            hidden.subtract(pixelsTouched(*bar, area, scale));
+        }
         barPassed = true;
     };
     for (std::size_t k = 0; k < looks.size(); ++k) {
@@ -1084,6 +1129,17 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, st
         }
         if (const Behind* behind = behinds[k]; behind && behind->stale) {
             for (const Region& region : regionsOf(look)) hidden.subtract(pixelsTouched(region.frame, area, scale));
+        } else if (behind && look.alpha >= 1 && skipsHidden_ && !model_.settings().reduceTransparency) {
+            // A kept blur drawn opaque hides all that lies under its shape:
+            // the window's own pixels go over it, not over what is below.
+            const std::vector<Region> regions = regionsOf(look);
+            for (std::size_t i = 0; i < regions.size() && i < behind->opaque.size(); ++i) {
+                const Region& region = regions[i];
+                if (!behind->opaque[i] || region.opacity < 1) continue;
+                const double reach = region.cornerReach;
+                hidden.add(inBox(pixelsCovered(region.frame.insetBy(reach, 0), area, scale)));
+                hidden.add(inBox(pixelsCovered(region.frame.insetBy(0, reach), area, scale)));
+            }
         }
         // Opaque: a simulated app's window or a black backdrop at full alpha
         // (given pixels may be translucent). Its body hides all but its
@@ -1101,6 +1157,45 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, st
     visible.wallpaper = toPaint;
     visible.wallpaper.subtract(hidden);
     return visible;
+}
+
+namespace {
+
+// A picture's pixels copied into another's at `at`, within it.
+void copyPixels(const graphics::Image& from, graphics::Image& into, graphics::PixelRect at) {
+    const int x0 = std::max(at.x, 0), y0 = std::max(at.y, 0);
+    const int x1 = std::min({at.x + at.width, at.x + from.pixelWidth(), into.pixelWidth()});
+    const int y1 = std::min({at.y + at.height, at.y + from.pixelHeight(), into.pixelHeight()});
+    if (x1 <= x0 || y1 <= y0) return;
+    cairo_surface_flush(into.cairoSurface());
+    for (int y = y0; y < y1; ++y) {
+        std::memcpy(into.data() + std::size_t(y) * std::size_t(into.stride()) + std::size_t(x0) * 4,
+                    from.data() + std::size_t(y - at.y) * std::size_t(from.stride()) + std::size_t(x0 - at.x) * 4,
+                    std::size_t(x1 - x0) * 4);
+    }
+    cairo_surface_mark_dirty(into.cairoSurface());
+}
+
+}  // namespace
+
+Compositor::KeptBar Compositor::keepBar(graphics::Image& picture, const graphics::Rect& bar, const graphics::Rect& area,
+                                        double scale, std::vector<Look> under) {
+    graphics::PixelRect at = pixelsTouched(bar, area, scale);
+    at.x = std::max(at.x, 0);
+    at.y = std::max(at.y, 0);
+    at.width = std::min(at.width, picture.pixelWidth() - at.x);
+    at.height = std::min(at.height, picture.pixelHeight() - at.y);
+    if (at.width <= 0 || at.height <= 0) return {};
+    graphics::Image pixels = graphics::Image::create(at.width, at.height, scale);
+    cairo_surface_flush(picture.cairoSurface());
+    for (int y = 0; y < at.height; ++y) {
+        std::memcpy(pixels.data() + std::size_t(y) * std::size_t(pixels.stride()),
+                    picture.data() + std::size_t(at.y + y) * std::size_t(picture.stride()) + std::size_t(at.x) * 4,
+                    std::size_t(at.width) * 4);
+    }
+    cairo_surface_mark_dirty(pixels.cairoSurface());
+    const bool opaque = isOpaque(pixels);
+    return KeptBar{.scale = scale, .under = std::move(under), .pixels = std::move(pixels), .at = at, .opaque = opaque};
 }
 
 std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(desktop::DisplayID id, double scale,
@@ -1168,9 +1263,13 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         for (int y = r0; y < r1; ++y) std::fill_n(grid.begin() + std::ptrdiff_t(at(c0, y)), c1 - c0, 1);
     };
 
+    // `damaged` marks what changed since the display's last picture even
+    // when all of it is painted: the blurs kept from it hold where nothing
+    // behind them changed. Nothing is known of a picture not made before.
     std::vector<std::uint8_t> damaged(count, 0);
-    const bool whole = !onlyChanges || !kept.composed || kept.scene != scene || !skipsHidden_;
-    if (whole) {
+    const bool remade = !kept.composed || kept.scene != scene || !skipsHidden_;
+    const bool whole = !onlyChanges || remade;
+    if (remade) {
         std::ranges::fill(damaged, 1);
     } else {
         // Windows that came, went or changed, each where it was and is.
@@ -1203,7 +1302,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             setCells(damaged, reachOf(*before[was[i]]));
         }
         for (const auto& part : kept.damage) setCells(damaged, part.second);
-        if (std::ranges::find(damaged, 1) == damaged.end()) {
+        if (onlyChanges && std::ranges::find(damaged, 1) == damaged.end()) {
             kept.seen = std::move(looks);
             kept.damage.clear();
             return image;  // nothing changed
@@ -1220,24 +1319,27 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     for (const auto& [number, part] : kept.damage) redrawn[number].push_back(part);
     std::vector<graphics::Rect> changedBehind;  // where what lies below the next window changed
     std::vector<Behind*> behinds(looks.size(), nullptr);
+    // Whether what lies under a material changed (always, for a picture
+    // made afresh); if so, all of it is.
     auto spread = [&](const graphics::Rect& frame) {
-        if (whole) return;
+        if (remade) return true;
         auto [c0, c1, r0, r1] = cells(frame);
         for (int y = r0; y < r1; ++y) {
             for (int x = c0; x < c1; ++x) {
                 if (damaged[at(x, y)]) {
                     setCells(damaged, frame);
                     changedBehind.push_back(frame);
-                    return;
+                    return true;
                 }
             }
         }
+        return false;
     };
-    bool barSpread = !primary;
+    bool barSpread = !primary, barChanged = true;
     for (std::size_t k = looks.size(); k-- > 0;) {
         const Look& look = looks[k];
         if (!barSpread && look.level >= menuBarLevel) {
-            spread(bar);
+            barChanged = spread(bar);
             barSpread = true;
         }
         if (hasMaterial(look)) spread(look.bounds);
@@ -1251,7 +1353,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                 if (reachOf(looks[j]).intersects(reach)) below.push_back(looks[j]);
             }
             const bool changed =
-                whole || behind.stale || behind.scale != scale || behind.bounds != look.bounds ||
+                remade || behind.stale || behind.scale != scale || behind.bounds != look.bounds ||
                 behind.regions != look.materials || behind.below != below ||
                 std::ranges::any_of(changedBehind, [&](const graphics::Rect& r) {
                     return std::ranges::any_of(regions, [&](const Region& region) { return r.intersects(region.frame); });
@@ -1262,10 +1364,12 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                                 .regions = look.materials,
                                 .below = std::move(below),
                                 .patches = {},
+                                .opaque = {},
+                                .scaled = {},
                                 .stale = true,
                                 .seen = true};
                 for (const Region& region : regions) {
-                    if (!whole) setCells(damaged, region.frame);
+                    if (!remade) setCells(damaged, region.frame);
                     changedBehind.push_back(region.frame);
                 }
             }
@@ -1275,7 +1379,19 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             changedBehind.insert(changedBehind.end(), parts->second.begin(), parts->second.end());
         }
     }
-    if (!barSpread) spread(bar);
+    if (!barSpread) barChanged = spread(bar);
+    // The menu bar's pixels are kept from the last picture while nothing
+    // under it changed: they are copied in, and an opaque bar hides what
+    // lies under it.
+    std::vector<Look> underBar;
+    if (primary) {
+        for (const Look& look : looks) {
+            if (look.level < menuBarLevel && reachOf(look).intersects(bar)) underBar.push_back(look);
+        }
+    }
+    const bool barKept = primary && !barChanged && !kept.bar.pixels.isEmpty() && kept.bar.scale == scale &&
+                         kept.bar.under == underBar;
+    if (!barKept) kept.bar = {};
     kept.damage.clear();
     kept.scene = scene;
     kept.composed = true;
@@ -1287,8 +1403,8 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     noteRepaint(kept, std::move(repainted));
 
     // Which part of each window is painted, and where the wallpaper shows.
-    const Visibility visible =
-        visibility(looks, behinds, toPaint, area, scale, primary ? &bar : nullptr, menuBarLevel);
+    const Visibility visible = visibility(looks, behinds, toPaint, area, scale, primary ? &bar : nullptr,
+                                          barKept && kept.bar.opaque, menuBarLevel);
 
     // The display in bands of whole cells, one per thread: the wallpaper is
     // copied in, and windows that draw alone are painted, band by band at
@@ -1366,7 +1482,12 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         if (end == i) {
             // The menu bar, or a window drawn over the whole display.
             if (!order[i]) {
-                drawMenuBar(canvas, display->bounds);
+                if (barKept) {
+                    copyPixels(kept.bar.pixels, kept.target, kept.bar.at);
+                } else {
+                    drawMenuBar(canvas, display->bounds);
+                    kept.bar = keepBar(kept.target, bar, area, scale, std::move(underBar));
+                }
             } else if (const Painted& step = *order[i]; !step.clip || clipTo(canvas, *step.clip)) {
                 Prepared ready = prepare(*step.look, scale);
                 ready.behind = behinds[std::size_t(step.look - looks.data())];

@@ -19,6 +19,10 @@
 // region changes (a window below moves, changes or redraws there; the
 // region or the window's frame changes), not when the window's own pixels
 // do: a window that animates over a material redraws only its own pixels.
+// It is kept when a picture is composed whole too, and a kept blur that is
+// opaque hides what lies under its shape: nothing there is painted. The
+// menu bar's pixels are kept alike while nothing under it changes, copied
+// in rather than blurred and drawn again, and hide what lies under them.
 //
 // The compositor keeps the window contents; it reads everything else from the
 // model at the moment it composes, so it never holds stale geometry. It also
@@ -186,10 +190,20 @@ private:
         std::vector<desktop::MaterialRegion> regions;
         std::vector<Look> below;
         std::vector<graphics::Image> patches;  // one per region of `regionsOf`
+        std::vector<bool> opaque;              // whether each patch is opaque all over
+        // Each patch as drawn over its region's frame, at the picture's
+        // scale, to be copied rather than scaled each time it is drawn (none
+        // where the frame lies between pixels).
+        std::vector<graphics::Image> scaled;
         bool stale = true;  // made again from the canvas when next drawn
         bool seen = false;  // the window reached the display's last composition
     };
     void blurBehind(graphics::Canvas& canvas, const Look& window, Behind& behind);
+    // A blurred patch drawn over `frame` at the canvas's scale, for the same
+    // pixels a drawing of the patch there makes; empty where the frame does
+    // not lie on whole pixels of the canvas or the patch is not a quarter
+    // of its pixels along each side.
+    static graphics::Image scaledUp(graphics::Canvas& canvas, const graphics::Image& patch, const graphics::Rect& frame);
     void drawBehind(graphics::Canvas& canvas, const Look& window, const Behind& behind, double alpha);
 
     // What a composition paints of a window: its pixels (of the picture) to
@@ -207,10 +221,11 @@ private:
     // each that shows in the pixels to paint, once what opaque windows in
     // front of it hide is left out, and the part of the wallpaper that shows;
     // `behinds` holds each look's kept blur (none for most), `bar` the
-    // primary display's menu bar, drawn at `menuBarLevel`.
+    // primary display's menu bar, drawn at `menuBarLevel` (hiding all under
+    // it when `barHides`: its kept pixels are opaque).
     Visibility visibility(const std::vector<Look>& looks, std::span<Behind* const> behinds,
                           const graphics::PixelRegion& toPaint, const graphics::Rect& area, double scale,
-                          const graphics::Rect* bar, desktop::Level menuBarLevel) const;
+                          const graphics::Rect* bar, bool barHides, desktop::Level menuBarLevel) const;
 
     void drawMenuBar(graphics::Canvas& canvas, const desktop::Rect& display);
     // The desktop's own floating windows (menus, dialogs): shadow, menu
@@ -285,6 +300,18 @@ private:
     // window's top-left corner.
     const graphics::Image& buttons(double scale);
 
+    // The primary display's menu bar as last drawn: its pixels (at `at` in
+    // the picture), whether they are all opaque, the scale, and how every
+    // window under it looked.
+    struct KeptBar {
+        double scale = 0;
+        std::vector<Look> under;
+        graphics::Image pixels;
+        graphics::PixelRect at;
+        bool opaque = false;
+    };
+    static KeptBar keepBar(graphics::Image& picture, const graphics::Rect& bar, const graphics::Rect& area,
+                           double scale, std::vector<Look> under);
     struct Frame {
         graphics::Image target;
         graphics::Image wallpaper;
@@ -294,6 +321,7 @@ private:
         bool composed = false;
         Scene scene;
         std::vector<Look> seen;
+        KeptBar bar;
         // Parts owners reported redrawn since, in desktop points, by window.
         std::vector<std::pair<desktop::WindowNumber, desktop::Rect>> damage;
         // The latest compositions that changed the picture, by number, with

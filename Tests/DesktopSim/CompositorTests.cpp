@@ -464,6 +464,56 @@ TEST_F(CompositorSceneTest, UpdatesGiveTheSameBytesAsFullCompositions) {
     EXPECT_TRUE(updated.repaintedSince(7, 0).whole);  // a display never composed
 }
 
+TEST_F(CompositorSceneTest, WholeCompositionsKeepBlursAndTheMenuBarOnlyWhileNothingUnderThemChanged) {
+    // A blurred panel with pixels of its own over the apps' windows and a
+    // window whose owner draws into shared memory below it; composed whole
+    // again and again, against a compositor that paints everything anew.
+    desktop::WindowNumber panel = ownWindow(Rect{60, 40, 200, 160});
+    ASSERT_TRUE(model.setStyle(
+        panel, desktop::WindowStyle{.kind = desktop::WindowKind::panel, .material = desktop::Material::hudWindow}));
+    desktop::WindowNumber drawn = ownWindow(Rect{100, 10, 80, 120}, desktop::LevelKey::normal);
+    std::vector<std::uint32_t> pixels(160 * 240, 0xFF3070A0u);
+    graphics::Image shared = graphics::Image::wrap(reinterpret_cast<std::uint8_t*>(pixels.data()), 160, 240, 640);
+    Compositor reference{model};
+    reference.setSkipsHidden(false);
+    for (Compositor* c : {&compositor, &reference}) {
+        ASSERT_TRUE(c->setContent(panel, solid(400, 320, Color::rgb(0.9, 0.9, 1, 0.4))));
+        ASSERT_TRUE(c->setContent(drawn, shared));
+    }
+    const desktop::WindowNumber notes = windowOf("com.example.notes"), mail = windowOf("com.example.mail");
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}},
+        {"nothing again", [] {}},
+        {"a window moved under the panel", [&] { model.setFrame(notes, Rect{120, 90, 180, 110}); }},
+        {"a window moved under the menu bar", [&] { model.setFrame(mail, Rect{200, 2, 150, 120}); }},
+        {"the owner redrew under the panel and the bar",
+         [&] {
+             std::fill(pixels.begin(), pixels.end(), 0xFFC04020u);
+             compositor.damage(drawn, {Rect{0, 0, 80, 120}});
+         }},
+        {"a window came to the front", [&] { model.orderFront(notes); }},
+        {"the front app changed", [&] { model.orderFront(mail); }},
+        {"dark appearance",
+         [&] {
+             auto settings = model.settings();
+             settings.appearance = desktop::Appearance::dark;
+             model.setSettings(settings);
+         }},
+        {"the panel moved", [&] { model.setFrame(panel, Rect{30, 20, 200, 160}); }},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        auto kept = compositor.composeDisplay(1);
+        auto afresh = reference.composeDisplay(1);
+        ASSERT_TRUE(kept && afresh);
+        EXPECT_TRUE(sameBytes(*kept, *afresh)) << change.what;
+    }
+}
+
 TEST_F(CompositorSceneTest, BandsOnSeveralThreadsDrawWhatOneThreadDraws) {
     // Many windows across the bands' edges, on whole pixels and between
     // them, a translucent one, a blurred panel and an open menu over them.
