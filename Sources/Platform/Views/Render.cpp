@@ -783,6 +783,23 @@ std::vector<std::array<Rows, 2>> bandRows(std::span<const DrawOp> content, const
     return out;
 }
 
+// Whether a kept layer's content is one shadow layer, cast by a shape the
+// content it holds covers opaquely, drawn straight (nothing faded, moved or
+// clipped further): its picture is opaque wherever that shape covers a
+// pixel wholly, whatever lay there before.
+const ShadowEffect* opaqueShadow(std::span<const DrawOp> content) {
+    if (content.size() < 2) return nullptr;
+    const DrawOp& first = content.front();
+    if (first.kind != DrawOp::Kind::pushLayer || closingPop(content, 0) != content.size() - 1) return nullptr;
+    const auto& l = first.layer;
+    if (!l.shadow || !l.shadow->caster || !l.shadow->covered || !drawnDirectly(l) || !l.transform.identity() ||
+        l.clip || l.kept || l.group)
+        return nullptr;
+    return &*l.shadow;
+}
+
+g::Canvas::PixelPart coveredPart(const g::Canvas& canvas, const LaterClips& later, const PixelArea& area);
+
 // A kept layer's picture to be drawn on any thread: the rows of its bands
 // and, for each band, its own copy of the content, made by the thread that
 // prepares it (the one drawing the list, which may draw the same pictures).
@@ -791,6 +808,12 @@ public:
     LayerPicture(std::span<const DrawOp> content, PixelArea area, double scale, int bands)
         : area_(area), scale_(scale), rows_(bandRows(content, area, scale, bands)) {
         for (std::size_t band = 0; band < rows_.size(); ++band) copies_.push_back(ownCopy(content));
+        if (const auto* shadow = opaqueShadow(content)) {
+            // In the picture's own points.
+            caster_ = *shadow->caster;
+            const double dx = area.x / scale, dy = area.y / scale;
+            for (auto& p : caster_->points) p = {p.x - dx, p.y - dy};
+        }
     }
 
     // Each band is drawn side by side on the shared pool, on a wrap of its
@@ -798,14 +821,32 @@ public:
     // to its rows. The picture comes clear: a large one's buffer was mostly
     // cleared already, on the buffer pool's own thread, once given back by
     // the picture of the frame before (a live resize draws one each frame).
+    //
+    // A picture whose content covers its shadow's caster opaquely comes as
+    // its buffer comes, and each band clears its rows but the pixels the
+    // caster covers wholly, which the content replaces whatever lay there:
+    // a pane's picture is mostly its pane.
     g::Image draw() {
-        g::Image picture = g::Image::create(area_.width, area_.height, scale_);
+        g::Image picture = caster_ ? g::Image::createToCover(area_.width, area_.height, scale_)
+                                   : g::Image::create(area_.width, area_.height, scale_);
         if (picture.isEmpty()) return picture;
+        g::Canvas::PixelPart covered;
+        if (caster_) {
+            g::Canvas probe(picture);
+            LaterClips cover;
+            cover.push(probe, *caster_);
+            const PixelArea shape = pixelsTouched(caster_->bounds(), scale_);
+            covered = coveredPart(probe, cover, shape);
+            covered.x += shape.x, covered.y += shape.y;
+        }
         std::uint8_t* pixels = picture.data();  // read once: it flushes the surface
         const int stride = picture.stride();
         dispatch::concurrentPerform(rows_.size(), [&](std::size_t band) {
             g::Image target = g::Image::wrap(pixels, area_.width, area_.height, stride, scale_);
             if (target.isEmpty()) return;
+            if (caster_) {
+                for (const Rows& r : rows_[band]) clearBut(pixels, stride, r, covered);
+            }
             g::Path clip;
             for (const Rows& r : rows_[band]) {
                 if (r.empty()) continue;
@@ -821,10 +862,29 @@ public:
     }
 
 private:
+    // Clears the rows `rows` of the picture but the pixels of `kept`.
+    void clearBut(std::uint8_t* pixels, int stride, const Rows& rows, const g::Canvas::PixelPart& kept) const {
+        const auto pixel = sizeof(std::uint32_t);
+        for (int y = std::max(rows.top, 0); y < std::min(rows.bottom, area_.height); ++y) {
+            std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+            const bool within = kept.width > 0 && y >= kept.y && y < kept.y + kept.height;
+            if (!within) {
+                std::memset(row, 0, static_cast<std::size_t>(area_.width) * pixel);
+                continue;
+            }
+            const int left = std::clamp(kept.x, 0, area_.width);
+            const int right = std::clamp(kept.x + kept.width, left, area_.width);
+            std::memset(row, 0, static_cast<std::size_t>(left) * pixel);
+            std::memset(row + static_cast<std::size_t>(right) * pixel, 0,
+                        static_cast<std::size_t>(area_.width - right) * pixel);
+        }
+    }
+
     PixelArea area_;
     double scale_;
     std::vector<std::array<Rows, 2>> rows_;
     std::vector<std::vector<DrawOp>> copies_;
+    std::optional<PathData> caster_;  // an opaque shadow's, in the picture's points
 };
 
 // A kept layer's picture is drawn in bands of rows side by side, about this
@@ -1070,6 +1130,145 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     return true;
 }
 
+// Whether an image is drawn one to one onto whole pixels.
+bool oneToOne(const DrawOp& op, double scale) {
+    int width = 0, height = 0;
+    if (op.deferred) {
+        width = op.deferred->pixelWidth(), height = op.deferred->pixelHeight();
+    } else {
+        width = op.raster.pixelWidth(), height = op.raster.pixelHeight();
+    }
+    if (op.source) width = static_cast<int>(op.source->width), height = static_cast<int>(op.source->height);
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) <= 1e-9; };
+    return whole(op.rect.x * scale) && whole(op.rect.y * scale) && std::abs(op.rect.width * scale - width) <= 1e-9 &&
+           std::abs(op.rect.height * scale - height) <= 1e-9 &&
+           (!op.source || (whole(op.source->x) && whole(op.source->y) && whole(op.source->width) &&
+                           whole(op.source->height)));
+}
+
+// Whole pixels of the target that a kept layer drawn later replaces
+// wholly: its content is a shadow cast by a shape its content covers
+// opaquely, and it is composited straight onto the canvas (nothing but
+// clips left to what they hold around it). Whatever lies beneath those
+// pixels does not show: source over an opaque pixel gives that pixel.
+struct OpaqueCover {
+    std::size_t at = 0;  // the kept layer's push
+    PixelArea pixels;
+};
+
+// Whether a kept layer (the push at `kept`, holding `content`) is drawn
+// straight onto the canvas (nothing faded, moved or clipped further) and
+// is an opaque shadow caster (opaqueShadow).
+const ShadowEffect* opaqueCaster(const DrawOp& kept, std::span<const DrawOp> content) {
+    if (!kept.layer.transform.identity() || kept.layer.clip || kept.layer.opacity != 1 || !drawnDirectly(kept.layer) ||
+        kept.layer.shadow)
+        return nullptr;
+    return opaqueShadow(content);
+}
+
+// The pixels each kept layer of `ops` drawn from an opaque caster replaces
+// wholly, found as the walk of renderOps finds them: under the clips left
+// to what they hold, and no other layer.
+std::vector<OpaqueCover> opaqueCovers(std::span<const DrawOp> ops, g::Canvas& canvas) {
+    std::vector<OpaqueCover> out;
+    if (!onWholePixels(canvas)) return out;
+    LaterClips later;
+    std::vector<bool> clips;  // for each layer open: whether it only clips
+    int others = 0;           // layers open that do more than clip
+    const double s = canvas.scale();
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const auto& op = ops[i];
+        if (op.kind == DrawOp::Kind::popLayer) {
+            if (clips.empty()) continue;
+            if (clips.back())
+                later.pop();
+            else
+                --others;
+            clips.pop_back();
+            continue;
+        }
+        if (op.kind != DrawOp::Kind::pushLayer) continue;
+        if (op.layer.kept && others == 0) {
+            const std::size_t pop = closingPop(ops, i);
+            if (pop >= ops.size()) break;
+            if (const auto* shadow = opaqueCaster(op, ops.subspan(i + 1, pop - i - 1))) {
+                later.push(canvas, *shadow->caster);
+                const PixelArea area = pixelsTouched(shadow->caster->bounds(), s);
+                const auto part = coveredPart(canvas, later, area);
+                later.pop();
+                if (part.width > 0 && part.height > 0)
+                    out.push_back({i, {area.x + part.x, area.y + part.y, part.width, part.height}});
+            }
+            i = pop;
+            continue;
+        }
+        const bool only = onlyClips(op.layer);
+        clips.push_back(only);
+        if (only)
+            later.push(canvas, *op.layer.clip);
+        else
+            ++others;
+    }
+    return out;
+}
+
+// The pieces of `area` outside `cover` (at most four: above, beside, below).
+std::vector<PixelArea> without(const PixelArea& area, const PixelArea& cover) {
+    const int left = std::max(area.x, cover.x), right = std::min(area.x + area.width, cover.x + cover.width);
+    const int top = std::max(area.y, cover.y), bottom = std::min(area.y + area.height, cover.y + cover.height);
+    if (right <= left || bottom <= top) return {area};
+    std::vector<PixelArea> out;
+    const auto add = [&](int x, int y, int w, int h) {
+        if (w > 0 && h > 0) out.push_back({x, y, w, h});
+    };
+    add(area.x, area.y, area.width, top - area.y);
+    add(area.x, top, left - area.x, bottom - top);
+    add(right, top, area.x + area.width - right, bottom - top);
+    add(area.x, bottom, area.width, area.y + area.height - bottom);
+    return out;
+}
+
+// Draws a picture drawn one to one (the operation at `at`) but for the
+// pixels kept layers drawn after it replace wholly: in the pieces around
+// them, each the same pixels it gives drawn whole. False, drawing nothing,
+// when none of it lies beneath one.
+bool drawUncovered(g::Canvas& canvas, const DrawOp& op, std::size_t at, const std::vector<OpaqueCover>& covers,
+                   const LaterClips* later, const BandShare* share) {
+    const double s = canvas.scale();
+    if (!onWholePixels(canvas) || !oneToOne(op, s)) return false;
+    const PixelArea whole{static_cast<int>(std::lround(op.rect.x * s)), static_cast<int>(std::lround(op.rect.y * s)),
+                          static_cast<int>(std::lround(op.rect.width * s)),
+                          static_cast<int>(std::lround(op.rect.height * s))};
+    std::vector<PixelArea> pieces{whole};
+    bool covered = false;
+    for (const auto& cover : covers) {
+        if (cover.at <= at) continue;
+        std::vector<PixelArea> next;
+        for (const auto& piece : pieces) {
+            auto rest = without(piece, cover.pixels);
+            covered |= rest.size() != 1 || !(rest.front() == piece);
+            next.insert(next.end(), rest.begin(), rest.end());
+        }
+        pieces = std::move(next);
+    }
+    if (!covered) return false;
+    const Rect source = op.source ? *op.source
+                        : op.deferred
+                            ? Rect{0, 0, static_cast<double>(op.deferred->pixelWidth()),
+                                   static_cast<double>(op.deferred->pixelHeight())}
+                            : Rect{0, 0, static_cast<double>(op.raster.pixelWidth()),
+                                   static_cast<double>(op.raster.pixelHeight())};
+    DrawOp piece = op;
+    for (const auto& p : pieces) {
+        piece.rect = {p.x / s, p.y / s, p.width / s, p.height / s};
+        piece.bounds = piece.rect;
+        piece.source = Rect{source.x + (p.x - whole.x), source.y + (p.y - whole.y), static_cast<double>(p.width),
+                            static_cast<double>(p.height)};
+        renderItem(canvas, piece, later, share);
+    }
+    return true;
+}
+
 void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip, PendingPictures* pending,
                bool leaveClips, const Walk* walk, const BandShare* share) {
     std::vector<Pushed> stack;
@@ -1089,6 +1288,9 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
         return shown.back() ? shown.back()->intersection(bounds) : bounds;
     };
     const auto outside = [&](const Rect& bounds) { return shown.back() && !bounds.intersects(*shown.back()); };
+    // What kept layers drawn later replace wholly, found when an image
+    // that might lie beneath one is met.
+    std::optional<std::vector<OpaqueCover>> covers;
     std::size_t first = 0;
     if (walk) {
         for (std::size_t open : walk->open) {
@@ -1154,10 +1356,17 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                 }
                 break;
             }
-            default:
+            default: {
                 if (outside(op.bounds)) break;  // nothing of it shows
-                renderItem(canvas, op, later.left() ? &later : nullptr, share);
+                const LaterClips* left = later.left() ? &later : nullptr;
+                if (op.kind == DrawOp::Kind::image && moved == 0 &&
+                    std::all_of(stack.begin(), stack.end(), [](const Pushed& p) { return p.later; })) {
+                    if (!covers) covers = opaqueCovers(ops, canvas);
+                    if (drawUncovered(canvas, op, i, *covers, left, share)) break;
+                }
+                renderItem(canvas, op, left, share);
                 break;
+            }
         }
     }
 }
@@ -1172,21 +1381,6 @@ constexpr int frameBands = 4;
 // The fewest rows a band of a frame holds.
 constexpr int leastBandRows = 48;
 
-// Whether an image is drawn one to one onto whole pixels.
-bool oneToOne(const DrawOp& op, double scale) {
-    int width = 0, height = 0;
-    if (op.deferred) {
-        width = op.deferred->pixelWidth(), height = op.deferred->pixelHeight();
-    } else {
-        width = op.raster.pixelWidth(), height = op.raster.pixelHeight();
-    }
-    if (op.source) width = static_cast<int>(op.source->width), height = static_cast<int>(op.source->height);
-    const auto whole = [](double v) { return std::abs(v - std::round(v)) <= 1e-9; };
-    return whole(op.rect.x * scale) && whole(op.rect.y * scale) && std::abs(op.rect.width * scale - width) <= 1e-9 &&
-           std::abs(op.rect.height * scale - height) <= 1e-9 &&
-           (!op.source || (whole(op.source->x) && whole(op.source->y) && whole(op.source->width) &&
-                           whole(op.source->height)));
-}
 
 // Whether a drawing's paint gives the same pixels drawn in two bands as
 // drawn whole: a plain colour, and a linear or radial gradient laid out in
