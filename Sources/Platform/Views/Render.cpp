@@ -1078,12 +1078,62 @@ g::Canvas::PixelPart withinClip(const g::Canvas& canvas, const PixelArea& area, 
     return partWithin(area, part, pixelsTouched(canvas.clipBounds(), canvas.scale()));
 }
 
+// Whole pixels of the target that a kept layer drawn later replaces
+// wholly: its content is a shadow cast by a shape its content covers
+// opaquely, and it is composited straight onto the canvas (nothing but
+// clips left to what they hold around it). Whatever lies beneath those
+// pixels does not show: source over an opaque pixel gives that pixel.
+struct OpaqueCover {
+    std::size_t at = 0;  // the kept layer's push
+    PixelArea pixels;
+};
+
+// The pieces of `area` outside `cover` (at most four: above, beside, below).
+std::vector<PixelArea> without(const PixelArea& area, const PixelArea& cover) {
+    const int left = std::max(area.x, cover.x), right = std::min(area.x + area.width, cover.x + cover.width);
+    const int top = std::max(area.y, cover.y), bottom = std::min(area.y + area.height, cover.y + cover.height);
+    if (right <= left || bottom <= top) return {area};
+    std::vector<PixelArea> out;
+    const auto add = [&](int x, int y, int w, int h) {
+        if (w > 0 && h > 0) out.push_back({x, y, w, h});
+    };
+    add(area.x, area.y, area.width, top - area.y);
+    add(area.x, top, left - area.x, bottom - top);
+    add(right, top, area.x + area.width - right, bottom - top);
+    add(area.x, bottom, area.width, area.y + area.height - bottom);
+    return out;
+}
+
+// The pieces of `area` outside every one of `covers`.
+std::vector<PixelArea> withoutCovers(const PixelArea& area, std::span<const OpaqueCover> covers) {
+    std::vector<PixelArea> pieces{area};
+    for (const auto& cover : covers) {
+        std::vector<PixelArea> next;
+        for (const auto& piece : pieces) {
+            auto rest = without(piece, cover.pixels);
+            next.insert(next.end(), rest.begin(), rest.end());
+        }
+        pieces = std::move(next);
+    }
+    return pieces;
+}
+
+// Those of `covers` whose kept layers are drawn after the operation at `at`.
+std::span<const OpaqueCover> coversAfter(const std::vector<OpaqueCover>& covers, std::size_t at) {
+    const auto after =
+        std::find_if(covers.begin(), covers.end(), [at](const OpaqueCover& c) { return c.at > at; });
+    return std::span<const OpaqueCover>(covers).subspan(static_cast<std::size_t>(after - covers.begin()));
+}
+
+void compositeKept(g::Canvas& canvas, const g::Image& picture, const PixelArea& area, g::Canvas::PixelPart drawn,
+                   const LaterClips& later);
+
 // Draws the kept layer whose content is `content` from its kept picture,
 // under the clips left (`later`, applied where they do not cover it). False
 // when the canvas is turned, moved or scaled beyond its pixel scale (the
 // picture would not lie on whole pixels): it is drawn as a group then.
 bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip, PendingPictures* pending,
-              const LaterClips& later, const BandShare* share) {
+              const LaterClips& later, const BandShare* share, std::span<const OpaqueCover> coveredLater) {
     if (!onWholePixels(canvas)) return false;
     if (pending) pending->finish(content);
     const auto area = keptArea(canvas, content, clip);
@@ -1103,31 +1153,42 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     // wholly comes out the same without them, composited in bands side by
     // side; the rest under the clips. Only the part its content drew on is
     // composited at all.
-    const auto drawn = withinClip(canvas, *area, drawnPart(content, *area, canvas.scale()));
-    if (drawn.width <= 0 || drawn.height <= 0) return true;
-    const PixelArea onTarget{area->x + drawn.x, area->y + drawn.y, drawn.width, drawn.height};
+    const auto shown = withinClip(canvas, *area, drawnPart(content, *area, canvas.scale()));
+    if (shown.width <= 0 || shown.height <= 0) return true;
+    // Nor where opaque kept layers drawn later replace it wholly.
+    const PixelArea onTarget{area->x + shown.x, area->y + shown.y, shown.width, shown.height};
+    for (const auto& piece : withoutCovers(onTarget, coveredLater))
+        compositeKept(canvas, picture, *area, {piece.x - area->x, piece.y - area->y, piece.width, piece.height}, later);
+    return true;
+}
+
+// Composites `drawn` (in its own pixels) of a kept picture at `area`: the
+// part the clips left cover wholly without them, in bands side by side,
+// the rest under the clips.
+void compositeKept(g::Canvas& canvas, const g::Image& picture, const PixelArea& area, g::Canvas::PixelPart drawn,
+                   const LaterClips& later) {
+    const PixelArea onTarget{area.x + drawn.x, area.y + drawn.y, drawn.width, drawn.height};
     auto covered = later.left() ? coveredPart(canvas, later, onTarget)
                                 : g::Canvas::PixelPart{0, 0, drawn.width, drawn.height};
     covered.x += drawn.x, covered.y += drawn.y;
     const auto underClips = [&](g::Canvas::PixelPart part) {
         if (part.width <= 0 || part.height <= 0) return;
         const bool saved = later.left() && later.applyFor(canvas, {});
-        canvas.drawPixels(picture, area->x, area->y, part);
+        canvas.drawPixels(picture, area.x, area.y, part);
         if (saved) canvas.restore();
     };
     if (covered.width <= 0 || covered.height <= 0) {
         underClips(drawn);
-        return true;
+        return;
     }
     const int right = drawn.x + drawn.width, bottom = drawn.y + drawn.height;
     const int end = covered.y + covered.height;
     underClips({drawn.x, drawn.y, drawn.width, covered.y - drawn.y});
     underClips({drawn.x, covered.y, covered.x - drawn.x, covered.height});
-    if (!canvas.blendPixels(picture, area->x, area->y, covered, blendBands, dispatch::concurrentPerform))
-        canvas.drawPixels(picture, area->x, area->y, covered);
+    if (!canvas.blendPixels(picture, area.x, area.y, covered, blendBands, dispatch::concurrentPerform))
+        canvas.drawPixels(picture, area.x, area.y, covered);
     underClips({covered.x + covered.width, covered.y, right - covered.x - covered.width, covered.height});
     underClips({drawn.x, end, drawn.width, bottom - end});
-    return true;
 }
 
 // Whether an image is drawn one to one onto whole pixels.
@@ -1145,16 +1206,6 @@ bool oneToOne(const DrawOp& op, double scale) {
            (!op.source || (whole(op.source->x) && whole(op.source->y) && whole(op.source->width) &&
                            whole(op.source->height)));
 }
-
-// Whole pixels of the target that a kept layer drawn later replaces
-// wholly: its content is a shadow cast by a shape its content covers
-// opaquely, and it is composited straight onto the canvas (nothing but
-// clips left to what they hold around it). Whatever lies beneath those
-// pixels does not show: source over an opaque pixel gives that pixel.
-struct OpaqueCover {
-    std::size_t at = 0;  // the kept layer's push
-    PixelArea pixels;
-};
 
 // Whether a kept layer (the push at `kept`, holding `content`) is drawn
 // straight onto the canvas (nothing faded, moved or clipped further) and
@@ -1212,46 +1263,19 @@ std::vector<OpaqueCover> opaqueCovers(std::span<const DrawOp> ops, g::Canvas& ca
     return out;
 }
 
-// The pieces of `area` outside `cover` (at most four: above, beside, below).
-std::vector<PixelArea> without(const PixelArea& area, const PixelArea& cover) {
-    const int left = std::max(area.x, cover.x), right = std::min(area.x + area.width, cover.x + cover.width);
-    const int top = std::max(area.y, cover.y), bottom = std::min(area.y + area.height, cover.y + cover.height);
-    if (right <= left || bottom <= top) return {area};
-    std::vector<PixelArea> out;
-    const auto add = [&](int x, int y, int w, int h) {
-        if (w > 0 && h > 0) out.push_back({x, y, w, h});
-    };
-    add(area.x, area.y, area.width, top - area.y);
-    add(area.x, top, left - area.x, bottom - top);
-    add(right, top, area.x + area.width - right, bottom - top);
-    add(area.x, bottom, area.width, area.y + area.height - bottom);
-    return out;
-}
-
-// Draws a picture drawn one to one (the operation at `at`) but for the
-// pixels kept layers drawn after it replace wholly: in the pieces around
+// Draws a picture drawn one to one but for the pixels kept layers drawn
+// after it replace wholly (`coveredLater`): in the pieces around
 // them, each the same pixels it gives drawn whole. False, drawing nothing,
 // when none of it lies beneath one.
-bool drawUncovered(g::Canvas& canvas, const DrawOp& op, std::size_t at, const std::vector<OpaqueCover>& covers,
+bool drawUncovered(g::Canvas& canvas, const DrawOp& op, std::span<const OpaqueCover> coveredLater,
                    const LaterClips* later, const BandShare* share) {
     const double s = canvas.scale();
-    if (!onWholePixels(canvas) || !oneToOne(op, s)) return false;
+    if (coveredLater.empty() || !onWholePixels(canvas) || !oneToOne(op, s)) return false;
     const PixelArea whole{static_cast<int>(std::lround(op.rect.x * s)), static_cast<int>(std::lround(op.rect.y * s)),
                           static_cast<int>(std::lround(op.rect.width * s)),
                           static_cast<int>(std::lround(op.rect.height * s))};
-    std::vector<PixelArea> pieces{whole};
-    bool covered = false;
-    for (const auto& cover : covers) {
-        if (cover.at <= at) continue;
-        std::vector<PixelArea> next;
-        for (const auto& piece : pieces) {
-            auto rest = without(piece, cover.pixels);
-            covered |= rest.size() != 1 || !(rest.front() == piece);
-            next.insert(next.end(), rest.begin(), rest.end());
-        }
-        pieces = std::move(next);
-    }
-    if (!covered) return false;
+    const auto pieces = withoutCovers(whole, coveredLater);
+    if (pieces.size() == 1 && pieces.front() == whole) return false;
     const Rect source = op.source ? *op.source
                         : op.deferred
                             ? Rect{0, 0, static_cast<double>(op.deferred->pixelWidth()),
@@ -1311,7 +1335,15 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                     const std::size_t pop = closingPop(ops, i);
                     if (pop < ops.size()) {
                         const auto content = ops.subspan(i + 1, pop - i - 1);
-                        if (drawKept(canvas, content, clip, pending, later, share)) {
+                        // Drawn straight onto the canvas, it is left out
+                        // where opaque kept layers after it replace it.
+                        std::span<const OpaqueCover> coveredLater;
+                        if (moved == 0 &&
+                            std::all_of(stack.begin(), stack.end(), [](const Pushed& p) { return p.later; })) {
+                            if (!covers) covers = opaqueCovers(ops, canvas);
+                            coveredLater = coversAfter(*covers, i);
+                        }
+                        if (drawKept(canvas, content, clip, pending, later, share, coveredLater)) {
                             i = pop;
                             break;
                         }
@@ -1359,10 +1391,10 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
             default: {
                 if (outside(op.bounds)) break;  // nothing of it shows
                 const LaterClips* left = later.left() ? &later : nullptr;
-                if (op.kind == DrawOp::Kind::image && moved == 0 &&
+                if (op.kind == DrawOp::Kind::image && moved == 0 && oneToOne(op, canvas.scale()) &&
                     std::all_of(stack.begin(), stack.end(), [](const Pushed& p) { return p.later; })) {
                     if (!covers) covers = opaqueCovers(ops, canvas);
-                    if (drawUncovered(canvas, op, i, *covers, left, share)) break;
+                    if (drawUncovered(canvas, op, coversAfter(*covers, i), left, share)) break;
                 }
                 renderItem(canvas, op, left, share);
                 break;
