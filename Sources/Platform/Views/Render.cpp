@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -929,8 +930,11 @@ public:
     std::function<g::Image()> awaited(std::span<const DrawOp> content) {
         for (auto& job : jobs_) {
             if (job->content.data() != content.data() || !job->drawing) continue;
-            return [j = job.get(), scale = scale_] {
-                std::call_once(j->awaited, [j] { j->drawing->wait(); });
+            return [this, j = job.get(), scale = scale_] {
+                std::call_once(j->awaited, [this, j] {
+                    helpBefore(*j);
+                    j->drawing->wait();
+                });
                 return j->pixels ? g::Image::wrap(j->pixels, j->area.width, j->area.height, j->stride, scale)
                                  : g::Image{};
             };
@@ -954,11 +958,23 @@ private:
         // For bands waiting for it: waited for once, by whichever band
         // meets it first; its pixels, read where it was drawn.
         std::once_flag awaited;
+        std::atomic<bool> begun{false};  // a thread draws it, or has
         std::uint8_t* pixels = nullptr;
         int stride = 0;
     };
+    // A thread about to wait for `job` first draws the pictures no thread
+    // has begun yet, those before it first: with more pictures than pool
+    // threads, the last would otherwise start only once another ends, while
+    // the threads waiting for them stand idle.
+    void helpBefore(const Job& job) {
+        for (auto& other : jobs_) {
+            if (other.get() == &job || !other->drawing || other->begun.load()) continue;
+            other->drawing->wait();  // runs it here unless a thread began it just now
+        }
+    }
     void finish(Job& job) {
         if (!job.drawing) return;
+        helpBefore(job);
         job.drawing->wait();
         job.drawing.reset();
         if (!job.picture.isEmpty()) KeptPictures::shared().keep(job.content, job.area, scale_, job.picture);
@@ -997,6 +1013,7 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
         const int bands = std::clamp(job->area.width * job->area.height / pixelsPerBand, 1, mostBands);
         job->layer.emplace(job->content, job->area, scale_, bands);
         job->drawing.emplace([j = job.get()] {
+            j->begun = true;
             j->picture = j->layer->draw();
             if (j->picture.isEmpty()) return;
             j->pixels = j->picture.data();
