@@ -84,17 +84,27 @@ public:
     };
 
     // A buffer holding at least `bytes`, its first `bytes` zero when `clear`.
+    // A taker that covers every pixel takes first one that was left as it
+    // was (given back by such an image too), so that no buffer is cleared
+    // for nothing; one that wants it clear takes first one that is, or is
+    // being, cleared.
     Taken take(std::size_t bytes, bool clear) {
         Taken found;
         {
             std::unique_lock lock(mutex_);
             for (;;) {
-                // The smallest kept buffer that holds it, if it is not much larger.
+                // The smallest kept buffer that holds it, if it is not much
+                // larger, of those it takes first if there are any.
                 auto best = free_.end();
+                bool bestPreferred = false;
                 for (auto it = free_.begin(); it != free_.end(); ++it) {
-                    if (it->held >= bytes && it->held <= bytes + bytes / 4 &&
-                        (best == free_.end() || it->held < best->held))
+                    if (it->held < bytes || it->held > bytes + bytes / 4) continue;
+                    const bool preferred = it->forCovering != clear;
+                    if (best == free_.end() || (preferred && !bestPreferred) ||
+                        (preferred == bestPreferred && it->held < best->held)) {
                         best = it;
+                        bestPreferred = preferred;
+                    }
                 }
                 if (best == free_.end()) break;
                 if (best->clearing) {
@@ -125,14 +135,17 @@ public:
     }
 
     // `dirty`: the bytes from its start that may have been written.
-    void give(std::uint8_t* buffer, std::size_t bytes, std::size_t dirty) {
+    // `forCovering`: it held an image that covered every pixel, whose next
+    // picture of about its size (the window's ground at the next size of a
+    // live resize) will too: it is not cleared, but kept for such a taker.
+    void give(std::uint8_t* buffer, std::size_t bytes, std::size_t dirty, bool forCovering) {
         std::vector<std::uint8_t*> dropped;
         {
             std::lock_guard lock(mutex_);
             if (bytes > limit) {
                 dropped.push_back(buffer);
             } else {
-                free_.push_back({buffer, bytes, dirty});
+                free_.push_back({buffer, bytes, dirty, forCovering});
                 held_ += bytes;
                 for (auto it = free_.begin(); held_ > limit && it != free_.end();) {
                     if (it->clearing) {
@@ -143,7 +156,7 @@ public:
                     held_ -= it->held;
                     it = free_.erase(it);
                 }
-                if (dirty > 0) startClearing();
+                if (dirty > 0 && !forCovering) startClearing();
             }
         }
         if (!dropped.empty()) cleared_.notify_all();  // a taker may wait for what went
@@ -173,6 +186,7 @@ private:
         std::uint8_t* data;
         std::size_t held;
         std::size_t dirty;
+        bool forCovering = false;
         bool clearing = false;
     };
 
@@ -194,7 +208,8 @@ private:
     [[noreturn]] void clearGiven() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            auto next = std::find_if(free_.rbegin(), free_.rend(), [](const Free& f) { return f.dirty > 0; });
+            auto next = std::find_if(free_.rbegin(), free_.rend(),
+                                     [](const Free& f) { return f.dirty > 0 && !f.forCovering; });
             if (next == free_.rend()) {
                 given_.wait(lock);
                 continue;
@@ -251,13 +266,14 @@ struct PooledBuffer {
     std::uint8_t* data;
     std::size_t held;
     std::size_t dirty;  // from its start: what an earlier image left and what this one may write
+    bool forCovering;   // taken by an image that covers every pixel
 };
 
 const cairo_user_data_key_t pooledKey{};
 
 void returnBuffer(void* p) {
     auto* buffer = static_cast<PooledBuffer*>(p);
-    BufferPool::shared().give(buffer->data, buffer->held, buffer->dirty);
+    BufferPool::shared().give(buffer->data, buffer->held, buffer->dirty, buffer->forCovering);
     delete buffer;
 }
 
@@ -270,7 +286,7 @@ cairo_surface_t* createSurface(int w, int h, bool clear = true) {
     const auto taken = BufferPool::shared().take(bytes, clear);
     if (!taken.data) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_surface_t* s = cairo_image_surface_create_for_data(taken.data, CAIRO_FORMAT_ARGB32, w, h, stride);
-    auto* buffer = new PooledBuffer{taken.data, taken.held, std::max(taken.dirty, bytes)};
+    auto* buffer = new PooledBuffer{taken.data, taken.held, std::max(taken.dirty, bytes), !clear};
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(s, &pooledKey, buffer, returnBuffer) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);

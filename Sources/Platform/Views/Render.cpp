@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -783,6 +784,23 @@ std::vector<std::array<Rows, 2>> bandRows(std::span<const DrawOp> content, const
     return out;
 }
 
+// Whether a kept layer's content is one shadow layer, cast by a shape the
+// content it holds covers opaquely, drawn straight (nothing faded, moved or
+// clipped further): its picture is opaque wherever that shape covers a
+// pixel wholly, whatever lay there before.
+const ShadowEffect* opaqueShadow(std::span<const DrawOp> content) {
+    if (content.size() < 2) return nullptr;
+    const DrawOp& first = content.front();
+    if (first.kind != DrawOp::Kind::pushLayer || closingPop(content, 0) != content.size() - 1) return nullptr;
+    const auto& l = first.layer;
+    if (!l.shadow || !l.shadow->caster || !l.shadow->covered || !drawnDirectly(l) || !l.transform.identity() ||
+        l.clip || l.kept || l.group)
+        return nullptr;
+    return &*l.shadow;
+}
+
+g::Canvas::PixelPart coveredPart(const g::Canvas& canvas, const LaterClips& later, const PixelArea& area);
+
 // A kept layer's picture to be drawn on any thread: the rows of its bands
 // and, for each band, its own copy of the content, made by the thread that
 // prepares it (the one drawing the list, which may draw the same pictures).
@@ -791,6 +809,12 @@ public:
     LayerPicture(std::span<const DrawOp> content, PixelArea area, double scale, int bands)
         : area_(area), scale_(scale), rows_(bandRows(content, area, scale, bands)) {
         for (std::size_t band = 0; band < rows_.size(); ++band) copies_.push_back(ownCopy(content));
+        if (const auto* shadow = opaqueShadow(content)) {
+            // In the picture's own points.
+            caster_ = *shadow->caster;
+            const double dx = area.x / scale, dy = area.y / scale;
+            for (auto& p : caster_->points) p = {p.x - dx, p.y - dy};
+        }
     }
 
     // Each band is drawn side by side on the shared pool, on a wrap of its
@@ -798,14 +822,32 @@ public:
     // to its rows. The picture comes clear: a large one's buffer was mostly
     // cleared already, on the buffer pool's own thread, once given back by
     // the picture of the frame before (a live resize draws one each frame).
+    //
+    // A picture whose content covers its shadow's caster opaquely comes as
+    // its buffer comes, and each band clears its rows but the pixels the
+    // caster covers wholly, which the content replaces whatever lay there:
+    // a pane's picture is mostly its pane.
     g::Image draw() {
-        g::Image picture = g::Image::create(area_.width, area_.height, scale_);
+        g::Image picture = caster_ ? g::Image::createToCover(area_.width, area_.height, scale_)
+                                   : g::Image::create(area_.width, area_.height, scale_);
         if (picture.isEmpty()) return picture;
+        g::Canvas::PixelPart covered;
+        if (caster_) {
+            g::Canvas probe(picture);
+            LaterClips cover;
+            cover.push(probe, *caster_);
+            const PixelArea shape = pixelsTouched(caster_->bounds(), scale_);
+            covered = coveredPart(probe, cover, shape);
+            covered.x += shape.x, covered.y += shape.y;
+        }
         std::uint8_t* pixels = picture.data();  // read once: it flushes the surface
         const int stride = picture.stride();
         dispatch::concurrentPerform(rows_.size(), [&](std::size_t band) {
             g::Image target = g::Image::wrap(pixels, area_.width, area_.height, stride, scale_);
             if (target.isEmpty()) return;
+            if (caster_) {
+                for (const Rows& r : rows_[band]) clearBut(pixels, stride, r, covered);
+            }
             g::Path clip;
             for (const Rows& r : rows_[band]) {
                 if (r.empty()) continue;
@@ -821,10 +863,29 @@ public:
     }
 
 private:
+    // Clears the rows `rows` of the picture but the pixels of `kept`.
+    void clearBut(std::uint8_t* pixels, int stride, const Rows& rows, const g::Canvas::PixelPart& kept) const {
+        const auto pixel = sizeof(std::uint32_t);
+        for (int y = std::max(rows.top, 0); y < std::min(rows.bottom, area_.height); ++y) {
+            std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+            const bool within = kept.width > 0 && y >= kept.y && y < kept.y + kept.height;
+            if (!within) {
+                std::memset(row, 0, static_cast<std::size_t>(area_.width) * pixel);
+                continue;
+            }
+            const int left = std::clamp(kept.x, 0, area_.width);
+            const int right = std::clamp(kept.x + kept.width, left, area_.width);
+            std::memset(row, 0, static_cast<std::size_t>(left) * pixel);
+            std::memset(row + static_cast<std::size_t>(right) * pixel, 0,
+                        static_cast<std::size_t>(area_.width - right) * pixel);
+        }
+    }
+
     PixelArea area_;
     double scale_;
     std::vector<std::array<Rows, 2>> rows_;
     std::vector<std::vector<DrawOp>> copies_;
+    std::optional<PathData> caster_;  // an opaque shadow's, in the picture's points
 };
 
 // A kept layer's picture is drawn in bands of rows side by side, about this
@@ -869,8 +930,11 @@ public:
     std::function<g::Image()> awaited(std::span<const DrawOp> content) {
         for (auto& job : jobs_) {
             if (job->content.data() != content.data() || !job->drawing) continue;
-            return [j = job.get(), scale = scale_] {
-                std::call_once(j->awaited, [j] { j->drawing->wait(); });
+            return [this, j = job.get(), scale = scale_] {
+                std::call_once(j->awaited, [this, j] {
+                    helpBefore(*j);
+                    j->drawing->wait();
+                });
                 return j->pixels ? g::Image::wrap(j->pixels, j->area.width, j->area.height, j->stride, scale)
                                  : g::Image{};
             };
@@ -894,11 +958,23 @@ private:
         // For bands waiting for it: waited for once, by whichever band
         // meets it first; its pixels, read where it was drawn.
         std::once_flag awaited;
+        std::atomic<bool> begun{false};  // a thread draws it, or has
         std::uint8_t* pixels = nullptr;
         int stride = 0;
     };
+    // A thread about to wait for `job` first draws the pictures no thread
+    // has begun yet, those before it first: with more pictures than pool
+    // threads, the last would otherwise start only once another ends, while
+    // the threads waiting for them stand idle.
+    void helpBefore(const Job& job) {
+        for (auto& other : jobs_) {
+            if (other.get() == &job || !other->drawing || other->begun.load()) continue;
+            other->drawing->wait();  // runs it here unless a thread began it just now
+        }
+    }
     void finish(Job& job) {
         if (!job.drawing) return;
+        helpBefore(job);
         job.drawing->wait();
         job.drawing.reset();
         if (!job.picture.isEmpty()) KeptPictures::shared().keep(job.content, job.area, scale_, job.picture);
@@ -937,6 +1013,7 @@ PendingPictures::PendingPictures(std::span<const DrawOp> ops, const g::Canvas& c
         const int bands = std::clamp(job->area.width * job->area.height / pixelsPerBand, 1, mostBands);
         job->layer.emplace(job->content, job->area, scale_, bands);
         job->drawing.emplace([j = job.get()] {
+            j->begun = true;
             j->picture = j->layer->draw();
             if (j->picture.isEmpty()) return;
             j->pixels = j->picture.data();
@@ -1018,12 +1095,62 @@ g::Canvas::PixelPart withinClip(const g::Canvas& canvas, const PixelArea& area, 
     return partWithin(area, part, pixelsTouched(canvas.clipBounds(), canvas.scale()));
 }
 
+// Whole pixels of the target that a kept layer drawn later replaces
+// wholly: its content is a shadow cast by a shape its content covers
+// opaquely, and it is composited straight onto the canvas (nothing but
+// clips left to what they hold around it). Whatever lies beneath those
+// pixels does not show: source over an opaque pixel gives that pixel.
+struct OpaqueCover {
+    std::size_t at = 0;  // the kept layer's push
+    PixelArea pixels;
+};
+
+// The pieces of `area` outside `cover` (at most four: above, beside, below).
+std::vector<PixelArea> without(const PixelArea& area, const PixelArea& cover) {
+    const int left = std::max(area.x, cover.x), right = std::min(area.x + area.width, cover.x + cover.width);
+    const int top = std::max(area.y, cover.y), bottom = std::min(area.y + area.height, cover.y + cover.height);
+    if (right <= left || bottom <= top) return {area};
+    std::vector<PixelArea> out;
+    const auto add = [&](int x, int y, int w, int h) {
+        if (w > 0 && h > 0) out.push_back({x, y, w, h});
+    };
+    add(area.x, area.y, area.width, top - area.y);
+    add(area.x, top, left - area.x, bottom - top);
+    add(right, top, area.x + area.width - right, bottom - top);
+    add(area.x, bottom, area.width, area.y + area.height - bottom);
+    return out;
+}
+
+// The pieces of `area` outside every one of `covers`.
+std::vector<PixelArea> withoutCovers(const PixelArea& area, std::span<const OpaqueCover> covers) {
+    std::vector<PixelArea> pieces{area};
+    for (const auto& cover : covers) {
+        std::vector<PixelArea> next;
+        for (const auto& piece : pieces) {
+            auto rest = without(piece, cover.pixels);
+            next.insert(next.end(), rest.begin(), rest.end());
+        }
+        pieces = std::move(next);
+    }
+    return pieces;
+}
+
+// Those of `covers` whose kept layers are drawn after the operation at `at`.
+std::span<const OpaqueCover> coversAfter(const std::vector<OpaqueCover>& covers, std::size_t at) {
+    const auto after =
+        std::find_if(covers.begin(), covers.end(), [at](const OpaqueCover& c) { return c.at > at; });
+    return std::span<const OpaqueCover>(covers).subspan(static_cast<std::size_t>(after - covers.begin()));
+}
+
+void compositeKept(g::Canvas& canvas, const g::Image& picture, const PixelArea& area, g::Canvas::PixelPart drawn,
+                   const LaterClips& later);
+
 // Draws the kept layer whose content is `content` from its kept picture,
 // under the clips left (`later`, applied where they do not cover it). False
 // when the canvas is turned, moved or scaled beyond its pixel scale (the
 // picture would not lie on whole pixels): it is drawn as a group then.
 bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<Rect> clip, PendingPictures* pending,
-              const LaterClips& later, const BandShare* share) {
+              const LaterClips& later, const BandShare* share, std::span<const OpaqueCover> coveredLater) {
     if (!onWholePixels(canvas)) return false;
     if (pending) pending->finish(content);
     const auto area = keptArea(canvas, content, clip);
@@ -1043,30 +1170,143 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     // wholly comes out the same without them, composited in bands side by
     // side; the rest under the clips. Only the part its content drew on is
     // composited at all.
-    const auto drawn = withinClip(canvas, *area, drawnPart(content, *area, canvas.scale()));
-    if (drawn.width <= 0 || drawn.height <= 0) return true;
-    const PixelArea onTarget{area->x + drawn.x, area->y + drawn.y, drawn.width, drawn.height};
+    const auto shown = withinClip(canvas, *area, drawnPart(content, *area, canvas.scale()));
+    if (shown.width <= 0 || shown.height <= 0) return true;
+    // Nor where opaque kept layers drawn later replace it wholly.
+    const PixelArea onTarget{area->x + shown.x, area->y + shown.y, shown.width, shown.height};
+    for (const auto& piece : withoutCovers(onTarget, coveredLater))
+        compositeKept(canvas, picture, *area, {piece.x - area->x, piece.y - area->y, piece.width, piece.height}, later);
+    return true;
+}
+
+// Composites `drawn` (in its own pixels) of a kept picture at `area`: the
+// part the clips left cover wholly without them, in bands side by side,
+// the rest under the clips.
+void compositeKept(g::Canvas& canvas, const g::Image& picture, const PixelArea& area, g::Canvas::PixelPart drawn,
+                   const LaterClips& later) {
+    const PixelArea onTarget{area.x + drawn.x, area.y + drawn.y, drawn.width, drawn.height};
     auto covered = later.left() ? coveredPart(canvas, later, onTarget)
                                 : g::Canvas::PixelPart{0, 0, drawn.width, drawn.height};
     covered.x += drawn.x, covered.y += drawn.y;
     const auto underClips = [&](g::Canvas::PixelPart part) {
         if (part.width <= 0 || part.height <= 0) return;
         const bool saved = later.left() && later.applyFor(canvas, {});
-        canvas.drawPixels(picture, area->x, area->y, part);
+        canvas.drawPixels(picture, area.x, area.y, part);
         if (saved) canvas.restore();
     };
     if (covered.width <= 0 || covered.height <= 0) {
         underClips(drawn);
-        return true;
+        return;
     }
     const int right = drawn.x + drawn.width, bottom = drawn.y + drawn.height;
     const int end = covered.y + covered.height;
     underClips({drawn.x, drawn.y, drawn.width, covered.y - drawn.y});
     underClips({drawn.x, covered.y, covered.x - drawn.x, covered.height});
-    if (!canvas.blendPixels(picture, area->x, area->y, covered, blendBands, dispatch::concurrentPerform))
-        canvas.drawPixels(picture, area->x, area->y, covered);
+    if (!canvas.blendPixels(picture, area.x, area.y, covered, blendBands, dispatch::concurrentPerform))
+        canvas.drawPixels(picture, area.x, area.y, covered);
     underClips({covered.x + covered.width, covered.y, right - covered.x - covered.width, covered.height});
     underClips({drawn.x, end, drawn.width, bottom - end});
+}
+
+// Whether an image is drawn one to one onto whole pixels.
+bool oneToOne(const DrawOp& op, double scale) {
+    int width = 0, height = 0;
+    if (op.deferred) {
+        width = op.deferred->pixelWidth(), height = op.deferred->pixelHeight();
+    } else {
+        width = op.raster.pixelWidth(), height = op.raster.pixelHeight();
+    }
+    if (op.source) width = static_cast<int>(op.source->width), height = static_cast<int>(op.source->height);
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) <= 1e-9; };
+    return whole(op.rect.x * scale) && whole(op.rect.y * scale) && std::abs(op.rect.width * scale - width) <= 1e-9 &&
+           std::abs(op.rect.height * scale - height) <= 1e-9 &&
+           (!op.source || (whole(op.source->x) && whole(op.source->y) && whole(op.source->width) &&
+                           whole(op.source->height)));
+}
+
+// Whether a kept layer (the push at `kept`, holding `content`) is drawn
+// straight onto the canvas (nothing faded, moved or clipped further) and
+// is an opaque shadow caster (opaqueShadow).
+const ShadowEffect* opaqueCaster(const DrawOp& kept, std::span<const DrawOp> content) {
+    if (!kept.layer.transform.identity() || kept.layer.clip || kept.layer.opacity != 1 || !drawnDirectly(kept.layer) ||
+        kept.layer.shadow)
+        return nullptr;
+    return opaqueShadow(content);
+}
+
+// The pixels each kept layer of `ops` drawn from an opaque caster replaces
+// wholly, found as the walk of renderOps finds them: under the clips left
+// to what they hold, and no other layer.
+std::vector<OpaqueCover> opaqueCovers(std::span<const DrawOp> ops, g::Canvas& canvas) {
+    std::vector<OpaqueCover> out;
+    if (!onWholePixels(canvas)) return out;
+    LaterClips later;
+    std::vector<bool> clips;  // for each layer open: whether it only clips
+    int others = 0;           // layers open that do more than clip
+    const double s = canvas.scale();
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const auto& op = ops[i];
+        if (op.kind == DrawOp::Kind::popLayer) {
+            if (clips.empty()) continue;
+            if (clips.back())
+                later.pop();
+            else
+                --others;
+            clips.pop_back();
+            continue;
+        }
+        if (op.kind != DrawOp::Kind::pushLayer) continue;
+        if (op.layer.kept && others == 0) {
+            const std::size_t pop = closingPop(ops, i);
+            if (pop >= ops.size()) break;
+            if (const auto* shadow = opaqueCaster(op, ops.subspan(i + 1, pop - i - 1))) {
+                later.push(canvas, *shadow->caster);
+                const PixelArea area = pixelsTouched(shadow->caster->bounds(), s);
+                const auto part = coveredPart(canvas, later, area);
+                later.pop();
+                if (part.width > 0 && part.height > 0)
+                    out.push_back({i, {area.x + part.x, area.y + part.y, part.width, part.height}});
+            }
+            i = pop;
+            continue;
+        }
+        const bool only = onlyClips(op.layer);
+        clips.push_back(only);
+        if (only)
+            later.push(canvas, *op.layer.clip);
+        else
+            ++others;
+    }
+    return out;
+}
+
+// Draws a picture drawn one to one but for the pixels kept layers drawn
+// after it replace wholly (`coveredLater`): in the pieces around
+// them, each the same pixels it gives drawn whole. False, drawing nothing,
+// when none of it lies beneath one.
+bool drawUncovered(g::Canvas& canvas, const DrawOp& op, std::span<const OpaqueCover> coveredLater,
+                   const LaterClips* later, const BandShare* share) {
+    const double s = canvas.scale();
+    if (coveredLater.empty() || !onWholePixels(canvas) || !oneToOne(op, s)) return false;
+    const PixelArea whole{static_cast<int>(std::lround(op.rect.x * s)), static_cast<int>(std::lround(op.rect.y * s)),
+                          static_cast<int>(std::lround(op.rect.width * s)),
+                          static_cast<int>(std::lround(op.rect.height * s))};
+    const auto pieces = withoutCovers(whole, coveredLater);
+    if (pieces.size() == 1 && pieces.front() == whole) return false;
+    const Rect source = op.source ? *op.source
+                        : op.deferred
+                            ? Rect{0, 0, static_cast<double>(op.deferred->pixelWidth()),
+                                   static_cast<double>(op.deferred->pixelHeight())}
+                            : Rect{0, 0, static_cast<double>(op.raster.pixelWidth()),
+                                   static_cast<double>(op.raster.pixelHeight())};
+    DrawOp piece = op;
+    for (const auto& p : pieces) {
+        piece.rect = {p.x / s, p.y / s, p.width / s, p.height / s};
+        piece.bounds = piece.rect;
+        piece.source = Rect{source.x + (p.x - whole.x), source.y + (p.y - whole.y), static_cast<double>(p.width),
+                            static_cast<double>(p.height)};
+        renderItem(canvas, piece, later, share);
+    }
     return true;
 }
 
@@ -1089,6 +1329,9 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
         return shown.back() ? shown.back()->intersection(bounds) : bounds;
     };
     const auto outside = [&](const Rect& bounds) { return shown.back() && !bounds.intersects(*shown.back()); };
+    // What kept layers drawn later replace wholly, found when an image
+    // that might lie beneath one is met.
+    std::optional<std::vector<OpaqueCover>> covers;
     std::size_t first = 0;
     if (walk) {
         for (std::size_t open : walk->open) {
@@ -1109,7 +1352,15 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                     const std::size_t pop = closingPop(ops, i);
                     if (pop < ops.size()) {
                         const auto content = ops.subspan(i + 1, pop - i - 1);
-                        if (drawKept(canvas, content, clip, pending, later, share)) {
+                        // Drawn straight onto the canvas, it is left out
+                        // where opaque kept layers after it replace it.
+                        std::span<const OpaqueCover> coveredLater;
+                        if (moved == 0 &&
+                            std::all_of(stack.begin(), stack.end(), [](const Pushed& p) { return p.later; })) {
+                            if (!covers) covers = opaqueCovers(ops, canvas);
+                            coveredLater = coversAfter(*covers, i);
+                        }
+                        if (drawKept(canvas, content, clip, pending, later, share, coveredLater)) {
                             i = pop;
                             break;
                         }
@@ -1154,10 +1405,17 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                 }
                 break;
             }
-            default:
+            default: {
                 if (outside(op.bounds)) break;  // nothing of it shows
-                renderItem(canvas, op, later.left() ? &later : nullptr, share);
+                const LaterClips* left = later.left() ? &later : nullptr;
+                if (op.kind == DrawOp::Kind::image && moved == 0 && oneToOne(op, canvas.scale()) &&
+                    std::all_of(stack.begin(), stack.end(), [](const Pushed& p) { return p.later; })) {
+                    if (!covers) covers = opaqueCovers(ops, canvas);
+                    if (drawUncovered(canvas, op, coversAfter(*covers, i), left, share)) break;
+                }
+                renderItem(canvas, op, left, share);
                 break;
+            }
         }
     }
 }
@@ -1172,21 +1430,6 @@ constexpr int frameBands = 4;
 // The fewest rows a band of a frame holds.
 constexpr int leastBandRows = 48;
 
-// Whether an image is drawn one to one onto whole pixels.
-bool oneToOne(const DrawOp& op, double scale) {
-    int width = 0, height = 0;
-    if (op.deferred) {
-        width = op.deferred->pixelWidth(), height = op.deferred->pixelHeight();
-    } else {
-        width = op.raster.pixelWidth(), height = op.raster.pixelHeight();
-    }
-    if (op.source) width = static_cast<int>(op.source->width), height = static_cast<int>(op.source->height);
-    const auto whole = [](double v) { return std::abs(v - std::round(v)) <= 1e-9; };
-    return whole(op.rect.x * scale) && whole(op.rect.y * scale) && std::abs(op.rect.width * scale - width) <= 1e-9 &&
-           std::abs(op.rect.height * scale - height) <= 1e-9 &&
-           (!op.source || (whole(op.source->x) && whole(op.source->y) && whole(op.source->width) &&
-                           whole(op.source->height)));
-}
 
 // Whether a drawing's paint gives the same pixels drawn in two bands as
 // drawn whole: a plain colour, and a linear or radial gradient laid out in

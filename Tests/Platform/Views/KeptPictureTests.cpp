@@ -339,6 +339,72 @@ TEST(FrameBands, AFrameDrawnInBandsHasThePixelsOfOneThreadDrawingItAll) {
     KeptPictures::shared().clear();
 }
 
+// A window as the main window draws it: a picture of its whole size drawn
+// one to one as its ground, under its rounded clip, and frosted panes over
+// it whose opaque art covers the shape casting their shadows. The ground
+// beneath those panes is left out, and the frame has the pixels of one
+// whose panes say nothing of covering their shapes, at sizes on and off
+// whole pixels, drawn whole and repainted in part.
+struct CoveredPanesWindow final : Component {
+    graphics::Image art;
+    bool covered = true;
+    View body() const override {
+        const Shape shape = Shape::roundedRectangle(16, CornerStyle::continuous);
+        const bool says = covered;
+        const graphics::Image pattern = art;
+        auto pane = [&](double tint, double width) {
+            View ground = ZStack({View(RasterImage(art).resizable().interpolation(ImageQuality::smooth)),
+                                  Shape::rectangle().fill(LinearGradient{
+                                      {{Color(1, 1, 1, tint), 0}, {Color(1, 1, 1, tint / 3), 1}}})})
+                              .clipShape(shape)
+                              .compositingGroup()
+                              .shadow(Color(0, 0, 0, 0.3), 18, 0, 6, shape, says)
+                              .keepsPicture();
+            return View(VStack({Text("A pane's text"), Spacer()}).padding(14))
+                .frame({.width = width, .maxHeight = infinity})
+                .background(ground);
+        };
+        View ground = GeometryReader([pattern](const GeometryProxy& proxy) -> View {
+            // The ground's picture made for the window's size in pixels.
+            const auto [w, h] = graphics::Image::pixelsFor({proxy.size.width, proxy.size.height}, 2);
+            graphics::Image picture = graphics::Image::create(w, h, 2);
+            graphics::Canvas canvas(picture);
+            canvas.fill(graphics::Rect::make(0, 0, w / 2.0, h / 2.0), Color(0.9, 0.92, 0.95, 1));
+            canvas.drawImage(pattern, graphics::Rect::make(0, 0, w / 2.0, h / 2.0), graphics::Interpolation::none);
+            return RasterImage(picture).resizable();
+        });
+        return ZStack({ground, View(HStack(VerticalAlignment::center, 12.0, {pane(0.45, 200), pane(0.3, 300)}))
+                                   .padding(16)})
+            .clipShape(Shape::roundedRectangle(18, CornerStyle::continuous));
+    }
+};
+
+TEST(FrameBands, APictureUnderOpaquePanesIsLeftOutThere) {
+    KeptPictures::shared().clear();
+    CoveredPanesWindow window;
+    window.art = smallArt(23, 41);
+    for (const Size size : {Size{700, 420}, Size{731.5, 433}}) {
+        window.covered = true;
+        ViewHost host(window, size, 2);
+        window.covered = false;
+        ViewHost plain(window, size, 2);
+        EXPECT_EQ(keptLargestDifference(host.image(), plain.image()), 0) << size.width;
+
+        // A repaint of a few rows across a pane and what lies around it.
+        graphics::Image part = host.image().copy(), plainPart = plain.image().copy();
+        for (auto [image, ops] : {std::pair{&part, &host.displayList()}, std::pair{&plainPart, &plain.displayList()}}) {
+            graphics::Canvas canvas(*image);
+            const Rect rows{0, 100, size.width, 40};
+            canvas.clip(graphics::Rect::make(rows.x, rows.y, rows.width, rows.height), false);
+            canvas.clear();
+            renderDisplayListOnOneThread(*ops, canvas, rows);
+        }
+        EXPECT_EQ(keptLargestDifference(part, plainPart), 0) << size.width << ", rows repainted";
+        EXPECT_EQ(keptLargestDifference(part, host.image()), 0) << size.width << ", rows repainted";
+    }
+    KeptPictures::shared().clear();
+}
+
 TEST(KeptPictures, KeptByOperationsAreaAndScaleWithinTheirBudget) {
     DrawOp red;
     red.kind = DrawOp::Kind::fill;
