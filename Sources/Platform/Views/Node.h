@@ -234,6 +234,10 @@ public:
     // search skips the subtrees that publish none of its key.
     std::vector<std::type_index> preferenceKeys;
     std::uint64_t preferenceKeysSince = 0;
+    // The search (`collectPreferences`) that last worked them out: nothing
+    // changes while one runs, so they stand until it ends even where a
+    // change made earlier in the pass keeps them from standing by pass.
+    std::uint64_t preferenceKeysSearch = 0;
     // The pass whose `place` last placed this element and its subtree. A
     // later pass that hands it the same frame while nothing in its subtree
     // changed keeps that placement (and counts it in `keptPlacementPass`);

@@ -694,29 +694,36 @@ namespace {
 
 // The keys `e`'s subtree publishes: worked out again only where something
 // changed since they were (a change during the pass that works them out
-// counts as after it).
-const std::vector<std::type_index>& preferenceKeysOf(Element& e) {
+// counts as after it), and at most once in one search: the search that
+// descends into a subtree whose keys it has just worked out (one made or
+// changed earlier in this pass, as a geometry reader's content is) finds
+// them in hand instead of working out the subtree again at every level.
+const std::vector<std::type_index>& preferenceKeysOf(Element& e, std::uint64_t search) {
     const std::uint64_t pass = e.graph.layoutPass();
     if (e.preferenceKeysSince != 0 && e.changedPass <= e.preferenceKeysSince) return e.preferenceKeys;
+    if (e.preferenceKeysSearch == search) return e.preferenceKeys;
     std::vector<std::type_index> keys;
     if (auto* p = dynamic_cast<const PreferenceValueNode*>(e.node.get())) keys.push_back(p->key);
     for (auto& c : e.children) {
         if (!c || c->isRemoving()) continue;
-        for (const auto& k : preferenceKeysOf(*c))
+        for (const auto& k : preferenceKeysOf(*c, search))
             if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
     }
     e.preferenceKeys = std::move(keys);
     e.preferenceKeysSince = pass;
+    e.preferenceKeysSearch = search;
     return e.preferenceKeys;
 }
 
 }  // namespace
 
 std::vector<std::any> collectPreferences(Element& element, std::type_index key) {
+    static std::uint64_t searches = 0;  // main thread only
+    const std::uint64_t search = ++searches;
     std::vector<std::any> out;
     element.visit([&](Element& e) {
         if (e.isRemoving()) return false;
-        const auto& keys = preferenceKeysOf(e);
+        const auto& keys = preferenceKeysOf(e, search);
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) return false;
         if (auto* p = dynamic_cast<const PreferenceValueNode*>(e.node.get()); p && p->key == key)
             out.push_back(p->value(e));

@@ -161,15 +161,27 @@ struct Loaded {
     Raster image;
     bool operator==(const Loaded& o) const { return key == o.key && image.cairoSurface() == o.image.cairoSurface(); }
 };
+
+
+// The raster the cache holds for `key`, as an icon's loaded state.
+std::optional<Loaded> heldIcon(const IconCache::Key& key) {
+    if (auto image = IconCache::shared().cachedImage(key.bundleID, key.pixels)) return Loaded{key, *image};
+    return std::nullopt;
+}
+
 }  // namespace
 
 View AppIcon::body() const {
-    auto loaded = state<std::optional<Loaded>>(std::nullopt);
-    auto alive = state<std::shared_ptr<bool>>(std::make_shared<bool>(true));
     const auto& env = environment();
     bool frozen = env.get<FreezeGlassKey>();
     int pixels = iconPixels(size, env.displayScale);
     IconCache::Key key{bundleID, pixels};
+    // An icon the cache holds when the view is made starts out loaded: its
+    // appearance then finds it in hand and changes nothing, rather than
+    // setting the same raster and running the body and layout once more
+    // before the first frame.
+    auto loaded = state<std::optional<Loaded>>(frozen ? std::nullopt : heldIcon(key));
+    auto alive = state<std::shared_ptr<bool>>(std::make_shared<bool>(true));
 
     std::optional<Raster> shown;
     if (frozen)
@@ -184,7 +196,7 @@ View AppIcon::body() const {
             ? View(RasterImage(shown->withScale(env.displayScale)).resizable())
             : View(Symbol("app.fill")).font(Font::system(size * 0.8)).foreground(Color(env.foreground()).opacity(0.5));
     auto load = [loaded, key, frozen, token = *alive] {
-        if (frozen) return;
+        if (frozen || (*loaded && (*loaded)->key == key)) return;
         [](IconCache::Key key, State<std::optional<Loaded>> loaded,
            std::shared_ptr<bool> token) -> platform::dispatch::Task<void> {
             auto task = IconCache::shared().image(key.bundleID, key.pixels);
