@@ -135,7 +135,7 @@ DesktopEvent DesktopModel::eventFor(EventType type, const Window* target) const 
     event.screenLocation = pointer_;
     event.location = pointer_;
     event.modifiers = modifiers_;
-    event.timestamp = dispatch::nanosToSeconds(dispatch::UptimeClock{}.now());
+    event.timestamp = platform::dispatch::nanosToSeconds(platform::dispatch::UptimeClock{}.now());
     if (target != nullptr) {
         event.window = target->number;
         event.location = Point{pointer_.x - target->bounds.x, pointer_.y - target->bounds.y};
