@@ -1161,16 +1161,20 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, st
 
 namespace {
 
-// A picture's pixels copied into another's at `at`, within it.
-void copyPixels(const graphics::Image& from, graphics::Image& into, graphics::PixelRect at) {
-    const int x0 = std::max(at.x, 0), y0 = std::max(at.y, 0);
-    const int x1 = std::min({at.x + at.width, at.x + from.pixelWidth(), into.pixelWidth()});
-    const int y1 = std::min({at.y + at.height, at.y + from.pixelHeight(), into.pixelHeight()});
+// The pixels of `from` in `part` (in its own pixels) copied into `into`
+// with that part's corner at (`toX`, `toY`): a block of the picture kept,
+// or put back. Only what lies within both pictures is copied.
+void copyPixels(const graphics::Image& from, graphics::PixelRect part, graphics::Image& into, int toX, int toY) {
+    const int dx = toX - part.x, dy = toY - part.y;
+    const int x0 = std::max({part.x, 0, -dx}), y0 = std::max({part.y, 0, -dy});
+    const int x1 = std::min({part.x + part.width, from.pixelWidth(), into.pixelWidth() - dx});
+    const int y1 = std::min({part.y + part.height, from.pixelHeight(), into.pixelHeight() - dy});
     if (x1 <= x0 || y1 <= y0) return;
+    cairo_surface_flush(from.cairoSurface());
     cairo_surface_flush(into.cairoSurface());
     for (int y = y0; y < y1; ++y) {
-        std::memcpy(into.data() + std::size_t(y) * std::size_t(into.stride()) + std::size_t(x0) * 4,
-                    from.data() + std::size_t(y - at.y) * std::size_t(from.stride()) + std::size_t(x0 - at.x) * 4,
+        std::memcpy(into.data() + std::size_t(y + dy) * std::size_t(into.stride()) + std::size_t(x0 + dx) * 4,
+                    from.data() + std::size_t(y) * std::size_t(from.stride()) + std::size_t(x0) * 4,
                     std::size_t(x1 - x0) * 4);
     }
     cairo_surface_mark_dirty(into.cairoSurface());
@@ -1187,13 +1191,7 @@ Compositor::KeptBar Compositor::keepBar(graphics::Image& picture, const graphics
     at.height = std::min(at.height, picture.pixelHeight() - at.y);
     if (at.width <= 0 || at.height <= 0) return {};
     graphics::Image pixels = graphics::Image::create(at.width, at.height, scale);
-    cairo_surface_flush(picture.cairoSurface());
-    for (int y = 0; y < at.height; ++y) {
-        std::memcpy(pixels.data() + std::size_t(y) * std::size_t(pixels.stride()),
-                    picture.data() + std::size_t(at.y + y) * std::size_t(picture.stride()) + std::size_t(at.x) * 4,
-                    std::size_t(at.width) * 4);
-    }
-    cairo_surface_mark_dirty(pixels.cairoSurface());
+    copyPixels(picture, at, pixels, 0, 0);
     const bool opaque = isOpaque(pixels);
     return KeptBar{.scale = scale, .under = std::move(under), .pixels = std::move(pixels), .at = at, .opaque = opaque};
 }
@@ -1483,7 +1481,8 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             // The menu bar, or a window drawn over the whole display.
             if (!order[i]) {
                 if (barKept) {
-                    copyPixels(kept.bar.pixels, kept.target, kept.bar.at);
+                    const graphics::PixelRect at = kept.bar.at;
+                    copyPixels(kept.bar.pixels, {0, 0, at.width, at.height}, kept.target, at.x, at.y);
                 } else {
                     drawMenuBar(canvas, display->bounds);
                     kept.bar = keepBar(kept.target, bar, area, scale, std::move(underBar));

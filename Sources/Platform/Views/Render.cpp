@@ -1194,29 +1194,27 @@ void compositeKept(g::Canvas& canvas, const g::Image& picture, const PixelArea& 
         canvas.drawPixels(picture, area.x, area.y, part);
         if (saved) canvas.restore();
     };
-    if (covered.width <= 0 || covered.height <= 0) {
-        underClips(drawn);
-        return;
-    }
-    const int right = drawn.x + drawn.width, bottom = drawn.y + drawn.height;
-    const int end = covered.y + covered.height;
-    underClips({drawn.x, drawn.y, drawn.width, covered.y - drawn.y});
-    underClips({drawn.x, covered.y, covered.x - drawn.x, covered.height});
+    const PixelArea all{drawn.x, drawn.y, drawn.width, drawn.height};
+    for (const auto& piece : without(all, {covered.x, covered.y, covered.width, covered.height}))
+        underClips({piece.x, piece.y, piece.width, piece.height});
+    if (covered.width <= 0 || covered.height <= 0) return;
     if (!canvas.blendPixels(picture, area.x, area.y, covered, blendBands, dispatch::concurrentPerform))
         canvas.drawPixels(picture, area.x, area.y, covered);
-    underClips({covered.x + covered.width, covered.y, right - covered.x - covered.width, covered.height});
-    underClips({drawn.x, end, drawn.width, bottom - end});
+}
+
+// The pixels of an image that an image operation draws: its source, or all
+// of them.
+Rect sourceOf(const DrawOp& op) {
+    if (op.source) return *op.source;
+    const int width = op.deferred ? op.deferred->pixelWidth() : op.raster.pixelWidth();
+    const int height = op.deferred ? op.deferred->pixelHeight() : op.raster.pixelHeight();
+    return Rect{0, 0, static_cast<double>(width), static_cast<double>(height)};
 }
 
 // Whether an image is drawn one to one onto whole pixels.
 bool oneToOne(const DrawOp& op, double scale) {
-    int width = 0, height = 0;
-    if (op.deferred) {
-        width = op.deferred->pixelWidth(), height = op.deferred->pixelHeight();
-    } else {
-        width = op.raster.pixelWidth(), height = op.raster.pixelHeight();
-    }
-    if (op.source) width = static_cast<int>(op.source->width), height = static_cast<int>(op.source->height);
+    const Rect source = sourceOf(op);
+    const int width = static_cast<int>(source.width), height = static_cast<int>(source.height);
     const auto whole = [](double v) { return std::abs(v - std::round(v)) <= 1e-9; };
     return whole(op.rect.x * scale) && whole(op.rect.y * scale) && std::abs(op.rect.width * scale - width) <= 1e-9 &&
            std::abs(op.rect.height * scale - height) <= 1e-9 &&
@@ -1293,12 +1291,7 @@ bool drawUncovered(g::Canvas& canvas, const DrawOp& op, std::span<const OpaqueCo
                           static_cast<int>(std::lround(op.rect.height * s))};
     const auto pieces = withoutCovers(whole, coveredLater);
     if (pieces.size() == 1 && pieces.front() == whole) return false;
-    const Rect source = op.source ? *op.source
-                        : op.deferred
-                            ? Rect{0, 0, static_cast<double>(op.deferred->pixelWidth()),
-                                   static_cast<double>(op.deferred->pixelHeight())}
-                            : Rect{0, 0, static_cast<double>(op.raster.pixelWidth()),
-                                   static_cast<double>(op.raster.pixelHeight())};
+    const Rect source = sourceOf(op);
     DrawOp piece = op;
     for (const auto& p : pieces) {
         piece.rect = {p.x / s, p.y / s, p.width / s, p.height / s};

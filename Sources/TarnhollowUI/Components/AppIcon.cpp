@@ -162,7 +162,6 @@ struct Loaded {
     bool operator==(const Loaded& o) const { return key == o.key && image.cairoSurface() == o.image.cairoSurface(); }
 };
 
-
 // The raster the cache holds for `key`, as an icon's loaded state.
 std::optional<Loaded> heldIcon(const IconCache::Key& key) {
     if (auto image = IconCache::shared().cachedImage(key.bundleID, key.pixels)) return Loaded{key, *image};
