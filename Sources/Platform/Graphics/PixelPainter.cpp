@@ -62,7 +62,7 @@ void shadeRow(std::uint32_t* pixels, const std::uint8_t* coverage, int count) {
 
 // The same eight pixels at a time, on processors that have AVX2: the same
 // arithmetic in each 128-bit half, then the rest as above.
-__attribute__((target("avx2"))) void shadeRowWide(std::uint32_t* pixels, const std::uint8_t* coverage, int count) {
+__attribute__((target("avx2"))) inline void shadeRowWide(std::uint32_t* pixels, const std::uint8_t* coverage, int count) {
     int i = 0;
     const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80), spread = _mm256_set1_epi16(0x101),
                   full = _mm256_set1_epi16(0xFF), alphas = _mm256_set1_epi32(std::int32_t(0xFF000000u)),
@@ -87,7 +87,28 @@ __attribute__((target("avx2"))) void shadeRowWide(std::uint32_t* pixels, const s
     if (i < count) shadeRow(pixels + i, coverage + i, count - i);
 }
 
-const bool wideShading = __builtin_cpu_supports("avx2");
+// A block of rows shaded, `height` rows of `count` pixels, each row's
+// pixels and coverage `stride` and `coverageStride` bytes after the last:
+// one call for all the rows of a part, as a shadow's side strips are many
+// short rows.
+void shadeRows(std::uint8_t* pixels, std::size_t stride, const std::uint8_t* coverage, std::size_t coverageStride,
+               int count, int height) {
+    for (int y = 0; y < height; ++y) {
+        shadeRow(reinterpret_cast<std::uint32_t*>(pixels + std::size_t(y) * stride),
+                 coverage + std::size_t(y) * coverageStride, count);
+    }
+}
+
+__attribute__((target("avx2"))) void shadeRowsWide(std::uint8_t* pixels, std::size_t stride,
+                                                   const std::uint8_t* coverage, std::size_t coverageStride, int count,
+                                                   int height) {
+    for (int y = 0; y < height; ++y) {
+        shadeRowWide(reinterpret_cast<std::uint32_t*>(pixels + std::size_t(y) * stride),
+                     coverage + std::size_t(y) * coverageStride, count);
+    }
+}
+
+const auto shadeBlock = __builtin_cpu_supports("avx2") ? shadeRowsWide : shadeRows;
 
 // A translucent premultiplied pixel composited over `count` pixels, as
 // pixman composites a solid colour: each channel c becomes the pixel's own
@@ -311,12 +332,10 @@ void PixelPainter::shade(const AlphaMask& mask, const PixelRect& from, const Pix
     if (x1 <= x0 || y1 <= y0) return;
     const int dx = to.x - from.x, dy = to.y - from.y;
     impl_->forEachPart(PixelRect{x0 + dx, y0 + dy, x1 - x0, y1 - y0}, [&](const pixman_box32_t& part) {
-        for (int y = part.y1; y < part.y2; ++y) {
-            auto* row =
-                reinterpret_cast<std::uint32_t*>(impl_->pixels + std::size_t(y) * std::size_t(impl_->stride)) + part.x1;
-            (wideShading ? shadeRowWide : shadeRow)(row, mask.coverage.data() + std::size_t(y - dy) * std::size_t(mask.stride) + (part.x1 - dx),
-                     part.x2 - part.x1);
-        }
+        shadeBlock(impl_->pixels + std::size_t(part.y1) * std::size_t(impl_->stride) + std::size_t(part.x1) * 4,
+                   std::size_t(impl_->stride),
+                   mask.coverage.data() + std::size_t(part.y1 - dy) * std::size_t(mask.stride) + (part.x1 - dx),
+                   std::size_t(mask.stride), part.x2 - part.x1, part.y2 - part.y1);
     });
 }
 
