@@ -37,9 +37,11 @@ constexpr double shadowDrop = 8;
 constexpr double shadowMargin = 1.5 * shadowRadius + shadowDrop;
 constexpr std::size_t shadowCacheSize = 64;
 // How many bytes of a picture's rows are painted together, window after
-// window, before the next rows: what fits a core's own cache beside the
-// pictures copied from.
-constexpr double stripBytes = 256 * 1024;
+// window, before the next rows: few enough to stay in the processor's
+// caches (a core's own and its share of the common one) beside the
+// pictures copied from, many enough that going over the windows once per
+// strip costs little.
+constexpr double stripBytes = 1024 * 1024;
 
 // A light colour of the app's own, the same every time: a hue from its name.
 Color appColor(const std::string& key) {
@@ -1555,8 +1557,8 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         }
         // A few windows are not worth waking other threads for.
         const int count = end - i >= 4 && !smallDamage ? bands : 1;
-        // Cell rows of a strip: at most a quarter of a megabyte of pixels
-        // (one cell row of a wide display at 2×).
+        // Cell rows of a strip: at most a megabyte of pixels (five cell
+        // rows of a 1440-point display at 2×).
         const int stripCells = std::max(1, int(stripBytes / (cellPixels * double(stride))));
         dispatch::concurrentPerform(std::size_t(count), [&](std::size_t index) {
             const Band band = bandOf(index, count);
