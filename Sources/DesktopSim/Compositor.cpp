@@ -36,6 +36,12 @@ constexpr double shadowRadius = 24;
 constexpr double shadowDrop = 8;
 constexpr double shadowMargin = 1.5 * shadowRadius + shadowDrop;
 constexpr std::size_t shadowCacheSize = 64;
+// How many bytes of a picture's rows are painted together, window after
+// window, before the next rows: few enough to stay in the processor's
+// caches (a core's own and its share of the common one) beside the
+// pictures copied from, many enough that going over the windows once per
+// strip costs little.
+constexpr double stripBytes = 1024 * 1024;
 
 // A light colour of the app's own, the same every time: a hue from its name.
 Color appColor(const std::string& key) {
@@ -311,12 +317,13 @@ void forEachFramePiece(const graphics::Rect& frame, graphics::Size size, Piece&&
 // copied as one fill of each line's colour, with lines of one colour
 // together, which draws the same pixels at the cost of filling them. False,
 // drawing nothing, when a line is not alike all along.
-bool copyStretched(graphics::PixelPainter& painter, const graphics::Image& picture, const graphics::PixelRect& from,
-                   const graphics::PixelRect& to) {
+template <typename Fill>
+bool copyStretched(const graphics::Image& picture, const graphics::PixelRect& from, const graphics::PixelRect& to,
+                   Fill&& fill) {
     const bool acrossX = from.width != to.width && from.height == to.height;
     const bool acrossY = from.height != to.height && from.width == to.width;
     if (!acrossX && !acrossY) return false;
-    if (!painter.reaches(to)) return true;
+    if (to.width <= 0 || to.height <= 0) return true;
     if (from.x < 0 || from.y < 0 || from.x + from.width > picture.pixelWidth() ||
         from.y + from.height > picture.pixelHeight()) {
         return false;
@@ -341,9 +348,9 @@ bool copyStretched(graphics::PixelPainter& painter, const graphics::Image& pictu
     for (int i = 0; i < lines;) {
         int end = i + 1;
         while (end < lines && colors[std::size_t(end)] == colors[std::size_t(i)]) ++end;
-        painter.fill(acrossX ? graphics::PixelRect{to.x, to.y + i, to.width, end - i}
-                             : graphics::PixelRect{to.x + i, to.y, end - i, to.height},
-                     colors[std::size_t(i)]);
+        fill(acrossX ? graphics::PixelRect{to.x, to.y + i, to.width, end - i}
+                     : graphics::PixelRect{to.x + i, to.y, end - i, to.height},
+             colors[std::size_t(i)]);
         i = end;
     }
     return true;
@@ -484,8 +491,9 @@ bool Compositor::copiesWhole(const Look& window, double scale) {
            sliceable(window.bounds) && drawsAlone(window, scale);
 }
 
-void Compositor::copyWindow(graphics::PixelPainter& painter, const Look& window, const Prepared& prepared, double scale,
-                            graphics::Point origin) {
+void Compositor::planCopy(const Look& window, const Prepared& prepared, double scale, graphics::Point origin,
+                          std::vector<CopyStep>& steps) {
+    using Kind = CopyStep::Kind;
     // Pieces of a picture (in its points) and where they go (desktop points).
     auto within = [&](const graphics::Rect& r) { return pixelsOf(r, scale); };
     auto onto = [&](const graphics::Rect& r) { return pixelsOf(r, scale, origin); };
@@ -496,25 +504,46 @@ void Compositor::copyWindow(graphics::PixelPainter& painter, const Look& window,
         if (strip.isEmpty()) continue;
         const graphics::PixelRect to = onto(strip.offsetBy(frame.minX() - shadowMargin, frame.minY() - shadowMargin));
         if (prepared.shadowFromMask) {
-            painter.shade(*cast.mask, within(strip), to);
+            steps.push_back({.kind = Kind::shade, .mask = &*cast.mask, .from = within(strip), .to = to});
         } else {
-            painter.drawImage(cast.image, within(strip), to);
+            steps.push_back({.kind = Kind::draw, .image = &cast.image, .from = within(strip), .to = to});
         }
     }
     const Color body = appColor(window.bundleID);
     forEachFramePiece(frame, prepared.frame->size(), [&](const graphics::Rect& from, const graphics::Rect& to) {
         if (from.isEmpty()) {
-            painter.fill(onto(to), body);
-        } else if (!copyStretched(painter, *prepared.frame, within(from), onto(to))) {
-            painter.drawImage(*prepared.frame, within(from), onto(to));
+            steps.push_back({.kind = Kind::fill, .to = onto(to), .color = body});
+        } else if (!copyStretched(*prepared.frame, within(from), onto(to),
+                                  [&](const graphics::PixelRect& lines, std::uint32_t pixel) {
+                                      steps.push_back({.kind = Kind::fillPixel, .to = lines, .pixel = pixel});
+                                  })) {
+            steps.push_back({.kind = Kind::draw, .image = prepared.frame, .from = within(from), .to = onto(to)});
         }
     });
     const graphics::Image& buttons = *prepared.buttons;
-    painter.drawImage(buttons, within(atOrigin({0, 0}, buttons.size())),
-                      onto(atOrigin(frame.origin(), buttons.size())));
+    steps.push_back({.kind = Kind::draw,
+                     .image = &buttons,
+                     .from = within(atOrigin({0, 0}, buttons.size())),
+                     .to = onto(atOrigin(frame.origin(), buttons.size()))});
     const graphics::Image& title = *prepared.title;
-    painter.drawImage(title, within(atOrigin({0, 0}, title.size())),
-                      onto(atOrigin(titleOrigin(frame, title.size(), scale), title.size())));
+    steps.push_back({.kind = Kind::draw,
+                     .image = &title,
+                     .from = within(atOrigin({0, 0}, title.size())),
+                     .to = onto(atOrigin(titleOrigin(frame, title.size(), scale), title.size()))});
+}
+
+void Compositor::paintCopy(graphics::PixelPainter& painter, std::span<const CopyStep> steps, int y0, int y1, int top) {
+    using Kind = CopyStep::Kind;
+    for (const CopyStep& step : steps) {
+        if (step.to.y >= y1 || step.to.y + step.to.height <= y0) continue;
+        const graphics::PixelRect to{step.to.x, step.to.y - top, step.to.width, step.to.height};
+        switch (step.kind) {
+            case Kind::draw: painter.drawImage(*step.image, step.from, to); break;
+            case Kind::shade: painter.shade(*step.mask, step.from, to); break;
+            case Kind::fill: painter.fill(to, step.color); break;
+            case Kind::fillPixel: painter.fill(to, step.pixel); break;
+        }
+    }
 }
 
 const graphics::Image& Compositor::buttons(double scale) {
@@ -1431,23 +1460,6 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     // threads for.
     const graphics::PixelRect box = toPaint.extents();
     const bool smallDamage = double(box.width) * double(box.height) < 2048 * cellPixels * cellPixels;
-    // The wallpaper is copied in where no opaque window hides it.
-    const std::vector<graphics::PixelRect> wallpaper = visible.wallpaper.rects();
-    const int copyBands = smallDamage ? 1 : bands;
-    dispatch::concurrentPerform(std::size_t(copyBands), [&](std::size_t index) {
-        const Band band = bandOf(index, copyBands);
-        for (const graphics::PixelRect& part : wallpaper) {
-            const int y0 = std::max(part.y, band.y0), y1 = std::min(part.y + part.height, band.y1);
-            for (int y = y0; y < y1; ++y) {
-                const std::size_t offset = std::size_t(y) * std::size_t(stride) + std::size_t(part.x) * 4;
-                std::memcpy(pixels + offset, kept.wallpaper.data() + offset, std::size_t(part.width) * 4);
-            }
-        }
-    });
-    cairo_surface_mark_dirty(kept.target.cairoSurface());
-    Canvas canvas(image);
-    canvas.translate(-area.minX(), -area.minY());
-    canvas.clip(area);
     // What is painted, back to front; none stands for the menu bar, which
     // sits at the main-menu level of the primary display, over ordinary
     // windows and under status items, menus and panels above it.
@@ -1461,6 +1473,32 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         order.push_back(&*it);
     }
     if (!barDrawn) order.push_back(nullptr);
+    // The wallpaper is copied in where no opaque window hides it: with the
+    // windows behind all others, strip by strip, when they are painted in
+    // bands (it is in the cache for them to paint over), else beforehand.
+    const std::vector<graphics::PixelRect> wallpaper = visible.wallpaper.rects();
+    auto copyWallpaper = [&](int y0, int y1) {
+        auto part = std::ranges::partition_point(
+            wallpaper, [&](const graphics::PixelRect& r) { return r.y + r.height <= y0; });
+        for (; part != wallpaper.end() && part->y < y1; ++part) {
+            for (int y = std::max(part->y, y0); y < std::min(part->y + part->height, y1); ++y) {
+                const std::size_t offset = std::size_t(y) * std::size_t(stride) + std::size_t(part->x) * 4;
+                std::memcpy(pixels + offset, kept.wallpaper.data() + offset, std::size_t(part->width) * 4);
+            }
+        }
+    };
+    const bool wallpaperInStrips = pixelAligned && !order.empty() && order.front() && drawsAlone(*order.front()->look, scale);
+    if (!wallpaperInStrips) {
+        const int copyBands = smallDamage ? 1 : bands;
+        dispatch::concurrentPerform(std::size_t(copyBands), [&](std::size_t index) {
+            const Band band = bandOf(index, copyBands);
+            copyWallpaper(band.y0, band.y1);
+        });
+    }
+    cairo_surface_mark_dirty(kept.target.cairoSurface());
+    Canvas canvas(image);
+    canvas.translate(-area.minX(), -area.minY());
+    canvas.clip(area);
     // A canvas clipped to pixels of the picture; false when there are none.
     auto clipTo = [&](Canvas& c, const graphics::PixelRegion& region) {
         if (region.isEmpty()) return false;
@@ -1474,6 +1512,12 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         return true;
     };
     std::vector<Prepared> prepared;
+    std::vector<std::vector<graphics::PixelRect>> clips;  // each painted window's clip, as rectangles
+    std::vector<std::pair<int, int>> rowsOfWindow;        // the first and past the last row it paints
+    // The steps copying the windows copied whole, one after another: the
+    // window `k` places after the first has those from `copyStarts[k]`.
+    std::vector<CopyStep> copies;
+    std::vector<std::size_t> copyStarts;
     for (std::size_t i = 0; i < order.size();) {
         std::size_t end = i;
         while (pixelAligned && end < order.size() && order[end] && drawsAlone(*order[end]->look, scale)) ++end;
@@ -1497,50 +1541,84 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             continue;
         }
         prepared.clear();
-        for (std::size_t k = i; k < end; ++k) prepared.push_back(prepare(*order[k]->look, scale));
+        clips.clear();
+        rowsOfWindow.clear();
+        copies.clear();
+        copyStarts.assign(1, 0);
+        for (std::size_t k = i; k < end; ++k) {
+            const Look& look = *order[k]->look;
+            prepared.push_back(prepare(look, scale));
+            clips.push_back(order[k]->clip ? order[k]->clip->rects() : std::vector<graphics::PixelRect>{});
+            const graphics::PixelRect rows =
+                order[k]->clip ? order[k]->clip->extents() : pixelsTouched(reachOf(look), area, scale);
+            rowsOfWindow.emplace_back(rows.y, rows.y + rows.height);
+            if (copiesWhole(look, scale)) planCopy(look, prepared.back(), scale, area.origin(), copies);
+            copyStarts.push_back(copies.size());
+        }
         // A few windows are not worth waking other threads for.
         const int count = end - i >= 4 && !smallDamage ? bands : 1;
+        // Cell rows of a strip: at most a megabyte of pixels (five cell
+        // rows of a 1440-point display at 2×).
+        const int stripCells = std::max(1, int(stripBytes / (cellPixels * double(stride))));
         dispatch::concurrentPerform(std::size_t(count), [&](std::size_t index) {
             const Band band = bandOf(index, count);
             if (band.y1 <= band.y0) return;
             std::uint8_t* const first = pixels + std::size_t(band.y0) * std::size_t(stride);
-            const graphics::Rect within =
-                graphics::Rect::make(area.minX(), area.minY() + band.r0 * cell, area.width, (band.r1 - band.r0) * cell);
-            const graphics::PixelRect rowsPixels{0, band.y0, pixelWidth, band.y1 - band.y0};
+            const graphics::Point origin{area.minX(), area.minY() + band.r0 * cell};
             graphics::PixelPainter painter(first, pixelWidth, band.y1 - band.y0, stride);
             // For what is not copied whole: a canvas of the band's rows.
             graphics::Image rowsOf;
             std::optional<Canvas> part;
-            for (std::size_t k = i; k < end; ++k) {
-                const Painted& step = *order[k];
-                if (!reachOf(*step.look).intersects(within)) continue;
-                std::optional<graphics::PixelRegion> clip;
-                if (step.clip) {
-                    const graphics::PixelRect extents = step.clip->extents();
-                    if (extents.y >= band.y1 || extents.y + extents.height <= band.y0) continue;
-                    clip = *step.clip;
-                    clip->intersect(rowsPixels);
-                    if (clip->isEmpty()) continue;
-                }
-                if (copiesWhole(*step.look, scale)) {
-                    if (clip) {
-                        clip->translate(0, -band.y0);
-                        painter.setClip(*clip);
+            std::vector<graphics::PixelRect> within;  // a window's pixels to paint in a strip, from the band's top
+            // The band a strip of rows at a time, each strip small enough to
+            // stay in the processor's cache while every window reaching it
+            // is painted there, back to front: a pixel under several windows'
+            // shadows and corners is read from memory and written back once,
+            // not once per window.
+            for (int s0 = band.r0; s0 < band.r1; s0 += stripCells) {
+                const int s1 = std::min(band.r1, s0 + stripCells);
+                const int y0 = std::min(pixelHeight, int(std::lround(s0 * cellPixels))),
+                          y1 = std::min(pixelHeight, int(std::lround(s1 * cellPixels)));
+                if (y1 <= y0) break;
+                if (i == 0 && wallpaperInStrips) copyWallpaper(y0, y1);
+                for (std::size_t k = i; k < end; ++k) {
+                    const Painted& step = *order[k];
+                    if (rowsOfWindow[k - i].first >= y1 || rowsOfWindow[k - i].second <= y0) continue;
+                    within.clear();
+                    if (step.clip) {
+                        // A region's rectangles run top to bottom: those
+                        // before the strip are passed over, and the rest
+                        // looked at until one begins below it.
+                        const std::vector<graphics::PixelRect>& rects = clips[k - i];
+                        auto r = std::ranges::partition_point(
+                            rects, [&](const graphics::PixelRect& c) { return c.y + c.height <= y0; });
+                        for (; r != rects.end() && r->y < y1; ++r) {
+                            const int top = std::max(r->y, y0), bottom = std::min(r->y + r->height, y1);
+                            if (bottom > top) within.push_back({r->x, top - band.y0, r->width, bottom - top});
+                        }
+                        if (within.empty()) continue;
                     } else {
-                        painter.clearClip();
+                        within.push_back({0, y0 - band.y0, pixelWidth, y1 - y0});
                     }
-                    copyWindow(painter, *step.look, prepared[k - i], scale, within.origin());
-                    continue;
+                    if (copiesWhole(*step.look, scale)) {
+                        painter.setClip(within);
+                        paintCopy(painter,
+                                  std::span(copies).subspan(copyStarts[k - i], copyStarts[k - i + 1] - copyStarts[k - i]),
+                                  y0, y1, band.y0);
+                        continue;
+                    }
+                    if (!part) {
+                        rowsOf = graphics::Image::wrap(first, pixelWidth, band.y1 - band.y0, stride, scale);
+                        part.emplace(rowsOf);
+                        part->translate(-origin.x, -origin.y);
+                        part->clip(area);
+                    }
+                    graphics::PixelRegion clip(within);
+                    clip.translate(0, band.y0);
+                    if (!clipTo(*part, clip)) continue;
+                    drawWindow(*part, *step.look, prepared[k - i]);
+                    part->restore();
                 }
-                if (!part) {
-                    rowsOf = graphics::Image::wrap(first, pixelWidth, band.y1 - band.y0, stride, scale);
-                    part.emplace(rowsOf);
-                    part->translate(-within.minX(), -within.minY());
-                    part->clip(area);
-                }
-                if (clip && !clipTo(*part, *clip)) continue;
-                drawWindow(*part, *step.look, prepared[k - i]);
-                if (clip) part->restore();
             }
         });
         cairo_surface_mark_dirty(kept.target.cairoSurface());

@@ -10,7 +10,10 @@
 // (filling the display, its proportions kept), else a plain gradient.
 //
 // Each window is painted only where it can be seen: what opaque windows in
-// front of it hide is left out (its shadow's too), down to the pixel.
+// front of it hide is left out (its shadow's too), down to the pixel. The
+// windows that draw alone are painted a strip of rows at a time, all of
+// them in one strip before the next, so that the rows stay in the
+// processor's cache while window after window paints over them.
 //
 // Under an own window's materials (`setMaterials`) the compositor blurs what
 // lies behind the window, inside each region's rounded shape, and the
@@ -275,10 +278,28 @@ private:
     // prepared pictures, each on whole pixels: opaque, and large enough for
     // its frame to be sliced.
     static bool copiesWhole(const Look& window, double scale);
-    // Such a window copied together through a painter whose top-left pixel
-    // shows the desktop point `origin`: the same pixels as `drawWindow`.
-    static void copyWindow(graphics::PixelPainter& painter, const Look& window, const Prepared& prepared, double scale,
-                           graphics::Point origin);
+    // One step of copying such a window: a part of a kept picture
+    // composited over pixels of the picture, a shadow shaded through its
+    // mask, or a solid fill.
+    struct CopyStep {
+        enum class Kind : std::uint8_t { draw, shade, fill, fillPixel };
+        Kind kind = Kind::draw;
+        const graphics::Image* image = nullptr;
+        const graphics::AlphaMask* mask = nullptr;
+        graphics::PixelRect from, to;
+        graphics::Color color;
+        std::uint32_t pixel = 0;
+    };
+    // The steps copying such a window (appended to `steps`), in pixels of a
+    // picture whose top-left pixel shows the desktop point `origin`: painted
+    // in order, the same pixels as `drawWindow`. Worked out once per
+    // composition and painted strip by strip.
+    static void planCopy(const Look& window, const Prepared& prepared, double scale, graphics::Point origin,
+                         std::vector<CopyStep>& steps);
+    // The steps' pixels in rows `y0` to `y1` of the picture (the painter's
+    // clip keeps to them) through a painter whose first row is the
+    // picture's row `top`.
+    static void paintCopy(graphics::PixelPainter& painter, std::span<const CopyStep> steps, int y0, int y1, int top);
     // Empties caches grown past their size; only between compositions, as
     // prepared pictures point into them.
     void trimCaches();

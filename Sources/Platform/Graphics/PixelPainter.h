@@ -9,7 +9,13 @@
 // Black shapes (the desktop's drop shadows) are kept as coverage alone, a
 // byte a pixel, and shaded through: a quarter of the bytes to read, runs of
 // clear pixels passed over, and a fraction of the work of compositing a
-// picture.
+// picture (eight pixels at a time where the processor has AVX2).
+//
+// The clip is a list of rectangles the painter cuts each drawing to itself,
+// so that changing it from strip to strip of a picture costs a copy of a
+// few rectangles; fills and shading are the painter's own loops, pieces of
+// pictures pixman's composites, and every one leaves the bytes pixman's
+// compositing leaves.
 //
 // A painter keeps its own handles on the pictures it copies from, so several
 // painters may draw at once from the same pictures into separate rows of one
@@ -18,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "Platform/Graphics/Color.h"
@@ -50,6 +57,10 @@ public:
     // Only these parts are drawn from now on (nothing when empty), until the
     // next `setClip` or `clearClip`.
     void setClip(const PixelRegion& region);
+    // The same for rectangles that do not overlap (a region's, or a part of
+    // them): cheaper when the clip changes often, as from strip to strip of
+    // a picture.
+    void setClip(std::span<const PixelRect> rects);
     void clearClip();
     // Whether anything drawn over `to` may change a pixel: it reaches the
     // pixels and the rectangle around the clip.
