@@ -151,7 +151,7 @@ Size Element::measure(ProposedSize proposal) {
 
 void Element::place(Rect f) {
     const Point origin = parent ? parent->frame.origin() : Point{};
-    const std::vector<double> relative{f.x - origin.x, f.y - origin.y, f.width, f.height};
+    const ChannelValues relative{f.x - origin.x, f.y - origin.y, f.width, f.height};
     // Placed at this frame (and this place in its parent) in an earlier
     // pass, with nothing of its subtree changed since and no full layout
     // asked for: its own and its descendants' frames, transactions and
@@ -213,7 +213,19 @@ double Element::layoutPriority() const {
     return node->transparentToLayout() && child() ? child()->layoutPriority() : 0;
 }
 
-std::vector<double> Element::animate(int id, const std::vector<double>& target) {
+namespace {
+
+// Where a running channel stands at `now` (and whether its move has ended).
+ChannelValues channelAt(const Channel& c, double now) {
+    const double p = c.animation.progress(now - c.start);
+    ChannelValues v;
+    for (std::size_t i = 0; i < c.to.size(); ++i) v.push_back(i < c.from.size() ? lerp(c.from[i], c.to[i], p) : c.to[i]);
+    return v;
+}
+
+}  // namespace
+
+ChannelValues Element::animate(int id, const ChannelValues& target) {
     double now = graph.now();
     auto found = channels.find(id);
     if (found == channels.end()) {
@@ -225,9 +237,7 @@ std::vector<double> Element::animate(int id, const std::vector<double>& target) 
     auto& c = found->second;
     auto current = [&] {
         if (!c.running) return c.to;
-        double p = c.animation.progress(now - c.start);
-        std::vector<double> v(c.to.size());
-        for (std::size_t i = 0; i < v.size(); ++i) v[i] = i < c.from.size() ? lerp(c.from[i], c.to[i], p) : c.to[i];
+        ChannelValues v = channelAt(c, now);
         if (c.animation.finished(now - c.start)) c.running = false;
         return v;
     }();
@@ -246,15 +256,12 @@ std::vector<double> Element::animate(int id, const std::vector<double>& target) 
     return target;
 }
 
-std::vector<double> Element::current(int id) const {
+ChannelValues Element::current(int id) const {
     auto found = channels.find(id);
     if (found == channels.end()) return {};
     const auto& c = found->second;
     if (!c.running) return c.to;
-    double p = c.animation.progress(graph.now() - c.start);
-    std::vector<double> v(c.to.size());
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = i < c.from.size() ? lerp(c.from[i], c.to[i], p) : c.to[i];
-    return v;
+    return channelAt(c, graph.now());
 }
 
 double Element::current(int id, double fallback) const {
@@ -341,6 +348,11 @@ std::vector<Element*> childPointers(const std::vector<std::unique_ptr<Element>>&
     return out;
 }
 
+bool sameChildren(const std::vector<Element*>& before, const std::vector<std::unique_ptr<Element>>& children) {
+    return std::equal(before.begin(), before.end(), children.begin(), children.end(),
+                      [](const Element* b, const std::unique_ptr<Element>& c) { return b == c.get(); });
+}
+
 // Brings a kept child up to its new view. It is drawn again; it is laid out
 // again unless its new node lays out as the old one did in the environment
 // it had (what changed below it marks its own layout on the way).
@@ -356,10 +368,10 @@ void updateKept(Element& child, const View& view, const Element& parent) {
     if (!laysOutAsBefore || child.env != environment) child.layoutChanged();
 }
 
-// A new child for `view`, brought up to it.
-std::unique_ptr<Element> makeChild(const View& view, Element& parent) {
+// A new child for `view`, which carries the explicit identity `id`.
+std::unique_ptr<Element> makeChild(const View& view, Element& parent, std::optional<ViewID> id) {
     auto child = std::make_unique<Element>(view.node(), &parent, parent.graph);
-    child->explicitID = explicitIDOf(view);
+    child->explicitID = std::move(id);
     child->transaction = parent.transaction;
     return child;
 }
@@ -401,6 +413,7 @@ void Element::reconcile(const std::vector<View>& declared) {
     drawingChanged();
     const std::vector<Element*> before = childPointers(children);
     std::vector<View> views;
+    views.reserve(declared.size());
     flatten(declared, views);
     std::map<ChildKey, Element*> old = childrenByKey(children);
 
@@ -417,11 +430,13 @@ void Element::reconcile(const std::vector<View>& declared) {
     // else gets a new one (with its insertion transition once this element
     // has appeared).
     std::vector<std::unique_ptr<Element>> next;
+    next.reserve(views.size() + children.size());
     std::size_t slot = 0;
     for (const auto& view : views) {
         auto id = explicitIDOf(view);
         ChildKey key = id ? ChildKey{true, *id, 0} : ChildKey{false, {}, slot++};
-        if (auto f = old.find(key); f != old.end() && keepsIdentity(*f->second, view)) {
+        auto f = old.empty() ? old.end() : old.find(key);
+        if (f != old.end() && keepsIdentity(*f->second, view)) {
             Element* kept = f->second;
             old.erase(f);
             for (auto& c : children)
@@ -429,7 +444,7 @@ void Element::reconcile(const std::vector<View>& declared) {
             updateKept(*kept, view, *this);
             continue;
         }
-        auto child = makeChild(view, *this);
+        auto child = makeChild(view, *this, std::move(id));
         const bool inserted = lifecycle == Lifecycle::shown && !child->isEmptyNode();
         auto* raw = child.get();
         next.push_back(std::move(child));
@@ -463,7 +478,7 @@ void Element::reconcile(const std::vector<View>& declared) {
     children = std::move(next);
     // The same children in the same order lay out as before unless one of
     // them said otherwise; any other change of them is a change of layout.
-    if (removalStarted || childPointers(children) != before) layoutChanged();
+    if (removalStarted || !sameChildren(before, children)) layoutChanged();
 }
 
 void Element::setChild(std::size_t index, const View& view) {
@@ -473,7 +488,7 @@ void Element::setChild(std::size_t index, const View& view) {
         return;
     }
     layoutChanged();
-    auto child = makeChild(view, *this);
+    auto child = makeChild(view, *this, explicitIDOf(view));
     auto* raw = child.get();
     if (index < children.size())
         children[index] = std::move(child);

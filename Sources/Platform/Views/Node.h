@@ -61,6 +61,7 @@
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Views/Animation.h"
 #include "Platform/Views/DisplayList.h"
+#include "Platform/Views/SmallVector.h"
 #include "Platform/Views/View.h"
 
 namespace tarnhollow::platform::views {
@@ -158,10 +159,13 @@ struct PassThroughNode : ModifierNode {
     bool transparentToLayout() const override { return true; }
 };
 
+// The numbers of one channel: a frame's or a colour's four held in place.
+using ChannelValues = SmallVector<double, 4>;
+
 // One animatable channel of an element: a vector of numbers interpolated
 // from where it stood to its target.
 struct Channel {
-    std::vector<double> from, to;
+    ChannelValues from, to;
     Animation animation;
     double start = 0;
     bool running = false;
@@ -219,13 +223,17 @@ public:
     // checked in.
     std::uint64_t layoutPass = 0;
     std::uint64_t answersSince = 0;
-    std::vector<std::pair<ProposedSize, Size>> sizeCache;
+    struct SizeAnswer {
+        ProposedSize proposal;
+        Size size;
+    };
+    SmallVector<SizeAnswer, 4> sizeCache;
     struct GuideAnswer {
         Guide guide;
         Size size;
         double value;
     };
-    std::vector<GuideAnswer> guideCache;
+    SmallVector<GuideAnswer, 4> guideCache;
     // The layout pass (plus one) in which, or after which, this element or
     // one of its descendants last changed (see `layoutChanged`).
     std::uint64_t changedPass = 0;
@@ -322,8 +330,8 @@ public:
 
     // The presented value of channel `id` moving toward `target` under this
     // element's transaction.
-    std::vector<double> animate(int id, const std::vector<double>& target);
-    double animate(int id, double target) { return animate(id, std::vector<double>{target})[0]; }
+    ChannelValues animate(int id, const ChannelValues& target);
+    double animate(int id, double target) { return animate(id, ChannelValues{target})[0]; }
     bool animating() const;
 
     // Replaces the children with elements for `views`, keeping those whose
@@ -348,7 +356,7 @@ public:
     // Visits this element and every live descendant in drawing order.
     void visit(const std::function<bool(Element&)>& visitor);
     // The value of channel `id` now (its target when not moving).
-    std::vector<double> current(int id) const;
+    ChannelValues current(int id) const;
     double current(int id, double fallback) const;
     bool isEmptyNode() const;
     const Transition* transitionOf() const;

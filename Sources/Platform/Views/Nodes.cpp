@@ -66,9 +66,15 @@ void ComponentNode::update(Element& e, ViewGraph& g) const {
 
 namespace {
 
+// What a stack works out per child while arranging, held in place for a
+// stack of a few.
+template <class T>
+using PerChild = SmallVector<T, 8>;
+using StackedChildren = PerChild<Element*>;
+
 // The children a stack lays out: the ones that are not empty.
-std::vector<Element*> stackedChildren(Element& e) {
-    std::vector<Element*> kids;
+StackedChildren stackedChildren(Element& e) {
+    StackedChildren kids;
     for (auto& c : e.children)
         if (!c->isEmpty()) kids.push_back(c.get());
     return kids;
@@ -89,27 +95,36 @@ struct StackAxis {
 // layout priority first, within a priority the least flexible first, every
 // later group keeping its minimum. Spacers take only what the others leave
 // (beyond their minimum lengths), so a text beside one keeps its width.
-std::vector<Size> shareLength(const std::vector<Element*>& kids, const StackAxis& axis, double length) {
+PerChild<Size> shareLength(const StackedChildren& kids, const StackAxis& axis, double length) {
     struct Info {
         std::size_t index;
         double min, flex, priority;
     };
     const std::size_t n = kids.size();
-    std::vector<Size> sizes(n);
-    std::vector<Info> infos;
+    PerChild<Size> sizes;
+    PerChild<Info> infos;
     for (std::size_t i = 0; i < n; ++i) {
         double mn = axis.along(kids[i]->measure(axis.propose(0.0)));
         double mx = axis.along(kids[i]->measure(axis.propose(infinity)));
         infos.push_back({i, mn, mx - mn, kids[i]->layoutPriority()});
+        sizes.push_back({});
     }
-    std::stable_sort(infos.begin(), infos.end(), [](const Info& l, const Info& r) {
+    const auto before = [](const Info& l, const Info& r) {
         if (l.priority != r.priority) return l.priority > r.priority;
         return l.flex < r.flex;
-    });
+    };
+    // Stable: children of equal standing keep their order. A few are put in
+    // order in place, without the buffer a stable sort takes.
+    if (n <= 16) {
+        for (std::size_t i = 1; i < n; ++i)
+            for (std::size_t j = i; j > 0 && before(infos[j], infos[j - 1]); --j) std::swap(infos[j], infos[j - 1]);
+    } else {
+        std::stable_sort(infos.begin(), infos.end(), before);
+    }
     // Asked once per child: a stack of many rows would ask each row again
     // for every row before it, each time down through its modifiers.
-    std::vector<char> spacers(n);
-    for (std::size_t i = 0; i < n; ++i) spacers[i] = kids[infos[i].index]->isSpacer();
+    PerChild<char> spacers;
+    for (std::size_t i = 0; i < n; ++i) spacers.push_back(kids[infos[i].index]->isSpacer());
     double remaining = length;
     for (std::size_t g = 0; g < infos.size();) {
         std::size_t end = g;
@@ -120,7 +135,7 @@ std::vector<Size> shareLength(const std::vector<Element*>& kids, const StackAxis
         double used = 0;
         // The spacers of the group in order, and how many others lie at or
         // after each place.
-        std::vector<std::size_t> spacersAt;
+        PerChild<std::size_t> spacersAt;
         std::size_t othersAfter = 0;
         for (std::size_t j = g; j < end; ++j) {
             if (spacers[j])
@@ -154,15 +169,15 @@ std::vector<Size> shareLength(const std::vector<Element*>& kids, const StackAxis
 
 }  // namespace
 
-std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSize p, Size* total) const {
-    const std::vector<Element*> kids = stackedChildren(e);
+StackNode::Arrangement StackNode::arrange(Element& e, ProposedSize p, Size* total) const {
+    const StackedChildren kids = stackedChildren(e);
     const std::size_t n = kids.size();
     const double sp = spacing.value_or(defaultSpacing);
 
     // Sizes: layers each take the whole proposal; a stack shares its length.
-    std::vector<Size> sizes(n);
+    PerChild<Size> sizes;
     if (layered) {
-        for (std::size_t i = 0; i < n; ++i) sizes[i] = kids[i]->measure(p);
+        for (std::size_t i = 0; i < n; ++i) sizes.push_back(kids[i]->measure(p));
     } else {
         const bool vertical = axis == Axis::vertical;
         const StackAxis main{vertical, vertical ? p.width : p.height};
@@ -170,7 +185,7 @@ std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSi
             double spacingTotal = n > 1 ? sp * static_cast<double>(n - 1) : 0;
             sizes = shareLength(kids, main, *length - spacingTotal);
         } else {
-            for (std::size_t i = 0; i < n; ++i) sizes[i] = kids[i]->measure(main.propose(std::nullopt));
+            for (std::size_t i = 0; i < n; ++i) sizes.push_back(kids[i]->measure(main.propose(std::nullopt)));
         }
     }
 
@@ -178,10 +193,10 @@ std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSi
     auto hGuide = guideOf(alignment.horizontal);
     auto vGuide = guideOf(alignment.vertical);
     double maxH = 0, restH = 0, maxV = 0, restV = 0;
-    std::vector<double> hg(n), vg(n);
+    PerChild<double> hg, vg;
     for (std::size_t i = 0; i < n; ++i) {
-        hg[i] = kids[i]->guideValue(hGuide, sizes[i]);
-        vg[i] = kids[i]->guideValue(vGuide, sizes[i]);
+        hg.push_back(kids[i]->guideValue(hGuide, sizes[i]));
+        vg.push_back(kids[i]->guideValue(vGuide, sizes[i]));
         maxH = std::max(maxH, hg[i]);
         restH = std::max(restH, sizes[i].width - hg[i]);
         maxV = std::max(maxV, vg[i]);
@@ -189,7 +204,7 @@ std::vector<std::pair<Element*, Rect>> StackNode::arrange(Element& e, ProposedSi
     }
 
     // Frames: layers on their guides, a stack's children one after another.
-    std::vector<std::pair<Element*, Rect>> out;
+    Arrangement out;
     double cursor = 0;
     for (std::size_t i = 0; i < n; ++i) {
         Rect r{0, 0, sizes[i].width, sizes[i].height};

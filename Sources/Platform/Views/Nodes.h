@@ -54,8 +54,11 @@ struct StackNode final : Node {
         auto* p = previousAs<StackNode>(previous);
         return p && p->axis == axis && p->alignment == alignment && p->spacing == spacing && p->layered == layered;
     }
-    // Each shown child's frame relative to the stack at `size`.
-    std::vector<std::pair<Element*, Rect>> arrange(Element& e, ProposedSize p, Size* total) const;
+    // Each shown child's frame relative to the stack at `size` (a stack of
+    // a few children holds them in place: arranging is done for every size
+    // a stack is asked for).
+    using Arrangement = SmallVector<std::pair<Element*, Rect>, 8>;
+    Arrangement arrange(Element& e, ProposedSize p, Size* total) const;
 };
 
 struct SpacerNode final : Node {

@@ -651,7 +651,7 @@ void TextNode::draw(Element& e, Painter& painter) const {
 void ShapeNode::draw(Element& e, Painter& painter) const {
     Rect r = e.presentedFrame;
     Shape s = shape;
-    if (!s.data().empty()) s = s.withData(e.animate(channelCustom, s.data()));
+    if (!s.data().empty()) s = s.withData(e.animate(channelCustom, s.data()).toVector());
     auto trim = e.animate(channelTrim, {s.trimFrom(), s.trimTo()});
     s = s.trim(trim[0], trim[1]);
     Paint p = paint;
@@ -718,7 +718,7 @@ void EffectNode::paint(Element& e, Painter& painter) const {
         return;
     }
     int channel = channelOpacity + static_cast<int>(kind);
-    auto v = values.empty() ? values : e.animate(channel, values);
+    const ChannelValues v = values.empty() ? ChannelValues{} : e.animate(channel, values);
     LayerEffects l;
     Rect r = e.presentedFrame;
     switch (kind) {
