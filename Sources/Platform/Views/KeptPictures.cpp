@@ -38,6 +38,11 @@ bool KeptPictures::has(std::span<const DrawOp> ops, PixelArea area, double scale
     return std::ranges::any_of(entries_, [&](const Entry& e) { return e.isPictureOf(ops, area, scale); });
 }
 
+bool KeptPictures::hasAny(std::span<const DrawOp> ops, double scale) const {
+    return std::ranges::any_of(entries_,
+                               [&](const Entry& e) { return e.scale == scale && std::ranges::equal(ops, e.ops); });
+}
+
 void KeptPictures::keep(std::span<const DrawOp> ops, PixelArea area, double scale, g::Image picture) {
     ++renders_;
     if (picture.isEmpty()) return;

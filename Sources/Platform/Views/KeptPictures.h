@@ -48,6 +48,8 @@ public:
                             const std::function<void(graphics::Canvas&)>& draw);
     // Whether the picture of `ops` covering `area` at `scale` is kept.
     bool has(std::span<const DrawOp> ops, PixelArea area, double scale) const;
+    // Whether a picture of `ops` at `scale` is kept, covering any area.
+    bool hasAny(std::span<const DrawOp> ops, double scale) const;
     // Keeps `picture` as the picture of `ops` covering `area` at `scale`
     // (drawn elsewhere, on a worker thread, say), as a miss would have.
     void keep(std::span<const DrawOp> ops, PixelArea area, double scale, graphics::Image picture);

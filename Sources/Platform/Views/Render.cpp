@@ -637,21 +637,48 @@ g::Canvas::PixelPart partWithin(const PixelArea& area, g::Canvas::PixelPart part
     return {left, top, right - left, bottom - top};
 }
 
-// The whole pixels the kept picture of `content` covers on the canvas;
-// nothing when none of it shows. Cut at the canvas's top and left edges;
-// at its right and bottom edges only when what the layer draws reaches past
-// them or its pixels depend on each other: a pane whose shadow alone runs
-// off a window keeps its picture while the window grows or shrinks around it.
-std::optional<PixelArea> keptArea(const g::Canvas& canvas, std::span<const DrawOp> content,
-                                  std::optional<Rect> clip) {
+// The two pictures a kept layer may be drawn from, in the canvas's whole
+// pixels: `cut` ends at the canvas's edges, `whole` only at its top and
+// left ones, holding all the layer draws to its right and below (a shadow
+// that runs off the window). The same as each other when the layer's
+// pixels depend on each other (a blur: the canvas's layer takes what it
+// reads from beyond its clip either way) or what it draws reaches past
+// those edges. Nothing when none of it shows.
+struct KeptAreas {
+    PixelArea cut, whole;
+};
+std::optional<KeptAreas> keptAreas(const g::Canvas& canvas, std::span<const DrawOp> content,
+                                   std::optional<Rect> clip) {
     const auto size = canvas.size();
     const Rect target{0, 0, size.width, size.height};
     const auto [whole, held] = keptExtent(content);
     const Rect shown = whole.intersection(target);
     if (shown.isEmpty() || (clip && !shown.intersects(*clip))) return std::nullopt;
-    const bool cut = readsItsOwnPixels(content) || held.maxX() > target.maxX() || held.maxY() > target.maxY();
-    const Rect extent = cut ? shown : whole.intersection({0, 0, whole.maxX(), whole.maxY()});
-    return pixelsTouched(extent, canvas.scale());
+    const auto cut = pixelsTouched(shown, canvas.scale());
+    const bool cutOnly = readsItsOwnPixels(content) || held.maxX() > target.maxX() || held.maxY() > target.maxY();
+    if (cutOnly) return KeptAreas{cut, cut};
+    return KeptAreas{cut, pixelsTouched(whole.intersection({0, 0, whole.maxX(), whole.maxY()}), canvas.scale())};
+}
+
+// The whole pixels the kept picture of `content` covers on the canvas, as
+// the main thread chooses it; nothing when none of it shows. A layer drawn
+// for the first time is cut at the canvas's edges: a pane that grows with
+// the window draws new content on every frame of a live resize, and the
+// rows of its shadow past the window's edge would be drawn and cleared for
+// nothing. One already kept (at any size of the canvas) stays as it is
+// and is drawn whole: a card whose shadow alone runs off the window then
+// keeps its picture while the window grows or shrinks around it. The
+// visible pixels are the same in either picture.
+std::optional<PixelArea> keptArea(const g::Canvas& canvas, std::span<const DrawOp> content,
+                                  std::optional<Rect> clip) {
+    const auto areas = keptAreas(canvas, content, clip);
+    if (!areas) return std::nullopt;
+    if (areas->cut == areas->whole) return areas->cut;
+    const auto& kept = KeptPictures::shared();
+    const double scale = canvas.scale();
+    if (kept.has(content, areas->cut, scale)) return areas->cut;
+    if (kept.has(content, areas->whole, scale) || kept.hasAny(content, scale)) return areas->whole;
+    return areas->cut;
 }
 
 // Whether a kept layer's content may be drawn on a worker thread: it keeps
@@ -1153,16 +1180,25 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
               const LaterClips& later, const BandShare* share, std::span<const OpaqueCover> coveredLater) {
     if (!onWholePixels(canvas)) return false;
     if (pending) pending->finish(content);
-    const auto area = keptArea(canvas, content, clip);
-    if (!area) return true;  // nothing of it shows
     g::Image picture;
+    PixelArea area;
     if (share) {
+        // On a band's thread: the picture the main thread found or has
+        // drawn, at the area it chose, one of the two this canvas allows.
+        const auto areas = keptAreas(canvas, content, clip);
+        if (!areas) return true;  // nothing of it shows
         const auto found = share->kept.find(content.data());
-        if (found == share->kept.end() || !(found->second.area == *area)) return false;
-        if (found->second.await) found->second.picture = std::exchange(found->second.await, {})();
-        picture = found->second.picture;
+        if (found == share->kept.end()) return false;
+        auto& kept = found->second;
+        if (kept.area != areas->cut && kept.area != areas->whole) return false;
+        if (kept.await) kept.picture = std::exchange(kept.await, {})();
+        picture = kept.picture;
+        area = kept.area;
     } else {
-        picture = KeptPictures::shared().picture(content, *area, canvas.scale(),
+        const auto chosen = keptArea(canvas, content, clip);
+        if (!chosen) return true;  // nothing of it shows
+        area = *chosen;
+        picture = KeptPictures::shared().picture(content, area, canvas.scale(),
                                                  [content](g::Canvas& c) { renderOps(content, c, std::nullopt); });
     }
     if (picture.isEmpty()) return true;
@@ -1170,12 +1206,12 @@ bool drawKept(g::Canvas& canvas, std::span<const DrawOp> content, std::optional<
     // wholly comes out the same without them, composited in bands side by
     // side; the rest under the clips. Only the part its content drew on is
     // composited at all.
-    const auto shown = withinClip(canvas, *area, drawnPart(content, *area, canvas.scale()));
+    const auto shown = withinClip(canvas, area, drawnPart(content, area, canvas.scale()));
     if (shown.width <= 0 || shown.height <= 0) return true;
     // Nor where opaque kept layers drawn later replace it wholly.
-    const PixelArea onTarget{area->x + shown.x, area->y + shown.y, shown.width, shown.height};
+    const PixelArea onTarget{area.x + shown.x, area.y + shown.y, shown.width, shown.height};
     for (const auto& piece : withoutCovers(onTarget, coveredLater))
-        compositeKept(canvas, picture, *area, {piece.x - area->x, piece.y - area->y, piece.width, piece.height}, later);
+        compositeKept(canvas, picture, area, {piece.x - area.x, piece.y - area.y, piece.width, piece.height}, later);
     return true;
 }
 

@@ -140,33 +140,56 @@ TEST(KeptPictures, KeptLayersMissedTogetherAreEachKeptOnceWhereTheyBelong) {
     kept.clear();
 }
 
-// A kept card at the window's bottom right, whose shadow alone runs off it:
-// the window grows and shrinks around the card (a live resize) and the
-// picture is kept, drawn into each size as a fresh drawing of it would be.
+// A card 150 × 80 at (40, 30) over a blue ground, kept or not: in a window
+// of 190 × 110 its shadow alone runs off the window's bottom right.
+View keptCornerCard(bool keep) {
+    const Shape shape = Shape::roundedRectangle(12, CornerStyle::continuous);
+    View card = View(Shape::rectangle().fill(Color(1, 1, 1, 0.7)))
+                    .clipShape(shape)
+                    .compositingGroup()
+                    .shadow(Color(0, 0, 0, 0.3), 14, 0, 8, shape)
+                    .keepsPicture(keep)
+                    .frame({.width = 150, .height = 80})
+                    .padding(EdgeInsets{.top = 30, .leading = 40});
+    return card.frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
+        .background(Shape::rectangle().fill(Color(0.2, 0.5, 0.8, 1)));
+}
+
+// The window grows and shrinks around the card (a live resize). Drawn first
+// cut at the window's edges, then once more whole when the window grows
+// (it has shown it stays), and kept from then on, drawn into each size as
+// a fresh drawing of it would be.
 TEST(KeptPictures, APictureWhoseShadowRunsOffTheWindowIsKeptAsTheWindowResizes) {
     auto& kept = KeptPictures::shared();
     kept.clear();
-    auto framed = [](bool keep) {
-        const Shape shape = Shape::roundedRectangle(12, CornerStyle::continuous);
-        View card = View(Shape::rectangle().fill(Color(1, 1, 1, 0.7)))
-                        .clipShape(shape)
-                        .compositingGroup()
-                        .shadow(Color(0, 0, 0, 0.3), 14, 0, 8, shape)
-                        .keepsPicture(keep)
-                        .frame({.width = 150, .height = 80})
-                        .padding(EdgeInsets{.top = 30, .leading = 40});
-        return card.frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()})
-            .background(Shape::rectangle().fill(Color(0.2, 0.5, 0.8, 1)));
-    };
-    ViewHost host(framed(true), {190, 110}, 2);
+    ViewHost host(keptCornerCard(true), {190, 110}, 2);
     const auto first = kept.stats();
     for (Size size : {Size{200, 116}, Size{196, 112}, Size{190, 110}}) {
         host.setSize(size);
         host.render();
-        ViewHost direct(framed(false), size, 2);
+        ViewHost direct(keptCornerCard(false), size, 2);
         EXPECT_LE(keptLargestDifference(host.image(), direct.image()), keptRounding) << size.width;
     }
-    EXPECT_EQ(kept.stats().renders, first.renders);
+    EXPECT_EQ(kept.stats().renders, first.renders + 1);
+    kept.clear();
+}
+
+// A layer drawn for the first time (a pane growing with the window, new on
+// every frame of a live resize) keeps a picture cut at the window's edges,
+// without the rows of its shadow past them; one kept before is drawn
+// whole. Both give the window the very same pixels.
+TEST(KeptPictures, ALayerDrawnForTheFirstTimeIsCutAtTheWindowsEdges) {
+    auto& kept = KeptPictures::shared();
+    kept.clear();
+    ViewHost cut(keptCornerCard(true), {190, 110}, 2);
+    ASSERT_EQ(kept.stats().entries, 1u);
+    const auto cutBytes = kept.stats().bytes;
+    kept.clear();
+    ViewHost roomy(keptCornerCard(true), {240, 160}, 2);  // the whole shadow shows
+    ViewHost whole(keptCornerCard(true), {190, 110}, 2);
+    ASSERT_EQ(kept.stats().entries, 1u);
+    EXPECT_LT(cutBytes, kept.stats().bytes);
+    EXPECT_EQ(keptLargestDifference(cut.image(), whole.image()), 0);
     kept.clear();
 }
 
