@@ -1190,6 +1190,18 @@ Compositor::Visibility Compositor::visibility(const std::vector<Look>& looks, st
 
 namespace {
 
+// The rows of `part`, a rectangle already within both buffers, copied from
+// one buffer of 32-bit pixels into another, moved by (`dx`, `dy`). It keeps
+// no cairo bookkeeping, so bands may copy into one target at once.
+void copyRows(const std::uint8_t* from, int fromStride, std::uint8_t* into, int intoStride, graphics::PixelRect part,
+              int dx, int dy) {
+    for (int y = part.y; y < part.y + part.height; ++y) {
+        std::memcpy(into + std::size_t(y + dy) * std::size_t(intoStride) + std::size_t(part.x + dx) * 4,
+                    from + std::size_t(y) * std::size_t(fromStride) + std::size_t(part.x) * 4,
+                    std::size_t(part.width) * 4);
+    }
+}
+
 // The pixels of `from` in `part` (in its own pixels) copied into `into`
 // with that part's corner at (`toX`, `toY`): a block of the picture kept,
 // or put back. Only what lies within both pictures is copied.
@@ -1201,11 +1213,7 @@ void copyPixels(const graphics::Image& from, graphics::PixelRect part, graphics:
     if (x1 <= x0 || y1 <= y0) return;
     cairo_surface_flush(from.cairoSurface());
     cairo_surface_flush(into.cairoSurface());
-    for (int y = y0; y < y1; ++y) {
-        std::memcpy(into.data() + std::size_t(y + dy) * std::size_t(into.stride()) + std::size_t(x0 + dx) * 4,
-                    from.data() + std::size_t(y) * std::size_t(from.stride()) + std::size_t(x0) * 4,
-                    std::size_t(x1 - x0) * 4);
-    }
+    copyRows(from.data(), from.stride(), into.data(), into.stride(), {x0, y0, x1 - x0, y1 - y0}, dx, dy);
     cairo_surface_mark_dirty(into.cairoSurface());
 }
 
@@ -1481,10 +1489,9 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         auto part = std::ranges::partition_point(
             wallpaper, [&](const graphics::PixelRect& r) { return r.y + r.height <= y0; });
         for (; part != wallpaper.end() && part->y < y1; ++part) {
-            for (int y = std::max(part->y, y0); y < std::min(part->y + part->height, y1); ++y) {
-                const std::size_t offset = std::size_t(y) * std::size_t(stride) + std::size_t(part->x) * 4;
-                std::memcpy(pixels + offset, kept.wallpaper.data() + offset, std::size_t(part->width) * 4);
-            }
+            const int top = std::max(part->y, y0), bottom = std::min(part->y + part->height, y1);
+            if (bottom <= top) continue;
+            copyRows(kept.wallpaper.data(), stride, pixels, stride, {part->x, top, part->width, bottom - top}, 0, 0);
         }
     };
     const bool wallpaperInStrips = pixelAligned && !order.empty() && order.front() && drawsAlone(*order.front()->look, scale);
