@@ -160,7 +160,10 @@ void Compositor::damage(desktop::WindowNumber number, const std::vector<desktop:
 
 void Compositor::trimCaches() {
     if (shadows_.size() >= shadowCacheSize) shadows_.clear();
-    if (frameTemplates_.size() >= 64) frameTemplates_.clear();
+    if (frameTemplates_.size() >= 64) {
+        frameTemplates_.clear();
+        edgeLines_.clear();
+    }
     if (titles_.size() >= 1024) titles_.clear();
     if (captions_.size() >= 512) captions_.clear();
 }
@@ -312,21 +315,13 @@ void forEachFramePiece(const graphics::Rect& frame, graphics::Size size, Piece&&
     }
 }
 
-// A piece of a picture (`from`, its pixels) stretched over `to` along one
-// direction only, each of its lines across alike all along (a frame's edge):
-// copied as one fill of each line's colour, with lines of one colour
-// together, which draws the same pixels at the cost of filling them. False,
-// drawing nothing, when a line is not alike all along.
-template <typename Fill>
-bool copyStretched(const graphics::Image& picture, const graphics::PixelRect& from, const graphics::PixelRect& to,
-                   Fill&& fill) {
-    const bool acrossX = from.width != to.width && from.height == to.height;
-    const bool acrossY = from.height != to.height && from.width == to.width;
-    if (!acrossX && !acrossY) return false;
-    if (to.width <= 0 || to.height <= 0) return true;
+// Each line's colour of a piece of a picture, lines along x (`acrossX`)
+// or along y; none when a line is not alike all along.
+std::optional<std::vector<std::uint32_t>> lineColors(const graphics::Image& picture, const graphics::PixelRect& from,
+                                                     bool acrossX) {
     if (from.x < 0 || from.y < 0 || from.x + from.width > picture.pixelWidth() ||
         from.y + from.height > picture.pixelHeight()) {
-        return false;
+        return std::nullopt;
     }
     const std::uint8_t* const pixels = picture.data();
     const std::size_t stride = std::size_t(picture.stride());
@@ -341,10 +336,29 @@ bool copyStretched(const graphics::Image& picture, const graphics::PixelRect& fr
     for (int i = 0; i < lines; ++i) {
         const std::uint32_t first = acrossX ? at(from.x, from.y + i) : at(from.x + i, from.y);
         for (int j = 1; j < length; ++j) {
-            if ((acrossX ? at(from.x + j, from.y + i) : at(from.x + i, from.y + j)) != first) return false;
+            if ((acrossX ? at(from.x + j, from.y + i) : at(from.x + i, from.y + j)) != first) return std::nullopt;
         }
         colors[std::size_t(i)] = first;
     }
+    return colors;
+}
+
+// The same piece stretched over `to` along one direction only, each of
+// its lines across alike all along (a frame's edge): copied as one fill of
+// each line's colour, with lines of one colour together, which draws the
+// same pixels at the cost of filling them. False, drawing nothing, when a
+// line is not alike all along. `colorsOf(acrossX)` gives the lines'
+// colours (`lineColors`, kept by the caller).
+template <typename Colors, typename Fill>
+bool copyStretched(const graphics::PixelRect& from, const graphics::PixelRect& to, Colors&& colorsOf, Fill&& fill) {
+    const bool acrossX = from.width != to.width && from.height == to.height;
+    const bool acrossY = from.height != to.height && from.width == to.width;
+    if (!acrossX && !acrossY) return false;
+    if (to.width <= 0 || to.height <= 0) return true;
+    const std::optional<std::vector<std::uint32_t>>& found = colorsOf(acrossX);
+    if (!found) return false;
+    const std::vector<std::uint32_t>& colors = *found;
+    const int lines = int(colors.size());
     for (int i = 0; i < lines;) {
         int end = i + 1;
         while (end < lines && colors[std::size_t(end)] == colors[std::size_t(i)]) ++end;
@@ -492,7 +506,7 @@ bool Compositor::copiesWhole(const Look& window, double scale) {
 }
 
 void Compositor::planCopy(const Look& window, const Prepared& prepared, double scale, graphics::Point origin,
-                          std::vector<CopyStep>& steps) {
+                          EdgeLines& edges, std::vector<CopyStep>& steps) {
     using Kind = CopyStep::Kind;
     // Pieces of a picture (in its points) and where they go (desktop points).
     auto within = [&](const graphics::Rect& r) { return pixelsOf(r, scale); };
@@ -513,7 +527,17 @@ void Compositor::planCopy(const Look& window, const Prepared& prepared, double s
     forEachFramePiece(frame, prepared.frame->size(), [&](const graphics::Rect& from, const graphics::Rect& to) {
         if (from.isEmpty()) {
             steps.push_back({.kind = Kind::fill, .to = onto(to), .color = body});
-        } else if (!copyStretched(*prepared.frame, within(from), onto(to),
+        } else if (!copyStretched(within(from), onto(to),
+                                  [&](bool acrossX) -> const std::optional<std::vector<std::uint32_t>>& {
+                                      const graphics::PixelRect piece = within(from);
+                                      const auto key = std::make_tuple(prepared.frame, piece.x, piece.y, piece.width,
+                                                                       piece.height, acrossX);
+                                      auto found = edges.find(key);
+                                      if (found == edges.end()) {
+                                          found = edges.emplace(key, lineColors(*prepared.frame, piece, acrossX)).first;
+                                      }
+                                      return found->second;
+                                  },
                                   [&](const graphics::PixelRect& lines, std::uint32_t pixel) {
                                       steps.push_back({.kind = Kind::fillPixel, .to = lines, .pixel = pixel});
                                   })) {
@@ -1678,7 +1702,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                 planOwnCopy(look, prepared.back(), scale, area.origin(), reduceTransparency, copies);
                 copied.push_back(1);
             } else if (copiesWhole(look, scale)) {
-                planCopy(look, prepared.back(), scale, area.origin(), copies);
+                planCopy(look, prepared.back(), scale, area.origin(), edgeLines_, copies);
                 copied.push_back(1);
             } else {
                 copied.push_back(0);

@@ -308,8 +308,15 @@ private:
     // picture whose top-left pixel shows the desktop point `origin`: painted
     // in order, the same pixels as `drawWindow`. Worked out once per
     // composition and painted strip by strip.
+    // The colours of the lines of a frame template's edge pieces, by
+    // template, piece (its pixels) and direction, worked out when a window
+    // is first copied from it and kept with the template (none for a piece
+    // whose lines are not alike all along): every window of a colour and
+    // scale is sliced from the same pieces.
+    using EdgeLines = std::map<std::tuple<const graphics::Image*, int, int, int, int, bool>,
+                               std::optional<std::vector<std::uint32_t>>>;
     static void planCopy(const Look& window, const Prepared& prepared, double scale, graphics::Point origin,
-                         std::vector<CopyStep>& steps);
+                         EdgeLines& edges, std::vector<CopyStep>& steps);
     // Whether an own window with pixels is copied alike from its prepared
     // pictures, without a canvas: at full alpha, on whole pixels, its
     // pixels and shadow the size they are drawn at, and each material's
@@ -391,6 +398,7 @@ private:
     std::uint64_t nextGeneration_ = 1;
     std::map<std::tuple<double, double, double>, CastShadow> shadows_;
     std::map<std::tuple<double, double, double, double>, graphics::Image> frameTemplates_;
+    EdgeLines edgeLines_;  // emptied with the templates
     std::map<desktop::WindowNumber, OwnShadow> ownShadows_;
     // Laid-out captions by text, room, size, weight, colour, alignment and line limit.
     std::map<std::tuple<std::string, double, double, int, double, double, double, double, int, int>,
