@@ -60,31 +60,44 @@ void shadeRow(std::uint32_t* pixels, const std::uint8_t* coverage, int count) {
     }
 }
 
-// The same eight pixels at a time, on processors that have AVX2: the same
-// arithmetic in each 128-bit half, then the rest as above.
-__attribute__((target("avx2"))) inline void shadeRowWide(std::uint32_t* pixels, const std::uint8_t* coverage, int count) {
-    int i = 0;
+// Eight pixels shaded through their coverage (a byte each, in `eight`),
+// with the arithmetic of `shadeRow` in each 128-bit half.
+__attribute__((target("avx2"))) inline __m256i shadeEight(std::uint64_t eight, __m256i d) {
     const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80), spread = _mm256_set1_epi16(0x101),
                   full = _mm256_set1_epi16(0xFF), alphas = _mm256_set1_epi32(std::int32_t(0xFF000000u)),
                   copies = _mm256_set1_epi32(0x01010101);
+    // Each pixel's coverage in all four of its bytes.
+    const __m256i m = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight))), copies);
+    const __m256i dLow = _mm256_unpacklo_epi8(d, zero), dHigh = _mm256_unpackhi_epi8(d, zero);
+    const __m256i mLow = _mm256_unpacklo_epi8(m, zero), mHigh = _mm256_unpackhi_epi8(m, zero);
+    const __m256i low =
+        _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(dLow, _mm256_sub_epi16(full, mLow)), half), spread);
+    const __m256i high =
+        _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(dHigh, _mm256_sub_epi16(full, mHigh)), half), spread);
+    return _mm256_adds_epu8(_mm256_packus_epi16(low, high), _mm256_and_si256(m, alphas));
+}
+
+// The same eight pixels at a time, on processors that have AVX2. The last
+// few pixels of a row (a shadow's strips are cut at any pixel) are loaded
+// and stored through a mask, the pixels past the row left alone.
+__attribute__((target("avx2"))) inline void shadeRowWide(std::uint32_t* pixels, const std::uint8_t* coverage, int count) {
+    int i = 0;
     for (; i + 8 <= count; i += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, coverage + i, 8);
         if (eight == 0) continue;
-        // Each pixel's coverage in all four of its bytes.
-        const __m256i m =
-            _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight))), copies);
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
-        const __m256i dLow = _mm256_unpacklo_epi8(d, zero), dHigh = _mm256_unpackhi_epi8(d, zero);
-        const __m256i mLow = _mm256_unpacklo_epi8(m, zero), mHigh = _mm256_unpackhi_epi8(m, zero);
-        const __m256i low = _mm256_mulhi_epu16(
-            _mm256_adds_epu16(_mm256_mullo_epi16(dLow, _mm256_sub_epi16(full, mLow)), half), spread);
-        const __m256i high = _mm256_mulhi_epu16(
-            _mm256_adds_epu16(_mm256_mullo_epi16(dHigh, _mm256_sub_epi16(full, mHigh)), half), spread);
-        const __m256i shaded = _mm256_adds_epu8(_mm256_packus_epi16(low, high), _mm256_and_si256(m, alphas));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), shaded);
+        auto* at = reinterpret_cast<__m256i*>(pixels + i);
+        _mm256_storeu_si256(at, shadeEight(eight, _mm256_loadu_si256(at)));
     }
-    if (i < count) shadeRow(pixels + i, coverage + i, count - i);
+    if (i < count) {
+        std::uint64_t rest = 0;
+        std::memcpy(&rest, coverage + i, std::size_t(count - i));
+        if (rest == 0) return;
+        const __m256i within =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        auto* at = reinterpret_cast<int*>(pixels + i);
+        _mm256_maskstore_epi32(at, within, shadeEight(rest, _mm256_maskload_epi32(at, within)));
+    }
 }
 
 // A block of rows shaded, `height` rows of `count` pixels, each row's
