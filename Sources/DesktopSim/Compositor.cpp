@@ -160,7 +160,10 @@ void Compositor::damage(desktop::WindowNumber number, const std::vector<desktop:
 
 void Compositor::trimCaches() {
     if (shadows_.size() >= shadowCacheSize) shadows_.clear();
-    if (frameTemplates_.size() >= 64) frameTemplates_.clear();
+    if (frameTemplates_.size() >= 64) {
+        frameTemplates_.clear();
+        edgeLines_.clear();
+    }
     if (titles_.size() >= 1024) titles_.clear();
     if (captions_.size() >= 512) captions_.clear();
 }
@@ -312,21 +315,13 @@ void forEachFramePiece(const graphics::Rect& frame, graphics::Size size, Piece&&
     }
 }
 
-// A piece of a picture (`from`, its pixels) stretched over `to` along one
-// direction only, each of its lines across alike all along (a frame's edge):
-// copied as one fill of each line's colour, with lines of one colour
-// together, which draws the same pixels at the cost of filling them. False,
-// drawing nothing, when a line is not alike all along.
-template <typename Fill>
-bool copyStretched(const graphics::Image& picture, const graphics::PixelRect& from, const graphics::PixelRect& to,
-                   Fill&& fill) {
-    const bool acrossX = from.width != to.width && from.height == to.height;
-    const bool acrossY = from.height != to.height && from.width == to.width;
-    if (!acrossX && !acrossY) return false;
-    if (to.width <= 0 || to.height <= 0) return true;
+// Each line's colour of a piece of a picture, lines along x (`acrossX`)
+// or along y; none when a line is not alike all along.
+std::optional<std::vector<std::uint32_t>> lineColors(const graphics::Image& picture, const graphics::PixelRect& from,
+                                                     bool acrossX) {
     if (from.x < 0 || from.y < 0 || from.x + from.width > picture.pixelWidth() ||
         from.y + from.height > picture.pixelHeight()) {
-        return false;
+        return std::nullopt;
     }
     const std::uint8_t* const pixels = picture.data();
     const std::size_t stride = std::size_t(picture.stride());
@@ -341,10 +336,29 @@ bool copyStretched(const graphics::Image& picture, const graphics::PixelRect& fr
     for (int i = 0; i < lines; ++i) {
         const std::uint32_t first = acrossX ? at(from.x, from.y + i) : at(from.x + i, from.y);
         for (int j = 1; j < length; ++j) {
-            if ((acrossX ? at(from.x + j, from.y + i) : at(from.x + i, from.y + j)) != first) return false;
+            if ((acrossX ? at(from.x + j, from.y + i) : at(from.x + i, from.y + j)) != first) return std::nullopt;
         }
         colors[std::size_t(i)] = first;
     }
+    return colors;
+}
+
+// The same piece stretched over `to` along one direction only, each of
+// its lines across alike all along (a frame's edge): copied as one fill of
+// each line's colour, with lines of one colour together, which draws the
+// same pixels at the cost of filling them. False, drawing nothing, when a
+// line is not alike all along. `colorsOf(acrossX)` gives the lines'
+// colours (`lineColors`, kept by the caller).
+template <typename Colors, typename Fill>
+bool copyStretched(const graphics::PixelRect& from, const graphics::PixelRect& to, Colors&& colorsOf, Fill&& fill) {
+    const bool acrossX = from.width != to.width && from.height == to.height;
+    const bool acrossY = from.height != to.height && from.width == to.width;
+    if (!acrossX && !acrossY) return false;
+    if (to.width <= 0 || to.height <= 0) return true;
+    const std::optional<std::vector<std::uint32_t>>& found = colorsOf(acrossX);
+    if (!found) return false;
+    const std::vector<std::uint32_t>& colors = *found;
+    const int lines = int(colors.size());
     for (int i = 0; i < lines;) {
         int end = i + 1;
         while (end < lines && colors[std::size_t(end)] == colors[std::size_t(i)]) ++end;
@@ -427,7 +441,7 @@ void Compositor::drawWindow(Canvas& canvas, const Look& window, const Prepared& 
     // What lies behind is read before the window casts its own shadow on it.
     if (prepared.content && prepared.behind) blurBehind(canvas, window, *prepared.behind);
     if (prepared.ownShadow) {
-        canvas.drawImage(*prepared.ownShadow, frame.insetBy(-shadowMargin, -shadowMargin),
+        canvas.drawImage(prepared.ownShadow->image, frame.insetBy(-shadowMargin, -shadowMargin),
                          graphics::Interpolation::none, std::nullopt, alpha);
     }
     if (prepared.content) {
@@ -492,7 +506,7 @@ bool Compositor::copiesWhole(const Look& window, double scale) {
 }
 
 void Compositor::planCopy(const Look& window, const Prepared& prepared, double scale, graphics::Point origin,
-                          std::vector<CopyStep>& steps) {
+                          EdgeLines& edges, std::vector<CopyStep>& steps) {
     using Kind = CopyStep::Kind;
     // Pieces of a picture (in its points) and where they go (desktop points).
     auto within = [&](const graphics::Rect& r) { return pixelsOf(r, scale); };
@@ -513,7 +527,17 @@ void Compositor::planCopy(const Look& window, const Prepared& prepared, double s
     forEachFramePiece(frame, prepared.frame->size(), [&](const graphics::Rect& from, const graphics::Rect& to) {
         if (from.isEmpty()) {
             steps.push_back({.kind = Kind::fill, .to = onto(to), .color = body});
-        } else if (!copyStretched(*prepared.frame, within(from), onto(to),
+        } else if (!copyStretched(within(from), onto(to),
+                                  [&](bool acrossX) -> const std::optional<std::vector<std::uint32_t>>& {
+                                      const graphics::PixelRect piece = within(from);
+                                      const auto key = std::make_tuple(prepared.frame, piece.x, piece.y, piece.width,
+                                                                       piece.height, acrossX);
+                                      auto found = edges.find(key);
+                                      if (found == edges.end()) {
+                                          found = edges.emplace(key, lineColors(*prepared.frame, piece, acrossX)).first;
+                                      }
+                                      return found->second;
+                                  },
                                   [&](const graphics::PixelRect& lines, std::uint32_t pixel) {
                                       steps.push_back({.kind = Kind::fillPixel, .to = lines, .pixel = pixel});
                                   })) {
@@ -530,6 +554,76 @@ void Compositor::planCopy(const Look& window, const Prepared& prepared, double s
                      .image = &title,
                      .from = within(atOrigin({0, 0}, title.size())),
                      .to = onto(atOrigin(titleOrigin(frame, title.size(), scale), title.size()))});
+}
+
+bool Compositor::copiesOwn(const Look& window, const Prepared& prepared, double scale, bool reduceTransparency) {
+    const desktop::WindowStyle& style = window.style;
+    if (!prepared.content || window.alpha < 1 || window.dialog || style.kind == desktop::WindowKind::menu ||
+        style.kind == desktop::WindowKind::statusItem) {
+        return false;
+    }
+    const graphics::Rect& frame = window.bounds;
+    if (frame.isEmpty() || !std::ranges::all_of(std::array{frame.minX(), frame.minY(), frame.width, frame.height,
+                                                           shadowMargin},
+                                                [&](double points) { return onWholePixels(points, scale); })) {
+        return false;
+    }
+    // Drawn at its own size: the canvas would sample it pixel for pixel.
+    auto fits = [&](const graphics::Image& image, const graphics::Rect& onto) {
+        return image.pixelWidth() == int(std::lround(onto.width * scale)) &&
+               image.pixelHeight() == int(std::lround(onto.height * scale));
+    };
+    if (!fits(*prepared.content, frame)) return false;
+    if (prepared.ownShadow && !fits(prepared.ownShadow->image, frame.insetBy(-shadowMargin, -shadowMargin))) {
+        return false;
+    }
+    if (!prepared.behind || reduceTransparency) return true;
+    const Behind& behind = *prepared.behind;
+    if (behind.stale) return false;  // made from what the canvas holds below
+    const std::vector<Region> regions = regionsOf(window);
+    if (behind.patches.size() != regions.size()) return true;  // none drawn
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (behind.patches[i].isEmpty()) continue;
+        if (i >= behind.scaled.size() || behind.scaled[i].isEmpty() || regions[i].opacity < 1 ||
+            regions[i].cornerReach != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Compositor::planOwnCopy(const Look& window, const Prepared& prepared, double scale, graphics::Point origin,
+                             bool reduceTransparency, std::vector<CopyStep>& steps) {
+    using Kind = CopyStep::Kind;
+    auto onto = [&](const graphics::Rect& r) { return pixelsOf(r, scale, origin); };
+    auto whole = [](const graphics::Image& image) {
+        return graphics::PixelRect{0, 0, image.pixelWidth(), image.pixelHeight()};
+    };
+    const graphics::Rect frame = window.bounds;
+    if (const OwnShadow* shadow = prepared.ownShadow) {
+        const graphics::PixelRect at = onto(frame.insetBy(-shadowMargin, -shadowMargin));
+        for (const graphics::PixelRect& part : shadow->inked) {
+            const graphics::PixelRect to{at.x + part.x, at.y + part.y, part.width, part.height};
+            if (shadow->mask) {
+                steps.push_back({.kind = Kind::shade, .mask = &*shadow->mask, .from = part, .to = to});
+            } else {
+                steps.push_back({.kind = Kind::draw, .image = &shadow->image, .from = part, .to = to});
+            }
+        }
+    }
+    if (prepared.behind && !reduceTransparency) {
+        const Behind& behind = *prepared.behind;
+        const std::vector<Region> regions = regionsOf(window);
+        for (std::size_t i = 0; behind.patches.size() == regions.size() && i < regions.size(); ++i) {
+            if (behind.patches[i].isEmpty()) continue;
+            steps.push_back({.kind = Kind::draw,
+                             .image = &behind.scaled[i],
+                             .from = whole(behind.scaled[i]),
+                             .to = onto(regions[i].frame)});
+        }
+    }
+    steps.push_back(
+        {.kind = Kind::draw, .image = prepared.content, .from = whole(*prepared.content), .to = onto(frame)});
 }
 
 void Compositor::paintCopy(graphics::PixelPainter& painter, std::span<const CopyStep> steps, int y0, int y1, int top) {
@@ -599,12 +693,13 @@ const graphics::Image& Compositor::frameTemplate(const Color& body, double scale
     return frameTemplates_.emplace(key, std::move(image)).first->second;
 }
 
-const graphics::Image& Compositor::ownShadowFor(const Look& window, const graphics::Image& content, double scale) {
+const Compositor::OwnShadow& Compositor::ownShadowFor(const Look& window, const graphics::Image& content,
+                                                      double scale) {
     const double w = window.bounds.width, h = window.bounds.height;
     auto& kept = ownShadows_[window.number];
     if (!kept.image.isEmpty() && kept.width == w && kept.height == h && kept.scale == scale &&
         kept.materials == window.materials) {
-        return kept.image;
+        return kept;
     }
     const graphics::Rect body = graphics::Rect::make(shadowMargin, shadowMargin, w, h);
     const std::vector<Region> regions = regionsOf(window);
@@ -637,7 +732,34 @@ const graphics::Image& Compositor::ownShadowFor(const Look& window, const graphi
     kept.height = h;
     kept.scale = scale;
     kept.materials = window.materials;
-    return kept.image;
+    kept.mask = graphics::AlphaMask::ofBlack(kept.image);
+    // Where it is not clear: around the window alone when nothing of it is
+    // left under the window's own area (pixels and materials all opaque).
+    kept.inked.clear();
+    if (const std::optional<graphics::PixelRect> inked = graphics::alphaBounds(kept.image)) {
+        const graphics::PixelRect body = pixelsOf(graphics::Rect::make(shadowMargin, shadowMargin, w, h), scale);
+        const graphics::PixelRect i = *inked;
+        const int x0 = std::max(body.x, i.x), y0 = std::max(body.y, i.y);
+        const int x1 = std::min(body.x + body.width, i.x + i.width), y1 = std::min(body.y + body.height, i.y + i.height);
+        bool clearUnder = kept.mask.has_value() && x1 > x0 && y1 > y0;
+        for (int y = y0; clearUnder && y < y1; ++y) {
+            const std::uint8_t* row = kept.mask->coverage.data() + std::size_t(y) * std::size_t(kept.mask->stride);
+            clearUnder = std::all_of(row + x0, row + x1, [](std::uint8_t m) { return m == 0; });
+        }
+        if (!clearUnder) {
+            kept.inked.push_back(i);
+        } else {
+            // Above, below, left and right of the cleared part, within the
+            // inked one.
+            for (const graphics::PixelRect part : {graphics::PixelRect{i.x, i.y, i.width, y0 - i.y},
+                                                   graphics::PixelRect{i.x, y1, i.width, i.y + i.height - y1},
+                                                   graphics::PixelRect{i.x, y0, x0 - i.x, y1 - y0},
+                                                   graphics::PixelRect{x1, y0, i.x + i.width - x1, y1 - y0}}) {
+                if (part.width > 0 && part.height > 0) kept.inked.push_back(part);
+            }
+        }
+    }
+    return kept;
 }
 
 const graphics::TextLayout& Compositor::text(const std::string& caption, const graphics::TextStyle& style,
@@ -1446,7 +1568,8 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     // once; the menu bar and materials (which blur what lies under them),
     // menus, status items and layered windows are painted between them,
     // over the whole display. Simulated windows on whole pixels are copied
-    // together from their kept pictures, without a canvas.
+    // together from their kept pictures, without a canvas, and so are own
+    // windows whose materials' blurs are kept (`copiesOwn`), with the rest.
     const double cellPixels = cell * scale;
     const bool pixelAligned = std::ranges::all_of(std::array{cell, area.minX(), area.minY(), area.width, area.height},
                                                   [&](double points) { return onWholePixels(points, scale); });
@@ -1494,7 +1617,20 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
             copyRows(kept.wallpaper.data(), stride, pixels, stride, {part->x, top, part->width, bottom - top}, 0, 0);
         }
     };
-    const bool wallpaperInStrips = pixelAligned && !order.empty() && order.front() && drawsAlone(*order.front()->look, scale);
+    // Which of them are painted strip by strip with those that draw alone:
+    // those, and own windows copied alike from their prepared pictures.
+    const bool reduceTransparency = model_.settings().reduceTransparency;
+    std::vector<std::uint8_t> copiedOwn(order.size(), 0);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (!pixelAligned || !order[k] || order[k]->look->content == 0) continue;
+        Prepared ready = prepare(*order[k]->look, scale);
+        ready.behind = behinds[std::size_t(order[k]->look - looks.data())];
+        copiedOwn[k] = copiesOwn(*order[k]->look, ready, scale, reduceTransparency);
+    }
+    auto inStrips = [&](std::size_t k) {
+        return pixelAligned && order[k] && (copiedOwn[k] || drawsAlone(*order[k]->look, scale));
+    };
+    const bool wallpaperInStrips = !order.empty() && inStrips(0);
     if (!wallpaperInStrips) {
         const int copyBands = smallDamage ? 1 : bands;
         dispatch::concurrentPerform(std::size_t(copyBands), [&](std::size_t index) {
@@ -1525,9 +1661,10 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
     // window `k` places after the first has those from `copyStarts[k]`.
     std::vector<CopyStep> copies;
     std::vector<std::size_t> copyStarts;
+    std::vector<std::uint8_t> copied;  // whether each is copied (else drawn on a canvas of the band's rows)
     for (std::size_t i = 0; i < order.size();) {
         std::size_t end = i;
-        while (pixelAligned && end < order.size() && order[end] && drawsAlone(*order[end]->look, scale)) ++end;
+        while (end < order.size() && inStrips(end)) ++end;
         if (end == i) {
             // The menu bar, or a window drawn over the whole display.
             if (!order[i]) {
@@ -1551,15 +1688,25 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
         clips.clear();
         rowsOfWindow.clear();
         copies.clear();
+        copied.clear();
         copyStarts.assign(1, 0);
         for (std::size_t k = i; k < end; ++k) {
             const Look& look = *order[k]->look;
             prepared.push_back(prepare(look, scale));
+            prepared.back().behind = behinds[std::size_t(&look - looks.data())];
             clips.push_back(order[k]->clip ? order[k]->clip->rects() : std::vector<graphics::PixelRect>{});
             const graphics::PixelRect rows =
                 order[k]->clip ? order[k]->clip->extents() : pixelsTouched(reachOf(look), area, scale);
             rowsOfWindow.emplace_back(rows.y, rows.y + rows.height);
-            if (copiesWhole(look, scale)) planCopy(look, prepared.back(), scale, area.origin(), copies);
+            if (copiedOwn[k]) {
+                planOwnCopy(look, prepared.back(), scale, area.origin(), reduceTransparency, copies);
+                copied.push_back(1);
+            } else if (copiesWhole(look, scale)) {
+                planCopy(look, prepared.back(), scale, area.origin(), edgeLines_, copies);
+                copied.push_back(1);
+            } else {
+                copied.push_back(0);
+            }
             copyStarts.push_back(copies.size());
         }
         // A few windows are not worth waking other threads for.
@@ -1607,7 +1754,7 @@ std::expected<graphics::Image, desktop::DesktopError> Compositor::compose(deskto
                     } else {
                         within.push_back({0, y0 - band.y0, pixelWidth, y1 - y0});
                     }
-                    if (copiesWhole(*step.look, scale)) {
+                    if (copied[k - i]) {
                         painter.setClip(within);
                         paintCopy(painter,
                                   std::span(copies).subspan(copyStarts[k - i], copyStarts[k - i + 1] - copyStarts[k - i]),

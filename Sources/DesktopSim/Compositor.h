@@ -13,7 +13,9 @@
 // front of it hide is left out (its shadow's too), down to the pixel. The
 // windows that draw alone are painted a strip of rows at a time, all of
 // them in one strip before the next, so that the rows stay in the
-// processor's cache while window after window paints over them.
+// processor's cache while window after window paints over them; an own
+// window whose materials' blurs are kept is painted with them, its shadow,
+// blurs and pixels copied from their pictures.
 //
 // Under an own window's materials (`setMaterials`) the compositor blurs what
 // lies behind the window, inside each region's rounded shape, and the
@@ -39,6 +41,7 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -250,13 +253,24 @@ private:
         // Its alpha alone, to copy the shadow with when it is all black.
         std::optional<graphics::AlphaMask> mask;
     };
+    // An own window's drop shadow as made for its size, scale and
+    // materials: its picture, its alpha alone when it is all black, and
+    // the parts of it (its pixels) that are not clear, without the
+    // window's own area when the shadow is clear all over it.
+    struct OwnShadow {
+        double width = 0, height = 0, scale = 0;
+        std::vector<desktop::MaterialRegion> materials;
+        graphics::Image image;
+        std::optional<graphics::AlphaMask> mask;
+        std::vector<graphics::PixelRect> inked;
+    };
     // The kept pictures a window's drawing reads, looked up (and made when
     // missing) before it is drawn, so that drawing changes nothing of the
     // compositor and bands of a display can be drawn on several threads.
     // The pointers hold until the caches are next trimmed.
     struct Prepared {
         const graphics::Image* content = nullptr;
-        const graphics::Image* ownShadow = nullptr;
+        const OwnShadow* ownShadow = nullptr;
         const CastShadow* shadow = nullptr;
         bool shadowFromMask = false;  // copied through its mask (when it has one)
         const graphics::Image* frame = nullptr;
@@ -294,8 +308,26 @@ private:
     // picture whose top-left pixel shows the desktop point `origin`: painted
     // in order, the same pixels as `drawWindow`. Worked out once per
     // composition and painted strip by strip.
+    // The colours of the lines of a frame template's edge pieces, by
+    // template, piece (its pixels) and direction, worked out when a window
+    // is first copied from it and kept with the template (none for a piece
+    // whose lines are not alike all along): every window of a colour and
+    // scale is sliced from the same pieces.
+    using EdgeLines = std::map<std::tuple<const graphics::Image*, int, int, int, int, bool>,
+                               std::optional<std::vector<std::uint32_t>>>;
     static void planCopy(const Look& window, const Prepared& prepared, double scale, graphics::Point origin,
-                         std::vector<CopyStep>& steps);
+                         EdgeLines& edges, std::vector<CopyStep>& steps);
+    // Whether an own window with pixels is copied alike from its prepared
+    // pictures, without a canvas: at full alpha, on whole pixels, its
+    // pixels and shadow the size they are drawn at, and each material's
+    // blur kept from an earlier composition (none to make from what lies
+    // below), drawn unscaled, at its region's full opacity, in a
+    // rectangle. Such a window reads nothing of the picture but the pixels
+    // under it, as those that draw alone, and is painted strip by strip
+    // with them: its shadow, its blurs, then its pixels.
+    static bool copiesOwn(const Look& window, const Prepared& prepared, double scale, bool reduceTransparency);
+    static void planOwnCopy(const Look& window, const Prepared& prepared, double scale, graphics::Point origin,
+                            bool reduceTransparency, std::vector<CopyStep>& steps);
     // The steps' pixels in rows `y0` to `y1` of the picture (the painter's
     // clip keeps to them) through a painter whose first row is the
     // picture's row `top`.
@@ -310,7 +342,7 @@ private:
     // (and its materials' shapes), made when first needed and kept until the
     // window gets another buffer, size or materials, as the platform keeps a
     // window's shadow until it is told to compute it again.
-    const graphics::Image& ownShadowFor(const Look& window, const graphics::Image& content, double scale);
+    const OwnShadow& ownShadowFor(const Look& window, const graphics::Image& content, double scale);
     const graphics::Image& frameTemplate(const graphics::Color& body, double scale);
     // A simulated window's title, drawn once per text, room and scale into a
     // picture of its own with a clear margin around the text, to be
@@ -366,11 +398,7 @@ private:
     std::uint64_t nextGeneration_ = 1;
     std::map<std::tuple<double, double, double>, CastShadow> shadows_;
     std::map<std::tuple<double, double, double, double>, graphics::Image> frameTemplates_;
-    struct OwnShadow {
-        double width = 0, height = 0, scale = 0;
-        std::vector<desktop::MaterialRegion> materials;
-        graphics::Image image;
-    };
+    EdgeLines edgeLines_;  // emptied with the templates
     std::map<desktop::WindowNumber, OwnShadow> ownShadows_;
     // Laid-out captions by text, room, size, weight, colour, alignment and line limit.
     std::map<std::tuple<std::string, double, double, int, double, double, double, double, int, int>,

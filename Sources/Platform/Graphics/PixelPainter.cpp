@@ -60,31 +60,44 @@ void shadeRow(std::uint32_t* pixels, const std::uint8_t* coverage, int count) {
     }
 }
 
-// The same eight pixels at a time, on processors that have AVX2: the same
-// arithmetic in each 128-bit half, then the rest as above.
-__attribute__((target("avx2"))) inline void shadeRowWide(std::uint32_t* pixels, const std::uint8_t* coverage, int count) {
-    int i = 0;
+// Eight pixels shaded through their coverage (a byte each, in `eight`),
+// with the arithmetic of `shadeRow` in each 128-bit half.
+__attribute__((target("avx2"))) inline __m256i shadeEight(std::uint64_t eight, __m256i d) {
     const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80), spread = _mm256_set1_epi16(0x101),
                   full = _mm256_set1_epi16(0xFF), alphas = _mm256_set1_epi32(std::int32_t(0xFF000000u)),
                   copies = _mm256_set1_epi32(0x01010101);
+    // Each pixel's coverage in all four of its bytes.
+    const __m256i m = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight))), copies);
+    const __m256i dLow = _mm256_unpacklo_epi8(d, zero), dHigh = _mm256_unpackhi_epi8(d, zero);
+    const __m256i mLow = _mm256_unpacklo_epi8(m, zero), mHigh = _mm256_unpackhi_epi8(m, zero);
+    const __m256i low =
+        _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(dLow, _mm256_sub_epi16(full, mLow)), half), spread);
+    const __m256i high =
+        _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(dHigh, _mm256_sub_epi16(full, mHigh)), half), spread);
+    return _mm256_adds_epu8(_mm256_packus_epi16(low, high), _mm256_and_si256(m, alphas));
+}
+
+// The same eight pixels at a time, on processors that have AVX2. The last
+// few pixels of a row (a shadow's strips are cut at any pixel) are loaded
+// and stored through a mask, the pixels past the row left alone.
+__attribute__((target("avx2"))) inline void shadeRowWide(std::uint32_t* pixels, const std::uint8_t* coverage, int count) {
+    int i = 0;
     for (; i + 8 <= count; i += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, coverage + i, 8);
         if (eight == 0) continue;
-        // Each pixel's coverage in all four of its bytes.
-        const __m256i m =
-            _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(eight))), copies);
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
-        const __m256i dLow = _mm256_unpacklo_epi8(d, zero), dHigh = _mm256_unpackhi_epi8(d, zero);
-        const __m256i mLow = _mm256_unpacklo_epi8(m, zero), mHigh = _mm256_unpackhi_epi8(m, zero);
-        const __m256i low = _mm256_mulhi_epu16(
-            _mm256_adds_epu16(_mm256_mullo_epi16(dLow, _mm256_sub_epi16(full, mLow)), half), spread);
-        const __m256i high = _mm256_mulhi_epu16(
-            _mm256_adds_epu16(_mm256_mullo_epi16(dHigh, _mm256_sub_epi16(full, mHigh)), half), spread);
-        const __m256i shaded = _mm256_adds_epu8(_mm256_packus_epi16(low, high), _mm256_and_si256(m, alphas));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), shaded);
+        auto* at = reinterpret_cast<__m256i*>(pixels + i);
+        _mm256_storeu_si256(at, shadeEight(eight, _mm256_loadu_si256(at)));
     }
-    if (i < count) shadeRow(pixels + i, coverage + i, count - i);
+    if (i < count) {
+        std::uint64_t rest = 0;
+        std::memcpy(&rest, coverage + i, std::size_t(count - i));
+        if (rest == 0) return;
+        const __m256i within =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        auto* at = reinterpret_cast<int*>(pixels + i);
+        _mm256_maskstore_epi32(at, within, shadeEight(rest, _mm256_maskload_epi32(at, within)));
+    }
 }
 
 // A block of rows shaded, `height` rows of `count` pixels, each row's
@@ -109,6 +122,57 @@ __attribute__((target("avx2"))) void shadeRowsWide(std::uint8_t* pixels, std::si
 }
 
 const auto shadeBlock = __builtin_cpu_supports("avx2") ? shadeRowsWide : shadeRows;
+
+// Rows of premultiplied pixels composited over as many others, eight at a
+// time on processors that have AVX2, as pixman composites a picture: each
+// channel c becomes the source's own plus c × (255 − its alpha) / 255,
+// rounded as pixman rounds. Eight opaque pixels are stored as they are,
+// eight clear ones passed over; the last few of a row are loaded and
+// stored through a mask.
+__attribute__((target("avx2"))) inline __m256i overEight(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(0x80), spread = _mm256_set1_epi16(0x101),
+                  ones = _mm256_set1_epi32(-1);
+    // Each pixel's alpha in all four of its bytes, taken from 255.
+    const __m256i alphaBytes = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7,
+                                                7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i keep = _mm256_xor_si256(_mm256_shuffle_epi8(s, alphaBytes), ones);
+    const __m256i low = _mm256_mulhi_epu16(
+        _mm256_adds_epu16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(keep, zero)), half),
+        spread);
+    const __m256i high = _mm256_mulhi_epu16(
+        _mm256_adds_epu16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(keep, zero)), half),
+        spread);
+    return _mm256_adds_epu8(s, _mm256_packus_epi16(low, high));
+}
+
+__attribute__((target("avx2"))) void overRowsWide(std::uint8_t* pixels, std::size_t stride, const std::uint8_t* from,
+                                                  std::size_t fromStride, int count, int height) {
+    const __m256i alphas = _mm256_set1_epi32(std::int32_t(0xFF000000u));
+    const __m256i within = _mm256_cmpgt_epi32(_mm256_set1_epi32(count % 8), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::size_t(y) * stride);
+        const auto* source = reinterpret_cast<const std::uint32_t*>(from + std::size_t(y) * fromStride);
+        int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+            if (_mm256_testz_si256(s, s)) continue;
+            auto* at = reinterpret_cast<__m256i*>(row + i);
+            if (_mm256_testc_si256(s, alphas)) {
+                _mm256_storeu_si256(at, s);
+                continue;
+            }
+            _mm256_storeu_si256(at, overEight(s, _mm256_loadu_si256(at)));
+        }
+        if (i < count) {
+            const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), within);
+            if (_mm256_testz_si256(s, s)) continue;
+            auto* at = reinterpret_cast<int*>(row + i);
+            _mm256_maskstore_epi32(at, within, overEight(s, _mm256_maskload_epi32(at, within)));
+        }
+    }
+}
+
+const bool hasAVX2 = __builtin_cpu_supports("avx2");
 
 // A translucent premultiplied pixel composited over `count` pixels, as
 // pixman composites a solid colour: each channel c becomes the pixel's own
@@ -300,6 +364,22 @@ void PixelPainter::drawImage(const Image& source, const PixelRect& from, const P
     pixman_image_t* image = impl_->sourceFor(source);
     if (!image) return;
     if (from.width == to.width && from.height == to.height) {
+        // Within the source, unstretched: composited by the painter's own
+        // loop where the processor has AVX2.
+        if (hasAVX2 && from.x >= 0 && from.y >= 0 && from.x + from.width <= source.pixelWidth() &&
+            from.y + from.height <= source.pixelHeight()) {
+            cairo_surface_t* surface = source.cairoSurface();
+            const std::uint8_t* const data = cairo_image_surface_get_data(surface);
+            const std::size_t sourceStride = std::size_t(cairo_image_surface_get_stride(surface));
+            impl_->forEachPart(to, [&](const pixman_box32_t& box) {
+                overRowsWide(impl_->pixels + std::size_t(box.y1) * std::size_t(impl_->stride) + std::size_t(box.x1) * 4,
+                             std::size_t(impl_->stride),
+                             data + std::size_t(from.y + box.y1 - to.y) * sourceStride +
+                                 std::size_t(from.x + box.x1 - to.x) * 4,
+                             sourceStride, box.x2 - box.x1, box.y2 - box.y1);
+            });
+            return;
+        }
         pixman_image_set_transform(image, nullptr);
         impl_->forEachPart(to, [&](const pixman_box32_t& box) {
             pixman_image_composite32(PIXMAN_OP_OVER, image, nullptr, impl_->target, from.x + box.x1 - to.x,

@@ -13,9 +13,11 @@
 //
 // The clip is a list of rectangles the painter cuts each drawing to itself,
 // so that changing it from strip to strip of a picture costs a copy of a
-// few rectangles; fills and shading are the painter's own loops, pieces of
-// pictures pixman's composites, and every one leaves the bytes pixman's
-// compositing leaves.
+// few rectangles; fills, shading and unstretched pieces of pictures within
+// them are the painter's own loops (pieces eight pixels at a time where the
+// processor has AVX2: runs of opaque pixels stored, clear ones passed
+// over), stretched pieces pixman's composites, and every one leaves the
+// bytes pixman's compositing leaves.
 //
 // A painter keeps its own handles on the pictures it copies from, so several
 // painters may draw at once from the same pictures into separate rows of one

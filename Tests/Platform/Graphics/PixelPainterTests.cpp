@@ -86,6 +86,49 @@ TEST(PixelPainter, DrawsOnlyWithinItsPixelsAndItsClip) {
     EXPECT_EQ(whole.argb(27, 12), 0xFFFFFFFFu);  // the piece before the clip
 }
 
+TEST(PixelPainter, CopiesLeaveTheBytesACanvasDrawingOfThePictureLeaves) {
+    // A picture with runs of clear, opaque and translucent pixels (each
+    // channel within its alpha, premultiplied), copied unstretched over a
+    // partly translucent background at places that leave rows of every
+    // length past whole eights: against drawing that piece of it with a
+    // canvas, pixel for pixel.
+    Image source = Image::create(37, 23);
+    for (int y = 0; y < 23; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(source.data() + std::size_t(y) * std::size_t(source.stride()));
+        for (int x = 0; x < 37; ++x) {
+            const int run = (x / 8 + y) % 3;
+            const std::uint32_t alpha = run == 0 ? 0 : run == 1 ? 255 : std::uint32_t(x * 11 + y * 29) % 256;
+            const std::uint32_t r = alpha * 3 / 4, g = alpha / 3, b = alpha * std::uint32_t(x % 5) / 4;
+            row[x] = alpha << 24 | r << 16 | g << 8 | b;
+        }
+    }
+    cairo_surface_mark_dirty(source.cairoSurface());
+    const PixelRegion clip(std::array{PixelRect{0, 0, 25, 40}, PixelRect{20, 14, 40, 9}});
+    struct Piece {
+        PixelRect from, to;
+    };
+    for (const Piece& piece : {Piece{{0, 0, 37, 23}, {3, 2, 37, 23}}, Piece{{5, 3, 30, 19}, {-4, 15, 30, 19}},
+                               Piece{{2, 1, 33, 20}, {10, -6, 33, 20}}, Piece{{1, 0, 5, 23}, {7, 1, 5, 23}}}) {
+        Image copied = background(40, 30), drawn = copied.copy();
+        {
+            PixelPainter painter(copied.data(), 40, 30, copied.stride());
+            painter.setClip(clip);
+            painter.drawImage(source, piece.from, piece.to);
+        }
+        cairo_surface_mark_dirty(copied.cairoSurface());
+        Canvas canvas(drawn);
+        for (const PixelRect& part : clip.rects()) {
+            canvas.save();
+            canvas.clip(Rect::make(part.x, part.y, part.width, part.height));
+            canvas.drawImage(source, Rect::make(piece.to.x, piece.to.y, piece.to.width, piece.to.height),
+                             Interpolation::none,
+                             Rect::make(piece.from.x, piece.from.y, piece.from.width, piece.from.height));
+            canvas.restore();
+        }
+        EXPECT_TRUE(sameBytes(copied, drawn)) << "to " << piece.to.x << "," << piece.to.y;
+    }
+}
+
 // A black picture whose alpha runs through every value, in rows that
 // differ, with clear runs among them, as a drop shadow's does.
 Image blackShade(int w, int h) {
