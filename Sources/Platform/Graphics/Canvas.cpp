@@ -639,13 +639,10 @@ void Canvas::drawPixels(const Image& image, int x, int y, PixelPart part) {
     cairo_restore(cr);
 }
 
-bool Canvas::blendPixels(const Image& image, int x, int y, PixelPart part, int bands, const InParallel& inParallel) {
-    if (image.isEmpty() || !impl_->layers.empty()) return false;
+std::optional<Canvas::PixelPart> Canvas::wholePixelClip() const {
+    if (!impl_->layers.empty()) return std::nullopt;
     cairo_t* cr = impl_->cr;
-    cairo_surface_t* target = impl_->target.cairoSurface();
-    if (cairo_get_group_target(cr) != target) return false;
-    // The clip, in the target's pixels: one rectangle of whole pixels, or
-    // none of this.
+    if (cairo_get_group_target(cr) != impl_->target.cairoSurface()) return std::nullopt;
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
@@ -655,14 +652,25 @@ bool Canvas::blendPixels(const Image& image, int x, int y, PixelPart part, int b
     cairo_rectangle_list_destroy(list);
     if (!one || clip.x != std::floor(clip.x) || clip.y != std::floor(clip.y) || clip.width != std::floor(clip.width) ||
         clip.height != std::floor(clip.height))
-        return false;
+        return std::nullopt;
+    return PixelPart{static_cast<int>(clip.x), static_cast<int>(clip.y), static_cast<int>(clip.width),
+                     static_cast<int>(clip.height)};
+}
+
+bool Canvas::blendPixels(const Image& image, int x, int y, PixelPart part, int bands, const InParallel& inParallel) {
+    if (image.isEmpty()) return false;
+    // The clip, in the target's pixels: one rectangle of whole pixels, or
+    // none of this.
+    const auto clip = wholePixelClip();
+    if (!clip) return false;
+    cairo_surface_t* target = impl_->target.cairoSurface();
     // What of the part lands inside the clip and the target.
     part = withinImage(image, part);
     const int targetWidth = impl_->target.pixelWidth(), targetHeight = impl_->target.pixelHeight();
-    const int left = std::max({x + part.x, static_cast<int>(clip.x), 0});
-    const int right = std::min({x + part.x + part.width, static_cast<int>(clip.x + clip.width), targetWidth});
-    const int top = std::max({y + part.y, static_cast<int>(clip.y), 0});
-    const int bottom = std::min({y + part.y + part.height, static_cast<int>(clip.y + clip.height), targetHeight});
+    const int left = std::max({x + part.x, clip->x, 0});
+    const int right = std::min({x + part.x + part.width, clip->x + clip->width, targetWidth});
+    const int top = std::max({y + part.y, clip->y, 0});
+    const int bottom = std::min({y + part.y + part.height, clip->y + clip->height, targetHeight});
     if (right <= left || bottom <= top) return true;
     // Pending drawing reaches the pixels before they are read here; what is
     // written here is read by the drawing after.

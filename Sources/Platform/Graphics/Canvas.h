@@ -145,6 +145,11 @@ public:
     // knows leaves the part as it is or cuts it by whole pixels; false,
     // drawing nothing, otherwise.
     bool blendPixels(const Image& image, int x, int y, PixelPart part, int bands, const InParallel& inParallel);
+    // The clip in the target's pixels, when the canvas draws into its target
+    // itself (no layer open) and the clip is one rectangle of whole pixels:
+    // a clip to whole pixels within it then cuts drawings by whole pixels
+    // and nothing else.
+    std::optional<PixelPart> wholePixelClip() const;
 
     // The underlying context, for Graphics' own drawing (text, symbols).
     cairo_t* native();

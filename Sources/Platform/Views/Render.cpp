@@ -514,6 +514,114 @@ bool onlyClips(const LayerEffects& l) {
 // coverage, which rounds its pixels otherwise.
 bool freeOfCover(const DrawOp& op) { return op.kind == DrawOp::Kind::fill && curved(op.path); }
 
+bool onWholePixels(const g::Canvas& canvas);
+
+// A stroke this large or larger (in the target's pixels its bounds cover)
+// is worth cutting into strips.
+constexpr double stripedStrokePixels = 1 << 16;
+
+// Where a stroke may be cut into strips around the space it passes around
+// without touching (a sheet's outline): the strips, in points, that hold
+// every pixel it touches within the clip; none when it is drawn whole.
+// Cairo blends a stroke over each pixel of a row between its first and
+// last, the untouched ones among them; strips leave out the space between.
+// Only on whole pixels, within a clip of one rectangle of whole pixels, and
+// with paint that is the same along a row (a plain colour, a linear
+// gradient that runs straight down or up): cut by whole pixels, such a
+// stroke gives every pixel it would drawn whole, as bands do.
+std::vector<Rect> strokeStrips(const g::Canvas& canvas, const DrawOp& op) {
+    const auto* linear = std::get_if<LinearGradient>(&op.paint);
+    if (!std::holds_alternative<Color>(op.paint) && !(linear && linear->start.x == linear->end.x)) return {};
+    if (op.path.points.empty() || !onWholePixels(canvas)) return {};
+    const double s = canvas.scale();
+    const Rect outline = op.path.bounds();
+    if (outline.width * outline.height * s * s < stripedStrokePixels) return {};
+    const auto clip = canvas.wholePixelClip();
+    if (!clip) return {};
+    // How far the stroke reaches from its path: half its width, as far as a
+    // miter or a square cap carries it, and a point to spare.
+    const auto& style = op.stroke;
+    const double reach =
+        style.lineWidth / 2 * (style.lineJoin == LineJoin::miter ? std::max(style.miterLimit, 1.5) : 1.5) + 1;
+    // The inset of the outline's bounds whose inside no segment reaches:
+    // each segment (held within its points' bounds) lies clear of it on
+    // the side nearest the bounds.
+    double inset = reach;
+    std::size_t at = 0;
+    Point current{}, start{};
+    const auto segment = [&](std::initializer_list<Point> points) {
+        double x0 = current.x, y0 = current.y, x1 = x0, y1 = y0;
+        for (const Point& p : points) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        inset = std::max(inset, reach + std::min({x1 - outline.minX(), outline.maxX() - x0, y1 - outline.minY(),
+                                                  outline.maxY() - y0}));
+    };
+    for (const auto verb : op.path.verbs) {
+        switch (verb) {
+            case PathData::Verb::move: start = current = op.path.points[at++]; break;
+            case PathData::Verb::line:
+                segment({op.path.points[at]});
+                current = op.path.points[at++];
+                break;
+            case PathData::Verb::quad:
+                segment({op.path.points[at], op.path.points[at + 1]});
+                current = op.path.points[at + 1];
+                at += 2;
+                break;
+            case PathData::Verb::cubic:
+                segment({op.path.points[at], op.path.points[at + 1], op.path.points[at + 2]});
+                current = op.path.points[at + 2];
+                at += 3;
+                break;
+            case PathData::Verb::close:
+                segment({start});
+                current = start;
+                break;
+        }
+    }
+    // In the target's pixels: the space left out, rounded in, and what the
+    // stroke may touch, rounded out and within the clip.
+    const int innerLeft = static_cast<int>(std::ceil((outline.minX() + inset) * s));
+    const int innerRight = static_cast<int>(std::floor((outline.maxX() - inset) * s));
+    const int innerTop = static_cast<int>(std::ceil((outline.minY() + inset) * s));
+    const int innerBottom = static_cast<int>(std::floor((outline.maxY() - inset) * s));
+    const int left = std::max(static_cast<int>(std::floor((outline.minX() - reach) * s)), clip->x);
+    const int right = std::min(static_cast<int>(std::ceil((outline.maxX() + reach) * s)), clip->x + clip->width);
+    const int top = std::max(static_cast<int>(std::floor((outline.minY() - reach) * s)), clip->y);
+    const int bottom = std::min(static_cast<int>(std::ceil((outline.maxY() + reach) * s)), clip->y + clip->height);
+    // Not worth it unless the space left out is most of what it spans.
+    const double inner = std::max(innerRight - innerLeft, 0) * 1.0 * std::max(innerBottom - innerTop, 0);
+    if (inner * 2 < outline.width * outline.height * s * s) return {};
+    std::vector<Rect> strips;
+    const auto add = [&](int x0, int y0, int x1, int y1) {
+        x0 = std::max(x0, left), x1 = std::min(x1, right), y0 = std::max(y0, top), y1 = std::min(y1, bottom);
+        if (x1 > x0 && y1 > y0) strips.push_back({x0 / s, y0 / s, (x1 - x0) / s, (y1 - y0) / s});
+    };
+    add(left, top, right, innerTop);
+    add(left, innerTop, innerLeft, innerBottom);
+    add(innerRight, innerTop, right, innerBottom);
+    add(left, innerBottom, right, bottom);
+    return strips;
+}
+
+void renderStroke(g::Canvas& canvas, const DrawOp& op) {
+    const g::Path path = toPath(op.path);
+    const g::Paint paint = toPaint(op.paint, op.paintRect);
+    const g::StrokeStyle style = toStroke(op.stroke);
+    const auto strips = strokeStrips(canvas, op);
+    if (strips.empty()) {
+        canvas.stroke(path, paint, style);
+        return;
+    }
+    for (const Rect& strip : strips) {
+        canvas.save();
+        canvas.clip(strip, false);
+        canvas.stroke(path, paint, style);
+        canvas.restore();
+    }
+}
+
 // One drawing (not a layer's start or end).
 void renderItem(g::Canvas& canvas, const DrawOp& op, const LaterClips* later, const BandShare* share = nullptr) {
     if (op.kind == DrawOp::Kind::canvas) {
@@ -525,9 +633,7 @@ void renderItem(g::Canvas& canvas, const DrawOp& op, const LaterClips* later, co
         case DrawOp::Kind::fill:
             canvas.fill(toPath(op.path), toPaint(op.paint, op.paintRect), toRule(op.rule), op.antialias);
             break;
-        case DrawOp::Kind::stroke:
-            canvas.stroke(toPath(op.path), toPaint(op.paint, op.paintRect), toStroke(op.stroke));
-            break;
+        case DrawOp::Kind::stroke: renderStroke(canvas, op); break;
         case DrawOp::Kind::text: renderText(canvas, op); break;
         case DrawOp::Kind::image: renderImage(canvas, op, share); break;
         case DrawOp::Kind::symbol: renderSymbol(canvas, op); break;

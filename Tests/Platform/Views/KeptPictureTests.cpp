@@ -362,6 +362,86 @@ TEST(FrameBands, AFrameDrawnInBandsHasThePixelsOfOneThreadDrawingItAll) {
     KeptPictures::shared().clear();
 }
 
+// Outlines around a large space, stroked in strips around it on a frame's
+// whole pixels: every pixel as one stroke of the whole outline gives, over
+// a picture scaled up, for a plain colour and for
+// gradients running straight down, thin and thick, at sizes on and off
+// whole pixels; a gradient running across is stroked whole.
+TEST(FrameBands, AnOutlineStrokedInStripsHasThePixelsOfOneStroke) {
+    const auto toPath = [](const PathData& data) {
+        graphics::Path path;
+        std::size_t at = 0;
+        for (const auto verb : data.verbs) {
+            switch (verb) {
+                case PathData::Verb::move: path.moveTo(data.points[at++]); break;
+                case PathData::Verb::line: path.lineTo(data.points[at++]); break;
+                case PathData::Verb::quad:
+                    path.quadTo(data.points[at], data.points[at + 1]);
+                    at += 2;
+                    break;
+                case PathData::Verb::cubic:
+                    path.cubicTo(data.points[at], data.points[at + 1], data.points[at + 2]);
+                    at += 3;
+                    break;
+                case PathData::Verb::close: path.closeSubpath(); break;
+            }
+        }
+        return path;
+    };
+    const graphics::Image ground = smallArt(23, 41);
+    struct Case {
+        Rect outline;
+        Paint paint;
+        double width;
+    };
+    const LinearGradient down{{{Color(1, 1, 1, 0.9), 0}, {Color(1, 1, 1, 0.3), 1}}};
+    const LinearGradient highlight{
+        {{Color(1, 1, 1, 0.7), 0}, {Color(1, 1, 1, 0), 1}}, UnitPoint{0.5, 0}, UnitPoint{0.5, 0.08}};
+    const LinearGradient across{
+        {{Color(0, 0, 0, 0.6), 0}, {Color(0, 0, 0, 0.1), 1}}, UnitPoint::leading(), UnitPoint::trailing()};
+    for (const Case& c : {Case{{0.5, 0.5, 359, 599}, Color(0, 0, 0, 0.18), 0.5},
+                          Case{{0.25, 0.75, 360.5, 597.25}, Color(0.1, 0.2, 0.3, 0.5), 1},
+                          Case{{0.5, 0.5, 359, 599}, down, 1}, Case{{0.5, 0.5, 359, 599}, highlight, 1},
+                          Case{{10.3, 20.1, 330, 540.7}, down, 3}, Case{{0.5, 0.5, 359, 599}, across, 1}}) {
+        SCOPED_TRACE(c.outline.width);
+        SCOPED_TRACE(c.width);
+        DrawOp stroke;
+        stroke.kind = DrawOp::Kind::stroke;
+        stroke.path = roundedRectPath(c.outline, {16, 16, 16, 16}, CornerStyle::continuous);
+        stroke.paint = c.paint;
+        stroke.paintRect = c.outline;
+        stroke.stroke.lineWidth = c.width;
+        stroke.bounds = c.outline.insetBy(-3 * c.width - 1, -3 * c.width - 1);
+        DisplayList list;
+        list.ops.push_back(stroke);
+        const Size size{361, 601};
+        graphics::Image striped = graphics::Image::create(size, 2), whole = graphics::Image::create(size, 2);
+        for (auto* image : {&striped, &whole}) {
+            graphics::Canvas canvas(*image);
+            canvas.drawImage(ground, graphics::Rect::make(0, 0, size.width, size.height),
+                             graphics::Interpolation::none);
+        }
+        {
+            graphics::Canvas canvas(striped);
+            renderDisplayListOnOneThread(list, canvas);
+        }
+        {
+            graphics::Canvas canvas(whole);
+            const auto* linear = std::get_if<LinearGradient>(&c.paint);
+            graphics::Gradient stops;
+            if (linear)
+                for (const auto& stop : linear->stops) stops.stops.push_back({stop.color, stop.location});
+            const graphics::Paint paint =
+                linear ? graphics::Paint(graphics::LinearGradient::in(c.outline, stops, linear->start, linear->end))
+                       : graphics::Paint(std::get<Color>(c.paint));
+            graphics::StrokeStyle style;
+            style.lineWidth = c.width;
+            canvas.stroke(toPath(stroke.path), paint, style);
+        }
+        EXPECT_EQ(keptLargestDifference(striped, whole), 0);
+    }
+}
+
 // A window as the main window draws it: a picture of its whole size drawn
 // one to one as its ground, under its rounded clip, and frosted panes over
 // it whose opaque art covers the shape casting their shadows. The ground
