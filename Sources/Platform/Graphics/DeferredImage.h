@@ -6,7 +6,9 @@
 // kept picture, so several are made side by side and none holds up the
 // layout. Its pixel size and scale are known up front; `make` must give a
 // picture of that size (or an empty one). Made once: later draws, from any
-// thread, wait for it and share it.
+// thread, wait for it and share it. One made `opaque` promises a picture
+// whose every pixel is opaque: a renderer drawing it over a whole frame
+// need not clear what lies beneath.
 
 #include <atomic>
 #include <cstdint>
@@ -19,14 +21,16 @@ namespace tarnhollow::platform::graphics {
 
 class DeferredImage {
 public:
-    DeferredImage(int pixelWidth, int pixelHeight, double scale, std::function<Image()> make)
-        : pixelWidth_(pixelWidth), pixelHeight_(pixelHeight), scale_(scale), make_(std::move(make)) {}
+    DeferredImage(int pixelWidth, int pixelHeight, double scale, std::function<Image()> make, bool opaque = false)
+        : pixelWidth_(pixelWidth), pixelHeight_(pixelHeight), scale_(scale), opaque_(opaque), make_(std::move(make)) {}
     DeferredImage(const DeferredImage&) = delete;
     DeferredImage& operator=(const DeferredImage&) = delete;
 
     int pixelWidth() const { return pixelWidth_; }
     int pixelHeight() const { return pixelHeight_; }
     double scale() const { return scale_; }
+    // Whether every pixel of the picture is opaque, known before it is made.
+    bool opaque() const { return opaque_; }
     Size size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }  // in points
 
     // The picture, made by the first call.
@@ -55,6 +59,7 @@ public:
 private:
     int pixelWidth_, pixelHeight_;
     double scale_;
+    bool opaque_;
     mutable std::once_flag once_;
     mutable std::function<Image()> make_;
     mutable Image image_;

@@ -438,6 +438,38 @@ void Painter::popLayer() {
     if (transforms_.size() > 1) transforms_.pop_back();
 }
 
+namespace {
+
+// Where a fill of `shape` may change a pixel. A radial gradient that ends
+// in a clear colour pads with it beyond its end circle, and Canvas::fill
+// cuts it there, a pixel or two out: a glow over a pane then touches only
+// the rows its circle reaches, and a kept picture of it holds only those.
+// Its top and left are moved in by whole even points only, so such a
+// picture lies on the same even pixels as one of the whole shape would
+// (the reduced gradient's samples are placed by them). Under a transform
+// that scales or turns, all of the shape.
+Rect fillReach(const Rect& shape, const Paint& paint, const Rect& paintRect, const Transform& transform) {
+    const auto* r = std::get_if<RadialGradient>(&paint);
+    if (!r || r->stops.empty() || !(r->endRadius >= std::max(0.0, r->startRadius)) || transform.a != 1 ||
+        transform.b != 0 || transform.c != 0 || transform.d != 1)
+        return shape;
+    // Padding takes the stop added last at the greatest location.
+    const GradientStop* last = &r->stops.front();
+    for (const auto& stop : r->stops)
+        if (std::clamp(stop.location, 0.0, 1.0) >= std::clamp(last->location, 0.0, 1.0)) last = &stop;
+    if (last->color.alpha > 0) return shape;
+    const Point center = r->center.in(paintRect);
+    constexpr double grow = 4;  // beyond the canvas's cut, two pixels at half a pixel a point or more
+    const double reach = r->endRadius + grow;
+    const auto inward = [](double edge, double cut) { return cut > edge ? edge + 2 * std::floor((cut - edge) / 2) : edge; };
+    const double left = inward(shape.minX(), center.x - reach), top = inward(shape.minY(), center.y - reach);
+    const double right = std::min(shape.maxX(), center.x + reach), bottom = std::min(shape.maxY(), center.y + reach);
+    if (!(right > left && bottom > top)) return shape;
+    return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
 void Painter::fill(const PathData& path, const Paint& paint, const Rect& paintRect, FillRule rule, bool antialias) {
     DrawOp op;
     op.kind = DrawOp::Kind::fill;
@@ -446,7 +478,7 @@ void Painter::fill(const PathData& path, const Paint& paint, const Rect& paintRe
     op.paintRect = paintRect;
     op.rule = rule;
     op.antialias = antialias;
-    op.bounds = transform().apply(path.bounds());
+    op.bounds = transform().apply(fillReach(path.bounds(), paint, paintRect, transform()));
     list_.ops.push_back(std::move(op));
 }
 

@@ -1772,6 +1772,34 @@ void renderDisplayListUnderEveryClip(const DisplayList& list, g::Canvas& canvas,
     renderOps(list.ops, canvas, clip, &pending, false);
 }
 
+std::optional<g::Canvas::PixelPart> opaqueStart(const DisplayList& list, g::Canvas& canvas) {
+    if (!onWholePixels(canvas)) return std::nullopt;
+    const double s = canvas.scale();
+    LaterClips clips;
+    for (const auto& op : list.ops) {
+        if (op.kind == DrawOp::Kind::pushLayer) {
+            if (!onlyClips(op.layer)) return std::nullopt;
+            clips.push(canvas, *op.layer.clip);
+            continue;
+        }
+        if (op.kind != DrawOp::Kind::image || !op.deferred || !op.deferred->opaque() || !oneToOne(op, s))
+            return std::nullopt;
+        const PixelArea drawn{static_cast<int>(std::lround(op.rect.x * s)), static_cast<int>(std::lround(op.rect.y * s)),
+                              static_cast<int>(std::lround(op.rect.width * s)),
+                              static_cast<int>(std::lround(op.rect.height * s))};
+        auto part = clips.left() ? coveredPart(canvas, clips, drawn) : g::Canvas::PixelPart{0, 0, drawn.width, drawn.height};
+        if (part.width <= 0 || part.height <= 0) return std::nullopt;
+        // In the canvas's pixels, within them.
+        const auto size = canvas.size();
+        const PixelArea target{0, 0, static_cast<int>(std::lround(size.width * s)),
+                               static_cast<int>(std::lround(size.height * s))};
+        part = partWithin(drawn, part, target);
+        if (part.width <= 0 || part.height <= 0) return std::nullopt;
+        return g::Canvas::PixelPart{drawn.x + part.x, drawn.y + part.y, part.width, part.height};
+    }
+    return std::nullopt;
+}
+
 g::Image drawLayerPicture(std::span<const DrawOp> content, PixelArea area, double scale, int bands) {
     return LayerPicture(content, area, scale, bands).draw();
 }

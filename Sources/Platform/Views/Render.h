@@ -38,6 +38,14 @@ void renderDisplayListOnOneThread(const DisplayList& list, graphics::Canvas& can
 void renderDisplayListUnderEveryClip(const DisplayList& list, graphics::Canvas& canvas,
                                      std::optional<Rect> clip = std::nullopt);
 
+// The whole pixels of the canvas that the list's first drawing covers
+// opaquely whatever lay beneath them: a picture promised opaque
+// (DeferredImage::opaque, a window's ground) drawn one to one onto whole
+// pixels, under nothing but layers that only clip, less what those clips do
+// not cover wholly. A frame drawn afresh need clear only the rest of a new
+// picture. Nothing when the list starts otherwise.
+std::optional<graphics::Canvas::PixelPart> opaqueStart(const DisplayList& list, graphics::Canvas& canvas);
+
 // The picture of a kept layer's content (KeptPictures.h) at `area`, the
 // whole pixels of a target at `scale` it covers: drawn in up to `bands`
 // bands of rows side by side on the shared pool, with the same pixels for

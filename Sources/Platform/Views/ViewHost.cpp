@@ -1,6 +1,9 @@
 #include "Platform/Views/ViewHost.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Views/PaintNodes.h"
@@ -10,7 +13,25 @@ namespace tarnhollow::platform::views {
 
 namespace {
 constexpr double frameInterval = 1.0 / 60;
+
+// Clears every pixel of `image` but those of `kept`.
+void clearBut(graphics::Image& image, const graphics::Canvas::PixelPart& kept) {
+    std::uint8_t* pixels = image.data();
+    const int width = image.pixelWidth(), height = image.pixelHeight();
+    const std::size_t pixel = sizeof(std::uint32_t);
+    const int left = std::clamp(kept.x, 0, width), right = std::clamp(kept.x + kept.width, left, width);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * image.stride();
+        if (y < kept.y || y >= kept.y + kept.height) {
+            std::memset(row, 0, static_cast<std::size_t>(width) * pixel);
+            continue;
+        }
+        std::memset(row, 0, static_cast<std::size_t>(left) * pixel);
+        std::memset(row + static_cast<std::size_t>(right) * pixel, 0, static_cast<std::size_t>(width - right) * pixel);
+    }
+    image.markDirty();
 }
+}  // namespace
 
 ViewHost::ViewHost(View root, Size size, double scale, EnvironmentValues environment) : size_(size), scale_(scale) {
     environment.displayScale = scale;
@@ -39,7 +60,17 @@ void ViewHost::setRoot(View root) { graph_->setRoot(std::move(root)); }
 void ViewHost::setSize(Size size) {
     if (size == size_) return;
     size_ = size;
-    image_ = graphics::Image::create(graphics::Size{size.width, size.height}, scale_);
+    // A frame whose drawing covered it opaquely from the start (a window's
+    // ground) will again: its new picture comes as its buffer comes, and the
+    // next full repaint clears only what that drawing leaves uncovered, not
+    // the whole picture (17 MB at 2x on every frame of a live resize).
+    if (coversItself_) {
+        const auto [width, height] = graphics::Image::pixelsFor(graphics::Size{size.width, size.height}, scale_);
+        image_ = graphics::Image::createToCover(width, height, scale_);
+    } else {
+        image_ = graphics::Image::create(graphics::Size{size.width, size.height}, scale_);
+    }
+    imageClear_ = !coversItself_;
     // With no room nothing is drawn: the last frame's operations (and the
     // pictures they hold) go too; the next frame is painted whole.
     if (image_.isEmpty()) {
@@ -90,6 +121,7 @@ std::vector<Rect> ViewHost::paint(bool unseen) {
     if (!windowVisible_ && !unseen) {
         // Nobody sees the window: nothing is drawn and no frame is asked for.
         rendering_ = false;
+        clearImage();  // what is read of it meanwhile is clear
         if (graph_->updateCount() != unseenUpdate_) {
             unseenUpdate_ = graph_->updateCount();
             if (onUnseenUpdate) onUnseenUpdate();
@@ -125,6 +157,20 @@ std::vector<Rect> ViewHost::paint(bool unseen) {
         damage = damageBetween(list_, next, painter.kept());
     }
     list_ = std::move(next);
+    if (alreadyClear) {
+        // The new picture may hold what its buffer held: all but what the
+        // list's first drawing covers opaquely is cleared.
+        graphics::Canvas probe(image_);
+        const auto covered = opaqueStart(list_, probe);
+        if (!imageClear_) {
+            if (covered)
+                clearBut(image_, *covered);
+            else
+                clearImage();
+        }
+        imageClear_ = true;
+        coversItself_ = covered.has_value();
+    }
     // Only what lies within the window is told (a view laid out before its
     // window has a size lies nowhere).
     materials_.clear();
@@ -169,6 +215,12 @@ std::vector<Rect> ViewHost::paint(bool unseen) {
         movedAtLastFrame_ = graph_->animating();
     }
     return damage;
+}
+
+void ViewHost::clearImage() {
+    if (imageClear_) return;
+    imageClear_ = true;
+    if (!image_.isEmpty()) clearBut(image_, {});
 }
 
 void ViewHost::scheduleFrame() {

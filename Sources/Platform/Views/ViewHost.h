@@ -26,6 +26,10 @@ public:
     ViewHost& operator=(const ViewHost&) = delete;
 
     void setRoot(View root);
+    // A new picture of the size, painted whole at the next frame. When the
+    // last full frame covered itself opaquely (Render.h: opaqueStart) it
+    // comes uncleared and that frame clears only what it leaves uncovered;
+    // a window not seen meanwhile clears it whole.
     void setSize(Size size);
     void setEnvironment(EnvironmentValues environment);
     // Whether the window can be seen: ordered in, and neither covered,
@@ -79,6 +83,7 @@ public:
 private:
     std::vector<Rect> paint(bool unseen);
     void scheduleFrame();
+    void clearImage();  // clears a new picture that came uncleared
 
     std::unique_ptr<ViewGraph> graph_;
     std::unique_ptr<EventRouter> router_;
@@ -89,6 +94,11 @@ private:
     std::vector<MaterialRegion> materials_;
     Underlay underlay_;
     bool fullRepaint_ = true;
+    // Whether the picture's pixels are known clear, or may hold what its
+    // buffer held (setSize), and whether the last full repaint's first
+    // drawing covered it opaquely (Render.h: opaqueStart).
+    bool imageClear_ = true;
+    bool coversItself_ = false;
     std::uint64_t paintedUpdate_ = 0;  // the update the last frame drew
     bool movedAtLastFrame_ = false;    // something still moved after it
     std::uint64_t frames_ = 0;

@@ -94,9 +94,13 @@ std::shared_ptr<const g::DeferredImage> WindowGround::picture(g::Size size, int 
     }
     ++pictures.renders;
     const auto [width, height] = g::Image::pixelsFor(size, scale);
+    // Its opaque fill covers every pixel when the size lies on whole pixels,
+    // and strokes drawn over opaque pixels leave them opaque.
+    const bool opaque = width == size.width * scale && height == size.height * scale &&
+                        g::Color::hex(WindowArt::ground(dark)).alpha >= 1;
     pictures.kept.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
                                std::forward_as_tuple(std::make_shared<const g::DeferredImage>(
-                                   width, height, scale, [key] { return paintGround(key); })));
+                                   width, height, scale, [key] { return paintGround(key); }, opaque)));
     if (pictures.kept.size() > 2) pictures.kept.pop_front();
     return pictures.kept.back().second.image;
 }

@@ -5,6 +5,8 @@
 // repaint copies it instead of stroking the art again. A new one (a window
 // being resized asks for one on every frame) is drawn on a thread of its
 // own from when the layout asks for it, beside the rest of the layout.
+// On whole pixels it is promised opaque (DeferredImage::opaque): the
+// window's picture beneath it need not be cleared.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Foundation/Observation.h"
 #include "Platform/Views/KeptPictures.h"
 #include "Platform/Views/Render.h"
@@ -451,6 +454,7 @@ TEST(FrameBands, AnOutlineStrokedInStripsHasThePixelsOfOneStroke) {
 struct CoveredPanesWindow final : Component {
     graphics::Image art;
     bool covered = true;
+    bool opaqueGround = false;  // its ground promised opaque, as the main window's is
     View body() const override {
         const Shape shape = Shape::roundedRectangle(16, CornerStyle::continuous);
         const bool says = covered;
@@ -467,14 +471,18 @@ struct CoveredPanesWindow final : Component {
                 .frame({.width = width, .maxHeight = infinity})
                 .background(ground);
         };
-        View ground = GeometryReader([pattern](const GeometryProxy& proxy) -> View {
+        View ground = GeometryReader([pattern, opaque = opaqueGround](const GeometryProxy& proxy) -> View {
             // The ground's picture made for the window's size in pixels.
             const auto [w, h] = graphics::Image::pixelsFor({proxy.size.width, proxy.size.height}, 2);
-            graphics::Image picture = graphics::Image::create(w, h, 2);
-            graphics::Canvas canvas(picture);
-            canvas.fill(graphics::Rect::make(0, 0, w / 2.0, h / 2.0), Color(0.9, 0.92, 0.95, 1));
-            canvas.drawImage(pattern, graphics::Rect::make(0, 0, w / 2.0, h / 2.0), graphics::Interpolation::none);
-            return RasterImage(picture).resizable();
+            auto paint = [pattern, w, h] {
+                graphics::Image picture = graphics::Image::create(w, h, 2);
+                graphics::Canvas canvas(picture);
+                canvas.fill(graphics::Rect::make(0, 0, w / 2.0, h / 2.0), Color(0.9, 0.92, 0.95, 1));
+                canvas.drawImage(pattern, graphics::Rect::make(0, 0, w / 2.0, h / 2.0), graphics::Interpolation::none);
+                return picture;
+            };
+            if (opaque) return RasterImage(std::make_shared<const graphics::DeferredImage>(w, h, 2, paint, true)).resizable();
+            return RasterImage(paint()).resizable();
         });
         return ZStack({ground, View(HStack(VerticalAlignment::center, 12.0, {pane(0.45, 200), pane(0.3, 300)}))
                                    .padding(16)})
@@ -504,6 +512,66 @@ TEST(FrameBands, APictureUnderOpaquePanesIsLeftOutThere) {
         }
         EXPECT_EQ(keptLargestDifference(part, plainPart), 0) << size.width << ", rows repainted";
         EXPECT_EQ(keptLargestDifference(part, host.image()), 0) << size.width << ", rows repainted";
+    }
+    KeptPictures::shared().clear();
+}
+
+// A window whose ground is promised opaque takes a new picture as its buffer
+// comes on each resize and clears only what the ground leaves uncovered
+// (its rounded corners): the frame is the one a window drawn afresh at that
+// size shows, though the buffer held other pixels.
+TEST(FrameBands, AWindowOverAnOpaqueGroundClearsOnlyItsCornersWhenResized) {
+    KeptPictures::shared().clear();
+    CoveredPanesWindow window;
+    window.art = smallArt(23, 41);
+    window.opaqueGround = true;
+    ViewHost host(window, {700, 420}, 2);
+    for (const Size size : {Size{704, 422}, Size{708, 424}}) {
+        {
+            // A picture of the new size gone, its buffer left as it was.
+            const auto [w, h] = graphics::Image::pixelsFor({size.width, size.height}, 2);
+            graphics::Image junk = graphics::Image::createToCover(w, h, 2);
+            graphics::Canvas(junk).fill(graphics::Rect::make(0, 0, size.width, size.height), Color(1, 0, 0, 1));
+        }
+        host.setSize(size);
+        host.render();
+        ViewHost fresh(window, size, 2);
+        EXPECT_EQ(host.image().argb(0, 0), 0u) << size.width;
+        EXPECT_EQ(keptLargestDifference(host.image(), fresh.image()), 0) << size.width;
+    }
+    KeptPictures::shared().clear();
+}
+
+// A glow (a radial gradient ending clear) over a tall shape, kept: its fill
+// reaches only the rows its circle does, and its picture, which holds only
+// those, draws the pixels the fill drawn straight onto the window does.
+TEST(KeptPictures, AGlowsPictureHoldsOnlyWhatItsCircleReaches) {
+    KeptPictures::shared().clear();
+    for (const double height : {300.0, 301.0, 317.5}) {
+        const Color tint(0.2, 0.4, 0.9, 0.3);
+        const double radius = 0.7 * height;
+        View glow = View(Shape::rectangle().fill(
+                             RadialGradient{{{tint, 0}, {tint.opacity(0), 1}}, UnitPoint::bottom(), 0, radius}))
+                        .keepsPicture()
+                        .frame({.width = 200, .height = height})
+                        .padding(16);
+        ViewHost host(glow, {232, height + 32}, 2);
+        const auto& ops = host.displayList().ops;
+        const auto fill = std::find_if(ops.begin(), ops.end(), [](const DrawOp& op) { return op.kind == DrawOp::Kind::fill; });
+        ASSERT_NE(fill, ops.end());
+        const double reachTop = 16 + height - radius;
+        EXPECT_LE(fill->bounds.minY(), reachTop - 4) << height;
+        EXPECT_GT(fill->bounds.minY(), reachTop - 6) << height;
+        EXPECT_EQ(std::fmod(fill->bounds.minY() - 16, 2.0), 0) << height;
+        EXPECT_EQ(fill->bounds.maxY(), 16 + height) << height;
+
+        graphics::Image direct = graphics::Image::create(graphics::Size{232, height + 32}, 2);
+        graphics::Canvas canvas(direct);
+        graphics::Gradient stops;
+        stops.stops = {{tint, 0}, {tint.opacity(0), 1}};
+        canvas.fill(graphics::Rect::make(16, 16, 200, height),
+                    graphics::RadialGradient{stops, {116, 16 + height}, 0, radius});
+        EXPECT_EQ(keptLargestDifference(host.image(), direct), 0) << height;
     }
     KeptPictures::shared().clear();
 }
