@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,13 +168,24 @@ std::vector<std::string> zipEntries(const fs::path& archive, std::map<std::strin
     return names;
 }
 
+// Sets a variable for a scope and puts back what it was.
 class EnvironmentScope {
 public:
-    EnvironmentScope(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
-    ~EnvironmentScope() { ::unsetenv(name_); }
+    EnvironmentScope(const char* name, const std::string& value) : name_(name) {
+        if (const char* was = std::getenv(name)) was_ = was;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentScope() {
+        if (was_) {
+            ::setenv(name_, was_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
 
 private:
     const char* name_;
+    std::optional<std::string> was_;
 };
 
 std::vector<std::string> stagingFolders() {
@@ -189,6 +201,12 @@ std::vector<std::string> stagingFolders() {
 TEST(DiagnosticsArchiveTests, ExportMakesTheArchiveTreeAndLeavesNoStaging) {
     TempDir dir;
     EnvironmentScope reports("TARNHOLLOW_REPORTS", (dir / "reports").string());
+    // A private temporary root of its own: other tests' exports, running at
+    // the same time, stage in the shared one.
+    const fs::path runtime = dir / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    EnvironmentScope temporary("XDG_RUNTIME_DIR", runtime.string());
     touch(dir / "reports" / "20240101-000000-crash.json");
     touch(dir / "recovery" / "4242.json");
     const std::string marker = testing::uniqueMarker("export");
