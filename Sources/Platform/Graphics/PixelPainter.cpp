@@ -121,7 +121,9 @@ __attribute__((target("avx2"))) void shadeRowsWide(std::uint8_t* pixels, std::si
     }
 }
 
-const auto shadeBlock = __builtin_cpu_supports("avx2") ? shadeRowsWide : shadeRows;
+const bool hasAVX2 = __builtin_cpu_supports("avx2");
+
+const auto shadeBlock = hasAVX2 ? shadeRowsWide : shadeRows;
 
 // Rows of premultiplied pixels composited over as many others, eight at a
 // time on processors that have AVX2, as pixman composites a picture: each
@@ -171,8 +173,6 @@ __attribute__((target("avx2"))) void overRowsWide(std::uint8_t* pixels, std::siz
         }
     }
 }
-
-const bool hasAVX2 = __builtin_cpu_supports("avx2");
 
 // A translucent premultiplied pixel composited over `count` pixels, as
 // pixman composites a solid colour: each channel c becomes the pixel's own

@@ -147,7 +147,8 @@ std::vector<Rect> ViewHost::paint(bool unseen) {
     graph_->collectRemoved();
 
     std::vector<Rect> damage;
-    // A full repaint follows a new image, whose pixels are all clear already.
+    // A full repaint follows a new image, whose pixels are clear, or are
+    // cleared below wherever its first drawing does not cover them.
     const bool alreadyClear = fullRepaint_;
     if (fullRepaint_) {
         damage.push_back({0, 0, size_.width, size_.height});
