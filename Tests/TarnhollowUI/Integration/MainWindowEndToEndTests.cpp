@@ -110,8 +110,12 @@ TEST_F(MainWindowEndToEnd, OpensSwitchesKeepsItsFrameAndStartsASession) {
     ASSERT_TRUE(waitFor("window-page-focus-now"));
     EXPECT_EQ(windowFrame(), moved);
 
-    // Focus now: pick Notes by searching, then start.
-    click("focus-now-search");
+    // Focus now: pick Notes by searching, then start. The page is published
+    // a moment before its window is on the screen: the field is clicked
+    // once a click reaches it.
+    const auto search = settledElement("focus-now-search");
+    ASSERT_TRUE(search.has_value());
+    clickAt(search->centre());
     ASSERT_TRUE(desk->input({.kind = Input::Kind::type, .text = "notes"}).has_value());
     EXPECT_TRUE(waitFor("window-page-focus-now", "1 apps"));
     key(36);  // Return picks the first match
