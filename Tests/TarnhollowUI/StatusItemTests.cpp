@@ -106,6 +106,7 @@ TEST_F(StatusItemTest, ASessionRedrawsTheItemOnlyWhenItsCountdownChanges) {
     ASSERT_EQ(flow().phase(), Phase::session);
     item->render();
     const auto drawings = item->drawings();
+    const auto resizes = item->resizes();
     const auto title = item->title();
     std::set<std::string> titles{title};
     for (int step = 0; step < 12; ++step) {
@@ -117,6 +118,7 @@ TEST_F(StatusItemTest, ASessionRedrawsTheItemOnlyWhenItsCountdownChanges) {
     EXPECT_EQ(item->drawings() - drawings, titles.size() - 1) << "one drawing for each new text";
     EXPECT_GE(titles.size(), 3u);
     EXPECT_NE(item->title(), title);
+    EXPECT_EQ(item->resizes(), resizes) << "the countdown's digits keep the item's width: nothing points elsewhere";
 }
 
 TEST_F(StatusItemTest, LeftClickGoesToTheFlowAndRightClickOpensTheMenu) {

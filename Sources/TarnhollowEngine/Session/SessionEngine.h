@@ -207,7 +207,12 @@ private:
 
     // ---- Start, tick, pass (SessionPass.cpp) ------------------------------------
 
+    // The timer's tick: a pass four times a second, once a second while the
+    // user is away. While they are away the timer itself slows to a second
+    // (`paceTimer`), so that the idle time is not asked of the desktop three
+    // times a second for nothing.
     void tick();
+    void paceTimer(bool away);
     // One pass; runs only while started, not paused and not ended. A page of
     // calls to the steps below and in the other pass files, in order.
     void reconcile(bool full);
@@ -346,6 +351,7 @@ private:
     PassReads reads_;
     Pid myPID_ = 0;
     std::optional<platform::dispatch::SourceHandle> timer_;
+    bool timerSlowed_ = false;  // the timer runs once a second, the user being away
     std::shared_ptr<HotKey> hotKey_;
     std::vector<platform::desktop::Subscription> observers_;
     std::optional<ActivityToken> activity_;

@@ -48,9 +48,7 @@ void SessionEngine::start() {
         if (auto self = weak.lock()) self->onNotification(notification);
     }));
 
-    timer_ = dispatch::RunLoop::main().every(tickInterval, tickTolerance, [weak] {
-        if (auto self = weak.lock()) self->tick();
-    });
+    paceTimer(false);
 
     hotKey_->action = [weak] {
         auto self = weak.lock();
@@ -123,10 +121,27 @@ void SessionEngine::tick() {
     // During a break no pass runs, so nothing needs the user's idle time.
     if (!started_ || paused_ || ended_) return;
     const EngineMoment moment = now();
-    // While the user is away the passes run at most once a second.
-    if (userIdleSeconds() > idleThreshold && secondsBetween(lastTick_, moment) < idleTickInterval) return;
+    // While the user is away the passes run at most once a second, a tick
+    // within the timer's tolerance of the second counting as a second on (a
+    // repeating timer that fired late fires its next tick that much sooner).
+    // Their return is seen at the next tick, a second later at most; what
+    // they do on return (an app brought forward, launched or shown) is a
+    // notice, which runs a full pass at once.
+    const bool away = userIdleSeconds() > idleThreshold;
+    paceTimer(away);
+    if (away && secondsBetween(lastTick_, moment) < idleTickInterval - tickTolerance) return;
     lastTick_ = moment;
     reconcile(secondsBetween(lastFullPass_, moment) >= fullPassInterval);
+}
+
+void SessionEngine::paceTimer(bool away) {
+    if (timer_ && timerSlowed_ == away) return;
+    if (timer_) timer_->cancel();
+    timerSlowed_ = away;
+    std::weak_ptr<SessionEngine> weak = weak_from_this();
+    timer_ = dispatch::RunLoop::main().every(away ? idleTickInterval : tickInterval, tickTolerance, [weak] {
+        if (auto self = weak.lock()) self->tick();
+    });
 }
 
 // ---- The pass ------------------------------------------------------------------------

@@ -217,7 +217,9 @@ void StatusItemController::render() {
     shown_ = state;
     ++drawings_;
     look_ = StatusItemLook::of(state);
+    const auto width = drawn_.width;
     paint(*desktop_, item_, state, drawn_);
+    if (drawn_.width != width) ++resizes_;
 }
 
 StatusItemLook StatusItemLook::of(const StatusIcon& icon) {

@@ -94,6 +94,9 @@ public:
     platform::desktop::WindowNumber item() const { return item_; }
     const std::optional<core::StatusIcon>& shown() const { return shown_; }
     std::uint64_t drawings() const { return drawings_; }
+    // How often a drawing gave the item a new width: only then can it have
+    // moved by itself.
+    std::uint64_t resizes() const { return resizes_; }
     // What the button shows beside the icon ("" or a space and the text),
     // and whether it is highlighted.
     const std::string& title() const { return look_.title; }
@@ -130,6 +133,7 @@ private:
     std::optional<core::StatusIcon> shown_;
     StatusItemLook look_;
     std::uint64_t drawings_ = 0;
+    std::uint64_t resizes_ = 0;
     Drawn drawn_;
     std::optional<std::uint64_t> openMenu_;
     AppEvents::Token menuMonitor_ = 0;

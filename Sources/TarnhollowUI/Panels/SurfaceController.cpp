@@ -91,14 +91,15 @@ void SurfaceController::build(const SurfaceViews& views) {
     loops_.push_back(ObservationLoop::start([weak] {
         auto self = weak.lock();
         if (!self) return;
-        const auto drawings = self->status_->drawings();
+        const auto resizes = self->status_->resizes();
         self->status_->render();
-        // A new title changes the item's width: what points at it follows,
-        // whichever of the two passes the change reached first. Only a
-        // redrawn item can have moved (the displays' changes are watched
-        // apart), so a pass that drew nothing asks the desktop nothing.
+        // A new title may change the item's width: what points at it
+        // follows, whichever of the two passes the change reached first.
+        // Only a resized item can have moved (the displays' changes are
+        // watched apart), so a pass that drew a countdown's next second in
+        // the same width asks the desktop nothing.
         // (Untracked: this loop redraws on the icon's state only.)
-        if (self->status_->drawings() != drawings && self->lastIcon_ && self->status_->anchor() != self->lastIcon_)
+        if (self->status_->resizes() != resizes && self->lastIcon_ && self->status_->anchor() != self->lastIcon_)
             platform::foundation::withoutTracking([&] { self->layout(); });
     }));
     loops_.push_back(ObservationLoop::start([weak] {

@@ -13,6 +13,7 @@
 #include "Platform/System/Clocks.h"
 #include "SessionEngineFixture.h"
 #include "Support/ProcessHelpers.h"
+#include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
 #include "TarnhollowEngine/Recovery/RecoveryFakes.h"
 
@@ -541,11 +542,27 @@ TEST_F(SessionRunTest, TabWindowIdsRunOnAcrossOneBrowsersGuards) {
     EXPECT_EQ(run(engine->end("test")), (SessionStats{2, 0, 6, 2}));
 }
 
+// Counts how often the user's idle time is asked of the desktop.
+class IdleReads final : public testing::ForwardingDesktop {
+public:
+    using ForwardingDesktop::ForwardingDesktop;
+    std::vector<double> secondsSinceLastEvents(const std::vector<platform::desktop::InputKind>& kinds) override {
+        ++reads;
+        return ForwardingDesktop::secondsSinceLastEvents(kinds);
+    }
+    int reads = 0;
+};
+
 TEST_F(SessionRunTest, TicksRunLightPassesFullEveryTwoSecondsSlowerWhenIdle) {
     guards.configure = [](FakeBrowserGuard& guard) { guard.pinned = 4242; };
-    auto engine = prepared(EngineConfig{
-        {EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false});
-    ASSERT_TRUE(engine);
+    auto idle = std::make_shared<IdleReads>(desk);
+    auto result = platform::dispatch::blockOn(SessionEngine::prepare(
+        EngineConfig{
+            {EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false},
+        nullptr, SessionEnvironment{idle, guards.factory(), folder.string(), watcher, desk}));
+    ASSERT_TRUE(result.has_value());
+    auto engine = *result;
+    engine->setDelegate(delegate);
     auto& guard = *guards.made.at(0);
     desk->setIdle(0);
     engine->start();
@@ -561,9 +578,21 @@ TEST_F(SessionRunTest, TicksRunLightPassesFullEveryTwoSecondsSlowerWhenIdle) {
     EXPECT_TRUE(guard.pinRefreshes.back()) << "a full pass 2 s after the last";
 
     desk->setIdle(25);
+    clock.advance(1);
     const std::size_t idleFrom = guard.pinRefreshes.size();
+    const int readsFrom = idle->reads;
     clock.advance(3);
     EXPECT_EQ(guard.pinRefreshes.size(), idleFrom + 3) << "one pass a second while the user is away";
+    EXPECT_EQ(idle->reads - readsFrom, 3) << "the idle time is asked once a second while the user is away";
+
+    // Back, the user is seen within a second, and the passes run four times
+    // a second again.
+    desk->setIdle(0);
+    clock.advance(1);
+    const std::size_t backFrom = guard.pinRefreshes.size();
+    EXPECT_GE(backFrom, idleFrom + 4);
+    clock.advance(1);
+    EXPECT_EQ(guard.pinRefreshes.size(), backFrom + 4);
     run(engine->end("test"));
 }
 
