@@ -1,7 +1,16 @@
 #include "Platform/Foundation/Calendar.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -14,6 +23,37 @@ namespace tarnhollow::platform::foundation {
 namespace {
 
 constexpr double millisecondsPerSecond = 1000.0;
+constexpr const char* localTimeFile = "/etc/localtime";
+
+// What the host's zone is detected from: the TZ variable, and
+// /etc/localtime (where its link points, and the file it reaches).
+struct ZoneSource {
+    std::optional<std::string> variable;
+    std::string link;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanos = 0;
+    friend bool operator==(const ZoneSource&, const ZoneSource&) = default;
+};
+
+ZoneSource zoneSourceNow() {
+    ZoneSource source;
+    if (const char* variable = std::getenv("TZ")) source.variable = variable;
+    std::array<char, PATH_MAX> target{};
+    const ssize_t length = ::readlink(localTimeFile, target.data(), target.size() - 1);
+    if (length > 0) source.link.assign(target.data(), static_cast<std::size_t>(length));
+    struct stat file {};
+    if (::stat(localTimeFile, &file) == 0) {
+        source.device = file.st_dev;
+        source.inode = file.st_ino;
+        source.size = file.st_size;
+        source.modifiedSeconds = file.st_mtim.tv_sec;
+        source.modifiedNanos = file.st_mtim.tv_nsec;
+    }
+    return source;
+}
 
 std::unique_ptr<icu::TimeZone> makeTimeZone(const std::string& id) {
     return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
@@ -53,6 +93,26 @@ Date fromUDate(UDate value) { return Date::fromUnix(value / millisecondsPerSecon
 
 Calendar Calendar::current() { return Calendar{}; }
 
+std::string Calendar::hostTimeZone() {
+    // Detected again only when what it is detected from has changed, so a
+    // change of the system's zone shows at the next call, as if detected
+    // afresh each time; detecting looks the zone up by name, which costs
+    // more than all the formatting that asks for it.
+    static std::mutex lock;
+    static std::optional<ZoneSource> detectedFrom;
+    static std::string detected;
+    ZoneSource source = zoneSourceNow();
+    std::lock_guard guard(lock);
+    if (detectedFrom == source) return detected;
+    std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
+    icu::UnicodeString id;
+    host->getID(id);
+    detected.clear();
+    id.toUTF8String(detected);
+    detectedFrom = std::move(source);
+    return detected;
+}
+
 Calendar Calendar::gregorian(std::string locale, std::string timeZone) {
     Calendar calendar;
     calendar.locale_ = std::move(locale);
@@ -67,13 +127,7 @@ std::string Calendar::locale() const {
 
 std::string Calendar::timeZone() const {
     if (timeZone_) return *timeZone_;
-    // Detected afresh each time, so a change of the system's zone shows.
-    std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
-    icu::UnicodeString id;
-    host->getID(id);
-    std::string out;
-    id.toUTF8String(out);
-    return out;
+    return hostTimeZone();
 }
 
 DateComponents Calendar::components(Date date) const {

@@ -38,6 +38,8 @@ public:
     std::string locale() const;
     // The time zone id in force (the current one when none was fixed).
     std::string timeZone() const;
+    // The system's zone now, as the TZ variable or /etc/localtime gives it.
+    static std::string hostTimeZone();
     bool followsCurrentLocale() const { return !locale_; }
     bool followsCurrentTimeZone() const { return !timeZone_; }
 

@@ -620,9 +620,15 @@ private:
     Neighbours neighbours_;
     std::shared_ptr<RunningSession> running_;
     std::shared_ptr<Cancellable> ticker_;
-    // The wall-clock second the session screen's end time was last written
-    // in: the ticker runs four times a second, the text is formatted once.
-    std::optional<double> untilWrittenAt_;
+    // The end (a wall-clock second) and time zone the session screen's end
+    // time was last written for: the ticker runs four times a second, and
+    // the text is formatted again only when the wall clock or the zone moved.
+    struct UntilWritten {
+        long long endsAt = 0;
+        std::string zone;
+        friend bool operator==(const UntilWritten&, const UntilWritten&) = default;
+    };
+    std::optional<UntilWritten> untilWritten_;
     std::optional<FlowJob> lifecycle_;
     std::optional<FlowJob> launching_;
     bool shuttingDown_ = false;

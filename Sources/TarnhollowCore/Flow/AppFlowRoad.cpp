@@ -346,7 +346,7 @@ void AppFlow::began(std::shared_ptr<RunningSession> session, const SessionPlan& 
     screen_->setActive(true);
     running_->setEvents(std::weak_ptr<SessionEvents>(weak_from_this()));
     pushDeadline();
-    untilWrittenAt_.reset();
+    untilWritten_.reset();
     std::weak_ptr<AppFlow> weak = weak_from_this();
     ticker_ = services_.scheduler->every(0.25, [weak] {
         if (auto flow = weak.lock()) flow->tick();

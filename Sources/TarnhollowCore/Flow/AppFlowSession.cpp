@@ -83,10 +83,11 @@ void AppFlow::refreshScreen() {
     BackdropProps props = screen_->props();
     props.time = TimeText::clock(remaining);
     props.remaining = shown;
-    const Date wallNow = services_.scheduler->wallNow();
-    if (const double second = std::floor(wallNow.timeIntervalSinceReferenceDate); untilWrittenAt_ != second || props.until.empty()) {
-        props.until = services_.wallClock.string(wallNow + remaining);
-        untilWrittenAt_ = second;
+    const Date ends = services_.scheduler->wallNow() + remaining;
+    UntilWritten written{std::llround(ends.timeIntervalSinceReferenceDate), services_.wallClock.calendar().timeZone()};
+    if (untilWritten_ != written || props.until.empty()) {
+        props.until = services_.wallClock.string(ends);
+        untilWritten_ = std::move(written);
     }
     props.fraction = active_->clock.total() > 0 ? 1 - shown / active_->clock.total() : 1;
     screen_->setProps(std::move(props));
