@@ -45,6 +45,35 @@ TEST(AppFlowSession, RunsOutAfterTwentyFiveMinutesWithASummary) {
     EXPECT_EQ(f.store->saves.size(), saves);
 }
 
+// The ticker runs four times a second; the end time is formatted again only
+// when the wall clock moves under the session, and then at once.
+TEST(AppFlowSession, TheEndTimeIsFormattedAgainOnlyWhenTheWallClockMoves) {
+    FlowFixture f;
+    double jump = 0;
+    int formats = 0;
+    f.scheduler = std::make_shared<MainScheduler>([&f] { return f.clock.now(); },
+                                                  [&f, &jump] { return Date{f.clock.nowSeconds() + jump}; });
+    f.wall = WallClock(platform::foundation::Calendar::gregorian("en_US", "UTC"), [&formats](Date date) {
+        ++formats;
+        return wallText(date);
+    });
+    f.runSession(25);
+    const auto& props = f.flow->screen().props();
+    const std::string ends = props.until;
+    f.advance(2);
+    const int settled = formats;
+    f.advance(10);
+    EXPECT_EQ(formats, settled);
+    EXPECT_EQ(props.until, ends);
+    EXPECT_EQ(props.time, "24:48");
+
+    jump = 3600;
+    f.advance(0.25);
+    EXPECT_EQ(props.until, wallText(f.scheduler->wallNow() + props.remaining));
+    EXPECT_NE(props.until, ends);
+    EXPECT_EQ(formats, settled + 1);
+}
+
 TEST(AppFlowSession, EndingEarlyRoundsRunningMinutesAndEndsOnce) {
     for (const auto& [seconds, minutes] : {std::pair{12 * 60 + 29, 12}, std::pair{12 * 60 + 30, 13}}) {
         FlowFixture f;

@@ -621,12 +621,13 @@ private:
     std::shared_ptr<RunningSession> running_;
     std::shared_ptr<Cancellable> ticker_;
     // The end (a wall-clock second) and time zone the session screen's end
-    // time was last written for: the ticker runs four times a second, and
-    // the text is formatted again only when the wall clock or the zone moved.
+    // time was last written for, and the wall-clock second the zone was
+    // last asked in: the ticker runs four times a second, and the text is
+    // formatted again only when the wall clock or the zone moved.
     struct UntilWritten {
         long long endsAt = 0;
+        double askedAt = 0;
         std::string zone;
-        friend bool operator==(const UntilWritten&, const UntilWritten&) = default;
     };
     std::optional<UntilWritten> untilWritten_;
     std::optional<FlowJob> lifecycle_;

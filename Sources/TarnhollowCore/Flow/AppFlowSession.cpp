@@ -83,11 +83,18 @@ void AppFlow::refreshScreen() {
     BackdropProps props = screen_->props();
     props.time = TimeText::clock(remaining);
     props.remaining = shown;
-    const Date ends = services_.scheduler->wallNow() + remaining;
-    UntilWritten written{std::llround(ends.timeIntervalSinceReferenceDate), services_.wallClock.calendar().timeZone()};
-    if (untilWritten_ != written || props.until.empty()) {
-        props.until = services_.wallClock.string(ends);
-        untilWritten_ = std::move(written);
+    const Date wallNow = services_.scheduler->wallNow();
+    const Date ends = wallNow + remaining;
+    const long long endsAt = std::llround(ends.timeIntervalSinceReferenceDate);
+    const double second = std::floor(wallNow.timeIntervalSinceReferenceDate);
+    // The zone is asked once a wall second, so that a change of it shows
+    // within a second; the text is formatted only when it could differ.
+    if (!untilWritten_ || untilWritten_->endsAt != endsAt || untilWritten_->askedAt != second || props.until.empty()) {
+        std::string zone = services_.wallClock.calendar().timeZone();
+        if (!untilWritten_ || untilWritten_->endsAt != endsAt || untilWritten_->zone != zone || props.until.empty()) {
+            props.until = services_.wallClock.string(ends);
+        }
+        untilWritten_ = UntilWritten{endsAt, second, std::move(zone)};
     }
     props.fraction = active_->clock.total() > 0 ? 1 - shown / active_->clock.total() : 1;
     screen_->setProps(std::move(props));
