@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/UUID.h"
+#include "Support/EnvironmentScope.h"
 
 using namespace tarnhollow::platform::foundation;
 
@@ -46,23 +45,16 @@ TEST(Calendar, DayArithmeticAcrossADaylightSavingChange) {
 // The current calendar follows the system's zone from one call to the
 // next, though the zone is detected again only when its sources change.
 TEST(Calendar, TheCurrentZoneFollowsTheSystemsZoneAsItChanges) {
-    std::optional<std::string> saved;
-    if (const char* zone = std::getenv("TZ")) saved = zone;
     const auto clock = DateFormatter::fromTemplate("Hm", Calendar::gregorian("en_GB", "UTC"));
     const auto current = DateFormatter::fromTemplate("Hm", Calendar::current());
     for (const auto& [zone, time] : {std::pair{"Asia/Tokyo", "23:07"}, std::pair{"Pacific/Honolulu", "04:07"},
                                      std::pair{"Asia/Tokyo", "23:07"}}) {
         SCOPED_TRACE(zone);
-        ::setenv("TZ", zone, 1);
+        tarnhollow::testing::EnvironmentScope variable("TZ", zone);
         EXPECT_EQ(Calendar::current().timeZone(), zone);
         EXPECT_EQ(Calendar::current().components(march5).hour, std::stoi(time));
         EXPECT_EQ(current.string(march5), time);
         EXPECT_EQ(clock.string(march5), "14:07");
-    }
-    if (saved) {
-        ::setenv("TZ", saved->c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
     }
 }
 

@@ -1,40 +1,17 @@
 #include "Platform/System/Folders.h"
 
+#include "Support/EnvironmentScope.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace tarnhollow::platform::system {
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(Folders, XdgVariablesWithFallbacks) {
-    ScopedEnv home("HOME", "/home/tester");
+    testing::EnvironmentScope home("HOME", "/home/tester");
     struct Case {
         const char* variable;
         const char* value;
@@ -50,7 +27,7 @@ TEST(Folders, XdgVariablesWithFallbacks) {
         {"XDG_CONFIG_HOME", nullptr, configRoot, "/home/tester/.config"},
     };
     for (const auto& c : cases) {
-        ScopedEnv var(c.variable, c.value);
+        testing::EnvironmentScope var(c.variable, c.value);
         EXPECT_EQ(c.root().string(), c.expected) << c.variable << "=" << (c.value ? c.value : "(unset)");
     }
 }

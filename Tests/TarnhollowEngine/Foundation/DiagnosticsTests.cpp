@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "Platform/System/Folders.h"
+#include "Support/EnvironmentScope.h"
 #include "Support/FileFacts.h"
 #include "Support/FilledPipe.h"
 #include "Support/TempDir.h"
@@ -26,6 +27,7 @@ namespace {
 using tarnhollow::testing::fileMode;
 
 namespace fs = std::filesystem;
+using tarnhollow::testing::EnvironmentScope;
 using tarnhollow::testing::TempDir;
 using Time = Diagnostics::Time;
 
@@ -167,26 +169,6 @@ std::vector<std::string> zipEntries(const fs::path& archive, std::map<std::strin
     zip_close(zip);
     return names;
 }
-
-// Sets a variable for a scope and puts back what it was.
-class EnvironmentScope {
-public:
-    EnvironmentScope(const char* name, const std::string& value) : name_(name) {
-        if (const char* was = std::getenv(name)) was_ = was;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentScope() {
-        if (was_) {
-            ::setenv(name_, was_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> was_;
-};
 
 std::vector<std::string> stagingFolders() {
     std::vector<std::string> found;

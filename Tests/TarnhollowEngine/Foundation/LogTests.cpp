@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 
 #include "Platform/System/Folders.h"
+#include "Support/EnvironmentScope.h"
 #include "Support/FileFacts.h"
 #include "Support/TempDir.h"
 #include "TarnhollowEngine/Fakes/TestLog.h"
@@ -96,22 +98,14 @@ TEST(EngineLogTests, FullAddressesOnlyForExactlyOne) {
 
 class TimeZoneScope {
 public:
-    explicit TimeZoneScope(const char* zone) {
-        if (const char* old = std::getenv("TZ")) saved_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
+    explicit TimeZoneScope(const char* zone) : zone_(std::in_place, "TZ", zone) { ::tzset(); }
     ~TimeZoneScope() {
-        if (saved_) {
-            ::setenv("TZ", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
+        zone_.reset();
         ::tzset();
     }
 
 private:
-    std::optional<std::string> saved_;
+    std::optional<tarnhollow::testing::EnvironmentScope> zone_;
 };
 
 TEST(LogTimestampTests, LocalTimeWithMillisecondsAndOffset) {
