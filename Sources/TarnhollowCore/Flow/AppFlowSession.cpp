@@ -89,13 +89,12 @@ void AppFlow::refreshScreen() {
     const double second = std::floor(wallNow.timeIntervalSinceReferenceDate);
     // The zone is asked once a wall second, so that a change of it shows
     // within a second; the text is formatted only when it could differ.
-    if (!untilWritten_ || untilWritten_->endsAt != endsAt || untilWritten_->askedAt != second || props.until.empty()) {
-        std::string zone = services_.wallClock.calendar().timeZone();
-        if (!untilWritten_ || untilWritten_->endsAt != endsAt || untilWritten_->zone != zone || props.until.empty()) {
-            props.until = services_.wallClock.string(ends);
-        }
-        untilWritten_ = UntilWritten{endsAt, second, std::move(zone)};
+    const bool askZone = !untilWritten_ || untilWritten_->askedAt != second;
+    UntilWritten written{endsAt, second, askZone ? services_.wallClock.calendar().timeZone() : untilWritten_->zone};
+    if (!untilWritten_ || untilWritten_->endsAt != endsAt || untilWritten_->zone != written.zone || props.until.empty()) {
+        props.until = services_.wallClock.string(ends);
     }
+    untilWritten_ = std::move(written);
     props.fraction = active_->clock.total() > 0 ? 1 - shown / active_->clock.total() : 1;
     screen_->setProps(std::move(props));
 
