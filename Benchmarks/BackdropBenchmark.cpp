@@ -2,8 +2,9 @@
 // glass device (the bubble at the renderer's density cap of 1.3 pixels per
 // design point, 884 × 754 pixels, and the whole-display bubble and panel
 // scenes at 1440 × 900, at full quality and at the frame loop's lowest),
-// and a painted cover's frame: the liquid and chronograph backdrops laid
-// out and painted at 1× and 2× by the view layer with no device.
+// a painted cover's frame: the liquid and chronograph backdrops laid
+// out and painted at 1× and 2× by the view layer with no device, and a
+// still backdrop taking in one second of its countdown.
 //
 //   build/release/Benchmarks/BackdropBenchmark
 
@@ -86,13 +87,44 @@ void PaintedCover(benchmark::State& state, core::BackdropKind kind, double scale
     }
 }
 
+// A second of a session's countdown: the time left moves by a second and
+// the backdrop takes it in and paints it, as it does once a second while
+// nothing else moves.
+void CountdownSecond(benchmark::State& state, core::BackdropKind kind, double scale) {
+    GlassRenderer::setShared(nullptr);
+    auto props = coverProps(kind);
+    props.intent = "Write the letter";
+    ObservedValue<core::BackdropProps> shown(props);
+    struct Root final : ComponentOf<Root> {
+        explicit Root(ObservedValue<core::BackdropProps>* props) : props(props) {}
+        ObservedValue<core::BackdropProps>* props;
+        View body() const override {
+            return BackdropView({.props = props->get(), .layout = BackdropLayout::full(), .still = true});
+        }
+    };
+    ViewHost host(Root(&shown), {1440, 900}, scale);
+    host.render();
+    host.render();
+    int left = 45 * 60;
+    for (auto _ : state) {
+        left = left > 60 ? left - 1 : 45 * 60;
+        props.remaining = left;
+        props.time = std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") + std::to_string(left % 60);
+        props.fraction = 1 - left / (45.0 * 60);
+        shown.set(props);
+        auto damage = host.render();
+        benchmark::DoNotOptimize(damage);
+    }
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(GlassFrame, bubbleAtTheDensityCap, GlassKind::bubble, 884, 754)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GlassFrame, bubbleAtTheLowestQuality, GlassKind::bubble, 442, 377)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GlassFrame, bubbleWholeDisplay, GlassKind::bubble, 1440, 900)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GlassFrame, panelWholeDisplay, GlassKind::panel, 1440, 900)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CountdownSecond, intentAt2x, core::BackdropKind::intent, 2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CountdownSecond, liquidStillAt2x, core::BackdropKind::liquid, 2.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PaintedCover, liquidAt1x, core::BackdropKind::liquid, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintedCover, chronoGlassAt1x, core::BackdropKind::chronoGlass, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaintedCover, chronoGlassAt2x, core::BackdropKind::chronoGlass, 2.0)->Unit(benchmark::kMillisecond);
-

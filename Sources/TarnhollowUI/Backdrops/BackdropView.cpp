@@ -106,6 +106,28 @@ View filling(const platform::graphics::Image& picture) {
     return RasterImage(picture).resizable().scaledToFill().interpolation(true);
 }
 
+// The hidden copy of the content, laid out at its natural size, reports that
+// size. Its inputs leave out what changes each second without moving the
+// size, so that a countdown's tick neither builds nor lays it out again.
+struct MeasuredInputs {
+    core::BackdropProps props;
+    bool compact = false;
+    GlassPlan glass;
+    friend bool operator==(const MeasuredInputs&, const MeasuredInputs&) = default;
+};
+
+struct MeasuredContent final : ComponentWith<MeasuredContent, MeasuredInputs> {
+    using ComponentWith::ComponentWith;
+    View body() const override {
+        return BackdropContent({.props = props, .caption = measuredCaption, .compact = compact, .glass = glass})
+            .fixedSize()
+            .background(GeometryReader([](const GeometryProxy& g) {
+                return Shape::rectangle().fill(Color::clear()).preference<ContentSizeKey>(g.size);
+            }))
+            .hidden();
+    }
+};
+
 // The content block placed in the display's free space, and the live
 // bubble over its cover where the plan draws one.
 struct PlacedContent final : ComponentOf<PlacedContent> {
@@ -132,12 +154,7 @@ View PlacedContent::body() const {
                                 : Point{display.width / 2, display.height / 2};
 
     View measuring =
-        BackdropContent({.props = input.props, .caption = measuredCaption, .compact = compact, .glass = input.glass})
-            .fixedSize()
-            .background(GeometryReader([](const GeometryProxy& g) {
-                return Shape::rectangle().fill(Color::clear()).preference<ContentSizeKey>(g.size);
-            }))
-            .hidden()
+        MeasuredContent({.props = sizingProps(input.props), .compact = compact, .glass = input.glass})
             .onPreferenceChange<ContentSizeKey>([natural](const Size& size) { natural.set(size); })
             .position(display.width / 2, display.height / 2);
     View shown = BackdropContent({.props = input.props, .caption = captionSize(k), .compact = compact, .glass = input.glass})
@@ -161,6 +178,20 @@ View PlacedContent::body() const {
 
 std::vector<GradientStop> Glow::fade(std::uint32_t rrggbb, double alpha) {
     return {{Color::hex(rrggbb, alpha), 0}, {Color::hex(rrggbb, 0), 1}};
+}
+
+core::BackdropProps sizingProps(core::BackdropProps props) {
+    const auto same = [](std::string text) {
+        for (char& c : text)
+            if (c >= '0' && c <= '9') c = '0';
+        return text;
+    };
+    props.time = same(std::move(props.time));
+    // As many whole minutes left, in as many digits: 1, 10, 100 …
+    const auto digits = std::to_string(props.minutesLeft()).size();
+    props.remaining = 60 * std::pow(10.0, static_cast<double>(digits - 1));
+    props.fraction = 0;
+    return props;
 }
 
 std::string_view backdropAccessibilityLabel(BackdropKind kind) {

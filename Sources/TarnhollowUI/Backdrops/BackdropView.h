@@ -44,6 +44,11 @@ struct ContentPlacement {
 };
 std::optional<ContentPlacement> placeContent(platform::views::Size natural, platform::views::Size display,
                                              const BackdropLayout& layout);
+// What sets the content's natural size: the props with what changes each
+// second and leaves that size as it is made constant (the digits of the
+// countdown and of the minutes left, drawn monospaced, so only their count
+// counts, and the part passed). The content is measured from these.
+core::BackdropProps sizingProps(core::BackdropProps props);
 // The caption size, in content points, that keeps captions at least 13
 // points on screen at content scale k.
 double captionSize(double k);

@@ -8,6 +8,7 @@
 
 #include "Platform/Views/ViewDriver.h"
 #include "Platform/Views/Views.h"
+#include "TarnhollowUI/Backdrops/BackdropContent.h"
 #include "TarnhollowUI/Backdrops/BackdropView.h"
 #include "TarnhollowUI/Backdrops/ChronoCover.h"
 #include "TarnhollowUI/Backdrops/CoverStyles.h"
@@ -56,6 +57,47 @@ TEST(BackdropPlacing, FullAtTheDesignScaleBesideAtUpToNaturalSize) {
         EXPECT_NEAR(placed->scale, *c.scale, 1e-9);
         EXPECT_NEAR(placed->rect.x + placed->rect.width / 2, c.centre.x, 1e-6);
         EXPECT_NEAR(placed->rect.y + placed->rect.height / 2, c.centre.y, 1e-6);
+    }
+}
+
+// The content is measured from its sizing props: they must give the size
+// the props themselves give, at every second of a session, in both forms.
+TEST(BackdropPlacing, TheSizingPropsMeasureAsTheCountdownsOwnSecondsDo) {
+    GlassRenderer::setShared(nullptr);
+    const auto natural = [](const core::BackdropProps& props, bool compact) {
+        platform::views::ViewDriver driver(BackdropContent({.props = props, .caption = 22, .compact = compact})
+                                               .fixedSize()
+                                               .accessibilityIdentifier("content"),
+                                           {3000, 3000}, {}, 1);
+        driver.settle();
+        return driver.frame("content").size();
+    };
+    struct Second {
+        const char* time;
+        double remaining, fraction;
+    };
+    const Second seconds[] = {{"44:35", 2675, 0.01}, {"38:17", 2297, 0.15}, {"9:59", 599, 0.8},
+                              {"1:01", 61, 0.98},    {"0:07", 7, 0.999},    {"119:59", 7199, 0.0}};
+    for (auto kind : core::allBackdropKinds) {
+        for (bool compact : {false, true}) {
+            for (const auto& second : seconds) {
+                auto props = layoutProps(kind, {{"Draft the section", false}});
+                props.time = second.time;
+                props.remaining = second.remaining;
+                props.fraction = second.fraction;
+                props.until = "10:45";
+                props.intent = "Write the letter";
+                SCOPED_TRACE(std::string(backdropAccessibilityLabel(kind)) + (compact ? " compact " : " ") +
+                             second.time);
+                const auto sizing = sizingProps(props);
+                const auto shown = natural(props, compact), measured = natural(sizing, compact);
+                EXPECT_NEAR(measured.width, shown.width, 1e-6);
+                EXPECT_NEAR(measured.height, shown.height, 1e-6);
+                EXPECT_EQ(sizing.time.size(), props.time.size());
+                EXPECT_EQ(std::to_string(sizing.minutesLeft()).size(), std::to_string(props.minutesLeft()).size());
+                EXPECT_EQ(sizingProps(sizing), sizing);
+            }
+        }
     }
 }
 
