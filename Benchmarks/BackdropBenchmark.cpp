@@ -64,18 +64,23 @@ core::BackdropProps coverProps(core::BackdropKind kind) {
     return props;
 }
 
+// A whole display's backdrop showing the props held in `props`.
+struct ShownBackdrop final : ComponentOf<ShownBackdrop> {
+    ShownBackdrop(ObservedValue<core::BackdropProps>* props, bool still) : props(props), still(still) {}
+    ObservedValue<core::BackdropProps>* props;
+    bool still;
+    View body() const override {
+        return BackdropView({.props = props->get(), .layout = BackdropLayout::full(), .still = still});
+    }
+};
+
 // One frame of a painted cover: the minute changes, the backdrop is laid out
 // and painted again from scratch.
 void PaintedCover(benchmark::State& state, core::BackdropKind kind, double scale) {
     GlassRenderer::setShared(nullptr);
     auto props = coverProps(kind);
     ObservedValue<core::BackdropProps> shown(props);
-    struct Root final : ComponentOf<Root> {
-        explicit Root(ObservedValue<core::BackdropProps>* props) : props(props) {}
-        ObservedValue<core::BackdropProps>* props;
-        View body() const override { return BackdropView({.props = props->get(), .layout = BackdropLayout::full()}); }
-    };
-    ViewHost host(Root(&shown), {1440, 900}, scale);
+    ViewHost host(ShownBackdrop(&shown, false), {1440, 900}, scale);
     host.render();
     host.render();
     for (auto _ : state) {
@@ -95,14 +100,7 @@ void CountdownSecond(benchmark::State& state, core::BackdropKind kind, double sc
     auto props = coverProps(kind);
     props.intent = "Write the letter";
     ObservedValue<core::BackdropProps> shown(props);
-    struct Root final : ComponentOf<Root> {
-        explicit Root(ObservedValue<core::BackdropProps>* props) : props(props) {}
-        ObservedValue<core::BackdropProps>* props;
-        View body() const override {
-            return BackdropView({.props = props->get(), .layout = BackdropLayout::full(), .still = true});
-        }
-    };
-    ViewHost host(Root(&shown), {1440, 900}, scale);
+    ViewHost host(ShownBackdrop(&shown, true), {1440, 900}, scale);
     host.render();
     host.render();
     int left = 45 * 60;
