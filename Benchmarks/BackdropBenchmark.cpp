@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "Platform/Views/Views.h"
+#include "TarnhollowCore/Domain/Time.h"
 #include "TarnhollowUI/Backdrops/BackdropView.h"
 #include "TarnhollowUI/Backdrops/LiquidGlass.h"
 
@@ -107,7 +108,7 @@ void CountdownSecond(benchmark::State& state, core::BackdropKind kind, double sc
     for (auto _ : state) {
         left = left > 60 ? left - 1 : 45 * 60;
         props.remaining = left;
-        props.time = std::to_string(left / 60) + ":" + (left % 60 < 10 ? "0" : "") + std::to_string(left % 60);
+        props.time = core::TimeText::clock(left);
         props.fraction = 1 - left / (45.0 * 60);
         shown.set(props);
         auto damage = host.render();
