@@ -181,12 +181,7 @@ std::vector<GradientStop> Glow::fade(std::uint32_t rrggbb, double alpha) {
 }
 
 core::BackdropProps sizingProps(core::BackdropProps props) {
-    const auto same = [](std::string text) {
-        for (char& c : text)
-            if (c >= '0' && c <= '9') c = '0';
-        return text;
-    };
-    props.time = same(std::move(props.time));
+    std::ranges::replace_if(props.time, [](char c) { return c >= '0' && c <= '9'; }, '0');
     // As many whole minutes left, in as many digits: 1, 10, 100 …
     const auto digits = std::to_string(props.minutesLeft()).size();
     props.remaining = 60 * std::pow(10.0, static_cast<double>(digits - 1));
