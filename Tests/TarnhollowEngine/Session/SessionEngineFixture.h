@@ -84,15 +84,20 @@ protected:
         return app && app->hidden;
     }
 
-    SessionEnvironment environment() {
-        return SessionEnvironment{desk, guards.factory(), folder.string(), watcher, desk};
+    // The engine's desktop is the simulated one, or `desktop` standing in
+    // front of it (one that counts what is asked of it, say).
+    SessionEnvironment environment(std::shared_ptr<platform::desktop::Desktop> desktop = nullptr) {
+        return SessionEnvironment{desktop ? std::move(desktop) : desk, guards.factory(), folder.string(), watcher, desk};
     }
 
-    SessionEngine::PrepareResult prepare(EngineConfig config) {
-        return platform::dispatch::blockOn(SessionEngine::prepare(std::move(config), nullptr, environment()));
+    SessionEngine::PrepareResult prepare(EngineConfig config,
+                                         std::shared_ptr<platform::desktop::Desktop> desktop = nullptr) {
+        return platform::dispatch::blockOn(
+            SessionEngine::prepare(std::move(config), nullptr, environment(std::move(desktop))));
     }
-    std::shared_ptr<SessionEngine> prepared(EngineConfig config) {
-        auto result = prepare(std::move(config));
+    std::shared_ptr<SessionEngine> prepared(EngineConfig config,
+                                            std::shared_ptr<platform::desktop::Desktop> desktop = nullptr) {
+        auto result = prepare(std::move(config), std::move(desktop));
         EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().message);
         if (!result) return nullptr;
         (*result)->setDelegate(delegate);

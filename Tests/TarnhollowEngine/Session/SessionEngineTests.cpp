@@ -556,13 +556,11 @@ public:
 TEST_F(SessionRunTest, TicksRunLightPassesFullEveryTwoSecondsSlowerWhenIdle) {
     guards.configure = [](FakeBrowserGuard& guard) { guard.pinned = 4242; };
     auto idle = std::make_shared<IdleReads>(desk);
-    auto result = platform::dispatch::blockOn(SessionEngine::prepare(
+    auto engine = prepared(
         EngineConfig{
             {EngineTarget::app(editor), EngineTarget::browserTab(lockOf(BrowserApp::chrome(), 4242, "1"))}, {}, false},
-        nullptr, SessionEnvironment{idle, guards.factory(), folder.string(), watcher, desk}));
-    ASSERT_TRUE(result.has_value());
-    auto engine = *result;
-    engine->setDelegate(delegate);
+        idle);
+    ASSERT_TRUE(engine);
     auto& guard = *guards.made.at(0);
     desk->setIdle(0);
     engine->start();
