@@ -2,24 +2,45 @@
 
 set(TARNHOLLOW_SOURCES_ROOT "${PROJECT_SOURCE_DIR}/Sources")
 
+set(TARNHOLLOW_GCC $<CXX_COMPILER_ID:GNU>)
+
+# g++ 12's standard library has std::stable_sort call std::get_temporary_buffer,
+# which C++17 deprecated; g++ keeps quiet about it inside its own headers,
+# clang does not. With such a library clang leaves deprecations unreported
+# (g++ still reports the project's own).
+set(TARNHOLLOW_CLANG_LIBRARY_OPTIONS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS "-Werror")
+  check_cxx_source_compiles([[
+    #include <algorithm>
+    #include <vector>
+    int main() { std::vector<int> v; std::stable_sort(v.begin(), v.end()); }
+  ]] TARNHOLLOW_STABLE_SORT_UNDEPRECATED)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(NOT TARNHOLLOW_STABLE_SORT_UNDEPRECATED)
+    set(TARNHOLLOW_CLANG_LIBRARY_OPTIONS -Wno-deprecated-declarations)
+  endif()
+endif()
+
 function(tarnhollow_compile_options target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
-    -Wno-missing-field-initializers)
+    -Wno-missing-field-initializers ${TARNHOLLOW_CLANG_LIBRARY_OPTIONS})
   if(TARNHOLLOW_UNITY)
     # A unity file includes the sources, so GCC takes their classes for
     # header classes and warns when one holds a file-local type.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<${TARNHOLLOW_GCC}:-Wno-subobject-linkage>)
   endif()
   if(TARNHOLLOW_WERROR)
     # g++ 12's maybe-uninitialized analysis at -O2 misreads moved-from
     # optionals and std::function captures; in optimised builds it warns
     # without failing the build.
     target_compile_options(${target} PRIVATE -Werror
-      $<$<NOT:$<CONFIG:Debug>>:-Wno-error=maybe-uninitialized>)
+      $<$<AND:${TARNHOLLOW_GCC},$<NOT:$<CONFIG:Debug>>>:-Wno-error=maybe-uninitialized>)
   endif()
 endfunction()
 

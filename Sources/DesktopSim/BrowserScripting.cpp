@@ -18,6 +18,13 @@ namespace {
 
 std::string cantGet() { return "Can't get object."; }
 
+// The "name" a reference step picks its element by; none when the step has
+// no name, or one that is not a text.
+const std::string* stepName(const json& step) {
+    auto name = step.find("name");
+    return name != step.end() && name->is_string() ? &name->get_ref<const std::string&>() : nullptr;
+}
+
 }  // namespace
 
 // Scripting ---------------------------------------------------------------------
@@ -77,7 +84,7 @@ AutomationAnswer BrowserModel::resolve(Browser& browser, const json& ref, Target
                 found = id ? window(browser, *id) : nullptr;
             } else {
                 for (auto& w : browser.windows) {
-                    if (step["name"].is_string() && !w.tabs.empty() && w.tabs[w.current].title == step["name"]) {
+                    if (stepName(step) && !w.tabs.empty() && w.tabs[w.current].title == *stepName(step)) {
                         found = &w;
                         break;
                     }
@@ -107,7 +114,7 @@ AutomationAnswer BrowserModel::resolve(Browser& browser, const json& ref, Target
             auto id = step.contains("id") ? idValue(step["id"]) : std::nullopt;
             bool matched = false;
             for (std::size_t i = 0; i < w->tabs.size(); ++i) {
-                bool hit = id ? w->tabs[i].id == *id : (step["name"].is_string() && w->tabs[i].title == step["name"]);
+                bool hit = id ? w->tabs[i].id == *id : (stepName(step) && w->tabs[i].title == *stepName(step));
                 if (hit) {
                     target = Target{Target::tab, w->id, i};
                     matched = true;

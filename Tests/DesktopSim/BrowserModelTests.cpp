@@ -241,6 +241,23 @@ TEST_F(BrowserModelTest, VocabulariesDifferByFamilyAndErrorsCarryNumbers) {
     EXPECT_EQ(urls.value, json::array({"https://s.example/", nullptr}));
 }
 
+// A reference step that names its element by something that names none
+// (an id that is no id, a name that is no text) finds nothing, for windows
+// and for tabs alike.
+TEST_F(BrowserModelTest, AStepNamingNoElementFindsNothing) {
+    const json window{{"elements", "windows"}, {"index", 0}};
+    const std::vector<json> refs{
+        json::array({window, {{"elements", "tabs"}, {"id", "not an id"}}}),
+        json::array({window, {{"elements", "tabs"}, {"id", -3}}}),
+        json::array({window, {{"elements", "tabs"}, {"name", 7}}}),
+        json::array({{{"elements", "windows"}, {"name", json::array()}}}),
+    };
+    for (const auto& ref : refs) {
+        EXPECT_EQ(script({{"event", "get"}, {"ref", ref}, {"property", "URL"}}).error, scriptError::noSuchObject)
+            << ref.dump();
+    }
+}
+
 TEST_F(BrowserModelTest, ChromeCanRefuseAddressesSetByScript) {
     person({{"do", "knobs"}, {"knobs", {{"refuseAddresses", true}}}});
     json tabRef = json::array({{{"elements", "windows"}, {"index", 0}}, {{"elements", "tabs"}, {"index", 0}}});

@@ -6,6 +6,7 @@
 //              session deadline handed to the watcher.
 //   wall:      CLOCK_REALTIME, calendar time (moves when the clock is set).
 
+#include <compare>
 #include <cstdint>
 
 namespace tarnhollow::platform::system {

@@ -294,7 +294,10 @@ namespace {
 // The concrete type a node stands for: a component's own type, since every
 // component shares one node type.
 const std::type_info& concreteKind(const Node& node) {
-    if (auto* component = dynamic_cast<const ComponentNode*>(&node)) return typeid(*component->component);
+    if (auto* component = dynamic_cast<const ComponentNode*>(&node)) {
+        const auto& body = *component->component;
+        return typeid(body);
+    }
     return typeid(node);
 }
 
@@ -525,7 +528,8 @@ void Element::visit(const std::function<bool(Element&)>& visitor) {
 
 std::string Element::path() const {
     std::string out = parent ? parent->path() + "/" : "";
-    out += typeid(*node).name();
+    const Node& shown = *node;
+    out += typeid(shown).name();
     return out;
 }
 

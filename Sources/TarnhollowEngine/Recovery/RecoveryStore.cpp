@@ -77,11 +77,21 @@ const json& object(const json& value) {
     return value;
 }
 
+// A record through its own from_json, not value.get<T>(): clang takes a
+// record nested in another for one without a default constructor while
+// the outer one is being defined, and the library's check remembers that.
+template <typename T>
+T decoded(const json& value) {
+    T result;
+    from_json(value, result);
+    return result;
+}
+
 template <typename T>
 std::vector<T> objects(const json& value) {
     if (!value.is_array()) throw DecodeError{};
     std::vector<T> result;
-    for (const auto& item : value) result.push_back(item.get<T>());
+    for (const auto& item : value) result.push_back(decoded<T>(item));
     return result;
 }
 
@@ -139,7 +149,7 @@ void from_json(const json& j, RecoveryRecord& value) {
     if (auto* boot = optionalKey(j, "boot")) record.boot = integer<std::uint64_t>(*boot);
     if (auto* session = optionalKey(j, "bootSession")) record.bootSession = text(*session);
     if (auto* hidden = optionalKey(j, "hidden")) record.hidden = objects<RecoveryRecord::HiddenApp>(*hidden);
-    if (auto* browser = optionalKey(j, "browser")) record.browser = browser->get<RecoveryRecord::Browser>();
+    if (auto* browser = optionalKey(j, "browser")) record.browser = decoded<RecoveryRecord::Browser>(*browser);
     if (auto* pending = optionalKey(j, "pending")) record.pending = objects<RecoveryRecord::Browser>(*pending);
     if (auto* focus = optionalKey(j, "focusOff")) record.focusOff = text(*focus);
     value = std::move(record);
