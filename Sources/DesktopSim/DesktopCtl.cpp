@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -18,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DesktopSim/BrowserCtl.h"
+#include "DesktopSim/ProcessIdentity.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Desktop/KeyNames.h"
 #include "Platform/Desktop/Protocol.h"
@@ -151,11 +151,10 @@ bool printApps(const json& result, std::ostream& out) {
     if (apps.is_array()) {
         for (auto& app : apps) {
             if (!app.is_object() || !app.contains("bundlePath") || !app["bundlePath"].is_string()) continue;
-            std::ifstream in(std::filesystem::path(app["bundlePath"].get<std::string>()) / "Info.json");
-            if (!in) continue;
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const auto info = platform::foundation::json::parse(text);
-            if (!info || !info->is_object()) continue;
+            // Any app may name any folder: a pipe or a device in its place
+            // is refused before it is read.
+            const auto info = bundleInformation(app["bundlePath"].get<std::string>());
+            if (!info) continue;
             if (auto version = info->find("CFBundleShortVersionString"); version != info->end() && version->is_string()) {
                 app["version"] = *version;
             }

@@ -27,15 +27,21 @@ std::optional<std::string> textField(const nlohmann::json& info, const char* key
 
 }  // namespace
 
-std::optional<BundleIdentity> bundleOfExecutable(const std::filesystem::path& executable) {
-    if (!executable.is_absolute() || !executable.has_parent_path()) return std::nullopt;
-    const std::filesystem::path bundle = executable.parent_path().parent_path();
-    if (bundle.empty() || bundle == executable.parent_path()) return std::nullopt;
+std::optional<nlohmann::json> bundleInformation(const std::filesystem::path& bundle) {
     auto bytes = platform::system::readRegularFile({.file = bundle / "Info.json", .maximumBytes = maximumInformation});
     if (!bytes) return std::nullopt;
     auto info = platform::foundation::json::parse(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!info || !info->is_object()) return std::nullopt;
+    return std::move(*info);
+}
+
+std::optional<BundleIdentity> bundleOfExecutable(const std::filesystem::path& executable) {
+    if (!executable.is_absolute() || !executable.has_parent_path()) return std::nullopt;
+    const std::filesystem::path bundle = executable.parent_path().parent_path();
+    if (bundle.empty() || bundle == executable.parent_path()) return std::nullopt;
+    auto info = bundleInformation(bundle);
+    if (!info) return std::nullopt;
     auto identifier = textField(*info, "CFBundleIdentifier");
     if (!identifier) return std::nullopt;
     if (auto named = textField(*info, "CFBundleExecutable"); named && executable.filename() != *named) {

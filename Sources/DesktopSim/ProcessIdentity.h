@@ -20,6 +20,8 @@
 
 #include <sys/types.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/Desktop/DesktopTypes.h"
 
 namespace tarnhollow::desktopsim {
@@ -35,6 +37,11 @@ struct ExecutableFile {
     ino_t inode = 0;
     bool operator==(const ExecutableFile&) const = default;
 };
+
+// A bundle folder's information file ("Info.json") as an object, read through
+// one open of a regular file of at most 1 MB; none for anything else (missing,
+// a pipe, a device, larger, not a JSON object).
+std::optional<nlohmann::json> bundleInformation(const std::filesystem::path& bundle);
 
 // The bundle an executable at this path belongs to; none for a file outside
 // any bundle, or a bundle whose information names no identifier.

@@ -2,10 +2,11 @@
 // information file "Info.json" (the bundle identifier, version keys and the
 // app's own settings such as the update feed). Adapters read their settings
 // from it as a platform app reads its information property list:
-// a key of the wrong type counts as missing.
+// a key of the wrong type counts as missing, and says so in the log.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,13 +16,20 @@ namespace tarnhollow::app {
 
 class Bundle {
 public:
-    Bundle() = default;
-    Bundle(std::filesystem::path path, nlohmann::json info);
+    // Hears what is wrong with the information; the app's log (each line
+    // once) when not given.
+    using Note = std::function<void(const std::string&)>;
 
-    // The bundle at `path`; an unreadable or missing information file gives
-    // an empty one.
-    static Bundle load(const std::filesystem::path& path);
+    Bundle() = default;
+    Bundle(std::filesystem::path path, nlohmann::json info, Note note = {});
+
+    // The bundle at `path`. The information file is read through one open
+    // (a regular file of at most 1 MB); one that is missing, refused, not
+    // JSON or not an object gives an empty bundle, and the note says why.
+    static Bundle load(const std::filesystem::path& path, Note note = {});
     // The running app's bundle: the folder holding the executable's folder.
+    // Its identifier names the log's folder (AppFolder) before anything
+    // about the reading is logged.
     static const Bundle& main();
 
     const std::filesystem::path& path() const { return path_; }
@@ -33,8 +41,13 @@ public:
     bool has(const std::string& key) const;
 
 private:
+    // The value of `key` when it `fits`; none when missing or (noted) of
+    // the wrong kind.
+    const nlohmann::json* entry(const std::string& key, const char* kind, bool (*fits)(const nlohmann::json&)) const;
+
     std::filesystem::path path_;
     nlohmann::json info_ = nlohmann::json::object();
+    Note note_;
 };
 
 }  // namespace tarnhollow::app

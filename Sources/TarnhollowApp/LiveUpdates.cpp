@@ -34,11 +34,25 @@ std::string timeText(std::chrono::system_clock::time_point time) {
 }  // namespace
 
 std::shared_ptr<LiveUpdates> LiveUpdates::make(const Bundle& bundle, Options options) {
+    if (!options.note) options.note = [](const std::string& line) { engine::log(line); };
     auto feed = bundle.string("SUFeedURL");
     auto key = bundle.string("SUPublicEDKey");
-    if (!feed || !key || key->empty()) return nullptr;
+    // A build without update settings has no updates; one with half of them,
+    // or ones the updater refuses, was built wrong, and the log says how.
+    if (!feed && (!key || key->empty())) return nullptr;
+    if (!feed || feed->empty()) {
+        options.note("updates: off: the bundle names a signing key (SUPublicEDKey) but no feed (SUFeedURL)");
+        return nullptr;
+    }
+    if (!key || key->empty()) {
+        options.note("updates: off: the bundle names a feed (SUFeedURL) but no signing key (SUPublicEDKey)");
+        return nullptr;
+    }
     const bool https = feed->starts_with("https://");
-    if (!https && !options.allowLoopbackHTTP) return nullptr;
+    if (!https && !options.allowLoopbackHTTP) {
+        options.note("updates: off: the feed (SUFeedURL) is not an https address");
+        return nullptr;
+    }
 
     if (!options.post) {
         options.post = [](std::function<void()> work) { platform::dispatch::RunLoop::main().post(std::move(work)); };
@@ -65,7 +79,10 @@ std::shared_ptr<LiveUpdates> LiveUpdates::make(const Bundle& bundle, Options opt
     config.after = updates->options_.after;
     config.relaunch = updates->options_.relaunch;
     auto made = updater::Updater::make(std::move(config), updates);
-    if (!made) return nullptr;
+    if (!made) {
+        updates->options_.note("updates: off: the updater refused its settings: " + made.error().description);
+        return nullptr;
+    }
     updates->updater_ = std::move(*made);
     return updates;
 }

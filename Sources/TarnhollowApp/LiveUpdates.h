@@ -45,9 +45,12 @@ public:
         std::filesystem::path workFolder;
         std::string website = "https://velmorra.io/";
         bool allowLoopbackHTTP = false;  // tests only
+        // Hears why there is no update service (the app's log when unset).
+        std::function<void(const std::string&)> note;
     };
 
-    // None unless the feed is https and a key is given.
+    // None unless the feed is https and a key is given; a bundle that names
+    // only one of the two, or settings the updater refuses, is noted.
     static std::shared_ptr<LiveUpdates> make(const Bundle& bundle, Options options);
 
     void start();

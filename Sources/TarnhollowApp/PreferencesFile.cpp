@@ -13,11 +13,11 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/PrivateFile.h"
+#include "Platform/System/RegularFile.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
 
-using platform::system::ReadFailure;
 using platform::system::readWholeFile;
 using platform::system::writePrivateFile;
 
@@ -42,13 +42,17 @@ std::filesystem::path PreferencesFile::defaultPath() {
 }
 
 core::Preferences PreferencesFile::load() {
-    auto text = readWholeFile(file_);
-    if (!text) {
-        if (text.error() == ReadFailure::missing) return {};
-        keepAside("it can't be read");
+    using Failure = platform::system::RegularFileFailure;
+    auto bytes = platform::system::readRegularFile(
+        {.file = file_, .maximumBytes = maximumPreferencesBytes, .followLinks = false});
+    if (!bytes) {
+        if (bytes.error().kind == Failure::Kind::missing) return {};
+        keepAside(bytes.error().kind == Failure::Kind::unreadable ? "it can't be read (" + bytes.error().reason + ")"
+                                                                  : "it " + bytes.error().reason);
         return {};
     }
-    auto record = core::Preferences::read(*text, [this](const std::string& line) { note_("preferences: " + line); });
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    auto record = core::Preferences::read(text, [this](const std::string& line) { note_("preferences: " + line); });
     if (!record) {
         keepAside("it can't be decoded (" + record.error().message + ")");
         return {};

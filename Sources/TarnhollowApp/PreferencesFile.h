@@ -3,6 +3,7 @@
 // in the desktop's autostart folder that opens it at login.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -25,7 +26,11 @@ public:
     // <config root>/<app folder>/preferences.json.
     static std::filesystem::path defaultPath();
 
-    // The saved record. A file that cannot be read or decoded is never just
+    // The largest file read: a person's settings take a few kilobytes.
+    static constexpr std::uintmax_t maximumPreferencesBytes = 4u << 20;
+
+    // The saved record, read through one open of a regular file (not a
+    // link) within the bound. A file that cannot be read or decoded is never just
     // replaced: it is renamed aside ("preferences.json.unreadable-<UTC
     // stamp>"), one line says where, and the defaults are answered; the
     // next save then writes a fresh file beside the kept one.

@@ -23,9 +23,11 @@ struct LiveUpdatesTest : ::testing::Test {
     tarnhollow::testing::TempDir temp;
     double clock = 1000;
     std::shared_ptr<RecordingEvents> receiver = std::make_shared<RecordingEvents>();
+    std::vector<std::string> notes;
 
     std::shared_ptr<LiveUpdates> make(json info) {
         LiveUpdates::Options options;
+        options.note = [this](const std::string& line) { notes.push_back(line); };
         options.post = [](std::function<void()> work) { work(); };
         options.now = [this] { return clock; };
         options.workFolder = temp / "work";
@@ -46,20 +48,47 @@ struct LiveUpdatesTest : ::testing::Test {
     }
 };
 
+// A bundle without update settings is quietly without updates; one whose
+// settings are half there or refused says why in the log.
 TEST_F(LiveUpdatesTest, ExistsOnlyForAnHTTPSFeedWithAKey) {
     struct Case {
         json info;
         bool made;
+        std::string note;  // none when empty
     };
+    const std::string offBecause = "updates: off: ";
     const std::vector<Case> cases{
-        {{{"SUFeedURL", "http://updates.velmorra.io/appcast.xml"}, {"SUPublicEDKey", key}}, false},
-        {{{"SUFeedURL", "HTTPS://updates.velmorra.io/appcast.xml"}, {"SUPublicEDKey", key}}, false},
-        {{{"SUFeedURL", "https://updates.velmorra.io/appcast.xml"}, {"SUPublicEDKey", ""}}, false},
-        {{{"SUFeedURL", "https://updates.velmorra.io/appcast.xml"}}, false},
-        {{{"SUFeedURL", 5}, {"SUPublicEDKey", key}}, false},
-        {{{"SUFeedURL", "https://updates.velmorra.io/appcast.xml"}, {"SUPublicEDKey", key}}, true},
+        {json::object(), false, ""},
+        {{{"SUFeedURL", "http://updates.velmorra.io/appcast.xml"}, {"SUPublicEDKey", key}},
+         false,
+         offBecause + "the feed (SUFeedURL) is not an https address"},
+        {{{"SUFeedURL", "HTTPS://updates.velmorra.io/appcast.xml"}, {"SUPublicEDKey", key}},
+         false,
+         offBecause + "the feed (SUFeedURL) is not an https address"},
+        {{{"SUFeedURL", "https://updates.velmorra.io/appcast.xml"}, {"SUPublicEDKey", ""}},
+         false,
+         offBecause + "the bundle names a feed (SUFeedURL) but no signing key (SUPublicEDKey)"},
+        {{{"SUFeedURL", "https://updates.velmorra.io/appcast.xml"}},
+         false,
+         offBecause + "the bundle names a feed (SUFeedURL) but no signing key (SUPublicEDKey)"},
+        {{{"SUFeedURL", 5}, {"SUPublicEDKey", key}},
+         false,
+         offBecause + "the bundle names a signing key (SUPublicEDKey) but no feed (SUFeedURL)"},
+        {{{"SUFeedURL", "https://updates.velmorra.io/appcast.xml"}, {"SUPublicEDKey", "c2hvcnQ="}},
+         false,
+         offBecause + "the updater refused its settings: The update key is not an Ed25519 key."},
+        {{{"SUFeedURL", "https://build:secret@updates.velmorra.io/appcast.xml"}, {"SUPublicEDKey", key}},
+         false,
+         offBecause + "the updater refused its settings: The update feed's address may not carry a user name or "
+                      "password."},
+        {{{"SUFeedURL", "https://updates.velmorra.io/appcast.xml"}, {"SUPublicEDKey", key}}, true, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(make(c.info) != nullptr, c.made) << c.info.dump();
+    for (const auto& c : cases) {
+        notes.clear();
+        EXPECT_EQ(make(c.info) != nullptr, c.made) << c.info.dump();
+        EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note})
+            << c.info.dump();
+    }
 
     auto plain =
         make({{"SUFeedURL", "https://u.velmorra.io/a.xml"}, {"SUPublicEDKey", key}, {"TNUpdateAwaySeconds", "300"}});

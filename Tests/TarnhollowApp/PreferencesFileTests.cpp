@@ -93,6 +93,21 @@ TEST_F(PreferencesFileTest, UndecodableFileIsKeptAsideAndNeverOverwritten) {
     }
 }
 
+// A file over the bound is set aside unread, even one that would decode (a
+// record padded with white space).
+TEST_F(PreferencesFileTest, AFileOverTheBoundIsKeptAsideUnread) {
+    core::Preferences record;
+    record.intent = "Write the report";
+    ASSERT_TRUE(store.save(record));
+    const std::string padded = fileContents(file) + std::string(PreferencesFile::maximumPreferencesBytes, ' ');
+    put(file, padded);
+
+    EXPECT_EQ(store.load(), core::Preferences{});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("because it is larger than 4 MB"), std::string::npos) << lines[0];
+    EXPECT_EQ(fileContents(file.parent_path() / "preferences.json.unreadable-20260616T085320Z").size(), padded.size());
+}
+
 TEST_F(PreferencesFileTest, SecondDamageInSameSecondKeepsBothFiles) {
     put(file, "first damage");
     store.load();

@@ -132,13 +132,22 @@ std::expected<void, Error> perform(const std::string& url, bool allowLoopbackHTT
 
 }  // namespace
 
+bool carriesUserInformation(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return false;
+    std::string_view rest = url.substr(scheme + 3);
+    return rest.substr(0, rest.find_first_of("/?#")).find('@') != std::string_view::npos;
+}
+
 bool isAllowedAddress(std::string_view url, bool allowLoopbackHTTP) {
     const std::string text = lower(url);
+    // A name and password in the address would travel to every server a
+    // redirect leads to, and show wherever the address is shown.
+    if (carriesUserInformation(text)) return false;
     if (text.starts_with("https://")) return text.size() > 8 && text[8] != '/';
     if (!allowLoopbackHTTP || !text.starts_with("http://")) return false;
     std::string_view rest = std::string_view(text).substr(7);
     std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
-    if (std::size_t at = host.rfind('@'); at != std::string_view::npos) return false;  // no user info
     if (host.starts_with("[")) {
         std::size_t close = host.find(']');
         return close != std::string_view::npos && host.substr(1, close - 1) == "::1";

@@ -22,8 +22,11 @@
 namespace tarnhollow::platform::updater {
 
 // Whether the address may be fetched: https to any host, or http to a
-// loopback host when `allowLoopbackHTTP`.
+// loopback host when `allowLoopbackHTTP`; never one with user information
+// ("https://name:password@host").
 bool isAllowedAddress(std::string_view url, bool allowLoopbackHTTP);
+// Whether the address names a user (and maybe a password) before its host.
+bool carriesUserInformation(std::string_view url);
 
 struct TransferProgress {
     // The expected length once known (called at most once), and every chunk.

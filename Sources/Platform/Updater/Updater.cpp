@@ -338,6 +338,10 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
 
 std::expected<std::unique_ptr<Updater>, Error> Updater::make(UpdaterConfig config,
                                                              std::weak_ptr<UpdaterDriver> driver) {
+    if (carriesUserInformation(config.feedURL)) {
+        return std::unexpected(
+            Error::updater(Error::insecureFeed, "The update feed's address may not carry a user name or password."));
+    }
     if (!isAllowedAddress(config.feedURL, config.allowLoopbackHTTP)) {
         return std::unexpected(Error::updater(Error::insecureFeed, "The update feed must be an https address."));
     }

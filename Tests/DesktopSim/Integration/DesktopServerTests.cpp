@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include "Support/ProcessHelpers.h"
@@ -665,6 +666,38 @@ TEST(DesktopProcessOwner, TheServerEndsWhenItsStarterDiesWithoutStoppingIt) {
     EXPECT_TRUE(ended());
     if (!ended()) ::kill(server, SIGTERM);
     EXPECT_FALSE(std::filesystem::exists(socketPath));
+}
+
+// `ctl apps` reads each running app's bundle for its version, from a folder
+// the app named: only an information file that is a regular file within
+// bounds is read, so a pipe there neither blocks the tool nor a huge file
+// fills its memory.
+TEST(DesktopToolApps, AVersionIsReadOnlyFromAnInformationFileWithinBounds) {
+    testing::TempDir home;
+    const std::map<std::string, std::function<void(const std::filesystem::path&)>> bundles{
+        {"plain", [](const auto& info) { std::ofstream(info) << R"({"CFBundleShortVersionString": "2.1"})"; }},
+        {"padded",
+         [](const auto& info) {
+             std::ofstream(info) << R"({"CFBundleShortVersionString": "9.9"})" << std::string(1 << 20, ' ');
+         }},
+        {"fifo", [](const auto& info) { ::mkfifo(info.c_str(), 0600); }},
+    };
+    json scenario{{"installed", json::array()}, {"running", json::array()}};
+    for (const auto& [name, make] : bundles) {
+        const auto bundle = home.path() / (name + ".app");
+        std::filesystem::create_directories(bundle);
+        make(bundle / "Info.json");
+        scenario["installed"].push_back({{"bundleID", "com.example." + name}, {"name", name}, {"bundlePath", bundle}});
+        scenario["running"].push_back({{"bundleID", "com.example." + name}});
+    }
+    auto server = serveScenario(home.path(), scenario.dump());
+    ASSERT_TRUE(server.has_value()) << server.error().message;
+
+    auto listed = runDesktopCtl(desktopSocket(home.path()).string(), {"apps"});
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    std::map<std::string, json> versions;
+    for (const auto& app : json::parse(listed.output)) versions[app["name"]] = app.value("version", json());
+    EXPECT_EQ(versions, (std::map<std::string, json>{{"fifo", nullptr}, {"padded", nullptr}, {"plain", "2.1"}}));
 }
 
 }  // namespace

@@ -231,6 +231,9 @@ TEST_F(UpdaterTest, OnlyHTTPSFeedsExceptLoopbackInTests) {
         {"http://localhost:9/appcast.xml", true, true},
         {"http://[::1]:9/appcast.xml", true, true},
         {"ftp://127.0.0.1/appcast.xml", true, false},
+        {"https://build:secret@updates.velmorra.io/appcast.xml", false, false},
+        {"https://build@updates.velmorra.io/appcast.xml", false, false},
+        {"https://updates.velmorra.io/builds/@latest/appcast.xml", false, true},
     };
     for (const auto& c : cases) {
         UpdaterConfig config;
