@@ -70,9 +70,11 @@ function(tarnhollow_unity_groups target)
 endfunction()
 
 if(TARNHOLLOW_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # g++'s "undefined" leaves out a double converted to an integer it does
+  # not fit, the very fault the JSON readers guard against.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   # A position-independent sanitized test program spends most of its start
   # applying millions of relocations to the sanitizers' data; the suite starts
   # one process per test, so executables are linked at a fixed address.

@@ -87,6 +87,23 @@ TEST(JSONWholeNumber, OnlyWholeNumbersInTheTypesRangeAreTaken) {
     EXPECT_THROW(json::valueAs<std::optional<std::uint32_t>>(nlohmann::json(-1)), nlohmann::json::exception);
 }
 
+// The conversion wholeNumber() refuses is undefined behaviour: the sanitized
+// build reports it wherever code does it, so a reader that skips the check
+// does not go unseen.
+TEST(JSONWholeNumber, TheSanitizedBuildReportsAFloatNoIntegerHolds) {
+#ifndef TARNHOLLOW_SANITIZED
+    GTEST_SKIP() << "built without the sanitizers";
+#else
+    EXPECT_DEATH(
+        {
+            volatile double far = 1e300;
+            volatile int converted = static_cast<int>(far);
+            (void)converted;
+        },
+        "outside the range of representable values");
+#endif
+}
+
 TEST(JSONDepth, NestingIsCountedOutsideStringsOnly) {
     struct Case {
         std::string text;
