@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -251,6 +252,30 @@ int runSetting(const std::string& socket, const std::vector<std::string>& words,
     return 0;
 }
 
+// The installed apps, asked for page by page (Protocol.h) and printed as one list.
+int runInstalled(const std::string& socket, const std::vector<std::string>&, std::ostream& out, std::ostream& err) {
+    json apps = json::array();
+    for (json from = 0; !from.is_null();) {
+        auto page = ask(socket, json{{"op", "installedAppsPage"}, {"from", from}});
+        if (!page) {
+            err << "installed: " << page.error() << '\n';
+            return 1;
+        }
+        // Each page but the last moves on, so the pages end.
+        const bool readable =
+            page->is_object() && (*page)["apps"].is_array() &&
+            ((*page)["next"].is_null() || ((*page)["next"].is_number_unsigned() && !(*page)["apps"].empty() &&
+                                           (*page)["next"].get<std::uint64_t>() > from.get<std::uint64_t>()));
+        if (!readable) {
+            err << "installed: unreadable answer\n";
+            return 1;
+        }
+        for (auto& app : (*page)["apps"]) apps.push_back(std::move(app));
+        from = (*page)["next"];
+    }
+    return printPretty(apps, out) ? 0 : 1;
+}
+
 const std::vector<NamedVerb>& verbs() {
     static const std::vector<NamedVerb> table{
         {"launch", "BUNDLE-ID [ARG…]   (prints the process id)",
@@ -282,11 +307,7 @@ const std::vector<NamedVerb>& verbs() {
               return json{{"op", "runningApps"}};
           },
           printApps}},
-        {"installed", "",
-         {[](const auto&) {
-              return json{{"op", "installedApps"}};
-          },
-          printPretty}},
+        {"installed", "", Verb{.run = runInstalled}},
         // Installs an app the desktop can then launch, with one window.
         {"install", "BUNDLE-ID NAME BUNDLE-PATH",
          {[](const auto& w) {

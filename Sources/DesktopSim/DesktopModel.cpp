@@ -73,7 +73,7 @@ std::optional<desktop::InstalledApp> DesktopModel::installed(const std::string& 
     return installed_[found->second];
 }
 
-std::vector<desktop::InstalledApp> DesktopModel::installedApps() const { return installed_; }
+const std::vector<desktop::InstalledApp>& DesktopModel::installedApps() const { return installed_; }
 
 // Running apps --------------------------------------------------------------
 

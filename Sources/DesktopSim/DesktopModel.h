@@ -79,7 +79,7 @@ public:
     // Installed apps.
     void install(desktop::InstalledApp app);
     std::optional<desktop::InstalledApp> installed(const std::string& bundleID) const;
-    std::vector<desktop::InstalledApp> installedApps() const;
+    const std::vector<desktop::InstalledApp>& installedApps() const;
 
     // Running apps.
     std::expected<desktop::RunningApp, desktop::DesktopError> launch(

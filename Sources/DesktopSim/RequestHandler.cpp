@@ -81,6 +81,22 @@ desktop::Permission permission(const json& request) {
 }
 desktop::WindowNumber number(const json& request) { return wholeNumber<desktop::WindowNumber>(request, "number"); }
 
+// The installed apps from `from` on, as many as fit in a page, and where the
+// next page starts.
+json installedPage(const std::vector<desktop::InstalledApp>& apps, std::size_t from) {
+    json page = json::array();
+    std::size_t bytes = 0;
+    std::size_t at = std::min(from, apps.size());
+    for (; at < apps.size(); ++at) {
+        json app = apps[at];
+        const std::size_t size = platform::foundation::json::dump(app).size() + 1;
+        if (!page.empty() && bytes + size > protocol::installedPageBytes) break;
+        bytes += size;
+        page.push_back(std::move(app));
+    }
+    return json{{"apps", std::move(page)}, {"next", at < apps.size() ? json(at) : json(nullptr)}};
+}
+
 std::string automationLine(const json& id, const AutomationAnswer& answer) {
     if (answer.unanswered) return std::string();
     return protocol::answerLine(id, answer.toJSON());
@@ -326,8 +342,18 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
         add("installedApp", reads, [](Self& self, const json& request, Context&) -> json {
             return optionalJSON(self.model_.installed(request.at("bundleID").get<std::string>()));
         });
-        add("installedApps", reads,
-            [](Self& self, const json&, Context&) -> json { return self.model_.installedApps(); });
+        add("installedApps", reads, [](Self& self, const json&, Context&) -> json {
+            json page = installedPage(self.model_.installedApps(), 0);
+            if (!page["next"].is_null()) {
+                throw BadRequest(std::to_string(self.model_.installedApps().size()) +
+                                 " apps are installed, more than one answer holds: ask for them in pages "
+                                 "(installedAppsPage)");
+            }
+            return std::move(page["apps"]);
+        });
+        add("installedAppsPage", reads, [](Self& self, const json& request, Context&) -> json {
+            return installedPage(self.model_.installedApps(), wholeNumber<std::size_t>(request, "from"));
+        });
         add("openApplication", changes, [](Self& self, const json& request, Context&) -> json {
             return expectedJSON(self.model_.open(request.at("bundlePath").get<std::string>(),
                                                  request.value("options", json::object()).get<desktop::OpenOptions>()));

@@ -68,6 +68,48 @@ TEST_F(RequestHandlerTest, BadRequestsGetAnErrorAnswerWithTheirID) {
     EXPECT_EQ(answer["result"].size(), 1u);
 }
 
+// Thousands of installed apps never make one long answer: the whole list is
+// refused with the way to ask, and pages that each stay small hand over
+// every app once, in order.
+TEST_F(RequestHandlerTest, TheInstalledAppsComeInPagesThatStayWithinTheLine) {
+    const std::size_t count = 5000;  // about 1.5 MB of answer
+    for (std::size_t i = 0; i < count; ++i) {
+        model.install({.bundleID = "com.example.app" + std::to_string(i), .name = std::string(200, 'n')});
+    }
+    auto whole = json::parse(handler.handleLine(R"({"id": 1, "op": "installedApps"})", caller));
+    EXPECT_EQ(whole["ok"], false);
+    EXPECT_THAT(whole["error"].get<std::string>(), ::testing::HasSubstr("5000 apps are installed"));
+    EXPECT_THAT(whole["error"].get<std::string>(), ::testing::HasSubstr("installedAppsPage"));
+
+    std::vector<std::string> seen;
+    std::size_t pages = 0;
+    for (json from = 0; !from.is_null(); ++pages) {
+        const std::string line =
+            handler.handleLine(json{{"id", 1}, {"op", "installedAppsPage"}, {"from", from}}.dump(), caller);
+        ASSERT_LT(line.size(), platform::desktop::protocol::maxLineBytes / 2);
+        auto answer = json::parse(line);
+        ASSERT_EQ(answer["ok"], true) << line.substr(0, 200);
+        for (const auto& app : answer["result"]["apps"]) seen.push_back(app["bundleID"]);
+        from = answer["result"]["next"];
+        ASSERT_EQ(from.is_null() ? count : from.get<std::size_t>(), seen.size());
+    }
+    EXPECT_GT(pages, 4u);
+    ASSERT_EQ(seen.size(), count);
+    EXPECT_EQ(seen.back(), "com.example.app4999");
+
+    struct Case {
+        json from;
+        bool ok;
+    };
+    for (const Case& c : {Case{count, true}, Case{count + 10, true}, Case{-1, false}, Case{"3", false}}) {
+        auto answer = ask(requestWithID({{"op", "installedAppsPage"}, {"from", c.from}}));
+        ASSERT_EQ(answer["ok"], c.ok) << c.from;
+        if (c.ok) {
+            EXPECT_EQ(answer["result"], (json{{"apps", json::array()}, {"next", nullptr}})) << c.from;
+        }
+    }
+}
+
 TEST_F(RequestHandlerTest, WholeNumbersOutOfRangeOrWithFractionsAreRefused) {
     const char* lines[] = {
         R"({"id": 1, "op": "hide", "pid": 1e300})",

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -520,8 +521,25 @@ public:
     std::optional<InstalledApp> installedApp(const std::string& bundleID) override {
         return get<std::optional<InstalledApp>>({{"op", "installedApp"}, {"bundleID", bundleID}});
     }
+    // In pages (Protocol.h): a desktop may have more apps than one answer
+    // holds. A desktop that has no pages answers the list whole.
     std::vector<InstalledApp> installedApps() override {
-        return get<std::vector<InstalledApp>>({{"op", "installedApps"}});
+        std::vector<InstalledApp> apps;
+        for (std::optional<std::size_t> from = 0; from;) {
+            auto page = call({{"op", "installedAppsPage"}, {"from", *from}});
+            if (!page && *from == 0) return get<std::vector<InstalledApp>>({{"op", "installedApps"}});
+            if (!page || !page->is_object()) return {};
+            try {
+                auto part = read<std::vector<InstalledApp>>(page->at("apps"));
+                auto next = read<std::optional<std::size_t>>(page->at("next"));
+                if (next && (part.empty() || *next <= *from)) return {};  // a page that does not move on
+                std::move(part.begin(), part.end(), std::back_inserter(apps));
+                from = next;
+            } catch (const json::exception&) {
+                return {};
+            }
+        }
+        return apps;
     }
     std::expected<RunningApp, DesktopError> openApplication(const std::string& bundlePath,
                                                             const OpenOptions& options) override {

@@ -34,6 +34,14 @@ namespace tarnhollow::platform::desktop::protocol {
 // Longest line either side accepts; a longer one is an error and is dropped.
 inline constexpr std::size_t maxLineBytes = 1 << 20;
 
+// The installed apps travel in pages, {"op":"installedAppsPage","from":N}
+// answered {"apps":[...],"next":M} ("next" null after the last), each of at
+// most this many bytes of apps (but at least one app), so a desktop with
+// thousands of apps neither sends a line near maxLineBytes nor holds its
+// loop for the whole list. "installedApps" answers the whole list only when
+// it fits in one page.
+inline constexpr std::size_t installedPageBytes = maxLineBytes / 4;
+
 inline constexpr const char* notificationEvent = "notification";
 inline constexpr const char* hotKeyEvent = "hotKey";
 // {"event":"desktop","desktop":{DesktopEvent}}: input and other events for a

@@ -185,12 +185,26 @@ std::string entryKind(struct archive_entry* entry) {
     }
 }
 
-}  // namespace
-
-std::expected<fs::path, Error> unpack(std::span<const std::uint8_t> archive, const fs::path& into,
-                                      const UnpackLimits& limits, const std::function<void(double)>& progress) {
+// Removes a folder unpacking made, whatever modes its entries gave the
+// folders in it (a folder without write permission keeps what is in it).
+void removeUnpacked(const fs::path& into) {
     std::error_code error;
-    if (!fs::create_directory(into, error) || error) return std::unexpected(unarchiveError("no folder to unpack into"));
+    for (auto it = fs::recursive_directory_iterator(into, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        std::error_code ignored;
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow,
+                            ignored);
+        }
+    }
+    fs::remove_all(into, error);
+}
+
+// Unpacks into the folder `into`, which exists and is empty; on a refusal
+// what was written so far is left for the caller to remove. The writer
+// goes with the return, so the folders' deferred modes are set by then.
+std::expected<fs::path, Error> unpackEntries(std::span<const std::uint8_t> archive, const fs::path& into,
+                                             const UnpackLimits& limits, const std::function<void(double)>& progress) {
     const auto total = archive.size();
 
     std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
@@ -283,6 +297,17 @@ std::expected<fs::path, Error> unpack(std::span<const std::uint8_t> archive, con
         topLevel.size() == 1 && fs::is_directory(into / topLevel.front()) ? into / topLevel.front() : into;
     if (!linksStayInside(bundle)) return std::unexpected(unarchiveError("a link points outside the update"));
     return bundle;
+}
+
+}  // namespace
+
+std::expected<fs::path, Error> unpack(std::span<const std::uint8_t> archive, const fs::path& into,
+                                      const UnpackLimits& limits, const std::function<void(double)>& progress) {
+    std::error_code error;
+    if (!fs::create_directory(into, error) || error) return std::unexpected(unarchiveError("no folder to unpack into"));
+    auto unpacked = unpackEntries(archive, into, limits, progress);
+    if (!unpacked) removeUnpacked(into);
+    return unpacked;
 }
 
 std::expected<fs::path, Error> unpackVerified(const VerifiedUnpack& input) {

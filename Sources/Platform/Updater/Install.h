@@ -41,7 +41,8 @@ struct UnpackLimits {
 // unpacked bytes (a sparse file counts its full length) than allowed end
 // unpacking with an error naming the bound, before the block that would
 // pass it is written. Answers the folder that holds the new bundle (`into`
-// itself, or its one top-level folder).
+// itself, or its one top-level folder); a refused archive leaves nothing
+// behind, not even `into`.
 std::expected<std::filesystem::path, Error> unpack(std::span<const std::uint8_t> archive,
                                                    const std::filesystem::path& into, const UnpackLimits& limits,
                                                    const std::function<void(double)>& progress);

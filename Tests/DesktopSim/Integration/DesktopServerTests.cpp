@@ -700,5 +700,31 @@ TEST(DesktopToolApps, AVersionIsReadOnlyFromAnInformationFileWithinBounds) {
     EXPECT_EQ(versions, (std::map<std::string, json>{{"fifo", nullptr}, {"padded", nullptr}, {"plain", "2.1"}}));
 }
 
+// A desktop with more apps installed than one answer line holds still hands
+// them all over: to the socket client and to `ctl installed`, in pages.
+TEST(DesktopInstalledApps, AListLargerThanOneAnswerComesWholeInPages) {
+    testing::TempDir home;
+    json scenario{{"installed", json::array()}};
+    const std::size_t count = 6000;  // about 2 MB of answer, twice what a line may hold
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string id = "com.example.app" + std::to_string(i);
+        scenario["installed"].push_back(
+            {{"bundleID", id}, {"name", std::string(200, 'n')}, {"bundlePath", "/Applications/" + id + ".app"}});
+    }
+    auto server = serveScenario(home.path(), scenario.dump());
+    ASSERT_TRUE(server.has_value()) << server.error().message;
+    const auto socket = desktopSocket(home.path()).string();
+
+    auto client = desktop::makeDesktopClient(desktop::DesktopClientOptions{.socketPath = socket});
+    const auto installed = client->installedApps();
+    ASSERT_EQ(installed.size(), count);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(installed[i].bundleID, "com.example.app" + std::to_string(i));
+
+    auto listed = runDesktopCtl(socket, {"installed"});
+    ASSERT_EQ(listed.status, 0) << listed.output.substr(0, 200);
+    EXPECT_EQ(json::parse(listed.output).size(), count);
+    EXPECT_EQ(client->displays().size(), 1u);  // the connection is still served
+}
+
 }  // namespace
 }  // namespace tarnhollow::desktopsim

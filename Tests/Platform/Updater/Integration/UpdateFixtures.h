@@ -111,6 +111,12 @@ public:
         archive_entry_free(entry);
         return *this;
     }
+    // A folder entry with its own mode (0555: nothing can be added to it
+    // or removed from it but by its owner changing the mode first).
+    TarGzWriter& folder(const std::string& path, int perm) {
+        header(path, AE_IFDIR, perm, 0);
+        return *this;
+    }
     // An entry with no data of another kind: AE_IFIFO, AE_IFCHR, AE_IFBLK,
     // AE_IFSOCK.
     TarGzWriter& special(const std::string& path, unsigned type) {

@@ -516,6 +516,42 @@ TEST(UpdateUnpacking, EntriesThatAreNotFilesFoldersOrLinksAreRefused) {
     }
 }
 
+// Whatever made an archive refused, unpacking leaves nothing in the folder it
+// was asked to unpack into: not the folder itself, nor what came before the
+// refused entry, nor a folder whose own mode kept its contents in.
+TEST(UpdateUnpacking, ARefusedArchiveLeavesNothingBehind) {
+    struct Case {
+        const char* label;
+        std::string body;
+        UnpackLimits limits;
+    };
+    const std::vector<Case> cases{
+        {"not an archive", "not an archive", {}},
+        {"empty", TarGzWriter().finish(), {}},
+        {"a FIFO after a file",
+         TarGzWriter().file("Tarnhollow.app/Info.json", "{}").special("Tarnhollow.app/odd", AE_IFIFO).finish(),
+         {}},
+        {"a link out", makeArchive({{"Tarnhollow.app/Info.json", "{}"}}, {{"Tarnhollow.app/up", "../../x"}}), {}},
+        {"too many entries",
+         makeArchive({{"Tarnhollow.app/a", "1"}, {"Tarnhollow.app/b", "2"}, {"Tarnhollow.app/c", "3"}}),
+         {.entries = 2}},
+        {"a read-only folder",
+         TarGzWriter()
+             .folder("Tarnhollow.app/bin", 0555)
+             .file("Tarnhollow.app/bin/app", "x")
+             .special("Tarnhollow.app/odd", AE_IFIFO)
+             .finish(),
+         {}},
+    };
+    for (const auto& c : cases) {
+        TempDir work;
+        auto unpacked = unpack(bytesOf(c.body), work / "Tarnhollow.app", c.limits, nullptr);
+        ASSERT_FALSE(unpacked) << c.label;
+        EXPECT_EQ(unpacked.error().code, Error::unarchivingFailed) << c.label;
+        EXPECT_TRUE(fs::is_empty(work.path())) << c.label;
+    }
+}
+
 std::uint64_t bytesBelow(const fs::path& folder) {
     std::uint64_t total = 0;
     std::error_code error;
