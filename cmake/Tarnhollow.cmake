@@ -81,6 +81,15 @@ if(TARNHOLLOW_SANITIZE)
   add_link_options(-no-pie)
 endif()
 
+if(TARNHOLLOW_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT TARNHOLLOW_SANITIZE)
+    message(FATAL_ERROR "The fuzz harnesses build with clang and TARNHOLLOW_SANITIZE (the fuzz preset)")
+  endif()
+  # Every library the harnesses link reports its coverage to libFuzzer;
+  # only the harnesses themselves link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(TARNHOLLOW_THREAD_SANITIZER)
   if(TARNHOLLOW_SANITIZE)
     message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer don't build together")

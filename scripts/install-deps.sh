@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the tools need.
+# Installs every Debian package the build, the tests and the tools need, and
+# the further packages named as arguments (scripts/fuzz.sh names clang's).
 # Idempotent: asks apt only for what is missing, and runs `apt-get update`
 # only when something is.
 set -euo pipefail
@@ -15,6 +16,7 @@ packages=(
   libsecret-1-dev gnome-keyring dbus-daemon
   xvfb openbox wmctrl x11-utils imagemagick
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libjpeg-dev
+  "$@"
 )
 
 missing=()
