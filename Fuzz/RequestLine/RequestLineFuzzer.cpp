@@ -1,7 +1,8 @@
 // The simulated desktop's request lines, as a client sends them: each line
 // of the input is one request to the same desktop (apps, windows, two
 // browsers), so a request meets the state the ones before it left. The
-// caller is the control tool, which may ask every verb.
+// caller is the control tool, which may ask every verb. The display is
+// small: a request that draws it costs the fuzzer little.
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,7 +23,7 @@ using namespace tarnhollow;
 constexpr std::string_view requestLineScenario = R"({
   "installed": [
     {"bundleID": "com.example.notes", "name": "Notes", "bundlePath": "/Applications/Notes.app",
-     "windows": [{"bounds": {"x": 100, "y": 100, "width": 800, "height": 600}, "title": "Notes"}]},
+     "windows": [{"bounds": {"x": 40, "y": 40, "width": 200, "height": 150}, "title": "Notes"}]},
     {"bundleID": "com.apple.Safari", "name": "Safari", "bundlePath": "/Applications/Safari.app"},
     {"bundleID": "com.google.Chrome", "name": "Google Chrome", "bundlePath": "/Applications/Google Chrome.app"}],
   "running": [
@@ -30,7 +31,7 @@ constexpr std::string_view requestLineScenario = R"({
      "browser": {"windows": [{"tabs": [{"url": "https://a.example/"}, {"url": "https://b.example/"}]}]}},
     {"bundleID": "com.google.Chrome", "browser": {"windows": [{"tabs": [{"url": "https://c.example/"}]}]}},
     {"bundleID": "com.example.notes"}],
-  "displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1280, "height": 800}}]
+  "displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 320, "height": 200}}]
 })";
 
 constexpr std::size_t mostRequests = 64;
