@@ -8,7 +8,7 @@
 # executions each harness ran. Exits 1 when anything was found.
 #
 #   FUZZ_AT_ONCE   harnesses run side by side (default 1)
-#   FUZZ_ONLY      a harness's name (RequestLine, Pictures, ...) to run alone
+#   FUZZ_ONLY      the harnesses to run, by name ("RequestLine Pictures"); all when unset
 #   FUZZ_JOBS      build jobs (default: the number of processors)
 # A finding is run again, alone, with: build/fuzz/Fuzz/<Harness>Fuzzer FILE
 set -euo pipefail
@@ -28,7 +28,7 @@ build=build/fuzz
 harnesses=()
 for folder in Fuzz/*/; do
   name=$(basename "$folder")
-  if [ -z "${FUZZ_ONLY:-}" ] || [ "$FUZZ_ONLY" = "$name" ]; then harnesses+=("$name"); fi
+  if [ -z "${FUZZ_ONLY:-}" ] || [[ " $FUZZ_ONLY " == *" $name "* ]]; then harnesses+=("$name"); fi
 done
 
 # A leak is a finding; an unsigned overflow that is meant (hashes) is not

@@ -130,7 +130,7 @@ TEST_F(ServedDesktop, ScenarioAppsAreRealProcessesSeenAlikeByBothClients) {
         }
         Pid pid = app["pid"];
         EXPECT_EQ(::kill(pid, 0), 0);
-        EXPECT_EQ(client->app(pid)->bundleID, app["bundleID"]);
+        EXPECT_EQ(client->app(pid)->bundleID, app["bundleID"].get<std::string>());
     }
     EXPECT_THAT(commandLine(apps[1]["pid"]), HasSubstr("placeholder com.example.browser --remote-debugging-port=9222"));
 }

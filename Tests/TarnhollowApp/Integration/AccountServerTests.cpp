@@ -606,7 +606,7 @@ TEST_F(EmailLinkTest, SendPollAndKeepTheSessionAcrossARestart) {
     ASSERT_TRUE(link.has_value());
     const json started = server.seen("/v1/auth/email/start").at(0).object();
     EXPECT_EQ(started["email"], "mara@example.org");
-    EXPECT_EQ(link->secret, started["secret"]);
+    EXPECT_EQ(link->secret, started["secret"].get<std::string>());
     EXPECT_EQ(link->secret.size(), 43u);
 
     int polls = 0;

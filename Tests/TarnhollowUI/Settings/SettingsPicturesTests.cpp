@@ -98,7 +98,7 @@ TEST_P(SettingsPictures, Sections) {
 }
 
 TEST_P(SettingsPictures, AllowedAppsOpen) {
-    prepare = [this](SettingsMount& m) {
+    prepare = [](SettingsMount& m) {
         m.driver.click("allowed-search");
         m.settle();
         m.driver.type("m");
