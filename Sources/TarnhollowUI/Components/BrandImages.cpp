@@ -118,8 +118,11 @@ AppIconApplier::AppIconApplier(std::shared_ptr<platform::desktop::Desktop> deskt
           return BrandImages::applicationIcon(style, BrandImages::applicationIcons());
       }),
       handing_(std::make_shared<platform::dispatch::SerialQueue>("app icon")) {
-    set_ = [desktop = std::move(desktop), queue = handing_](const std::optional<BrandImages::Picture>& picture) {
-        queue->async([desktop, picture] {
+    set_ = [desktop = std::move(desktop), queue = handing_](const std::optional<BrandImages::Picture>& shown) {
+        // Pixels of its own: the interface may draw the same picture meanwhile.
+        std::optional<BrandImages::Picture> picture;
+        if (shown) picture = shown->copy();
+        queue->async([desktop, picture = std::move(picture)] {
             if (!picture) {
                 desktop->setApplicationIconImage(std::nullopt);
             } else if (auto png = picture->encodePNG()) {
