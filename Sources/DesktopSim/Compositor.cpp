@@ -216,7 +216,10 @@ Compositor::Look Compositor::lookOf(const desktop::WindowInfo& window, std::map<
     }
     if (window.pid == model_.systemPid()) {
         look.dialog = model_.dialog(window.number);
-        if (look.dialog) return look;
+        if (look.dialog) {
+            look.icons = model_.iconGeneration();
+            return look;
+        }
     }
     if (look.style.kind == desktop::WindowKind::statusItem || look.content != 0 ||
         look.style.material != desktop::Material::none) {
@@ -1070,6 +1073,7 @@ void Compositor::drawDialogElement(Canvas& canvas, const graphics::Rect& box, co
                                     {.pointSize = 32, .weight = graphics::Weight::semibold, .color = Color::white()});
             return;
         }
+        case Kind::appIcon: icons_.draw(canvas, box, model_.iconOf(element.app), dark); return;
         case Kind::title: write(13, graphics::Weight::bold, ink, centre, 3); return;
         case Kind::body: write(11, graphics::Weight::regular, ink, centre, 4); return;
         case Kind::windowTitle: write(13, graphics::Weight::semibold, ink, centre, 1, box.midY()); return;
@@ -1831,16 +1835,9 @@ std::expected<std::vector<std::uint8_t>, desktop::DesktopError> Compositor::wind
             canvas.drawImage(*full, graphics::Rect::make(0, 0, window->bounds.width, window->bounds.height),
                              graphics::Interpolation::high);
         });
-    std::vector<std::uint8_t> bytes;
-    auto write = [](void* closure, const unsigned char* data, unsigned int length) {
-        auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    if (cairo_surface_write_to_png_stream(fitted.cairoSurface(), write, &bytes) != CAIRO_STATUS_SUCCESS) {
-        return std::unexpected(desktop::DesktopError{"can't encode the picture"});
-    }
-    return bytes;
+    auto bytes = fitted.encodePNG();
+    if (!bytes) return std::unexpected(desktop::DesktopError{"can't encode the picture"});
+    return std::move(*bytes);
 }
 
 }  // namespace tarnhollow::desktopsim

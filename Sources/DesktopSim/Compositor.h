@@ -141,6 +141,7 @@ private:
         std::optional<desktop::OpenMenu> menu;
         std::optional<BrowserWindowPicture> browser;
         std::optional<Dialog> dialog;  // a prompt or settings window of the desktop's own
+        std::uint64_t icons = 0;       // a dialog's: the apps' icons as they were (iconGeneration)
         std::vector<desktop::MaterialRegion> materials;  // an own window's, in its points
         bool simulated = false;  // an installed app's window the desktop draws
         std::string appName, bundleID;
@@ -406,6 +407,7 @@ private:
         titles_;
     std::map<std::tuple<std::string, double, double>, graphics::Image> captions_;
     std::map<double, graphics::Image> buttons_;
+    IconPainter icons_;  // the apps' icons in the desktop's dialogs
     std::map<std::pair<desktop::DisplayID, desktop::WindowNumber>, Behind> behind_;
     std::uint64_t backdropsBlurred_ = 0;
 };

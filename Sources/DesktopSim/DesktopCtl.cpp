@@ -302,9 +302,9 @@ const std::vector<NamedVerb>& verbs() {
         {"hide", "PID", {[](const auto& w) { return pidRequest("hide", w); }, printNothing}},
         {"unhide", "PID", {[](const auto& w) { return pidRequest("unhide", w); }, printNothing}},
         {"activate", "PID", {[](const auto& w) { return pidRequest("activate", w); }, printNothing}},
-        {"apps", "   (each with its bundle's version, when the bundle tells one)",
+        {"apps", "   (each with its bundle's version, when the bundle tells one, and the icon it shows)",
          {[](const auto&) {
-              return json{{"op", "runningApps"}};
+              return json{{"op", "runningApps"}, {"icons", true}};
           },
           printApps}},
         {"installed", "", Verb{.run = runInstalled}},

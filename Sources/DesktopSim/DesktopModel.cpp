@@ -369,6 +369,10 @@ void DesktopModel::markTerminated(Pid pid) {
     record->app.terminated = true;
     record->app.hidden = false;
     record->terminatedAt = clock_();
+    if (record->icon) {  // the icon it set goes with it
+        record->icon.reset();
+        ++iconGeneration_;
+    }
     live_.erase(pid);
     closeWindowsOf(pid);
     mainMenus_.erase(pid);

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DesktopSim/AppIcons.h"
 #include "DesktopSim/BrowserModel.h"
 #include "DesktopSim/Placeholders.h"
 #include "DesktopSim/ProcessIdentity.h"
@@ -90,6 +91,15 @@ public:
     std::expected<desktop::RunningApp, desktop::DesktopError> registerProcess(desktop::Pid pid,
                                                                               const desktop::SelfRegistration& self);
     bool setPolicy(desktop::Pid pid, desktop::ActivationPolicy policy);
+    // Icons (DesktopIcons.cpp). What a running app set as its icon, a PNG
+    // (none: its bundle's own again); false for no live app or no picture.
+    bool setAppIcon(desktop::Pid pid, std::optional<std::vector<std::uint8_t>> png);
+    // Where the icon of a running app, or of an app known by the key its
+    // privacy records use (a bundle identifier, "pid N"), is found.
+    IconSource iconOf(desktop::Pid pid) const;
+    IconSource iconOf(const std::string& controller) const;
+    // Changes whenever an app's icon does.
+    std::uint64_t iconGeneration() const { return iconGeneration_; }
     std::vector<desktop::RunningApp> runningApps() const;
     std::optional<desktop::RunningApp> app(desktop::Pid pid) const;
     std::optional<desktop::RunningApp> frontmost() const;
@@ -337,6 +347,7 @@ private:
         std::uint64_t hideGeneration = 0;
         std::optional<desktop::WindowNumber> keptWindow;  // stays on screen while hidden
         bool quitting = false;
+        std::shared_ptr<const SetIcon> icon;  // the one it set for itself
     };
     struct Window {
         desktop::WindowNumber number = 0;
@@ -429,6 +440,7 @@ private:
     // The live record of each running process, for lookups by process id.
     std::unordered_map<desktop::Pid, AppRecord*> live_;
     std::vector<desktop::Pid> activation_;  // most recently active first
+    std::uint64_t iconGeneration_ = 0;
     std::optional<desktop::Pid> front_;
     std::map<desktop::WindowNumber, Window> windows_;
     std::map<desktop::WindowNumber, desktop::WindowOcclusion> toldOcclusion_;  // by window, as last told

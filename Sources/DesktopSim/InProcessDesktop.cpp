@@ -291,6 +291,14 @@ bool InProcessDesktop::setActivationPolicy(desktop::ActivationPolicy policy) {
     return locked([&](DesktopModel& model) { return model.setPolicy(state_->self, policy); });
 }
 
+bool InProcessDesktop::setApplicationIconImage(const std::optional<std::vector<std::uint8_t>>& png) {
+    return locked([&](DesktopModel& model) { return model.setAppIcon(state_->self, png); });
+}
+
+IconSource InProcessDesktop::appIcon(desktop::Pid pid) {
+    return locked([&](DesktopModel& model) { return model.iconOf(pid); });
+}
+
 desktop::Subscription InProcessDesktop::subscribe(std::function<void(const desktop::Notification&)> handler) {
     std::uint64_t id = 0;
     {

@@ -57,6 +57,7 @@ public:
     std::expected<desktop::RunningApp, desktop::DesktopError> registerSelf(
         const desktop::SelfRegistration& self) override;
     bool setActivationPolicy(desktop::ActivationPolicy policy) override;
+    bool setApplicationIconImage(const std::optional<std::vector<std::uint8_t>>& png) override;
     desktop::Subscription subscribe(std::function<void(const desktop::Notification&)> handler) override;
 
     // Window server, displays, idle time, hot keys, code signatures.
@@ -157,6 +158,8 @@ public:
     void wakeSystem() override;
     void setScreenLocked(bool locked) override;
     std::string dump() override;
+    // Where the desktop finds a running app's icon (what it set, its bundle).
+    IconSource appIcon(desktop::Pid pid);
 
 private:
     struct State;

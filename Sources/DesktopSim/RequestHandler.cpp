@@ -318,8 +318,15 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             return protocol::windowListAnswerLine(id, self.model_.windows(options));
         });
         // Workspace.
-        add("runningApps", reads,
-            [](Self& self, const json&, Context&) -> json { return json(self.model_.runningApps()); });
+        // The control tool also asks for the icon each app shows.
+        add("runningApps", reads, [](Self& self, const json& request, Context&) -> json {
+            json apps = self.model_.runningApps();
+            if (!request.value("icons", false)) return apps;
+            for (auto& app : apps) {
+                if (auto icon = iconFacts(self.model_.iconOf(app.at("pid").get<desktop::Pid>()))) app["icon"] = *icon;
+            }
+            return apps;
+        });
         add("app", reads, [](Self& self, const json& request, Context&) -> json {
             return optionalJSON(self.model_.app(pid(request)));
         });
@@ -364,6 +371,13 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
         });
         add("setActivationPolicy", changes, [](Self& self, const json& request, Context& context) -> json {
             return self.model_.setPolicy(context.pid, policy(request));
+        });
+        add("setApplicationIcon", changes, [](Self& self, const json& request, Context& context) -> json {
+            const auto& given = request.at("png");
+            if (given.is_null()) return self.model_.setAppIcon(context.pid, std::nullopt);
+            auto png = protocol::decodeBase64(given.get<std::string>());
+            if (!png) throw BadRequest("the icon is not base64");
+            return self.model_.setAppIcon(context.pid, std::move(*png));
         });
         add("endWithCaller", reads, [](Self&, const json&, Context& context) -> json {
             context.endWhenGone = true;

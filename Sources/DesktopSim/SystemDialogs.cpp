@@ -29,6 +29,9 @@ constexpr double switchWidth = 40;
 constexpr double switchHeight = 22;
 constexpr double tabWidth = 150;
 constexpr double tabHeight = 24;
+// An app's icon before its name in a row, and the room it takes.
+constexpr double rowIcon = 20;
+constexpr double rowIconRoom = rowIcon + 8;
 
 std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
 
@@ -56,6 +59,10 @@ DialogElement text(Kind kind, std::string label, Rect frame) {
     return DialogElement{.kind = kind, .label = std::move(label), .frame = frame};
 }
 
+DialogElement icon(std::string app, std::string name, Rect frame) {
+    return DialogElement{.kind = Kind::appIcon, .label = std::move(name), .frame = frame, .app = std::move(app)};
+}
+
 DialogElement control(Kind kind, std::string identifier, std::string label, Rect frame, bool on = false) {
     return DialogElement{
         .kind = kind, .identifier = std::move(identifier), .label = std::move(label), .frame = frame, .on = on};
@@ -79,14 +86,20 @@ double layOutSwitches(const SettingsPage& page, double top, std::vector<DialogEl
         if (automation && (entry.controller != group || y == top)) {
             separator();
             group = entry.controller;
-            into.push_back(text(Kind::groupLabel, entry.controllerName, {left + 16, y + 8, width - 32, 18}));
+            into.push_back(icon(entry.controller, entry.controllerName,
+                                {left + 16, y + (settingsGroupRow - rowIcon) / 2, rowIcon, rowIcon}));
+            into.push_back(text(Kind::groupLabel, entry.controllerName,
+                                {left + 16 + rowIconRoom, y + 8, width - 32 - rowIconRoom, 18}));
             y += settingsGroupRow;
         } else {
             separator();
         }
         const double indent = automation ? 40 : 16;
+        const std::string& app = automation ? entry.target : entry.controller;
         const std::string name = automation ? entry.targetName : entry.controllerName;
-        into.push_back(text(Kind::rowLabel, name, {left + indent, y + 11, switchX - left - indent - 8, 18}));
+        into.push_back(icon(app, name, {left + indent, y + (settingsRow - rowIcon) / 2, rowIcon, rowIcon}));
+        into.push_back(text(Kind::rowLabel, name,
+                            {left + indent + rowIconRoom, y + 11, switchX - left - indent - rowIconRoom - 8, 18}));
         into.push_back(control(Kind::toggle, settingsSwitchIdentifier(entry), name,
                                {switchX, y + (settingsRow - switchHeight) / 2, switchWidth, switchHeight}, entry.on));
         y += settingsRow;
@@ -187,6 +200,7 @@ json accessibilityTree(const Dialog& dialog) {
         json node;
         switch (element.kind) {
             case Kind::icon:
+            case Kind::appIcon:
             case Kind::listBox:
             case Kind::separator: continue;
             case Kind::toggle:

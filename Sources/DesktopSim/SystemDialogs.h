@@ -24,6 +24,7 @@ struct DialogElement {
     // How the element looks; also its accessibility role.
     enum class Kind {
         icon,           // the prompt's picture
+        appIcon,        // an app's icon beside its name (`app`)
         title,          // bold, centred, wrapping
         body,           // small, centred, wrapping
         heading,        // a page's name
@@ -44,6 +45,7 @@ struct DialogElement {
     std::string label;
     desktop::Rect frame;  // in the window, from its top-left corner
     bool on = false;      // a switch that is on, a tab that is chosen
+    std::string app;      // an app icon's app, as its privacy records name it
     bool operator==(const DialogElement&) const = default;
 
     bool pressable() const {

@@ -192,7 +192,8 @@ std::optional<core::WindowImage> LivePreviews::decode(const std::vector<std::uin
     return picture;
 }
 
-core::Task<std::optional<core::WindowImage>> LivePreviews::capture(core::PreviewTarget target, std::int64_t maxPixels) {
+core::Task<std::optional<core::WindowImage>> LivePreviews::capture(core::PreviewTarget target, std::int64_t maxPixels,
+                                                                   dispatch::CancellationToken cancelled) {
     if (!isAllowed()) {
         options_.logOnce("previews: Screen Recording isn't allowed for this copy");
         co_return std::nullopt;
@@ -201,7 +202,9 @@ core::Task<std::optional<core::WindowImage>> LivePreviews::capture(core::Preview
     const std::string name = app && app->name ? *app->name : "an app";
     const std::optional<std::string> bundleID = app ? app->bundleID : std::nullopt;
 
-    const Pick picked = pick(target, bundleID, content(), [&] { return frontToBack(target.pid); });
+    const Content& windows = content();
+    if (cancelled.isCancelled()) co_return std::nullopt;
+    const Pick picked = pick(target, bundleID, windows, [&] { return frontToBack(target.pid); });
     if (!picked.window) {
         options_.logOnce("previews: no picture of a " + name + " window: " + picked.reason);
         co_return std::nullopt;
@@ -226,6 +229,7 @@ core::Task<std::optional<core::WindowImage>> LivePreviews::capture(core::Preview
     });
     auto logOnce = options_.logOnce;     // the adapter is not touched after the wait
     Result result = co_await capturing;  // back on the main thread
+    if (cancelled.isCancelled()) co_return std::nullopt;
     if (!result) {
         logOnce("couldn't capture a preview: " + result.error());
         co_return std::nullopt;

@@ -7,7 +7,9 @@
 // other copies of the same browser), for an app its front window. The window
 // is reduced so that its longer side is at most `maxPixels` points, never
 // enlarged, and pictured at twice that size in pixels. Every trouble is one
-// log line, written once per text, and no picture.
+// log line, written once per text, and no picture. A capture whose caller
+// cancelled it gives no picture and no line, whether it was cancelled before
+// the window was looked for or while its picture was made.
 //
 // Main thread only; the picture itself is made and decoded off it.
 #pragma once
@@ -50,7 +52,8 @@ public:
     void requestAccess() override;
     void openSettings() override;
     void relaunch() override;
-    core::Task<std::optional<core::WindowImage>> capture(core::PreviewTarget target, std::int64_t maxPixels) override;
+    core::Task<std::optional<core::WindowImage>> capture(core::PreviewTarget target, std::int64_t maxPixels,
+                                                         platform::dispatch::CancellationToken cancelled) override;
 
     static constexpr const char* screenRecordingSettings =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";

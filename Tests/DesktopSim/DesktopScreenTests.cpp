@@ -13,6 +13,7 @@
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Image.h"
 
 namespace tarnhollow::desktopsim {
@@ -702,6 +703,44 @@ TEST_F(DesktopScreenTest, TheTrustPromptSendsThePersonToTheAccessibilitySwitch) 
     EXPECT_EQ(only(take(), EventType::permissionsChanged).size(), 1u);
     EXPECT_TRUE(dialogElement(*desk, "settings-page-accessibility")->first.value("selected", false));
     EXPECT_EQ(dialogElement(*desk, "settings-switch:io.example.self")->first["value"], "1");
+}
+
+// The settings window shows an app's icon before its name: the one it set
+// while it is set, else its bundle's, else a plain tile.
+TEST_F(DesktopScreenTest, TheSettingsWindowShowsTheIconAnAppSet) {
+    ASSERT_TRUE(desk->openSettings(desktop::Permission::screenRecording, {}));
+    std::optional<desktop::WindowInfo> settings;
+    for (const auto& w : desk->windowList({.onScreenOnly = true})) {
+        if (w.title == "Privacy & Security") settings = w;
+    }
+    ASSERT_TRUE(settings);
+    std::optional<desktop::Rect> name;
+    const auto trees = dialogTrees(*desk);
+    for (const auto& node : trees[0]["tree"]["children"]) {
+        if (node.value("role", "") == "AXStaticText" && node.value("label", "") == "Self") {
+            const auto& f = node["frame"];
+            name = desktop::Rect{f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>()};
+        }
+    }
+    ASSERT_TRUE(name) << trees.dump();
+    // The icon's corner, left of the name: clear of the tile's letter.
+    const int x = int(name->minX() - 28 + 5), y = int(name->midY() - 10 + 5);
+    auto shown = [&] {
+        auto picture = desk->captureWindow(settings->number, 1);
+        EXPECT_TRUE(picture.has_value());
+        return picture ? picture->argb(x, y) : 0u;
+    };
+    const auto tile = shown();
+    EXPECT_EQ(tile, 0xFF8E8E93u) << std::hex << tile;
+
+    auto red = graphics::Image::create(32, 32);
+    graphics::Canvas(red).clear(graphics::Color::hex(0xFF0000));
+    ASSERT_TRUE(desk->setApplicationIconImage(*red.encodePNG()));
+    EXPECT_EQ(shown(), 0xFFFF0000u) << std::hex << shown();
+    EXPECT_FALSE(desk->setApplicationIconImage(std::vector<std::uint8_t>{1, 2, 3})) << "no picture";
+    EXPECT_EQ(shown(), 0xFFFF0000u);
+    ASSERT_TRUE(desk->setApplicationIconImage(std::nullopt));
+    EXPECT_EQ(shown(), tile);
 }
 
 // Every page and prompt keeps its controls inside the window and apart.

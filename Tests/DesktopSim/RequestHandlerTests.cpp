@@ -9,6 +9,7 @@
 
 #include "DesktopSim/RequestHandler.h"
 #include "Platform/Desktop/Protocol.h"
+#include "Platform/Graphics/Image.h"
 
 namespace tarnhollow::desktopsim {
 namespace {
@@ -241,6 +242,36 @@ TEST_F(RequestHandlerTest, SelfRegistrationIsForTheCallingProcessWhateverTheRequ
     EXPECT_EQ(joined["result"]["pid"], caller.pid);
     EXPECT_FALSE(model.app(1).has_value());
     EXPECT_EQ(model.app(caller.pid)->bundleID, "io.velmorra.tarnhollow");
+}
+
+// An app sets its own icon (a PNG, or none for its bundle's), and the
+// control tool's list of apps tells which icon each shows.
+TEST_F(RequestHandlerTest, TheIconAnAppSetsIsItsOwnAndTheControlToolTellsIt) {
+    const json self{{"bundleID", "io.example.self"}, {"name", "Self"}};
+    ASSERT_EQ(ask({{"id", 1}, {"op", "registerSelf"}, {"self", self}})["ok"], true);
+    auto iconOfCaller = [&]() -> json {
+        const json listed = ask({{"id", 2}, {"op", "runningApps"}, {"icons", true}});
+        for (const auto& app : listed["result"]) {
+            if (app["pid"] == caller.pid) return app.value("icon", json());
+        }
+        return "not listed";
+    };
+    EXPECT_EQ(iconOfCaller(), json()) << "no icon set and no bundle";
+    auto setIcon = [&](const json& png) {
+        return ask({{"id", 3}, {"op", "setApplicationIcon"}, {"png", png}})["result"];
+    };
+    auto base64 = [](const std::vector<std::uint8_t>& bytes) {
+        return platform::desktop::protocol::encodeBase64(bytes);
+    };
+    const auto png = graphics::Image::create(6, 4).encodePNG();
+    ASSERT_TRUE(png);
+    EXPECT_EQ(setIcon(base64(*png)), true);
+    EXPECT_EQ(iconOfCaller(), (json{{"from", "app"}, {"width", 6}, {"height", 4}}));
+    EXPECT_FALSE(ask({{"id", 4}, {"op", "runningApps"}})["result"][0].contains("icon")) << "told only when asked";
+    EXPECT_EQ(setIcon(base64({1, 2, 3})), false) << "bytes that are no picture";
+    EXPECT_EQ(iconOfCaller()["from"], "app");
+    EXPECT_EQ(setIcon(nullptr), true);
+    EXPECT_EQ(iconOfCaller(), json());
 }
 
 TEST_F(RequestHandlerTest, HotKeysAreHeldByTheCallingProcess) {

@@ -124,10 +124,12 @@ protected:
         ASSERT_TRUE(
             desk->setPermission(::getpid(), desktop::Permission::screenRecording, desktop::PermissionState::granted));
     }
-    std::optional<core::WindowImage> capture(PreviewTarget target) {
+    std::optional<core::WindowImage> capture(PreviewTarget target) { return captureWith(previews, std::move(target)); }
+    std::optional<core::WindowImage> captureWith(LivePreviews& adapter, PreviewTarget target,
+                                                 dispatch::CancellationToken cancelled = {}) {
         std::optional<std::optional<core::WindowImage>> result;
         bool done = false;
-        auto capturing = previews.capture(std::move(target), 720);
+        auto capturing = adapter.capture(std::move(target), 720, std::move(cancelled));
         dispatch::detail::storeResult(std::move(capturing), &result, &done).detach();
         clock.settle();
         EXPECT_TRUE(done);
@@ -190,6 +192,36 @@ TEST_F(LivePreviewsTest, OneWindowListServesCapturesForTwoSeconds) {
         "previews: no picture of a Mail window: its front tab's title fits none of its 1 window(s) on this Space");
     clock.advance(0.5);
     EXPECT_TRUE(capture({mail, "Later", 1}));
+}
+
+// A capture its caller cancelled gives no picture and says nothing more:
+// cancelled before it looks for the window, or while the picture is made.
+TEST_F(LivePreviewsTest, ACancelledCaptureGivesNoPicture) {
+    allow();
+    const auto mail = start("com.example.Mail", "Mail", {newWindow("Inbox", 200, 150)});
+    dispatch::CancellationSource before;
+    before.cancel();
+    EXPECT_FALSE(captureWith(previews, {mail, "Inbox", 1}, before.token()));
+    EXPECT_TRUE(lines.empty()) << lines.front();
+
+    std::vector<std::function<void()>> held;
+    LivePreviews holding{LivePreviews::Options{desk, [&held](std::function<void()> work) { held.push_back(work); },
+                                               [this](const std::string& line) { lines.push_back(line); }}};
+    dispatch::CancellationSource during;
+    std::optional<std::optional<core::WindowImage>> result;
+    bool done = false;
+    auto capturing = holding.capture({mail, "Inbox", 1}, 720, during.token());
+    dispatch::detail::storeResult(std::move(capturing), &result, &done).detach();
+    clock.settle();
+    ASSERT_EQ(held.size(), 1u) << "the picture is being made";
+    during.cancel();
+    held.front()();
+    clock.settle();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_THAT(lines, ElementsAre("previews: Mail windows captured"));
+
+    EXPECT_TRUE(capture({mail, "Inbox", 1})) << "an uncancelled capture still pictures the window";
 }
 
 TEST_F(LivePreviewsTest, AnUnknownProcessIsNamedAsAnApp) {

@@ -193,7 +193,8 @@ public:
     void requestAccess() override { calls.push_back("request"); }
     void openSettings() override { calls.push_back("settings"); }
     void relaunch() override { calls.push_back("relaunch"); }
-    Task<std::optional<WindowImage>> capture(PreviewTarget, std::int64_t) override {
+    Task<std::optional<WindowImage>> capture(PreviewTarget, std::int64_t,
+                                             platform::dispatch::CancellationToken) override {
         ++captures;
         co_return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/Dispatch/RunLoop.h"
+#include "Support/LocaleScope.h"
 #include "TarnhollowCore/Domain/AllowedApp.h"
 #include "TarnhollowCore/Flow/AppFlowTour.h"
 #include "TarnhollowCore/Flow/FlowJob.h"
@@ -62,6 +63,30 @@ TEST(FocusNowModel, QueryFiltersAndPutsPrefixMatchesFirst) {
     EXPECT_TRUE(FocusNowModel::matches(installed, "cafe").empty());  // accents count
     EXPECT_TRUE(FocusNowModel::matches(installed, "xyz").empty());
     EXPECT_TRUE(FocusNowModel::matches({}, "a").empty());
+}
+
+// Names compared in lower case a whole character at a time, ordered as the
+// person's locale orders them.
+TEST(FocusNowModel, SearchAndOrderFollowThePersonsLocale) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> apps;
+        std::string query;
+        std::vector<std::string> found;
+    };
+    const std::vector<Case> cases{
+        // A name written with a combining accent still begins with the query.
+        {"de_DE", {"Mein \u00dcberblick", "U\u0308bersicht"}, "\u00fcber", {"U\u0308bersicht", "Mein \u00dcberblick"}},
+        {"sv_SE", {"\u00d6l", "Zoo", "apple"}, "", {"apple", "Zoo", "\u00d6l"}},
+        {"de_DE", {"\u00d6l", "Zoo", "apple"}, "", {"apple", "\u00d6l", "Zoo"}},
+        {"fr_FR", {"Writer", "\u00c9crire"}, "", {"\u00c9crire", "Writer"}},
+    };
+    for (const Case& c : cases) {
+        tarnhollow::testing::LocaleScope locale(c.locale);
+        std::vector<AllowedApp> apps;
+        for (const auto& name : c.apps) apps.push_back({"com.example." + name, name});
+        EXPECT_EQ(names(FocusNowModel::matches(apps, c.query)), c.found) << c.locale << " \"" << c.query << "\"";
+    }
 }
 
 TEST(TourStep, RawValuesAndGroups) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ReservationEditorFixture.h"
+#include "Support/LocaleScope.h"
 #include "TarnhollowCore/Domain/Copy/CopyReservationEditor.h"
 
 using namespace tarnhollow::core;
@@ -448,6 +449,18 @@ TEST(ReservationEditor, RepeatChoicesAndCustomRules) {
     EXPECT_EQ(editor->changeCount(), changes);
 }
 
+// A weekday's letter is the first whole character of its short name: in
+// Hindi a consonant with its vowel sign.
+TEST(ReservationEditor, ACustomDaysLetterIsAWholeCharacter) {
+    EditorFixture f(at(wednesday, 8), {reservation(1, wednesday, 600, 60)}, "hi_IN");
+    auto editor = f.editing(1);
+    editor->select(editor->repeatOptions()[4]);
+    std::vector<std::string> letters;
+    for (const auto& day : editor->customDays()) letters.push_back(day.letter);
+    EXPECT_EQ(letters, (std::vector<std::string>{"\u0938\u094b", "\u092e\u0902", "\u092c\u0941", "\u0917\u0941",
+                                                 "\u0936\u0941", "\u0936", "\u0930"}));
+}
+
 TEST(ReservationEditor, ADraftGivenARepeatRuleGoesToTheFirstDayItRuns) {
     // What the center would do when the draft is made, done to the draft at
     // once: its slot moves (and the host hears of it) to where it will run.
@@ -518,6 +531,43 @@ TEST(ReservationEditor, AppPickerRowsAndHints) {
     EXPECT_FALSE(editor->appPickerOpen());
 }
 
+// Names are searched in lower case a whole character at a time, and ordered
+// as the person's locale orders names, whatever their case.
+TEST(ReservationEditor, TheAppPickerSearchesAndOrdersNamesAsThePersonsLocaleDoes) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> installed;
+        std::string query;
+        std::vector<std::string> rows;
+    };
+    const std::string cafeDecomposed = "Cafe\u0301 Noir";
+    const std::vector<Case> cases{
+        {"de_DE", {"Notes", "\u00dcbersicht"}, "\u00fcber", {"\u00dcbersicht"}},
+        {"de_DE", {"Notes", "\u00dcbersicht"}, " \u00dcBER ", {"\u00dcbersicht"}},
+        {"fr_FR", {"Writer", "\u00c9crire", "agenda"}, "", {"agenda", "\u00c9crire", "Writer"}},
+        {"sv_SE", {"Zebra", "\u00c5ngstr\u00f6m", "Atlas"}, "", {"Atlas", "Zebra", "\u00c5ngstr\u00f6m"}},
+        {"de_DE", {"Zebra", "\u00c5ngstr\u00f6m", "Atlas"}, "", {"\u00c5ngstr\u00f6m", "Atlas", "Zebra"}},
+        // A name typed with a combining accent is found by the composed letter,
+        // and a plain "e" finds no "é".
+        {"fr_FR", {cafeDecomposed, "Cafeti\u00e8re"}, "caf\u00e9", {cafeDecomposed}},
+        {"fr_FR", {cafeDecomposed, "Cafeti\u00e8re"}, "cafe", {"Cafeti\u00e8re"}},
+        // Names that begin with the query first, then those that contain it.
+        {"sv_SE", {"M\u00f6rk", "\u00d6l", "Zoo"}, "\u00f6", {"\u00d6l", "M\u00f6rk"}},
+    };
+    for (const Case& c : cases) {
+        tarnhollow::testing::LocaleScope locale(c.locale);
+        EditorFixture f(at(wednesday, 8));
+        f.open.clear();
+        f.installed.clear();
+        for (const auto& name : c.installed) f.installed.push_back(reservedApp(name));
+        auto editor = f.editor(std::nullopt, ReservationDraft{wednesday, 600, 60});
+        editor->setAppQuery(c.query);
+        std::vector<std::string> names;
+        for (const auto& row : editor->appRows()) names.push_back(row.app.name);
+        EXPECT_EQ(names, c.rows) << c.locale << " \"" << c.query << "\"";
+    }
+}
+
 TEST(ReservationEditor, AddingRemovingAndChoosingTheMainApp) {
     EditorFixture f(at(wednesday, 8));
     Reservation r = reservation(1, wednesday, 600, 60, ReservationRepeat::never(), reservedApp("Writer"));
@@ -536,15 +586,22 @@ TEST(ReservationEditor, AddingRemovingAndChoosingTheMainApp) {
     EXPECT_EQ(f.center.list()[0].apps().size(), 1u);
     EXPECT_EQ(editor->notice(), std::nullopt);
 
-    // Picking one of the further apps makes it the main app.
-    editor->toggleApp("com.example.Writer");
+    // Picking the main app changes it alone: the further apps stay, and its
+    // pages go with an app that is no browser.
+    editor->toggleApp("com.example.Notes");
     editor->pickApp("com.example.Writer");
     EXPECT_EQ(editor->notice(), std::nullopt);
     EXPECT_EQ(f.center.list()[0].app, reservedApp("Writer"));
-    EXPECT_TRUE(f.center.list()[0].additionalApps.empty());
+    EXPECT_EQ(f.center.list()[0].additionalApps, std::vector<ReservedApp>{reservedApp("Notes")});
     EXPECT_TRUE(f.center.list()[0].pages.empty());
     editor->pickApp("com.example.Unknown");
     EXPECT_EQ(f.center.list()[0].app, reservedApp("Writer"));
+    // One of the further apps would then be named twice: the center refuses
+    // it, and the editor says so.
+    editor->pickApp("com.example.Notes");
+    EXPECT_NE(editor->notice(), std::nullopt);
+    EXPECT_EQ(f.center.list()[0].app, reservedApp("Writer"));
+    EXPECT_EQ(f.center.list()[0].additionalApps, std::vector<ReservedApp>{reservedApp("Notes")});
 }
 
 TEST(ReservationEditor, AllowedAppsOnTopOfTheAlwaysAllowed) {
@@ -560,6 +617,12 @@ TEST(ReservationEditor, AllowedAppsOnTopOfTheAlwaysAllowed) {
     editor->allow({"com.example.Mail", "Mail"});
     editor->allow({"com.example.Mail", "Mail"});
     EXPECT_EQ(f.center.list()[0].allowedApps.size(), 2u);
+    // Only an equal entry counts as allowed already: the same app under
+    // another name is one more entry.
+    editor->allow({"com.example.Mail", "Mail Beta"});
+    EXPECT_EQ(f.center.list()[0].allowedApps.size(), 3u);
+    editor->disallow("com.example.Mail");
+    editor->allow({"com.example.Mail", "Mail"});
     const auto rows = editor->allowedRows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (ReservationEditorModel::AllowedRow{{"com.example.Music", "Music"}, true}));

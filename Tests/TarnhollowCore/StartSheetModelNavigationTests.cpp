@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "StartSheetFixtures.h"
+#include "Support/LocaleScope.h"
 #include "ViewWatch.h"
 
 namespace tarnhollow::testing::sheet {
@@ -236,6 +237,27 @@ TEST(StartSheetFilters, RowFilterMatchesNameLabelAndSecondLine) {
         std::vector<std::string> visible;
         for (const auto& row : f.model.visibleRows()) visible.push_back(row.id());
         EXPECT_EQ(visible, c.visible) << "'" << c.filter << "'";
+    }
+}
+
+// The filter compares lower-case texts whole characters at a time, in any
+// locale: a name typed with a combining accent is found by the composed
+// letter, and its plain base letter finds nothing.
+TEST(StartSheetFilters, TheRowFilterComparesWholeCharactersInLowerCase) {
+    tarnhollow::testing::LocaleScope locale("de_DE");
+    const std::string overview = "a:com.example.U\u0308bersicht";
+    SheetFixture f({appRow("U\u0308bersicht"), appRow("Mail", 301)});
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"\u00dcBER", {overview}},
+        {"\u00fcbersicht", {overview}},
+        {"u", {}},
+        {"ma", {mail}},
+    };
+    for (const auto& [filter, visible] : cases) {
+        f.model.setAppFilter(filter);
+        std::vector<std::string> shown;
+        for (const auto& row : f.model.visibleRows()) shown.push_back(row.id());
+        EXPECT_EQ(shown, visible) << filter;
     }
 }
 

@@ -26,6 +26,7 @@ public:
         PreviewTarget target;
         std::int64_t maxPixels = 0;
         std::optional<dispatch::Continuation<std::optional<WindowImage>>> answer;
+        dispatch::CancellationToken cancelled;
     };
 
     bool isAllowed() const override { return true; }
@@ -33,8 +34,9 @@ public:
     void openSettings() override {}
     void relaunch() override {}
 
-    core::Task<std::optional<WindowImage>> capture(PreviewTarget target, std::int64_t maxPixels) override {
-        auto& call = calls.emplace_back(Call{target, maxPixels, std::nullopt});
+    core::Task<std::optional<WindowImage>> capture(PreviewTarget target, std::int64_t maxPixels,
+                                                   dispatch::CancellationToken cancelled) override {
+        auto& call = calls.emplace_back(Call{target, maxPixels, std::nullopt, std::move(cancelled)});
         auto* slot = &call.answer;
         co_return co_await dispatch::withContinuation<std::optional<WindowImage>>(
             [slot](dispatch::Continuation<std::optional<WindowImage>> c) { slot->emplace(std::move(c)); });
@@ -114,7 +116,9 @@ TEST_F(ThumbnailsTest, ANewRunDropsTheOldRunsPendingPicture) {
     port->answer(0, picture(1));
     ASSERT_EQ(port->calls.size(), 2u);  // the first run waits for Notes
 
+    EXPECT_FALSE(port->calls[1].cancelled.isCancelled());
     thumbnails->capture(rows, port);
+    EXPECT_TRUE(port->calls[1].cancelled.isCancelled()) << "the port is told the picture is no longer wanted";
     settle();
     port->answer(1, picture(9));  // the old run's answer arrives late
     EXPECT_FALSE(thumbnails->image(notes));

@@ -110,8 +110,12 @@ TEST(LetterTile, LetterFromHostThenTitle) {
         const char* host;
         const char* letter;
     };
-    for (auto c :
-         {Case{"News", "example.org", "E"}, Case{"news", "", "N"}, Case{"", "", "\u2022"}, Case{"ärger", "", "\u00C4"}})
+    // The first character is a whole one: a letter with a combining accent
+    // keeps its accent, a flag stays one flag.
+    for (auto c : {Case{"News", "example.org", "E"}, Case{"news", "", "N"}, Case{"", "", "\u2022"},
+                   Case{"ärger", "", "\u00C4"}, Case{"e\u0301crire", "", "E\u0301"},
+                   Case{"", "\u00e9cole.fr", "\u00C9"},
+                   Case{"\U0001F1E9\U0001F1EA Berlin", "", "\U0001F1E9\U0001F1EA"}})
         EXPECT_EQ(LetterTile::letterFor(c.title, c.host), c.letter) << c.title;
     Mount m(LetterTile({.letter = "E", .color = tintFor("example.org"), .size = 28, .radius = 7}), {28, 28});
     for (const auto& op : m.list().ops)

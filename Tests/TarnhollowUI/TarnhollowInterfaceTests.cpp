@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "InterfaceFixture.h"
+#include "TarnhollowEngine/Fakes/ForwardingDesktop.h"
 #include "TarnhollowUI/Panels/TarnhollowInterface.h"
 
 namespace tarnhollow::ui::uitest {
@@ -42,6 +43,63 @@ TEST_F(InterfaceTest, BuildsAppliesTheIconAndTearsDown) {
     f.clock.advance(1);
     EXPECT_EQ(applied.size(), 2u);
     EXPECT_FALSE(interface.surfaces().window(SurfaceID::sheet).visible());
+}
+
+// The app's own applier puts the chosen style's picture on the app, where
+// the desktop shows it, while the interface is built and on each change;
+// frost gives the app its bundle's icon back.
+TEST_F(InterfaceTest, TheChosenIconIsTheAppsIconOnTheDesktop) {
+    f.store->stored.appIcon = AppIconStyle::lavender;
+    f.make();
+    auto applier = std::make_shared<AppIconApplier>(desk);
+    TarnhollowInterface interface(f.flow, desk, {.iconApplier = applier});
+    auto shown = [&] {
+        applier->settle();
+        return desk->appIcon(::getpid()).set;
+    };
+    auto pictureOf = [](AppIconStyle style) {
+        return BrandImages::applicationIcon(style, BrandImages::applicationIcons())->encodePNG().value();
+    };
+    ASSERT_TRUE(shown()) << "no icon set while the interface was built";
+    EXPECT_EQ(shown()->png, pictureOf(AppIconStyle::lavender));
+    EXPECT_EQ(shown()->picture.pixelWidth(), 512);
+
+    flow().setAppIcon(AppIconStyle::mint);
+    settle();
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->png, pictureOf(AppIconStyle::mint));
+    flow().setAppIcon(AppIconStyle::frost);
+    settle();
+    EXPECT_FALSE(shown()) << "frost is the bundle's own icon";
+    interface.tearDown();
+}
+
+// Ending the interface closes the main window before the surfaces go.
+class TearDownWatch final : public engine::testing::ForwardingDesktop {
+public:
+    using ForwardingDesktop::ForwardingDesktop;
+    bool orderOut(WindowNumber number) override {
+        calls.push_back("order out " + std::to_string(number));
+        return ForwardingDesktop::orderOut(number);
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(InterfaceTest, TearingDownClosesTheMainWindowBeforeTheSurfaces) {
+    f.make();
+    auto watch = std::make_shared<TearDownWatch>(desk);
+    TarnhollowInterface interface(f.flow, watch);
+    flow().openWindow(core::WindowPage::today);
+    settle();
+    ASSERT_NE(interface.mainWindow().window(), nullptr);
+    const auto mainWindow = std::to_string(interface.mainWindow().window()->number());
+    watch->calls.clear();
+    interface.tearDown();
+    // Closing takes the window off the screen at once (it is released on
+    // the loop's next turn).
+    ASSERT_FALSE(watch->calls.empty());
+    EXPECT_EQ(watch->calls.front(), "order out " + mainWindow);
+    EXPECT_GT(watch->calls.size(), 1u) << "the surfaces were not ordered out";
 }
 
 // The main window's menu quits and shows About through the same commands as

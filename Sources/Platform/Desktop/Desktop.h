@@ -121,6 +121,10 @@ public:
     // Joins the calling process as a running app (the app itself, its watcher).
     virtual std::expected<RunningApp, DesktopError> registerSelf(const SelfRegistration& self) = 0;
     virtual bool setActivationPolicy(ActivationPolicy policy) = 0;  // of the calling process
+    // The calling process's icon wherever the desktop shows the app: a PNG
+    // picture, or none to show its bundle's own icon again. Refused (false)
+    // by a desktop that shows no icons, as by default.
+    virtual bool setApplicationIconImage(const std::optional<std::vector<std::uint8_t>>& /*png*/) { return false; }
 
     // Workspace and screen notifications, delivered through the poster.
     virtual Subscription subscribe(std::function<void(const Notification&)> handler) = 0;

@@ -561,6 +561,9 @@ public:
         }
         return get<bool>({{"op", "setActivationPolicy"}, {"policy", toText(policy)}});
     }
+    bool setApplicationIconImage(const std::optional<std::vector<std::uint8_t>>& png) override {
+        return get<bool>({{"op", "setApplicationIcon"}, {"png", png ? json(protocol::encodeBase64(*png)) : json()}});
+    }
     Subscription subscribe(std::function<void(const Notification&)> handler) override {
         bool first = !router_->hasSubscribers();
         auto id = router_->addSubscriber(std::move(handler));

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/NameOrder.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -176,17 +177,44 @@ std::string lowercased(std::string_view text) {
     return toUTF8(unicode);
 }
 
-std::string asciiLowercased(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 std::string uppercased(std::string_view text) {
     auto unicode = toUnicode(text);
     unicode.toUpper(icu::Locale::getRoot());
     return toUTF8(unicode);
+}
+
+std::string uppercasedFirstCharacter(std::string_view text) { return uppercased(prefix(text, 1)); }
+
+namespace {
+
+// The form in which lower-case texts are compared: lower-cased first, since
+// lower-casing can leave a decomposed sequence ("İ" gives "i" and a
+// combining dot), then composed.
+std::string lowercasedComposed(std::string_view text) { return normalizedNFC(lowercased(text)); }
+
+// Whether `part` (already in that form) occurs in `text` (in it too) at
+// `from` or, when `anywhere`, later, on whole characters of `text`.
+bool occursOnCharacters(const std::string& text, const std::string& part, bool anywhere) {
+    if (part.empty()) return true;
+    std::optional<std::vector<std::size_t>> cuts;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        if (!anywhere && at > 0) return false;
+        if (!cuts) cuts = boundaries(text);
+        const auto end = at + part.size();
+        if (std::ranges::binary_search(*cuts, at) && std::ranges::binary_search(*cuts, end)) return true;
+        if (!anywhere) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool lowercasedContains(std::string_view text, std::string_view part) {
+    return occursOnCharacters(lowercasedComposed(text), lowercasedComposed(part), true);
+}
+
+bool lowercasedStartsWith(std::string_view text, std::string_view part) {
+    return occursOnCharacters(lowercasedComposed(text), lowercasedComposed(part), false);
 }
 
 namespace {

@@ -41,10 +41,21 @@ bool isASCIIDigit(std::string_view character);
 
 // Unicode lower-case mapping in the root locale (locale-neutral).
 std::string lowercased(std::string_view text);
-// A-Z to a-z only; every other byte as it is.
-std::string asciiLowercased(std::string text);
 // Unicode upper-case mapping in the root locale ("ß" becomes "SS").
 std::string uppercased(std::string_view text);
+
+// Whether `part`, in lower case, occurs in `text` in lower case: both
+// lower-cased as `lowercased` does and compared in Normalization Form C, a
+// match beginning and ending on whole characters of `text` (so "e" is not
+// found in "é" however either is written). An empty `part` is in every text.
+bool lowercasedContains(std::string_view text, std::string_view part);
+// The same test at the start of `text` only.
+bool lowercasedStartsWith(std::string_view text, std::string_view part);
+
+// The first user-perceived character of the text, upper-cased as
+// `uppercased` does ("e" with a combining acute gives "É"); empty for an
+// empty text.
+std::string uppercasedFirstCharacter(std::string_view text);
 
 // Whether the text's first code point has the White_Space property, or the
 // Alphabetic property; false for an empty text.

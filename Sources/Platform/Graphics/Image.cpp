@@ -365,6 +365,20 @@ std::expected<void, std::string> Image::writePNG(const std::string& path) const 
     return {};
 }
 
+std::expected<std::vector<std::uint8_t>, std::string> Image::encodePNG() const {
+    if (!surface_) return std::unexpected("an empty image has no picture");
+    cairo_surface_flush(surface_.get());
+    std::vector<std::uint8_t> bytes;
+    auto append = [](void* into, const unsigned char* data, unsigned int length) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(into);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_status_t status = cairo_surface_write_to_png_stream(surface_.get(), append, &bytes);
+    if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string(cairo_status_to_string(status)));
+    return bytes;
+}
+
 int Image::pixelWidth() const { return surface_ ? cairo_image_surface_get_width(surface_.get()) : 0; }
 int Image::pixelHeight() const { return surface_ ? cairo_image_surface_get_height(surface_.get()) : 0; }
 int Image::stride() const { return surface_ ? cairo_image_surface_get_stride(surface_.get()) : 0; }

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Geometry.h"
@@ -50,6 +51,8 @@ public:
     static std::expected<Image, std::string> loadPNG(const std::string& path, double scale = 1);
     static std::expected<Image, std::string> decodePNG(std::span<const std::uint8_t> bytes, double scale = 1);
     std::expected<void, std::string> writePNG(const std::string& path) const;
+    // The picture as the bytes of a PNG file.
+    std::expected<std::vector<std::uint8_t>, std::string> encodePNG() const;
 
     bool isEmpty() const { return !surface_; }
     int pixelWidth() const;

@@ -27,10 +27,9 @@ std::vector<AllowedApp> FocusNowModel::matches(const std::vector<AllowedApp>& ap
         kept.push_back(app);
     }
 
-    const std::string loweredQuery = unicode::lowercased(trimmed);
     std::vector<std::pair<bool, AllowedApp>> keyed;
     keyed.reserve(kept.size());
-    for (auto& app : kept) keyed.emplace_back(unicode::lowercased(app.name).starts_with(loweredQuery), std::move(app));
+    for (auto& app : kept) keyed.emplace_back(unicode::lowercasedStartsWith(app.name, trimmed), std::move(app));
 
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first;

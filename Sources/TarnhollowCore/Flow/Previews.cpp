@@ -60,7 +60,7 @@ dispatch::Task<void> Thumbnails::run(std::weak_ptr<Life> life, std::vector<Job> 
         if (cancelled.isCancelled()) co_return;
         // A named task: g++ 12 can destroy by-value coroutine arguments twice
         // when the call is a temporary inside the co_await expression.
-        auto capturing = previews->capture(job.target, maxPixels);
+        auto capturing = previews->capture(job.target, maxPixels, cancelled);
         auto picture = co_await std::move(capturing);
         if (!dispatch::RunLoop::isMainThread()) co_await dispatch::resumeOnMain();
         if (cancelled.isCancelled()) co_return;

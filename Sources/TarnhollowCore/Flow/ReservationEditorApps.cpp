@@ -2,21 +2,19 @@
 // removing and choosing the main app) and which apps it allows on top of
 // the always-allowed ones.
 #include <algorithm>
-#include <cctype>
 
+#include "Platform/Foundation/NameOrder.h"
 #include "Platform/Foundation/Text.h"
 #include "TarnhollowCore/Domain/Copy/CopyReservationEditor.h"
 #include "TarnhollowCore/Flow/ReservationEditorModel.h"
 
 namespace tarnhollow::core {
 
+namespace text = platform::foundation::text;
+
 namespace {
 
 constexpr std::size_t emptySearchRows = 12;
-
-using platform::foundation::text::asciiLowercased;
-
-std::string trimmed(const std::string& text) { return nonEmpty(text).value_or(""); }
 
 std::string tabCount(std::size_t count) {
     if (count == 0) return "whole";
@@ -30,7 +28,9 @@ bool holds(const std::vector<ReservedApp>& apps, const std::string& bundleID) {
 }  // namespace
 
 std::vector<ReservationEditorModel::AppRow> ReservationEditorModel::appRows() const {
-    const std::string query = asciiLowercased(trimmed(appQuery()));
+    // Names and the query are compared in lower case (Unicode, whole
+    // characters) and ordered as the person's locale orders names.
+    const std::string query = text::lowercased(text::trimmingWhitespace(appQuery()));
     std::set<std::string> always;
     for (const AllowedApp& app : source_.alwaysAllowed()) always.insert(app.bundleID);
     std::vector<ReservedApp> candidates = source_.openApps();
@@ -38,21 +38,19 @@ std::vector<ReservationEditorModel::AppRow> ReservationEditorModel::appRows() co
 
     struct Kept {
         ReservedApp app;
-        std::string lowered;
         bool startsWith;
     };
     std::vector<Kept> kept;
     std::set<std::string> seen;
     for (ReservedApp& app : candidates) {
         if (!seen.insert(app.bundleID).second || always.contains(app.bundleID)) continue;
-        std::string lowered = asciiLowercased(app.name);
-        if (!query.empty() && lowered.find(query) == std::string::npos) continue;
-        const bool startsWith = lowered.starts_with(query);
-        kept.push_back({std::move(app), std::move(lowered), startsWith});
+        if (!text::lowercasedContains(app.name, query)) continue;
+        const bool startsWith = text::lowercasedStartsWith(app.name, query);
+        kept.push_back({std::move(app), startsWith});
     }
     std::ranges::stable_sort(kept, [](const Kept& a, const Kept& b) {
         if (a.startsWith != b.startsWith) return a.startsWith;
-        return a.lowered < b.lowered;
+        return text::localizedCaseInsensitiveCompare(a.app.name, b.app.name) < 0;
     });
     if (query.empty() && kept.size() > emptySearchRows) kept.resize(emptySearchRows);
 
@@ -127,26 +125,12 @@ void ReservationEditorModel::pickApp(const std::string& bundleID) {
         create(*app);
         return;
     }
+    // Only the main app changes: the further apps stay as they are, so an
+    // app that is one of them as well is named twice, which the center
+    // refuses and the editor explains.
     const bool accepted = edit([&app](Reservation& r) {
-        // An app that is already one of the further apps moves up to be the
-        // main app, taking its chosen pages along; naming it twice would be
-        // refused.
-        auto further = std::ranges::find_if(r.additionalApps,
-                                            [&](const ReservedApp& other) { return other.bundleID == app->bundleID; });
-        std::vector<SavedPage> pages;
-        const bool found = further != r.additionalApps.end();
-        if (found) {
-            std::erase_if(r.additionalApps, [&](const ReservedApp& other) { return other.bundleID == app->bundleID; });
-            auto entry = r.browserPages.find(app->bundleID);
-            if (entry != r.browserPages.end()) pages = entry->second;
-            r.browserPages.erase(app->bundleID);
-        }
         r.app = *app;
-        if (!app->isBrowser) {
-            r.pages.clear();
-        } else if (found) {
-            r.pages = std::move(pages);
-        }
+        if (!app->isBrowser) r.pages.clear();
     });
     if (accepted) setWantsTabs(false);
 }
@@ -194,8 +178,7 @@ std::string ReservationEditorModel::noAllowedText() const {
 
 void ReservationEditorModel::allow(const AllowedApp& app) {
     if (alreadyAllowed().contains(app.bundleID)) return;
-    const auto& allowed = current().allowedApps;
-    if (std::ranges::any_of(allowed, [&](const AllowedApp& a) { return a.bundleID == app.bundleID; })) return;
+    if (std::ranges::find(current().allowedApps, app) != current().allowedApps.end()) return;
     edit([&app](Reservation& r) { r.allowedApps.push_back(app); });
 }
 

@@ -3,22 +3,17 @@
 // first whatever the locale's first weekday.
 #include <array>
 
+#include "Platform/Foundation/Text.h"
 #include "TarnhollowCore/Domain/Copy/CopyReservationEditor.h"
 #include "TarnhollowCore/Flow/ReservationEditorModel.h"
 
 namespace tarnhollow::core {
 
+namespace text = platform::foundation::text;
+
 namespace {
 
 constexpr std::array<int, 7> mondayFirst{2, 3, 4, 5, 6, 7, 1};
-
-// The first character of a UTF-8 text.
-std::string firstCharacter(const std::string& text) {
-    if (text.empty()) return {};
-    std::size_t length = 1;
-    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) ++length;
-    return text.substr(0, length);
-}
 
 }  // namespace
 
@@ -75,7 +70,7 @@ std::vector<ReservationEditorModel::CustomDay> ReservationEditorModel::customDay
     const auto rule = current().custom();
     std::vector<CustomDay> days;
     for (int weekday : mondayFirst) {
-        days.push_back({weekday, firstCharacter(shortWeekdayName(weekday, calendar())),
+        days.push_back({weekday, text::prefix(shortWeekdayName(weekday, calendar()), 1),
                         weekdayName(weekday, calendar()), rule && rule->weekdays.contains(weekday)});
     }
     return days;

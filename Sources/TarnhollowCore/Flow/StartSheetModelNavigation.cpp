@@ -17,7 +17,7 @@ namespace {
 std::string normalizedFilter(std::string_view filter) { return text::lowercased(text::trimmingWhitespace(filter)); }
 
 bool containsFilter(std::string_view haystack, std::string_view filter) {
-    return text::lowercased(haystack).find(filter) != std::string::npos;
+    return text::lowercasedContains(haystack, filter);
 }
 
 }  // namespace

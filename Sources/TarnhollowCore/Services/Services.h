@@ -183,8 +183,10 @@ public:
     // Quits and reopens the app, which is when new access takes effect.
     virtual void relaunch() = 0;
     // The window's picture, reduced (never enlarged) to fit `maxPixels` on
-    // its longer side; none when it cannot be captured.
-    virtual Task<std::optional<WindowImage>> capture(PreviewTarget target, std::int64_t maxPixels) = 0;
+    // its longer side; none when it cannot be captured, and none once
+    // `cancelled` is (the caller no longer wants it).
+    virtual Task<std::optional<WindowImage>> capture(PreviewTarget target, std::int64_t maxPixels,
+                                                     platform::dispatch::CancellationToken cancelled) = 0;
 };
 
 struct Services {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "Platform/Desktop/Desktop.h"
+#include "Platform/Dispatch/Queue.h"
 #include "Platform/Graphics/Canvas.h"
 
 namespace tarnhollow::ui {
@@ -109,6 +111,29 @@ std::optional<BrandImages::Picture> BrandImages::applicationIcon(core::AppIconSt
     auto found = icons().find(style);
     if (found == icons().end()) return std::nullopt;
     return found->second;
+}
+
+AppIconApplier::AppIconApplier(std::shared_ptr<platform::desktop::Desktop> desktop)
+    : icon_([](core::AppIconStyle style) {
+          return BrandImages::applicationIcon(style, BrandImages::applicationIcons());
+      }),
+      handing_(std::make_shared<platform::dispatch::SerialQueue>("app icon")) {
+    set_ = [desktop = std::move(desktop), queue = handing_](const std::optional<BrandImages::Picture>& shown) {
+        // Pixels of its own: the interface may draw the same picture meanwhile.
+        std::optional<BrandImages::Picture> picture;
+        if (shown) picture = shown->copy();
+        queue->async([desktop, picture = std::move(picture)] {
+            if (!picture) {
+                desktop->setApplicationIconImage(std::nullopt);
+            } else if (auto png = picture->encodePNG()) {
+                desktop->setApplicationIconImage(std::move(*png));
+            }
+        });
+    };
+}
+
+void AppIconApplier::settle() {
+    if (handing_) handing_->sync([] {});
 }
 
 void AppIconApplier::apply(core::AppIconStyle style) {

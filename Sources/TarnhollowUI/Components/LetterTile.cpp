@@ -13,14 +13,6 @@ using namespace platform::views;
 
 namespace {
 
-// The first user-perceived character of a text.
-std::string firstCharacter(const std::string& s) {
-    if (s.empty()) return {};
-    std::size_t n = 1;
-    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
-    return s.substr(0, n);
-}
-
 LinearGradient vertical(Color top, Color bottom) {
     return {stopsOf({top, bottom}), UnitPoint::top(), UnitPoint::bottom()};
 }
@@ -30,7 +22,7 @@ LinearGradient vertical(Color top, Color bottom) {
 std::string LetterTile::letterFor(const std::string& title, const std::string& host) {
     const std::string& source = host.empty() ? title : host;
     if (source.empty()) return "\u2022";
-    return platform::foundation::text::uppercased(firstCharacter(source));
+    return platform::foundation::text::uppercasedFirstCharacter(source);
 }
 
 View LetterTile::body() const {

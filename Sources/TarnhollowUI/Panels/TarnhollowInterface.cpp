@@ -37,9 +37,7 @@ TarnhollowInterface::TarnhollowInterface(std::shared_ptr<core::AppFlow> flow,
         auto controller = weakWindow.lock();
         return controller && controller->window() && controller->window()->host().events().dismissTopPresentation();
     };
-    auto applier = options.iconApplier ? options.iconApplier
-                                       : std::make_shared<AppIconApplier>(
-                                             [](core::AppIconStyle) { return std::nullopt; }, [](const auto&) {});
+    auto applier = options.iconApplier ? options.iconApplier : std::make_shared<AppIconApplier>(desktop);
     iconLoop_ = startAppIconLoop(std::weak_ptr<core::AppFlow>(flow), std::move(applier));
 }
 
@@ -50,8 +48,9 @@ void TarnhollowInterface::tearDown() {
         iconLoop_->stop();
         iconLoop_.reset();
     }
-    surfaces_->tearDown();
+    // The main window goes before the surfaces.
     mainWindow_->tearDown();
+    surfaces_->tearDown();
 }
 
 }  // namespace tarnhollow::ui

@@ -25,7 +25,8 @@ public:
     struct Options {
         StatusCommands commands;
         SurfaceViews views;
-        // Applies the chosen app icon; the default puts nothing anywhere.
+        // Applies the chosen app icon; by default the app's own pictures,
+        // set on the desktop.
         std::shared_ptr<AppIconApplier> iconApplier;
         // Where the main window's frame is kept; memory alone when absent.
         std::shared_ptr<WindowFrameStore> windowFrames;

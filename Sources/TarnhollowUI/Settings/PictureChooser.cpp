@@ -60,8 +60,8 @@ std::vector<fs::path> pictureFilesIn(const std::vector<fs::path>& folders, std::
             here.push_back(file);
         }
         std::ranges::sort(here, [](const fs::path& a, const fs::path& b) {
-            namespace text = platform::foundation::text;
-            return text::lowercased(a.filename().string()) < text::lowercased(b.filename().string());
+            return platform::foundation::text::localizedStandardCompare(a.filename().string(),
+                                                                        b.filename().string()) < 0;
         });
         for (auto& file : here) {
             if (found.size() >= limit) return found;

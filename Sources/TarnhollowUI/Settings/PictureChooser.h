@@ -17,7 +17,8 @@
 namespace tarnhollow::ui {
 
 // The picture files directly inside each folder (not below), in the order of
-// the folders, each folder's sorted by name ignoring case; hidden files and
+// the folders, each folder's in the order a file browser lists names in the
+// person's locale (case ignored, numbers by value); hidden files and
 // anything but regular files (after links) are left out, and so is a file a
 // folder before already listed. At most `limit` in all; folders that do not
 // exist or cannot be read add nothing.

@@ -182,9 +182,7 @@ View HoverPreviewView::body() const {
                          .accessibilityElement(ChildrenMode::combine)
                          .accessibilityIdentifier("hover-hint"));
     }
-    return surface(VStack({.spacing = 0}, items).padding(10).frame({.width = width}), SurfaceStyle::glass, 18)
-        .accessibilityElement(ChildrenMode::contain)
-        .accessibilityIdentifier("hover-card");
+    return surface(VStack({.spacing = 0}, items).padding(10).frame({.width = width}), SurfaceStyle::glass, 18);
 }
 
 }  // namespace tarnhollow::ui

@@ -3,8 +3,8 @@
 // sketch of the browser window (its tab strip and page), the browser or the
 // app; a caption naming the window or tab; and a hint when no live picture
 // can show (real previews off, or a tab behind the front one). A pure
-// function of its inputs, with no controls ("hover-card", its hint
-// "hover-hint").
+// function of its inputs, with no controls; its one accessibility
+// identifier is its hint's, "hover-hint".
 #pragma once
 
 #include <optional>

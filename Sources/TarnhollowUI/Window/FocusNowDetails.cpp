@@ -81,10 +81,9 @@ std::string FocusNowDetails::startTitle(bool anySelected, Phase phase) {
     return lockedIn(phase) ? "Locked in" : "Start focus";
 }
 
-std::string FocusNowDetails::startDetail(bool anySelected, Phase phase, const std::string& plannedEnd,
-                                         const std::string& sessionEnd) {
+std::string FocusNowDetails::startDetail(bool anySelected, const std::string& endTime) {
     if (!anySelected) return "";
-    return "until " + (lockedIn(phase) && !sessionEnd.empty() ? sessionEnd : plannedEnd);
+    return "until " + endTime;
 }
 
 namespace {
@@ -182,19 +181,18 @@ View chips(const std::shared_ptr<core::AppFlow>& flow, const FocusNowPicks& pick
     return stack;
 }
 
-// The start button. It alone reads the running session's end, which the
-// session moves on every tick, so the rest of the pane is not redrawn then.
+// The start button. Its detail is the end of a session of the chosen length
+// begun now, also while locked in: what the pane's length offers next.
 struct FocusNowStartButton final : ComponentOf<FocusNowStartButton> {
     std::shared_ptr<core::AppFlow> flow;
     bool anySelected = false;
-    std::string plannedEnd;
+    std::string endTime;
 
     View body() const override {
         const auto phase = flow->phase();
-        const std::string sessionEnd = lockedIn(phase) ? flow->screen().props().until : std::string();
         const auto model = flow;
         return LevelButton({.title = FocusNowDetails::startTitle(anySelected, phase),
-                            .detail = FocusNowDetails::startDetail(anySelected, phase, plannedEnd, sessionEnd),
+                            .detail = FocusNowDetails::startDetail(anySelected, endTime),
                             .level = anySelected ? std::optional(flow->sheet().exitMode()) : std::nullopt,
                             .enabled = anySelected && !lockedIn(phase),
                             .action = [model] { model->startFocusNow(); }})
@@ -223,7 +221,7 @@ View FocusNowDetails::body() const {
                     .font(Font::callout())
                     .foreground(p.sub)
                     .padding(EdgeInsets{0, 12, 0, 12})
-                    .frame({.height = 36, .maxWidth = infinity, .alignment = Alignment::leading()})
+                    .frame({.height = 36})
                     .overlay(Shape::capsule().stroke(p.hairline, StrokeStyle{.lineWidth = 1, .dash = {4, 3}}));
     } else {
         stays = chips(flow, picks);
@@ -262,7 +260,7 @@ View FocusNowDetails::body() const {
     FocusNowStartButton start;
     start.flow = flow;
     start.anySelected = !picks.selected.empty();
-    if (center) start.plannedEnd = center->wallClock().string(center->now() + static_cast<double>(minutes) * 60);
+    if (center) start.endTime = center->wallClock().string(center->now() + static_cast<double>(minutes) * 60);
     const auto& error = sheet.error();
     View pane = VStack(HorizontalAlignment::leading, 16.0,
                        {WindowPanelHeader({.title = "Rest of today", .subtitle = center ? headerSubtitle(*center) : ""}), stays, slot,

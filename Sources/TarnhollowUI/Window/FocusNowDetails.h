@@ -37,9 +37,8 @@ struct FocusNowDetails final : platform::views::ComponentOf<FocusNowDetails> {
     // The start button's title.
     static std::string startTitle(bool anySelected, core::AppFlow::Phase phase);
     // The line under it: "until" the end of a session of the chosen length
-    // begun now, or, while a session runs, the end of that session.
-    static std::string startDetail(bool anySelected, core::AppFlow::Phase phase, const std::string& plannedEnd,
-                                   const std::string& sessionEnd);
+    // begun now (`endTime`), locked in or not; nothing with no app picked.
+    static std::string startDetail(bool anySelected, const std::string& endTime);
 };
 
 }  // namespace tarnhollow::ui

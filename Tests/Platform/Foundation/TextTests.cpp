@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Foundation/NameOrder.h"
 #include "Platform/Foundation/Text.h"
 
 namespace text = tarnhollow::platform::foundation::text;
@@ -91,5 +92,54 @@ TEST(Text, ThePOSIXLocaleStillIgnoresCase) {
 }
 
 TEST(Text, LowercasesBeyondASCII) { EXPECT_EQ(text::lowercased("\u00c9COLE Stra\u00dfe"), "\u00e9cole stra\u00dfe"); }
+
+// In lower case, canonically composed, on whole characters of the text.
+TEST(Text, LowerCaseContainmentTakesWholeCharacters) {
+    struct Case {
+        std::string text, part;
+        bool contains, startsWith;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"\u00dcbersicht", "\u00fcber", true, true},
+             {"U\u0308bersicht", "\u00dcBER", true, true},  // written decomposed, typed composed
+             {"Mein \u00dcberblick", "\u00fcber", true, false},
+             {"\u00c5ngstr\u00f6m", "a", false, false},  // "Å" is not "A"
+             {"Cafe\u0301", "cafe", false, false},       // nor "é" an "e"
+             {"CAF" + eAcuteComposed, "caf" + eAcuteDecomposed, true, true},
+             {family + "x", "\U0001F468", false, false},  // a part of one character
+             {"Notes", "", true, true},
+             {"", "a", false, false},
+         }) {
+        EXPECT_EQ(text::lowercasedContains(c.text, c.part), c.contains) << c.text << " / " << c.part;
+        EXPECT_EQ(text::lowercasedStartsWith(c.text, c.part), c.startsWith) << c.text << " / " << c.part;
+    }
+}
+
+TEST(Text, TheFirstCharacterUpperCasedIsAWholeCharacter) {
+    EXPECT_EQ(text::uppercasedFirstCharacter(eAcuteDecomposed + "crire"), "E\u0301");
+    EXPECT_EQ(text::uppercasedFirstCharacter("\u00e9cole"), "\u00c9");
+    EXPECT_EQ(text::uppercasedFirstCharacter(flag + " Berlin"), flag);
+    EXPECT_EQ(text::uppercasedFirstCharacter("\u00dfe"), "SS");
+    EXPECT_EQ(text::uppercasedFirstCharacter(""), "");
+}
+
+// The order names are shown in: the person's locale's, ignoring case.
+TEST(Text, NamesAreOrderedByTheLocale) {
+    struct Case {
+        const char* locale;
+        std::string before, after;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"fr_FR", "\u00c9crire", "Writer"},
+             {"de_DE", "\u00c5ngstr\u00f6m", "Atlas"},
+             {"sv_SE", "Zebra", "\u00c5ngstr\u00f6m"},
+             {"de_DE", "\u00fcber", "\u00dcbersicht"},
+             {"en_US", "apple", "Banana"},
+         }) {
+        EXPECT_TRUE(text::localizedCaseInsensitiveCompare(c.before, c.after, c.locale) < 0) << c.locale << c.before;
+        EXPECT_TRUE(text::localizedCaseInsensitiveCompare(c.after, c.before, c.locale) > 0) << c.locale << c.after;
+    }
+    EXPECT_TRUE(text::localizedCaseInsensitiveCompare("notes", "NOTES", "de_DE") == 0);
+}
 
 }  // namespace

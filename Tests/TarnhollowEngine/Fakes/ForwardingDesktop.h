@@ -138,6 +138,9 @@ public:
         const platform::desktop::SelfRegistration& self) override {
         return inner_->registerSelf(self);
     }
+    bool setApplicationIconImage(const std::optional<std::vector<std::uint8_t>>& png) override {
+        return inner_->setApplicationIconImage(png);
+    }
     bool setActivationPolicy(platform::desktop::ActivationPolicy policy) override {
         return inner_->setActivationPolicy(policy);
     }

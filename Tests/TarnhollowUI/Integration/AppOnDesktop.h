@@ -97,6 +97,19 @@ protected:
         for (const auto& word : words) command += " '" + word + "'";
         ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
     }
+    // What `tarnhollow-desktop ctl` prints, read as JSON; null when it fails.
+    nlohmann::json ctlOutput(const std::vector<std::string>& words) {
+        std::string command =
+            "'" + testing::desktopTool().string() + "' ctl --socket '" + server->socketPath().string() + "'";
+        for (const auto& word : words) command += " '" + word + "'";
+        FILE* out = ::popen((command + " 2>/dev/null").c_str(), "r");
+        if (out == nullptr) return nullptr;
+        std::string text;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+        if (::pclose(out) != 0) return nullptr;
+        return nlohmann::json::parse(text, nullptr, false);
+    }
 
     // Launches the build's own bundle (Tarnhollow.app, with the app's bundle
     // identifier, under which the desktop keeps its permissions), as the run

@@ -55,6 +55,16 @@ protected:
         writePreferences(uitest::preferencesText(uitest::settledPerson(std::nullopt)));
     }
 
+    // The icon the desktop shows for the app, as `ctl apps` tells it.
+    json appIcon() {
+        const json apps = ctlOutput({"apps"});
+        if (!apps.is_array()) return nullptr;
+        for (const auto& app : apps) {
+            if (app.value("pid", 0) == pid) return app.value("icon", json());
+        }
+        return nullptr;
+    }
+
     core::Preferences saved() const {
         std::ifstream in(configFolder() / "preferences.json");
         auto parsed = json::parse(in, nullptr, false);
@@ -190,9 +200,15 @@ TEST_F(SettingsEndToEnd, AllowedAppsKeysRowsAndARelaunchKeepsEveryChange) {
     key(keyEscape);
     EXPECT_TRUE(gone("allowed-suggestions"));
 
-    // The other rows.
+    // The other rows. The app's icon is its bundle's until a style is
+    // picked; then the desktop shows that style's picture.
+    const json bundleIcon = appIcon();
+    EXPECT_EQ(bundleIcon.value("from", ""), "bundle") << bundleIcon.dump();
+    EXPECT_TRUE(bundleIcon.value("file", "").ends_with("Tarnhollow.app/Resources/AppIcon.png")) << bundleIcon.dump();
     click("app-icon-teal");
     EXPECT_TRUE(selected("app-icon-teal"));
+    EXPECT_TRUE(waitUntil([&] { return appIcon().value("from", "") == "app"; }, 10)) << appIcon().dump();
+    EXPECT_EQ(appIcon(), (json{{"from", "app"}, {"width", 512}, {"height", 512}}));
     click("default-exit-impossible");
     EXPECT_TRUE(selected("default-exit-impossible"));
     click("toggle-allow-snooze");
@@ -228,10 +244,11 @@ TEST_F(SettingsEndToEnd, AllowedAppsKeysRowsAndARelaunchKeepsEveryChange) {
     EXPECT_TRUE(written.telemetry.on);
     EXPECT_EQ(written.backgroundShapes, 55);
 
-    // Relaunched, the page shows every change kept.
+    // Relaunched, the page shows every change kept, and the app its icon.
     quit();
     launch();
     ASSERT_TRUE(shown("window-settings"));
+    EXPECT_EQ(appIcon().value("from", ""), "app") << appIcon().dump();
     click("window-settings");
     ASSERT_TRUE(shown("window-settings-page"));
     EXPECT_TRUE(shown("allowed-com.example.notes"));

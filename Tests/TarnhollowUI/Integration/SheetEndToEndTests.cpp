@@ -92,6 +92,9 @@ const char* const sheetTwoCopiesScenario = R"({
 constexpr std::uint16_t sheetReturn = 36, sheetBackspace = 51, sheetEscape = 53, sheetDown = 125, sheetUp = 126;
 
 const std::string sheetSurface = "surface-sheet";
+// The hover card's surface: the card names nothing but its hint, so its
+// texts are read from the surface's whole tree.
+const std::string hoverSurface = "surface-hover";
 const std::string sheetIcon = "tarnhollow-status-item";
 
 // A person who has seen the tour and answered the usage-count question.
@@ -374,14 +377,14 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
     ASSERT_TRUE(waitFor(sheetSurface, windowRow, "Safari")) << "no row for Safari's window";
 
     // The row's hover preview: a sketch of the window, its strip and caption.
-    ASSERT_TRUE(hoverUntil(sheetSurface, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
+    ASSERT_TRUE(hoverUntil(sheetSurface, windowRow, [&] { return shows(hoverSurface, hoverSurface, "4 tabs"); }))
         << "no preview of Safari's window";
-    const auto preview = texts(*node("surface-hover", "hover-card"));
+    const auto preview = texts(*node(hoverSurface, hoverSurface));
     for (const auto* part : {"Inbox", "News", "Docs", "mail.example.net", "Safari"}) {
         EXPECT_NE(preview.find(part), std::string::npos) << part << " missing from " << preview;
     }
     EXPECT_EQ(preview.find("Wiki"), std::string::npos) << "the strip shows more than three tabs";
-    EXPECT_TRUE(shows("surface-hover", "hover-hint", "turn on Real previews")) << "no hint of the previews setting";
+    EXPECT_TRUE(shows(hoverSurface, "hover-hint", "turn on Real previews")) << "no hint of the previews setting";
 
     openPanel(windowRow, "Safari");
     const std::string panel = "surface-tabs";
@@ -401,9 +404,9 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
         if (id.starts_with("tab-") && texts(child).find("News") != std::string::npos) news = id;
     }
     ASSERT_FALSE(news.empty()) << "no row for the News tab: " << panelText;
-    EXPECT_TRUE(hoverUntil(panel, news, [&] { return shows("surface-hover", "hover-card", "Tab 2 of 4"); }))
+    EXPECT_TRUE(hoverUntil(panel, news, [&] { return shows(hoverSurface, hoverSurface, "Tab 2 of 4"); }))
         << "no preview of the hovered tab";
-    EXPECT_TRUE(shows("surface-hover", "hover-card", "news.example.org"));
+    EXPECT_TRUE(shows(hoverSurface, hoverSurface, "news.example.org"));
 
     click(panel, news);
     EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping 1 tab")) << "a click did not keep the tab";
@@ -421,7 +424,7 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
     const std::string browserRow = "target-b:com.apple.Safari*";
     ASSERT_TRUE(waitFor(sheetSurface, browserRow)) << "no row for the whole of Safari";
     settle();
-    EXPECT_TRUE(hoverUntil(sheetSurface, browserRow, [&] { return shows("surface-hover", "hover-card", "1 window"); }))
+    EXPECT_TRUE(hoverUntil(sheetSurface, browserRow, [&] { return shows(hoverSurface, hoverSurface, "1 window"); }))
         << "no preview of the whole browser";
     openPanel(browserRow, "Safari");
     EXPECT_TRUE(shows(panel, "whole-app", "Whole app"));
@@ -451,25 +454,25 @@ TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
     openSheet();
     const std::string windowRow = "target-w:com.apple.Safari*";
     ASSERT_TRUE(waitFor(sheetSurface, windowRow));
-    ASSERT_TRUE(hoverUntil(sheetSurface, windowRow, [&] { return shows("surface-hover", "hover-card", "4 tabs"); }))
+    ASSERT_TRUE(hoverUntil(sheetSurface, windowRow, [&] { return shows(hoverSurface, hoverSurface, "4 tabs"); }))
         << "no preview of Safari's window";
     // The capture comes in its own time.
     const bool live = waitUntil(
         [&] {
-            return shows("surface-hover", "hover-card", "4 tabs") && !shows("surface-hover", "hover-card", "News");
+            return shows(hoverSurface, hoverSurface, "4 tabs") && !shows(hoverSurface, hoverSurface, "News");
         },
         10);
     EXPECT_TRUE(live) << "the preview did not turn to the live window: "
-                      << (node("surface-hover", "hover-card") ? texts(*node("surface-hover", "hover-card")) : "none");
-    EXPECT_FALSE(shows("surface-hover", "hover-hint")) << "a hint with a live picture";
+                      << (node(hoverSurface, hoverSurface) ? texts(*node(hoverSurface, hoverSurface)) : "none");
+    EXPECT_FALSE(shows(hoverSurface, "hover-hint")) << "a hint with a live picture";
     picture("sheet-hover-live-desktop");
 
     // A tab behind the front one cannot show live: its sketch, and a hint.
     openPanel(windowRow, "Safari");
-    EXPECT_TRUE(hoverUntil("surface-tabs", "tab-2", [&] { return shows("surface-hover", "hover-card", "Tab 2 of 4"); }))
+    EXPECT_TRUE(hoverUntil("surface-tabs", "tab-2", [&] { return shows(hoverSurface, hoverSurface, "Tab 2 of 4"); }))
         << "no preview of the hovered tab";
-    EXPECT_TRUE(waitFor("surface-hover", "hover-hint", "Only the tab in front can show live"));
-    EXPECT_TRUE(shows("surface-hover", "hover-card", "Inbox")) << "no strip in the tab's sketch";
+    EXPECT_TRUE(waitFor(hoverSurface, "hover-hint", "Only the tab in front can show live"));
+    EXPECT_TRUE(shows(hoverSurface, hoverSurface, "Inbox")) << "no strip in the tab's sketch";
 }
 
 // The permission prompt from a browser row's panel: each step's pill,

@@ -7,6 +7,7 @@
 #include "TarnhollowUI/Settings/FullScreenPreview.h"
 #include "TarnhollowUI/Settings/GalleryPage.h"
 #include "TarnhollowUI/Settings/PictureChooser.h"
+#include "Support/LocaleScope.h"
 #include "Support/TempDir.h"
 
 #include <fstream>
@@ -116,6 +117,27 @@ TEST(PictureChooser, ListsThePictureFilesOfEachFolderOnceInNameOrder) {
               (std::vector<std::string>{"a.jpg", "b.PNG", "C.jpeg", "z.png"}))
         << "the link to a listed file is not listed again";
     EXPECT_EQ(names(pictureFilesIn({pictures, home}, 2)), (std::vector<std::string>{"a.jpg", "b.PNG"}));
+}
+
+// Each folder's files come in the order a file browser lists them for the
+// person's locale: case ignored, numbers by their value.
+TEST(PictureChooser, ListsNamesInThePersonsLocalesOrder) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases{
+        {"sv_SE", {"apple 9.png", "Apple 10.png", "Zoo.png", "\u00d6l.png"}},
+        {"de_DE", {"apple 9.png", "Apple 10.png", "\u00d6l.png", "Zoo.png"}},
+    };
+    for (const auto& c : cases) {
+        tarnhollow::testing::LocaleScope locale(c.locale);
+        tarnhollow::testing::TempDir temp;
+        for (const auto& name : c.listed) std::ofstream(temp.path() / name) << "x";
+        std::vector<std::string> names;
+        for (const auto& file : pictureFilesIn({temp.path()})) names.push_back(file.filename().string());
+        EXPECT_EQ(names, c.listed) << c.locale;
+    }
 }
 
 TEST(GalleryPage, TheChooseButtonListsPicturesAndAClickTakesOne) {

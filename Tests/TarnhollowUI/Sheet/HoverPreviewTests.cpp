@@ -56,6 +56,11 @@ TEST(HoverPreviewCard, ShowsTheHintOnlyWhenThereIsOne) {
     const auto row = core::TargetRow::browserWindow(window, 1);
     Mount with(HoverPreviewView(hoverPreview(row, window.tabs[1], true, true, nullptr)), {370, 330});
     ASSERT_TRUE(with.driver.exists("hover-hint"));
+    std::vector<std::string> identifiers;
+    for (const auto& node : with.driver.findAll({.where = [](const auto& n) { return !n.identifier.empty(); }})) {
+        identifiers.push_back(node.identifier);
+    }
+    EXPECT_EQ(identifiers, std::vector<std::string>{"hover-hint"}) << "the hint's is the card's one identifier";
     EXPECT_NE(with.driver.element("hover-hint").dump().find(core::Copy::liveViewFrontOnly), std::string::npos);
     Mount without(HoverPreviewView(hoverPreview(row, std::nullopt, true, true, nullptr)), {370, 330});
     EXPECT_FALSE(without.driver.exists("hover-hint"));

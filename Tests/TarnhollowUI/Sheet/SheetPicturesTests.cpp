@@ -97,9 +97,13 @@ TEST(SheetPictures, TheSheetLightAndDark) {
              const auto rows = s.sheet().rows();
              const auto row = *std::find_if(rows.begin(), rows.end(),
                                             [](const core::TargetRow& r) { return r.id() == SheetScene::chrome7; });
-             return HoverPreviewView(hoverPreview(row, row.window()->tabs[1], true, true, nullptr));
+             // The card names nothing but its hint: the picture is framed by a
+             // wrapper of its own.
+             return v::View(HoverPreviewView(hoverPreview(row, row.window()->tabs[1], true, true, nullptr)))
+                 .accessibilityElement(v::ChildrenMode::contain)
+                 .accessibilityIdentifier("pictured-hover-card");
          },
-         nullptr, "hover-card"},
+         nullptr, "pictured-hover-card"},
         {"sheet-menu-duration", false, [](SheetScene& s) { s.sheet().togglePick(SheetScene::notes); }, nullptr,
          [](SheetScene& s) {
              s.sheet().toggleMenu(core::StartSheetModel::Menu::duration);

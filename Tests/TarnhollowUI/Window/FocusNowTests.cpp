@@ -149,20 +149,27 @@ TEST(FocusNowDetails, LengthsFollowTheClockAndTheNextReservation) {
     EXPECT_EQ(FocusNowDetails::startTitle(true, Phase::idle), "Start focus");
     EXPECT_EQ(FocusNowDetails::startTitle(true, Phase::session), "Locked in");
     EXPECT_EQ(FocusNowDetails::startTitle(true, Phase::permission), "Start focus");
-    struct Detail {
-        bool any;
-        Phase phase;
-        std::string sessionEnd, detail;
-    };
-    for (const auto& c : std::vector<Detail>{{false, Phase::session, "3:07", ""},
-                                             {true, Phase::idle, "", "until 2:37"},
-                                             {true, Phase::summary, "3:07", "until 2:37"},
-                                             {true, Phase::starting, "3:07", "until 3:07"},
-                                             {true, Phase::onBreak, "3:07", "until 3:07"},
-                                             {true, Phase::session, "", "until 2:37"}}) {
-        EXPECT_EQ(FocusNowDetails::startDetail(c.any, c.phase, "2:37", c.sessionEnd), c.detail)
-            << core::AppFlow::nameOf(c.phase);
+    EXPECT_EQ(FocusNowDetails::startDetail(false, "2:37"), "");
+}
+
+// With nothing picked the placeholder is a dashed capsule as wide as its
+// text and 12 points either side, at the pane's leading edge.
+TEST(FocusNowDetails, ThePlaceholderIsSizedToItsText) {
+    FocusNowPage page;
+    std::optional<views::Rect> text;
+    for (const auto& op : page.d().items(views::DrawOp::Kind::text)) {
+        if (!op.text.runs.empty() && op.text.runs[0].text == "Pick the apps that stay open") text = op.rect;
     }
+    ASSERT_TRUE(text);
+    std::vector<views::DrawOp> dashed;
+    for (const auto& op : page.d().items(views::DrawOp::Kind::stroke)) {
+        if (op.stroke.dash == std::vector<double>{4, 3}) dashed.push_back(op);
+    }
+    ASSERT_EQ(dashed.size(), 1u);
+    const auto ring = dashed.front().path.bounds();
+    EXPECT_NEAR(ring.width, text->width + 24, 1);
+    EXPECT_NEAR(ring.height, 36, 0.5);
+    EXPECT_NEAR(dashed.front().bounds.midX(), text->midX(), 0.5);
 }
 
 TEST(FocusNowDetails, StartLaunchesTheFocusNowPlan) {
@@ -178,8 +185,8 @@ TEST(FocusNowDetails, StartLaunchesTheFocusNowPlan) {
     ASSERT_EQ(page.w.f.launcher->plans.size(), 1u);
     EXPECT_EQ(page.w.f.launcher->plans.front().minutes, 30);
 
-    // Locked in until the running session's end, whatever length the page
-    // shows meanwhile.
+    // Locked in, the detail still tells the end of a session of the length
+    // the page shows, begun now.
     page.w.f.answerLaunch();
     page.w.settle();
     ASSERT_EQ(page.w.flow->phase(), Phase::session);
@@ -187,7 +194,8 @@ TEST(FocusNowDetails, StartLaunchesTheFocusNowPlan) {
     page.w.settle();
     page.d().step(0.5);
     EXPECT_TRUE(page.says("Locked in")) << page.page();
-    EXPECT_TRUE(page.says("until 2:37\u202FPM")) << page.page();
+    EXPECT_TRUE(page.says("until 4:07\u202FPM")) << page.page();
+    EXPECT_FALSE(page.says("until 2:37\u202FPM")) << page.page();
 }
 
 }  // namespace
