@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Platform/Graphics/Canvas.h"
@@ -84,6 +85,30 @@ TEST(PictureCheck, CountsPixelsOutsideTheMasksThatDifferBeyondTheTolerance) {
     const auto resized = comparePictures(committed, wider, {}, 2);
     EXPECT_FALSE(resized.sameSize);
     EXPECT_GE(resized.beyond, 30) << "the column only the new one has";
+}
+
+TEST(PictureCheck, WhatMovedBetweenTwoPicturesIsFoundTileByTileWithTheTilesRoundIt) {
+    const graphics::Image first = sample(2);
+    EXPECT_TRUE(movingParts(first, first.copy(), 8).empty());
+    graphics::Image later = first.copy();
+    {
+        graphics::Canvas canvas(later);
+        canvas.fill(graphics::Rect::make(20, 10, 1, 1), Color::rgb(1.0, 0.0, 1.0));
+    }
+    const auto parts = movingParts(first, later, 8);
+    ASSERT_FALSE(parts.empty());
+    // The changed pixels (40 to 42 of 80, 20 to 22 of 60) lie in one tile of
+    // eight; the tiles round it make a square of 24 pixels, 12 points.
+    double x0 = 1e9, y0 = 1e9, x1 = 0, y1 = 0;
+    for (const auto& part : parts) {
+        x0 = std::min(x0, part.minX()), y0 = std::min(y0, part.minY());
+        x1 = std::max(x1, part.maxX()), y1 = std::max(y1, part.maxY());
+    }
+    EXPECT_EQ(x0, 16);
+    EXPECT_EQ(y0, 4);
+    EXPECT_EQ(x1, 28);
+    EXPECT_EQ(y1, 16);
+    EXPECT_TRUE(movingParts(first, sample(1), 8).empty()) << "pictures of other sizes";
 }
 
 TEST(PictureCheck, AChangedPictureFailsNamingTheNewPictureAndTheDifferenceWrittenBesideTheBuild) {

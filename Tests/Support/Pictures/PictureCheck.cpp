@@ -33,8 +33,17 @@ int pixelDifference(const std::uint8_t* a, const std::uint8_t* b) {
     return largest;
 }
 
-bool masked(const std::vector<PixelBox>& masks, int x, int y) {
-    return std::any_of(masks.begin(), masks.end(), [&](const PixelBox& m) { return m.contains(x, y); });
+// A byte a pixel of a picture `width` wide and `height` high: whether a
+// mask covers it.
+std::vector<std::uint8_t> maskBits(const std::vector<PixelBox>& masks, int width, int height) {
+    std::vector<std::uint8_t> bits(std::size_t(width) * std::size_t(height), 0);
+    for (const auto& m : masks) {
+        const int x0 = std::max(m.x0, 0), x1 = std::min(m.x1, width);
+        for (int y = std::max(m.y0, 0); y < std::min(m.y1, height); ++y) {
+            if (x1 > x0) std::memset(&bits[std::size_t(y) * std::size_t(width) + std::size_t(x0)], 1, std::size_t(x1 - x0));
+        }
+    }
+    return bits;
 }
 
 void removeQuietly(const fs::path& file) {
@@ -105,13 +114,51 @@ PixelBox maskPixels(const graphics::Rect& mask, double scale) {
             int(std::ceil(mask.maxX() * scale)), int(std::ceil(mask.maxY() * scale))};
 }
 
+std::vector<graphics::Rect> movingParts(const graphics::Image& first, const graphics::Image& second, int tile) {
+    std::vector<graphics::Rect> parts;
+    const StraightPixels a = straightPixels(first), b = straightPixels(second);
+    if (a.width != b.width || a.height != b.height || tile <= 0) return parts;
+    const int columns = (a.width + tile - 1) / tile, rows = (a.height + tile - 1) / tile;
+    std::vector<std::uint8_t> moved(std::size_t(columns) * std::size_t(rows), 0);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t at = (std::size_t(y) * std::size_t(a.width) + std::size_t(x)) * 4;
+            if (std::memcmp(&a.rgba[at], &b.rgba[at], 4) != 0) moved[std::size_t(y / tile) * columns + x / tile] = 1;
+        }
+    }
+    // Each moved tile and the tiles round it, as runs along each row.
+    const double k = first.scale() > 0 ? first.scale() : 1;
+    for (int row = 0; row < rows; ++row) {
+        auto near = [&](int column) {
+            for (int r = std::max(row - 1, 0); r <= std::min(row + 1, rows - 1); ++r) {
+                for (int c = std::max(column - 1, 0); c <= std::min(column + 1, columns - 1); ++c) {
+                    if (moved[std::size_t(r) * columns + c]) return true;
+                }
+            }
+            return false;
+        };
+        for (int column = 0; column < columns;) {
+            if (!near(column)) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            while (end < columns && near(end)) ++end;
+            parts.push_back(graphics::Rect::make(column * tile / k, row * tile / k, (end - column) * tile / k, tile / k));
+            column = end;
+        }
+    }
+    return parts;
+}
+
 PictureDifference comparePictures(const StraightPixels& committed, const StraightPixels& drawn,
                                   const std::vector<PixelBox>& masks, int channelTolerance) {
     PictureDifference difference;
     difference.sameSize = committed.width == drawn.width && committed.height == drawn.height;
     if (difference.sameSize && committed.rgba == drawn.rgba) return difference;
     const int width = std::max(committed.width, drawn.width), height = std::max(committed.height, drawn.height);
-    auto beyond = [&](int x, int y, int by) {
+    const auto masked = maskBits(masks, width, height);
+    auto count = [&](int x, int y, int by) {
         ++difference.differing;
         difference.largest = std::max(difference.largest, by);
         if (by <= channelTolerance) return;
@@ -123,16 +170,16 @@ PictureDifference comparePictures(const StraightPixels& committed, const Straigh
     };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (masked(masks, x, y)) continue;
+            if (masked[std::size_t(y) * std::size_t(width) + std::size_t(x)]) continue;
             const bool inCommitted = x < committed.width && y < committed.height;
             const bool inDrawn = x < drawn.width && y < drawn.height;
             if (!inCommitted || !inDrawn) {
-                beyond(x, y, 255);
+                count(x, y, 255);
                 continue;
             }
             const int by = pixelDifference(&committed.rgba[(std::size_t(y) * committed.width + x) * 4],
                                            &drawn.rgba[(std::size_t(y) * drawn.width + x) * 4]);
-            if (by > 0) beyond(x, y, by);
+            if (by > 0) count(x, y, by);
         }
     }
     return difference;
@@ -141,6 +188,7 @@ PictureDifference comparePictures(const StraightPixels& committed, const Straigh
 graphics::Image differencePicture(const StraightPixels& committed, const StraightPixels& drawn,
                                   const std::vector<PixelBox>& masks, int channelTolerance) {
     const int width = std::max(committed.width, drawn.width), height = std::max(committed.height, drawn.height);
+    const auto masked = maskBits(masks, width, height);
     graphics::Image out = graphics::Image::create(width, height);
     std::uint8_t* pixels = out.data();
     for (int y = 0; y < height; ++y) {
@@ -157,7 +205,7 @@ graphics::Image differencePicture(const StraightPixels& committed, const Straigh
                 ground = std::uint32_t(200 + light * 55 / 255);
             }
             std::uint32_t r = ground, g = ground, b = ground;
-            if (masked(masks, x, y)) {
+            if (masked[std::size_t(y) * std::size_t(width) + std::size_t(x)]) {
                 r = r * 3 / 5, g = g * 3 / 5;
             } else {
                 const int by = inCommitted && inDrawn

@@ -31,7 +31,12 @@
 //
 // Masks: parts of a picture that may move between two runs of one build (a
 // clock, an animation the test cannot stop) are left out of the comparison,
-// each given in the picture's points; a test that masks says why.
+// each given in the picture's points; a test that masks says why. The views'
+// pictures need none: their clock is the driver's. The end-to-end pictures
+// of the live desktop leave out what moved between two pictures taken a
+// moment apart (`movingParts`: a wobbling glass, sparkles, a countdown), and
+// set the app's clock to one moment before the picture so that what it
+// shows of the time of day is the same in every run.
 //
 // TARNHOLLOW_REFRESH_PICTURES set (scripts/refresh-pictures.sh sets it)
 // makes a check write the picture it drew into docs/pictures/ whenever its
@@ -111,6 +116,15 @@ PixelBox maskPixels(const platform::graphics::Rect& mask, double scale);
 
 PictureDifference comparePictures(const StraightPixels& committed, const StraightPixels& drawn,
                                   const std::vector<PixelBox>& masks, int channelTolerance);
+
+// The parts of a scene that moved between two pictures of it taken a
+// moment apart (the same size): each tile of `tile` pixels where a pixel
+// changed, with the tiles round it, in the pictures' points. An end-to-end
+// picture leaves them out: what moves by itself on a live desktop (a
+// wobbling glass, a sparkle, a spring still settling) is never the same
+// twice.
+std::vector<platform::graphics::Rect> movingParts(const platform::graphics::Image& first,
+                                                  const platform::graphics::Image& second, int tile = 16);
 
 // The difference picture described above.
 platform::graphics::Image differencePicture(const StraightPixels& committed, const StraightPixels& drawn,

@@ -107,6 +107,7 @@ protected:
         serve(scenario);
         if (HasFatalFailure()) return;
         writePreferences(sheetReturningUser(realPreviews));
+        launchEnvironment.emplace_back("TARNHOLLOW_TEST_CLOCK", clockFile().string());
         launch();
     }
     // Clicks the menu-bar icon until the sheet shows.
@@ -163,12 +164,12 @@ protected:
         }
         return done();
     }
-    // A picture of the whole desktop for a person to look at, when asked for.
-    void picture(const std::string& name) {
-        if (const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR")) {
-            settle(1000);  // entrances faded in
-            screenshot(std::filesystem::path(folder) / (name + ".png"));
-        }
+    // The whole desktop, at the pictures' moment once entrances have faded
+    // in, checked against the committed picture.
+    void checkPicture(const std::string& name, std::vector<desktop::Rect> masks = {}) {
+        setAppTime(pictureMoment);
+        settle(1000);
+        EXPECT_TRUE(matchesCommittedScreen(name, std::move(masks)));
     }
     void TearDown() override {
         if (HasFailure()) printLog();
@@ -407,7 +408,11 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
 
     click(panel, news);
     EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping 1 tab")) << "a click did not keep the tab";
-    picture("sheet-tab-panel-desktop");
+    // Between the panel's count and its Done button a faint mark is drawn
+    // that is not the same from run to run.
+    const auto done = frameOf(panel, "tabs-done");
+    ASSERT_TRUE(done) << "the panel has no Done button";
+    checkPicture("sheet-tab-panel-desktop", {{done->x - 170, done->y, 160, done->height}});
     EXPECT_TRUE(node(panel, news) && node(panel, news)->value("selected", false));
     click(panel, "whole-app");
     EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping the whole window"));
@@ -462,7 +467,7 @@ TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
     EXPECT_TRUE(live) << "the preview did not turn to the live window: "
                       << (node("surface-hover", "hover-card") ? texts(*node("surface-hover", "hover-card")) : "none");
     EXPECT_FALSE(shows("surface-hover", "hover-hint")) << "a hint with a live picture";
-    picture("sheet-hover-live-desktop");
+    checkPicture("sheet-hover-live-desktop");
 
     // A tab behind the front one cannot show live: its sketch, and a hint.
     openPanel(windowRow, "Safari");
@@ -557,7 +562,7 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
         << "Check again did not find the grant";
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
     EXPECT_FALSE(shows(prompt, "open-settings"));
-    picture("sheet-permission-allowed-desktop");
+    checkPicture("sheet-permission-allowed-desktop");
     const auto primary = *frameOf(prompt, "permission-primary");
     const auto card = frameOf(prompt);
     EXPECT_LE(primary.x + primary.width, card.x + card.width) << "the primary button lies outside the card";
