@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the interface's pictures again and commits them to docs/pictures/,
+# Draws the interface's pictures again and writes them into docs/pictures/,
 # for when a change of how something looks is meant:
 #
 #   scripts/refresh-pictures.sh [PRESET]      (release when not given)

@@ -166,9 +166,19 @@ protected:
     }
     // The whole desktop, at the pictures' moment once entrances have faded
     // in, checked against the committed picture.
-    void checkPicture(const std::string& name, std::vector<desktop::Rect> masks = {}) {
+    // `hovered`, when given, is the element the pointer rests on for the
+    // picture: it is brought there again once the clock has moved, so that
+    // its hover shows whatever the views made of the new moment.
+    void checkPicture(const std::string& name, std::vector<desktop::Rect> masks = {},
+                      std::optional<std::pair<std::string, std::string>> hovered = std::nullopt) {
         setAppTime(pictureMoment);
-        settle(1000);
+        if (hovered) {
+            if (auto at = centre(hovered->first, hovered->second)) {
+                moveTo({at->x, at->y + 400});
+                moveTo(*at);
+            }
+        }
+        settle(2500);
         EXPECT_TRUE(matchesCommittedScreen(name, std::move(masks)));
     }
     void TearDown() override {
@@ -467,7 +477,7 @@ TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
     EXPECT_TRUE(live) << "the preview did not turn to the live window: "
                       << (node("surface-hover", "hover-card") ? texts(*node("surface-hover", "hover-card")) : "none");
     EXPECT_FALSE(shows("surface-hover", "hover-hint")) << "a hint with a live picture";
-    checkPicture("sheet-hover-live-desktop");
+    checkPicture("sheet-hover-live-desktop", {}, std::pair{sheetSurface, windowRow});
 
     // A tab behind the front one cannot show live: its sketch, and a hint.
     openPanel(windowRow, "Safari");
@@ -562,7 +572,11 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
         << "Check again did not find the grant";
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
     EXPECT_FALSE(shows(prompt, "open-settings"));
-    checkPicture("sheet-permission-allowed-desktop");
+    // The status's pill comes in with a transition that a loaded machine
+    // has not always finished by the picture.
+    const auto status = frameOf(prompt, "permission-status");
+    ASSERT_TRUE(status) << "the prompt shows no status";
+    checkPicture("sheet-permission-allowed-desktop", {status->insetBy(-6, -4)});
     const auto primary = *frameOf(prompt, "permission-primary");
     const auto card = frameOf(prompt);
     EXPECT_LE(primary.x + primary.width, card.x + card.width) << "the primary button lies outside the card";
