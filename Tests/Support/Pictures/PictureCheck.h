@@ -25,7 +25,9 @@
 // difference in a position may move an antialiased edge by a step, a level
 // or two over a few pixels. The pixel painter's AVX2 loops leave the bytes
 // pixman's own loops leave (its tests check it), so a processor without
-// AVX2 draws the same pictures. Anything a person could see — a glyph moved,
+// AVX2 draws the same pictures. (Drawn on an emulated processor without AVX2
+// or FMA, the views' 159 pictures differed from this machine's in one pixel,
+// by one level.) Anything a person could see — a glyph moved,
 // a colour changed, a control in another state — differs by far more than
 // two levels over far more than a few dozen pixels.
 //
