@@ -26,7 +26,7 @@
 // or two over a few pixels. The pixel painter's AVX2 loops leave the bytes
 // pixman's own loops leave (its tests check it), so a processor without
 // AVX2 draws the same pictures. (Drawn on an emulated processor without AVX2
-// or FMA, the views' 159 pictures differed from this machine's in one pixel,
+// or FMA, the views' 158 pictures differed from this machine's in one pixel,
 // by one level.) Anything a person could see — a glyph moved,
 // a colour changed, a control in another state — differs by far more than
 // two levels over far more than a few dozen pixels.
