@@ -1,16 +1,16 @@
 // A session from the app flow on two simulated displays with the interface's
 // backdrop views (not a dry run: the engine makes no backdrop windows in one): each display's backdrop window shows the chosen backdrop,
 // and the session's message line sits under the target window on the
-// display that holds it. With TARNHOLLOW_PICTURES set, the composed desktop
-// is written there as backdrop-session-desktop.png.
+// display that holds it. The composed desktop, both displays side by side,
+// is checked against the committed picture
+// (docs/pictures/backdrop-session-desktop.png).
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Views/DisplayOptions.h"
 #include "SessionShellFixture.h"
+#include "Support/Pictures/PictureCheck.h"
 #include "TarnhollowApp/InterfaceBackdrops.h"
 #include "TarnhollowCore/AppFlowFixture.h"
 
@@ -118,15 +118,13 @@ TEST_F(InterfaceBackdropsTest, EachDisplayShowsTheBackdropAndTheMessageSitsUnder
         << "the message line under the target window";
     EXPECT_EQ(litShare(*other, graphics::Rect::make(0, lineY - 14, 1440, 28)), 0) << "no message on the other display";
 
-    if (const char* folder = std::getenv("TARNHOLLOW_PICTURES")) {
-        auto both = graphics::render({width + 24 + 1440, std::max(height, 900.0)}, 1, [&](graphics::Canvas& canvas) {
-            canvas.fill(graphics::Rect::make(0, 0, width + 24 + 1440, std::max(height, 900.0)),
-                        graphics::Color::rgb8(40, 40, 44));
-            canvas.drawImage(*primary, graphics::Rect::make(0, 0, width, height));
-            canvas.drawImage(*other, graphics::Rect::make(width + 24, 0, 1440, 900));
-        });
-        EXPECT_TRUE(both.writePNG(std::string(folder) + "/backdrop-session-desktop.png"));
-    }
+    const auto both = graphics::render({width + 24 + 1440, std::max(height, 900.0)}, 1, [&](graphics::Canvas& canvas) {
+        canvas.fill(graphics::Rect::make(0, 0, width + 24 + 1440, std::max(height, 900.0)),
+                    graphics::Color::rgb8(40, 40, 44));
+        canvas.drawImage(*primary, graphics::Rect::make(0, 0, width, height));
+        canvas.drawImage(*other, graphics::Rect::make(width + 24, 0, 1440, 900));
+    });
+    EXPECT_TRUE(tarnhollow::testing::matchesCommittedPicture(both, {.name = "backdrop-session-desktop"}));
 }
 
 }  // namespace

@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "Platform/Desktop/DesktopClient.h"
+#include "Platform/Graphics/Image.h"
+#include "Support/Pictures/PictureCheck.h"
 #include "Support/ServedScenario.h"
 #include "Support/TempDir.h"
 
@@ -323,6 +325,54 @@ protected:
     }
     // A picture of the whole desktop, for a person to look at.
     void screenshot(const std::filesystem::path& file) { ctl({"screenshot", file.string()}); }
+    // A Wednesday afternoon, 14:02 UTC: the moment `setAppTime` gives the
+    // app for a picture.
+    static constexpr double pictureMoment = 1797429720;
+    // The app's clock set, through its test clock file (the app must have
+    // been launched with TARNHOLLOW_TEST_CLOCK naming it), to `at`, seconds
+    // since 1970, once the app has read it and its views show it: what a
+    // picture shows of the time of day (the timeline's rows and its mark at
+    // the current minute, the end of a session) is then the same in every
+    // run, however long the steps before it took.
+    void setAppTime(double at) {
+        const double now =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::ofstream(clockFile()) << std::to_string(at - now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    // The first display as the desktop composes it now, in its points.
+    platform::graphics::Image screenPicture() {
+        const auto file = folder.path() / "screen.png";
+        screenshot(file);
+        auto picture = platform::graphics::Image::loadPNG(file.string());
+        EXPECT_TRUE(picture.has_value()) << "no picture of the desktop: " << picture.error();
+        if (!picture) return {};
+        const auto displays = desk->displays();
+        if (!displays.empty() && displays.front().bounds.width > 0) {
+            *picture = picture->withScale(picture->pixelWidth() / displays.front().bounds.width);
+        }
+        return *picture;
+    }
+    // Two pictures of the first display a moment apart (longer than a
+    // second, so a countdown ticks between them): the later, and the parts
+    // that moved between them (Support/Pictures/PictureCheck.h, movingParts).
+    std::pair<platform::graphics::Image, std::vector<platform::graphics::Rect>> stillScreen() {
+        const auto first = screenPicture();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        auto second = screenPicture();
+        auto moving = testing::movingParts(first, second);
+        return {std::move(second), std::move(moving)};
+    }
+    // The first display, checked against the committed picture
+    // docs/pictures/NAME.png, leaving out the parts that move by themselves
+    // and `masks`, in the display's points.
+    ::testing::AssertionResult matchesCommittedScreen(const std::string& name,
+                                                      std::vector<platform::graphics::Rect> masks = {}) {
+        auto still = stillScreen();
+        if (still.first.isEmpty()) return ::testing::AssertionFailure() << "no picture of the desktop";
+        masks.insert(masks.end(), still.second.begin(), still.second.end());
+        return testing::matchesCommittedPicture(still.first, {.name = name, .masks = std::move(masks)});
+    }
 
     // The published element `id` of `window` now, and its frame on the desktop.
     std::optional<json> node(const std::string& name, const std::string& id) {

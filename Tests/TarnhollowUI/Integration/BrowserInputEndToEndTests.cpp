@@ -169,23 +169,30 @@ protected:
         ASSERT_TRUE(pressUntil("start", [&] { return hidden("com.example.notes"); })) << "no session started";
     }
 
-    // With TARNHOLLOW_PICTURES_DIR set, pictures for the docs of Chrome's
-    // run alone: the desktop just after the click was sent back, light, then
-    // the same again in the dark appearance.
-    void takePictures(const std::string& name, const std::function<void()>& clickAway) {
-        const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR");
-        if (!folder || !*folder || std::string(GetParam().bundleID) != "com.google.Chrome") return;
-        std::filesystem::create_directories(folder);
-        auto shoot = [&](const std::string& appearance) {
+    // Chrome's run alone checks the desktop's pictures: just after the click
+    // was sent back, light, then the same again in the dark appearance.
+    void checkPictures(const std::string& name, const std::function<void()>& clickAway) {
+        if (std::string(GetParam().bundleID) != "com.google.Chrome") return;
+        auto check = [&](const std::string& appearance) {
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            ctl({"screenshot", "--display", "1",
-                 (std::filesystem::path(folder) / (name + "-" + appearance + ".png")).string()});
+            // The session's item in the menu bar counts the time left down,
+            // and the backdrop's glass beside the window wobbles slowly,
+            // never in the same phase twice.
+            const auto item = frameOf("tarnhollow-status-item");
+            std::vector<platform::desktop::Rect> masks{{item.x - 40, item.y, item.width + 40, item.height}};
+            const auto display = desk->displays().front().bounds;
+            for (const auto& info : desk->windowList({})) {
+                if (info.pid != browser || !info.onScreen) continue;
+                const double beside = info.bounds.maxX() + 8;
+                masks.push_back({beside, 0, display.maxX() - beside, display.height});
+            }
+            EXPECT_TRUE(matchesCommittedScreen(name + "-" + appearance, masks));
         };
-        shoot("light");
+        check("light");
         ctl({"set", "appearance", "dark"});
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         clickAway();
-        shoot("dark");
+        check("dark");
         ctl({"set", "appearance", "light"});
     }
 
@@ -206,7 +213,7 @@ TEST_P(BrowserInputEndToEnd, AClickedAwayTabIsSentBackAndANewWindowMinimized) {
     };
     clickAway();
     if (HasFatalFailure()) return;
-    takePictures("browser-session-sent-back", clickAway);
+    checkPictures("browser-session-sent-back", clickAway);
 
     // Command-N, to the browser window the click made key.
     const std::size_t before = windowCount();

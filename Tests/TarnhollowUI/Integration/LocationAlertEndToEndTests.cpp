@@ -65,10 +65,7 @@ TEST_F(LocationAlertEndToEnd, ARandomizedCopyOfADownloadShowsTheAlertAndQuitsOnI
 
     // The alert takes its clicks once it has faded in.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    // A picture of the desktop for a person to look at, when asked for.
-    if (const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR")) {
-        screenshot(std::filesystem::path(folder) / "location-alert-desktop.png");
-    }
+    EXPECT_TRUE(matchesCommittedScreen("location-alert-desktop"));
     click(alertWindowIdentifier, "alert-button");
     EXPECT_TRUE(waitUntil([&] { return exitStatus() == 0; }, 20)) << "the app did not quit with status 0";
 }

@@ -110,6 +110,7 @@ protected:
         serve(scenario);
         if (HasFatalFailure()) return;
         writePreferences(sheetReturningUser(realPreviews));
+        launchEnvironment.emplace_back("TARNHOLLOW_TEST_CLOCK", clockFile().string());
         launch();
     }
     // Clicks the menu-bar icon until the sheet shows.
@@ -166,12 +167,22 @@ protected:
         }
         return done();
     }
-    // A picture of the whole desktop for a person to look at, when asked for.
-    void picture(const std::string& name) {
-        if (const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR")) {
-            settle(1000);  // entrances faded in
-            screenshot(std::filesystem::path(folder) / (name + ".png"));
+    // The whole desktop, at the pictures' moment once entrances have faded
+    // in, checked against the committed picture.
+    // `hovered`, when given, is the element the pointer rests on for the
+    // picture: it is brought there again once the clock has moved, so that
+    // its hover shows whatever the views made of the new moment.
+    void checkPicture(const std::string& name, std::vector<desktop::Rect> masks = {},
+                      std::optional<std::pair<std::string, std::string>> hovered = std::nullopt) {
+        setAppTime(pictureMoment);
+        if (hovered) {
+            if (auto at = centre(hovered->first, hovered->second)) {
+                moveTo({at->x, at->y + 400});
+                moveTo(*at);
+            }
         }
+        settle(2500);
+        EXPECT_TRUE(matchesCommittedScreen(name, std::move(masks)));
     }
     void TearDown() override {
         if (HasFailure()) printLog();
@@ -410,7 +421,11 @@ TEST_F(SheetEndToEnd, TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews) {
 
     click(panel, news);
     EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping 1 tab")) << "a click did not keep the tab";
-    picture("sheet-tab-panel-desktop");
+    // Between the panel's count and its Done button a faint mark is drawn
+    // that is not the same from run to run.
+    const auto done = frameOf(panel, "tabs-done");
+    ASSERT_TRUE(done) << "the panel has no Done button";
+    checkPicture("sheet-tab-panel-desktop", {{done->x - 170, done->y, 160, done->height}});
     EXPECT_TRUE(node(panel, news) && node(panel, news)->value("selected", false));
     click(panel, "whole-app");
     EXPECT_TRUE(waitFor(panel, "tab-panel", "Keeping the whole window"));
@@ -465,7 +480,7 @@ TEST_F(SheetEndToEnd, TheHoverPreviewShowsTheLiveWindowWhenAllowed) {
     EXPECT_TRUE(live) << "the preview did not turn to the live window: "
                       << (node(hoverSurface, hoverSurface) ? texts(*node(hoverSurface, hoverSurface)) : "none");
     EXPECT_FALSE(shows(hoverSurface, "hover-hint")) << "a hint with a live picture";
-    picture("sheet-hover-live-desktop");
+    checkPicture("sheet-hover-live-desktop", {}, std::pair{sheetSurface, windowRow});
 
     // A tab behind the front one cannot show live: its sketch, and a hint.
     openPanel(windowRow, "Safari");
@@ -560,7 +575,6 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
         << "Check again did not find the grant";
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
     EXPECT_FALSE(shows(prompt, "open-settings"));
-    picture("sheet-permission-allowed-desktop");
     const auto primary = *frameOf(prompt, "permission-primary");
     const auto card = frameOf(prompt);
     EXPECT_LE(primary.x + primary.width, card.x + card.width) << "the primary button lies outside the card";

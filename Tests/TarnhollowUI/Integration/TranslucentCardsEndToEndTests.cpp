@@ -4,10 +4,9 @@
 // its title runs from beside a card to under it: beside the card the letters
 // stay sharp, under it they are smeared. The usage-count question's card,
 // the break card and the session's summary, each in turn, in the light and
-// the dark appearance (the app takes the appearance it starts in). With
-// TARNHOLLOW_PICTURES_DIR set, a picture of each over the helper's window is
-// written there (the question's with the helper's title running under its
-// "No" button).
+// the dark appearance (the app takes the appearance it starts in). A picture
+// of each over the helper's window is checked against the committed one
+// (the question's with the helper's title running under its "No" button).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -101,15 +100,14 @@ protected:
                                      << beside << " beside it)";
     }
 
-    // With TARNHOLLOW_PICTURES_DIR set, the part of the display around
-    // `card`, as NAME-APPEARANCE.png.
-    void picture(const std::string& name, const desktop::Rect& card) {
-        const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR");
-        if (!folder || !*folder) return;
-        std::filesystem::create_directories(folder);
+    // The part of the display around `card`, checked against the committed
+    // picture NAME-APPEARANCE; `masks` in the display's points.
+    void checkPicture(const std::string& name, const desktop::Rect& card, std::vector<desktop::Rect> masks = {}) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        const graphics::Image whole = display();
+        auto still = stillScreen();
+        const graphics::Image whole = std::move(still.first);
         if (whole.isEmpty()) return;
+        masks.insert(masks.end(), still.second.begin(), still.second.end());
         const double x0 = std::max(0.0, card.x - 90), y0 = std::max(0.0, card.y - 60);
         const double x1 = std::min(whole.size().width, card.maxX() + 90),
                      y1 = std::min(whole.size().height, card.maxY() + 60);
@@ -117,8 +115,9 @@ protected:
             c.drawImage(whole, graphics::Rect::make(-x0, -y0, whole.size().width, whole.size().height),
                         graphics::Interpolation::none);
         });
-        EXPECT_TRUE(
-            part.writePNG((std::filesystem::path(folder) / (name + "-" + GetParam() + ".png")).string()));
+        for (auto& mask : masks) mask = mask.offsetBy(-x0, -y0);
+        EXPECT_TRUE(tarnhollow::testing::matchesCommittedPicture(
+            part, {.name = name + "-" + GetParam(), .masks = std::move(masks)}));
     }
 
     // The settled frame of element `id` on the desktop.
@@ -145,7 +144,9 @@ TEST_P(TranslucentCardsEndToEnd, WhatLiesBehindACardIsBlurredPastReading) {
     ASSERT_TRUE(no) << "no answer No";
     // The title's start beside the card, sharp; the rest under the button.
     moveHelperTitleTo({no->x + 10, no->y + no->height / 2});
-    picture("translucent-consent-no", *question);
+    // The main window under the question shows the time of day.
+    setAppTime(pictureMoment);
+    checkPicture("translucent-consent-no", *question);
     clickElement("consent-no");
     ASSERT_TRUE(waitUntil([&] { return !element("consent-card").has_value(); }, 15)) << "the question stayed";
 
@@ -173,17 +174,26 @@ TEST_P(TranslucentCardsEndToEnd, WhatLiesBehindACardIsBlurredPastReading) {
     auto pause = settled("break-card");
     ASSERT_TRUE(pause) << "the break card did not settle";
     expectBlurredUnder(*pause, "the break card");
-    picture("translucent-break", *pause);
+    // The break's time left counts down, on the card and in the menu bar.
+    const auto breakTime = settled("break-time");
+    ASSERT_TRUE(breakTime) << "the break card shows no time";
+    const auto menuItem = frameOf("tarnhollow-status-item");
+    checkPicture("translucent-break", *pause,
+                 {breakTime->insetBy(-12, -2), desktop::Rect{menuItem.x - 40, menuItem.y, menuItem.width + 40, menuItem.height}});
     ASSERT_TRUE(pressUntil("back-to-focus", [&] { return !element("break-card").has_value(); }))
         << "the break did not end";
 
-    // The session's time runs out: its summary.
-    std::ofstream(clockFile()) << "7200";
+    // The session's time runs out, at a moment after the pictures' (the
+    // session began a little after it, and is shorter than two hours): its
+    // summary.
+    const double afterTheSession = pictureMoment + 3 * 3600;
+    setAppTime(afterTheSession);
     ASSERT_TRUE(waitForElement("summary", {}, 60)) << "no summary when the time ran out";
     auto summary = settled("summary");
     ASSERT_TRUE(summary) << "the summary did not settle";
     expectBlurredUnder(*summary, "the summary");
-    picture("translucent-summary", *summary);
+    setAppTime(afterTheSession);
+    checkPicture("translucent-summary", *summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, TranslucentCardsEndToEnd, ::testing::Values("light", "dark"),

@@ -1,25 +1,16 @@
 // Pictures of the island's three faces hanging from a browser window's
-// content top, light and dark: written into the folder named by
-// TARNHOLLOW_PICTURES_DIR (the repository's docs/pictures when they are
-// made again), skipped otherwise.
+// content top, light and dark, checked against the committed ones
+// (docs/pictures/island-*.png).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "TarnhollowUI/ComponentFixture.h"
+#include "TarnhollowUI/DriverPicture.h"
 #include "TarnhollowUI/Islands/IslandView.h"
 
 namespace tarnhollow::ui::uitest {
 namespace {
 
 using Date = core::SessionIsland::Date;
-
-std::optional<std::filesystem::path> islandPictureFolder() {
-    const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR");
-    if (!folder || !*folder) return std::nullopt;
-    return std::filesystem::path(folder);
-}
 
 // The top of a browser window: its toolbar in the family's colour, and the
 // page under it, with the island hanging from the page's top edge.
@@ -50,7 +41,6 @@ struct IslandPictureCase {
 };
 
 TEST(IslandPictures, EveryFaceLightAndDark) {
-    if (!islandPictureFolder()) GTEST_SKIP() << "TARNHOLLOW_PICTURES_DIR is not set";
     const std::vector<IslandPictureCase> cases{
         {"island-compact", [](IslandState&) {}},
         {"island-open",
@@ -82,8 +72,7 @@ TEST(IslandPictures, EveryFaceLightAndDark) {
             c.act(*state);
             driver.settle();
             driver.step(1.5);
-            const auto path = *islandPictureFolder() / (c.name + (dark ? "-dark" : "-light") + ".png");
-            ASSERT_TRUE(driver.writePNG(path.string())) << path;
+            EXPECT_TRUE(matchesCommittedPicture(driver, {.name = c.name + (dark ? "-dark" : "-light")}));
         }
     }
 }

@@ -1,11 +1,9 @@
-// Pictures of the schedule page, light and dark, written to the folder
-// named by TARNHOLLOW_PICTURES (skipped without it): an empty week with the
+// Pictures of the schedule page, light and dark, checked against the
+// committed ones (docs/pictures/schedule-*.png): an empty week with the
 // invitation, a busy week, the reservation editor with all its sections
 // (in a tall window), with the custom repeat panel and the app picker open,
 // and locked for a reservation about to start.
-#include <cstdlib>
-#include <filesystem>
-
+#include "../DriverPicture.h"
 #include "ScheduleFixture.h"
 
 namespace tarnhollow::ui::uitest {
@@ -13,16 +11,10 @@ namespace {
 
 class SchedulePictures : public ::testing::TestWithParam<bool> {
 protected:
-    std::string folder() {
-        const char* named = std::getenv("TARNHOLLOW_PICTURES");
-        return named ? named : "";
-    }
-    void write(SchedulePageFixture& page, const std::string& name) {
+    void check(SchedulePageFixture& page, const std::string& name) {
         page.d().step(1);
         page.settle();
-        const std::string file =
-            (std::filesystem::path(folder()) / (name + (GetParam() ? "-dark" : "-light") + ".png")).string();
-        ASSERT_TRUE(page.d().writePNG(file));
+        EXPECT_TRUE(matchesCommittedPicture(page.d(), {.name = name + (GetParam() ? "-dark" : "-light")}));
     }
     // A busy week: this week's reservations, some repeating, some kept,
     // missed or overlapping.
@@ -40,24 +32,21 @@ protected:
 };
 
 TEST_P(SchedulePictures, EmptyWeekWithTheInvitation) {
-    if (folder().empty()) GTEST_SKIP() << "TARNHOLLOW_PICTURES names no folder";
     SchedulePageFixture page(GetParam(), 2);
-    write(page, "schedule-empty");
+    check(page, "schedule-empty");
 }
 
 TEST_P(SchedulePictures, BusyWeek) {
-    if (folder().empty()) GTEST_SKIP() << "TARNHOLLOW_PICTURES names no folder";
     WindowFlow* w = nullptr;
     SchedulePageFixture page(GetParam(), 2);
     w = &page.w;
     fill(*w);
     page.model().thisWeek();
     page.settle();
-    write(page, "schedule-week");
+    check(page, "schedule-week");
 }
 
 TEST_P(SchedulePictures, EditorSections) {
-    if (folder().empty()) GTEST_SKIP() << "TARNHOLLOW_PICTURES names no folder";
     // A tall window shows the whole form: title, when (with an overlap),
     // apps, difficulty, summary and the action row.
     SchedulePageFixture page(GetParam(), 2, v::Size{1280, 1240});
@@ -68,7 +57,7 @@ TEST_P(SchedulePictures, EditorSections) {
     page.host()->editor()->commitName();
     page.host()->editor()->toggleApp("com.example.Notes");
     page.settle();
-    write(page, "schedule-editor");
+    check(page, "schedule-editor");
 
     // The custom repeat panel and the app picker open.
     page.d().click("editor-repeat");
@@ -77,18 +66,17 @@ TEST_P(SchedulePictures, EditorSections) {
     page.settle();
     page.d().press("editor-apps-toggle");
     page.settle();
-    write(page, "schedule-editor-custom-apps");
+    check(page, "schedule-editor-custom-apps");
 }
 
 TEST_P(SchedulePictures, EditorOfAReservationAboutToStart) {
-    if (folder().empty()) GTEST_SKIP() << "TARNHOLLOW_PICTURES names no folder";
     SchedulePageFixture page(GetParam(), 2);
     fill(page.w);
     for (const auto& block : page.model().week().blocks) {
         if (block.title.find("Notes") != std::string::npos) page.model().select(block);
     }
     page.settle();
-    write(page, "schedule-editor-locked");
+    check(page, "schedule-editor-locked");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearance, SchedulePictures, ::testing::Bool(),

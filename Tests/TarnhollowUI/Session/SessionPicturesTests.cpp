@@ -1,13 +1,10 @@
 // Pictures of every session card, light and dark, over a plain desktop
-// colour: written into the folder named by TARNHOLLOW_PICTURES_DIR (the
-// repository's docs/pictures when they are made again), skipped otherwise.
+// colour, checked against the committed ones (docs/pictures/session-*.png).
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowCore/ReservationFixtures.h"
+#include "TarnhollowUI/DriverPicture.h"
 #include "TarnhollowUI/Session/BreakCard.h"
 #include "TarnhollowUI/Session/ConfirmCard.h"
 #include "TarnhollowUI/Session/HeadsUpCard.h"
@@ -21,22 +18,15 @@ namespace {
 using core::ExitMode;
 using Kind = core::ReservationCenter::HeadsUp::Kind;
 
-std::optional<std::filesystem::path> sessionPictureFolder() {
-    const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR");
-    if (!folder || !*folder) return std::nullopt;
-    return std::filesystem::path(folder);
-}
-
 // The card centred on a desktop-like backdrop with room for its shadow.
 v::View onSessionBackdrop(v::View card, bool dark) {
     const v::Color back = v::Color::hex(dark ? 0x20263A : 0xD9DFEA);
     return v::ZStack({v::Shape::rectangle().fill(back), std::move(card)});
 }
 
-void writeSessionPicture(SessionScene& s, const std::string& name, bool dark) {
+void checkSessionPicture(SessionScene& s, const std::string& name, bool dark) {
     s.driver->step(1);
-    const auto path = *sessionPictureFolder() / (name + (dark ? "-dark" : "-light") + ".png");
-    ASSERT_TRUE(s.driver->writePNG(path.string())) << path;
+    EXPECT_TRUE(matchesCommittedPicture(*s.driver, {.name = name + (dark ? "-dark" : "-light")}));
 }
 
 struct SessionPictureCase {
@@ -48,7 +38,6 @@ struct SessionPictureCase {
 };
 
 TEST(SessionPictures, EveryCardLightAndDark) {
-    if (!sessionPictureFolder()) GTEST_SKIP() << "TARNHOLLOW_PICTURES_DIR is not set";
     const auto confirm = [](ExitMode mode, bool safety) {
         return [mode, safety](SessionScene& s) -> v::View {
             s.confirmOver(mode, 45);
@@ -126,7 +115,7 @@ TEST(SessionPictures, EveryCardLightAndDark) {
             auto card = c.prepare(s);
             s.mount(onSessionBackdrop(card, dark), c.size, dark);
             if (c.act) c.act(s);
-            writeSessionPicture(s, c.name, dark);
+            checkSessionPicture(s, c.name, dark);
         }
     }
 }

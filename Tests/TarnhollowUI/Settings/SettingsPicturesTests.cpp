@@ -1,14 +1,14 @@
-// Pictures of the settings surfaces, light and dark, written to the folder
-// named by TARNHOLLOW_PICTURES (skipped without it): the start sheet's
-// settings page whole, each of its sections on its own (the always-allowed
-// list open, the privacy list open with a deletion note), the note with its
-// identifier selected, the task editor, the backdrop gallery and the
-// full-screen preview.
-#include <cstdlib>
+// Pictures of the settings surfaces, light and dark, checked against the
+// committed ones (docs/pictures/settings-*.png, selectable-text-*.png): the
+// start sheet's settings page whole, each of its sections on its own (the
+// always-allowed list open, the privacy list open with a deletion note), the
+// note with its identifier selected, the task editor, the backdrop gallery
+// and the full-screen preview.
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "../DriverPicture.h"
 #include "SettingsFixture.h"
 #include "TarnhollowUI/Backdrops/ImageStore.h"
 #include "TarnhollowUI/Backdrops/Wallpaper.h"
@@ -29,14 +29,16 @@ namespace {
 class SettingsPictures : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        folder = std::getenv("TARNHOLLOW_PICTURES");
-        if (!folder) GTEST_SKIP() << "TARNHOLLOW_PICTURES names no folder";
         // The display's desktop picture the wallpaper miniatures show.
         setMainWallpaperSource([] {
             return std::optional<std::filesystem::path>(std::filesystem::path(TARNHOLLOW_SOURCE_DIR) /
                                                         "Sources/TarnhollowApp/Scenarios/dusk.png");
         });
-        s = std::make_unique<SettingsFlow>(true);
+        // A fixed install identifier: the deletion note shows it.
+        s = std::make_unique<SettingsFlow>(true, [](tarnhollow::testing::flow::FlowFixture& f) {
+            f.store->stored.telemetry.installID =
+                platform::foundation::UUID::parse("3F2A9C64-5B1E-4D7A-9E08-C41B6D2F7A95");
+        });
         s->flow->allow({"com.example.Slack", "Slack"});
         s->flow->allow({"com.example.Notes", "Notes"});
         s->flow->setBackdrop(core::BackdropKind::chrono);
@@ -54,7 +56,7 @@ protected:
     }
     void TearDown() override { setMainWallpaperSource({}); }
     // A view on the sheet's glass at `size`.
-    void write(v::View view, v::Size size, const std::string& name, bool onGlass = true) {
+    void check(v::View view, v::Size size, const std::string& name, bool onGlass = true) {
         v::View shown = onGlass ? surface(view.frame({.width = size.width, .height = size.height,
                                                       .alignment = v::Alignment::top()}),
                                           SurfaceStyle::glass, 20)
@@ -71,29 +73,26 @@ protected:
             mount.settle();
         }
         mount.driver.step(1);
-        const std::string file =
-            (std::filesystem::path(folder) / (prefix + name + (GetParam() ? "-dark" : "-light") + ".png")).string();
-        ASSERT_TRUE(mount.driver.writePNG(file));
+        EXPECT_TRUE(matchesCommittedPicture(mount.driver, {.name = prefix + name + (GetParam() ? "-dark" : "-light")}));
     }
     v::View section(v::View content) { return v::VStack({content.padding(14), v::Spacer()}); }
 
     std::function<void(SettingsMount&)> prepare = [](SettingsMount&) {};
     std::string prefix = "settings-";
-    const char* folder = nullptr;
     std::unique_ptr<SettingsFlow> s;
 };
 
-TEST_P(SettingsPictures, Page) { write(SettingsPage(s->flow), {460, 1700}, "page"); }
+TEST_P(SettingsPictures, Page) { check(SettingsPage(s->flow), {460, 1700}, "page"); }
 
 TEST_P(SettingsPictures, Sections) {
-    write(section(AppIconSection(s->flow)), {460, 250}, "app-icon");
-    write(section(LeavingEarlySection(s->flow)), {460, 300}, "leaving-early");
-    write(section(ReservationsSection(s->flow)), {460, 380}, "reservations");
-    write(section(LoginAndPreviewsSection(s->flow)), {460, 160}, "login-previews");
-    write(section(v::VStack(v::HorizontalAlignment::center, 8.0,
+    check(section(AppIconSection(s->flow)), {460, 250}, "app-icon");
+    check(section(LeavingEarlySection(s->flow)), {460, 300}, "leaving-early");
+    check(section(ReservationsSection(s->flow)), {460, 380}, "reservations");
+    check(section(LoginAndPreviewsSection(s->flow)), {460, 160}, "login-previews");
+    check(section(v::VStack(v::HorizontalAlignment::center, 8.0,
                             {FeedbackRow(s->flow), DiagnosticsFooter(s->flow)})),
           {460, 150}, "rows");
-    write(section(SessionTasksSection(std::shared_ptr<core::StartSheetModel>(s->flow, &s->flow->sheet()))),
+    check(section(SessionTasksSection(std::shared_ptr<core::StartSheetModel>(s->flow, &s->flow->sheet()))),
           {460, 220}, "tasks");
 }
 
@@ -106,7 +105,7 @@ TEST_P(SettingsPictures, AllowedAppsOpen) {
         m.driver.key(v::Key::downArrow);
         m.settle();
     };
-    write(section(AllowedAppsSection(s->flow, v::Binding<v::Rect>::constant({}))), {460, 420}, "allowed-apps");
+    check(section(AllowedAppsSection(s->flow, v::Binding<v::Rect>::constant({}))), {460, 420}, "allowed-apps");
 }
 
 TEST_P(SettingsPictures, PrivacyOpen) {
@@ -116,7 +115,7 @@ TEST_P(SettingsPictures, PrivacyOpen) {
         m.driver.click("what-is-sent");
         m.settle();
     };
-    write(section(PrivacySection(s->flow)), {460, 1000}, "privacy");
+    check(section(PrivacySection(s->flow)), {460, 1000}, "privacy");
 }
 
 // The deletion note with its identifier selected by a drag, on the
@@ -143,10 +142,10 @@ TEST_P(SettingsPictures, SelectableText) {
         m.driver.drag(point(first), point(first + id.size()));
         m.settle();
     };
-    write(section(PrivacySection(s->flow)), {460, 260}, "selectable-text");
+    check(section(PrivacySection(s->flow)), {460, 260}, "selectable-text");
 }
 
-TEST_P(SettingsPictures, Consent) { write(ConsentCard(s->flow, true), {600, 400}, "consent", false); }
+TEST_P(SettingsPictures, Consent) { check(ConsentCard(s->flow, true), {600, 400}, "consent", false); }
 
 TEST_P(SettingsPictures, Gallery) {
     s->flow->openGallery();
@@ -155,7 +154,7 @@ TEST_P(SettingsPictures, Gallery) {
         m.driver.hover("backdrop-quote");
         m.settle();
     };
-    write(GalleryPage(s->flow), {460, 1000}, "gallery");
+    check(GalleryPage(s->flow), {460, 1000}, "gallery");
 }
 
 TEST_P(SettingsPictures, GalleryPictureList) {
@@ -170,13 +169,13 @@ TEST_P(SettingsPictures, GalleryPictureList) {
     };
     const std::vector<std::filesystem::path> files{"/home/me/Pictures/Garden.png", "/home/me/Pictures/Lake at dawn.jpg",
                                                    "/home/me/Pictures/Mountains.jpeg", "/home/me/Desk.png"};
-    write(GalleryPage(s->flow, [files] { return files; }), {460, 1000}, "gallery-pictures");
+    check(GalleryPage(s->flow, [files] { return files; }), {460, 1000}, "gallery-pictures");
 }
 
 TEST_P(SettingsPictures, FullScreenPreview) {
     s->flow->preview(core::BackdropKind::timer);
     s->settle();
-    write(FullScreenPreview(s->flow), {1280, 800}, "fullscreen-preview", false);
+    check(FullScreenPreview(s->flow), {1280, 800}, "fullscreen-preview", false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SettingsPictures, ::testing::Bool(),

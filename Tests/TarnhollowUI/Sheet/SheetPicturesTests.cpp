@@ -1,15 +1,13 @@
 // Pictures of the start sheet, light and dark: empty, with picks (an app, a
 // whole window and a window's chosen tabs), and on the Scheduled tab with a
-// few reservations. Written into the folder named by TARNHOLLOW_PICTURES_DIR
-// (the repository's docs/pictures when they are made again), skipped
-// otherwise.
+// few reservations, checked against the committed ones
+// (docs/pictures/sheet-*.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 
 #include "TarnhollowCore/Flow/ReservationCenter.h"
+#include "TarnhollowUI/DriverPicture.h"
 #include "TarnhollowUI/Sheet/SheetViewFixture.h"
 #include "TarnhollowUI/Sheet/HoverPreviewView.h"
 #include "TarnhollowUI/Sheet/PermissionViews.h"
@@ -17,12 +15,6 @@
 
 namespace tarnhollow::ui::uitest {
 namespace {
-
-std::optional<std::filesystem::path> sheetPictureFolder() {
-    const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR");
-    if (!folder || !*folder) return std::nullopt;
-    return std::filesystem::path(folder);
-}
 
 struct SheetPictureCase {
     std::string name;
@@ -49,7 +41,6 @@ void reserveForPicture(SheetScene& s, const std::string& bundleID, const std::st
 }
 
 TEST(SheetPictures, TheSheetLightAndDark) {
-    if (!sheetPictureFolder()) GTEST_SKIP() << "TARNHOLLOW_PICTURES_DIR is not set";
     const std::vector<SheetPictureCase> cases{
         {"sheet-empty", false, [](SheetScene&) {}},
         {"sheet-picks", false,
@@ -144,8 +135,7 @@ TEST(SheetPictures, TheSheetLightAndDark) {
                 s.finish();
             }
             s.driver->step(1);
-            const auto path = *sheetPictureFolder() / (c.name + (dark ? "-dark" : "-light") + ".png");
-            ASSERT_TRUE(s.driver->writePNG(path.string())) << path;
+            EXPECT_TRUE(matchesCommittedPicture(*s.driver, {.name = c.name + (dark ? "-dark" : "-light")}));
         }
     }
 }

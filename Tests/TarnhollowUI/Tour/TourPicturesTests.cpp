@@ -1,12 +1,9 @@
-// Pictures of every tour step, light and dark, over a desktop-like ground:
-// written into the folder named by TARNHOLLOW_PICTURES_DIR (the
-// repository's docs/pictures when they are made again), skipped otherwise.
+// Pictures of every tour step, light and dark, over a desktop-like ground,
+// checked against the committed ones (docs/pictures/tour-*.png).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "../ComponentFixture.h"
+#include "../DriverPicture.h"
 #include "../InterfaceFixture.h"
 #include "Platform/Views/DisplayOptions.h"
 #include "TarnhollowUI/Sheet/StartSheetView.h"
@@ -19,12 +16,6 @@ namespace tarnhollow::ui::uitest {
 namespace {
 
 using core::TourStep;
-
-std::optional<std::filesystem::path> tourPictureFolder() {
-    const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR");
-    if (!folder || !*folder) return std::nullopt;
-    return std::filesystem::path(folder);
-}
 
 // A desktop of two plain windows under the tour's layers.
 v::View tourGround(bool dark, v::View layers) {
@@ -58,20 +49,18 @@ protected:
     }
     // `placeHole`, when given, runs once the scene has been laid out (the
     // sheet's controls have reported where they are), before the ring settles.
-    void write(v::View scene, const std::string& name, bool dark, const std::function<void()>& placeHole = {}) {
+    void check(v::View scene, const std::string& name, bool dark, const std::function<void()>& placeHole = {}) {
         v::ViewDriver driver(themed(std::move(scene)), {1440, 900}, environmentOf(dark), 1);
         driver.step(1);
         if (placeHole) {
             placeHole();
             driver.step(1.5);
         }
-        const auto path = *tourPictureFolder() / ("tour-" + name + (dark ? "-dark" : "-light") + ".png");
-        ASSERT_TRUE(driver.writePNG(path.string())) << path;
+        EXPECT_TRUE(matchesCommittedPicture(driver, {.name = "tour-" + name + (dark ? "-dark" : "-light")}));
     }
 };
 
 TEST_F(TourPictures, EveryStepLightAndDark) {
-    if (!tourPictureFolder()) GTEST_SKIP() << "TARNHOLLOW_PICTURES_DIR is not set";
     auto geometry = std::make_shared<TourGeometry>();
     for (bool dark : {false, true}) {
         flow().startTour();
@@ -105,7 +94,7 @@ TEST_F(TourPictures, EveryStepLightAndDark) {
                 layers = v::ZStack(v::Alignment::topLeading(),
                                    {sheet, scrim, v::View(TourCallout(f.flow)).offset(sheetAt.x - 360, 140)});
             }
-            write(tourGround(dark, layers), std::string(core::caseName(step)), dark, placeHole);
+            check(tourGround(dark, layers), std::string(core::caseName(step)), dark, placeHole);
             if (step == TourStep::ready) break;
         }
         flow().endTour();

@@ -1,13 +1,11 @@
 // Pictures of the update window in each state, the updates settings block,
 // the account panel's stages, the feedback panel's faces and the previews
-// guide's scenes with its setup page, light and dark: written into the
-// folder named by TARNHOLLOW_PICTURES_DIR, skipped otherwise.
+// guide's scenes with its setup page, light and dark, checked against the
+// committed ones (docs/pictures/update-*, account-*, feedback-*, guide-*).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "TarnhollowUI/Account/AccountView.h"
+#include "TarnhollowUI/DriverPicture.h"
 #include "TarnhollowUI/Feedback/FeedbackView.h"
 #include "TarnhollowUI/Feedback/ScreenshotFile.h"
 #include "TarnhollowUI/Guide/PreviewsGuideView.h"
@@ -20,12 +18,6 @@ namespace {
 
 using core::UpdateEvent;
 using core::UpdateOffer;
-
-std::optional<std::filesystem::path> formsPictureFolder() {
-    const char* folder = std::getenv("TARNHOLLOW_PICTURES_DIR");
-    if (!folder || !*folder) return std::nullopt;
-    return std::filesystem::path(folder);
-}
 
 v::View onFormsBackdrop(v::View card, bool dark) {
     const v::Color back = v::Color::hex(dark ? 0x20263A : 0xD9DFEA);
@@ -68,7 +60,6 @@ v::View feedbackIn(FormsScene& s, std::optional<core::FeedbackKind> kind) {
 }
 
 TEST(FormsPictures, EveryWindowPanelAndStageLightAndDark) {
-    if (!formsPictureFolder()) GTEST_SKIP() << "TARNHOLLOW_PICTURES_DIR is not set";
     const std::vector<FormsPictureCase> cases{
         {"update-available", {460, 420}, updateWindowIn(offerFound)},
         {"update-later-menu", {460, 420}, updateWindowIn(offerFound),
@@ -167,8 +158,7 @@ TEST(FormsPictures, EveryWindowPanelAndStageLightAndDark) {
                 s.redraw();
             }
             s.driver->step(1.2);
-            const auto path = *formsPictureFolder() / (c.name + (dark ? "-dark" : "-light") + ".png");
-            ASSERT_TRUE(s.driver->writePNG(path.string())) << path;
+            EXPECT_TRUE(matchesCommittedPicture(*s.driver, {.name = c.name + (dark ? "-dark" : "-light")}));
         }
     }
 }

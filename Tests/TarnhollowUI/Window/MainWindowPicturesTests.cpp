@@ -1,10 +1,8 @@
-// Pictures of every page of the main window, light and dark, written to the
-// folder named by TARNHOLLOW_PICTURES (skipped without it): the focus-now
+// Pictures of every page of the main window, light and dark, checked
+// against the committed ones (docs/pictures/window-*.png): the focus-now
 // page empty, with picks and with a browser's tab checklist open, the
 // schedule frame and the settings page.
-#include <cstdlib>
-#include <filesystem>
-
+#include "TarnhollowUI/DriverPicture.h"
 #include "TarnhollowUI/Window/MainWindowView.h"
 #include "WindowFixture.h"
 
@@ -13,15 +11,10 @@ namespace {
 
 class MainWindowPictures : public ::testing::TestWithParam<bool> {
 protected:
-    void write(core::AppFlow& flow, WindowFlow& fixture, const std::string& name) {
-        const char* folder = std::getenv("TARNHOLLOW_PICTURES");
-        if (!folder) GTEST_SKIP() << "TARNHOLLOW_PICTURES names no folder";
-        (void)flow;
+    void check(WindowFlow& fixture, const std::string& name) {
         WindowMount mount(MainWindowView(fixture.flow), {1280, 820}, GetParam(), 2);
         mount.driver.step(1);
-        const std::string file =
-            (std::filesystem::path(folder) / (name + (GetParam() ? "-dark" : "-light") + ".png")).string();
-        ASSERT_TRUE(mount.driver.writePNG(file));
+        EXPECT_TRUE(matchesCommittedPicture(mount.driver, {.name = name + (GetParam() ? "-dark" : "-light")}));
     }
 };
 
@@ -42,7 +35,7 @@ TEST_P(MainWindowPictures, FocusNowEmpty) {
     w.reserve("Xcode", 9 * 60, 60, core::ExitMode::impossible, 1);
     w.flow->openWindow(core::WindowPage::today);
     w.settle();
-    write(*w.flow, w, "window-focus-now");
+    check(w, "window-focus-now");
 }
 
 TEST_P(MainWindowPictures, FocusNowPicked) {
@@ -55,7 +48,7 @@ TEST_P(MainWindowPictures, FocusNowPicked) {
     w.flow->pickFocusNowApp({"com.example.Mail", "Mail"});
     w.flow->setFocusNowLength(90);
     w.settle();
-    write(*w.flow, w, "window-focus-now-picked");
+    check(w, "window-focus-now-picked");
 }
 
 TEST_P(MainWindowPictures, FocusNowChecklist) {
@@ -68,21 +61,21 @@ TEST_P(MainWindowPictures, FocusNowChecklist) {
     w.settle();
     w.flow->addFocusNowPage(*core::SavedPage::parse("docs.example.com/guide"), tarnhollow::testing::flow::chrome);
     w.settle();
-    write(*w.flow, w, "window-focus-now-checklist");
+    check(w, "window-focus-now-checklist");
 }
 
 TEST_P(MainWindowPictures, Schedule) {
     WindowFlow w;
     w.flow->openWindow(core::WindowPage::schedule);
     w.settle();
-    write(*w.flow, w, "window-schedule");
+    check(w, "window-schedule");
 }
 
 TEST_P(MainWindowPictures, Settings) {
     WindowFlow w;
     w.flow->openWindow(core::WindowPage::settings);
     w.settle();
-    write(*w.flow, w, "window-settings");
+    check(w, "window-settings");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, MainWindowPictures, ::testing::Bool(),

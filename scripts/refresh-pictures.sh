@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Draws the interface's pictures again and writes them into docs/pictures/,
+# for when a change of how something looks is meant:
+#
+#   scripts/refresh-pictures.sh [PRESET]      (release when not given)
+#
+# The picture tests check what they draw against docs/pictures/NAME.png
+# (Tests/Support/Pictures/PictureCheck.h says how, and within what
+# tolerance). This builds PRESET and runs every one of them with
+# TARNHOLLOW_REFRESH_PICTURES set: each check then writes the picture it drew
+# over the committed one wherever a pixel differs, and a picture whose pixels
+# are the same keeps its file. It ends by listing what changed under
+# docs/pictures/ (look at each with an image viewer before committing).
+#
+# The picture tests: those of the interface's unit tests whose suite names
+# end in "Pictures", the session backdrops' desktop, and the end-to-end tests
+# below, which drive the whole app on a simulated desktop. A new test that
+# checks a picture goes in one of these lists.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-release}"
+build="build/$preset"
+
+unit_tests=(
+  "Tests/TarnhollowUI/TarnhollowUITests:*Pictures.*"
+  "Tests/TarnhollowApp/TarnhollowAppTests:InterfaceBackdropsTest.EachDisplayShowsTheBackdropAndTheMessageSitsUnderTheTarget"
+)
+end_to_end_tests=(
+  "Tests/TarnhollowUI/TarnhollowUIIntegrationTests:Appearances/TranslucentCardsEndToEnd.*:Families/BrowserInputEndToEnd.*/GoogleChrome:LocationAlertEndToEnd.*"
+  "Tests/TarnhollowUI/TarnhollowUIIntegrationTests:SheetEndToEnd.TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews:SheetEndToEnd.TheHoverPreviewShowsTheLiveWindowWhenAllowed"
+)
+
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+
+export TARNHOLLOW_REFRESH_PICTURES=1
+status=0
+for entry in "${unit_tests[@]}" "${end_to_end_tests[@]}"; do
+  program="$build/${entry%%:*}"
+  filter="${entry#*:}"
+  echo "== $program --gtest_filter=$filter"
+  # The end-to-end tests run from their own build folder, as CTest runs them.
+  (cd "$(dirname "$program")" && "./$(basename "$program")" --gtest_filter="$filter" --gtest_brief=1) || status=1
+done
+
+echo "== pictures changed under docs/pictures/:"
+git status --short -- docs/pictures/
+if [ "$status" -ne 0 ]; then
+  echo "refresh-pictures: some picture tests failed for another reason (see above);" \
+    "their pictures may not have been drawn" >&2
+fi
+exit "$status"
