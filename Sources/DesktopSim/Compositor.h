@@ -36,6 +36,7 @@
 // picture its recent compositions repainted, so that a copy of it kept
 // elsewhere (a viewer's) is brought up to date by copying only those.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -158,6 +159,10 @@ private:
         std::string name, bundleID;
     };
     Look lookOf(const desktop::WindowInfo& window, std::map<desktop::Pid, AppFacts>& apps) const;
+    // How every window reaching `area` (its shadow included) looks now,
+    // front to back.
+    std::vector<Look> looksReaching(const graphics::Rect& area) const;
+    Scene sceneNow() const;
     std::expected<graphics::Image, desktop::DesktopError> compose(desktop::DisplayID display, double scale,
                                                                   bool onlyChanges);
     // The whole reach of a window's drawing on a picture, its shadow included.
@@ -386,6 +391,91 @@ private:
     // How many compositions' repainted parts a display keeps.
     static constexpr std::size_t keptRepaints = 32;
     static void noteRepaint(Frame& kept, std::vector<graphics::PixelRect> parts);
+
+    // One composition of a display: what its steps read and hand on.
+    struct Composition {
+        desktop::DisplayID id = 0;
+        desktop::Rect bounds;  // the display's
+        graphics::Rect area;   // the same, in the canvas's terms
+        double scale = 0;
+        bool primary = false;  // it shows the menu bar (`bar`), at `menuBarLevel`
+        desktop::Level menuBarLevel = 0;
+        graphics::Rect bar;
+        std::vector<Look> looks;       // front to back
+        std::vector<Behind*> behinds;  // each look's kept blur (none for most)
+    };
+    // The display as a grid of 8-point cells (whole pixels at whole scales,
+    // so bands along them cut no pixel in two), marked where it is to be
+    // painted again.
+    struct DamageGrid {
+        static constexpr double cell = 8;
+        explicit DamageGrid(const graphics::Rect& area);
+        graphics::Rect area;
+        int columns = 0, rows = 0;
+        std::vector<std::uint8_t> marked;  // row by row
+        // The cells touching `r`: first and past the last column, then row.
+        std::array<int, 4> cellsTouching(const graphics::Rect& r) const;
+        void mark(const graphics::Rect& r);
+        void markAll();
+        bool any() const;
+        bool anyTouching(const graphics::Rect& r) const;
+        // The marked cells as the rectangles of pixels they cover in a
+        // picture of the given size: runs along each row, rows of the same
+        // run merged.
+        std::vector<graphics::PixelRect> pixels(double scale, int pixelWidth, int pixelHeight) const;
+    };
+
+    // The steps of a composition, in their order.
+    // The display named, at a scale it can be pictured at.
+    std::expected<Composition, desktop::DesktopError> compositionOf(desktop::DisplayID display, double scale) const;
+    // The display's kept frame, its picture and wallpaper made afresh when
+    // the display's size, scale or desktop picture changed.
+    Frame& keptFrame(const Composition& composition);
+    // Marks where windows came, went, changed or changed places among the
+    // others since the kept frame's picture, and what owners reported
+    // redrawn.
+    static void markChanges(const Frame& kept, const std::vector<Look>& looks, DamageGrid& damaged);
+    // Spreads the damage under materials (a blur shows all it covers) and
+    // keeps, or makes stale, the blurs behind own windows' materials (the
+    // composition's `behinds`); true when what lies under the menu bar
+    // changed.
+    bool spreadBehindMaterials(Composition& composition, const Frame& kept, bool remade, DamageGrid& damaged);
+    // The blur kept behind look `k`'s material `regions`, made stale (all of
+    // its regions to be painted again, and what lies in front told) when
+    // what it was made from changed.
+    Behind& keptBlurBehind(const Composition& composition, std::size_t k, const std::vector<Region>& regions,
+                           bool remade, std::vector<graphics::Rect>& changedBehind, DamageGrid& damaged);
+    // The windows under the primary display's menu bar, whose looks its kept
+    // pixels hold.
+    static std::vector<Look> looksUnderBar(const Composition& composition);
+    // Whether the menu bar's pixels are kept from the last picture (nothing
+    // under it changed); if not, they are let go.
+    static bool keepsBar(const Composition& composition, Frame& kept, bool barChanged,
+                         const std::vector<Look>& underBar);
+    // The pixels this composition paints (all of the picture when `whole`),
+    // noted as its repaint in the kept frame, which now shows `scene`.
+    static graphics::PixelRegion pixelsToPaint(Frame& kept, const Scene& scene, const DamageGrid& damaged, bool whole);
+    // Paints what is visible into the kept frame's picture (CompositorBands.cpp).
+    struct Bands;
+    struct StripRun;
+    void paintBands(const Composition& composition, Frame& kept, const Visibility& visible,
+                    const graphics::PixelRegion& toPaint, bool barKept, std::vector<Look>& underBar);
+    Bands bandsFor(const Composition& composition, Frame& kept, const graphics::PixelRegion& toPaint) const;
+    static std::vector<const Painted*> paintingOrder(const Visibility& visible, desktop::Level menuBarLevel);
+    Prepared preparedFor(const Composition& composition, const Look& look);
+    std::vector<std::uint8_t> ownWindowsCopied(const Composition& composition, std::span<const Painted* const> order,
+                                               bool pixelAligned);
+    void paintOverAll(graphics::Canvas& canvas, const Composition& composition, Frame& kept, const Painted* step,
+                      bool barKept, std::vector<Look>& underBar);
+    void planStrips(const Composition& composition, std::span<const Painted* const> steps,
+                    std::span<const std::uint8_t> copiedOwn, StripRun& run);
+    void paintStrips(const Composition& composition, const Frame& kept, const StripRun& run, const Bands& bands,
+                     const std::vector<graphics::PixelRect>* wallpaper);
+    void paintBandInStrips(const Composition& composition, const Frame& kept, const StripRun& run, const Bands& bands,
+                           std::size_t band, int count, int stripCells,
+                           const std::vector<graphics::PixelRect>* wallpaper);
+    // Lets go of the blurs kept for windows that no longer reach the display.
+    void forgetBlursNotSeen(desktop::DisplayID display);
     struct Content {
         graphics::Image image;
         std::uint64_t generation = 0;

@@ -642,10 +642,32 @@ void LayerNode::paint(Element& e, Painter& painter) const {
     for (Element* c : drawingOrder(e)) paintElement(*c, painter);
 }
 
+namespace {
+
+// Where a text whose frame is on its way (`shown`, animated towards its
+// laid-out size `laid`) draws the lines of its layout: as wide and high as
+// it was laid out, from the frame's top, along it as its lines align.
+Rect laidOutTextBox(const Rect& shown, Size laid, TextAlignment alignment) {
+    if (shown.size() == laid) return shown;
+    const double along = alignment == TextAlignment::leading  ? 0
+                         : alignment == TextAlignment::center ? 0.5
+                                                              : 1;
+    return {shown.x + (shown.width - laid.width) * along, shown.y, laid.width, laid.height};
+}
+
+}  // namespace
+
 void TextNode::draw(Element& e, Painter& painter) const {
-    auto ideal = e.graph.measurer().measure(request(e, std::nullopt));
-    auto req = request(
-        e, e.presentedFrame.width >= ideal.size.width - 0.01 ? std::nullopt : std::optional(e.presentedFrame.width));
+    auto& measurer = e.graph.measurer();
+    auto ideal = measurer.measure(request(e, std::nullopt));
+    // A text keeps the lines its layout gave it. While its frame animates
+    // (words coming or changing with an animation) those lines move with
+    // it: wrapped again at each step's width, a frame growing from nothing
+    // would draw them a character or two a line, far below its box. What
+    // the text may touch is the box its lines fill, so that the frames
+    // after it repaint all it drew.
+    const Rect box = laidOutTextBox(e.presentedFrame, e.frame.size(), e.env->multilineTextAlignment);
+    auto req = request(e, box.width >= ideal.size.width - 0.01 ? std::nullopt : std::optional(box.width));
     auto fg = e.env->foreground();
     auto c = e.animate(channelText, {fg.red, fg.green, fg.blue, fg.alpha});
     Color color(c[0], c[1], c[2], c[3]);
@@ -662,22 +684,25 @@ void TextNode::draw(Element& e, Painter& painter) const {
         for (auto& run : oldReq.runs)
             if (!run.font) run.font = e.env->font;
         oldReq.width.reset();
+        // The old words on one line a paragraph, from the frame's corner.
+        const Size old = measurer.measure(oldReq).size;
+        const Rect oldBox{e.presentedFrame.x, e.presentedFrame.y, old.width, old.height};
         bool up = change->up;
         LayerEffects out;
         out.opacity = 1 - p;
         out.transform = Transform::translate(0, (up ? -rise : rise) * p);
-        painter.pushLayer(out, e.presentedFrame);
-        painter.text(oldReq, e.presentedFrame, color);
+        painter.pushLayer(out, oldBox.unionWith(e.presentedFrame));
+        painter.text(oldReq, oldBox, color);
         painter.popLayer();
         LayerEffects in;
         in.opacity = p;
         in.transform = Transform::translate(0, (up ? rise : -rise) * (1 - p));
-        painter.pushLayer(in, e.presentedFrame);
-        painter.text(req, e.presentedFrame, color);
+        painter.pushLayer(in, box.unionWith(e.presentedFrame));
+        painter.text(req, box, color);
         painter.popLayer();
         return;
     }
-    painter.text(req, e.presentedFrame, color);
+    painter.text(req, box, color);
 }
 
 void ShapeNode::draw(Element& e, Painter& painter) const {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/Foundation/Observation.h"
@@ -486,6 +488,66 @@ TEST(Animation, AViewFadingInHasItsFramesFromItsFirstFrame) {
     EXPECT_GT(m.presented("inner").y, 0);
     m.step(1);
     EXPECT_EQ(m.presented("inner"), laidOut);
+}
+
+// A line of words that comes with an animation, as a message under a
+// session's windows does: from no words (an empty text, of no width) to a
+// sentence that wraps, its opacity and offset animated with it. Every frame
+// draws the sentence in the lines it is laid out in, never a character or
+// two a line at the width its frame has grown to so far, and shows what its
+// whole list drawn at once shows: nothing a frame drew is left where the
+// next does not paint.
+TEST(Animation, WordsComingWithAnAnimationKeepTheirLinesAndLeaveNothingBehind) {
+    using Message = std::optional<std::string>;
+    foundation::ObservedValue<Message> message;
+    struct Line final : Component {
+        explicit Line(foundation::ObservedValue<Message>* m) : m(m) {}
+        foundation::ObservedValue<Message>* m;
+        View body() const override {
+            const bool present = m->get().has_value();
+            return ZStack({View(Text(m->get().value_or(""))
+                                    .multilineTextAlignment(TextAlignment::center)
+                                    .fixedSize(false, true)
+                                    .frame({.maxWidth = 180})
+                                    .opacity(present ? 1 : 0)
+                                    .offset(0, present ? 0 : 8)
+                                    .animation(Animation::easeInOut(0.35), m->get())
+                                    .position(150, 100))});
+        }
+    };
+    const Size size{300, 200};
+    // The rows of the window's pixels holding any ink, top to bottom.
+    const auto inkRows = [](const graphics::Image& image) {
+        int first = image.pixelHeight(), last = -1;
+        for (int y = 0; y < image.pixelHeight(); ++y) {
+            for (int x = 0; x < image.pixelWidth(); ++x) {
+                if (image.argb(x, y) >> 24 == 0) continue;
+                first = std::min(first, y);
+                last = y;
+                break;
+            }
+        }
+        return last - first + 1;
+    };
+    ViewDriver settled(Line(&message), size);
+    message.set("The browser is hidden: it can’t be controlled. To end, press the keys twice.");
+    settled.step(1);
+    const int lines = inkRows(settled.host().image());
+    ASSERT_GT(lines, 0);
+
+    message.set(std::nullopt);
+    ViewDriver d(Line(&message), size);
+    d.step(0.5);
+    message.set("The browser is hidden: it can’t be controlled. To end, press the keys twice.");
+    for (int frame = 0; frame < 14; ++frame) {
+        SCOPED_TRACE(frame);
+        d.step(1.0 / 30);
+        expectShowsTheWholeList(d.host(), size);
+        EXPECT_LE(inkRows(d.host().image()), lines + 2) << "the words wrapped into more lines than they are laid out in";
+    }
+    d.step(1);
+    expectShowsTheWholeList(d.host(), size);
+    EXPECT_EQ(inkRows(d.host().image()), lines);
 }
 
 TEST(Animation, TextContentCrossFadesOnlyWhenAsked) {
