@@ -63,6 +63,129 @@ std::optional<ElementName> parseElement(const std::string& text) {
 
 json element(const std::string& name) { return json{{"element", name}}; }
 
+AutomationAnswer axValue(json value) { return AutomationAnswer::ok(std::move(value)); }
+AutomationAnswer axUnsupported() {
+    return AutomationAnswer::fail(axError::attributeUnsupported, "attribute unsupported");
+}
+AutomationAnswer axNoSuchElement() { return AutomationAnswer::fail(axError::invalidElement, "no such element"); }
+
+// A frame's position, size or whole, in screen coordinates; nothing for
+// another attribute.
+std::optional<AutomationAnswer> axFrame(const desktop::Rect& frame, const std::string& attribute) {
+    if (attribute == "AXPosition") return axValue(json{{"x", frame.x}, {"y", frame.y}});
+    if (attribute == "AXSize") return axValue(json{{"width", frame.width}, {"height", frame.height}});
+    if (attribute == "AXFrame") return axValue(rectJSON(frame));
+    return std::nullopt;
+}
+
+// A tab of the strip, "t:<window>:<tab>", or its close button (`part`
+// "close").
+AutomationAnswer axTabAttribute(const BrowserWindow& w, const BrowserLayout& layout, std::uint64_t tabID,
+                                const std::string& part, const std::string& attribute) {
+    auto tab = std::ranges::find_if(w.tabs, [&](const BrowserTab& t) { return t.id == tabID; });
+    if (tab == w.tabs.end()) return axNoSuchElement();
+    const auto index = static_cast<std::size_t>(tab - w.tabs.begin());
+    if (index < layout.tabs.size()) {
+        if (auto frame = axFrame(part == "close" ? layout.tabCloseButtons[index] : layout.tabs[index], attribute))
+            return *frame;
+    }
+    if (part.empty()) {
+        const std::string tname = "t:" + std::to_string(w.id) + ":" + std::to_string(tab->id);
+        if (attribute == "AXRole") return axValue("AXRadioButton");
+        if (attribute == "AXSubrole") return axValue("AXTabButton");
+        if (attribute == "AXTitle") return axValue(tab->title);
+        if (attribute == "AXValue") return axValue(index == w.current ? 1 : 0);
+        if (attribute == "AXChildren") return axValue(json::array({element(tname + ":close")}));
+        return axUnsupported();
+    }
+    if (part == "close") {
+        if (attribute == "AXRole") return axValue("AXButton");
+        if (attribute == "AXTitle") return axValue("Close Tab");
+        if (attribute == "AXChildren") return axValue(json::array());
+        return axUnsupported();
+    }
+    return axNoSuchElement();
+}
+
+// Where a part of a window lies; nothing for a part without a frame.
+std::optional<desktop::Rect> axPartFrame(const BrowserLayout& layout, const std::string& part) {
+    if (part == "tabs") return layout.tabStrip;
+    if (part == "newtab") return layout.newTabButton;
+    if (part == "nav") return layout.toolbar;
+    if (part == "urlbar") return layout.addressField;
+    if (part == "panels" || part == "web" || part == "dialog") return layout.page;
+    if (part == "close") return layout.closeButton;
+    if (part == "minimize") return layout.minimizeButton;
+    if (part == "zoom") return layout.zoomButton;
+    return std::nullopt;
+}
+
+// An element of the page's own interface: its frame, role, identifier and
+// children.
+AutomationAnswer axDomElement(const std::optional<desktop::Rect>& frame, const char* role, const char* identifier,
+                              json children, const std::string& attribute) {
+    if (frame) {
+        if (auto answer = axFrame(*frame, attribute)) return *answer;
+    }
+    if (attribute == "AXRole") return axValue(role);
+    if (attribute == "AXDOMIdentifier") return axValue(identifier);
+    if (attribute == "AXChildren") return axValue(std::move(children));
+    return axUnsupported();
+}
+
+// A part of a window, "w:<window>:<part>": a dialog window shows only its
+// dialog, a pop-up no tab strip.
+AutomationAnswer axPartAttribute(const BrowserWindow& w, const BrowserLayout& layout, const std::string& part,
+                                 const std::string& attribute) {
+    const std::string wname = "w:" + std::to_string(w.id);
+    const std::string& url = w.tabs.empty() ? std::string() : w.tabs[w.current].url;
+    const auto frame = axPartFrame(layout, part);
+    auto dom = [&](const char* role, const char* identifier, json children) {
+        return axDomElement(frame, role, identifier, std::move(children), attribute);
+    };
+    if (part == "dialog" && w.dialog) return dom("AXGroup", "window-modal-dialog", json::array());
+    if (w.dialog) return axNoSuchElement();
+    if (w.popup && (part == "tabs" || part == "newtab")) return axNoSuchElement();
+    if (part == "nav") {
+        json children = json::array({element(wname + ":urlbar")});
+        if (w.privateWindow) children.push_back(element(wname + ":pbm"));
+        return dom("AXToolbar", "nav-bar", children);
+    }
+    if (part == "urlbar") {
+        if (attribute == "AXValue") return axValue(w.addressFocused ? w.typed : url);
+        if (attribute == "AXFocused") return axValue(w.addressFocused);
+        return dom("AXTextField", "urlbar-input", json::array());
+    }
+    if (part == "pbm" && w.privateWindow) return dom("AXButton", "reset-pbm-toolbar-button", json::array());
+    if (part == "tabs") {
+        json children = json::array();
+        for (const auto& tab : w.tabs)
+            children.push_back(element("t:" + std::to_string(w.id) + ":" + std::to_string(tab.id)));
+        children.push_back(element(wname + ":newtab"));
+        return dom("AXTabGroup", "tabbrowser-tabs", children);
+    }
+    if (part == "newtab") return dom("AXButton", "tabs-newtab-button", json::array());
+    if (part == "panels") return dom("AXGroup", "tabbrowser-tabpanels", json::array({element(wname + ":web")}));
+    if (part == "web") {
+        if (attribute == "AXURL") {
+            if (url.empty()) return AutomationAnswer::fail(axError::noValue, "no value");
+            return axValue(url);
+        }
+        if (attribute == "AXTitle") return axValue(w.tabs.empty() ? std::string() : w.tabs[w.current].title);
+        return dom("AXWebArea", "", json::array());
+    }
+    for (auto [which, subrole] : {std::pair{"close", "AXCloseButton"}, std::pair{"minimize", "AXMinimizeButton"},
+                                  std::pair{"zoom", "AXFullScreenButton"}}) {
+        if (part != which) continue;
+        if (auto answer = axFrame(*frame, attribute)) return *answer;
+        if (attribute == "AXRole") return axValue("AXButton");
+        if (attribute == "AXSubrole") return axValue(subrole);
+        if (attribute == "AXChildren") return axValue(json::array());
+        return axUnsupported();
+    }
+    return axNoSuchElement();
+}
+
 }  // namespace
 
 AutomationAnswer BrowserModel::accessibility(desktop::Pid caller, const json& request) {
@@ -110,145 +233,53 @@ AutomationAnswer BrowserModel::accessibility(desktop::Pid caller, const json& re
 
 AutomationAnswer BrowserModel::axAttribute(Browser& browser, const std::string& name, const std::string& attribute) {
     auto parsed = parseElement(name);
-    if (!parsed) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    auto unsupported = [] { return AutomationAnswer::fail(axError::attributeUnsupported, "attribute unsupported"); };
-    auto ok = [](json value) { return AutomationAnswer::ok(std::move(value)); };
-    if (parsed->kind == 'a') {
-        if (attribute == "AXRole") return ok("AXApplication");
-        if (attribute == "AXTitle") return ok(browser.name);
-        if (attribute == "AXWindows" || attribute == "AXChildren") {
-            json list = json::array();
-            if (!treeShown(browser)) return ok(list);
-            for (const auto& w : browser.windows) list.push_back(element("w:" + std::to_string(w.id)));
-            return ok(list);
-        }
-        if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
-            BrowserWindow* w = focusedWindow(browser);
-            if (w == nullptr) return AutomationAnswer::fail(axError::noValue, "no value");
-            return ok(element("w:" + std::to_string(w->id)));
-        }
-        if (attribute == "AXFrontmost") return ok(desktop_.app(browser.pid).value_or(desktop::RunningApp{}).active);
-        return unsupported();
-    }
+    if (!parsed) return axNoSuchElement();
+    if (parsed->kind == 'a') return axAppAttribute(browser, attribute);
     BrowserWindow* w = window(browser, parsed->window);
-    if (w == nullptr) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    const std::string wname = "w:" + std::to_string(w->id);
-    const std::string& url = w->tabs.empty() ? std::string() : w->tabs[w->current].url;
+    if (w == nullptr) return axNoSuchElement();
+    if (parsed->kind == 'w' && parsed->part.empty()) return axWindowAttribute(browser, *w, attribute);
     // Frames in screen coordinates, where the desktop draws each part.
     const BrowserLayout layout = layoutOf(*w);
-    auto frameValue = [&](const desktop::Rect& frame) -> std::optional<AutomationAnswer> {
-        if (attribute == "AXPosition") return ok(json{{"x", frame.x}, {"y", frame.y}});
-        if (attribute == "AXSize") return ok(json{{"width", frame.width}, {"height", frame.height}});
-        if (attribute == "AXFrame") return ok(rectJSON(frame));
-        return std::nullopt;
-    };
-    if (parsed->kind == 't') {
-        auto tab = std::ranges::find_if(w->tabs, [&](const BrowserTab& t) { return t.id == parsed->tab; });
-        if (tab == w->tabs.end()) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-        const bool selected = static_cast<std::size_t>(tab - w->tabs.begin()) == w->current;
-        const std::string tname = "t:" + std::to_string(w->id) + ":" + std::to_string(tab->id);
-        const auto index = static_cast<std::size_t>(tab - w->tabs.begin());
-        if (index < layout.tabs.size()) {
-            if (auto frame = frameValue(parsed->part == "close" ? layout.tabCloseButtons[index] : layout.tabs[index]))
-                return *frame;
-        }
-        if (parsed->part.empty()) {
-            if (attribute == "AXRole") return ok("AXRadioButton");
-            if (attribute == "AXSubrole") return ok("AXTabButton");
-            if (attribute == "AXTitle") return ok(tab->title);
-            if (attribute == "AXValue") return ok(selected ? 1 : 0);
-            if (attribute == "AXChildren") return ok(json::array({element(tname + ":close")}));
-            return unsupported();
-        }
-        if (parsed->part == "close") {
-            if (attribute == "AXRole") return ok("AXButton");
-            if (attribute == "AXTitle") return ok("Close Tab");
-            if (attribute == "AXChildren") return ok(json::array());
-            return unsupported();
-        }
-        return AutomationAnswer::fail(axError::invalidElement, "no such element");
+    if (parsed->kind == 't') return axTabAttribute(*w, layout, parsed->tab, parsed->part, attribute);
+    return axPartAttribute(*w, layout, parsed->part, attribute);
+}
+
+AutomationAnswer BrowserModel::axAppAttribute(Browser& browser, const std::string& attribute) {
+    if (attribute == "AXRole") return axValue("AXApplication");
+    if (attribute == "AXTitle") return axValue(browser.name);
+    if (attribute == "AXWindows" || attribute == "AXChildren") {
+        json list = json::array();
+        if (!treeShown(browser)) return axValue(list);
+        for (const auto& w : browser.windows) list.push_back(element("w:" + std::to_string(w.id)));
+        return axValue(list);
     }
-    const std::string& part = parsed->part;
-    if (part.empty()) {
-        if (attribute == "AXRole") return ok("AXWindow");
-        if (attribute == "AXSubrole") return ok("AXStandardWindow");
-        if (attribute == "AXTitle") return ok(w->tabs.empty() ? browser.name : desktop_.windowTitle(w->number));
-        if (attribute == "AXMinimized") return ok(w->minimized);
-        if (attribute == "AXFullScreen") return ok(w->fullScreen);
-        if (attribute == "AXMain" || attribute == "AXFocused") return ok(focusedWindow(browser) == w);
-        if (auto frame = frameValue(w->bounds)) return *frame;
-        if (attribute == "AXCloseButton") return ok(element(wname + ":close"));
-        if (attribute == "AXMinimizeButton") return ok(element(wname + ":minimize"));
-        if (attribute == "AXZoomButton" || attribute == "AXFullScreenButton") return ok(element(wname + ":zoom"));
-        if (attribute == "AXChildren") {
-            if (w->dialog) return ok(json::array({element(wname + ":dialog")}));
-            if (w->popup) return ok(json::array({element(wname + ":nav"), element(wname + ":panels")}));
-            return ok(json::array({element(wname + ":nav"), element(wname + ":tabs"), element(wname + ":panels")}));
-        }
-        return unsupported();
+    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+        BrowserWindow* w = focusedWindow(browser);
+        if (w == nullptr) return AutomationAnswer::fail(axError::noValue, "no value");
+        return axValue(element("w:" + std::to_string(w->id)));
     }
-    auto partFrame = [&](const std::string& which) -> std::optional<desktop::Rect> {
-        if (which == "tabs") return layout.tabStrip;
-        if (which == "newtab") return layout.newTabButton;
-        if (which == "nav") return layout.toolbar;
-        if (which == "urlbar") return layout.addressField;
-        if (which == "panels" || which == "web" || which == "dialog") return layout.page;
-        if (which == "close") return layout.closeButton;
-        if (which == "minimize") return layout.minimizeButton;
-        if (which == "zoom") return layout.zoomButton;
-        return std::nullopt;
-    };
-    auto dom = [&](const char* role, const char* identifier, json children) -> AutomationAnswer {
-        if (auto frame = partFrame(part)) {
-            if (auto answer = frameValue(*frame)) return *answer;
-        }
-        if (attribute == "AXRole") return ok(role);
-        if (attribute == "AXDOMIdentifier") return ok(identifier);
-        if (attribute == "AXChildren") return ok(std::move(children));
-        return unsupported();
-    };
-    if (part == "dialog" && w->dialog) return dom("AXGroup", "window-modal-dialog", json::array());
-    if (w->dialog) return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    if (w->popup && (part == "tabs" || part == "newtab"))
-        return AutomationAnswer::fail(axError::invalidElement, "no such element");
-    if (part == "nav") {
-        json children = json::array({element(wname + ":urlbar")});
-        if (w->privateWindow) children.push_back(element(wname + ":pbm"));
-        return dom("AXToolbar", "nav-bar", children);
+    if (attribute == "AXFrontmost") return axValue(desktop_.app(browser.pid).value_or(desktop::RunningApp{}).active);
+    return axUnsupported();
+}
+
+AutomationAnswer BrowserModel::axWindowAttribute(Browser& browser, BrowserWindow& w, const std::string& attribute) {
+    const std::string wname = "w:" + std::to_string(w.id);
+    if (attribute == "AXRole") return axValue("AXWindow");
+    if (attribute == "AXSubrole") return axValue("AXStandardWindow");
+    if (attribute == "AXTitle") return axValue(w.tabs.empty() ? browser.name : desktop_.windowTitle(w.number));
+    if (attribute == "AXMinimized") return axValue(w.minimized);
+    if (attribute == "AXFullScreen") return axValue(w.fullScreen);
+    if (attribute == "AXMain" || attribute == "AXFocused") return axValue(focusedWindow(browser) == &w);
+    if (auto frame = axFrame(w.bounds, attribute)) return *frame;
+    if (attribute == "AXCloseButton") return axValue(element(wname + ":close"));
+    if (attribute == "AXMinimizeButton") return axValue(element(wname + ":minimize"));
+    if (attribute == "AXZoomButton" || attribute == "AXFullScreenButton") return axValue(element(wname + ":zoom"));
+    if (attribute == "AXChildren") {
+        if (w.dialog) return axValue(json::array({element(wname + ":dialog")}));
+        if (w.popup) return axValue(json::array({element(wname + ":nav"), element(wname + ":panels")}));
+        return axValue(json::array({element(wname + ":nav"), element(wname + ":tabs"), element(wname + ":panels")}));
     }
-    if (part == "urlbar") {
-        if (attribute == "AXValue") return ok(w->addressFocused ? w->typed : url);
-        if (attribute == "AXFocused") return ok(w->addressFocused);
-        return dom("AXTextField", "urlbar-input", json::array());
-    }
-    if (part == "pbm" && w->privateWindow) return dom("AXButton", "reset-pbm-toolbar-button", json::array());
-    if (part == "tabs") {
-        json children = json::array();
-        for (const auto& tab : w->tabs)
-            children.push_back(element("t:" + std::to_string(w->id) + ":" + std::to_string(tab.id)));
-        children.push_back(element(wname + ":newtab"));
-        return dom("AXTabGroup", "tabbrowser-tabs", children);
-    }
-    if (part == "newtab") return dom("AXButton", "tabs-newtab-button", json::array());
-    if (part == "panels") return dom("AXGroup", "tabbrowser-tabpanels", json::array({element(wname + ":web")}));
-    if (part == "web") {
-        if (attribute == "AXURL") {
-            if (url.empty()) return AutomationAnswer::fail(axError::noValue, "no value");
-            return ok(url);
-        }
-        if (attribute == "AXTitle") return ok(w->tabs.empty() ? std::string() : w->tabs[w->current].title);
-        return dom("AXWebArea", "", json::array());
-    }
-    for (auto [which, subrole] : {std::pair{"close", "AXCloseButton"}, std::pair{"minimize", "AXMinimizeButton"},
-                                  std::pair{"zoom", "AXFullScreenButton"}}) {
-        if (part != which) continue;
-        if (auto answer = frameValue(*partFrame(part))) return *answer;
-        if (attribute == "AXRole") return ok("AXButton");
-        if (attribute == "AXSubrole") return ok(subrole);
-        if (attribute == "AXChildren") return ok(json::array());
-        return unsupported();
-    }
-    return AutomationAnswer::fail(axError::invalidElement, "no such element");
+    return axUnsupported();
 }
 
 AutomationAnswer BrowserModel::axSet(Browser& browser, const std::string& name, const std::string& attribute,

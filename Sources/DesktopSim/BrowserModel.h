@@ -295,6 +295,8 @@ private:
 
     // Accessibility.
     AutomationAnswer axAttribute(Browser& browser, const std::string& element, const std::string& attribute);
+    AutomationAnswer axAppAttribute(Browser& browser, const std::string& attribute);
+    AutomationAnswer axWindowAttribute(Browser& browser, BrowserWindow& window, const std::string& attribute);
     AutomationAnswer axSet(Browser& browser, const std::string& element, const std::string& attribute,
                            const nlohmann::json& value);
     AutomationAnswer axPerform(Browser& browser, const std::string& element, const std::string& action);

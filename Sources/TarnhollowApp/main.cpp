@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -183,6 +184,114 @@ void endDesktopWithThisCopy(std::unique_ptr<tarnhollow::desktopsim::DesktopProce
     }
 }
 
+// The watcher and the app alike reach scripted browsers through the
+// desktop's own script runner, put browser windows back through the same
+// drivers, and open the app again the way the app reopens itself.
+void shareToolsWithTheWatcher() {
+    if (auto runner = scriptRunner()) tarnhollow::engine::setOSAScriptTool(runner->string());
+    tarnhollow::engine::useLiveBrowsers();
+    reopenThroughThisExecutable();
+}
+
+// One copy at a time, decided by the lock before any desktop starts: a
+// later copy asks the running one to show its window and leaves. The lock
+// this copy holds while it runs, or the status the process ends with.
+std::expected<std::optional<tarnhollow::app::InstanceLock>, int> oneCopyAtATime(
+    const tarnhollow::app::InstancePaths& instance) {
+    auto taken = tarnhollow::app::InstanceLock::tryTake(instance);
+    if (!taken) {
+        std::fprintf(stderr, "Tarnhollow: can't tell whether another copy runs: %s\n", taken.error().c_str());
+        return std::unexpected(1);
+    }
+    std::optional<tarnhollow::app::InstanceLock> lock = std::move(*taken);
+    if (!lock && tarnhollow::app::settleWithRunningCopy(instance, 10, lock) == tarnhollow::app::LaterCopy::leave) {
+        return std::unexpected(0);
+    }
+    return lock;
+}
+
+// Where a quit or a reopen reaches the app from outside: termination
+// signals and the control socket. `quitFrom` is handed who asked.
+struct OutsideRequests {
+    std::vector<dispatch::SourceHandle> signalSources;
+    std::expected<std::unique_ptr<tarnhollow::app::ControlServer>, std::string> control;
+
+    void stop() {
+        for (auto& source : signalSources) source.cancel();
+        if (control) control->reset();
+    }
+};
+
+// Termination signals become the orderly quit. They are taken over before
+// any other thread starts, so that none of them receives one.
+OutsideRequests listenFromOutside(dispatch::RunLoop& loop, const tarnhollow::app::InstancePaths& instance,
+                                  const std::shared_ptr<AppDelegate>& delegate,
+                                  const std::function<void(pid_t sender)>& quitFrom) {
+    std::vector<dispatch::SourceHandle> signalSources;
+    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        // Delivered only while the loop runs, when the delegate exists.
+        signalSources.push_back(
+            loop.onSignal(signo, [quitFrom](const dispatch::SignalSender& from) { quitFrom(from.pid); }));
+    }
+    auto control = tarnhollow::app::ControlServer::listen(
+        instance.socket(), loop, [&delegate, quitFrom](tarnhollow::app::ControlRequest request, pid_t peer) {
+            if (!delegate) return std::string("starting");
+            if (request == tarnhollow::app::ControlRequest::quit) {
+                quitFrom(peer);
+                return std::string("ok");
+            }
+            if (delegate->quitting()) return std::string("quitting");
+            delegate->reopen();
+            return std::string("ok");
+        });
+    if (!control) std::fprintf(stderr, "Tarnhollow: no control socket: %s\n", control.error().c_str());
+    return OutsideRequests{std::move(signalSources), std::move(control)};
+}
+
+// A copy on the same desktop under another runtime folder: waits up to 10
+// seconds for it to finish quitting. Whether none is left.
+bool otherCopiesQuit(desktop::Desktop& desk, const std::optional<std::string>& bundleID) {
+    if (!bundleID) return true;
+    const auto others = ProcessEntry::otherCopies(desk.runningApps(), *bundleID, ::getpid(),
+                                                  tarnhollow::engine::Recovery::isWatcherProcess);
+    return others.empty() || tarnhollow::engine::AppInstances::waitForOthersToQuit(others, 10, 0.1);
+}
+
+void registerAs(desktop::Desktop& desk, const std::optional<std::string>& bundleID, const std::string& bundlePath,
+                desktop::ActivationPolicy policy) {
+    desktop::SelfRegistration self;
+    self.bundleID = bundleID;
+    self.name = "Tarnhollow";
+    self.bundlePath = bundlePath;
+    self.policy = policy;
+    (void)desk.registerSelf(self);
+}
+
+bool isRefusedLocation(const std::string& bundlePath) {
+    return ProcessEntry::isRefusedLocation(bundlePath,
+                                           [](const std::string& path) { return ::access(path.c_str(), W_OK) == 0; });
+}
+
+// A Dock icon and the front, so that the alert is seen, until the alert
+// ends however it does.
+void showRefusal(const std::shared_ptr<desktop::Desktop>& desk, const std::optional<std::string>& bundleID,
+                 const std::string& bundlePath) {
+    registerAs(*desk, bundleID, bundlePath, desktop::ActivationPolicy::regular);
+    (void)desk->activate(::getpid());
+    tarnhollow::ui::runModalAlert(desk, ProcessEntry::refusalTitle, ProcessEntry::refusalText, "Quit");
+}
+
+// Opened again while it runs (`open` on its bundle): the delegate shows
+// what it shows for that. Nothing the app shows or guards exists without
+// its desktop.
+auto followDesktopEvents(desktop::Desktop& desk, const std::shared_ptr<AppDelegate>& delegate) {
+    return desk.subscribeEvents([&delegate](const desktop::DesktopEvent& event) {
+        if (!delegate) return;
+        if (event.type == desktop::EventType::reopen && !delegate->quitting()) delegate->reopen();
+        if (event.type == desktop::EventType::desktopGone) delegate->desktopWentAway();
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,12 +303,7 @@ int main(int argc, char** argv) {
     // Before anything else: this process may be the recovery watcher of a
     // running copy of the app. Then it watches and never comes back here.
     std::vector<std::string> arguments(argv, argv + argc);
-    // The watcher puts browser windows back through the same drivers, and
-    // both reach scripted browsers through the desktop's own script runner.
-    if (auto runner = scriptRunner()) tarnhollow::engine::setOSAScriptTool(runner->string());
-    tarnhollow::engine::useLiveBrowsers();
-    // The watcher opens the app again the way the app reopens itself.
-    reopenThroughThisExecutable();
+    shareToolsWithTheWatcher();
     if (auto request = tarnhollow::engine::Recovery::WatchRequest::parse(arguments)) {
         tarnhollow::engine::Recovery::watch(*request, tarnhollow::engine::Recovery::directory());
     }
@@ -222,23 +326,12 @@ int main(int argc, char** argv) {
     if (!*scenario && !namedDesktopIsThere()) return 1;
     auto& loop = dispatch::RunLoop::main();
 
-    // One copy at a time, decided by the lock before any desktop starts: a
-    // later copy asks the running one to show its window and leaves.
     const auto instance = tarnhollow::app::InstancePaths::forUser();
-    auto taken = tarnhollow::app::InstanceLock::tryTake(instance);
-    if (!taken) {
-        std::fprintf(stderr, "Tarnhollow: can't tell whether another copy runs: %s\n", taken.error().c_str());
-        return 1;
-    }
-    std::optional<tarnhollow::app::InstanceLock> lock = std::move(*taken);
-    if (!lock && tarnhollow::app::settleWithRunningCopy(instance, 10, lock) == tarnhollow::app::LaterCopy::leave) {
-        return 0;
-    }
+    const auto lock = oneCopyAtATime(instance);
+    if (!lock) return lock.error();
     // From here a crash leaves a marker that the next launch reports.
     tarnhollow::app::CrashMarker::install();
 
-    // Termination signals become the orderly quit. They are taken over before
-    // any other thread starts, so that none of them receives one.
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<desktop::Desktop> desk;
     // Who asked to quit, for the policy: another app (the updater, the
@@ -254,24 +347,7 @@ int main(int argc, char** argv) {
                                                   desk ? desk->runningApps() : std::vector<desktop::RunningApp>{});
         delegate->requestQuit(who.bundleID, who.fromAnotherProcess);
     };
-    std::vector<dispatch::SourceHandle> signalSources;
-    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
-        // Delivered only while the loop runs, when the delegate exists.
-        signalSources.push_back(
-            loop.onSignal(signo, [&quitFrom](const dispatch::SignalSender& from) { quitFrom(from.pid); }));
-    }
-    auto control = tarnhollow::app::ControlServer::listen(
-        instance.socket(), loop, [&delegate, &quitFrom](tarnhollow::app::ControlRequest request, pid_t peer) {
-            if (!delegate) return std::string("starting");
-            if (request == tarnhollow::app::ControlRequest::quit) {
-                quitFrom(peer);
-                return std::string("ok");
-            }
-            if (delegate->quitting()) return std::string("quitting");
-            delegate->reopen();
-            return std::string("ok");
-        });
-    if (!control) std::fprintf(stderr, "Tarnhollow: no control socket: %s\n", control.error().c_str());
+    OutsideRequests outside = listenFromOutside(loop, instance, delegate, quitFrom);
 
     std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> embedded;
     if (*scenario) {
@@ -279,36 +355,17 @@ int main(int argc, char** argv) {
         if (!embedded) return 1;
     }
     desk = desktop::sharedDesktop();
-
-    // A copy on the same desktop under another runtime folder: wait up to 10
-    // seconds for it to finish quitting.
-    if (bundleID) {
-        const auto others = ProcessEntry::otherCopies(desk->runningApps(), *bundleID, ::getpid(),
-                                                      tarnhollow::engine::Recovery::isWatcherProcess);
-        if (!others.empty() && !tarnhollow::engine::AppInstances::waitForOthersToQuit(others, 10, 0.1)) return 0;
-    }
+    if (!otherCopiesQuit(*desk, bundleID)) return 0;
     const std::string bundlePath = bundle.path().string();
-    const auto registerAs = [&](desktop::ActivationPolicy policy) {
-        desktop::SelfRegistration self;
-        self.bundleID = bundleID;
-        self.name = "Tarnhollow";
-        self.bundlePath = bundlePath;
-        self.policy = policy;
-        (void)desk->registerSelf(self);
-    };
-    if (ProcessEntry::isRefusedLocation(bundlePath,
-                                        [](const std::string& path) { return ::access(path.c_str(), W_OK) == 0; })) {
-        // A Dock icon and the front, so that the alert is seen; then quit
-        // however the alert ends.
-        registerAs(desktop::ActivationPolicy::regular);
-        (void)desk->activate(::getpid());
-        tarnhollow::ui::runModalAlert(desk, ProcessEntry::refusalTitle, ProcessEntry::refusalText, "Quit");
+    if (isRefusedLocation(bundlePath)) {
+        // Then quit, however the alert ends.
+        showRefusal(desk, bundleID, bundlePath);
         endDesktopWithThisCopy(embedded);
         return 0;
     }
 
     // A menu-bar app: no Dock icon, no menu bar of its own.
-    registerAs(desktop::ActivationPolicy::accessory);
+    registerAs(*desk, bundleID, bundlePath, desktop::ActivationPolicy::accessory);
 
     delegate = AppDelegate::make(AppDelegate::Options{
         .launchBegan = launchBegan,
@@ -319,19 +376,11 @@ int main(int argc, char** argv) {
         .shutdownLimit = shutdownLimit(),
     });
     delegate->didFinishLaunching();
-    // Opened again while it runs (`open` on its bundle): the delegate shows
-    // what it shows for that.
-    auto reopened = desk->subscribeEvents([&delegate](const desktop::DesktopEvent& event) {
-        if (!delegate) return;
-        if (event.type == desktop::EventType::reopen && !delegate->quitting()) delegate->reopen();
-        // Nothing the app shows or guards exists without its desktop.
-        if (event.type == desktop::EventType::desktopGone) delegate->desktopWentAway();
-    });
+    auto reopened = followDesktopEvents(*desk, delegate);
     loop.run();
     const bool cutShort = delegate->shutdownCutShort();
     delegate.reset();
-    for (auto& source : signalSources) source.cancel();
-    if (control) control->reset();
+    outside.stop();
     endDesktopWithThisCopy(embedded);
     // A shutdown that never finished still holds work in flight: end the
     // process here rather than wait on it (the log is already flushed).

@@ -305,92 +305,197 @@ std::optional<std::pair<int, int>> runAbout(const Image& image, int at, bool col
     return std::pair{first, last};
 }
 
-}  // namespace
+// Where a caster's shadow is drawn: placed on whole pixels, with room for
+// the blur to fade out, and blurred `factor` times smaller.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+    int factor = 1;
+    int reducedWidth = 0, reducedHeight = 0;
 
-std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const Color& color, double sigma) {
+    // Kept at full size after the blur where that is affordable: drawing it
+    // is then a plain copy, the same bytes wherever a repaint cuts it, where
+    // a scaled one filters every pixel on every draw.
+    bool enlargedWhole() const { return factor > 1 && std::size_t(width) * std::size_t(height) <= largestKept; }
+    // Drawn at its own size, so that it may be cut down and stretched back
+    // (a reduced one drawn scaled up filters across the cut).
+    bool stretchable() const { return factor == 1 || enlargedWhole(); }
+    ShadowCache::Placed at(ShadowCache::Placed p) const {
+        p.x += x;
+        p.y += y;
+        return p;
+    }
+};
+
+// Nothing for an empty or unbounded caster, a clear colour, or a shadow too
+// large to keep.
+std::optional<Placement> placementOf(const Path& caster, const Color& color, double sigma) {
     if (caster.isEmpty() || !(color.alpha > 0) || !(sigma >= 0) || !std::isfinite(sigma)) return std::nullopt;
     Rect b = caster.bounds();
     if (!std::isfinite(b.minX()) || !std::isfinite(b.minY()) || !std::isfinite(b.maxX()) || !std::isfinite(b.maxY()) ||
         b.width > 1e6 || b.height > 1e6)
         return std::nullopt;
-
-    // Placed on whole pixels, with room for the blur to fade out.
-    int reach = int(std::ceil(3 * sigma)) + 1;
-    int x0 = int(std::floor(b.minX())) - reach, y0 = int(std::floor(b.minY())) - reach;
-    int w = int(std::ceil(b.maxX())) + reach - x0, h = int(std::ceil(b.maxY())) + reach - y0;
+    Placement p;
+    const int reach = int(std::ceil(3 * sigma)) + 1;
+    p.x = int(std::floor(b.minX())) - reach;
+    p.y = int(std::floor(b.minY())) - reach;
+    p.width = int(std::ceil(b.maxX())) + reach - p.x;
+    p.height = int(std::ceil(b.maxY())) + reach - p.y;
     // Wide shadows are blurred small: the blur removes the detail the
     // reduction loses (the same factor the layer shadows use).
-    int factor = std::clamp(int(sigma / 3), 1, 8);
-    int sw = (w + factor - 1) / factor, sh = (h + factor - 1) / factor;
-    if (std::size_t(sw) * std::size_t(sh) > largestKept) return std::nullopt;
+    p.factor = std::clamp(int(sigma / 3), 1, 8);
+    p.reducedWidth = (p.width + p.factor - 1) / p.factor;
+    p.reducedHeight = (p.height + p.factor - 1) / p.factor;
+    if (std::size_t(p.reducedWidth) * std::size_t(p.reducedHeight) > largestKept) return std::nullopt;
+    return p;
+}
 
-    Path shape = caster.transformed(AffineTransform::translation(-x0, -y0));
-    std::size_t shapeHash = hashOf(shape, color, sigma);
-    auto placedAt = [&](Placed p) {
-        p.x += x0;
-        p.y += y0;
-        return p;
-    };
-    {
-        std::lock_guard lock(mutex_);
-        auto [from, to] = shapes_.equal_range(shapeHash);
-        for (auto it = from; it != to; ++it) {
-            Entry& e = *it->second;
-            if (e.fromAlpha || e.sigma != sigma || !(e.color == color)) continue;
-            for (const Alias& alias : e.aliases) {
-                if (alias.hash != shapeHash || !(alias.shape == shape)) continue;
-                ++hits_;
-                lru_.splice(lru_.begin(), lru_, it->second);
-                return placedAt(alias.placed);
-            }
-        }
-    }
-
-    // Drawn and blurred outside the lock: other canvases go on meanwhile.
-    Image small = Image::create(sw, sh);
+// The shape (placed at the origin) filled with the colour, reduced by the
+// placement's factor.
+Image reducedFill(const Path& shape, const Color& color, const Placement& at) {
+    Image small = Image::create(at.reducedWidth, at.reducedHeight);
     cairo_t* cr = cairo_create(small.cairoSurface());
-    cairo_scale(cr, 1.0 / factor, 1.0 / factor);
+    cairo_scale(cr, 1.0 / at.factor, 1.0 / at.factor);
     detail::appendPath(cr, shape);
     detail::setSourceColor(cr, color);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(small.cairoSurface());
+    return small;
+}
 
-    // A blurred pixel depends on `blurReach` pixels to each side: within
-    // a longer run of equal columns (rows) the blurred ones are equal too,
-    // so the run is cut down to a few more than twice that before the blur
-    // and stretched back after it. Only where the shadow is drawn at its
-    // own size (a reduced one drawn scaled up filters across the cut).
-    const bool enlargedWhole = factor > 1 && std::size_t(w) * std::size_t(h) <= largestKept;
-    const auto blurredReach = blurReach(sigma / factor);
-    CutDown cut{small};
-    if (stretches_ && blurredReach && (factor == 1 || enlargedWhole)) cut = cutDown(small, 2 * *blurredReach + 3);
-    const int cutW = w - cut.cutX * factor, cutH = h - cut.cutY * factor;
+// A blurred pixel depends on `blurReach` pixels to each side: within a
+// longer run of equal columns (rows) the blurred ones are equal too, so the
+// run is cut down to a few more than twice that before the blur and
+// stretched back after it. The lines a cut leaves of a run; 0 where the blur
+// allows none (or stretching is off).
+int linesKept(double sigma, int factor, bool stretches) {
+    const auto reach = blurReach(sigma / factor);
+    return stretches && reach ? 2 * *reach + 3 : 0;
+}
 
-    const int rw = cut.image.pixelWidth(), rh = cut.image.pixelHeight();
-    std::vector<std::uint8_t> raster(std::size_t(rw) * std::size_t(rh) * 4);
-    for (int y = 0; y < rh; ++y)
-        std::memcpy(raster.data() + std::size_t(y) * std::size_t(rw) * 4,
-                    cut.image.data() + std::ptrdiff_t(y) * cut.image.stride(), std::size_t(rw) * 4);
-    std::size_t hash =
-        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(raster.data()), raster.size()));
-    for (double v : {color.red, color.green, color.blue, color.alpha, sigma, double(rw), double(cutW), double(cutH),
-                     double(factor), double(cut.atX), double(cut.atY)})
-        mix(hash, v);
-    const auto same = [&](const Entry& e) {
-        return !e.fromAlpha && e.sigma == sigma && e.color == color && e.factor == factor && e.rasterWidth == rw &&
-               e.rasterHeight == rh && e.fullWidth == cutW && e.fullHeight == cutH && e.cutAtX == cut.atX &&
-               e.cutAtY == cut.atY && e.raster == raster;
-    };
-    // The shadow of this shape from that of its cut-down picture: the
-    // cut-out columns and rows are `factor` times as many drawn ones, copies
-    // of one in the run of equal ones the cut leaves (the entry's split).
-    const auto stretched = [&](const Placed& whole) -> std::optional<Placed> {
+// The caster's pixels wholly inside it, less a reduced pixel on each side:
+// those of the unblurred picture equal to a pixel the fill covers whole,
+// about the middle.
+PixelRect coveredInside(const Image& unblurred, const Color& color) {
+    Image one = Image::create(1, 1);
+    cairo_t* full = cairo_create(one.cairoSurface());
+    cairo_rectangle(full, 0, 0, 1, 1);
+    detail::setSourceColor(full, color);
+    cairo_fill(full);
+    cairo_destroy(full);
+    auto [box, pixel] = solidInside(unblurred);
+    if (pixel == one.argb(0, 0) && box.width > 0 && box.height > 0) return box;
+    return {};
+}
+
+// Where a cut-down picture may be stretched: within the equal columns (rows)
+// about the middle of the run the cut left at `at`, blurred, or in the drawn
+// picture between two of them; inside the solid part if it can, so that
+// stretching grows the solid part. Only a picture that was cut down has a
+// run to split at; −1 where there is none.
+int splitAt(const Image& blurred, int factor, int keep, int at, bool columns, int solidFrom, int solidLength) {
+    auto run = keep > 0 ? runAbout(blurred, at - keep + 1 + keep / 2, columns) : std::nullopt;
+    if (!run) return -1;
+    const int lo = factor == 1 ? run->first : run->first * factor + factor / 2;
+    const int hi = factor == 1 ? run->second : run->second * factor + factor / 2 - 1;
+    if (solidLength > 0 && solidFrom <= hi && solidFrom + solidLength > lo) return std::max(lo, solidFrom);
+    return lo;
+}
+
+}  // namespace
+
+// A shape's reduced picture cut down for the blur, and what its blurred
+// shadow is kept by: those pixels, the size the shadow is drawn at before
+// stretching, where it was cut, the reduction, the colour and the deviation.
+struct ShadowCache::CutShape {
+    // The picture, and the `cutX` columns after column `atX` and `cutY`
+    // rows after row `atY` taken out of it.
+    Image image;
+    int atX = 0, cutX = 0, atY = 0, cutY = 0;
+    std::vector<std::uint8_t> raster;
+    int fullWidth = 0, fullHeight = 0, factor = 1;
+    Color color;
+    double sigma = 0;
+    std::size_t hash = 0;
+
+    // Cut only where the placement lets it be stretched back, and where
+    // `keep` (lines of a run left) allows.
+    static CutShape of(const Image& small, const Placement& at, const Color& color, double sigma, int keep) {
+        CutDown cut{small};
+        if (keep > 0 && at.stretchable()) cut = cutDown(small, keep);
+        CutShape shape{.image = std::move(cut.image),
+                       .atX = cut.atX,
+                       .cutX = cut.cutX,
+                       .atY = cut.atY,
+                       .cutY = cut.cutY,
+                       .fullWidth = at.width - cut.cutX * at.factor,
+                       .fullHeight = at.height - cut.cutY * at.factor,
+                       .factor = at.factor,
+                       .color = color,
+                       .sigma = sigma};
+        const int rw = shape.width(), rh = shape.height();
+        shape.raster.resize(std::size_t(rw) * std::size_t(rh) * 4);
+        for (int y = 0; y < rh; ++y)
+            std::memcpy(shape.raster.data() + std::size_t(y) * std::size_t(rw) * 4,
+                        shape.image.data() + std::ptrdiff_t(y) * shape.image.stride(), std::size_t(rw) * 4);
+        shape.hash = std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(shape.raster.data()), shape.raster.size()));
+        for (double v : {color.red, color.green, color.blue, color.alpha, sigma, double(rw), double(shape.fullWidth),
+                         double(shape.fullHeight), double(at.factor), double(shape.atX), double(shape.atY)})
+            mix(shape.hash, v);
+        return shape;
+    }
+
+    int width() const { return image.pixelWidth(); }
+    int height() const { return image.pixelHeight(); }
+
+    bool matches(const Entry& e) const {
+        return !e.fromAlpha && e.sigma == sigma && e.color == color && e.factor == factor && e.rasterWidth == width() &&
+               e.rasterHeight == height() && e.fullWidth == fullWidth && e.fullHeight == fullHeight &&
+               e.cutAtX == atX && e.cutAtY == atY && e.raster == raster;
+    }
+
+    // The picture blurred, relative to the shape's placement and
+    // unstretched: its solid part, the part wholly covered by the caster,
+    // and where it may be stretched (−1 where it may not).
+    Placed blurred(const Placement& at, int keep) const {
+        const PixelRect inside = coveredInside(image, color);
+        Image blurred = image;
+        blur(blurred, sigma / factor, EdgeMode::transparent);
+        auto [solid, solidPixel] = solidInside(blurred);
+        Placed placed{blurred, 0, 0, factor, solid, solidPixel, {}};
+        // Enlarged only around the solid part, which is drawn as one colour.
+        if (at.enlargedWhole()) {
+            PixelRect solidEnlarged{solid.x * factor, solid.y * factor, solid.width * factor, solid.height * factor};
+            placed = Placed{enlarged(blurred, factor, fullWidth, fullHeight, solidEnlarged),
+                            0,
+                            0,
+                            1,
+                            solidEnlarged,
+                            solidPixel,
+                            {}};
+        }
+        if (placed.solid.width > 0 && placed.solid.height > 0) placed.solidImage = onePixel(solidPixel);
+        const bool stretchable = at.stretchable();
+        if (stretchable && inside.width > 0)
+            placed.covered = {inside.x * factor, inside.y * factor, inside.width * factor, inside.height * factor};
+        placed.splitX =
+            stretchable ? splitAt(blurred, factor, keep, atX, true, placed.solid.x, placed.solid.width) : -1;
+        placed.splitY =
+            stretchable ? splitAt(blurred, factor, keep, atY, false, placed.solid.y, placed.solid.height) : -1;
+        return placed;
+    }
+
+    // This shape's shadow from the unstretched one of its cut-down picture:
+    // the cut-out columns and rows are `factor` times as many drawn ones,
+    // copies of one in the run of equal ones the cut leaves (the split).
+    // Nothing where the picture has no split to stretch at.
+    std::optional<Placed> stretched(const Placed& whole) const {
         Placed p = whole;
-        if ((cut.cutX > 0 && p.splitX < 0) || (cut.cutY > 0 && p.splitY < 0)) return std::nullopt;
-        p.stretchX = cut.cutX * factor;
-        p.stretchY = cut.cutY * factor;
+        if ((cutX > 0 && p.splitX < 0) || (cutY > 0 && p.splitY < 0)) return std::nullopt;
+        p.stretchX = cutX * factor;
+        p.stretchY = cutY * factor;
         p.splitX = std::max(p.splitX, 0);
         p.splitY = std::max(p.splitY, 0);
         auto grow = [](int& at, int& length, int split, int by) {
@@ -406,110 +511,103 @@ std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const
             grow(r->y, r->height, p.splitY, p.stretchY);
         }
         return p;
-    };
-    const auto remember = [&](List::iterator e, const Placed& p) {
-        e->aliases.push_back({shapeHash, shape, p});
-        shapes_.emplace(shapeHash, e);
-        constexpr std::size_t mostAliases = 8;
-        if (e->aliases.size() <= mostAliases) return;
-        const std::size_t gone = e->aliases.front().hash;
-        e->aliases.erase(e->aliases.begin());
-        auto [from, to] = shapes_.equal_range(gone);
-        for (auto it = from; it != to; ++it)
-            if (it->second == e) {
-                shapes_.erase(it);
-                break;
-            }
-    };
-    {
-        std::lock_guard lock(mutex_);
-        auto [from, to] = index_.equal_range(hash);
-        for (auto it = from; it != to; ++it) {
-            if (!same(*it->second)) continue;
-            auto p = stretched(it->second->placed);
-            if (!p) break;
+    }
+};
+
+std::optional<ShadowCache::Placed> ShadowCache::shadow(const Path& caster, const Color& color, double sigma) {
+    const auto at = placementOf(caster, color, sigma);
+    if (!at) return std::nullopt;
+    Path shape = caster.transformed(AffineTransform::translation(-at->x, -at->y));
+    const std::size_t shapeHash = hashOf(shape, color, sigma);
+    if (auto seen = seenCasting(shape, shapeHash, color, sigma)) return at->at(*seen);
+
+    // Drawn and blurred outside the lock: other canvases go on meanwhile.
+    const int keep = linesKept(sigma, at->factor, stretches_);
+    CutShape cut = CutShape::of(reducedFill(shape, color, *at), *at, color, sigma, keep);
+    if (auto blurred = reusedBlur(cut, shapeHash, shape)) return at->at(*blurred);
+    const Placed placed = cut.blurred(*at, keep);
+    std::optional<Placed> drawn = cut.stretched(placed);
+    if (!drawn) return std::nullopt;  // never expected: the cut leaves a run to stretch
+    keepBlurred(std::move(cut), placed, Alias{shapeHash, std::move(shape), *drawn});
+    return at->at(*drawn);
+}
+
+std::optional<ShadowCache::Placed> ShadowCache::seenCasting(const Path& shape, std::size_t shapeHash,
+                                                            const Color& color, double sigma) {
+    std::lock_guard lock(mutex_);
+    auto [from, to] = shapes_.equal_range(shapeHash);
+    for (auto it = from; it != to; ++it) {
+        Entry& e = *it->second;
+        if (e.fromAlpha || e.sigma != sigma || !(e.color == color)) continue;
+        for (const Alias& alias : e.aliases) {
+            if (alias.hash != shapeHash || !(alias.shape == shape)) continue;
             ++hits_;
             lru_.splice(lru_.begin(), lru_, it->second);
-            remember(it->second, *p);
-            return placedAt(*p);
+            return alias.placed;
         }
     }
+    return std::nullopt;
+}
 
-    // The caster's pixels wholly inside it, less a reduced pixel on each
-    // side: those equal to a pixel the fill covers whole, about the middle.
-    PixelRect inside;
-    {
-        Image one = Image::create(1, 1);
-        cairo_t* full = cairo_create(one.cairoSurface());
-        cairo_rectangle(full, 0, 0, 1, 1);
-        detail::setSourceColor(full, color);
-        cairo_fill(full);
-        cairo_destroy(full);
-        auto [box, pixel] = solidInside(cut.image);
-        if (pixel == one.argb(0, 0) && box.width > 0 && box.height > 0) inside = box;
+std::optional<ShadowCache::Placed> ShadowCache::reusedBlur(const CutShape& cut, std::size_t shapeHash,
+                                                           const Path& shape) {
+    std::lock_guard lock(mutex_);
+    auto [from, to] = index_.equal_range(cut.hash);
+    for (auto it = from; it != to; ++it) {
+        if (!cut.matches(*it->second)) continue;
+        auto p = cut.stretched(it->second->placed);
+        if (!p) break;
+        ++hits_;
+        lru_.splice(lru_.begin(), lru_, it->second);
+        rememberLocked(it->second, Alias{shapeHash, shape, *p});
+        return p;
     }
-    Image blurred = cut.image;
-    blur(blurred, sigma / factor, EdgeMode::transparent);
-    auto [solid, solidPixel] = solidInside(blurred);
-    Placed placed{blurred, 0, 0, factor, solid, solidPixel, {}};
-    // Where the cut-down picture may be stretched: within the equal columns
-    // (rows) about the middle of the run the cut left, blurred, or in the
-    // drawn picture between two of them; inside the solid part if it can,
-    // so that stretching grows the solid part.
-    // Only a picture that was cut down has a run to split at.
-    const int keep = stretches_ && blurredReach ? 2 * *blurredReach + 3 : 0;
-    const auto splitAt = [&](int at, bool columns, int solidFrom, int solidLength) {
-        auto run = keep > 0 ? runAbout(blurred, at - keep + 1 + keep / 2, columns) : std::nullopt;
-        if (!run) return -1;
-        const int lo = factor == 1 ? run->first : run->first * factor + factor / 2;
-        const int hi = factor == 1 ? run->second : run->second * factor + factor / 2 - 1;
-        if (solidLength > 0 && solidFrom <= hi && solidFrom + solidLength > lo) return std::max(lo, solidFrom);
-        return lo;
-    };
-    // Kept at full size where that is affordable: drawing it is then a
-    // plain copy, the same bytes wherever a repaint cuts it, where a scaled
-    // one filters every pixel on every draw. Only around the solid part,
-    // which is drawn as one colour.
-    if (enlargedWhole) {
-        PixelRect inside{solid.x * factor, solid.y * factor, solid.width * factor, solid.height * factor};
-        placed = Placed{enlarged(blurred, factor, cutW, cutH, inside), 0, 0, 1, inside, solidPixel, {}};
-    }
-    if (placed.solid.width > 0 && placed.solid.height > 0) placed.solidImage = onePixel(solidPixel);
-    const bool stretchable = factor == 1 || enlargedWhole;
-    if (stretchable && inside.width > 0)
-        placed.covered = {inside.x * factor, inside.y * factor, inside.width * factor, inside.height * factor};
-    placed.splitX = stretchable ? splitAt(cut.atX, true, placed.solid.x, placed.solid.width) : -1;
-    placed.splitY = stretchable ? splitAt(cut.atY, false, placed.solid.y, placed.solid.height) : -1;
-    std::optional<Placed> drawn = stretched(placed);
-    if (!drawn) return std::nullopt;  // never expected: the cut leaves a run to stretch
-    std::size_t bytes = std::size_t(placed.image.stride()) * std::size_t(placed.image.pixelHeight()) + raster.size();
+    return std::nullopt;
+}
 
+void ShadowCache::keepBlurred(CutShape cut, const Placed& placed, Alias drawn) {
+    const std::size_t bytes =
+        std::size_t(placed.image.stride()) * std::size_t(placed.image.pixelHeight()) + cut.raster.size();
     std::lock_guard lock(mutex_);
     ++renders_;
-    auto [from, to] = index_.equal_range(hash);
-    bool present = std::any_of(from, to, [&](const auto& kv) { return same(*kv.second); });
-    if (!present && bytes <= limit_) {
-        Entry e;
-        e.hash = hash;
-        e.raster = std::move(raster);
-        e.rasterWidth = rw;
-        e.rasterHeight = rh;
-        e.fullWidth = cutW;
-        e.fullHeight = cutH;
-        e.factor = factor;
-        e.cutAtX = cut.atX;
-        e.cutAtY = cut.atY;
-        e.color = color;
-        e.sigma = sigma;
-        e.placed = placed;
-        e.bytes = bytes;
-        lru_.push_front(std::move(e));
-        index_.emplace(hash, lru_.begin());
-        remember(lru_.begin(), *drawn);
-        bytes_ += bytes;
-        trimLocked();
-    }
-    return placedAt(*drawn);
+    auto [from, to] = index_.equal_range(cut.hash);
+    const bool present = std::any_of(from, to, [&](const auto& kv) { return cut.matches(*kv.second); });
+    if (present || bytes > limit_) return;
+    Entry e;
+    e.hash = cut.hash;
+    e.rasterWidth = cut.width();
+    e.rasterHeight = cut.height();
+    e.raster = std::move(cut.raster);
+    e.fullWidth = cut.fullWidth;
+    e.fullHeight = cut.fullHeight;
+    e.factor = cut.factor;
+    e.cutAtX = cut.atX;
+    e.cutAtY = cut.atY;
+    e.color = cut.color;
+    e.sigma = cut.sigma;
+    e.placed = placed;
+    e.bytes = bytes;
+    lru_.push_front(std::move(e));
+    index_.emplace(cut.hash, lru_.begin());
+    rememberLocked(lru_.begin(), std::move(drawn));
+    bytes_ += bytes;
+    trimLocked();
+}
+
+void ShadowCache::rememberLocked(List::iterator entry, Alias alias) {
+    const std::size_t hash = alias.hash;
+    entry->aliases.push_back(std::move(alias));
+    shapes_.emplace(hash, entry);
+    constexpr std::size_t mostAliases = 8;
+    if (entry->aliases.size() <= mostAliases) return;
+    const std::size_t gone = entry->aliases.front().hash;
+    entry->aliases.erase(entry->aliases.begin());
+    auto [from, to] = shapes_.equal_range(gone);
+    for (auto it = from; it != to; ++it)
+        if (it->second == entry) {
+            shapes_.erase(it);
+            break;
+        }
 }
 
 ReducedImage ShadowCache::shadowFromAlpha(const Image& pixels, PixelRect shape, const Color& color, double sigma,

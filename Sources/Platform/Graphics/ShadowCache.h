@@ -133,7 +133,19 @@ private:
         std::size_t bytes = 0;
     };
     using List = std::list<Entry>;
+    // A shape's reduced picture cut down for the blur, and what its blurred
+    // shadow is kept by.
+    struct CutShape;
 
+    // The shadow drawn before for this very shape (placed at the origin).
+    std::optional<Placed> seenCasting(const Path& shape, std::size_t shapeHash, const Color& color, double sigma);
+    // A kept blur of the same cut-down picture, stretched for the shape,
+    // which is then known to cast it.
+    std::optional<Placed> reusedBlur(const CutShape& cut, std::size_t shapeHash, const Path& shape);
+    // Keeps a blur made afresh (`placed`, unstretched), known to be cast by
+    // the shape of `drawn`, unless another thread kept it meanwhile.
+    void keepBlurred(CutShape cut, const Placed& placed, Alias drawn);
+    void rememberLocked(List::iterator entry, Alias alias);
     void trimLocked();
     void forgetLocked(List::iterator entry);
 

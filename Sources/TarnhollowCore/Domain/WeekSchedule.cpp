@@ -104,6 +104,142 @@ std::string joinedNames(const std::vector<ReservedApp>& apps, std::string_view s
     return joined;
 }
 
+// The occurrences the log holds of the week (and of the day before it, which
+// may run past midnight into it), skipped ones aside; a deleted
+// reservation's are kept, without their reservation.
+std::vector<WeekOccurrence> loggedOccurrences(const OccurrenceLog& log, const std::vector<Reservation>& reservations,
+                                              CalendarDay from, CalendarDay to, const Calendar& calendar) {
+    std::set<UUID> listed;
+    for (const Reservation& reservation : reservations) listed.insert(reservation.id);
+    std::vector<WeekOccurrence> occurrences;
+    for (const OccurrenceRecord& entry : log.recordsIn(from, to)) {
+        if (entry.outcome == Outcome::skipped) continue;
+        WeekOccurrence occurrence;
+        occurrence.start = entry.day.at(entry.start, calendar);
+        occurrence.key = entry.reservation;
+        if (listed.contains(entry.reservation)) occurrence.reservation = entry.reservation;
+        occurrence.title = entry.title;
+        occurrence.app = entry.app;
+        occurrence.length = entry.length;
+        occurrence.repeats = entry.repeats;
+        occurrence.outcome = entry.outcome;
+        occurrence.apps = entry.apps.value_or(std::vector<ReservedApp>{entry.app});
+        occurrence.fullTitle =
+            entry.apps && entry.apps->size() >= 2 ? entry.title + ", " + joinedNames(*entry.apps, ", ") : entry.title;
+        occurrences.push_back(std::move(occurrence));
+    }
+    return occurrences;
+}
+
+// A reservation's title in full: its name, else its apps' names as a list.
+std::string fullTitleOf(const Reservation& reservation, const std::vector<ReservedApp>& apps,
+                        const std::string& locale) {
+    std::string fullTitle;
+    if (reservation.name) fullTitle = nonEmpty(*reservation.name).value_or("");
+    if (fullTitle.empty()) {
+        std::vector<std::string> names;
+        for (const ReservedApp& app : apps) names.push_back(app.name);
+        fullTitle = platform::foundation::formatList(names, locale);
+    }
+    return fullTitle;
+}
+
+// Adds the reservations' occurrences from `from` to `to` that the log does
+// not hold already (by reservation and start).
+void addPlanned(std::vector<WeekOccurrence>& occurrences, const std::vector<Reservation>& reservations,
+                CalendarDay from, CalendarDay to, const Calendar& calendar) {
+    std::set<std::pair<UUID, double>> logged;
+    for (const WeekOccurrence& occurrence : occurrences) {
+        logged.emplace(occurrence.key, occurrence.start.timeIntervalSinceReferenceDate);
+    }
+    const std::int64_t count = from.days(to) + 1;
+    const std::string locale = calendar.locale();
+    for (const Reservation& reservation : reservations) {
+        const auto dated = reservation.occurrences(from, count, calendar);
+        if (dated.empty()) continue;
+        const std::vector<ReservedApp> apps = reservation.apps();
+        const std::string fullTitle = fullTitleOf(reservation, apps, locale);
+        for (const Occurrence& dates : dated) {
+            if (logged.contains({reservation.id, dates.start.timeIntervalSinceReferenceDate})) continue;
+            WeekOccurrence occurrence;
+            occurrence.key = reservation.id;
+            occurrence.reservation = reservation.id;
+            occurrence.title = reservation.shortTitle();
+            occurrence.app = reservation.app;
+            occurrence.start = dates.start;
+            occurrence.length = reservation.length;
+            occurrence.repeats = reservation.repeats.repeats();
+            occurrence.apps = apps;
+            occurrence.fullTitle = fullTitle;
+            occurrences.push_back(std::move(occurrence));
+        }
+    }
+}
+
+// Each occurrence's place among its reservation's, by start.
+void numberSlots(std::vector<WeekOccurrence>& occurrences) {
+    std::map<UUID, std::vector<WeekOccurrence*>> byKey;
+    for (WeekOccurrence& occurrence : occurrences) byKey[occurrence.key].push_back(&occurrence);
+    for (auto& [key, group] : byKey) {
+        std::ranges::stable_sort(group, {}, [](const WeekOccurrence* occurrence) { return occurrence->start; });
+        for (std::size_t slot = 0; slot < group.size(); ++slot) {
+            group[slot]->weekSlot = static_cast<std::int64_t>(slot);
+        }
+    }
+}
+
+// The blocks the occurrences make in the week, by day, start and id, each
+// with the index of its occurrence.
+std::vector<std::pair<ScheduleBlock, std::size_t>> weekBlocks(const std::vector<WeekOccurrence>& occurrences,
+                                                              const std::vector<CalendarDay>& days, Date now,
+                                                              const std::optional<UUID>& running,
+                                                              const Calendar& calendar) {
+    std::vector<std::pair<ScheduleBlock, std::size_t>> made;
+    for (std::size_t index = 0; index < occurrences.size(); ++index) {
+        for (ScheduleBlock& block : occurrences[index].blocks(days, now, running, calendar)) {
+            made.emplace_back(std::move(block), index);
+        }
+    }
+    std::ranges::sort(made, [](const auto& a, const auto& b) {
+        if (a.first.dayIndex != b.first.dayIndex) return a.first.dayIndex < b.first.dayIndex;
+        if (a.first.start != b.first.start) return a.first.start < b.first.start;
+        return a.first.id < b.first.id;
+    });
+    return made;
+}
+
+// Each day's planned, kept and missed minutes, and the occurrences shown in
+// the week (once each, in the order of their first block).
+struct WeekTally {
+    std::vector<DayTotals> totals;
+    std::vector<const WeekOccurrence*> shown;
+};
+
+WeekTally tally(const std::vector<CalendarDay>& days, CalendarDay today,
+                const std::vector<std::pair<ScheduleBlock, std::size_t>>& made,
+                const std::vector<WeekOccurrence>& occurrences) {
+    WeekTally result;
+    result.totals.resize(7);
+    for (std::size_t day = 0; day < 7; ++day) {
+        const CalendarDay& date = days[day];
+        result.totals[day].timing = date < today    ? DayTotals::Timing::past
+                                    : date == today ? DayTotals::Timing::today
+                                                    : DayTotals::Timing::ahead;
+    }
+    std::vector<bool> shownOccurrence(occurrences.size(), false);
+    for (const auto& [block, index] : made) {
+        DayTotals& totals = result.totals[static_cast<std::size_t>(block.dayIndex)];
+        totals.planned += block.length;
+        if (occurrences[index].outcome == Outcome::kept) totals.kept += block.length;
+        if (occurrences[index].outcome == Outcome::missed) totals.missed += block.length;
+        if (!shownOccurrence[index]) {
+            shownOccurrence[index] = true;
+            result.shown.push_back(&occurrences[index]);
+        }
+    }
+    return result;
+}
+
 WeekSummary summarize(const std::vector<const WeekOccurrence*>& shown, std::int64_t minutes, bool isThisWeek,
                       bool isPast) {
     const auto n = static_cast<std::int64_t>(shown.size());
@@ -159,100 +295,12 @@ WeekSchedule WeekSchedule::build(const std::vector<Reservation>& reservations, c
     const CalendarDay today = CalendarDay::of(now, calendar);
     const CalendarDay dayBefore = first.adding(-1);
 
-    std::vector<WeekOccurrence> occurrences;
-    std::set<std::pair<UUID, double>> loggedStarts;
-    std::set<UUID> listed;
-    for (const Reservation& reservation : reservations) listed.insert(reservation.id);
-
-    for (const OccurrenceRecord& entry : log.recordsIn(dayBefore, last)) {
-        if (entry.outcome == Outcome::skipped) continue;
-        WeekOccurrence occurrence;
-        occurrence.start = entry.day.at(entry.start, calendar);
-        loggedStarts.emplace(entry.reservation, occurrence.start.timeIntervalSinceReferenceDate);
-        occurrence.key = entry.reservation;
-        if (listed.contains(entry.reservation)) occurrence.reservation = entry.reservation;
-        occurrence.title = entry.title;
-        occurrence.app = entry.app;
-        occurrence.length = entry.length;
-        occurrence.repeats = entry.repeats;
-        occurrence.outcome = entry.outcome;
-        occurrence.apps = entry.apps.value_or(std::vector<ReservedApp>{entry.app});
-        occurrence.fullTitle =
-            entry.apps && entry.apps->size() >= 2 ? entry.title + ", " + joinedNames(*entry.apps, ", ") : entry.title;
-        occurrences.push_back(std::move(occurrence));
-    }
-
-    const CalendarDay from = std::max(today, dayBefore);
-    const std::int64_t count = from.days(last) + 1;
-    const std::string locale = calendar.locale();
-    for (const Reservation& reservation : reservations) {
-        const auto dated = reservation.occurrences(from, count, calendar);
-        if (dated.empty()) continue;
-        const std::vector<ReservedApp> apps = reservation.apps();
-        std::string fullTitle;
-        if (reservation.name) fullTitle = nonEmpty(*reservation.name).value_or("");
-        if (fullTitle.empty()) {
-            std::vector<std::string> names;
-            for (const ReservedApp& app : apps) names.push_back(app.name);
-            fullTitle = platform::foundation::formatList(names, locale);
-        }
-        for (const Occurrence& dates : dated) {
-            if (loggedStarts.contains({reservation.id, dates.start.timeIntervalSinceReferenceDate})) continue;
-            WeekOccurrence occurrence;
-            occurrence.key = reservation.id;
-            occurrence.reservation = reservation.id;
-            occurrence.title = reservation.shortTitle();
-            occurrence.app = reservation.app;
-            occurrence.start = dates.start;
-            occurrence.length = reservation.length;
-            occurrence.repeats = reservation.repeats.repeats();
-            occurrence.apps = apps;
-            occurrence.fullTitle = fullTitle;
-            occurrences.push_back(std::move(occurrence));
-        }
-    }
-
-    // Each occurrence's place among its reservation's, by start.
-    std::map<UUID, std::vector<WeekOccurrence*>> byKey;
-    for (WeekOccurrence& occurrence : occurrences) byKey[occurrence.key].push_back(&occurrence);
-    for (auto& [key, group] : byKey) {
-        std::ranges::stable_sort(group, {}, [](const WeekOccurrence* occurrence) { return occurrence->start; });
-        for (std::size_t slot = 0; slot < group.size(); ++slot) {
-            group[slot]->weekSlot = static_cast<std::int64_t>(slot);
-        }
-    }
-
-    std::vector<std::pair<ScheduleBlock, std::size_t>> made;
-    for (std::size_t index = 0; index < occurrences.size(); ++index) {
-        for (ScheduleBlock& block : occurrences[index].blocks(schedule.days, now, running, calendar)) {
-            made.emplace_back(std::move(block), index);
-        }
-    }
-    std::ranges::sort(made, [](const auto& a, const auto& b) {
-        if (a.first.dayIndex != b.first.dayIndex) return a.first.dayIndex < b.first.dayIndex;
-        if (a.first.start != b.first.start) return a.first.start < b.first.start;
-        return a.first.id < b.first.id;
-    });
-
-    schedule.totals.resize(7);
-    for (std::size_t day = 0; day < 7; ++day) {
-        const CalendarDay& date = schedule.days[day];
-        schedule.totals[day].timing = date < today    ? DayTotals::Timing::past
-                                      : date == today ? DayTotals::Timing::today
-                                                      : DayTotals::Timing::ahead;
-    }
-    std::vector<bool> shownOccurrence(occurrences.size(), false);
-    std::vector<const WeekOccurrence*> shown;
-    for (const auto& [block, index] : made) {
-        DayTotals& totals = schedule.totals[static_cast<std::size_t>(block.dayIndex)];
-        totals.planned += block.length;
-        if (occurrences[index].outcome == Outcome::kept) totals.kept += block.length;
-        if (occurrences[index].outcome == Outcome::missed) totals.missed += block.length;
-        if (!shownOccurrence[index]) {
-            shownOccurrence[index] = true;
-            shown.push_back(&occurrences[index]);
-        }
-    }
+    std::vector<WeekOccurrence> occurrences = loggedOccurrences(log, reservations, dayBefore, last, calendar);
+    addPlanned(occurrences, reservations, std::max(today, dayBefore), last, calendar);
+    numberSlots(occurrences);
+    auto made = weekBlocks(occurrences, schedule.days, now, running, calendar);
+    WeekTally counted = tally(schedule.days, today, made, occurrences);
+    schedule.totals = std::move(counted.totals);
 
     schedule.blocks.reserve(made.size());
     for (auto& entry : made) schedule.blocks.push_back(std::move(entry.first));
@@ -261,7 +309,7 @@ WeekSchedule WeekSchedule::build(const std::vector<Reservation>& reservations, c
     std::int64_t minutes = 0;
     for (const DayTotals& totals : schedule.totals) minutes += totals.planned;
     const bool isThisWeek = !(today < first) && !(last < today);
-    schedule.summary = summarize(shown, minutes, isThisWeek, last < today);
+    schedule.summary = summarize(counted.shown, minutes, isThisWeek, last < today);
     return schedule;
 }
 

@@ -187,6 +187,17 @@ private:
     void handleFirefox(FirefoxPassResult result);
     void handleChrome(ChromePassResult result);
     void handleSafari(ScriptResult result, Pid pid);
+    // The reply of a pass that ran, when it is one to act on (a failure, a
+    // dry run's and one not understood are logged).
+    std::optional<SafariReply> safariReply(const ScriptResult& result);
+    // The windows a reply found: pop-ups kept whole, those seen, the session's.
+    void noteSafariWindows(const SafariReply& reply);
+    void noteSafariLandings(const SafariReply& reply, EngineMoment at);
+    // The pages sent back: sites that keep redirecting them followed, the
+    // others counted as resets.
+    void noteSafariResets(const SafariReply& reply, EngineMoment at);
+    // What the reply's status asks of a pass holding pages.
+    void actOnSafariStatus(const SafariReply& reply, const std::string& output, Pid pid);
     void handleSafariWhole(const SafariReply& reply, Pid pid);
     static Task<void> reopenSafari(std::shared_ptr<BrowserGuard> self, Pid pid, bool whole);
     std::string safariPageRecords(EngineMoment at) const;

@@ -92,6 +92,131 @@ bool choiceIsThere(const std::vector<BrowserLock>& locks, const ChromeSnapshot& 
     return true;
 }
 
+// What a dry run would open in a new window of the browser.
+std::string wouldOpen(const std::vector<StartPage>& pages, const std::string& browser) {
+    std::vector<std::string> addresses;
+    for (const auto& page : pages) addresses.push_back(page.url);
+    return "[dry run] would open " + quotedList(addresses) + " in a new " + browser + " window";
+}
+
+// ---- Firefox's start pages, on the guard's queue
+
+using FirefoxStarter = std::function<std::unique_ptr<FirefoxStarting>(Pid pid)>;
+using Pause = std::function<void(double seconds)>;
+
+// The Firefox window a session starts in: the reading it started from, the
+// window and its tabs with their pages, and whether the start opened it.
+struct FirefoxStart {
+    FirefoxSnapshot reading;
+    std::string window;
+    bool opened = false;
+    std::vector<TabLockState::Opened> tabs;
+};
+struct FirefoxStartFailure {
+    FirefoxDriverError error;
+    std::optional<std::string> openedWindow;  // closed before the failure is reported
+};
+using FirefoxStarted = std::expected<FirefoxStart, FirefoxStartFailure>;
+
+std::unexpected<FirefoxStartFailure> startFailed(FirefoxDriverError error) {
+    return std::unexpected(FirefoxStartFailure{std::move(error), {}});
+}
+
+// Windows a fresh Firefox restores keep appearing for a while: reads until
+// two successful readings agree on a count that isn't 0 (ten pauses at
+// most). Nothing when the last reading failed.
+std::optional<FirefoxSnapshot> settledReading(FirefoxStarting& driver, const Pause& pause) {
+    std::optional<FirefoxSnapshot> previous;
+    bool lastFailed = false;
+    if (auto first = driver.read()) previous = std::move(*first);
+    for (int i = 0; i < 10; ++i) {
+        pause(1.0);
+        auto next = driver.read();
+        lastFailed = !next;
+        if (!next) continue;
+        const bool settled = !next->windows.empty() && previous && previous->windows.size() == next->windows.size();
+        previous = std::move(*next);
+        if (settled) break;
+    }
+    if (lastFailed) return std::nullopt;
+    return previous;
+}
+
+// The session on the page the person has in front: the first window not
+// minimized, not private, that shows one.
+FirefoxStarted frontPageStart(const FirefoxSnapshot& reading) {
+    const auto front = std::find_if(reading.windows.begin(), reading.windows.end(),
+                                    [](const auto& w) { return !w.minimized && !w.isPrivate && !w.url.empty(); });
+    if (front == reading.windows.end() || !front->selected) {
+        return startFailed({"Firefox has no page in front. Open the page first.", {}});
+    }
+    return FirefoxStart{reading, front->id, false, {{*front->selected, front->url}}};
+}
+
+// The start pages opened in a new window, one tab each.
+FirefoxStarted openStartPages(FirefoxStarting& driver, FirefoxSnapshot reading, const std::vector<StartPage>& pages) {
+    auto window = driver.openWindow(pages.front().url);
+    if (!window) return startFailed(window.error());
+    FirefoxStart result{std::move(reading), window->first, true, {{window->second, pages.front().url}}};
+    for (std::size_t i = 1; i < pages.size(); ++i) {
+        auto tab = driver.openTab(window->first, pages[i].url);
+        if (!tab) return std::unexpected(FirefoxStartFailure{tab.error(), window->first});
+        result.tabs.push_back({tab->second, pages[i].url});
+    }
+    return result;
+}
+
+// Reads Firefox (waiting for a fresh one's windows when `wait` is set),
+// then opens the start pages, or takes the page in front without any (or in
+// a dry run).
+FirefoxStarted startFirefox(const FirefoxStarter& start, const Pause& pause, Pid pid,
+                            const std::vector<StartPage>& pages, bool wait, bool dry) {
+    auto driver = start(pid);
+    if (!driver) return startFailed({"can't address Firefox pid " + std::to_string(pid), {}});
+    std::optional<FirefoxSnapshot> reading;
+    if (wait) reading = settledReading(*driver, pause);
+    if (!reading) {
+        auto read = driver->read();
+        if (!read) return startFailed(read.error());
+        reading = std::move(*read);
+    }
+    if (pages.empty() || dry) return frontPageStart(*reading);
+    return openStartPages(*driver, std::move(*reading), pages);
+}
+
+using SettledStart = std::expected<std::pair<TabLockState, std::vector<LockedTab>>, FirefoxDriverError>;
+
+// Lets the start pages of a window the start opened land (they may redirect
+// as they load), then shows the lock's front tab. Answers the lock as they
+// landed and the tabs that landed elsewhere.
+SettledStart settleStartPages(const FirefoxStarter& start, const Pause& pause,
+                              const std::function<EngineMoment()>& clock, Pid pid, const TabLockState& lock) {
+    auto driver = start(pid);
+    if (!driver) return std::unexpected(FirefoxDriverError{"can't address Firefox pid " + std::to_string(pid), {}});
+    TabLockState settled = lock;
+    std::optional<FirefoxDriverError> failure;
+    const auto read = [&](const std::string& tab) -> std::expected<std::optional<std::string>, std::string> {
+        auto shown = driver->shownAddress(tab, settled.window);
+        if (!shown) {
+            failure = shown.error();
+            return std::unexpected(shown.error().description);
+        }
+        return *shown;
+    };
+    auto changed = firefox_enforcement::settleLandings(settled, read, clock, pause);
+    if (!changed) return std::unexpected(failure.value_or(FirefoxDriverError{changed.error(), {}}));
+    if (auto pressed = driver->press(settled.front); !pressed) return std::unexpected(pressed.error());
+    return std::pair{std::move(settled), std::move(*changed)};
+}
+
+std::set<std::string> minimizedWindows(const FirefoxSnapshot& reading) {
+    std::set<std::string> minimized;
+    for (const auto& window : reading.windows) {
+        if (window.minimized) minimized.insert(window.id);
+    }
+    return minimized;
+}
+
 }  // namespace
 
 // ---- Chosen tabs and windows ----------------------------------------------------------------
@@ -522,80 +647,16 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontSafari(std::ve
 }
 
 BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontFirefox(std::vector<StartPage> pages, bool wait) {
-    struct Started {
-        FirefoxSnapshot reading;
-        std::string window;
-        bool opened = false;
-        std::vector<TabLockState::Opened> tabs;
-    };
-    struct Failed {
-        FirefoxDriverError error;
-        std::optional<std::string> openedWindow;  // closed before the failure is reported
-    };
     const Pid pid = *pinnedPID_;
-    if (dryRun_ && !pages.empty()) {
-        std::vector<std::string> addresses;
-        for (const auto& page : pages) addresses.push_back(page.url);
-        log("[dry run] would open " + quotedList(addresses) + " in a new Firefox window");
-    }
-    auto queued = [start = hooks_.firefoxStart, pause = hooks_.pause, pid, pages, wait,
-                   dry = dryRun_]() -> std::expected<Started, Failed> {
-        const auto plain = [](FirefoxDriverError error) { return std::unexpected(Failed{std::move(error), {}}); };
-        auto driver = start(pid);
-        if (!driver) return plain({"can't address Firefox pid " + std::to_string(pid), {}});
-        std::optional<FirefoxSnapshot> reading;
-        if (wait) {
-            // Windows a fresh Firefox restores keep appearing for a while:
-            // read until two successful readings agree on a count that isn't 0.
-            std::optional<FirefoxSnapshot> previous;
-            bool lastFailed = false;
-            if (auto first = driver->read()) previous = std::move(*first);
-            for (int i = 0; i < 10; ++i) {
-                pause(1.0);
-                auto next = driver->read();
-                lastFailed = !next;
-                if (!next) continue;
-                const bool settled =
-                    !next->windows.empty() && previous && previous->windows.size() == next->windows.size();
-                previous = std::move(*next);
-                if (settled) break;
-            }
-            if (!lastFailed) reading = std::move(previous);
-        }
-        if (!reading) {
-            auto read = driver->read();
-            if (!read) return plain(read.error());
-            reading = std::move(*read);
-        }
-        if (pages.empty() || dry) {
-            const auto front = std::find_if(reading->windows.begin(), reading->windows.end(), [](const auto& w) {
-                return !w.minimized && !w.isPrivate && !w.url.empty();
-            });
-            if (front == reading->windows.end() || !front->selected) {
-                return plain({"Firefox has no page in front. Open the page first.", {}});
-            }
-            Started result{*reading, front->id, false, {{*front->selected, front->url}}};
-            return result;
-        }
-        auto window = driver->openWindow(pages.front().url);
-        if (!window) return plain(window.error());
-        Started result{std::move(*reading), window->first, true, {{window->second, pages.front().url}}};
-        for (std::size_t i = 1; i < pages.size(); ++i) {
-            auto tab = driver->openTab(window->first, pages[i].url);
-            if (!tab) return std::unexpected(Failed{tab.error(), window->first});
-            result.tabs.push_back({tab->second, pages[i].url});
-        }
-        return result;
+    if (dryRun_ && !pages.empty()) log(wouldOpen(pages, "Firefox"));
+    auto queued = [start = hooks_.firefoxStart, pause = hooks_.pause, pid, pages, wait, dry = dryRun_] {
+        return startFirefox(start, pause, pid, pages, wait, dry);
     };
-    auto started = co_await onQueue<std::expected<Started, Failed>>(queued);
+    auto started = co_await onQueue<FirefoxStarted>(queued);
     if (!started) {
         if (started.error().openedWindow) co_await closeStartWindow(*started.error().openedWindow);
         const auto& error = started.error().error;
         co_return cantControl(error.description, error.read == FirefoxReadError::Kind::notAllowed);
-    }
-    std::set<std::string> startMinimized;
-    for (const auto& window : started->reading.windows) {
-        if (window.minimized) startMinimized.insert(window.id);
     }
     auto lock =
         TabLockState::starting(started->window, started->tabs, dryRun_ ? std::vector<StartPage>{} : pages, now());
@@ -604,30 +665,12 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontFirefox(std::v
         co_return "The start page " + lock.error().url + " doesn't begin with the prefix " + lock.error().prefix + ".";
     }
     if (started->opened) {
-        // Start pages may redirect as they load: let them settle before the
-        // first pass judges them, then show the lock's front tab.
-        using Settled = std::expected<std::pair<TabLockState, std::vector<LockedTab>>, FirefoxDriverError>;
-        auto settle = [start = hooks_.firefoxStart, pause = hooks_.pause, clock = hooks_.queueNow, pid,
-                       lock = *lock]() -> Settled {
-            auto driver = start(pid);
-            if (!driver)
-                return std::unexpected(FirefoxDriverError{"can't address Firefox pid " + std::to_string(pid), {}});
-            TabLockState settled = lock;
-            std::optional<FirefoxDriverError> failure;
-            const auto read = [&](const std::string& tab) -> std::expected<std::optional<std::string>, std::string> {
-                auto shown = driver->shownAddress(tab, settled.window);
-                if (!shown) {
-                    failure = shown.error();
-                    return std::unexpected(shown.error().description);
-                }
-                return *shown;
-            };
-            auto changed = firefox_enforcement::settleLandings(settled, read, clock, pause);
-            if (!changed) return std::unexpected(failure.value_or(FirefoxDriverError{changed.error(), {}}));
-            if (auto pressed = driver->press(settled.front); !pressed) return std::unexpected(pressed.error());
-            return std::pair{std::move(settled), std::move(*changed)};
+        // Start pages may redirect as they load: they settle before the
+        // first pass judges them.
+        auto settle = [start = hooks_.firefoxStart, pause = hooks_.pause, clock = hooks_.queueNow, pid, lock = *lock] {
+            return settleStartPages(start, pause, clock, pid, lock);
         };
-        auto settled = co_await onQueue<Settled>(settle);
+        auto settled = co_await onQueue<SettledStart>(settle);
         if (!settled) {
             co_await closeStartWindow(started->window);
             co_return cantControl(settled.error().description,
@@ -638,7 +681,7 @@ BrowserGuard::Task<std::optional<std::string>> BrowserGuard::frontFirefox(std::v
     }
     FirefoxSession session;
     session.locks.push_back(*lock);
-    session.startMinimized = std::move(startMinimized);
+    session.startMinimized = minimizedWindows(started->reading);
     firefox_ = std::move(session);
     openedWindow_ = started->opened ? std::optional(started->window) : std::nullopt;
     prepared_ = true;

@@ -27,28 +27,88 @@ std::string joined(const std::vector<std::string>& items) {
     return text;
 }
 
+// The session's Safari windows as a reply found them: the locked window
+// (where the reply says it is, else where it last was), or none when it is
+// gone (not known while windows are kept whole), then the windows kept
+// whole.
+std::vector<SessionWindow> safariSessionWindows(const SafariReply& reply, const std::vector<std::string>& whole,
+                                                const std::vector<SessionWindow>& before,
+                                                const std::string& browserName) {
+    const bool gone = reply.status == "OPEN" || reply.status == "MISSING";
+    std::set<WindowNumber> others;
+    for (const auto& id : reply.others) {
+        if (auto number = windowNumber(id)) others.insert(*number);
+    }
+    std::vector<SessionWindow> windows;
+    if (gone && !whole.empty()) {
+        windows.push_back(SessionWindow{SessionWindow::State::unknown(), "", {}, {}});
+    } else if (gone) {
+        windows.push_back(SessionWindow{SessionWindow::State::gone(), "", {}, others});
+    } else {
+        SessionWindow window{SessionWindow::State::unknown(), reply.windowID, windowNumber(reply.windowID), others};
+        if (reply.frame) {
+            window.state = SessionWindow::State::at(*reply.frame);
+        } else {
+            const auto old = std::find_if(before.begin(), before.end(),
+                                          [&](const SessionWindow& w) { return w.key == reply.windowID; });
+            if (old != before.end() && old->state.kind == SessionWindow::State::Kind::at) {
+                window.state = old->state;
+                logOnce(browserName + " didn't say where a session window is; using where it last was");
+            }
+        }
+        windows.push_back(std::move(window));
+    }
+    for (const auto& id : whole) {
+        if (id == reply.windowID) continue;
+        windows.push_back(SessionWindow{SessionWindow::State::unknown(), id, windowNumber(id), others});
+    }
+    return windows;
+}
+
 }  // namespace
 
 void BrowserGuard::handleSafari(ScriptResult result, Pid pid) {
-    if (!result.ok) {
-        logLine(health_.failure(result.error, browser_.name));
-        finishPass();
-        return;
-    }
-    recordSuccess();
-    if (dryRun_) {
-        logOnce("[dry run] Safari windows and tabs:\n" + result.output);
-        finishPass();
-        return;
-    }
-    const auto parsed = SafariReply::parse(result.output);
+    const auto parsed = safariReply(result);
     if (!parsed) {
-        // The reply holds percent-encoded tab addresses: only its size is logged.
-        log("unexpected answer from Safari: " + unloggedReply(result.output));
         finishPass();
         return;
     }
     const SafariReply& reply = *parsed;
+    noteSafariWindows(reply);
+    if (paused_) {
+        finishPass();
+        return;
+    }
+    noteMinimized(reply.minimized, "Safari window(s)");
+    const EngineMoment at = now();
+    noteSafariLandings(reply, at);
+    if (reply.front >= 0 && static_cast<std::size_t>(reply.front) < safariPages_.size()) safariFront_ = reply.front;
+    noteSentBack(reply.sentBack);
+    noteSafariResets(reply, at);
+    if (safariPages_.empty()) {
+        handleSafariWhole(reply, pid);
+        return;
+    }
+    actOnSafariStatus(reply, result.output, pid);
+}
+
+std::optional<SafariReply> BrowserGuard::safariReply(const ScriptResult& result) {
+    if (!result.ok) {
+        logLine(health_.failure(result.error, browser_.name));
+        return std::nullopt;
+    }
+    recordSuccess();
+    if (dryRun_) {
+        logOnce("[dry run] Safari windows and tabs:\n" + result.output);
+        return std::nullopt;
+    }
+    auto parsed = SafariReply::parse(result.output);
+    // The reply holds percent-encoded tab addresses: only its size is logged.
+    if (!parsed) log("unexpected answer from Safari: " + unloggedReply(result.output));
+    return parsed;
+}
+
+void BrowserGuard::noteSafariWindows(const SafariReply& reply) {
     for (const auto& id : reply.adopted) {
         if (std::find(safariWhole_.begin(), safariWhole_.end(), id) != safariWhole_.end()) continue;
         safariWhole_.push_back(id);
@@ -56,7 +116,6 @@ void BrowserGuard::handleSafari(ScriptResult result, Pid pid) {
     }
     safariSeen_ = reply.allWindows;
     safariWholeInFront_ = std::find(safariWhole_.begin(), safariWhole_.end(), reply.frontWindow) != safariWhole_.end();
-    const bool gone = reply.status == "OPEN" || reply.status == "MISSING";
     // Only a reply that found the session window carries its signatures;
     // after any other (a status this pass does not know included) the next
     // pass starts without any.
@@ -66,42 +125,10 @@ void BrowserGuard::handleSafari(ScriptResult result, Pid pid) {
     } else {
         safariSignatures_.clear();
     }
+    sessionWindows_ = safariSessionWindows(reply, safariWhole_, sessionWindows_, browser_.name);
+}
 
-    std::set<WindowNumber> others;
-    for (const auto& id : reply.others) {
-        if (auto number = windowNumber(id)) others.insert(*number);
-    }
-    std::vector<SessionWindow> windows;
-    if (gone && !safariWhole_.empty()) {
-        windows.push_back(SessionWindow{SessionWindow::State::unknown(), "", {}, {}});
-    } else if (gone) {
-        windows.push_back(SessionWindow{SessionWindow::State::gone(), "", {}, others});
-    } else {
-        SessionWindow window{SessionWindow::State::unknown(), reply.windowID, windowNumber(reply.windowID), others};
-        if (reply.frame) {
-            window.state = SessionWindow::State::at(*reply.frame);
-        } else {
-            const auto old = std::find_if(sessionWindows_.begin(), sessionWindows_.end(),
-                                          [&](const SessionWindow& w) { return w.key == reply.windowID; });
-            if (old != sessionWindows_.end() && old->state.kind == SessionWindow::State::Kind::at) {
-                window.state = old->state;
-                logOnce(browser_.name + " didn't say where a session window is; using where it last was");
-            }
-        }
-        windows.push_back(std::move(window));
-    }
-    for (const auto& id : safariWhole_) {
-        if (id == reply.windowID) continue;
-        windows.push_back(SessionWindow{SessionWindow::State::unknown(), id, windowNumber(id), others});
-    }
-    sessionWindows_ = std::move(windows);
-
-    if (paused_) {
-        finishPass();
-        return;
-    }
-    noteMinimized(reply.minimized, "Safari window(s)");
-    const EngineMoment at = now();
+void BrowserGuard::noteSafariLandings(const SafariReply& reply, EngineMoment at) {
     const std::size_t count = std::min(reply.pageURLs.size(), safariPages_.size());
     for (std::size_t k = 0; k < count; ++k) {
         auto& page = safariPages_[k];
@@ -121,9 +148,9 @@ void BrowserGuard::handleSafari(ScriptResult result, Pid pid) {
         if (TabLockState::inScope(url, page.prefix, page.landing.also())) page.lastGood = url;
         if (landed) logLanded(fmt::format("page {}", k + 1), page.landing.landed);
     }
-    if (reply.front >= 0 && static_cast<std::size_t>(reply.front) < safariPages_.size()) safariFront_ = reply.front;
-    noteSentBack(reply.sentBack);
+}
 
+void BrowserGuard::noteSafariResets(const SafariReply& reply, EngineMoment at) {
     // A site that keeps redirecting a page by itself is followed.
     const double idle = hooks_.inputIdle();
     std::set<std::int64_t> followed;
@@ -159,11 +186,9 @@ void BrowserGuard::handleSafari(ScriptResult result, Pid pid) {
         if (page.landing.name) return page.landing.name;
         return TabLockState::site(page.prefix).value_or(page.prefix);
     });
+}
 
-    if (safariPages_.empty()) {
-        handleSafariWhole(reply, pid);
-        return;
-    }
+void BrowserGuard::actOnSafariStatus(const SafariReply& reply, const std::string& output, Pid pid) {
     if (reply.status == "OK") {
         safariWindow_ = reply.windowID;
     } else if (reply.status == "RESET") {
@@ -185,7 +210,7 @@ void BrowserGuard::handleSafari(ScriptResult result, Pid pid) {
     } else if (reply.status == "MISSING") {
         logOnce("session window is missing; waiting before opening a new one");
     } else {
-        log("unexpected answer from Safari: " + unloggedReply(result.output));
+        log("unexpected answer from Safari: " + unloggedReply(output));
     }
     finishPass();
 }

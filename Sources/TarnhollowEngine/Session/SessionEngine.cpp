@@ -45,6 +45,118 @@ struct TabGroup {
     std::vector<BrowserLock> locks;
 };
 
+// The parts an environment leaves out: the process-wide desktop, the
+// default browser guards, the recovery folder, the shared watcher link, and
+// the desktop's hot keys.
+void fillDefaults(SessionEnvironment& environment) {
+    if (!environment.desktop) environment.desktop = desktop::sharedDesktop();
+    if (!environment.browserGuards) environment.browserGuards = SessionEnvironment::defaultBrowserGuards();
+    if (!environment.recoveryFolder) environment.recoveryFolder = Recovery::directory();
+    if (!environment.watcher) environment.watcher = sharedWatcher();
+    if (!environment.hotKeys) environment.hotKeys = environment.desktop;
+}
+
+// Waits for the launch-time recovery and stops the leftover retries, so
+// that nothing of an earlier session is being put back while this one
+// takes the screen; outside a dry run, also for other watchers to finish,
+// then checks that the safety record can be written. Why it may not start.
+dispatch::Task<std::optional<std::string>> settleEarlierSessions(std::string folder, bool dryRun) {
+    (void)co_await Recovery::launchRecoveryFinished();
+    co_await Recovery::stopRetryingLeftovers();
+    if (dryRun) co_return std::nullopt;
+    auto waiting = Recovery::waitForOtherWatchers(25.0, folder);
+    co_await std::move(waiting);
+    if (!Recovery::canWrite(folder)) co_return recordUnwritable;
+    co_return std::nullopt;
+}
+
+// Adds a tab target's lock to its browser's group; two copies of one
+// browser can't both be held.
+std::optional<std::string> addToGroup(std::vector<TabGroup>& groups, const BrowserLock& lock) {
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const TabGroup& g) { return g.browser.bundleID == lock.browser.bundleID; });
+    if (group == groups.end()) {
+        groups.push_back(TabGroup{lock.browser, {lock}});
+    } else if (group->locks.front().pid != lock.pid) {
+        return "Two copies of " + lock.browser.name + " are running. Quit the extra one and try again.";
+    } else {
+        group->locks.push_back(lock);
+    }
+    return std::nullopt;
+}
+
+// The browser guards made ready so far, and the first failure (which stops
+// the preparing).
+struct ReadyGuards {
+    std::vector<std::shared_ptr<BrowserGuardPort>> prepared;
+    std::optional<std::string> failure;
+};
+
+// Checks every target in order: an app must be installed, a browser's
+// front page is prepared at once, tabs are grouped by browser; then each
+// group's guard is prepared. `config` and `environment` are the caller's,
+// which awaits this at once.
+dispatch::Task<ReadyGuards> prepareGuards(const EngineConfig& config, const SessionEnvironment& environment) {
+    ReadyGuards ready;
+    auto makeGuard = [&](const BrowserApp& browser) -> std::shared_ptr<BrowserGuardPort> {
+        if (!environment.browserGuards) return nullptr;
+        return environment.browserGuards(browser, config.dryRun, config.browserPID);
+    };
+    // Without a browser guard implementation a browser cannot be held.
+    auto noGuard = [](const BrowserApp& browser) {
+        return "Tarnhollow can\u2019t supervise " + browser.name + " here, so it won\u2019t lock your Mac.";
+    };
+
+    std::vector<TabGroup> groups;
+    for (const auto& target : config.targets) {
+        if (ready.failure) break;
+        if (const auto* app = std::get_if<EngineTarget::App>(&target.value)) {
+            if (!environment.desktop->installedApp(app->bundleID)) {
+                ready.failure = "Can\u2019t find the app " + app->bundleID + ".";
+            }
+        } else if (const auto* tab = std::get_if<EngineTarget::BrowserTab>(&target.value)) {
+            ready.failure = addToGroup(groups, tab->lock);
+        } else if (const auto* front = std::get_if<EngineTarget::BrowserFront>(&target.value)) {
+            auto guard = makeGuard(front->browser);
+            if (!guard) {
+                ready.failure = noGuard(front->browser);
+                break;
+            }
+            auto preparing = guard->prepareFront(front->pages);
+            if (auto message = co_await std::move(preparing)) {
+                ready.failure = std::move(message);
+            } else {
+                ready.prepared.push_back(std::move(guard));
+            }
+        }
+    }
+
+    for (const auto& group : groups) {
+        if (ready.failure) break;
+        auto guard = makeGuard(group.browser);
+        if (!guard) {
+            ready.failure = noGuard(group.browser);
+            break;
+        }
+        auto preparing = guard->prepare(group.locks);
+        if (auto message = co_await std::move(preparing)) {
+            ready.failure = std::move(message);
+        } else {
+            ready.prepared.push_back(std::move(guard));
+        }
+    }
+    co_return ready;
+}
+
+// Makes sure the watcher runs, with the app it opens again after a crash
+// (none: it opens none). Why the session may not start.
+std::optional<std::string> startWatcher(SessionWatcher& watcher, std::optional<std::string> relaunchAfterCrash) {
+    watcher.setRelaunch(std::move(relaunchAfterCrash));
+    if (watcher.ensureRunning()) return std::nullopt;
+    watcher.stop();
+    return watcherFailed;
+}
+
 }  // namespace
 
 void SessionEnvironment::setDefaultBrowserGuards(BrowserGuardFactory factory) {
@@ -128,12 +240,7 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
     // On the main thread already, it goes straight on: a hop would let the
     // work queued meanwhile (the interface's answer to the click) run first.
     if (!dispatch::RunLoop::isMainThread()) co_await dispatch::resumeOnMain();
-    if (!environment.desktop) environment.desktop = desktop::sharedDesktop();
-    if (!environment.browserGuards) environment.browserGuards = SessionEnvironment::defaultBrowserGuards();
-    if (!environment.recoveryFolder) environment.recoveryFolder = Recovery::directory();
-    if (!environment.watcher) environment.watcher = sharedWatcher();
-    if (!environment.hotKeys) environment.hotKeys = environment.desktop;
-    const std::string folder = *environment.recoveryFolder;
+    fillDefaults(environment);
 
     // The signature checks of the running Apple apps, for the engine's facts
     // at the end, start now on the pool: by then they are done, and waiting
@@ -142,17 +249,8 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
         return AppleSignature::isApple(pid, *desk);
     });
 
-    // Waits for the launch-time recovery and stops the leftover retries, so
-    // that nothing of an earlier session is being put back while this one
-    // takes the screen.
-    (void)co_await Recovery::launchRecoveryFinished();
-    co_await Recovery::stopRetryingLeftovers();
-
-    if (!config.dryRun) {
-        auto waiting = Recovery::waitForOtherWatchers(25.0, folder);
-        co_await std::move(waiting);
-        if (!Recovery::canWrite(folder)) co_return std::unexpected(EngineStartError{recordUnwritable});
-    }
+    auto settling = settleEarlierSessions(*environment.recoveryFolder, config.dryRun);
+    if (auto refused = co_await std::move(settling)) co_return std::unexpected(EngineStartError{*refused});
 
     std::shared_ptr<HotKey> hotKey = HotKey::emergency(environment.hotKeys);
     if (!hotKey->isRegistered()) {
@@ -160,84 +258,21 @@ dispatch::Task<SessionEngine::PrepareResult> SessionEngine::prepare(EngineConfig
         co_return std::unexpected(EngineStartError{chordTaken});
     }
 
-    std::vector<std::shared_ptr<BrowserGuardPort>> prepared;
-    std::optional<std::string> failure;
-
-    auto makeGuard = [&](const BrowserApp& browser) -> std::shared_ptr<BrowserGuardPort> {
-        if (!environment.browserGuards) return nullptr;
-        return environment.browserGuards(browser, config.dryRun, config.browserPID);
-    };
-    // Without a browser guard implementation a browser cannot be held.
-    auto noGuard = [](const BrowserApp& browser) {
-        return "Tarnhollow can\u2019t supervise " + browser.name + " here, so it won\u2019t lock your Mac.";
-    };
-
-    std::vector<TabGroup> groups;
-    for (const auto& target : config.targets) {
-        if (failure) break;
-        if (const auto* app = std::get_if<EngineTarget::App>(&target.value)) {
-            if (!environment.desktop->installedApp(app->bundleID)) {
-                failure = "Can\u2019t find the app " + app->bundleID + ".";
-            }
-        } else if (const auto* tab = std::get_if<EngineTarget::BrowserTab>(&target.value)) {
-            auto group = std::find_if(groups.begin(), groups.end(), [&](const TabGroup& g) {
-                return g.browser.bundleID == tab->lock.browser.bundleID;
-            });
-            if (group == groups.end()) {
-                groups.push_back(TabGroup{tab->lock.browser, {tab->lock}});
-            } else if (group->locks.front().pid != tab->lock.pid) {
-                failure = "Two copies of " + tab->lock.browser.name + " are running. Quit the extra one and try again.";
-            } else {
-                group->locks.push_back(tab->lock);
-            }
-        } else if (const auto* front = std::get_if<EngineTarget::BrowserFront>(&target.value)) {
-            auto guard = makeGuard(front->browser);
-            if (!guard) {
-                failure = noGuard(front->browser);
-                break;
-            }
-            auto preparing = guard->prepareFront(front->pages);
-            if (auto message = co_await std::move(preparing)) {
-                failure = std::move(message);
-            } else {
-                prepared.push_back(std::move(guard));
-            }
-        }
+    auto preparing = prepareGuards(config, environment);
+    ReadyGuards guards = co_await std::move(preparing);
+    if (!guards.failure && !config.dryRun) {
+        guards.failure = startWatcher(*environment.watcher, config.relaunchAfterCrash);
     }
-
-    for (const auto& group : groups) {
-        if (failure) break;
-        auto guard = makeGuard(group.browser);
-        if (!guard) {
-            failure = noGuard(group.browser);
-            break;
-        }
-        auto preparing = guard->prepare(group.locks);
-        if (auto message = co_await std::move(preparing)) {
-            failure = std::move(message);
-        } else {
-            prepared.push_back(std::move(guard));
-        }
-    }
-
-    if (!failure && !config.dryRun) {
-        environment.watcher->setRelaunch(config.relaunchAfterCrash);
-        if (!environment.watcher->ensureRunning()) {
-            environment.watcher->stop();
-            failure = watcherFailed;
-        }
-    }
-
-    if (failure) {
-        for (const auto& guard : prepared) co_await guard->abandon();
+    if (guards.failure) {
+        for (const auto& guard : guards.prepared) co_await guard->abandon();
         hotKey->invalidate();
-        co_return std::unexpected(EngineStartError{*failure});
+        co_return std::unexpected(EngineStartError{*guards.failure});
     }
 
     // The signature verdicts of the apps already running are there before
     // the first pass needs them.
-    auto engine = std::make_shared<SessionEngine>(Passkey{}, std::move(config), std::move(prepared), std::move(content),
-                                                  std::move(hotKey), std::move(environment));
+    auto engine = std::make_shared<SessionEngine>(Passkey{}, std::move(config), std::move(guards.prepared),
+                                                  std::move(content), std::move(hotKey), std::move(environment));
     auto prewarm = engine->facts_.prewarm(std::move(signatures));
     co_await std::move(prewarm);
     co_return engine;
