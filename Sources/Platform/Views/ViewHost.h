@@ -81,7 +81,22 @@ public:
     EventRouter& events() { return *router_; }
 
 private:
+    // A frame, in its steps: the tree's changes taken in, then (unless the
+    // window is unseen or nothing changed) the next list painted, a new
+    // picture cleared where that list leaves it uncovered, the materials
+    // told, the damage drawn and the next frame asked for.
     std::vector<Rect> paint(bool unseen);
+    void takeInChanges();
+    void passUnseen();  // an update the window did not draw
+    bool frameStands() const;
+    // Paints the next list over the last one; returns where they differ
+    // (all of the window after a new picture).
+    std::vector<Rect> paintList();
+    void clearWhatStaysUncovered();
+    // Draws the list within the damage, each rectangle first widened to
+    // whole pixels; `whole`: the damage is the window, on a new picture.
+    void drawDamage(std::vector<Rect>& damage, bool whole);
+    void followFrame();
     void scheduleFrame();
     void clearImage();  // clears a new picture that came uncleared
 
