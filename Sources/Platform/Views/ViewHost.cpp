@@ -103,6 +103,26 @@ void ViewHost::setEnvironment(EnvironmentValues environment) {
     graph_->setEnvironment(std::move(environment));
 }
 
+void ViewHost::setLiveResize(bool resizing) {
+    if (resizing == liveResize_) return;
+    liveResize_ = resizing;
+    if (resizing) {
+        // The last frame's pictures stand in from the first frame of the resize on.
+        if (!image_.isEmpty()) {
+            graphics::Canvas canvas(image_);
+            standIns_.learn(list_, canvas);
+        }
+        return;
+    }
+    standIns_.clear();
+    if (!drewStandIns_) return;
+    drewStandIns_ = false;
+    // Drawn again whole, on pixels that hold the last frame.
+    fullRepaint_ = true;
+    imageClear_ = false;
+    render();
+}
+
 void ViewHost::setWindowVisible(bool visible) {
     if (visible == windowVisible_) return;
     windowVisible_ = visible;
@@ -219,6 +239,8 @@ void ViewHost::clearWhatStaysUncovered() {
 
 void ViewHost::drawDamage(std::vector<Rect>& damage, bool whole) {
     graphics::Canvas canvas(image_);
+    const bool standingIn = liveResize_ && standIns_.standIn(list_, canvas);
+    drewStandIns_ = drewStandIns_ || standingIn;
     for (auto& d : damage) {
         // Whole pixels, so edges of neighbouring repaints never seam.
         double x0 = std::floor(d.x * scale_) / scale_, y0 = std::floor(d.y * scale_) / scale_;
@@ -240,6 +262,9 @@ void ViewHost::drawDamage(std::vector<Rect>& damage, bool whole) {
         }
         canvas.restore();
     }
+    if (standingIn) StandIns::withdraw(list_);
+    // What this frame drew afresh stands in from the next frame on.
+    if (liveResize_) standIns_.learn(list_, canvas);
 }
 
 void ViewHost::followFrame() {
