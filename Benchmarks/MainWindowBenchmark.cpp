@@ -1,10 +1,11 @@
 // The main window at 1280 × 820 points and 2× over a flow of recording
 // fakes, on its focus-now page: a frame from scratch (every kept picture
 // dropped: the panes' blurred art, their shadows and their grounds), the first
-// frame after switching pages, a live-resize frame, the frames where only
-// a hover or a text changed, the window's ground and its largest pane's
-// picture made for a new size (a resize frame also counts the processor
-// time of all threads, "cpu_ms"), and,
+// frame after switching pages, a live-resize frame (the panes' pictures from
+// the size the drag began at, scaled) and the exact frame drawn when the
+// drag ends, the frames where only a hover or a text changed, the window's
+// ground and its largest pane's picture made for a new size (the resize
+// frames also count the processor time of all threads, "cpu_ms"), and,
 // in the window itself on an in-process desktop, one frame of the sparkle on
 // the difficulty slider with everything the window does after it (its
 // pixels handed on, its elements published).
@@ -135,10 +136,20 @@ void MainWindowPageSwitch(benchmark::State& state) {
 }
 BENCHMARK(MainWindowPageSwitch)->Unit(benchmark::kMillisecond);
 
+// A resize drag begun and ended as the main window begins and ends one.
+void beginLiveResize(ViewHost& host) {
+    ui::liveResizing().set(true);
+    host.setLiveResize(true);
+    host.render();
+}
+void endLiveResize(ViewHost& host) {
+    ui::liveResizing().set(false);
+    host.setLiveResize(false);  // draws the frame after the drag
+}
+
 void MainWindowResizeFrame(benchmark::State& state) {
     BenchWindow window;
-    ui::liveResizing().set(true);
-    window.host->render();
+    beginLiveResize(*window.host);
     double step = 0;
     const auto evaluations = window.host->graph().evaluations();
     const auto placements = window.host->graph().placements();
@@ -157,9 +168,36 @@ void MainWindowResizeFrame(benchmark::State& state) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["bodies"] = static_cast<double>(window.host->graph().evaluations() - evaluations) / frames;
     state.counters["placed"] = static_cast<double>(window.host->graph().placements() - placements) / frames;
-    ui::liveResizing().set(false);
+    endLiveResize(*window.host);
 }
 BENCHMARK(MainWindowResizeFrame)->Unit(benchmark::kMillisecond);
+
+// Timed: the end of a resize drag and the exact frame it draws (the panes'
+// art blurred for their new frames, their pictures drawn afresh). Not
+// timed: the drag's frames before it.
+void MainWindowResizeEnd(benchmark::State& state) {
+    BenchWindow window;
+    double step = 0;
+    tarnhollow::benchmarks::ProcessTime cpu;
+    cpu.start();
+    for (auto _ : state) {
+        state.PauseTiming();
+        cpu.stop();
+        beginLiveResize(*window.host);
+        for (int frame = 0; frame < 3; ++frame) {
+            step = step >= 40 ? 0 : step + 4;
+            window.host->setSize({1280 + step, 820 + step / 2});
+            window.host->render();
+        }
+        cpu.start();
+        state.ResumeTiming();
+        endLiveResize(*window.host);
+        benchmark::DoNotOptimize(window.host->image().data());
+    }
+    cpu.stop();
+    cpu.perIteration(state);
+}
+BENCHMARK(MainWindowResizeEnd)->Unit(benchmark::kMillisecond);
 
 // The window's ground, its art at full strength, made for a new size as on
 // every frame of a live resize: what the frame's first drawing waits for.

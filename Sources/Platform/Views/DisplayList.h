@@ -91,6 +91,15 @@ struct LayerEffects {
     }
 };
 
+// What a kept layer is drawn as for one frame in place of what it holds
+// (StandIns, Render.h): `picture` stretched over `rect`, where every pixel it
+// gives within `opaque` is opaque (both on whole pixels, in points).
+struct StandInPicture {
+    graphics::Image picture;
+    Rect rect;
+    Rect opaque;
+};
+
 // Drawing with a canvas of its own, at paint time (immediate mode).
 class CanvasContext;
 using CanvasDraw = std::function<void(CanvasContext&, const Rect&)>;
@@ -121,6 +130,13 @@ struct DrawOp {
     CanvasDraw canvas;
     std::uint64_t version = 0;  // canvas: changes when its drawing does
     std::optional<MaterialMark> material;  // fill: the tint of a material
+    // pushLayer of a kept layer: the element that drew it (Element::serial),
+    // the same at every size it is drawn at.
+    std::uint64_t owner = 0;
+    // pushLayer of a kept layer: for the frame being drawn, what is drawn in
+    // its place (StandIns, Render.h). Neither is compared: they say nothing
+    // of what the list draws.
+    std::shared_ptr<const StandInPicture> standIn;
     bool operator==(const DrawOp& other) const;
 };
 
@@ -185,7 +201,8 @@ public:
     const std::vector<KeptRun>& kept() const { return kept_; }
     // How many elements were painted (not kept) into this list.
     std::size_t elementsPainted() const { return painted_; }
-    void pushLayer(const LayerEffects& effects, const Rect& bounds);
+    // `owner`: the element drawing a kept layer (DrawOp::owner).
+    void pushLayer(const LayerEffects& effects, const Rect& bounds, std::uint64_t owner = 0);
     void popLayer();
     void fill(const PathData& path, const Paint& paint, const Rect& paintRect, FillRule rule = FillRule::nonZero,
               bool antialias = true);

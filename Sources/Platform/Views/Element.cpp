@@ -1,6 +1,7 @@
 #include "Platform/Views/Node.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <typeinfo>
 
@@ -29,6 +30,13 @@ Guide guideOf(VerticalAlignment a) {
     return Guide::vcenter;
 }
 
+namespace {
+std::uint64_t newElementSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+}  // namespace
+
 double defaultGuide(Guide guide, Size size) {
     switch (guide) {
         case Guide::leading:
@@ -44,8 +52,8 @@ double defaultGuide(Guide guide, Size size) {
 }
 
 Element::Element(std::shared_ptr<const Node> n, Element* p, ViewGraph& g)
-    : node(std::move(n)), parent(p), graph(g), depth(p ? p->depth + 1 : 0), changedPass(g.layoutPass() + 1),
-      drawChange(g.paints() + 1) {
+    : node(std::move(n)), parent(p), graph(g), serial(newElementSerial()), depth(p ? p->depth + 1 : 0),
+      changedPass(g.layoutPass() + 1), drawChange(g.paints() + 1) {
     env = p ? p->env : nullptr;
     graph.nodeChanged(*this);
 }

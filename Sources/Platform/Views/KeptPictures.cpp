@@ -38,6 +38,12 @@ bool KeptPictures::has(std::span<const DrawOp> ops, PixelArea area, double scale
     return std::ranges::any_of(entries_, [&](const Entry& e) { return e.isPictureOf(ops, area, scale); });
 }
 
+std::optional<g::Image> KeptPictures::find(std::span<const DrawOp> ops, PixelArea area, double scale) const {
+    for (const auto& e : entries_)
+        if (e.isPictureOf(ops, area, scale)) return e.picture;
+    return std::nullopt;
+}
+
 bool KeptPictures::hasAny(std::span<const DrawOp> ops, double scale) const {
     return std::ranges::any_of(entries_,
                                [&](const Entry& e) { return e.scale == scale && std::ranges::equal(ops, e.ops); });

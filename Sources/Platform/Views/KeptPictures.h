@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
                             const std::function<void(graphics::Canvas&)>& draw);
     // Whether the picture of `ops` covering `area` at `scale` is kept.
     bool has(std::span<const DrawOp> ops, PixelArea area, double scale) const;
+    // The picture of `ops` covering `area` at `scale`, when it is kept.
+    std::optional<graphics::Image> find(std::span<const DrawOp> ops, PixelArea area, double scale) const;
     // Whether a picture of `ops` at `scale` is kept, covering any area.
     bool hasAny(std::span<const DrawOp> ops, double scale) const;
     // Keeps `picture` as the picture of `ops` covering `area` at `scale`

@@ -194,6 +194,9 @@ public:
     std::shared_ptr<const Node> node;
     Element* parent;
     ViewGraph& graph;
+    // Told apart from every other element this process made: the kept
+    // layers it draws carry it (DrawOp::owner) from frame to frame.
+    const std::uint64_t serial;
     std::vector<std::unique_ptr<Element>> children;
     std::optional<ViewID> explicitID;
     std::shared_ptr<const EnvironmentValues> env;

@@ -412,10 +412,11 @@ void Painter::drew(Element& e, std::size_t begin, const Transform& transform) {
     e.drawn = {list_.serial, paint_, begin, list_.ops.size(), transform, e.presentedFrame, list_.serial, begin};
 }
 
-void Painter::pushLayer(const LayerEffects& effects, const Rect& bounds) {
+void Painter::pushLayer(const LayerEffects& effects, const Rect& bounds, std::uint64_t owner) {
     DrawOp op;
     op.kind = DrawOp::Kind::pushLayer;
     op.layer = effects;
+    op.owner = owner;
     op.bounds = transform().apply(bounds);
     pushed_.push_back(list_.ops.size());
     list_.ops.push_back(std::move(op));
@@ -814,7 +815,7 @@ void EffectNode::paint(Element& e, Painter& painter) const {
         case Kind::kept: l.kept = flag; break;
     }
     bool needed = !l.trivial() || !l.transform.identity() || l.clip;
-    if (needed) painter.pushLayer(l, r);
+    if (needed) painter.pushLayer(l, r, l.kept ? e.serial : 0);
     Node::paint(e, painter);
     if (needed) painter.popLayer();
 }

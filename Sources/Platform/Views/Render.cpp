@@ -812,11 +812,11 @@ std::vector<DrawOp> ownCopy(std::span<const DrawOp> content) {
     return own;
 }
 
-// Calls `visit` with the content of every kept layer drawn from its picture,
-// in order: those under a layer that moves or turns what it holds are drawn
-// as groups, not from pictures. Stops at a layer left open.
+// Calls `visit` with the push and the pop of every kept layer drawn from its
+// picture, in order: those under a layer that moves or turns what it holds
+// are drawn as groups, not from pictures. Stops at a layer left open.
 template <class Visit>
-void forEachPictured(std::span<const DrawOp> ops, Visit&& visit) {
+void forEachPicturedLayer(std::span<const DrawOp> ops, Visit&& visit) {
     std::vector<bool> moved;
     int movedDepth = 0;
     for (std::size_t i = 0; i < ops.size(); ++i) {
@@ -832,13 +832,22 @@ void forEachPictured(std::span<const DrawOp> ops, Visit&& visit) {
         if (op.layer.kept && movedDepth == 0) {
             const std::size_t pop = closingPop(ops, i);
             if (pop >= ops.size()) return;
-            visit(ops.subspan(i + 1, pop - i - 1));
+            visit(i, pop);
             i = pop;  // its content is its own picture's
             continue;
         }
         moved.push_back(!op.layer.transform.identity());
         movedDepth += moved.back() ? 1 : 0;
     }
+}
+
+// Calls `visit` with the content of every kept layer drawn from its own
+// picture, in order (not those a stand-in is drawn in place of).
+template <class Visit>
+void forEachPictured(std::span<const DrawOp> ops, Visit&& visit) {
+    forEachPicturedLayer(ops, [&](std::size_t push, std::size_t pop) {
+        if (!ops[push].standIn) visit(ops.subspan(push + 1, pop - push - 1));
+    });
 }
 
 // Rows [top, bottom) of a picture.
@@ -1399,7 +1408,14 @@ std::vector<OpaqueCover> opaqueCovers(std::span<const DrawOp> ops, g::Canvas& ca
         if (op.layer.kept && others == 0) {
             const std::size_t pop = closingPop(ops, i);
             if (pop >= ops.size()) break;
-            if (const auto* shadow = opaqueCaster(op, ops.subspan(i + 1, pop - i - 1))) {
+            if (op.standIn) {
+                // Its opaque pixels, under the clips left.
+                const PixelArea area = pixelsTouched(op.standIn->opaque, s);
+                const auto part = later.left() ? coveredPart(canvas, later, area)
+                                               : g::Canvas::PixelPart{0, 0, area.width, area.height};
+                if (!op.standIn->opaque.isEmpty() && part.width > 0 && part.height > 0)
+                    out.push_back({i, {area.x + part.x, area.y + part.y, part.width, part.height}});
+            } else if (const auto* shadow = opaqueCaster(op, ops.subspan(i + 1, pop - i - 1))) {
                 later.push(canvas, *shadow->caster);
                 const PixelArea area = pixelsTouched(shadow->caster->bounds(), s);
                 const auto part = coveredPart(canvas, later, area);
@@ -1443,6 +1459,44 @@ bool drawUncovered(g::Canvas& canvas, const DrawOp& op, std::span<const OpaqueCo
         renderItem(canvas, piece, later, share);
     }
     return true;
+}
+
+// A stand-in is scaled by the nearest pixel, which costs little more than a
+// copy: it shows only for a moment, and a frosted pane's picture is soft
+// (its blurred art, its tint, its shadow), so a column or row taken twice
+// shows nowhere.
+constexpr g::Interpolation standInInterpolation = g::Interpolation::none;
+
+// Draws a stand-in (StandIns) as a kept picture is composited: the part the
+// clips left cover wholly without them, the rest under them, nothing where
+// opaque kept layers drawn later replace it, and only within the canvas's
+// clip.
+void drawStandIn(g::Canvas& canvas, const StandInPicture& stand, const LaterClips& later, const BandShare* share,
+                 std::span<const OpaqueCover> coveredLater) {
+    const double s = canvas.scale();
+    const g::Image& picture = share ? share->own(stand.picture) : stand.picture;
+    const PixelArea whole = pixelsTouched(stand.rect, s);
+    const auto shown = partWithin(whole, {0, 0, whole.width, whole.height}, pixelsTouched(canvas.clipBounds(), s));
+    if (shown.width <= 0 || shown.height <= 0) return;
+    const auto draw = [&](const PixelArea& piece, bool underClips) {
+        if (piece.width <= 0 || piece.height <= 0) return;
+        const Rect r{piece.x / s, piece.y / s, piece.width / s, piece.height / s};
+        canvas.save();
+        canvas.clip(g::Rect::make(r.x, r.y, r.width, r.height), false);
+        const bool saved = underClips && later.left() && later.applyFor(canvas, r);
+        canvas.drawImage(picture, g::Rect::make(stand.rect.x, stand.rect.y, stand.rect.width, stand.rect.height),
+                         standInInterpolation);
+        if (saved) canvas.restore();
+        canvas.restore();
+    };
+    const PixelArea onTarget{whole.x + shown.x, whole.y + shown.y, shown.width, shown.height};
+    for (const auto& piece : withoutCovers(onTarget, coveredLater)) {
+        const auto covered =
+            later.left() ? coveredPart(canvas, later, piece) : g::Canvas::PixelPart{0, 0, piece.width, piece.height};
+        const PixelArea inside{piece.x + covered.x, piece.y + covered.y, covered.width, covered.height};
+        draw(inside, false);
+        for (const auto& rest : without(piece, inside)) draw(rest, true);
+    }
 }
 
 void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rect> clip, PendingPictures* pending,
@@ -1490,10 +1544,17 @@ void renderOps(std::span<const DrawOp> ops, g::Canvas& canvas, std::optional<Rec
                         // Drawn straight onto the canvas, it is left out
                         // where opaque kept layers after it replace it.
                         std::span<const OpaqueCover> coveredLater;
-                        if (moved == 0 &&
-                            std::all_of(stack.begin(), stack.end(), [](const Pushed& p) { return p.later; })) {
+                        const bool straight = moved == 0 && std::all_of(stack.begin(), stack.end(),
+                                                                        [](const Pushed& p) { return p.later; });
+                        if (straight) {
                             if (!covers) covers = opaqueCovers(ops, canvas);
                             coveredLater = coversAfter(*covers, i);
+                        }
+                        if (op.standIn && straight && onWholePixels(canvas)) {
+                            if (!outside(op.standIn->rect))
+                                drawStandIn(canvas, *op.standIn, later, share, coveredLater);
+                            i = pop;
+                            break;
                         }
                         if (drawKept(canvas, content, clip, pending, later, share, coveredLater)) {
                             i = pop;
@@ -1681,11 +1742,16 @@ std::vector<int> frameCuts(std::span<const DrawOp> ops, const g::Canvas& canvas,
 
 // Every picture the list draws itself (not made when drawn), once.
 void collectPictures(std::span<const DrawOp> ops, std::vector<const g::Image*>& out) {
-    for (const auto& op : ops)
-        if (op.kind == DrawOp::Kind::image && !op.deferred && !op.raster.isEmpty() &&
-            std::none_of(out.begin(), out.end(),
-                         [&](const g::Image* p) { return p->cairoSurface() == op.raster.cairoSurface(); }))
-            out.push_back(&op.raster);
+    const auto add = [&](const g::Image& picture) {
+        if (!picture.isEmpty() && std::none_of(out.begin(), out.end(), [&](const g::Image* p) {
+                return p->cairoSurface() == picture.cairoSurface();
+            }))
+            out.push_back(&picture);
+    };
+    for (const auto& op : ops) {
+        if (op.kind == DrawOp::Kind::image && !op.deferred) add(op.raster);
+        if (op.standIn) add(op.standIn->picture);
+    }
 }
 
 // Draws the frame in the bands of rows `cuts` gives, side by side on the
@@ -1802,6 +1868,101 @@ std::optional<g::Canvas::PixelPart> opaqueStart(const DisplayList& list, g::Canv
 
 g::Image drawLayerPicture(std::span<const DrawOp> content, PixelArea area, double scale, int bands) {
     return LayerPicture(content, area, scale, bands).draw();
+}
+
+namespace {
+
+// Whether a kept layer does nothing but keep its picture: a stand-in drawn
+// in its place draws none of the layer's own effects.
+bool onlyKeeps(const LayerEffects& l) {
+    LayerEffects plain = l;
+    plain.kept = false;
+    return plain.trivial() && plain.transform.identity() && !plain.clip;
+}
+
+// The whole pixels of a kept layer's picture at `area` that its content
+// covers opaquely, in points: those its opaque shadow's caster covers
+// wholly (LayerPicture); empty when it has none.
+Rect opaquePart(g::Canvas& canvas, std::span<const DrawOp> content, const PixelArea& area) {
+    const auto* shadow = opaqueShadow(content);
+    if (!shadow) return {};
+    const double s = canvas.scale();
+    LaterClips cover;
+    cover.push(canvas, *shadow->caster);
+    const PixelArea shape = pixelsTouched(shadow->caster->bounds(), s);
+    auto covered = coveredPart(canvas, cover, shape);
+    covered.x += shape.x, covered.y += shape.y;
+    // Within the picture.
+    const auto within = partWithin({0, 0, 0, 0}, covered, area);
+    if (within.width <= 0 || within.height <= 0) return {};
+    return {within.x / s, within.y / s, within.width / s, within.height / s};
+}
+
+}  // namespace
+
+void StandIns::learn(const DisplayList& list, g::Canvas& canvas) {
+    if (!onWholePixels(canvas)) return;
+    const auto& kept = KeptPictures::shared();
+    const std::span<const DrawOp> ops(list.ops);
+    forEachPicturedLayer(ops, [&](std::size_t push, std::size_t pop) {
+        const DrawOp& op = ops[push];
+        if (op.owner == 0 || op.standIn || !onlyKeeps(op.layer)) return;
+        const auto content = ops.subspan(push + 1, pop - push - 1);
+        const auto area = keptArea(canvas, content, std::nullopt);
+        if (!area) return;
+        auto picture = kept.find(content, *area, canvas.scale());
+        if (!picture) return;
+        pictures_[op.owner] = {std::move(*picture), *area, keptExtent(content).held, opaquePart(canvas, content, *area),
+                               canvas.scale()};
+    });
+}
+
+bool StandIns::standIn(DisplayList& list, const g::Canvas& canvas) const {
+    if (pictures_.empty() || !onWholePixels(canvas)) return false;
+    const double s = canvas.scale();
+    bool any = false;
+    const std::span<const DrawOp> ops(list.ops);
+    forEachPicturedLayer(ops, [&](std::size_t push, std::size_t pop) {
+        const auto found = pictures_.find(ops[push].owner);
+        if (ops[push].owner == 0 || found == pictures_.end() || found->second.scale != s || !onlyKeeps(ops[push].layer))
+            return;
+        const Picture& stand = found->second;
+        const auto content = ops.subspan(push + 1, pop - push - 1);
+        const Rect held = keptExtent(content).held;
+        // A layer of the same size (moved, or drawing something else) is
+        // drawn as always, as is one whose own picture is kept.
+        if (held.width == stand.held.width && held.height == stand.held.height) return;
+        if (held.isEmpty() || stand.held.isEmpty()) return;
+        const auto area = keptArea(canvas, content, std::nullopt);
+        if (!area || KeptPictures::shared().has(content, *area, s)) return;
+        // The map taking where the layer held its drawing to where it holds it.
+        const double sx = held.width / stand.held.width, sy = held.height / stand.held.height;
+        const auto x = [&](double v) { return held.x + (v - stand.held.x) * sx; };
+        const auto y = [&](double v) { return held.y + (v - stand.held.y) * sy; };
+        // Whole pixels: the nearest, and those wholly within.
+        const auto nearest = [s](double v) { return std::round(v * s) / s; };
+        const auto in = [s](double v) { return std::ceil(v * s) / s; };
+        const auto out = [s](double v) { return std::floor(v * s) / s; };
+        const Rect was{stand.area.x / s, stand.area.y / s, stand.area.width / s, stand.area.height / s};
+        StandInPicture drawn{stand.picture, {}, {}};
+        drawn.rect = {nearest(x(was.minX())), nearest(y(was.minY())), 0, 0};
+        drawn.rect.width = nearest(x(was.maxX())) - drawn.rect.x;
+        drawn.rect.height = nearest(y(was.maxY())) - drawn.rect.y;
+        if (!stand.opaque.isEmpty()) {
+            // A pixel in, for the rounding of where each takes its colour from.
+            const double pixel = 1 / s;
+            const double left = in(x(stand.opaque.minX()) + pixel), top = in(y(stand.opaque.minY()) + pixel);
+            const double right = out(x(stand.opaque.maxX()) - pixel), bottom = out(y(stand.opaque.maxY()) - pixel);
+            if (right > left && bottom > top) drawn.opaque = {left, top, right - left, bottom - top};
+        }
+        list.ops[push].standIn = std::make_shared<const StandInPicture>(std::move(drawn));
+        any = true;
+    });
+    return any;
+}
+
+void StandIns::withdraw(DisplayList& list) {
+    for (auto& op : list.ops) op.standIn.reset();
 }
 
 namespace {

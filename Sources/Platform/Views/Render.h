@@ -89,6 +89,40 @@ private:
     std::uint64_t reused_ = 0;
 };
 
+// While a window is live-resized, the pictures its kept layers were last
+// drawn from at a size of their own stand in for them at the sizes the
+// resize goes through, each scaled from where its layer lay to where it
+// lies: a frosted pane growing with the window shows its glass stretched,
+// as platforms show a window's content during a live resize, instead of
+// drawing its art, tint and shadow afresh at each new size. A layer that
+// keeps its size (moved, or drawing something else) is drawn as always.
+// One per window picture, main thread only; it holds the pictures.
+class StandIns {
+public:
+    // Takes from the frame just drawn of `list` on `canvas` the pictures of
+    // the kept layers it drew from pictures of their own (KeptPictures), in
+    // place of those it held of them.
+    void learn(const DisplayList& list, graphics::Canvas& canvas);
+    // Has every kept layer of `list` resized since its stand-in was taken,
+    // and whose own picture is not kept, drawn from the stand-in in the
+    // next frame (DrawOp::standIn); false when none is.
+    bool standIn(DisplayList& list, const graphics::Canvas& canvas) const;
+    // Has every layer of `list` drawn from what it holds again.
+    static void withdraw(DisplayList& list);
+    bool empty() const { return pictures_.empty(); }
+    void clear() { pictures_.clear(); }
+
+private:
+    struct Picture {
+        graphics::Image picture;
+        PixelArea area;  // the whole pixels it covers
+        Rect held;       // where what the layer held lay, in points
+        Rect opaque;     // where its pixels are all opaque, in points
+        double scale = 1;
+    };
+    std::unordered_map<std::uint64_t, Picture> pictures_;  // by the layer's owner
+};
+
 // Draws `list` within `clip` (whole pixels of a canvas that draws on them
 // as they are) over what lay there, which it replaces: cleared first, or
 // started from the pixels `underlay` holds when they stand; the underlay

@@ -32,6 +32,13 @@ public:
     // a window not seen meanwhile clears it whole.
     void setSize(Size size);
     void setEnvironment(EnvironmentValues environment);
+    // Whether the user is live-resizing the window (dragging its size).
+    // Meanwhile a frame may draw a kept layer resized with the window from
+    // its picture at the size it had, scaled (StandIns, Render.h); the frame
+    // after the resize ends is drawn whole and exactly, the pixels a frame
+    // of that size drawn afresh gives.
+    void setLiveResize(bool resizing);
+    bool liveResize() const { return liveResize_; }
     // Whether the window can be seen: ordered in, and neither covered,
     // minimized, hidden with its app nor on a sleeping display. The views
     // read it as `windowVisible` (and pause their timers); unseen, the host
@@ -81,7 +88,22 @@ public:
     EventRouter& events() { return *router_; }
 
 private:
+    // A frame, in its steps: the tree's changes taken in, then (unless the
+    // window is unseen or nothing changed) the next list painted, a new
+    // picture cleared where that list leaves it uncovered, the materials
+    // told, the damage drawn and the next frame asked for.
     std::vector<Rect> paint(bool unseen);
+    void takeInChanges();
+    void passUnseen();  // an update the window did not draw
+    bool frameStands() const;
+    // Paints the next list over the last one; returns where they differ
+    // (all of the window after a new picture).
+    std::vector<Rect> paintList();
+    void clearWhatStaysUncovered();
+    // Draws the list within the damage, each rectangle first widened to
+    // whole pixels; `whole`: the damage is the window, on a new picture.
+    void drawDamage(std::vector<Rect>& damage, bool whole);
+    void followFrame();
     void scheduleFrame();
     void clearImage();  // clears a new picture that came uncleared
 
@@ -93,6 +115,9 @@ private:
     DisplayList list_;
     std::vector<MaterialRegion> materials_;
     Underlay underlay_;
+    StandIns standIns_;
+    bool liveResize_ = false;
+    bool drewStandIns_ = false;  // a frame of this live resize drew from stand-ins
     bool fullRepaint_ = true;
     // Whether the picture's pixels are known clear, or may hold what its
     // buffer held (setSize), and whether the last full repaint's first

@@ -203,6 +203,7 @@ void MainWindow::sendEvent(const desktop::DesktopEvent& event) {
                 dragStart_ = {event.screenLocation.x, event.screenLocation.y};
                 dragFrame_ = now;
                 liveResizing().set(true);
+                host_->setLiveResize(true);
                 return;
             }
             panel_->sendEvent(event);
@@ -227,7 +228,10 @@ void MainWindow::sendEvent(const desktop::DesktopEvent& event) {
         case EventType::leftMouseUp: {
             const Drag ended = drag_;
             drag_ = Drag::none;
-            if (ended == Drag::resizing) liveResizing().set(false);
+            if (ended == Drag::resizing) {
+                liveResizing().set(false);
+                host_->setLiveResize(false);  // draws the window exactly at its new size
+            }
             if (ended != Drag::none) {
                 unzoomed_.reset();
                 saveFrame();

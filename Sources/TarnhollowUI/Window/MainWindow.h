@@ -7,7 +7,9 @@
 // processes after each repaint, pressing an element when asked.
 //
 // While a resize drag lasts, `liveResizing()` is true (what the panes read to
-// keep their blurred art). Its frame can be kept under an autosave name: the
+// keep their blurred art) and the host draws its panes' pictures from the
+// size the drag began at, scaled (ViewHost::setLiveResize); the frame after
+// the drag is drawn exactly. Its frame can be kept under an autosave name: the
 // saved frame replaces the current one when the name is set, and every move,
 // resize or zoom saves it again. Frames are the desktop's (top-left origin,
 // points). Main thread only.

@@ -19,6 +19,7 @@ View MainWindowView::body() const {
     WindowGround ground;
     ground.shapes = shapes;
     ground.dark = dark;
+    ground.resizing = resizing;
     // The panes fit the art to the window where they are laid out: nothing
     // here depends on the window's size, so a resize runs no view's body
     // again but the few that read geometry.

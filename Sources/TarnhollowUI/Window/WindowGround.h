@@ -6,7 +6,10 @@
 // being resized asks for one on every frame) is drawn on a thread of its
 // own from when the layout asks for it, beside the rest of the layout.
 // On whole pixels it is promised opaque (DeferredImage::opaque): the
-// window's picture beneath it need not be cleared.
+// window's picture beneath it need not be cleared. While the window is
+// live-resized (`resizing`) it shows the picture it had when the resize
+// began, stretched to each new size, as the panes show theirs; once the
+// resize ends, the exact picture of the size.
 #pragma once
 
 #include <memory>
@@ -20,12 +23,19 @@ namespace tarnhollow::ui {
 struct WindowGround final : platform::views::ComponentOf<WindowGround> {
     int shapes = 35;
     bool dark = false;
+    bool resizing = false;
     platform::views::View body() const override;
 
     // The picture of a window of `size` points at the scale (kept: the last
     // two asked for), being made from the first time it is asked for.
     static std::shared_ptr<const platform::graphics::DeferredImage> picture(platform::graphics::Size size, int shapes,
                                                                              bool dark, double scale);
+    // The last picture made by `picture` of these shapes, appearance and
+    // scale, stretched to `size` (its nearest pixel to each), being made from
+    // the first time it is asked for; `picture` itself when there is none.
+    static std::shared_ptr<const platform::graphics::DeferredImage> stretchedPicture(platform::graphics::Size size,
+                                                                                     int shapes, bool dark,
+                                                                                     double scale);
     static std::size_t pictureRenders();
     // Lets the kept pictures go but the last one asked for (the window
     // closed): the window opened again at its size draws no ground afresh,

@@ -2,9 +2,10 @@
 // the test works it only through the desktop's input, reading what the
 // window shows through accessibility. The window opens on Today at launch,
 // the sidebar switches pages, the up-next card names the next reservation,
-// a moved window keeps its frame across a relaunch, focus now starts a real
-// session on the picked app (the other apps hidden, the window off the
-// screen), and Command-Q in the window quits the app.
+// a resize drag on its corner lays the page out at the new size, a moved
+// and resized window keeps its frame across a relaunch, focus now starts a
+// real session on the picked app (the other apps hidden, the window off
+// the screen), and Command-Q in the window quits the app.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -89,26 +90,45 @@ TEST_F(MainWindowEndToEnd, OpensSwitchesKeepsItsFrameAndStartsASession) {
     key(18, desktop::modifierFlag::command);  // Command-1
     EXPECT_TRUE(waitFor("window-page-focus-now"));
 
+    // A drag arrives as a run of moves: the frame once the window rests.
+    const auto restingFrame = [&](const desktop::Rect& before) {
+        desktop::Rect now = before;
+        for (int tries = 0, still = 0; tries < 100 && still < 5; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto frame = windowFrame();
+            still = frame == now && frame != before ? still + 1 : 0;
+            now = frame;
+        }
+        return now;
+    };
     // A drag on the background between the sidebar and the page moves it.
     const auto before = windowFrame();
     const desktop::Point grip{before.x + 240, before.y + 400};
     ASSERT_TRUE(desk->input({.kind = Input::Kind::drag, .at = grip, .to = {grip.x - 120, grip.y - 60}}).has_value());
-    // The drag arrives as a run of moves: wait until the window rests.
-    desktop::Rect moved = before;
-    for (int tries = 0, still = 0; tries < 100 && still < 5; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto now = windowFrame();
-        still = now == moved && now != before ? still + 1 : 0;
-        moved = now;
-    }
+    const desktop::Rect moved = restingFrame(before);
     EXPECT_EQ(moved.x, before.x - 120);
     EXPECT_EQ(moved.y, before.y - 60);
 
-    // Relaunched, the window comes back where it was left.
+    // A drag on its bottom-right corner resizes it, and once the drag ends
+    // the page is laid out afresh at the new size.
+    const auto page = frameOf("main-window", "window-page-focus-now");
+    ASSERT_TRUE(page.has_value());
+    const desktop::Point corner{moved.maxX() - 4, moved.maxY() - 4};
+    ASSERT_TRUE(
+        desk->input({.kind = Input::Kind::drag, .at = corner, .to = {corner.x + 60, corner.y + 40}}).has_value());
+    const desktop::Rect resized = restingFrame(moved);
+    EXPECT_EQ(resized.width, moved.width + 60);
+    EXPECT_EQ(resized.height, moved.height + 40);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto now = frameOf("main-window", "window-page-focus-now");
+        return now && now->width == page->width + 60 && now->height == page->height + 40;
+    })) << "the page did not follow the window's new size";
+
+    // Relaunched, the window comes back where and as it was left.
     quit();
     launch();
     ASSERT_TRUE(waitFor("window-page-focus-now"));
-    EXPECT_EQ(windowFrame(), moved);
+    EXPECT_EQ(windowFrame(), resized);
 
     // Focus now: pick Notes by searching, then start. The page is published
     // a moment before its window is on the screen: the field is clicked
