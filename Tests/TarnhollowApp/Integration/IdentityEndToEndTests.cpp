@@ -276,13 +276,15 @@ void quitFromTheMenu(OwnDesktop& own, LaunchedApp& app) {
     EXPECT_EQ(app.exited(60), 0) << app.seen;
 }
 
-// The menu-bar item's menu opens once the session is over: a session of one
-// to two minutes (the reservation began at the start of this minute), whose
-// end the first run's clock is moved past (TARNHOLLOW_TEST_CLOCK) rather than
-// waited for. The next run keeps the machine's clock.
+// The menu-bar item's menu opens once the session is over: the first run's
+// clock is moved past the reservation's end (TARNHOLLOW_TEST_CLOCK) rather
+// than waited for. The reservation is long enough to start however late in
+// its first minute the app looks (with less than a minute left it counts as
+// missed). The next run keeps the machine's clock.
 TEST(AppIdentity, AGrantGivenOnThePromptHoldsForTheNextRunUntilItIsReset) {
     AppHome home;
-    reserveChromeTabsNow(home, 2);
+    constexpr std::int64_t minutes = 30;
+    reserveChromeTabsNow(home, minutes);
     {
         const fs::path clock = home.path() / "test-clock";
         auto app = home.start({}, {{"TARNHOLLOW_TEST_CLOCK", clock.string()}});
@@ -294,7 +296,7 @@ TEST(AppIdentity, AGrantGivenOnThePromptHoldsForTheNextRunUntilItIsReset) {
         if (::testing::Test::HasFatalFailure()) return;
         EXPECT_TRUE(soon([&] { return !own.chromePrompt().has_value(); }, 10));
         ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
-        std::ofstream(clock) << 3 * 60;
+        std::ofstream(clock) << (minutes + 1) * 60;
         ASSERT_TRUE(app.waitFor("session ended", 60)) << app.seen;
         quitFromTheMenu(own, app);
         own.desk.reset();
