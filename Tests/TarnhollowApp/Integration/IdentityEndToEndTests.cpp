@@ -38,13 +38,17 @@ using nlohmann::json;
 constexpr const char* chrome = "com.google.Chrome";
 constexpr const char* ownIdentifier = "io.velmorra.tarnhollow";
 
+// Whether `done` holds within `seconds`. It is asked once a turn and never
+// again once it held: it may act (click, choose) as well as look, and the
+// same act a second time can fail where the first succeeded.
 template <class Done>
 bool soon(Done done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return done();
 }
 
 // `tarnhollow-desktop ctl` on a socket: its exit status and output.
@@ -272,13 +276,18 @@ void quitFromTheMenu(OwnDesktop& own, LaunchedApp& app) {
     EXPECT_EQ(app.exited(60), 0) << app.seen;
 }
 
-// The menu-bar item's menu opens once the session is over: a session of one
-// to two minutes (the reservation began at the start of this minute).
+// The menu-bar item's menu opens once the session is over: the first run's
+// clock is moved past the reservation's end (TARNHOLLOW_TEST_CLOCK) rather
+// than waited for. The reservation is long enough to start however late in
+// its first minute the app looks (with less than a minute left it counts as
+// missed). The next run keeps the machine's clock.
 TEST(AppIdentity, AGrantGivenOnThePromptHoldsForTheNextRunUntilItIsReset) {
     AppHome home;
-    reserveChromeTabsNow(home, 2);
+    constexpr std::int64_t minutes = 30;
+    reserveChromeTabsNow(home, minutes);
     {
-        auto app = home.start();
+        const fs::path clock = home.path() / "test-clock";
+        auto app = home.start({}, {{"TARNHOLLOW_TEST_CLOCK", clock.string()}});
         ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
         OwnDesktop own{home.desktopSocket(app.pid)};
         const pid_t server = launched::desktopServer(own.socket);
@@ -287,7 +296,8 @@ TEST(AppIdentity, AGrantGivenOnThePromptHoldsForTheNextRunUntilItIsReset) {
         if (::testing::Test::HasFatalFailure()) return;
         EXPECT_TRUE(soon([&] { return !own.chromePrompt().has_value(); }, 10));
         ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
-        ASSERT_TRUE(app.waitFor("session ended", 150)) << app.seen;
+        std::ofstream(clock) << (minutes + 1) * 60;
+        ASSERT_TRUE(app.waitFor("session ended", 60)) << app.seen;
         quitFromTheMenu(own, app);
         own.desk.reset();
         EXPECT_TRUE(soon([&] { return ended(server); }, 20)) << "the app's desktop outlived its quit";
