@@ -229,6 +229,9 @@ public:
     // The client a registered, running app is: its bundle's, else its bundle
     // identifier, else "pid N"; none for a process that is no running app.
     std::optional<std::string> appClient(desktop::Pid pid) const;
+    // Where the digests of the apps' executables are kept across desktops
+    // (ProcessIdentities); without, they are read again by every desktop.
+    void keepCodeDigestsIn(std::filesystem::path file) { identities_.keepDigestsIn(std::move(file)); }
     // The desktop's own executable (its control tool and placeholders run
     // it): never an app's identity.
     void setOwnExecutable(std::optional<ExecutableFile> file) { ownExecutable_ = file; }

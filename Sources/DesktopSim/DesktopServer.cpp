@@ -170,7 +170,10 @@ struct DesktopServer::Impl {
         ownExecutable = executableOfProcess(::getpid());
         model.setOwnExecutable(ownExecutable);
         model.setBelievesClaimedIdentities(options.believesClaimedIdentities);
-        if (options.privacyStore) store.emplace(*options.privacyStore);
+        if (options.privacyStore) {
+            store.emplace(*options.privacyStore);
+            model.keepCodeDigestsIn(options.privacyStore->parent_path() / "code-digests.json");
+        }
     }
 
     void savePrivacy() {

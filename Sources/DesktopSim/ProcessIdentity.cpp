@@ -1,6 +1,8 @@
 #include "DesktopSim/ProcessIdentity.h"
 
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 
 #include "Platform/CodeSigning/BundleSeal.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/System/PrivateFile.h"
 #include "Platform/System/ProcessFacts.h"
 #include "Platform/System/RegularFile.h"
 
@@ -18,6 +21,7 @@ namespace tarnhollow::desktopsim {
 namespace {
 
 namespace codesigning = platform::codesigning;
+using nlohmann::json;
 
 // An information file is small; anything larger is no bundle's.
 constexpr std::uintmax_t maximumInformation = 1u << 20;
@@ -46,10 +50,20 @@ private:
     int fd_;
 };
 
+using CodeDigest = std::function<std::optional<std::string>()>;
+
+// The SHA-256 of what an open file holds, read from its start.
+std::optional<std::string> digestOfOpenFile(int code) {
+    if (code < 0 || ::lseek(code, 0, SEEK_SET) != 0) return std::nullopt;
+    auto digest = codesigning::sha256OfFile(code);
+    return digest ? std::optional(*digest) : std::nullopt;
+}
+
 // The key of the seal when it vouches for the information's bytes and for
-// what `code` holds, the executable named `executable` in its bin folder.
-std::optional<std::string> signerOf(const std::filesystem::path& bundle, std::string_view information, int code,
-                                    const std::string& executable) {
+// the code (whose digest `code` gives), the executable named `executable`
+// in its bin folder.
+std::optional<std::string> signerOf(const std::filesystem::path& bundle, std::string_view information,
+                                    const CodeDigest& code, const std::string& executable) {
     auto seal = codesigning::readSeal(bundle);
     if (!seal) return std::nullopt;
     const auto info = seal->digests.find("Info.json");
@@ -59,14 +73,12 @@ std::optional<std::string> signerOf(const std::filesystem::path& bundle, std::st
                                           information.size())) != info->second) {
         return std::nullopt;
     }
-    if (::lseek(code, 0, SEEK_SET) != 0) return std::nullopt;
-    auto digest = codesigning::sha256OfFile(code);
-    if (!digest || *digest != binary->second) return std::nullopt;
+    if (code() != binary->second) return std::nullopt;
     return seal->signer;
 }
 
-// The bundle of an executable at `executable`, whose code is open as `code`.
-std::optional<BundleIdentity> bundleOf(const std::filesystem::path& executable, int code) {
+// The bundle of an executable at `executable`, whose code's digest `code` gives.
+std::optional<BundleIdentity> bundleOf(const std::filesystem::path& executable, const CodeDigest& code) {
     if (!executable.is_absolute() || !executable.has_parent_path()) return std::nullopt;
     const std::filesystem::path bundle = executable.parent_path().parent_path();
     if (bundle.empty() || bundle == executable.parent_path()) return std::nullopt;
@@ -90,7 +102,7 @@ std::optional<BundleIdentity> bundleOf(const std::filesystem::path& executable, 
 
 std::optional<BundleIdentity> bundleOfExecutable(const std::filesystem::path& executable) {
     const Descriptor code(::open(executable.c_str(), O_RDONLY | O_CLOEXEC));
-    return bundleOf(executable, code.get());
+    return bundleOf(executable, [&] { return digestOfOpenFile(code.get()); });
 }
 
 std::optional<BundleIdentity> ProcessIdentities::ofProcess(platform::desktop::Pid pid) {
@@ -104,18 +116,84 @@ std::optional<BundleIdentity> ProcessIdentities::ofProcess(platform::desktop::Pi
     const Descriptor code(::open(("/proc/" + std::to_string(pid) + "/exe").c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (code.get() < 0 || ::fstat(code.get(), &info) != 0) return std::nullopt;
-    const auto key = std::pair{FileKey{.device = info.st_dev,
-                                       .inode = info.st_ino,
-                                       .size = info.st_size,
-                                       .modifiedSeconds = info.st_mtim.tv_sec,
-                                       .modifiedNanoseconds = info.st_mtim.tv_nsec},
-                               *path};
+    const FileKey file{.device = info.st_dev,
+                       .inode = info.st_ino,
+                       .size = info.st_size,
+                       .modifiedSeconds = info.st_mtim.tv_sec,
+                       .modifiedNanoseconds = info.st_mtim.tv_nsec,
+                       .changedSeconds = info.st_ctim.tv_sec,
+                       .changedNanoseconds = info.st_ctim.tv_nsec};
+    const auto key = std::pair{file, *path};
     if (auto known = known_.find(key); known != known_.end()) return known->second;
-    auto identity = bundleOf(*path, code.get());
+    auto identity = bundleOf(*path, [&] { return digestOf(code.get(), file); });
     if (!identity) return std::nullopt;
     if (known_.size() >= maximumKnownFiles) known_.clear();
     known_.emplace(key, *identity);
     return identity;
+}
+
+std::optional<std::string> ProcessIdentities::digestOf(int code, const FileKey& file) {
+    readDigestFile();
+    if (auto known = digests_.find(file); known != digests_.end()) return known->second;
+    auto digest = digestOfOpenFile(code);
+    if (!digest) return std::nullopt;
+    if (digests_.size() >= maximumKnownFiles) digests_.clear();
+    digests_[file] = *digest;
+    if (!digestFile_) return digest;
+    json::array_t files;
+    for (const auto& [known, sha256] : digests_) {
+        files.push_back(json{{"device", known.device},
+                             {"inode", known.inode},
+                             {"size", known.size},
+                             {"modified", json::array({known.modifiedSeconds, known.modifiedNanoseconds})},
+                             {"changed", json::array({known.changedSeconds, known.changedNanoseconds})},
+                             {"sha256", sha256}});
+    }
+    // A digest not kept is read again next time: nothing more is lost.
+    (void)platform::system::replacePrivateFile(*digestFile_,
+                                               json{{"format", 1}, {"files", files}}.dump() + "\n");
+    return digest;
+}
+
+namespace {
+
+// One kept digest, every field through the checked conversion.
+struct KeptDigest {
+    ProcessIdentities::FileKey file;
+    std::string sha256;
+};
+
+void from_json(const json& j, KeptDigest& kept) {
+    namespace checked = platform::foundation::json;
+    auto& file = kept.file;
+    file.device = checked::wholeNumberAt<dev_t>(j, "device");
+    file.inode = checked::wholeNumberAt<ino_t>(j, "inode");
+    file.size = checked::wholeNumberAt<off_t>(j, "size");
+    const auto& modified = j.at("modified");
+    const auto& changed = j.at("changed");
+    file.modifiedSeconds = checked::wholeNumberOrThrow<long long>(modified.at(0), "modified");
+    file.modifiedNanoseconds = checked::wholeNumberOrThrow<long>(modified.at(1), "modified");
+    file.changedSeconds = checked::wholeNumberOrThrow<long long>(changed.at(0), "changed");
+    file.changedNanoseconds = checked::wholeNumberOrThrow<long>(changed.at(1), "changed");
+    kept.sha256 = checked::valueAs<std::string>(j.at("sha256"), "sha256");
+}
+
+}  // namespace
+
+void ProcessIdentities::readDigestFile() {
+    if (digestFileRead_ || !digestFile_) return;
+    digestFileRead_ = true;
+    auto bytes = platform::system::readRegularFile(
+        {.file = *digestFile_, .maximumBytes = maximumInformation, .followLinks = false, .owner = ::geteuid()});
+    if (!bytes) return;
+    auto parsed = platform::foundation::json::parse(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!parsed || !parsed->is_object()) return;
+    auto entries = platform::foundation::json::decode<std::vector<KeptDigest>>(parsed->value("files", json::array()));
+    if (!entries) return;
+    for (const auto& [file, sha256] : *entries) {
+        if (digests_.size() < maximumKnownFiles) digests_[file] = sha256;
+    }
 }
 
 std::optional<ExecutableFile> executableOfProcess(platform::desktop::Pid pid) {

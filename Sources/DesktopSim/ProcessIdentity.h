@@ -58,27 +58,44 @@ std::optional<BundleIdentity> bundleOfExecutable(const std::filesystem::path& ex
 std::optional<ExecutableFile> executableOfProcess(platform::desktop::Pid pid);
 
 // The bundles of running processes. Reading the digest of a large
-// executable takes a while, so what the code of one file is found to be is
-// kept for as long as that file is unchanged (the same device, inode, size
-// and modification time: a running executable can't be written to). The
-// process then keeps the identity it started with when its bundle is built
-// again or moved while it runs, as signed code does.
+// executable takes a while (half a second for an optimised build with its
+// debugging information), so what the code of one file is found to be is
+// kept for as long as that file is unchanged (the same device, inode, size,
+// modification and change times: a running executable can't be written to,
+// and a copy, a link or a rename changes one of them). The process then
+// keeps the identity it started with when its bundle is built again or
+// moved while it runs, as signed code does. With a digest file
+// (keepDigestsIn), the digests also outlive the desktop, as the platform
+// keeps what it checked of an app's code: a later desktop reads an
+// unchanged executable without hashing it again. That file, 0600 in the
+// user's own folder like the privacy store beside it, is trusted as the
+// store is; one that can't be read is started afresh.
 class ProcessIdentities {
 public:
+    void keepDigestsIn(std::filesystem::path file) { digestFile_ = std::move(file); }
     // None when the process's executable can't be read (it ended, or belongs
     // to another user) or lies in no bundle.
     std::optional<BundleIdentity> ofProcess(platform::desktop::Pid pid);
 
-private:
     struct FileKey {
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = 0;
         long long modifiedSeconds = 0;
         long modifiedNanoseconds = 0;
+        long long changedSeconds = 0;
+        long changedNanoseconds = 0;
         auto operator<=>(const FileKey&) const = default;
     };
+
+private:
+    std::optional<std::string> digestOf(int code, const FileKey& key);
+    void readDigestFile();
+
     std::map<std::pair<FileKey, std::string>, BundleIdentity> known_;
+    std::optional<std::filesystem::path> digestFile_;
+    bool digestFileRead_ = false;
+    std::map<FileKey, std::string> digests_;  // SHA-256 of executables, by file
 };
 
 }  // namespace tarnhollow::desktopsim

@@ -140,6 +140,38 @@ TEST(ProcessIdentity, CodeIsVouchedForWhileTheSealHoldsForTheInformationAndTheEx
     }
 }
 
+// A later desktop reads an unchanged executable's digest from the file the
+// one before kept, and reads the code itself again when that file can't be
+// read.
+TEST(ProcessIdentity, TheDigestOfAnUnchangedExecutableIsKeptForTheNextDesktop) {
+    testing::TempDir dir;
+    const SigningKey key = *SigningKey::generate();
+    const fs::path executable = makeBundle(dir / "Kept.app", bundledInfo);
+    sealWith(executable, key);
+    const fs::path kept = dir / "code-digests.json";
+    BundledProcess process(executable);
+    auto signerSeenByANewDesktop = [&] {
+        ProcessIdentities identities;
+        identities.keepDigestsIn(kept);
+        const auto found = identities.ofProcess(process.pid);
+        return found ? found->signer : std::optional<std::string>("no bundle");
+    };
+    EXPECT_EQ(signerSeenByANewDesktop(), publicKeyOf(key));
+    std::stringstream text;
+    text << std::ifstream(kept).rdbuf();
+    json digests = json::parse(text.str());
+    ASSERT_EQ(digests["files"].size(), 1u) << digests.dump();
+
+    // Taken as it is kept: a kept digest that is not the seal's vouches for nothing.
+    digests["files"][0]["sha256"] = std::string(64, '0');
+    std::ofstream(kept, std::ios::trunc) << digests.dump();
+    EXPECT_EQ(signerSeenByANewDesktop(), std::nullopt);
+    for (const char* damaged : {"not json", R"({"files": [{"device": "1"}]})", R"({"files": {}})"}) {
+        std::ofstream(kept, std::ios::trunc) << damaged;
+        EXPECT_EQ(signerSeenByANewDesktop(), publicKeyOf(key)) << damaged;
+    }
+}
+
 class IdentityTest : public ::testing::Test {
 protected:
     testing::TempDir dir;
