@@ -123,7 +123,13 @@ std::optional<BundleIdentity> ProcessIdentities::ofProcess(platform::desktop::Pi
                        .modifiedNanoseconds = info.st_mtim.tv_nsec,
                        .changedSeconds = info.st_ctim.tv_sec,
                        .changedNanoseconds = info.st_ctim.tv_nsec};
-    const auto key = std::pair{file, *path};
+    // While it runs, the file can't be written to; its change time still
+    // moves when its name is replaced (a build, an install over it), and the
+    // process keeps what its code was found to be.
+    FileKey running = file;
+    running.changedSeconds = 0;
+    running.changedNanoseconds = 0;
+    const auto key = std::pair{running, *path};
     if (auto known = known_.find(key); known != known_.end()) return known->second;
     auto identity = bundleOf(*path, [&] { return digestOf(code.get(), file); });
     if (!identity) return std::nullopt;

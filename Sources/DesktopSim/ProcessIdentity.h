@@ -60,14 +60,14 @@ std::optional<ExecutableFile> executableOfProcess(platform::desktop::Pid pid);
 // The bundles of running processes. Reading the digest of a large
 // executable takes a while (half a second for an optimised build with its
 // debugging information), so what the code of one file is found to be is
-// kept for as long as that file is unchanged (the same device, inode, size,
-// modification and change times: a running executable can't be written to,
-// and a copy, a link or a rename changes one of them). The process then
-// keeps the identity it started with when its bundle is built again or
-// moved while it runs, as signed code does. With a digest file
+// kept for as long as that file is unchanged (the same device, inode, size
+// and modification time: a running executable can't be written to). The
+// process then keeps the identity it started with when its bundle is built
+// again or moved while it runs, as signed code does. With a digest file
 // (keepDigestsIn), the digests also outlive the desktop, as the platform
 // keeps what it checked of an app's code: a later desktop reads an
-// unchanged executable without hashing it again. That file, 0600 in the
+// unchanged executable (its change time too, which no copy, link or rename
+// keeps) without hashing it again. That file, 0600 in the
 // user's own folder like the privacy store beside it, is trusted as the
 // store is; one that can't be read is started afresh.
 class ProcessIdentities {

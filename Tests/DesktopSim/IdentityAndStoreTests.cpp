@@ -172,6 +172,34 @@ TEST(ProcessIdentity, TheDigestOfAnUnchangedExecutableIsKeptForTheNextDesktop) {
     }
 }
 
+// The watcher of an app whose bundle was built again meanwhile runs the
+// code the app started with: the desktop that met it keeps knowing it.
+TEST(ProcessIdentity, AProcessKeepsWhatItsCodeWasFoundToBeWhenItsBundleIsBuiltAgainWhileItRuns) {
+    testing::TempDir dir;
+    const SigningKey key = *SigningKey::generate();
+    const fs::path executable = makeBundle(dir / "Rebuilt.app", bundledInfo);
+    sealWith(executable, key);
+    BundledProcess before(executable);
+    ProcessIdentities desktop;
+    ASSERT_EQ(desktop.ofProcess(before.pid).value_or(BundleIdentity{}).signer, publicKeyOf(key));
+
+    // Built again: a new executable in its place, sealed anew.
+    fs::copy_file("/bin/sleep", dir / "new-sleeper");
+    std::ofstream(dir / "new-sleeper", std::ios::app) << "rebuilt";
+    fs::permissions(dir / "new-sleeper", fs::perms::owner_all);
+    fs::rename(dir / "new-sleeper", executable);
+    sealWith(executable, key);
+
+    EXPECT_EQ(desktop.ofProcess(before.pid).value_or(BundleIdentity{}).signer, publicKeyOf(key));
+    BundledProcess after(executable);
+    EXPECT_EQ(desktop.ofProcess(after.pid).value_or(BundleIdentity{}).signer, publicKeyOf(key));
+    // A desktop that first meets the old code finds no seal that vouches for it.
+    ProcessIdentities later;
+    const auto old = later.ofProcess(before.pid);
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->signer, std::nullopt);
+}
+
 class IdentityTest : public ::testing::Test {
 protected:
     testing::TempDir dir;
