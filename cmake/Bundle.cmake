@@ -5,7 +5,10 @@
 #                      `tarnhollow-desktop` it starts, and the script runner
 #                      `osascript` (with its worker) it drives browsers with;
 #   Resources/         what the app looks up through its bundle: the
-#                      interface's pictures, the app icons, the starter desktop.
+#                      interface's pictures, the app icons, the starter desktop;
+#   CodeSignature.json the seal that makes it this app wherever it lies
+#                      (Platform/CodeSigning/BundleSeal.h), put on by
+#                      Tools/BundleSeal whenever the rest changes.
 # The app finds its bundle as the folder holding its executable's folder, so
 # the same layout works in the build tree and wherever it is installed.
 
@@ -30,6 +33,11 @@ set(TARNHOLLOW_APPLE_SERVICES_ID "" CACHE STRING "The Services ID of Apple's web
 set(TARNHOLLOW_APPLE_WEB_RETURN "" CACHE STRING "The return address of Apple's web sign-in (https)")
 set(TARNHOLLOW_TELEMETRY_APP_ID "" CACHE STRING "The usage counts' app identifier; empty: no usage counts")
 set(TARNHOLLOW_TELEMETRY_TEST_MODE "" CACHE STRING "OFF: usage counts are real data (default: test data)")
+# The key the bundle is sealed with: an Ed25519 private key in PEM. Empty: the
+# builder's own, made on the first build in
+# ${XDG_STATE_HOME:-~/.local/state}/tarnhollow-signing/ed25519.pem, so that
+# every build and install of this user is the same app to the desktop.
+set(TARNHOLLOW_SIGNING_KEY "" CACHE FILEPATH "The Ed25519 key (PEM) the bundle is sealed with; empty: the builder's own")
 
 # A JSON text of `value`: a string's quotes and backslashes escaped.
 function(tarnhollow_json_text value out)
@@ -115,13 +123,15 @@ endfunction()
 # its own desktop with the live viewer) and DIR/bin/tarnhollow-desktop
 # linked into it, the desktop entry DIR/share/applications/
 # io.velmorra.tarnhollow.desktop and the icon in the hicolor theme.
+# The bundle's files are copied as they were built and sealed (never
+# relinked or stripped), so the installed copy carries the same seal.
 function(tarnhollow_install_bundle)
   set(bundle "lib/tarnhollow/Tarnhollow.app")
-  install(TARGETS tarnhollow tarnhollow-desktop RUNTIME DESTINATION "${bundle}/bin")
-  install(PROGRAMS "${TARNHOLLOW_BUNDLE_BIN}/tarnhollow-launch" "${TARNHOLLOW_BUNDLE_BIN}/osascript"
+  install(PROGRAMS "${TARNHOLLOW_BUNDLE_BIN}/tarnhollow" "${TARNHOLLOW_BUNDLE_BIN}/tarnhollow-desktop"
+    "${TARNHOLLOW_BUNDLE_BIN}/tarnhollow-launch" "${TARNHOLLOW_BUNDLE_BIN}/osascript"
     DESTINATION "${bundle}/bin")
   install(FILES "${TARNHOLLOW_BUNDLE_BIN}/desktop-link.js" DESTINATION "${bundle}/bin")
-  install(FILES "${TARNHOLLOW_BUNDLE}/Info.json" DESTINATION "${bundle}")
+  install(FILES "${TARNHOLLOW_BUNDLE}/Info.json" "${TARNHOLLOW_BUNDLE}/CodeSignature.json" DESTINATION "${bundle}")
   install(DIRECTORY "${TARNHOLLOW_BUNDLE_RESOURCES}" DESTINATION "${bundle}")
   install(FILES "${TARNHOLLOW_BUNDLE_RESOURCES}/AppIcon.png" DESTINATION "share/icons/hicolor/512x512/apps"
     RENAME "${TARNHOLLOW_BUNDLE_ID}.png")

@@ -145,6 +145,10 @@ function(tarnhollow_tests)
     tarnhollow_unity_groups(${ARG_NAME}IntegrationTests)
     target_link_libraries(${ARG_NAME}IntegrationTests PRIVATE ${ARG_LINK} TestSupport TestMain)
     tarnhollow_compile_options(${ARG_NAME}IntegrationTests)
+    # They start what the bundle holds, sealed as a person's build is.
+    if(TARGET tarnhollow-bundle)
+      add_dependencies(${ARG_NAME}IntegrationTests tarnhollow-bundle)
+    endif()
     # Integration tests drive real processes (the served desktop, browsers'
     # script runs); on a loaded machine the longest take well over a minute.
     set(lock)

@@ -8,10 +8,13 @@
 # PREFIX is not given, removed afterwards) must give PREFIX/lib/tarnhollow/
 # Tarnhollow.app with its information, executables and resources, the
 # commands PREFIX/bin/tarnhollow and tarnhollow-desktop, the desktop entry
-# and the icon. Then the installed app is started without a display, on a
-# desktop of its own from a scenario of the installed bundle, with a home
-# folder of its own, and the desktop must list it as io.velmorra.tarnhollow
-# with the bundle's version before it is asked to quit.
+# (which desktop-file-validate, Debian's own check, must pass without a
+# remark) and the icon; the bundle must carry the build's seal and the files
+# it vouches for byte for byte, so that it is the same app. Then the
+# installed app is started without a display, on a desktop of its own from a
+# scenario of the installed bundle, with a home folder of its own, and the
+# desktop must list it as io.velmorra.tarnhollow with the bundle's version
+# before it is asked to quit.
 set -euo pipefail
 build="$(realpath "${1:?usage: check-install.sh BUILD-FOLDER [PREFIX]}")"
 work="$(mktemp -d)"
@@ -28,7 +31,7 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install failed (see above)"
 bundle="$prefix/lib/tarnhollow/Tarnhollow.app"
-for file in Info.json bin/tarnhollow bin/tarnhollow-desktop bin/tarnhollow-launch bin/osascript \
+for file in Info.json CodeSignature.json bin/tarnhollow bin/tarnhollow-desktop bin/tarnhollow-launch bin/osascript \
   Resources/Scenarios/starter.json Resources/AppIcon.png Resources/Tarnhollow_TarnhollowUI.bundle; do
   [ -e "$bundle/$file" ] || fail "the installed bundle has no $file"
 done
@@ -36,7 +39,14 @@ done
 [ "$(readlink -f "$prefix/bin/tarnhollow")" = "$bundle/bin/tarnhollow-launch" ] || fail "bin/tarnhollow isn't the bundle's launcher"
 entry="$prefix/share/applications/io.velmorra.tarnhollow.desktop"
 grep -qx "Exec=\"$prefix/bin/tarnhollow\"" "$entry" || fail "the desktop entry doesn't start $prefix/bin/tarnhollow"
+command -v desktop-file-validate >/dev/null ||
+  fail "needs desktop-file-validate (desktop-file-utils; scripts/install-deps.sh installs it)"
+remarks="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate refuses the desktop entry: $remarks"
+[ -z "$remarks" ] || fail "desktop-file-validate has remarks on the desktop entry: $remarks"
 [ -s "$prefix/share/icons/hicolor/512x512/apps/io.velmorra.tarnhollow.png" ] || fail "no icon in the hicolor theme"
+for file in CodeSignature.json Info.json bin/tarnhollow; do
+  cmp -s "$build/Tarnhollow.app/$file" "$bundle/$file" || fail "the installed $file differs from the build's: the seal doesn't hold"
+done
 version="$(sed -n 's/.*"CFBundleShortVersionString" *: *"\([^"]*\)".*/\1/p' "$bundle/Info.json")"
 [ -n "$version" ] || fail "the bundle's Info.json names no version"
 

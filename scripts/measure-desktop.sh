@@ -36,7 +36,7 @@ desktop="${DESKTOP_BUILD:-$build}/Tarnhollow.app/bin/tarnhollow-desktop"
 if [ -z "${DESKTOP_BUILD:-}" ]; then
   cmake --preset "$preset" >/dev/null
   targets=(tarnhollow-desktop)
-  [ -n "${APP:-}" ] || targets+=(tarnhollow)
+  [ -n "${APP:-}" ] || targets+=(tarnhollow-bundle)
   cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "${targets[@]}" >/dev/null
 fi
 for tool in Xvfb python3 taskset; do

@@ -55,7 +55,7 @@ driver=()
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" \
-  --target tarnhollow tarnhollow-desktop AppSpeedBenchmark >/dev/null
+  --target tarnhollow-bundle AppSpeedBenchmark >/dev/null
 bench="$root/build/$preset/Benchmarks/AppSpeedBenchmark"
 
 echo "== A newcomer: the tour ended, then rest, sheets, $sessions sessions, a session, rest"

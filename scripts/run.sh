@@ -24,13 +24,27 @@
 # did not happen.
 #
 # TARNHOLLOW_PRESET picks another build preset than `release`;
-# CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
+# CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs. --help says so, with the
+# app's options once it is built, and builds and starts nothing.
 set -euo pipefail
 here="$PWD"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+preset="${TARNHOLLOW_PRESET:-release}"
+for word in "$@"; do
+  if [ "$word" = --help ] || [ "$word" = -h ]; then
+    echo "usage: scripts/run.sh [--scenario FILE]"
+    echo "  Builds Tarnhollow (build/$preset) and runs it from its bundle on a simulated desktop of its own, with"
+    echo "  a live window onto it; without a display it walks through a short day instead. Arguments go to the app."
+    echo "  TARNHOLLOW_PRESET picks another preset; CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs."
+    if [ -x "$root/build/$preset/Tarnhollow.app/bin/tarnhollow" ]; then
+      echo "The app's options:"
+      exec "$root/build/$preset/Tarnhollow.app/bin/tarnhollow" --help
+    fi
+    exit 0
+  fi
+done
 cd "$root"
 ./scripts/install-deps.sh
-preset="${TARNHOLLOW_PRESET:-release}"
 
 # Off a terminal, one [n/N] line a minute and every other line (warnings,
 # errors) as it comes.
@@ -50,7 +64,7 @@ build_progress() {
 echo "Building Tarnhollow (a first build takes a while)…"
 cmake --preset "$preset" >/dev/null
 build=(cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-  --target tarnhollow tarnhollow-desktop tarnhollow-engine-demo tarnhollow-walk)
+  --target tarnhollow-bundle tarnhollow-engine-demo tarnhollow-walk)
 if [ -t 1 ]; then
   "${build[@]}"
 else

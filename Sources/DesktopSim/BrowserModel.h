@@ -223,13 +223,15 @@ public:
     void runTimers();
 
     // Who is asking: the nearest ancestor of `pid` (itself included) that is a
-    // running app of the desktop or runs from an app's bundle, named by its
-    // bundle identifier (DesktopModel::bundleIdentity); a registered app
-    // without one is "pid N" of its process, and so is a process none of
-    // whose ancestors is an app.
+    // running app of the desktop or runs from an app's bundle, named as the
+    // privacy records know it (DesktopModel::appClient, ::bundleClient); a
+    // registered app without a bundle identifier is "pid N" of its process,
+    // and so is a process none of whose ancestors is an app.
     std::string controllerOf(desktop::Pid pid);
     // A process that registered may be another app now.
     void forgetController(desktop::Pid pid) { controllers_.erase(pid); }
+    // So may every process, once an identifier's key is settled or forgotten.
+    void forgetControllers() { controllers_.clear(); }
     // Automation prompts shown so far: "controller → target".
     const std::vector<std::string>& prompts() const { return prompts_; }
 

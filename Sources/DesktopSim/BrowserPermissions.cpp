@@ -60,14 +60,14 @@ std::string BrowserModel::controllerOf(desktop::Pid pid) {
     std::string controller = "pid " + std::to_string(pid);
     desktop::Pid current = pid;
     for (int depth = 0; depth < 64 && current > 1; ++depth) {
-        if (auto app = desktop_.app(current); app && !app->terminated) {
-            controller = app->bundleID.value_or("pid " + std::to_string(current));
+        if (auto client = desktop_.appClient(current)) {
+            controller = *client;
             break;
         }
         // The watcher, whose app may have gone, and what else the app's
         // bundle runs.
-        if (auto identity = desktop_.bundleIdentity(current)) {
-            controller = *identity;
+        if (auto client = desktop_.bundleClient(current)) {
+            controller = *client;
             break;
         }
         auto stat = statOf(current);

@@ -149,13 +149,15 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
     }
     // The identity is the code's, not the claim's.
     desktop::SelfRegistration self = claimed;
+    std::optional<std::string> client;
     if (auto identity = bundleIdentity(pid)) {
-        if (self.bundleID && *self.bundleID != *identity) {
-            return std::unexpected(DesktopError{fmt::format(
-                "process {} runs the app \"{}\" and can't register as \"{}\"", pid, *identity, *self.bundleID)});
+        if (self.bundleID && *self.bundleID != identity->identifier) {
+            return std::unexpected(DesktopError{fmt::format("process {} runs the app \"{}\" and can't register as \"{}\"",
+                                                            pid, identity->identifier, *self.bundleID)});
         }
-        self.bundleID = identity;
-        self.bundlePath = bundles_.at(*identity).string();
+        self.bundleID = identity->identifier;
+        self.bundlePath = identity->bundle.string();
+        client = privacyClient(*identity);
     } else if (!believesClaims_) {
         self.bundleID.reset();
         self.bundlePath.reset();
@@ -167,6 +169,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
         record->app.bundlePath = self.bundlePath;
         record->app.policy = self.policy;
         record->appleSigned = self.appleSigned;
+        record->client = client;
         return snapshot(*record);
     }
     AppRecord record;
@@ -176,6 +179,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
     record.app.bundlePath = self.bundlePath;
     record.app.policy = self.policy;
     record.appleSigned = self.appleSigned;
+    record.client = client;
     host_.watch(pid);
     record.app.startTime = host_.startTime(pid);
     apps_.push_back(record);

@@ -221,13 +221,27 @@ public:
     desktop::PermissionState automationPermission(desktop::Pid pid, const std::string& target);
     desktop::PermissionState requestAutomationPermission(desktop::Pid pid, const std::string& target);
     bool setAutomationPermission(desktop::Pid pid, const std::string& target, desktop::PermissionState state);
-    // Who a process is (DesktopPrivacy.cpp). Its bundle identifier from
-    // its executable (ProcessIdentity.h), as the platform reads it from the
-    // code: none for a process outside a bundle, for the desktop's own
-    // executable, and for code in another bundle than the one this
-    // identifier was first met in (or granted to) on this desktop, which is
-    // another app under a borrowed name.
-    std::optional<std::string> bundleIdentity(desktop::Pid pid);
+    // Who a process is (DesktopPrivacy.cpp). Its bundle from its executable
+    // (ProcessIdentity.h), as the platform reads it from the code: none for
+    // a process outside a bundle and for the desktop's own executable.
+    std::optional<BundleIdentity> bundleIdentity(desktop::Pid pid);
+    // The client a bundle's code is to the privacy records, as the platform
+    // knows an app by its identifier and its code signature: the bare
+    // identifier for code sealed by the key this desktop keeps for that
+    // identifier (the first key it met it with), wherever the bundle lies;
+    // "ID~KEY" (the key's first 16 hexadecimal digits) for code sealed by
+    // another key, and "ID@BUNDLE-PATH" for code no seal vouches for: other
+    // apps under a borrowed name, each with grants of its own. A process
+    // from a bundle is so never known by its process id alone.
+    std::string privacyClient(const BundleIdentity& code);
+    // privacyClient() of the process's bundle, when it has one.
+    std::optional<std::string> bundleClient(desktop::Pid pid);
+    // The client a registered, running app is: its bundle's, else its bundle
+    // identifier, else "pid N"; none for a process that is no running app.
+    std::optional<std::string> appClient(desktop::Pid pid) const;
+    // Where the digests of the apps' executables are kept across desktops
+    // (ProcessIdentities); without, they are read again by every desktop.
+    void keepCodeDigestsIn(std::filesystem::path file) { identities_.keepDigestsIn(std::move(file)); }
     // The desktop's own executable (its control tool and placeholders run
     // it): never an app's identity.
     void setOwnExecutable(std::optional<ExecutableFile> file) { ownExecutable_ = file; }
@@ -241,16 +255,25 @@ public:
 
     // The privacy store: every answer given on this desktop (a prompt, the
     // settings window, the control tool) to an app known by its bundle
-    // identifier, with the bundle each identifier's code lies in. A
-    // scenario's permissions only seed; restorePrivacy() puts the store's
-    // answers over them. {"format": 1, "bundles": {ID: PATH},
-    // "answers": [{"service", "client", "target"?, "state"}]}.
+    // identifier or as another app under one (privacyClient()), with the
+    // key each identifier's code was sealed by. A scenario's permissions
+    // only seed; restorePrivacy() puts the store's answers over them.
+    //   {"format": 1, "signers": {ID: KEY}, "bundles": {ID: PATH},
+    //    "answers": [{"service", "client", "target"?, "state"}]}
+    // "bundles" comes from stores written before bundles were sealed: the
+    // identifier's answers were given to code at that path, and the first
+    // sealed code met there gives the identifier its key.
     nlohmann::json storedPrivacy() const;
-    // Takes what a store holds; a record it can't read is left out (the
-    // reason for the first is answered).
+    // Takes what a store holds. Every field is read through the checked
+    // conversion: a store of the wrong shape anywhere is taken not at all
+    // and its fault answered; a record of the right shape that names what
+    // this desktop doesn't know (a service, a client known by its process)
+    // is left out and the first such is answered.
     std::optional<std::string> restorePrivacy(const nlohmann::json& stored);
     // As the platform's reset: every answer of `client` for one service, or
-    // for all, forgotten (asked again next time). Answers how many went.
+    // for all, forgotten (asked again next time). Answers how many went. A
+    // bare identifier takes the other apps under that name with it, and a
+    // reset of all of them the key kept for it.
     int resetPermissions(const std::string& client, std::optional<desktop::Permission> service);
 
     struct Prompt {
@@ -348,6 +371,7 @@ private:
         std::optional<desktop::WindowNumber> keptWindow;  // stays on screen while hidden
         bool quitting = false;
         std::shared_ptr<const SetIcon> icon;  // the one it set for itself
+        std::optional<std::string> client;  // privacyClient() of a process from a bundle
     };
     struct Window {
         desktop::WindowNumber number = 0;
@@ -424,7 +448,13 @@ private:
     // Sets a record as an answer sets it, telling nobody.
     void applyRecord(const std::string& controller, desktop::Permission kind, const std::string& target,
                      desktop::PermissionState state);
-    std::string appName(const std::string& bundleID) const;
+    // The name a client is shown by: its app's, else (another app under a
+    // borrowed identifier) that identifier's app's, else the client itself.
+    std::string appName(const std::string& client) const;
+    std::string clientOf(const AppRecord& record) const;
+    // `client` and, when it is a bare identifier, every other app known
+    // under it, as the records hold them.
+    std::vector<std::string> clientsUnder(const std::string& client) const;
     SettingsPage settingsPage() const;
     // Shows a window for every open prompt and closes those of answered ones;
     // fits the settings window to its page.
@@ -482,8 +512,15 @@ private:
     std::uint64_t nextPrompt_ = 1;
     std::optional<ExecutableFile> ownExecutable_;
     bool believesClaims_ = true;
-    // The bundle each identifier's code was met in.
-    std::map<std::string, std::filesystem::path> bundles_;
+    // What makes code an identifier's own (privacyClient()): the key its
+    // code was first met sealed by, or, from a store of before seals, the
+    // bundle its answers were given to until sealed code is met there.
+    struct Signer {
+        std::optional<std::string> key;
+        std::optional<std::filesystem::path> legacyBundle;
+    };
+    std::map<std::string, Signer> signers_;
+    ProcessIdentities identities_;
     // The answers the store keeps: (service, client, target) → state.
     std::map<std::tuple<desktop::Permission, std::string, std::string>, desktop::PermissionState> answers_;
     desktop::Pid systemPid_ = 0;

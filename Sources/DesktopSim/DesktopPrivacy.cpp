@@ -15,6 +15,8 @@
 #include <tuple>
 
 #include "DesktopSim/DesktopModel.h"
+#include "Platform/Foundation/HexText.h"
+#include "Platform/Foundation/JSON.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -284,16 +286,92 @@ std::expected<void, DesktopError> DesktopModel::answerPrompt(std::uint64_t id, b
 
 // Identity and the store ----------------------------------------------------------
 
+namespace {
 
-std::optional<std::string> DesktopModel::bundleIdentity(Pid pid) {
-    if (ownExecutable_ && executableOfProcess(pid) == ownExecutable_) return std::nullopt;
-    auto identity = bundleOfProcess(pid);
-    if (!identity) return std::nullopt;
-    auto [known, first] = bundles_.try_emplace(identity->identifier, identity->bundle);
-    if (!first && known->second != identity->bundle) return std::nullopt;
-    return identity->identifier;
+// Digits of a key that tell an app under a borrowed identifier by its key.
+constexpr std::size_t shownKeyDigits = 16;
+
+// The identifier a client is named after: all of it, or what comes before
+// the mark of another app under it ("ID~KEY", "ID@BUNDLE-PATH"); neither
+// mark can be part of a bundle identifier.
+std::string identifierOf(const std::string& client) { return client.substr(0, client.find_first_of("~@")); }
+
+// The store as it is written, every field read through the checked
+// conversion: a field of another type, a number out of range, a record
+// where a list should be, all fail the whole store.
+struct StoredAnswer {
+    std::string service;
+    std::string client;
+    std::string state;
+    std::optional<std::string> target;
+};
+
+void from_json(const json& j, StoredAnswer& answer) {
+    namespace checked = platform::foundation::json;
+    answer.service = checked::valueAs<std::string>(j.at("service"), "service");
+    answer.client = checked::valueAs<std::string>(j.at("client"), "client");
+    answer.state = checked::valueAs<std::string>(j.at("state"), "state");
+    answer.target = checked::optionalValueAt<std::string>(j, "target");
 }
 
+struct StoredPrivacy {
+    int format = 0;
+    std::map<std::string, std::string> signers;
+    std::map<std::string, std::string> bundles;
+    std::vector<StoredAnswer> answers;
+};
+
+void from_json(const json& j, StoredPrivacy& stored) {
+    namespace checked = platform::foundation::json;
+    if (!j.is_object()) throw json::type_error::create(302, "the store is no object", &j);
+    stored.format = checked::wholeNumberAt<int>(j, "format");
+    using Names = std::map<std::string, std::string>;
+    stored.signers = checked::optionalValueAt<Names>(j, "signers").value_or(Names{});
+    stored.bundles = checked::optionalValueAt<Names>(j, "bundles").value_or(Names{});
+    stored.answers = checked::optionalValueAt<std::vector<StoredAnswer>>(j, "answers").value_or(std::vector<StoredAnswer>{});
+}
+
+}  // namespace
+
+std::optional<BundleIdentity> DesktopModel::bundleIdentity(Pid pid) {
+    if (ownExecutable_ && executableOfProcess(pid) == ownExecutable_) return std::nullopt;
+    return identities_.ofProcess(pid);
+}
+
+std::string DesktopModel::privacyClient(const BundleIdentity& code) {
+    const auto kept = signers_.find(code.identifier);
+    const bool known = kept != signers_.end();
+    const bool atLegacyBundle = known && kept->second.legacyBundle == code.bundle;
+    if (code.signer && (!known || (!kept->second.key && atLegacyBundle))) {
+        // The first sealed code met under the identifier (where its answers
+        // were given, for a store of before seals) makes its key the app's.
+        signers_[code.identifier] = Signer{.key = code.signer};
+        browsers().forgetControllers();
+        if (known && sink_.privacyChanged) sink_.privacyChanged();
+        return code.identifier;
+    }
+    if (code.signer && known && kept->second.key == code.signer) return code.identifier;
+    if (!code.signer && atLegacyBundle && !kept->second.key) return code.identifier;
+    if (code.signer) return code.identifier + "~" + code.signer->substr(0, shownKeyDigits);
+    return code.identifier + "@" + code.bundle.string();
+}
+
+std::optional<std::string> DesktopModel::bundleClient(Pid pid) {
+    auto code = bundleIdentity(pid);
+    if (!code) return std::nullopt;
+    return privacyClient(*code);
+}
+
+std::string DesktopModel::clientOf(const AppRecord& record) const {
+    if (record.client) return *record.client;
+    return record.app.bundleID.value_or("pid " + std::to_string(record.app.pid));
+}
+
+std::optional<std::string> DesktopModel::appClient(Pid pid) const {
+    const auto* record = live(pid);
+    if (record == nullptr || record->app.terminated) return std::nullopt;
+    return clientOf(*record);
+}
 
 void DesktopModel::rememberAnswer(const std::string& controller, desktop::Permission kind, const std::string& target,
                                   PermissionState state) {
@@ -310,74 +388,104 @@ void DesktopModel::rememberAnswer(const std::string& controller, desktop::Permis
 
 json DesktopModel::storedPrivacy() const {
     json answers = json::array();
-    std::set<std::string> clients;
+    std::set<std::string> identifiers;
     for (const auto& [key, state] : answers_) {
         const auto& [kind, client, target] = key;
         json answer{{"service", toText(kind)}, {"client", client}, {"state", toText(state)}};
         if (!target.empty()) answer["target"] = target;
         answers.push_back(std::move(answer));
-        clients.insert(client);
+        identifiers.insert(identifierOf(client));
     }
-    json bundles = json::object();
-    for (const auto& client : clients) {
-        if (auto found = bundles_.find(client); found != bundles_.end()) bundles[client] = found->second.string();
+    // Kept for every identifier an answer names, itself or another app
+    // under it, so that the same code is the same client next time.
+    json signers = json::object(), bundles = json::object();
+    for (const auto& identifier : identifiers) {
+        auto found = signers_.find(identifier);
+        if (found == signers_.end()) continue;
+        if (found->second.key) {
+            signers[identifier] = *found->second.key;
+        } else if (found->second.legacyBundle) {
+            bundles[identifier] = found->second.legacyBundle->string();
+        }
     }
-    return json{{"format", 1}, {"bundles", bundles}, {"answers", answers}};
+    return json{{"format", 1}, {"signers", signers}, {"bundles", bundles}, {"answers", answers}};
 }
 
-std::optional<std::string> DesktopModel::restorePrivacy(const json& stored) {
-    if (!stored.is_object() || stored.value("format", 0) != 1) return "not a privacy store of this desktop";
+std::optional<std::string> DesktopModel::restorePrivacy(const json& document) {
+    auto stored = platform::foundation::json::decode<StoredPrivacy>(document);
+    if (!stored) return "not a privacy store of this desktop (" + stored.error().message + ")";
+    if (stored->format != 1) return "a privacy store of another format (" + std::to_string(stored->format) + ")";
     std::optional<std::string> fault;
     auto note = [&](std::string why) {
         if (!fault) fault = std::move(why);
     };
-    if (auto bundles = stored.find("bundles"); bundles != stored.end() && bundles->is_object()) {
-        for (const auto& [client, path] : bundles->items()) {
-            if (!path.is_string() || !std::filesystem::path(path.get<std::string>()).is_absolute()) {
-                note("the bundle of " + client + " is no absolute path");
-                continue;
-            }
-            bundles_[client] = path.get<std::string>();
-        }
-    }
-    for (const auto& answer : stored.value("answers", json::array())) {
-        auto text = [&](const char* key) {
-            auto found = answer.is_object() ? answer.find(key) : answer.end();
-            return answer.is_object() && found != answer.end() && found->is_string() ? found->get<std::string>()
-                                                                                      : std::string();
-        };
-        const auto kind = desktop::permissionFromText(text("service"));
-        const auto state = desktop::permissionStateFromText(text("state"));
-        const std::string client = text("client"), target = text("target");
-        if (!kind || !state || *state == PermissionState::notDetermined || !knownByBundleName(client) ||
-            (*kind == desktop::Permission::automation) == target.empty()) {
-            note("an answer that can't be read: " + answer.dump());
+    for (const auto& [client, key] : stored->signers) {
+        const auto bytes = platform::foundation::fromHexText(key);
+        if (!bytes || bytes->size() != 32) {
+            note("the key of " + client + " is no public key");
             continue;
         }
-        applyRecord(client, *kind, target, *state);
-        answers_[{*kind, client, target}] = *state;
+        signers_[client] = Signer{.key = key};
+    }
+    for (const auto& [client, path] : stored->bundles) {
+        if (!std::filesystem::path(path).is_absolute()) {
+            note("the bundle of " + client + " is no absolute path");
+            continue;
+        }
+        signers_.try_emplace(client, Signer{.legacyBundle = path});
+    }
+    for (const auto& answer : stored->answers) {
+        const auto kind = desktop::permissionFromText(answer.service);
+        const auto state = desktop::permissionStateFromText(answer.state);
+        const std::string target = answer.target.value_or(std::string());
+        if (!kind || !state || *state == PermissionState::notDetermined || !knownByBundleName(answer.client) ||
+            (*kind == desktop::Permission::automation) == target.empty()) {
+            note("an answer that can't be read: " + answer.service + " of " + answer.client);
+            continue;
+        }
+        applyRecord(answer.client, *kind, target, *state);
+        answers_[{*kind, answer.client, target}] = *state;
     }
     return fault;
 }
 
+std::vector<std::string> DesktopModel::clientsUnder(const std::string& client) const {
+    std::vector<std::string> clients{client};
+    if (identifierOf(client) != client) return clients;
+    auto consider = [&](const std::string& other) {
+        if (identifierOf(other) == client && std::ranges::find(clients, other) == clients.end()) {
+            clients.push_back(other);
+        }
+    };
+    for (const auto& [key, state] : answers_) consider(std::get<1>(key));
+    for (const auto& [key, state] : permissions_) consider(key.first);
+    for (const auto& [key, state] : browsers().automationRecords()) consider(key.first);
+    for (const auto& controller : browsers().trustedControllers()) consider(controller);
+    return clients;
+}
+
 int DesktopModel::resetPermissions(const std::string& client, std::optional<desktop::Permission> service) {
     int forgotten = 0;
-    for (desktop::Permission kind : {desktop::Permission::accessibility, desktop::Permission::automation,
-                                     desktop::Permission::screenRecording}) {
-        if (service && kind != *service) continue;
-        switch (kind) {
-            case desktop::Permission::accessibility: forgotten += browsers().forgetTrust(client); break;
-            case desktop::Permission::automation: forgotten += browsers().forgetAutomation(client); break;
-            case desktop::Permission::screenRecording: forgotten += int(permissions_.erase({client, kind})); break;
+    for (const auto& each : clientsUnder(client)) {
+        for (desktop::Permission kind : {desktop::Permission::accessibility, desktop::Permission::automation,
+                                         desktop::Permission::screenRecording}) {
+            if (service && kind != *service) continue;
+            switch (kind) {
+                case desktop::Permission::accessibility: forgotten += browsers().forgetTrust(each); break;
+                case desktop::Permission::automation: forgotten += browsers().forgetAutomation(each); break;
+                case desktop::Permission::screenRecording: forgotten += int(permissions_.erase({each, kind})); break;
+            }
+            std::erase_if(answers_, [&](const auto& entry) {
+                return std::get<0>(entry.first) == kind && std::get<1>(entry.first) == each;
+            });
+            desktop::DesktopEvent event;
+            event.type = desktop::EventType::permissionsChanged;
+            event.identifier = std::string(toText(kind));
+            for (Pid pid : processesOf(each)) emit(pid, 0, event);
         }
-        std::erase_if(answers_, [&](const auto& entry) {
-            return std::get<0>(entry.first) == kind && std::get<1>(entry.first) == client;
-        });
-        desktop::DesktopEvent event;
-        event.type = desktop::EventType::permissionsChanged;
-        event.identifier = std::string(toText(kind));
-        for (Pid pid : processesOf(client)) emit(pid, 0, event);
     }
+    // Nothing of the identifier is left: the next sealed code met is its app.
+    if (!service && identifierOf(client) == client && signers_.erase(client) > 0) browsers().forgetControllers();
     if (sink_.privacyChanged) sink_.privacyChanged();
     refreshDialogs();
     return forgotten;
@@ -410,21 +518,26 @@ std::vector<Pid> DesktopModel::processesOf(const std::string& controller) const 
     }
     std::vector<Pid> found;
     for (const auto& [pid, record] : live_) {
-        if (record->app.bundleID == controller) found.push_back(pid);
+        if (clientOf(*record) == controller) found.push_back(pid);
     }
     return found;
 }
 
-std::string DesktopModel::appName(const std::string& bundleID) const {
-    if (auto pid = pidOfController(bundleID)) {
+std::string DesktopModel::appName(const std::string& client) const {
+    if (auto pid = pidOfController(client)) {
         const auto* record = live(*pid);
-        return record != nullptr && record->app.name ? *record->app.name : bundleID;
+        return record != nullptr && record->app.name ? *record->app.name : client;
     }
-    if (auto app = installed(bundleID)) return app->name;
+    if (auto app = installed(client)) return app->name;
+    const std::string identifier = identifierOf(client);
+    std::optional<std::string> named;
     for (const auto& [pid, record] : live_) {
-        if (record->app.bundleID == bundleID && record->app.name) return *record->app.name;
+        if (!record->app.name) continue;
+        if (clientOf(*record) == client) return *record->app.name;
+        if (record->app.bundleID == identifier) named = record->app.name;
     }
-    return bundleID;
+    if (named) return *named;
+    return identifier != client ? appName(identifier) : client;
 }
 
 SettingsPage DesktopModel::settingsPage() const {

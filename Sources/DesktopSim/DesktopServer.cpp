@@ -151,8 +151,8 @@ struct DesktopServer::Impl {
     std::optional<ExecutableFile> ownExecutable;
     // The process that owns a desktop served for it (the starter of --owned).
     std::optional<desktop::Pid> owner;
-    // The app the desktop was started for: its bundle, else its executable.
-    std::optional<std::string> starterBundle;
+    // The app the desktop was started for: its bundle's client, else its executable.
+    std::optional<std::string> starterClient;
     std::optional<ExecutableFile> starterExecutable;
 
     explicit Impl(ServerOptions serverOptions)
@@ -170,7 +170,10 @@ struct DesktopServer::Impl {
         ownExecutable = executableOfProcess(::getpid());
         model.setOwnExecutable(ownExecutable);
         model.setBelievesClaimedIdentities(options.believesClaimedIdentities);
-        if (options.privacyStore) store.emplace(*options.privacyStore);
+        if (options.privacyStore) {
+            store.emplace(*options.privacyStore);
+            model.keepCodeDigestsIn(options.privacyStore->parent_path() / "code-digests.json");
+        }
     }
 
     void savePrivacy() {
@@ -188,8 +191,8 @@ struct DesktopServer::Impl {
         const bool ownTool = ownExecutable && executable == ownExecutable && !model.isPlaceholder(pid);
         context.control = ownTool || (owner && pid == *owner);
         context.startedFor = options.endsWithApp &&
-                             ((starterBundle && model.bundleIdentity(pid) == starterBundle) ||
-                              (!starterBundle && starterExecutable && executable == starterExecutable));
+                             ((starterClient && model.bundleClient(pid) == starterClient) ||
+                              (!starterClient && starterExecutable && executable == starterExecutable));
     }
 
     ~Impl() {
@@ -252,7 +255,7 @@ struct DesktopServer::Impl {
         const desktop::Pid starter = ::getppid();
         if (options.ownerFD || options.starterControls) owner = starter;
         if (options.endsWithApp) {
-            starterBundle = model.bundleIdentity(starter);
+            starterClient = model.bundleClient(starter);
             starterExecutable = executableOfProcess(starter);
         }
 

@@ -1,6 +1,7 @@
 #include "DesktopSim/PrivacyStore.h"
 
 #include <ctime>
+#include <unistd.h>
 #include <string_view>
 
 #include "DesktopSim/DesktopModel.h"
@@ -35,7 +36,9 @@ std::optional<std::string> PrivacyStore::load(DesktopModel& model) {
     if (auto folder = system::ensurePrivateFolder(file_.parent_path()); !folder) {
         return "the privacy store's folder can't be used: " + folder.error();
     }
-    auto bytes = system::readRegularFile({.file = file_, .maximumBytes = maximumStore, .followLinks = false});
+    // A file another user put in the user's folder holds no answers of theirs.
+    auto bytes = system::readRegularFile(
+        {.file = file_, .maximumBytes = maximumStore, .followLinks = false, .owner = ::geteuid()});
     if (!bytes && bytes.error().kind == system::RegularFileFailure::Kind::missing) return std::nullopt;
     std::optional<std::string> fault;
     if (!bytes) {

@@ -5,11 +5,13 @@
 // variable is unset), a 0600 file in a 0700 folder, written whole or not at
 // all (PrivateFile.h). What it holds is DesktopModel::storedPrivacy().
 //
-// A file that can't be read as a store (not a regular file, too large, not
-// JSON, a record that makes no sense) is moved aside under a name of its own
-// ("privacy.damaged-<UTC time>.json") and what could be read of it is kept;
-// the desktop goes on with the rest, as a platform does with a damaged
-// database. A folder that isn't the user's alone is not used at all.
+// A file that can't be read as a store (not a regular file, another user's,
+// too large, not JSON, a field that fails the checked conversion) is moved
+// aside under a name of its own ("privacy.damaged-<UTC time>.json") and the
+// desktop starts without it, as a platform does with a damaged database; an
+// answer of the right shape naming what this desktop doesn't know is left
+// out and the rest kept (DesktopModel::restorePrivacy). A folder that isn't
+// the user's alone is not used at all.
 
 #include <expected>
 #include <filesystem>

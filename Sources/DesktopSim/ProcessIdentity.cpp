@@ -1,12 +1,18 @@
 #include "DesktopSim/ProcessIdentity.h"
 
+#include <functional>
 #include <string_view>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/CodeSigning/BundleSeal.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/System/PrivateFile.h"
 #include "Platform/System/ProcessFacts.h"
 #include "Platform/System/RegularFile.h"
 
@@ -14,8 +20,13 @@ namespace tarnhollow::desktopsim {
 
 namespace {
 
+namespace codesigning = platform::codesigning;
+using nlohmann::json;
+
 // An information file is small; anything larger is no bundle's.
 constexpr std::uintmax_t maximumInformation = 1u << 20;
+// Far more bundles than a desktop meets in a day.
+constexpr std::size_t maximumKnownFiles = 256;
 
 std::optional<std::string> textField(const nlohmann::json& info, const char* key) {
     auto found = info.find(key);
@@ -25,37 +36,188 @@ std::optional<std::string> textField(const nlohmann::json& info, const char* key
     return found->get<std::string>();
 }
 
-}  // namespace
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
 
-std::optional<nlohmann::json> bundleInformation(const std::filesystem::path& bundle) {
-    auto bytes = platform::system::readRegularFile({.file = bundle / "Info.json", .maximumBytes = maximumInformation});
-    if (!bytes) return std::nullopt;
-    auto info = platform::foundation::json::parse(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+private:
+    int fd_;
+};
+
+// A bundle's information file, read through one open of a regular file of
+// bounded size.
+auto informationBytes(const std::filesystem::path& bundle) {
+    return platform::system::readRegularFile({.file = bundle / "Info.json", .maximumBytes = maximumInformation});
+}
+
+std::optional<json> informationObject(std::string_view text) {
+    auto info = platform::foundation::json::parse(text);
     if (!info || !info->is_object()) return std::nullopt;
     return std::move(*info);
 }
 
-std::optional<BundleIdentity> bundleOfExecutable(const std::filesystem::path& executable) {
+using CodeDigest = std::function<std::optional<std::string>()>;
+
+// The SHA-256 of what an open file holds, read from its start.
+std::optional<std::string> digestOfOpenFile(int code) {
+    if (code < 0 || ::lseek(code, 0, SEEK_SET) != 0) return std::nullopt;
+    auto digest = codesigning::sha256OfFile(code);
+    return digest ? std::optional(*digest) : std::nullopt;
+}
+
+// The key of the seal when it vouches for the information's bytes and for
+// the code (whose digest `code` gives), the executable named `executable`
+// in its bin folder.
+std::optional<std::string> signerOf(const std::filesystem::path& bundle, std::string_view information,
+                                    const CodeDigest& code, const std::string& executable) {
+    auto seal = codesigning::readSeal(bundle);
+    if (!seal) return std::nullopt;
+    const auto info = seal->digests.find("Info.json");
+    const auto binary = seal->digests.find("bin/" + executable);
+    if (info == seal->digests.end() || binary == seal->digests.end()) return std::nullopt;
+    if (codesigning::sha256Text(std::span(reinterpret_cast<const std::uint8_t*>(information.data()),
+                                          information.size())) != info->second) {
+        return std::nullopt;
+    }
+    if (code() != binary->second) return std::nullopt;
+    return seal->signer;
+}
+
+// The bundle of an executable at `executable`, whose code's digest `code` gives.
+std::optional<BundleIdentity> bundleOf(const std::filesystem::path& executable, const CodeDigest& code) {
     if (!executable.is_absolute() || !executable.has_parent_path()) return std::nullopt;
     const std::filesystem::path bundle = executable.parent_path().parent_path();
     if (bundle.empty() || bundle == executable.parent_path()) return std::nullopt;
-    auto info = bundleInformation(bundle);
+    auto bytes = informationBytes(bundle);
+    if (!bytes) return std::nullopt;
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    auto info = informationObject(text);
     if (!info) return std::nullopt;
     auto identifier = textField(*info, "CFBundleIdentifier");
     if (!identifier) return std::nullopt;
     if (auto named = textField(*info, "CFBundleExecutable"); named && executable.filename() != *named) {
         return std::nullopt;
     }
-    return BundleIdentity{.identifier = *identifier, .bundle = bundle};
+    return BundleIdentity{.identifier = *identifier,
+                          .bundle = bundle,
+                          .name = textField(*info, "CFBundleName"),
+                          .signer = signerOf(bundle, text, code, executable.filename().string())};
 }
 
-std::optional<BundleIdentity> bundleOfProcess(platform::desktop::Pid pid) {
-    auto executable = platform::system::processExecutable(pid);
-    // A file replaced while it runs is read as "PATH (deleted)": what runs is
-    // no longer what the bundle holds.
-    if (!executable || executable->ends_with(" (deleted)")) return std::nullopt;
-    return bundleOfExecutable(*executable);
+}  // namespace
+
+std::optional<nlohmann::json> bundleInformation(const std::filesystem::path& bundle) {
+    auto bytes = informationBytes(bundle);
+    if (!bytes) return std::nullopt;
+    return informationObject(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+std::optional<BundleIdentity> bundleOfExecutable(const std::filesystem::path& executable) {
+    const Descriptor code(::open(executable.c_str(), O_RDONLY | O_CLOEXEC));
+    return bundleOf(executable, [&] { return digestOfOpenFile(code.get()); });
+}
+
+std::optional<BundleIdentity> ProcessIdentities::ofProcess(platform::desktop::Pid pid) {
+    if (pid <= 0) return std::nullopt;
+    auto path = platform::system::processExecutable(pid);
+    if (!path) return std::nullopt;
+    // A file replaced while it runs is read as "PATH (deleted)"; what runs is
+    // still the file the process started with.
+    constexpr std::string_view deleted = " (deleted)";
+    if (path->ends_with(deleted)) path->resize(path->size() - deleted.size());
+    const Descriptor code(::open(("/proc/" + std::to_string(pid) + "/exe").c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (code.get() < 0 || ::fstat(code.get(), &info) != 0) return std::nullopt;
+    const FileKey file{.device = info.st_dev,
+                       .inode = info.st_ino,
+                       .size = info.st_size,
+                       .modifiedSeconds = info.st_mtim.tv_sec,
+                       .modifiedNanoseconds = info.st_mtim.tv_nsec,
+                       .changedSeconds = info.st_ctim.tv_sec,
+                       .changedNanoseconds = info.st_ctim.tv_nsec};
+    // While it runs, the file can't be written to; its change time still
+    // moves when its name is replaced (a build, an install over it), and the
+    // process keeps what its code was found to be.
+    FileKey running = file;
+    running.changedSeconds = 0;
+    running.changedNanoseconds = 0;
+    const auto key = std::pair{running, *path};
+    if (auto known = known_.find(key); known != known_.end()) return known->second;
+    auto identity = bundleOf(*path, [&] { return digestOf(code.get(), file); });
+    if (!identity) return std::nullopt;
+    if (known_.size() >= maximumKnownFiles) known_.clear();
+    known_.emplace(key, *identity);
+    return identity;
+}
+
+std::optional<std::string> ProcessIdentities::digestOf(int code, const FileKey& file) {
+    readDigestFile();
+    if (auto known = digests_.find(file); known != digests_.end()) return known->second;
+    auto digest = digestOfOpenFile(code);
+    if (!digest) return std::nullopt;
+    if (digests_.size() >= maximumKnownFiles) digests_.clear();
+    digests_[file] = *digest;
+    if (!digestFile_) return digest;
+    json::array_t files;
+    for (const auto& [known, sha256] : digests_) {
+        files.push_back(json{{"device", known.device},
+                             {"inode", known.inode},
+                             {"size", known.size},
+                             {"modified", json::array({known.modifiedSeconds, known.modifiedNanoseconds})},
+                             {"changed", json::array({known.changedSeconds, known.changedNanoseconds})},
+                             {"sha256", sha256}});
+    }
+    // A digest not kept is read again next time: nothing more is lost.
+    (void)platform::system::replacePrivateFile(*digestFile_,
+                                               json{{"format", 1}, {"files", files}}.dump() + "\n");
+    return digest;
+}
+
+namespace {
+
+// One kept digest, every field through the checked conversion.
+struct KeptDigest {
+    ProcessIdentities::FileKey file;
+    std::string sha256;
+};
+
+void from_json(const json& j, KeptDigest& kept) {
+    namespace checked = platform::foundation::json;
+    auto& file = kept.file;
+    file.device = checked::wholeNumberAt<dev_t>(j, "device");
+    file.inode = checked::wholeNumberAt<ino_t>(j, "inode");
+    file.size = checked::wholeNumberAt<off_t>(j, "size");
+    const auto& modified = j.at("modified");
+    const auto& changed = j.at("changed");
+    file.modifiedSeconds = checked::wholeNumberOrThrow<long long>(modified.at(0), "modified");
+    file.modifiedNanoseconds = checked::wholeNumberOrThrow<long>(modified.at(1), "modified");
+    file.changedSeconds = checked::wholeNumberOrThrow<long long>(changed.at(0), "changed");
+    file.changedNanoseconds = checked::wholeNumberOrThrow<long>(changed.at(1), "changed");
+    kept.sha256 = checked::valueAs<std::string>(j.at("sha256"), "sha256");
+}
+
+}  // namespace
+
+void ProcessIdentities::readDigestFile() {
+    if (digestFileRead_ || !digestFile_) return;
+    digestFileRead_ = true;
+    auto bytes = platform::system::readRegularFile(
+        {.file = *digestFile_, .maximumBytes = maximumInformation, .followLinks = false, .owner = ::geteuid()});
+    if (!bytes) return;
+    auto parsed = platform::foundation::json::parse(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!parsed || !parsed->is_object()) return;
+    auto entries = platform::foundation::json::decode<std::vector<KeptDigest>>(parsed->value("files", json::array()));
+    if (!entries) return;
+    for (const auto& [file, sha256] : *entries) {
+        if (digests_.size() < maximumKnownFiles) digests_[file] = sha256;
+    }
 }
 
 std::optional<ExecutableFile> executableOfProcess(platform::desktop::Pid pid) {

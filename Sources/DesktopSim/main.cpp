@@ -18,6 +18,7 @@
 //
 // (`placeholder` is the verb the server starts its app processes with.)
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <optional>
@@ -54,7 +55,25 @@ constexpr const char* usage =
     "                                [--privacy-store FILE | --no-store] [--believe-claimed-identities]\n"
     "                                [--starter-controls]\n";
 
+constexpr const char* verbs =
+    "usage: tarnhollow-desktop VERB …\n"
+    "  serve --socket PATH …          serves a simulated desktop on a socket (serve --help)\n"
+    "  ctl [--socket PATH] VERB …     drives a served desktop as a person would (ctl help lists its verbs)\n"
+    "  view [--socket PATH] …         a live window onto a served desktop (view --help)\n";
+
+bool asksForHelp(const std::vector<std::string>& words) {
+    return std::ranges::any_of(words, [](const std::string& w) { return w == "--help" || w == "-h"; });
+}
+
 int serve(const std::vector<std::string>& words) {
+    if (asksForHelp(words)) {
+        std::cout << usage
+                  << "  Serves a simulated desktop (the scenario's) on PATH until SIGTERM or `ctl end`; with --owned\n"
+                     "  until its standard input closes. --ends-with-app: an app's own desktop, which outlives a crash\n"
+                     "  of the app and ends when the app quits in order. The privacy answers are kept in FILE (by\n"
+                     "  default ${XDG_STATE_HOME:-~/.local/state}/tarnhollow-desktop/privacy.json).\n";
+        return 0;
+    }
     ServerOptions options;
     std::optional<std::filesystem::path> store;
     bool keepsNoStore = false;
@@ -111,11 +130,15 @@ int main(int argc, char** argv) {
     tarnhollow::platform::dispatch::BackgroundWorkStop stopAtReturn;
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
-        std::cerr << "usage: tarnhollow-desktop serve|ctl|view …\n";
+        std::cerr << verbs;
         return 2;
     }
     std::string verb = words.front();
     words.erase(words.begin());
+    if (verb == "help" || verb == "--help" || verb == "-h") {
+        std::cout << verbs;
+        return 0;
+    }
     if (verb == "placeholder") {
         tarnhollow::desktopsim::runPlaceholder();
     }
@@ -126,8 +149,8 @@ int main(int argc, char** argv) {
         return tarnhollow::desktopsim::runControl(words, std::cout, std::cerr);
     }
     if (verb == "view") {
-        return tarnhollow::desktopviewer::runViewer(words, std::cerr);
+        return tarnhollow::desktopviewer::runViewer(words, std::cout, std::cerr);
     }
-    std::cerr << "tarnhollow-desktop: unknown verb " << verb << '\n';
+    std::cerr << "tarnhollow-desktop: unknown verb " << verb << '\n' << verbs;
     return 2;
 }

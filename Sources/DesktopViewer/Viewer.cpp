@@ -557,13 +557,20 @@ private:
 
 }  // namespace
 
-int runViewer(const std::vector<std::string>& arguments, std::ostream& err) {
+int runViewer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    constexpr const char* usage =
+        "usage: tarnhollow-desktop view [--socket PATH] [--frames N] [--snapshot FILE.png] [--click-at X Y]\n";
+    if (std::ranges::any_of(arguments, [](const std::string& w) { return w == "--help" || w == "-h"; })) {
+        out << usage
+            << "  A live window onto the served desktop at PATH (or $" << platform::desktop::desktopSocketVariable
+            << "), its pointer\n  and keys passed through to it (Super is Command, Alt is Option).\n";
+        return 0;
+    }
     Options options;
     try {
         options = parse(arguments);
     } catch (const UsageError& error) {
-        err << "view: " << error.message
-            << "\nusage: tarnhollow-desktop view [--socket PATH] [--frames N] [--snapshot FILE.png] [--click-at X Y]\n";
+        err << "view: " << error.message << '\n' << usage;
         return 2;
     }
     auto connection = ScreenConnection::open(options.socket);

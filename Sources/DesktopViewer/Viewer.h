@@ -22,6 +22,7 @@
 
 namespace tarnhollow::desktopviewer {
 
-int runViewer(const std::vector<std::string>& arguments, std::ostream& err);
+// --help (or -h) prints the usage to `out` and opens nothing.
+int runViewer(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace tarnhollow::desktopviewer

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/HexText.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/PrivateFile.h"
@@ -52,36 +53,6 @@ public:
 namespace {
 
 constexpr mode_t groupOrOthers = S_IRWXG | S_IRWXO;
-
-constexpr char hexDigits[] = "0123456789abcdef";
-
-std::string hex(const KeychainData& data) {
-    std::string out;
-    out.reserve(data.size() * 2);
-    for (auto byte : data) {
-        out += hexDigits[byte >> 4];
-        out += hexDigits[byte & 0xf];
-    }
-    return out;
-}
-
-std::optional<KeychainData> unhex(const std::string& text) {
-    if (text.size() % 2 != 0) return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    KeychainData out;
-    out.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        int high = digit(text[i]);
-        int low = digit(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -167,7 +138,7 @@ std::int32_t FileKeychain::load(Items& items) {
             auto account = field("account");
             auto label = field("label");
             auto dataText = field("data");
-            auto data = dataText ? unhex(*dataText) : std::nullopt;
+            auto data = dataText ? platform::foundation::fromHexText(*dataText) : std::nullopt;
             if (!service || !account || !label || !data) {
                 readable = false;
                 break;
@@ -187,7 +158,10 @@ std::int32_t FileKeychain::store(const Items& items) {
     json list = json::array();
     for (const auto& item : items.list) {
         list.push_back(
-            {{"service", item.service}, {"account", item.account}, {"label", item.label}, {"data", hex(item.data)}});
+            {{"service", item.service},
+             {"account", item.account},
+             {"label", item.label},
+             {"data", platform::foundation::hexText(item.data)}});
     }
     std::string text;
     try {

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Dispatch/Queue.h"
+#include "Platform/Foundation/HexText.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/System/Acceptor.h"
 #include "TarnhollowApp/HTTPRequest.h"
@@ -192,15 +193,7 @@ std::string randomString(std::size_t bytes) {
     return base64URL(buffer.data(), buffer.size());
 }
 
-std::string sha256Hex(const std::string& text) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char byte : sha256(text)) {
-        out += digits[byte >> 4];
-        out += digits[byte & 0xF];
-    }
-    return out;
-}
+std::string sha256Hex(const std::string& text) { return platform::foundation::hexText(sha256(text)); }
 
 std::string sha256Base64URL(const std::string& text) {
     auto digest = sha256(text);

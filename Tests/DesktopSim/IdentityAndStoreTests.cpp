@@ -1,8 +1,10 @@
 // Who a process is to the desktop (the app of the bundle its executable lies
-// in, never what it claims), and the privacy store that keeps the answers
-// given to apps so known after the desktop ends.
+// in, never what it claims, and the key that sealed that code), and the
+// privacy store that keeps the answers given to apps so known after the
+// desktop ends.
 
 #include <csignal>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +17,8 @@
 #include "DesktopSim/DesktopModel.h"
 #include "DesktopSim/PrivacyStore.h"
 #include "DesktopSim/ProcessIdentity.h"
+#include "Platform/CodeSigning/BundleSeal.h"
+#include "Platform/Foundation/HexText.h"
 #include "Support/TempDir.h"
 
 namespace tarnhollow::desktopsim {
@@ -24,6 +28,7 @@ namespace fs = std::filesystem;
 using desktop::Permission;
 using desktop::PermissionState;
 using nlohmann::json;
+using platform::codesigning::SigningKey;
 
 // An app bundle in a test folder: Info.json and a copy of `sleep` as its
 // executable, which the tests run as the bundle's processes.
@@ -33,6 +38,14 @@ fs::path makeBundle(const fs::path& folder, const std::string& info, const std::
     fs::copy_file("/bin/sleep", folder / "bin" / executable, fs::copy_options::overwrite_existing);
     return folder / "bin" / executable;
 }
+
+// The bundle holding `executable`, sealed as a build seals it.
+void sealWith(const fs::path& executable, const SigningKey& key) {
+    auto sealed = platform::codesigning::sealBundle(executable.parent_path().parent_path(), key);
+    ASSERT_TRUE(sealed.has_value()) << sealed.error();
+}
+
+std::string publicKeyOf(const SigningKey& key) { return platform::foundation::hexText(key.publicKey()); }
 
 // A process running `executable`, ended and reaped with the object.
 struct BundledProcess {
@@ -95,16 +108,113 @@ TEST(ProcessIdentity, AnExecutableIsTheAppOfTheBundleHoldingItsFolderWhenTheInfo
     EXPECT_FALSE(bundleOfExecutable("relative/bin/app"));
 }
 
+TEST(ProcessIdentity, CodeIsVouchedForWhileTheSealHoldsForTheInformationAndTheExecutableAsTheyAre) {
+    testing::TempDir dir;
+    const SigningKey key = *SigningKey::generate();
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path& bundle)> afterSealing;
+        bool vouched;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](const fs::path&) {}, true},
+        {"a tool beside the app changed", [](const fs::path& b) { std::ofstream(b / "bin" / "tool") << "other"; }, true},
+        {"the executable changed",
+         [](const fs::path& b) { std::ofstream(b / "bin" / "sleeper", std::ios::app) << "patched"; }, false},
+        {"the information changed",
+         [](const fs::path& b) { std::ofstream(b / "Info.json") << R"({"CFBundleIdentifier": "io.example.bundled"})"; },
+         false},
+        {"the seal gone", [](const fs::path& b) { fs::remove(b / "CodeSignature.json"); }, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path bundle = dir / ("V" + std::to_string(n++) + ".app");
+        const fs::path executable = makeBundle(bundle, bundledInfo);
+        std::ofstream(bundle / "bin" / "tool") << "a tool";
+        sealWith(executable, key);
+        c.afterSealing(bundle);
+        const auto found = bundleOfExecutable(executable);
+        ASSERT_TRUE(found.has_value()) << c.label;
+        EXPECT_EQ(found->identifier, "io.example.bundled") << c.label;
+        EXPECT_EQ(found->signer, c.vouched ? std::optional(publicKeyOf(key)) : std::nullopt) << c.label;
+    }
+}
+
+// A later desktop reads an unchanged executable's digest from the file the
+// one before kept, and reads the code itself again when that file can't be
+// read.
+TEST(ProcessIdentity, TheDigestOfAnUnchangedExecutableIsKeptForTheNextDesktop) {
+    testing::TempDir dir;
+    const SigningKey key = *SigningKey::generate();
+    const fs::path executable = makeBundle(dir / "Kept.app", bundledInfo);
+    sealWith(executable, key);
+    const fs::path kept = dir / "code-digests.json";
+    BundledProcess process(executable);
+    auto signerSeenByANewDesktop = [&] {
+        ProcessIdentities identities;
+        identities.keepDigestsIn(kept);
+        const auto found = identities.ofProcess(process.pid);
+        return found ? found->signer : std::optional<std::string>("no bundle");
+    };
+    EXPECT_EQ(signerSeenByANewDesktop(), publicKeyOf(key));
+    std::stringstream text;
+    text << std::ifstream(kept).rdbuf();
+    json digests = json::parse(text.str());
+    ASSERT_EQ(digests["files"].size(), 1u) << digests.dump();
+
+    // Taken as it is kept: a kept digest that is not the seal's vouches for nothing.
+    digests["files"][0]["sha256"] = std::string(64, '0');
+    std::ofstream(kept, std::ios::trunc) << digests.dump();
+    EXPECT_EQ(signerSeenByANewDesktop(), std::nullopt);
+    for (const char* damaged : {"not json", R"({"files": [{"device": "1"}]})", R"({"files": {}})"}) {
+        std::ofstream(kept, std::ios::trunc) << damaged;
+        EXPECT_EQ(signerSeenByANewDesktop(), publicKeyOf(key)) << damaged;
+    }
+}
+
+// The watcher of an app whose bundle was built again meanwhile runs the
+// code the app started with: the desktop that met it keeps knowing it.
+TEST(ProcessIdentity, AProcessKeepsWhatItsCodeWasFoundToBeWhenItsBundleIsBuiltAgainWhileItRuns) {
+    testing::TempDir dir;
+    const SigningKey key = *SigningKey::generate();
+    const fs::path executable = makeBundle(dir / "Rebuilt.app", bundledInfo);
+    sealWith(executable, key);
+    BundledProcess before(executable);
+    ProcessIdentities desktop;
+    ASSERT_EQ(desktop.ofProcess(before.pid).value_or(BundleIdentity{}).signer, publicKeyOf(key));
+
+    // Built again: a new executable in its place, sealed anew.
+    fs::copy_file("/bin/sleep", dir / "new-sleeper");
+    std::ofstream(dir / "new-sleeper", std::ios::app) << "rebuilt";
+    fs::permissions(dir / "new-sleeper", fs::perms::owner_all);
+    fs::rename(dir / "new-sleeper", executable);
+    sealWith(executable, key);
+
+    EXPECT_EQ(desktop.ofProcess(before.pid).value_or(BundleIdentity{}).signer, publicKeyOf(key));
+    BundledProcess after(executable);
+    EXPECT_EQ(desktop.ofProcess(after.pid).value_or(BundleIdentity{}).signer, publicKeyOf(key));
+    // A desktop that first meets the old code finds no seal that vouches for it.
+    ProcessIdentities later;
+    const auto old = later.ofProcess(before.pid);
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->signer, std::nullopt);
+}
+
 class IdentityTest : public ::testing::Test {
 protected:
     testing::TempDir dir;
     double now = 10;
     PlaceholderHost host;
     DesktopModel model{host, [this] { return now; }, ModelSink{}};
+    SigningKey key = *SigningKey::generate();
     fs::path app = makeBundle(dir / "Bundled.app", bundledInfo);
 
     // A person's desktop: a process outside a bundle is known by its pid.
     void SetUp() override {
+        sealWith(app, key);
+        // The desktop's prompts are windows of its own on a display.
+        model.setSystemPid(::getppid());
+        ASSERT_TRUE(model.addDisplay(std::nullopt).has_value());
         model.setBelievesClaimedIdentities(false);
         ASSERT_FALSE(model.browsers().configure(askedForAutomation).has_value());
     }
@@ -146,13 +256,59 @@ TEST_F(IdentityTest, EveryProcessOfTheBundleHasTheAppsGrantsAfterTheAppIsGone) {
     ASSERT_TRUE(model.registerProcess(reopened.pid, {}).has_value());
     EXPECT_EQ(model.automationPermission(reopened.pid, "com.google.Chrome"), PermissionState::granted);
     EXPECT_TRUE(model.prompts().empty());
+}
 
-    // Other code under the same name is another app, and asks for itself.
-    BundledProcess borrowed(makeBundle(dir / "Elsewhere.app", bundledInfo));
-    EXPECT_EQ(model.automationPermission(borrowed.pid, "com.google.Chrome"), PermissionState::notDetermined);
-    auto borrowing = model.registerProcess(borrowed.pid, {.bundleID = "io.example.bundled"});
-    ASSERT_TRUE(borrowing.has_value());
-    EXPECT_EQ(borrowing->bundleID, std::nullopt);
+// A copy moved, installed or built again is known by the key that sealed
+// it, not by where it lies; code that only borrows the identifier is
+// another app, asked afresh, whose answers are kept as its own.
+TEST_F(IdentityTest, ACopySealedByTheAppsKeyIsTheAppWhereverItLiesAndAnyOtherIsAnotherAppWithGrantsOfItsOwn) {
+    BundledProcess first(app);
+    ASSERT_TRUE(model.registerProcess(first.pid, {}).has_value());
+    ASSERT_TRUE(model.setAutomationPermission(first.pid, "com.google.Chrome", PermissionState::granted));
+    const SigningKey other = *SigningKey::generate();
+    struct Case {
+        const char* label;
+        const SigningKey* sealedBy;
+        std::string client;  // "" for the app's own
+    };
+    const Case cases[] = {
+        {"the same key elsewhere", &key, ""},
+        {"another key", &other, "io.example.bundled~" + publicKeyOf(other).substr(0, 16)},
+        {"no seal", nullptr, "io.example.bundled@" + (dir / "Copy2.app").string()},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path executable = makeBundle(dir / ("Copy" + std::to_string(n++) + ".app"), bundledInfo);
+        if (c.sealedBy) sealWith(executable, *c.sealedBy);
+        BundledProcess copy(executable);
+        const std::string client = c.client.empty() ? "io.example.bundled" : c.client;
+        // Before it registers (as the watcher never does) and after.
+        EXPECT_EQ(model.browsers().controllerOf(copy.pid), client) << c.label;
+        auto joined = model.registerProcess(copy.pid, {.name = "Copy"});
+        ASSERT_TRUE(joined.has_value()) << c.label;
+        EXPECT_EQ(joined->bundleID, "io.example.bundled") << c.label;
+        EXPECT_EQ(model.browsers().controllerOf(copy.pid), client) << c.label;
+        if (c.client.empty()) {
+            EXPECT_EQ(model.automationPermission(copy.pid, "com.google.Chrome"), PermissionState::granted) << c.label;
+            continue;
+        }
+        // Asked afresh, by its name, and the person's Allow is kept for it.
+        EXPECT_EQ(model.requestAutomationPermission(copy.pid, "com.google.Chrome"), PermissionState::notDetermined);
+        ASSERT_EQ(model.prompts().size(), 1u) << c.label;
+        const auto prompt = model.prompts().front();
+        EXPECT_EQ(prompt.controller, client);
+        const auto shown = model.windows({.owner = ::getppid()});
+        ASSERT_EQ(shown.size(), 1u) << c.label;
+        EXPECT_EQ(shown.front().title, "Copy") << "the prompt names the app as it named itself";
+        ASSERT_TRUE(model.answerPrompt(prompt.id, true).has_value());
+        EXPECT_EQ(model.automationPermission(copy.pid, "com.google.Chrome"), PermissionState::granted) << c.label;
+        const json answers = model.storedPrivacy()["answers"];
+        EXPECT_TRUE(std::ranges::any_of(answers, [&](const json& a) { return a["client"] == client; }))
+            << answers.dump();
+        EXPECT_EQ(model.resetPermissions(client, desktop::Permission::automation), 1) << c.label;
+    }
+    // The app's own grant was never the others'.
+    EXPECT_EQ(model.automationPermission(first.pid, "com.google.Chrome"), PermissionState::granted);
 }
 
 class PrivacyStoreTest : public ::testing::Test {
@@ -253,7 +409,20 @@ TEST_F(PrivacyStoreTest, ADamagedStoreIsReadForWhatItHoldsAndKeptAsideUnderAnoth
     const Case cases[] = {
         {"not json", false},
         {"[]", false},
+        {"null", false},
         {R"({"format": 2, "answers": [)" + good + "]}", false},
+        // Read through the checked conversion: a field of another type, or a
+        // number no format is, takes the whole store with it.
+        {R"({"format": "1", "answers": [)" + good + "]}", false},
+        {R"({"format": 1e300, "answers": [)" + good + "]}", false},
+        {R"({"format": 4294967297, "answers": [)" + good + "]}", false},
+        {R"({"format": 1, "answers": [)" + good + R"(, null]})", false},
+        {R"({"format": 1, "answers": [)" + good + R"(, {"service": 7, "client": "x", "state": "granted"}]})", false},
+        {R"({"format": 1, "answers": {"first": )" + good + "}}", false},
+        {R"({"format": 1, "signers": {"io.example.kept": 7}, "answers": [)" + good + "]}", false},
+        {R"({"format": 1, "bundles": [], "answers": [)" + good + "]}", false},
+        // Of the right shape, but naming what this desktop doesn't know: the
+        // rest is kept.
         {R"({"format": 1, "answers": [)" + good + R"(, {"service": "telepathy", "client": "x", "state": "granted"}]})",
          true},
         {R"({"format": 1, "answers": [)" + good + R"(, {"service": "automation", "client": "pid 7", "target": "t", "state": "granted"}]})",
@@ -283,17 +452,68 @@ TEST_F(PrivacyStoreTest, ADamagedStoreIsReadForWhatItHoldsAndKeptAsideUnderAnoth
     }
 }
 
-TEST_F(PrivacyStoreTest, AStoreThatIsNoRegularFileIsSetAsideAndAFolderOpenToOthersIsNotUsed) {
+TEST_F(PrivacyStoreTest, AStoreThatIsNoRegularFileOrNotTheUsersIsSetAsideAndAFolderOpenToOthersIsNotUsed) {
     fs::create_directories(file.parent_path());
     fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     EXPECT_TRUE(restart().has_value());
     EXPECT_FALSE(fs::is_fifo(file));
 
+    // Another user's file in the user's own folder holds no grants of theirs.
+    if (::geteuid() == 0) {
+        std::ofstream(file, std::ios::trunc) << R"({"format": 1, "answers": [{"service": "automation", "client": ")"
+                                             << client << R"(", "target": "com.google.Chrome", "state": "granted"}]})";
+        ASSERT_EQ(::chown(file.c_str(), 4242, 4242), 0);
+        const auto fault = restart();
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_NE(fault->find("belongs to another user"), std::string::npos) << *fault;
+        registerAsClient();
+        EXPECT_EQ(model->automationPermission(::getpid(), "com.google.Chrome"), PermissionState::notDetermined);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, ::geteuid()) << "the store written in its place is the user's";
+    }
+
     fs::permissions(file.parent_path(), fs::perms::others_write, fs::perm_options::add);
     EXPECT_TRUE(restart().has_value());
     registerAsClient();
     EXPECT_FALSE(store->save(*model).has_value());
+}
+
+// A store written before bundles were sealed names the bundle each
+// identifier's answers were given to: those stay with the code there, and
+// the first sealed code met there makes its key the app's, wherever a copy
+// of it lies from then on.
+TEST_F(PrivacyStoreTest, TheAnswersOfAStoreOfBeforeSealsStayWithItsBundleUntilSealedCodeThereSettlesTheKey) {
+    const SigningKey key = *SigningKey::generate();
+    const fs::path legacy = makeBundle(dir / "Legacy.app", bundledInfo);
+    const fs::path elsewhere = makeBundle(dir / "Elsewhere.app", bundledInfo);
+    sealWith(legacy, key);
+    sealWith(elsewhere, key);
+    fs::create_directories(file.parent_path());
+    fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(file) << json{{"format", 1},
+                                {"bundles", {{"io.example.bundled", (dir / "Legacy.app").string()}}},
+                                {"answers", json::array({{{"service", "automation"},
+                                                          {"client", "io.example.bundled"},
+                                                          {"target", "com.google.Chrome"},
+                                                          {"state", "granted"}}})}};
+    ASSERT_EQ(restart(), std::nullopt);
+
+    BundledProcess copy(elsewhere);
+    EXPECT_EQ(model->automationPermission(copy.pid, "com.google.Chrome"), PermissionState::notDetermined)
+        << "code elsewhere is not yet known to be the app";
+    BundledProcess there(legacy);
+    EXPECT_EQ(model->automationPermission(there.pid, "com.google.Chrome"), PermissionState::granted);
+    EXPECT_EQ(model->automationPermission(copy.pid, "com.google.Chrome"), PermissionState::granted)
+        << "the same key is the same app now";
+
+    const json stored = json::parse(fileText());
+    EXPECT_EQ(stored["signers"], (json{{"io.example.bundled", publicKeyOf(key)}})) << stored.dump();
+    EXPECT_EQ(stored["bundles"], json::object());
+    there.end();
+    EXPECT_EQ(restart(), std::nullopt);
+    EXPECT_EQ(model->automationPermission(copy.pid, "com.google.Chrome"), PermissionState::granted);
 }
 
 }  // namespace

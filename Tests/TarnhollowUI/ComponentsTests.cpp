@@ -274,7 +274,7 @@ TEST(Segmented, HighlightSlidesOnlyBetweenRows) {
     EXPECT_FALSE(h.slides);
     h.enter("b");
     EXPECT_TRUE(h.slides);
-    h.leave();
+    h = h.left();
     EXPECT_FALSE(h.hovered);
     EXPECT_TRUE(h.slides);
     h.enter("c");

@@ -17,6 +17,7 @@
 // Safari window held to two sites instead of Notes: a tab that wanders off is
 // sent back, and a new Safari window is minimized.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -399,10 +400,22 @@ int main(int argc, char** argv) {
     using namespace tarnhollow::tools::demo;
     std::vector<std::string> words(argv + 1, argv + argc);
     if (!words.empty() && words.front() == "owner") return runOwner({words.begin() + 1, words.end()});
+    constexpr const char* usage =
+        "usage: tarnhollow-engine-demo [--minutes M] [--seconds S] [--die-after S] [--dry-run] [--browser] "
+        "[--desktop EXE] [--tarnhollow EXE]\n";
+    if (std::ranges::any_of(words, [](const std::string& w) { return w == "--help" || w == "-h"; })) {
+        say(usage);
+        say("  A focus session on Notes (two minutes unless told otherwise) run by the session engine alone, on a\n"
+            "  simulated desktop of its own: it prints the engine's log, each status and the desktop as it changes.\n"
+            "  --die-after S    the session's process kills itself S seconds in; the watcher puts the desktop back\n"
+            "  --dry-run        only logs what the session would do\n"
+            "  --browser        holds a Safari window to two sites instead of Notes\n"
+            "  Ctrl-C ends the session cleanly.\n");
+        return 0;
+    }
     auto options = parse(words);
     if (!options) {
-        say("usage: tarnhollow-engine-demo [--minutes M] [--seconds S] [--die-after S] [--dry-run] [--browser] "
-            "[--desktop EXE] [--tarnhollow EXE]\n");
+        say(usage);
         return 2;
     }
     return Demo(std::move(*options)).run();

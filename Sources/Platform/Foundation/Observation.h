@@ -112,7 +112,10 @@ public:
     const T& peek() const { return value_; }
     bool set(T value) {
         if constexpr (requires { value == value_; }) {
-            if (value == value_) return false;
+            // The kept value first: with a string just moved into `value`
+            // (a binding's setter), g++ 12 at -O2 takes the other order's
+            // first operand for one that may be uninitialized.
+            if (value_ == value) return false;
         }
         value_ = std::move(value);
         reportChange(this, "value");

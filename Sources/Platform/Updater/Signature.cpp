@@ -1,8 +1,8 @@
 #include "Platform/Updater/Signature.h"
 
-#include <memory>
-
 #include <openssl/evp.h>
+
+#include "Platform/CodeSigning/Ed25519.h"
 
 namespace tarnhollow::platform::updater {
 
@@ -54,14 +54,7 @@ std::string encodeBase64(const std::vector<std::uint8_t>& bytes) {
 bool verifyEd25519(std::span<const std::uint8_t> message, std::string_view signature, std::string_view publicKey) {
     auto key = decodeBase64(publicKey);
     auto sig = decodeBase64(signature);
-    if (!key || key->size() != 32 || !sig || sig->size() != 64) return false;
-
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size()), EVP_PKEY_free);
-    if (!pkey) return false;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-    return EVP_DigestVerify(context.get(), sig->data(), sig->size(), message.data(), message.size()) == 1;
+    return key && sig && codesigning::verifyEd25519(message, *sig, *key);
 }
 
 }  // namespace tarnhollow::platform::updater

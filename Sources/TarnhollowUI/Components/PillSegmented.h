@@ -97,8 +97,10 @@ struct HighlightState {
         slides = hovered.has_value();
         hovered = row;
     }
-    // The pointer left the whole list.
-    void leave() { hovered.reset(); }
+    // The state once the pointer left the whole list. (Made afresh rather
+    // than copied and reset: g++ 12 at -O2 takes a copied optional string
+    // for one that may be uninitialized.)
+    HighlightState left() const { return {.hovered = std::nullopt, .slides = slides}; }
     friend bool operator==(const HighlightState&, const HighlightState&) = default;
 };
 

@@ -112,10 +112,7 @@ View GalleryPage::body() const {
     View grid =
         LazyVGrid({GridItem{.minimum = 10, .spacing = 8}, GridItem{.minimum = 10}}, 8.0, ViewList(std::move(tiles)))
             .onHover([highlight](bool inside) {
-                if (inside) return;
-                auto copy = *highlight;
-                copy.leave();
-                highlight.set(copy);
+                if (!inside) highlight.set(highlight->left());
             })
             .animation(highlight->slides ? Motion::move(0.4) : Animation::none(), highlight->hovered)
             .animation(Motion::move(0.4), snapshot.backdrop)

@@ -128,10 +128,7 @@ View LeavingEarlySection::body() const {
     }
     View list = VStack(HorizontalAlignment::center, 2.0, ViewList(std::move(rows)))
                     .onHover([highlight](bool inside) {
-                        if (inside) return;
-                        auto copy = *highlight;
-                        copy.leave();
-                        highlight.set(copy);
+                        if (!inside) highlight.set(highlight->left());
                     })
                     .animation(highlight->slides ? Motion::move(0.4) : Animation::none(), highlight->hovered)
                     .animation(Motion::move(0.4), snapshot.exitMode);

@@ -236,9 +236,7 @@ View TabList::body() const {
                     .frame({.maxHeight = maxHeight(tabs.size())})
                     .onHover([highlight, model](bool inside) {
                         if (inside) return;
-                        auto next = highlight.get();
-                        next.leave();
-                        highlight.set(next);
+                        highlight.set(highlight->left());
                         model->sheet().hoverLeft();
                     });
     ViewList parts;

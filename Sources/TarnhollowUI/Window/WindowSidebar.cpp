@@ -95,10 +95,7 @@ View WindowSidebar::body() const {
         .padding(EdgeInsets{18, 12, 12, 12})
         .frame({.maxHeight = infinity, .alignment = Alignment::top()})
         .onHover([highlight](bool inside) {
-            if (inside) return;
-            auto next = *highlight;
-            next.leave();
-            highlight.set(next);
+            if (!inside) highlight.set(highlight->left());
         });
 }
 

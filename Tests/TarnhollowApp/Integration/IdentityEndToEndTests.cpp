@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LaunchedApp.h"
+#include "OwnDesktop.h"
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Support/ServedScenario.h"
@@ -31,127 +32,19 @@ namespace {
 namespace desktop = platform::desktop;
 namespace fs = std::filesystem;
 using launched::AppHome;
+using launched::chrome;
+using launched::ctlOn;
+using launched::EndAtExit;
+using launched::ended;
+using launched::fileText;
 using launched::LaunchedApp;
 using launched::menuBarLine;
+using launched::ownIdentifier;
+using launched::OwnDesktop;
+using launched::reserveChromeTabsNow;
+using launched::soon;
+using launched::storeKeepsTheChromeGrant;
 using nlohmann::json;
-
-constexpr const char* chrome = "com.google.Chrome";
-constexpr const char* ownIdentifier = "io.velmorra.tarnhollow";
-
-// Whether `done` holds within `seconds`. It is asked once a turn and never
-// again once it held: it may act (click, choose) as well as look, and the
-// same act a second time can fail where the first succeeded.
-template <class Done>
-bool soon(Done done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
-// `tarnhollow-desktop ctl` on a socket: its exit status and output.
-std::pair<int, std::string> ctlOn(const fs::path& socket, const std::vector<std::string>& words) {
-    std::string command = "'" + testing::desktopTool().string() + "' ctl --socket '" + socket.string() + "'";
-    for (const auto& word : words) command += " '" + word + "'";
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, {}};
-    std::string output;
-    std::array<char, 4096> chunk{};
-    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-// A reservation of Chrome starting now, held to two of its tabs (both in
-// the starter desktop's first Chrome window), for `minutes`.
-void reserveChromeTabsNow(const AppHome& home, std::int64_t minutes = 30) {
-    launched::reserveNow(home, core::ReservedApp{chrome, "Google Chrome", true},
-                         {core::SavedPage{.url = "https://tracker.example.org/issues/214"},
-                          core::SavedPage{.url = "https://docs.example.org/guide/getting-started"}},
-                         minutes, true);
-}
-
-// The app's own desktop, read as any process of the user reads it.
-struct OwnDesktop {
-    fs::path socket;
-    std::shared_ptr<desktop::Desktop> desk =
-        desktop::makeDesktopClient({.socketPath = socket.string(), .poster = [](std::function<void()> work) { work(); }});
-
-    std::pair<int, std::string> ctl(const std::vector<std::string>& words) const { return ctlOn(socket, words); }
-    json prompts() const {
-        auto [status, output] = ctl({"prompts"});
-        auto parsed = json::parse(output, nullptr, false);
-        return status == 0 && parsed.is_array() ? parsed : json::array();
-    }
-    // The automation prompt about Chrome, once the app asked.
-    std::optional<json> chromePrompt() const {
-        for (const auto& prompt : prompts()) {
-            if (prompt.value("target", "") == chrome) return prompt;
-        }
-        return std::nullopt;
-    }
-    desktop::Pid pidOf(const std::string& bundleID) const {
-        for (const auto& app : desk->runningApps()) {
-            if (app.bundleID == bundleID && !app.terminated) return app.pid;
-        }
-        return 0;
-    }
-    json chromeWindows() const {
-        auto answer = desk->automate(json{{"op", "browserState"}, {"pid", pidOf(chrome)}}.dump(), 5);
-        auto parsed = answer ? json::parse(*answer, nullptr, false) : json();
-        return parsed.is_object() ? parsed.value("windows", json::array()) : json::array();
-    }
-    bool anyChromeWindowMinimized() const {
-        for (const auto& window : chromeWindows()) {
-            if (window.value("minimized", false)) return true;
-        }
-        return false;
-    }
-    bool anyAppHidden() const {
-        for (const auto& app : desk->runningApps()) {
-            if (app.hidden && !app.terminated) return true;
-        }
-        return false;
-    }
-    // Another copy of the app than `previous`, as the desktop lists it.
-    std::optional<desktop::RunningApp> copyOtherThan(pid_t previous) const {
-        for (const auto& app : desk->runningApps()) {
-            if (app.name == "Tarnhollow" && app.pid != previous && !app.terminated) return app;
-        }
-        return std::nullopt;
-    }
-};
-
-
-bool ended(pid_t pid) { return ::kill(pid, 0) != 0 || LaunchedApp::zombie(pid); }
-
-// Asks a process that is no child of the test to end, however the test goes.
-struct EndAtExit {
-    pid_t pid;
-    ~EndAtExit() {
-        if (pid > 0 && !ended(pid)) ::kill(pid, SIGTERM);
-    }
-};
-
-std::string fileText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Whether the desktop's store in `home` keeps the app's grant for Chrome.
-bool storeKeepsTheChromeGrant(const AppHome& home) {
-    auto stored = json::parse(fileText(home.path() / ".local/state/tarnhollow-desktop/privacy.json"), nullptr, false);
-    if (!stored.is_object()) return false;
-    for (const auto& answer : stored.value("answers", json::array())) {
-        if (answer.value("client", "") == ownIdentifier && answer.value("target", "") == chrome &&
-            answer.value("state", "") == "granted") {
-            return true;
-        }
-    }
-    return false;
-}
 
 // The killed copy's record is settled and gone. (The reopened copy starts
 // the reservation again, which still runs, and keeps a record of its own.)

@@ -152,9 +152,18 @@ public:
     // reads one byte from before it starts, so that several start at once.
     LaunchedApp start(const std::vector<std::string>& arguments = {},
                       const std::vector<std::pair<std::string, std::string>>& environment = {}, int gate = -1) const {
+        return startFrom(tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow"), arguments, environment,
+                         gate);
+    }
+    // The same with another program: an installed command, another copy of
+    // the bundle, its launcher (without a display unless `environment`
+    // names one).
+    LaunchedApp startFrom(const std::filesystem::path& program, const std::vector<std::string>& arguments = {},
+                          const std::vector<std::pair<std::string, std::string>>& environment = {},
+                          int gate = -1) const {
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-        const std::string app = tarnhollow::testing::builtExecutable("Tarnhollow.app/bin/tarnhollow").string();
+        const std::string app = program.string();
         std::vector<std::string> words{app};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -174,6 +183,8 @@ public:
             ::setenv("TARNHOLLOW_RECOVERY_DIR", (home / "Recovery").c_str(), 1);
             ::unsetenv("TARNHOLLOW_DESKTOP");
             ::unsetenv("TARNHOLLOW_LOG");
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
             // The session's keyring stays out of it: the keychain falls back to its file.
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
             for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);

@@ -1,0 +1,99 @@
+// What the commands a person runs tell them: every command's --help prints
+// its usage, starts nothing and succeeds, and the bundle's launcher says
+// when the app ended without quitting before it names the copy that runs
+// again, with where that copy's log goes.
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LaunchedApp.h"
+#include "OwnDesktop.h"
+
+namespace tarnhollow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using launched::AppHome;
+using launched::ctlOn;
+using launched::menuBarLine;
+
+TEST(Commands, EveryCommandsHelpPrintsItsUsageStartsNothingAndSucceeds) {
+    const fs::path bin = testing::builtExecutable("Tarnhollow.app/bin");
+    struct Case {
+        fs::path program;
+        std::vector<std::string> arguments;
+        std::string usage;
+    };
+    const Case cases[] = {
+        {fs::path(TARNHOLLOW_SOURCE_DIR) / "scripts/run.sh", {"--help"}, "usage: scripts/run.sh"},
+        {bin / "tarnhollow-launch", {"--help"}, "usage: tarnhollow [--scenario FILE]"},
+        {bin / "tarnhollow-launch", {"--scenario", "desk.json", "-h"}, "usage: tarnhollow [--scenario FILE]"},
+        {bin / "tarnhollow", {"--help"}, "usage: tarnhollow [--scenario FILE]"},
+        {bin / "tarnhollow-desktop", {"--help"}, "usage: tarnhollow-desktop VERB"},
+        {bin / "tarnhollow-desktop", {"help"}, "usage: tarnhollow-desktop VERB"},
+        {bin / "tarnhollow-desktop", {"serve", "--help"}, "usage: tarnhollow-desktop serve"},
+        {bin / "tarnhollow-desktop", {"view", "--help"}, "usage: tarnhollow-desktop view"},
+        {bin / "tarnhollow-desktop", {"ctl", "--help"}, "usage: tarnhollow-desktop ctl"},
+        {testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo"), {"--help"},
+         "usage: tarnhollow-engine-demo"},
+    };
+    for (const auto& c : cases) {
+        AppHome home;
+        std::string named = c.program.filename().string();
+        for (const auto& word : c.arguments) named += " " + word;
+        auto run = home.startFrom(c.program, c.arguments);
+        EXPECT_EQ(run.exited(60), 0) << named << "\n" << run.seen;
+        EXPECT_NE(run.seen.find(c.usage), std::string::npos) << named << "\n" << run.seen;
+        EXPECT_EQ(run.seen.find("already runs"), std::string::npos) << named << "\n" << run.seen;
+        EXPECT_EQ(run.seen.find("Building"), std::string::npos) << named << "\n" << run.seen;
+        EXPECT_EQ(home.desktopsStarted(), 0) << named;
+    }
+}
+
+// The launcher with a display it can't open its viewer on keeps following
+// the app on its desktop, as it does beside the viewer.
+TEST(Commands, TheLauncherTellsTheAppEndedBeforeItNamesTheCopyTheWatcherOpensAgainAndItsLog) {
+    AppHome home;
+    launched::reserveNow(home, core::ReservedApp{"com.example.notes", "Notes", false}, {}, 30, true);
+    auto launcher = home.startFrom(testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-launch"), {},
+                                   {{"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "none"}});
+    ASSERT_TRUE(launcher.waitFor("session started", 90)) << launcher.seen;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(launcher.seen, found, std::regex("Tarnhollow runs from .* as pid ([0-9]+)\\.")))
+        << launcher.seen;
+    const pid_t app = std::stoi(found[1]);
+    const fs::path socket = home.desktopSocket(app);
+    // The launcher looks at the desktop every second: it has met the app.
+    ASSERT_TRUE(launcher.waitFor(menuBarLine, 60)) << launcher.seen;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+
+    ::kill(app, SIGKILL);
+    ASSERT_TRUE(launcher.waitFor("runs again on its desktop", 60)) << launcher.seen;
+    const auto endedAt = launcher.seen.find("Tarnhollow (pid " + std::to_string(app) +
+                                            ") ended without quitting; its desktop stays.");
+    const auto againAt = launcher.seen.find("Tarnhollow runs again on its desktop: pid ");
+    ASSERT_NE(endedAt, std::string::npos) << launcher.seen;
+    EXPECT_LT(endedAt, againAt) << launcher.seen;
+    const fs::path log = home.path() / ".local/state/Tarnhollow/tarnhollow.log";
+    EXPECT_NE(launcher.seen.find("(its log: " + log.string() + ")", againAt), std::string::npos) << launcher.seen;
+    // It does write there: a start line of its own after the first copy's.
+    EXPECT_TRUE(launched::soon(
+        [&] {
+            const std::string text = launched::fileText(log);
+            const auto first = text.find(launched::startLine);
+            return first != std::string::npos && text.find(launched::startLine, first + 1) != std::string::npos;
+        },
+        30));
+
+    // Ctrl-C's way out: the desktop ends with the app on it, and the launcher after it.
+    EXPECT_EQ(ctlOn(socket, {"end"}).first, 0);
+    EXPECT_EQ(launcher.exited(90), 0) << launcher.seen;
+}
+
+}  // namespace
+}  // namespace tarnhollow::app

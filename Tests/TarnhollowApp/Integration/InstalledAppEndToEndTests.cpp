@@ -1,0 +1,205 @@
+// The app installed as a person installs it after trying it from the build
+// tree (`cmake --install` into a prefix of its own, then the installed
+// `tarnhollow` with the same home): the installed copy is the same app to
+// its desktop, with its identity, its version and the grants given to the
+// build tree's copy, and a SIGKILL in its Chrome session gives every window
+// back; a copy that only borrows the identifier (its bundle sealed by
+// another key, or by none) gets none of them and is asked for its own.
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include "LaunchedApp.h"
+#include "OwnDesktop.h"
+#include "Platform/CodeSigning/BundleSeal.h"
+#include "Platform/System/PrivateFile.h"
+
+namespace tarnhollow::app {
+namespace {
+
+namespace fs = std::filesystem;
+using launched::AppHome;
+using launched::chrome;
+using launched::ctlOn;
+using launched::EndAtExit;
+using launched::ended;
+using launched::fileText;
+using launched::menuBarLine;
+using launched::ownIdentifier;
+using launched::OwnDesktop;
+using launched::reserveChromeTabsNow;
+using launched::soon;
+using launched::storeKeepsTheChromeGrant;
+using nlohmann::json;
+using platform::codesigning::SigningKey;
+
+// `cmake --install` of this build into `prefix`: its output when it fails.
+std::optional<std::string> installBuildInto(const fs::path& prefix) {
+    const std::string command = std::string("'") + TARNHOLLOW_CMAKE_COMMAND + "' --install '" + TARNHOLLOW_BINARY_DIR +
+                                "' --prefix '" + prefix.string() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return "couldn't run " + command;
+    std::string output;
+    std::array<char, 4096> chunk{};
+    for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), n);
+    const int status = ::pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+    return output;
+}
+
+// The app of process `pid` as `ctl apps` lists it.
+std::optional<json> listedByCtl(const OwnDesktop& own, pid_t pid) {
+    auto [status, output] = own.ctl({"apps"});
+    auto apps = json::parse(output, nullptr, false);
+    if (status != 0 || !apps.is_array()) return std::nullopt;
+    for (const auto& app : apps) {
+        if (app.value("pid", 0) == pid) return app;
+    }
+    return std::nullopt;
+}
+
+// Quits as Ctrl-C in the launcher's terminal quits: the desktop is asked to
+// end, and the app on it quits in order.
+void quitThroughTheDesktop(OwnDesktop& own, launched::LaunchedApp& app, pid_t server) {
+    own.desk.reset();
+    const auto [status, output] = ctlOn(own.socket, {"end"});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(app.exited(60).has_value()) << app.seen;
+    EXPECT_TRUE(soon([&] { return ended(server); }, 30)) << "the desktop outlived the app's quit";
+}
+
+TEST(InstalledApp, TheInstalledCopyIsTheAppTheBuildTreeRanWithItsIdentityVersionAndGrants) {
+    AppHome home;
+    reserveChromeTabsNow(home);
+    // Tried from the build tree: Chrome allowed on the desktop's prompt, then a quit.
+    {
+        auto app = home.start();
+        ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+        OwnDesktop own{home.desktopSocket(app.pid)};
+        const pid_t server = launched::desktopServer(own.socket);
+        EndAtExit endDesktop{server};
+        ASSERT_TRUE(soon([&] { return own.chromePrompt().has_value(); }, 60)) << app.seen;
+        const auto asked = *own.chromePrompt();
+        EXPECT_EQ(asked.value("controller", ""), ownIdentifier);
+        ASSERT_EQ(own.ctl({"answer", std::to_string(asked["id"].get<int>()), "allow"}).first, 0);
+        ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
+        quitThroughTheDesktop(own, app, server);
+    }
+    ASSERT_TRUE(storeKeepsTheChromeGrant(home));
+
+    testing::TempDir prefix;
+    const auto failed = installBuildInto(prefix.path());
+    ASSERT_FALSE(failed.has_value()) << *failed;
+    const fs::path bundle = prefix / "lib/tarnhollow/Tarnhollow.app";
+    const auto info = json::parse(fileText(bundle / "Info.json"), nullptr, false);
+    ASSERT_TRUE(info.is_object());
+
+    // The installed command with the same home, for a reservation of its own
+    // (the first run's ended with its session).
+    reserveChromeTabsNow(home);
+    auto app = home.startFrom(prefix / "bin/tarnhollow");
+    ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
+    OwnDesktop own{home.desktopSocket(app.pid)};
+    const pid_t server = launched::desktopServer(own.socket);
+    EndAtExit endDesktop{server};
+    const auto listed = listedByCtl(own, app.pid);
+    ASSERT_TRUE(listed.has_value()) << own.ctl({"apps"}).second;
+    EXPECT_EQ(listed->value("bundleID", ""), ownIdentifier);
+    EXPECT_EQ(listed->value("bundlePath", ""), bundle.string());
+    EXPECT_EQ(listed->value("version", ""), info.value("CFBundleShortVersionString", "?"));
+    // The grant holds: the session holds Chrome without a question.
+    ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
+    EXPECT_TRUE(soon([&] { return own.anyChromeWindowMinimized() && own.anyAppHidden(); }, 30)) << app.seen;
+    EXPECT_EQ(own.prompts(), json::array());
+
+    ::kill(app.pid, SIGKILL);
+    ASSERT_TRUE(app.exited(10));
+    EXPECT_TRUE(soon([&] { return !own.anyAppHidden() && !own.anyChromeWindowMinimized(); }, 10))
+        << own.chromeWindows().dump();
+    // The copy the watcher opens again is the installed app too.
+    ASSERT_TRUE(soon([&] { return own.copyOtherThan(app.pid).has_value(); }, 30));
+    const auto again = *own.copyOtherThan(app.pid);
+    EndAtExit endAgain{again.pid};
+    EXPECT_EQ(again.bundleID, ownIdentifier);
+    EXPECT_EQ(again.bundlePath, bundle.string());
+    EXPECT_FALSE(soon([&] { return !own.prompts().empty(); }, 3)) << own.prompts().dump();
+    EXPECT_TRUE(storeKeepsTheChromeGrant(home));
+
+    own.desk.reset();
+    ::kill(again.pid, SIGTERM);
+    EXPECT_TRUE(soon([&] { return ended(again.pid); }, 60));
+    EXPECT_TRUE(soon([&] { return ended(server); }, 20));
+}
+
+// A copy of the built bundle under `folder`, its files linked rather than
+// copied where the file system allows, without the seal.
+fs::path unsealedCopyOfTheBuiltBundle(const fs::path& folder) {
+    const fs::path copy = folder / "Tarnhollow.app";
+    fs::create_directories(folder);
+    std::error_code error;
+    fs::copy(testing::builtExecutable("Tarnhollow.app"), copy,
+             fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
+    if (error) {
+        fs::remove_all(copy);
+        fs::copy(testing::builtExecutable("Tarnhollow.app"), copy, fs::copy_options::recursive);
+    }
+    fs::remove(copy / platform::codesigning::sealFileName);
+    return copy;
+}
+
+TEST(InstalledApp, ACopyUnderTheIdentifierSealedByAnotherKeyOrNoneGetsNoneOfTheAppsGrantsAndKeepsItsOwn) {
+    const auto seal = platform::codesigning::readSeal(testing::builtExecutable("Tarnhollow.app"));
+    ASSERT_TRUE(seal.has_value()) << "the build seals its bundle: " << seal.error();
+    AppHome home;
+    // The app's grant for Chrome, as a run of it left it in the store.
+    const json store{{"format", 1},
+                     {"signers", {{ownIdentifier, seal->signer}}},
+                     {"answers", json::array({{{"service", "automation"},
+                                               {"client", ownIdentifier},
+                                               {"target", chrome},
+                                               {"state", "granted"}}})}};
+    ASSERT_TRUE(platform::system::writePrivateFile(home.path() / ".local/state/tarnhollow-desktop/privacy.json",
+                                                   store.dump())
+                    .has_value());
+    reserveChromeTabsNow(home);
+
+    const SigningKey otherKey = *SigningKey::generate();
+    struct Case {
+        const char* label;
+        const SigningKey* sealedBy;
+    };
+    const Case cases[] = {{"sealed by another key", &otherKey}, {"without a seal", nullptr}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path copy = unsealedCopyOfTheBuiltBundle(home.path() / ("Copy" + std::to_string(n++)));
+        if (c.sealedBy) {
+            ASSERT_TRUE(platform::codesigning::sealBundle(copy, *c.sealedBy).has_value()) << c.label;
+        }
+        auto app = home.startFrom(copy / "bin/tarnhollow");
+        ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << c.label << "\n" << app.seen;
+        OwnDesktop own{home.desktopSocket(app.pid)};
+        const pid_t server = launched::desktopServer(own.socket);
+        EndAtExit endDesktop{server};
+        // It is what its bundle says it is, and another app all the same:
+        // asked afresh, under a name of its own that is never its pid.
+        EXPECT_EQ(listedByCtl(own, app.pid).value_or(json::object()).value("bundleID", ""), ownIdentifier) << c.label;
+        ASSERT_TRUE(soon([&] { return own.chromePrompt().has_value(); }, 60)) << c.label << "\n" << app.seen;
+        const auto asked = *own.chromePrompt();
+        const std::string client = asked.value("controller", "");
+        EXPECT_TRUE(client.starts_with(ownIdentifier) && client != ownIdentifier) << c.label << ": " << client;
+        ASSERT_EQ(own.ctl({"answer", std::to_string(asked["id"].get<int>()), "allow"}).first, 0);
+        EXPECT_TRUE(soon([&] { return storeKeepsTheChromeGrant(home, client); }, 10)) << c.label << ": its Allow is kept";
+        EXPECT_TRUE(storeKeepsTheChromeGrant(home)) << c.label << ": the app's own grant is still the app's";
+        quitThroughTheDesktop(own, app, server);
+    }
+}
+
+}  // namespace
+}  // namespace tarnhollow::app
