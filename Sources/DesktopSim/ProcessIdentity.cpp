@@ -12,6 +12,7 @@
 
 #include "Platform/CodeSigning/BundleSeal.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/System/OwnedDescriptor.h"
 #include "Platform/System/PrivateFile.h"
 #include "Platform/System/ProcessFacts.h"
 #include "Platform/System/RegularFile.h"
@@ -36,19 +37,7 @@ std::optional<std::string> textField(const nlohmann::json& info, const char* key
     return found->get<std::string>();
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Descriptor = platform::system::OwnedDescriptor;
 
 // A bundle's information file, read through one open of a regular file of
 // bounded size.

@@ -7,23 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Platform/System/OwnedDescriptor.h"
+
 namespace tarnhollow::platform::system {
 
 namespace {
-
-class OwnedDescriptor {
-public:
-    explicit OwnedDescriptor(int fd) : fd_(fd) {}
-    ~OwnedDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 RegularFileFailure openFailure(int error, bool followLinks) {
     if (error == ENOENT || error == ENOTDIR) return {RegularFileFailure::Kind::missing, std::strerror(error)};

@@ -67,7 +67,9 @@ TEST(AppIdentity, KilledInAChromeSessionOnItsOwnDesktopTheWatcherPutsTheBrowserB
     ASSERT_TRUE(soon([&] { return own.chromePrompt().has_value(); }, 60)) << app.seen;
     const auto asked = *own.chromePrompt();
     EXPECT_EQ(asked.value("controller", ""), ownIdentifier);
-    ASSERT_EQ(own.ctl({"answer", std::to_string(asked["id"].get<int>()), "allow"}).first, 0);
+    // Allow pressed with the desktop's pointer, as a person answers it.
+    ASSERT_TRUE(soon([&] { return own.pressDesktopButton(server, "prompt-allow"); }, 10)) << "no Allow on the prompt";
+    ASSERT_TRUE(soon([&] { return !own.chromePrompt().has_value(); }, 10)) << "the prompt stayed after Allow";
     ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
     ASSERT_TRUE(soon([&] { return own.anyChromeWindowMinimized() && own.anyAppHidden(); }, 30)) << app.seen;
 

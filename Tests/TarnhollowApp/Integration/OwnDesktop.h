@@ -112,6 +112,36 @@ struct OwnDesktop {
         }
         return false;
     }
+    // Clicks the button `identifier` of the desktop's own windows (its
+    // prompts, its settings) with the desktop's pointer, as a person does:
+    // found through accessibility, as any app's are, in the windows of the
+    // desktop's process `server`. False while no such button shows.
+    bool pressDesktopButton(pid_t server, const std::string& identifier) const {
+        auto tree = desk->readAccessibility(server);
+        auto parsed = tree ? json::parse(*tree, nullptr, false) : json();
+        if (!parsed.is_object() || !parsed.contains("windows")) return false;
+        const std::function<const json*(const json&)> find = [&](const json& node) -> const json* {
+            if (!node.is_object()) return nullptr;
+            if (node.value("identifier", "") == identifier && node.contains("frame")) return &node;
+            auto children = node.find("children");
+            if (children == node.end() || !children->is_array()) return nullptr;
+            for (const auto& child : *children) {
+                if (const json* found = find(child)) return found;
+            }
+            return nullptr;
+        };
+        for (const auto& window : parsed["windows"]) {
+            if (!window.is_object() || !window.contains("tree") || !window.contains("frame")) continue;
+            const json* button = find(window["tree"]);
+            if (button == nullptr) continue;
+            const auto at = window["frame"].get<desktop::Rect>();
+            const auto& f = (*button)["frame"];
+            const double x = at.x + f[0].get<double>() + f[2].get<double>() / 2;
+            const double y = at.y + f[1].get<double>() + f[3].get<double>() / 2;
+            return ctl({"click", std::to_string(x), std::to_string(y)}).first == 0;
+        }
+        return false;
+    }
     // Another copy of the app than `previous`, as the desktop lists it.
     std::optional<desktop::RunningApp> copyOtherThan(pid_t previous) const {
         for (const auto& app : desk->runningApps()) {

@@ -610,7 +610,14 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
     EXPECT_EQ(desktopElement("settings-switch:*", "Tarnhollow")->node.value("value", ""), "0");
     EXPECT_TRUE(shows(prompt, "permission-status", "Waiting for macOS")) << "the prompt's button answered for the person";
     pressDesktopElement("settings-switch:*", "Tarnhollow");
-    ASSERT_TRUE(waitFor(prompt, "permission-status", "Allowed")) << "the grant was not seen";
+    // Should it fail, the switch's state tells a press that missed from a
+    // grant the app's check never saw.
+    const auto switchReads = [&] {
+        auto shown = desktopElement("settings-switch:*", "Tarnhollow");
+        return shown ? shown->node.value("value", "?") : std::string("nothing");
+    };
+    ASSERT_TRUE(waitFor(prompt, "permission-status", "Allowed"))
+        << "the grant was not seen; the app's switch reads " << switchReads();
     EXPECT_EQ(desktopElement("settings-switch:*", "Tarnhollow")->node.value("value", ""), "1");
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
     EXPECT_TRUE(enabled(prompt, "permission-primary"));
