@@ -27,7 +27,7 @@ unit_tests=(
 )
 end_to_end_tests=(
   "Tests/TarnhollowUI/TarnhollowUIIntegrationTests:Appearances/TranslucentCardsEndToEnd.*:Families/BrowserInputEndToEnd.*/GoogleChrome:LocationAlertEndToEnd.*"
-  "Tests/TarnhollowUI/TarnhollowUIIntegrationTests:SheetEndToEnd.TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews:SheetEndToEnd.TheHoverPreviewShowsTheLiveWindowWhenAllowed"
+  "Tests/TarnhollowUI/TarnhollowUIIntegrationTests:SheetEndToEnd.TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews:SheetEndToEnd.TheHoverPreviewShowsTheLiveWindowWhenAllowed:SheetEndToEnd.ThePermissionPromptFollowsTheDesktopsPermissionStore"
 )
 
 cmake --preset "$preset" >/dev/null

@@ -575,6 +575,11 @@ TEST_F(SheetEndToEnd, ThePermissionPromptFollowsTheDesktopsPermissionStore) {
         << "Check again did not find the grant";
     EXPECT_TRUE(waitFor(prompt, "permission-primary", "Choose a tab"));
     EXPECT_FALSE(shows(prompt, "open-settings"));
+    // The status's pill comes in with a transition that a loaded machine
+    // has not always finished by the picture.
+    const auto status = frameOf(prompt, "permission-status");
+    ASSERT_TRUE(status) << "the prompt shows no status";
+    checkPicture("sheet-permission-allowed-desktop", {status->insetBy(-6, -4)});
     const auto primary = *frameOf(prompt, "permission-primary");
     const auto card = frameOf(prompt);
     EXPECT_LE(primary.x + primary.width, card.x + card.width) << "the primary button lies outside the card";
