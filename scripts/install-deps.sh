@@ -15,7 +15,7 @@ packages=(
   libsdl2-dev
   libsecret-1-dev gnome-keyring dbus-daemon
   xvfb openbox wmctrl x11-utils imagemagick
-  desktop-file-utils
+  desktop-file-utils faketime
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libjpeg-dev
   "$@"
 )

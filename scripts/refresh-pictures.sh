@@ -12,36 +12,16 @@
 # are the same keeps its file. It ends by listing what changed under
 # docs/pictures/ (look at each with an image viewer before committing).
 #
-# The picture tests: those of the interface's unit tests whose suite names
-# end in "Pictures", the session backdrops' desktop, and the end-to-end tests
-# below, which drive the whole app on a simulated desktop. A new test that
-# checks a picture goes in one of these lists.
+# The picture tests are those scripts/check-pictures.sh runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-release}"
-build="build/$preset"
-
-unit_tests=(
-  "Tests/TarnhollowUI/TarnhollowUITests:*Pictures.*"
-  "Tests/TarnhollowApp/TarnhollowAppTests:InterfaceBackdropsTest.EachDisplayShowsTheBackdropAndTheMessageSitsUnderTheTarget"
-)
-end_to_end_tests=(
-  "Tests/TarnhollowUI/TarnhollowUIIntegrationTests:Appearances/TranslucentCardsEndToEnd.*:Families/BrowserInputEndToEnd.*/GoogleChrome:LocationAlertEndToEnd.*"
-  "Tests/TarnhollowUI/TarnhollowUIIntegrationTests:SheetEndToEnd.TheTabPanelOfAWindowRowAndOfABrowserRowAndTheirPreviews:SheetEndToEnd.TheHoverPreviewShowsTheLiveWindowWhenAllowed:SheetEndToEnd.ThePermissionPromptFollowsTheDesktopsPermissionStore"
-)
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 
-export TARNHOLLOW_REFRESH_PICTURES=1
 status=0
-for entry in "${unit_tests[@]}" "${end_to_end_tests[@]}"; do
-  program="$build/${entry%%:*}"
-  filter="${entry#*:}"
-  echo "== $program --gtest_filter=$filter"
-  # The end-to-end tests run from their own build folder, as CTest runs them.
-  (cd "$(dirname "$program")" && "./$(basename "$program")" --gtest_filter="$filter" --gtest_brief=1) || status=1
-done
+TARNHOLLOW_REFRESH_PICTURES=1 ./scripts/check-pictures.sh "build/$preset" || status=1
 
 echo "== pictures changed under docs/pictures/:"
 git status --short -- docs/pictures/

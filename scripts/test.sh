@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything once, with warnings as errors, AddressSanitizer and UBSan,
-# and runs the whole test suite (unit and integration) under them.
+# and runs the whole test suite (unit and integration) under them, then the
+# picture checks again at another hour (scripts/check-pictures.sh).
 #
 # It uses the `ci` preset (build/ci): line tables only, compressed (enough
 # for the sanitizers' stack traces to name file and line, in a build that
@@ -29,4 +30,12 @@ phase "install"
 # in its log.
 phase "integration tests"
 ctest --preset ci -j "$jobs" -L integration --repeat until-pass:3
+# The picture checks once more, twelve hours on and in a zone far from this
+# machine's (scripts/shifted-clock.sh, under libfaketime): a picture that
+# follows the machine's hour rather than the app's own clock fails in one of
+# the two runs, whatever the hour CI runs at.
+zone=Pacific/Kiritimati  # UTC+14
+[ "$(date +%z | cut -c1-3)" -ge 3 ] && zone=Pacific/Honolulu  # UTC-10
+phase "picture checks again at $(TZ=$zone date -d '+12 hours' '+%H:%M %Z') ($zone)"
+./scripts/shifted-clock.sh +12h "$zone" ./scripts/check-pictures.sh build/ci
 phase "done"

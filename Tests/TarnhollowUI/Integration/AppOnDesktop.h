@@ -74,7 +74,7 @@ protected:
     }
     // The starter desktop, served from the test's own folder, as a person
     // has it who allowed scripting their browsers on its prompt long ago;
-    // the app's clock is read from `clockFile()`.
+    // the app's clock is the test's (`giveAppClock`), at the pictures' moment.
     void serveSettledStarter() {
         const std::string scenario = starterScenarioServedElsewhere();
         ASSERT_FALSE(scenario.empty()) << "no starter scenario beside the app";
@@ -82,13 +82,22 @@ protected:
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(desk->automate(
             json{{"op", "browserPermissions"}, {"permissions", {{"automation", {{"default", "granted"}}}}}}.dump(), 5));
+        giveAppClock(pictureMoment);
+    }
+    // The app launched next reads its time of day from the test's clock
+    // (TARNHOLLOW_TEST_CLOCK naming `clockFile()`), which shows `at`,
+    // seconds since 1970, from the app's first instant and runs on from
+    // there: nothing it draws or keeps (the timeline's hours, where it
+    // opened scrolled to, the end of a session) comes from the machine's hour.
+    void giveAppClock(double at) {
         launchEnvironment.emplace_back("TARNHOLLOW_TEST_CLOCK", clockFile().string());
+        writeAppTime(at);
     }
     void TearDown() override { quit(); }
 
     std::filesystem::path configFolder() const { return home.path() / ".config" / "Tarnhollow"; }
     // Seconds the app's clock runs ahead of the machine's, when the test
-    // sets TARNHOLLOW_TEST_CLOCK to it.
+    // gives the app its clock.
     std::filesystem::path clockFile() const { return home.path() / "test-clock"; }
     void writePreferences(const std::string& text) { std::ofstream(configFolder() / "preferences.json") << text; }
 
@@ -325,20 +334,24 @@ protected:
     }
     // A picture of the whole desktop, for a person to look at.
     void screenshot(const std::filesystem::path& file) { ctl({"screenshot", file.string()}); }
-    // A Wednesday afternoon, 14:02 UTC: the moment `setAppTime` gives the
-    // app for a picture.
+    // A Wednesday afternoon, 14:02 UTC: the moment the app's clock starts
+    // at and `setAppTime` brings it back to for a picture.
     static constexpr double pictureMoment = 1797429720;
     // The app's clock set, through its test clock file (the app must have
-    // been launched with TARNHOLLOW_TEST_CLOCK naming it), to `at`, seconds
-    // since 1970, once the app has read it and its views show it: what a
-    // picture shows of the time of day (the timeline's rows and its mark at
-    // the current minute, the end of a session) is then the same in every
-    // run, however long the steps before it took.
+    // been given it, `giveAppClock`), to `at`, seconds since 1970, once the
+    // app has read it and its views show it: what a picture shows of the
+    // time of day (the timeline's rows and its mark at the current minute,
+    // the end of a session) is then the same in every run, however long the
+    // steps before it took.
     void setAppTime(double at) {
+        writeAppTime(at);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    // The clock file's offset for `at`: the app adds it to the machine's time.
+    void writeAppTime(double at) {
         const double now =
             std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         std::ofstream(clockFile()) << std::to_string(at - now);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
     // The first display as the desktop composes it now, in its points.
     platform::graphics::Image screenPicture() {

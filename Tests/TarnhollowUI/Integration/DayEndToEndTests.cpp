@@ -648,7 +648,9 @@ void DayEndToEnd::watcherPutsTheDesktopBack() {
 }
 
 TEST_F(DayEndToEnd, APersonsDayWithTheApp) {
-    setClockAhead(0);
+    // A Wednesday afternoon, whatever the machine's hour: the day's steps
+    // (a session, a reservation tomorrow morning) fit in it.
+    moveClockTo(pictureMoment);
     firstLaunchRunsTheTour();
     if (HasFatalFailure()) return printLog();
     sheetPicks(true, "breaks", 25);

@@ -110,7 +110,7 @@ protected:
         serve(scenario);
         if (HasFatalFailure()) return;
         writePreferences(sheetReturningUser(realPreviews));
-        launchEnvironment.emplace_back("TARNHOLLOW_TEST_CLOCK", clockFile().string());
+        giveAppClock(pictureMoment);
         launch();
     }
     // Clicks the menu-bar icon until the sheet shows.
