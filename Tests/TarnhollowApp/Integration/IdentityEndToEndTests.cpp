@@ -24,6 +24,7 @@
 #include "Platform/Desktop/DesktopClient.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Support/ServedScenario.h"
+#include "Support/TestClockFile.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
 
 namespace tarnhollow::app {
@@ -191,7 +192,7 @@ TEST(AppIdentity, AGrantGivenOnThePromptHoldsForTheNextRunUntilItIsReset) {
         if (::testing::Test::HasFatalFailure()) return;
         EXPECT_TRUE(soon([&] { return !own.chromePrompt().has_value(); }, 10));
         ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
-        std::ofstream(clock) << (minutes + 1) * 60;
+        testing::writeTestClock(clock, (minutes + 1) * 60);
         ASSERT_TRUE(app.waitFor("session ended", 60)) << app.seen;
         quitFromTheMenu(own, app);
         own.desk.reset();

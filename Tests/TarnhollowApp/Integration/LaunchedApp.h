@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -236,19 +237,32 @@ inline pid_t desktopServer(const std::filesystem::path& socket) {
     return known ? peer.pid : -1;
 }
 
-// The local time of a log line holding `text` ("…T06:06:24.324Z  text"), in
-// seconds since midnight.
+// When the log line holding `text` was written, from its time stamp
+// ("2026-12-31T23:59:59.324Z  text", or with an offset such as "+14:00"), in
+// seconds since 1970: lines on either side of a midnight compare as they follow.
 inline std::optional<double> loggedAt(const std::string& log, const std::string& text) {
     const auto found = log.find(text);
     if (found == std::string::npos) return std::nullopt;
     const auto lineStart = log.rfind('\n', found);
     const std::string line = log.substr(lineStart == std::string::npos ? 0 : lineStart + 1, found);
     const auto t = line.find('T');
-    if (t == std::string::npos || line.size() < t + 13) return std::nullopt;
-    const int hours = std::atoi(line.substr(t + 1, 2).c_str());
-    const int minutes = std::atoi(line.substr(t + 4, 2).c_str());
+    if (t == std::string::npos || t < 10 || line.size() < t + 14) return std::nullopt;
+    std::tm parts{};
+    parts.tm_year = std::atoi(line.substr(t - 10, 4).c_str()) - 1900;
+    parts.tm_mon = std::atoi(line.substr(t - 5, 2).c_str()) - 1;
+    parts.tm_mday = std::atoi(line.substr(t - 2, 2).c_str());
+    parts.tm_hour = std::atoi(line.substr(t + 1, 2).c_str());
+    parts.tm_min = std::atoi(line.substr(t + 4, 2).c_str());
     const double seconds = std::atof(line.substr(t + 7, 6).c_str());
-    return hours * 3600 + minutes * 60 + seconds;
+    double offset = 0;
+    if (const char sign = line[t + 13]; sign == '+' || sign == '-') {
+        if (line.size() < t + 19) return std::nullopt;
+        offset = (std::atoi(line.substr(t + 14, 2).c_str()) * 3600 + std::atoi(line.substr(t + 17, 2).c_str()) * 60) *
+                 (sign == '-' ? -1 : 1);
+    } else if (sign != 'Z') {
+        return std::nullopt;
+    }
+    return static_cast<double>(::timegm(&parts)) + seconds - offset;
 }
 
 }  // namespace tarnhollow::app::launched

@@ -33,6 +33,7 @@
 #include "Support/Pictures/PictureCheck.h"
 #include "Support/ServedScenario.h"
 #include "Support/TempDir.h"
+#include "Support/TestClockFile.h"
 
 namespace tarnhollow::ui::uitest {
 
@@ -347,11 +348,11 @@ protected:
         writeAppTime(at);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
-    // The clock file's offset for `at`: the app adds it to the machine's time.
+    // The clock file's lead for `at`: the app adds it to the machine's time.
     void writeAppTime(double at) {
         const double now =
             std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        std::ofstream(clockFile()) << std::to_string(at - now);
+        testing::writeTestClock(clockFile(), at - now);
     }
     // The first display as the desktop composes it now, in its points.
     platform::graphics::Image screenPicture() {

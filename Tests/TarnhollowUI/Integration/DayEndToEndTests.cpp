@@ -44,7 +44,7 @@ protected:
     // Moves the app's clock to `seconds` ahead of the machine's.
     void setClockAhead(double seconds) {
         clockAhead = seconds;
-        std::ofstream(clockFile()) << std::to_string(seconds);
+        testing::writeTestClock(clockFile(), seconds);
     }
     double appNow() const { return static_cast<double>(std::time(nullptr)) + clockAhead; }
 

@@ -125,7 +125,7 @@ protected:
     }
     // The app's clock, moved to `when` (seconds since 1970) through the test clock file.
     void moveClockTo(double when) {
-        std::ofstream(clockFile()) << std::to_string(when - static_cast<double>(std::time(nullptr)));
+        writeAppTime(when);
     }
     // Seconds since 1970 of `minute` on `day` (the app runs in UTC).
     static double at(const core::CalendarDay& day, int minute) {

@@ -444,7 +444,7 @@ TEST_P(SafetyExitEndToEnd, OpensOnceTheTargetKeepsClosing) {
             15);
     }
     ASSERT_TRUE(leftClosed) << "Notes was reopened every time";
-    std::ofstream(home.path() / "test-clock") << "200";  // longer than the wait for a target that keeps closing
+    testing::writeTestClock(home.path() / "test-clock", 200);  // longer than the wait for a target that keeps closing
 
     // The covered screen leaves the emergency chord (typed twice on the
     // desktop's keyboard) as the way to the card, as its message says.
