@@ -5,15 +5,18 @@
 // given to the build tree's copy; the command names its pid once it runs,
 // says so when a copy already runs, and after a SIGKILL in its Chrome
 // session (which gives every window back) that it ended and which copy runs
-// again, which Ctrl-C then quits; a copy that only borrows the identifier
-// (its bundle sealed by another key, or by none) gets none of them and is
-// asked for its own.
+// again, which Ctrl-C then quits; its executables carry no debug
+// information, which gdb still finds in the build; a copy that only borrows
+// the identifier (its bundle sealed by another key, or by none) gets none of
+// them and is asked for its own.
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,17 +46,22 @@ using launched::storeKeepsTheChromeGrant;
 using nlohmann::json;
 using platform::codesigning::SigningKey;
 
-// `cmake --install` of this build into `prefix`: its output when it fails.
-std::optional<std::string> installBuildInto(const fs::path& prefix) {
-    const std::string command = std::string("'") + TARNHOLLOW_CMAKE_COMMAND + "' --install '" + TARNHOLLOW_BINARY_DIR +
-                                "' --prefix '" + prefix.string() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "couldn't run " + command;
+// What a shell command prints (standard output and error), and whether it succeeded.
+std::pair<bool, std::string> outputOf(const std::string& command) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {false, "couldn't run " + command};
     std::string output;
     std::array<char, 4096> chunk{};
     for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), n);
     const int status = ::pclose(pipe);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, output};
+}
+
+// `cmake --install` of this build into `prefix`: its output when it fails.
+std::optional<std::string> installBuildInto(const fs::path& prefix) {
+    auto [installed, output] = outputOf(std::string("'") + TARNHOLLOW_CMAKE_COMMAND + "' --install '" +
+                                        TARNHOLLOW_BINARY_DIR + "' --prefix '" + prefix.string() + "'");
+    if (installed) return std::nullopt;
     return output;
 }
 
@@ -173,6 +181,27 @@ TEST(InstalledApp, TheInstalledCopyIsTheAppTheBuildTreeRanWithItsIdentityVersion
     EXPECT_TRUE(soon([&] { return ended(server); }, 20));
     const std::string logged = fileText(log);
     EXPECT_NE(logged.find("Tarnhollow quit", logged.rfind(launched::startLine)), std::string::npos) << logged;
+}
+
+// The installed executables are the programs alone, as a distribution
+// installs them: their debug information stays in the build, where gdb
+// still finds it for them, with the source file and line of their code.
+TEST(InstalledApp, TheInstalledExecutablesCarryNoDebugInformationAndGdbStillShowsTheirFileAndLine) {
+    testing::TempDir prefix;
+    const auto failed = installBuildInto(prefix.path());
+    ASSERT_FALSE(failed.has_value()) << *failed;
+    const fs::path bin = prefix / "lib/tarnhollow/Tarnhollow.app/bin";
+    for (const char* name : {"tarnhollow", "tarnhollow-desktop"}) {
+        const std::string program = "'" + (bin / name).string() + "'";
+        const auto [read, sections] = outputOf("readelf --section-headers --wide " + program);
+        ASSERT_TRUE(read) << sections;
+        EXPECT_EQ(sections.find(" .debug_"), std::string::npos) << name << " carries debug sections:\n" << sections;
+        EXPECT_EQ(sections.find(" .symtab "), std::string::npos) << name << " carries its symbols:\n" << sections;
+        const auto [ran, shown] = outputOf("gdb -batch -nx -ex 'info line main' " + program);
+        EXPECT_TRUE(ran) << shown;
+        EXPECT_TRUE(std::regex_search(shown, std::regex("Line [0-9]+ of \"[^\"]*/main\\.cpp\" starts at address")))
+            << name << ":\n" << shown;
+    }
 }
 
 // A copy of the built bundle under `folder`, its files linked rather than
