@@ -4,6 +4,9 @@
 #   bin/               the app `tarnhollow`, the desktop tool
 #                      `tarnhollow-desktop` it starts, and the script runner
 #                      `osascript` (with its worker) it drives browsers with;
+#                      the executables without their debug information,
+#                      which is beside them in bin/.debug/NAME.debug (see
+#                      tarnhollow_in_bundle);
 #   Resources/         what the app looks up through its bundle: the
 #                      interface's pictures, the app icons, the starter desktop;
 #   CodeSignature.json the seal that makes it this app wherever it lies
@@ -15,6 +18,7 @@
 set(TARNHOLLOW_BUNDLE "${PROJECT_BINARY_DIR}/Tarnhollow.app")
 set(TARNHOLLOW_BUNDLE_BIN "${TARNHOLLOW_BUNDLE}/bin")
 set(TARNHOLLOW_BUNDLE_RESOURCES "${TARNHOLLOW_BUNDLE}/Resources")
+set(TARNHOLLOW_BUNDLE_DEBUG "${TARNHOLLOW_BUNDLE_BIN}/.debug")
 set(TARNHOLLOW_BUNDLE_ID "io.velmorra.tarnhollow")
 
 # The build's service settings. Each one left empty leaves its key out of
@@ -99,9 +103,26 @@ function(tarnhollow_bundle_info)
   file(CONFIGURE OUTPUT "${TARNHOLLOW_BUNDLE}/Info.json" CONTENT "${info}\n")
 endfunction()
 
-# An executable of the bundle: built straight into its bin folder.
+# An executable of the bundle: built straight into its bin folder, and there,
+# as a distribution's package does, split once linked into the program and
+# its debug information. The debug information goes to bin/.debug/NAME.debug
+# (as the compiler wrote it), named in the program by its debug link, where
+# gdb (and with it the hang samples) and the sanitizers' reports look for it;
+# the program keeps no symbols or debug sections. So the bundle that is
+# sealed, run and installed holds the program alone, and the seal, which
+# covers only the files of bin/ itself, is over the bytes a process runs.
 function(tarnhollow_in_bundle target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${TARNHOLLOW_BUNDLE_BIN}")
+  if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "The bundle's executables are split with objcopy (binutils), which CMake did not find")
+  endif()
+  set(debug "${TARNHOLLOW_BUNDLE_DEBUG}/${target}.debug")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${TARNHOLLOW_BUNDLE_DEBUG}"
+    COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug "$<TARGET_FILE:${target}>" "${debug}"
+    COMMAND "${CMAKE_OBJCOPY}" --strip-unneeded --remove-section=.comment "--add-gnu-debuglink=${debug}"
+      "$<TARGET_FILE:${target}>"
+    VERBATIM)
 endfunction()
 
 # A file or folder of the bundle's resources, copied at configure time (and
@@ -124,7 +145,10 @@ endfunction()
 # linked into it, the desktop entry DIR/share/applications/
 # io.velmorra.tarnhollow.desktop and the icon in the hicolor theme.
 # The bundle's files are copied as they were built and sealed (never
-# relinked or stripped), so the installed copy carries the same seal.
+# relinked or stripped again), so the installed copy carries the same seal.
+# The debug information stays in the build: the installed bin/.debug is a
+# link to the build's, where gdb finds it for the installed executables too
+# while that build is there.
 function(tarnhollow_install_bundle)
   set(bundle "lib/tarnhollow/Tarnhollow.app")
   install(PROGRAMS "${TARNHOLLOW_BUNDLE_BIN}/tarnhollow" "${TARNHOLLOW_BUNDLE_BIN}/tarnhollow-desktop"
@@ -138,6 +162,7 @@ function(tarnhollow_install_bundle)
   # The links and the desktop entry name the prefix installed to.
   set(entry "${PROJECT_SOURCE_DIR}/Sources/TarnhollowApp/${TARNHOLLOW_BUNDLE_ID}.desktop.in")
   install(CODE "
+    set(debug \"${TARNHOLLOW_BUNDLE_DEBUG}\")
     set(bundle \"${bundle}\")
     set(entry \"${entry}\")
     set(id \"${TARNHOLLOW_BUNDLE_ID}\")
@@ -152,6 +177,12 @@ function(tarnhollow_install_bundle)
       file(REMOVE "${root}/bin/${name}")
       file(CREATE_LINK "../${bundle}/bin/${target}" "${root}/bin/${name}" SYMBOLIC)
     endforeach()
+    set(link "${root}/${bundle}/bin/.debug")
+    message(STATUS "Installing: ${link} -> ${debug}")
+    if(IS_SYMLINK "${link}")
+      file(REMOVE "${link}")
+    endif()
+    file(CREATE_LINK "${debug}" "${link}" SYMBOLIC)
     file(READ "${entry}" text)
     string(REPLACE "@EXEC@" "${CMAKE_INSTALL_PREFIX}/bin/tarnhollow" text "${text}")
     string(REPLACE "@ICON@" "${id}" text "${text}")

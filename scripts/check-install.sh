@@ -11,19 +11,33 @@
 # (which desktop-file-validate, Debian's own check, must pass without a
 # remark) and the icon; the bundle must carry the build's seal and the files
 # it vouches for byte for byte, so that it is the same app. Then the
-# installed app is started without a display, on a desktop of its own from a
-# scenario of the installed bundle, with a home folder of its own, and the
-# desktop must list it as io.velmorra.tarnhollow with the bundle's version
-# before it is asked to quit.
+# installed command is run without a display, on a desktop of its own from a
+# scenario of the installed bundle, with a home folder of its own: it must
+# name the app's pid and desktop, and the desktop must list the app as
+# io.velmorra.tarnhollow with the bundle's version before it is asked to
+# quit.
 set -euo pipefail
+for word in "$@"; do
+  case "$word" in
+    --help | -h)
+      cat <<'EOF'
+usage: scripts/check-install.sh BUILD-FOLDER [PREFIX]
+  Installs BUILD-FOLDER with cmake --install into PREFIX (default: a new temporary
+  folder, removed afterwards), checks the desktop entry, the icon and the seal, and
+  runs the installed app without a display on a desktop of its own.
+EOF
+      exit 0
+      ;;
+  esac
+done
 build="$(realpath "${1:?usage: check-install.sh BUILD-FOLDER [PREFIX]}")"
 work="$(mktemp -d)"
 prefix="${2:-$work/prefix}"
 mkdir -p "$prefix"
 prefix="$(realpath "$prefix")"
-app_pid=""
+launcher_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,16 +64,24 @@ done
 version="$(sed -n 's/.*"CFBundleShortVersionString" *: *"\([^"]*\)".*/\1/p' "$bundle/Info.json")"
 [ -n "$version" ] || fail "the bundle's Info.json names no version"
 
-# The installed launcher without a display: the app in the foreground, on a
-# desktop whose socket is named after the app's pid.
+# The installed launcher without a display: the app on a desktop of its own,
+# whose socket (named after the app's pid) it names once the app has started it.
 home="$work/home"
 mkdir -m 700 "$home"
 env -C "$work" -u DISPLAY -u WAYLAND_DISPLAY -u TARNHOLLOW_DESKTOP HOME="$home" XDG_RUNTIME_DIR="$home" \
   "$prefix/bin/tarnhollow" --scenario "$bundle/Resources/Scenarios/starter.json" >"$work/app.log" 2>&1 &
-app_pid=$!  # env, the launcher and the app are one process
-socket="$home/desktop-$app_pid/desktop.sock"
-for _ in $(seq 300); do [ -S "$socket" ] && break; sleep 0.1; done
-[ -S "$socket" ] || { cat "$work/app.log" >&2; fail "the installed app's desktop didn't start"; }
+launcher_pid=$!  # env and the launcher are one process
+pid_and_socket='.* as pid \([0-9]*\), without a viewer (no display); its desktop listens on \(.*\)\.$'
+socket=""
+for _ in $(seq 300); do
+  named="$(sed -n "s|$pid_and_socket|\1 \2|p" "$work/app.log")"
+  [ -n "$named" ] && break
+  sleep 0.1
+done
+[ -n "$named" ] || { cat "$work/app.log" >&2; fail "the installed launcher named no pid and socket of the app"; }
+socket="${named#* }"
+[ "$socket" = "$home/desktop-${named%% *}/desktop.sock" ] || fail "the launcher named $socket as the app's desktop"
+[ -S "$socket" ] || { cat "$work/app.log" >&2; fail "the installed app's desktop isn't there"; }
 listed=""
 for _ in $(seq 100); do
   listed="$("$prefix/bin/tarnhollow-desktop" ctl --socket "$socket" apps)"
@@ -71,8 +93,8 @@ grep -q "\"version\": \"$version\"" <<<"$listed" || fail "the desktop doesn't li
 grep -q "\"bundlePath\": \"$bundle\"" <<<"$listed" || fail "the app doesn't run from the installed bundle"
 "$prefix/bin/tarnhollow-desktop" ctl --socket "$socket" end
 status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || { cat "$work/app.log" >&2; fail "the installed app ended with status $status"; }
+wait "$launcher_pid" || status=$?
+launcher_pid=""
+[ "$status" -eq 0 ] || { cat "$work/app.log" >&2; fail "the installed command ended with status $status"; }
 grep -q "Tarnhollow $version started" "$work/app.log" || fail "the app's log has no start line with its version"
 echo "check-install: installed under $prefix, the bundle ran from there as io.velmorra.tarnhollow $version"

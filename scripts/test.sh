@@ -9,6 +9,18 @@
 # compile each folder of a module or test target as one file. For a debugger,
 # build the `debug` preset; for quick rebuilds while working, `ci-debug`.
 set -euo pipefail
+for word in "$@"; do
+  case "$word" in
+    --help | -h)
+      cat <<'EOF'
+usage: scripts/test.sh
+  Installs what is missing, builds everything once (the ci preset, build/ci: warnings
+  as errors, AddressSanitizer and UBSan) and runs the whole test suite under them.
+EOF
+      exit 0
+      ;;
+  esac
+done
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 

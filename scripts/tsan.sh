@@ -21,6 +21,20 @@
 # blocks cairo owns, at exactly those sites, are let through
 # (scripts/tsan-reports.awk).
 set -euo pipefail
+for word in "$@"; do
+  case "$word" in
+    --help | -h)
+      cat <<'EOF'
+usage: scripts/tsan.sh [CTEST-ARGS…]
+  Builds the tsan preset (build/tsan) and runs the unit, then the integration tests
+  under ThreadSanitizer; with CTEST-ARGS, one ctest run with them (-L integration -R AppLaunch).
+  Fails on any report but races inside cairo's own object pools.
+  BUILD_JOBS and TEST_JOBS set the parallelism (default: all cores).
+EOF
+      exit 0
+      ;;
+  esac
+done
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 

@@ -4,6 +4,7 @@
 
 #include "TarnhollowApp/PreferencesFile.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
+#include "TarnhollowUI/Panels/AboutPanel.h"
 
 namespace tarnhollow::app {
 
@@ -48,6 +49,8 @@ std::expected<ProcessEntry::Arguments, std::string> ProcessEntry::readArguments(
         const std::string& word = arguments[i];
         if (word == "--help" || word == "-h") {
             read.help = true;
+        } else if (word == "--version") {
+            read.version = true;
         } else if (word == "--scenario") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
                 return std::unexpected("--scenario needs a file");
@@ -65,6 +68,12 @@ std::expected<ProcessEntry::Arguments, std::string> ProcessEntry::readArguments(
         }
     }
     return read;
+}
+
+std::string ProcessEntry::versionLine(const std::optional<std::string>& name,
+                                      const std::optional<std::string>& shortVersion,
+                                      const std::optional<std::string>& buildVersion) {
+    return name.value_or("Tarnhollow") + " " + ui::versionText(shortVersion, buildVersion);
 }
 
 }  // namespace tarnhollow::app

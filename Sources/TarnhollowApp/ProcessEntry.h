@@ -28,13 +28,15 @@ struct ProcessEntry {
     static bool markedAsLoginItem(const std::vector<std::string>& arguments);
     // The options of a start from the command line (program path first):
     // "--scenario FILE" starts the app's own desktop from FILE, "--help"
-    // asks for `usage`, and the login item's mark is let through. Any other
+    // asks for `usage`, "--version" for `versionLine`, and the login item's
+    // mark is let through. Any other
     // word is refused, naming it. The watcher's options are read before
     // (Recovery::WatchRequest); here "--recover-after" means they were not
     // complete, and is refused with what they take.
     struct Arguments {
         std::optional<std::filesystem::path> scenario;
         bool help = false;
+        bool version = false;
         bool operator==(const Arguments&) const = default;
     };
     static std::expected<Arguments, std::string> readArguments(const std::vector<std::string>& arguments);
@@ -44,9 +46,15 @@ struct ProcessEntry {
         "  one FILE describes. With TARNHOLLOW_DESKTOP set it uses that desktop instead.\n"
         "  --scenario FILE            the desktop to start (its apps, windows and displays)\n"
         "  --launched-at-login        the mark of a start by the login item\n"
+        "  --version                  the app's name and version\n"
         "  --help                     this text\n"
         "The recovery watcher, which the app starts for itself:\n"
         "  tarnhollow --recover-after PID [--heartbeat] [--relaunch BUNDLE-PATH]\n";
+    // What --version prints, from the bundle's information: its name and
+    // version as About shows it ("Tarnhollow 1.2.3 (456)").
+    static std::string versionLine(const std::optional<std::string>& name,
+                                   const std::optional<std::string>& shortVersion,
+                                   const std::optional<std::string>& buildVersion);
     // Who a termination signal comes from, for the quit policy: nobody when
     // the kernel sent it (a terminal's interrupt key) or this process did;
     // otherwise another process, named by its bundle identifier when it is a

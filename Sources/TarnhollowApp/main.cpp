@@ -321,6 +321,13 @@ int main(int argc, char** argv) {
         std::fputs(ProcessEntry::usage, stdout);
         return 0;
     }
+    if (options->version) {
+        const auto line = ProcessEntry::versionLine(bundle.string("CFBundleName"),
+                                                    bundle.string("CFBundleShortVersionString"),
+                                                    bundle.string("CFBundleVersion"));
+        std::printf("%s\n", line.c_str());
+        return 0;
+    }
     const auto scenario = embeddedScenario(*options);
     if (!scenario) return scenario.error();
     if (!*scenario && !namedDesktopIsThere()) return 1;

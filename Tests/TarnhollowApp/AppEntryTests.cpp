@@ -155,6 +155,7 @@ TEST(ProcessEntry, ReadsItsOptionsAndRefusesEveryOtherWordNamingIt) {
         {{"tarnhollow"}, Arguments{}},
         {{"tarnhollow", "--launched-at-login", "--scenario", "/tmp/desk.json"}, Arguments{.scenario = "/tmp/desk.json"}},
         {{"tarnhollow", "--help"}, Arguments{.help = true}},
+        {{"tarnhollow", "--version"}, Arguments{.version = true}},
         {{"tarnhollow", "-h", "--bogus"}, refused("unknown option --bogus (tarnhollow --help lists the options)")},
         {{"tarnhollow", "--scenario"}, refused("--scenario needs a file")},
         {{"tarnhollow", "--scenario", ""}, refused("--scenario needs a file")},

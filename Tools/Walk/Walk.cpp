@@ -226,8 +226,15 @@ bool writeNewcomerPreferences(const fs::path& home) {
     return bool(out);
 }
 
+constexpr const char* usageText =
+    "usage: tarnhollow-walk --out FOLDER [--app PATH] [--desktop-tool PATH] [APP-ARGUMENTS…]\n"
+    "  Walks a newcomer's short day with the app on a desktop of its own, through the desktop's\n"
+    "  input (the tour, a one-minute session started from the start sheet, its summary), and\n"
+    "  writes a picture of the desktop at each step into FOLDER. --app and --desktop-tool name\n"
+    "  other executables than the built bundle's; APP-ARGUMENTS go to the app.\n";
+
 int usage() {
-    std::cerr << "usage: tarnhollow-walk --out FOLDER [--app PATH] [--desktop-tool PATH] [APP-ARGUMENTS…]\n";
+    std::cerr << usageText;
     return 2;
 }
 
@@ -242,6 +249,10 @@ int main(int argc, char** argv) {
     fs::path out;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::cout << usageText;
+            return 0;
+        }
         if ((word == "--out" || word == "--app" || word == "--desktop-tool") && i + 1 < argc) {
             const fs::path value = fs::absolute(argv[++i]);
             (word == "--out" ? out : word == "--app" ? options.app : options.desktopTool) = value;

@@ -6,11 +6,15 @@
 
 namespace tarnhollow::ui {
 
+std::string versionText(const std::optional<std::string>& shortVersion, const std::optional<std::string>& buildVersion) {
+    std::string text = shortVersion.value_or("?");
+    if (buildVersion && !buildVersion->empty() && buildVersion != shortVersion) text += " (" + *buildVersion + ")";
+    return text;
+}
+
 std::string aboutVersionLine(const std::optional<std::string>& shortVersion,
                              const std::optional<std::string>& buildVersion) {
-    std::string line = "Version " + shortVersion.value_or("?");
-    if (buildVersion && !buildVersion->empty() && buildVersion != shortVersion) line += " (" + *buildVersion + ")";
-    return line;
+    return "Version " + versionText(shortVersion, buildVersion);
 }
 
 AboutPanel::AboutPanel(std::shared_ptr<platform::desktop::Desktop> desktop, std::string name, std::string versionLine)

@@ -21,9 +21,12 @@ class SurfaceWindow;
 // the alert's ("alert-title", "alert-text", "alert-button").
 inline constexpr const char* aboutWindowIdentifier = "about";
 
-// The panel's version line: "Version " and the short version, then the build
-// version in parentheses when it says something more; "Version ?" without a
-// short version.
+// The short version, then the build version in parentheses when it says
+// something more ("1.2.3 (456)"); "?" without a short version. The command
+// line's --version shows it too.
+std::string versionText(const std::optional<std::string>& shortVersion, const std::optional<std::string>& buildVersion);
+
+// The panel's version line: "Version " and the version text.
 std::string aboutVersionLine(const std::optional<std::string>& shortVersion,
                              const std::optional<std::string>& buildVersion);
 

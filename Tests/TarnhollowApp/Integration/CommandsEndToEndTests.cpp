@@ -1,15 +1,16 @@
 // What the commands a person runs tell them: every command's --help prints
-// its usage, starts nothing and succeeds, and the bundle's launcher says
+// its usage (the app's --version its name and version), starts nothing and
+// succeeds, and the bundle's launcher says
 // when the app ended without quitting before it names the copy that runs
 // again, with where that copy's log goes.
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "LaunchedApp.h"
 #include "OwnDesktop.h"
@@ -24,13 +25,30 @@ using launched::menuBarLine;
 
 TEST(Commands, EveryCommandsHelpPrintsItsUsageStartsNothingAndSucceeds) {
     const fs::path bin = testing::builtExecutable("Tarnhollow.app/bin");
+    const fs::path scripts = fs::path(TARNHOLLOW_SOURCE_DIR) / "scripts";
+    const auto info = nlohmann::json::parse(launched::fileText(bin.parent_path() / "Info.json"), nullptr, false);
+    ASSERT_TRUE(info.is_object());
+    const std::string version = "Tarnhollow " + info.value("CFBundleShortVersionString", "?");
     struct Case {
         fs::path program;
         std::vector<std::string> arguments;
         std::string usage;
     };
     const Case cases[] = {
-        {fs::path(TARNHOLLOW_SOURCE_DIR) / "scripts/run.sh", {"--help"}, "usage: scripts/run.sh"},
+        {scripts / "run.sh", {"--help"}, "usage: scripts/run.sh"},
+        {scripts / "test.sh", {"--help"}, "usage: scripts/test.sh"},
+        {scripts / "tsan.sh", {"--help"}, "usage: scripts/tsan.sh"},
+        {scripts / "fuzz.sh", {"--help"}, "usage: scripts/fuzz.sh"},
+        {scripts / "measure.sh", {"--help"}, "usage: scripts/measure.sh"},
+        {scripts / "measure-desktop.sh", {"--help"}, "usage: scripts/measure-desktop.sh"},
+        {scripts / "check-run-on-x.sh", {"--help"}, "usage: scripts/check-run-on-x.sh"},
+        {scripts / "check-install.sh", {"--help"}, "usage: scripts/check-install.sh"},
+        {scripts / "refresh-pictures.sh", {"-h"}, "usage: scripts/refresh-pictures.sh"},
+        {scripts / "install-deps.sh", {"--help"}, "usage: scripts/install-deps.sh"},
+        {bin / "osascript", {"--help"}, "usage: osascript -l JavaScript"},
+        {testing::builtExecutable("Tools/Walk/tarnhollow-walk"), {"--help"}, "usage: tarnhollow-walk"},
+        {bin / "tarnhollow", {"--version"}, version},
+        {bin / "tarnhollow-launch", {"--version"}, version},
         {bin / "tarnhollow-launch", {"--help"}, "usage: tarnhollow [--scenario FILE]"},
         {bin / "tarnhollow-launch", {"--scenario", "desk.json", "-h"}, "usage: tarnhollow [--scenario FILE]"},
         {bin / "tarnhollow", {"--help"}, "usage: tarnhollow [--scenario FILE]"},
@@ -55,6 +73,35 @@ TEST(Commands, EveryCommandsHelpPrintsItsUsageStartsNothingAndSucceeds) {
     }
 }
 
+// A launch while a copy runs only asks that copy to show its window: the
+// launcher says so, with a display and without, and names no pid or desktop
+// that would not exist.
+TEST(Commands, TheLauncherSaysACopyAlreadyRunsAndNamesNoPidOrDesktopThatDoesNotExist) {
+    AppHome home;
+    auto running = home.start();
+    ASSERT_TRUE(running.waitFor(menuBarLine, 60)) << running.seen;
+    struct Case {
+        const char* mode;
+        std::vector<std::pair<std::string, std::string>> environment;
+    };
+    const Case cases[] = {
+        {"without a display", {}},
+        {"with a display", {{"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "none"}}},
+    };
+    for (const auto& c : cases) {
+        auto launcher =
+            home.startFrom(testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-launch"), {}, c.environment);
+        EXPECT_EQ(launcher.exited(60), 0) << c.mode << "\n" << launcher.seen;
+        EXPECT_TRUE(launcher.said("Tarnhollow already runs; it was asked to show its window."))
+            << c.mode << "\n" << launcher.seen;
+        EXPECT_FALSE(launcher.said("as pid")) << c.mode << "\n" << launcher.seen;
+    }
+    EXPECT_TRUE(running.waitFor("reopen: showing the window", 10)) << running.seen;
+    EXPECT_EQ(home.desktopsStarted(), 1);
+    EXPECT_EQ(ctlOn(home.desktopSocket(running.pid), {"end"}).first, 0);
+    EXPECT_EQ(running.exited(60), 0) << running.seen;
+}
+
 // The launcher with a display it can't open its viewer on keeps following
 // the app on its desktop, as it does beside the viewer.
 TEST(Commands, TheLauncherTellsTheAppEndedBeforeItNamesTheCopyTheWatcherOpensAgainAndItsLog) {
@@ -62,11 +109,10 @@ TEST(Commands, TheLauncherTellsTheAppEndedBeforeItNamesTheCopyTheWatcherOpensAga
     launched::reserveNow(home, core::ReservedApp{"com.example.notes", "Notes", false}, {}, 30, true);
     auto launcher = home.startFrom(testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-launch"), {},
                                    {{"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "none"}});
+    const auto named = launched::pidTheLauncherNames(launcher, 90);
+    ASSERT_TRUE(named.has_value()) << launcher.seen;
+    const pid_t app = *named;
     ASSERT_TRUE(launcher.waitFor("session started", 90)) << launcher.seen;
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(launcher.seen, found, std::regex("Tarnhollow runs from .* as pid ([0-9]+)\\.")))
-        << launcher.seen;
-    const pid_t app = std::stoi(found[1]);
     const fs::path socket = home.desktopSocket(app);
     // The launcher looks at the desktop every second: it has met the app.
     ASSERT_TRUE(launcher.waitFor(menuBarLine, 60)) << launcher.seen;

@@ -1,16 +1,22 @@
 // The app installed as a person installs it after trying it from the build
 // tree (`cmake --install` into a prefix of its own, then the installed
-// `tarnhollow` with the same home): the installed copy is the same app to
-// its desktop, with its identity, its version and the grants given to the
-// build tree's copy, and a SIGKILL in its Chrome session gives every window
-// back; a copy that only borrows the identifier (its bundle sealed by
-// another key, or by none) gets none of them and is asked for its own.
+// `tarnhollow` with the same home, without a display): the installed copy is
+// the same app to its desktop, with its identity, its version and the grants
+// given to the build tree's copy; the command names its pid once it runs,
+// says so when a copy already runs, and after a SIGKILL in its Chrome
+// session (which gives every window back) that it ended and which copy runs
+// again, which Ctrl-C then quits; its executables carry no debug
+// information, which gdb still finds in the build; a copy that only borrows
+// the identifier (its bundle sealed by another key, or by none) gets none of
+// them and is asked for its own.
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -40,17 +46,22 @@ using launched::storeKeepsTheChromeGrant;
 using nlohmann::json;
 using platform::codesigning::SigningKey;
 
-// `cmake --install` of this build into `prefix`: its output when it fails.
-std::optional<std::string> installBuildInto(const fs::path& prefix) {
-    const std::string command = std::string("'") + TARNHOLLOW_CMAKE_COMMAND + "' --install '" + TARNHOLLOW_BINARY_DIR +
-                                "' --prefix '" + prefix.string() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "couldn't run " + command;
+// What a shell command prints (standard output and error), and whether it succeeded.
+std::pair<bool, std::string> outputOf(const std::string& command) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {false, "couldn't run " + command};
     std::string output;
     std::array<char, 4096> chunk{};
     for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), n);
     const int status = ::pclose(pipe);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, output};
+}
+
+// `cmake --install` of this build into `prefix`: its output when it fails.
+std::optional<std::string> installBuildInto(const fs::path& prefix) {
+    auto [installed, output] = outputOf(std::string("'") + TARNHOLLOW_CMAKE_COMMAND + "' --install '" +
+                                        TARNHOLLOW_BINARY_DIR + "' --prefix '" + prefix.string() + "'");
+    if (installed) return std::nullopt;
     return output;
 }
 
@@ -104,40 +115,93 @@ TEST(InstalledApp, TheInstalledCopyIsTheAppTheBuildTreeRanWithItsIdentityVersion
     ASSERT_TRUE(info.is_object());
 
     // The installed command with the same home, for a reservation of its own
-    // (the first run's ended with its session).
+    // (the first run's ended with its session), as a person runs it without
+    // a display: it names the app's pid and its desktop's socket once they are.
     reserveChromeTabsNow(home);
-    auto app = home.startFrom(prefix / "bin/tarnhollow");
-    ASSERT_TRUE(app.waitFor(menuBarLine, 60)) << app.seen;
-    OwnDesktop own{home.desktopSocket(app.pid)};
+    auto launcher = home.startFrom(prefix / "bin/tarnhollow");
+    const auto named = launched::pidTheLauncherNames(launcher, 60);
+    ASSERT_TRUE(named.has_value()) << launcher.seen;
+    const pid_t first = *named;
+    EXPECT_TRUE(launcher.said("as pid " + std::to_string(first) +
+                              ", without a viewer (no display); its desktop listens on " +
+                              home.desktopSocket(first).string() + "."))
+        << launcher.seen;
+    ASSERT_TRUE(launcher.waitFor(menuBarLine, 60)) << launcher.seen;
+    OwnDesktop own{home.desktopSocket(first)};
     const pid_t server = launched::desktopServer(own.socket);
     EndAtExit endDesktop{server};
-    const auto listed = listedByCtl(own, app.pid);
+    const auto listed = listedByCtl(own, first);
     ASSERT_TRUE(listed.has_value()) << own.ctl({"apps"}).second;
     EXPECT_EQ(listed->value("bundleID", ""), ownIdentifier);
     EXPECT_EQ(listed->value("bundlePath", ""), bundle.string());
     EXPECT_EQ(listed->value("version", ""), info.value("CFBundleShortVersionString", "?"));
     // The grant holds: the session holds Chrome without a question.
-    ASSERT_TRUE(app.waitFor("session started", 60)) << app.seen;
-    EXPECT_TRUE(soon([&] { return own.anyChromeWindowMinimized() && own.anyAppHidden(); }, 30)) << app.seen;
+    ASSERT_TRUE(launcher.waitFor("session started", 60)) << launcher.seen;
+    EXPECT_TRUE(soon([&] { return own.anyChromeWindowMinimized() && own.anyAppHidden(); }, 30)) << launcher.seen;
     EXPECT_EQ(own.prompts(), json::array());
 
-    ::kill(app.pid, SIGKILL);
-    ASSERT_TRUE(app.exited(10));
+    // Run again meanwhile, the command says what becomes of it: the copy that
+    // runs is asked to show its window, and no other pid or desktop is named.
+    {
+        auto again = home.startFrom(prefix / "bin/tarnhollow");
+        EXPECT_EQ(again.exited(60), 0) << again.seen;
+        EXPECT_TRUE(again.said("Tarnhollow already runs; it was asked to show its window.")) << again.seen;
+        EXPECT_FALSE(again.said("as pid")) << again.seen;
+        EXPECT_EQ(home.desktopsStarted(), 1);
+    }
+
+    ::kill(first, SIGKILL);
+    EXPECT_TRUE(soon([&] { return ended(first); }, 10));
     EXPECT_TRUE(soon([&] { return !own.anyAppHidden() && !own.anyChromeWindowMinimized(); }, 10))
         << own.chromeWindows().dump();
     // The copy the watcher opens again is the installed app too.
-    ASSERT_TRUE(soon([&] { return own.copyOtherThan(app.pid).has_value(); }, 30));
-    const auto again = *own.copyOtherThan(app.pid);
+    ASSERT_TRUE(soon([&] { return own.copyOtherThan(first).has_value(); }, 30));
+    const auto again = *own.copyOtherThan(first);
     EndAtExit endAgain{again.pid};
     EXPECT_EQ(again.bundleID, ownIdentifier);
     EXPECT_EQ(again.bundlePath, bundle.string());
     EXPECT_FALSE(soon([&] { return !own.prompts().empty(); }, 3)) << own.prompts().dump();
     EXPECT_TRUE(storeKeepsTheChromeGrant(home));
+    // The command says the app ended, then names the copy that runs now and its log.
+    ASSERT_TRUE(launcher.waitFor("Tarnhollow runs again on its desktop: pid ", 30)) << launcher.seen;
+    const auto endedAt = launcher.seen.find("Tarnhollow (pid " + std::to_string(first) +
+                                            ") ended without quitting; its desktop stays.");
+    const fs::path log = home.path() / ".local/state/Tarnhollow/tarnhollow.log";
+    const auto againAt = launcher.seen.find("Tarnhollow runs again on its desktop: pid " + std::to_string(again.pid) +
+                                            " (its log: " + log.string() + ")");
+    ASSERT_NE(endedAt, std::string::npos) << launcher.seen;
+    ASSERT_NE(againAt, std::string::npos) << launcher.seen;
+    EXPECT_LT(endedAt, againAt) << launcher.seen;
 
+    // Ctrl-C quits the copy that runs in order, its desktop after it, and the command.
     own.desk.reset();
-    ::kill(again.pid, SIGTERM);
-    EXPECT_TRUE(soon([&] { return ended(again.pid); }, 60));
+    ::kill(launcher.pid, SIGINT);
+    EXPECT_EQ(launcher.exited(90), 0) << launcher.seen;
+    EXPECT_TRUE(soon([&] { return ended(again.pid); }, 10));
     EXPECT_TRUE(soon([&] { return ended(server); }, 20));
+    const std::string logged = fileText(log);
+    EXPECT_NE(logged.find("Tarnhollow quit", logged.rfind(launched::startLine)), std::string::npos) << logged;
+}
+
+// The installed executables are the programs alone, as a distribution
+// installs them: their debug information stays in the build, where gdb
+// still finds it for them, with the source file and line of their code.
+TEST(InstalledApp, TheInstalledExecutablesCarryNoDebugInformationAndGdbStillShowsTheirFileAndLine) {
+    testing::TempDir prefix;
+    const auto failed = installBuildInto(prefix.path());
+    ASSERT_FALSE(failed.has_value()) << *failed;
+    const fs::path bin = prefix / "lib/tarnhollow/Tarnhollow.app/bin";
+    for (const char* name : {"tarnhollow", "tarnhollow-desktop"}) {
+        const std::string program = "'" + (bin / name).string() + "'";
+        const auto [read, sections] = outputOf("readelf --section-headers --wide " + program);
+        ASSERT_TRUE(read) << sections;
+        EXPECT_EQ(sections.find(" .debug_"), std::string::npos) << name << " carries debug sections:\n" << sections;
+        EXPECT_EQ(sections.find(" .symtab "), std::string::npos) << name << " carries its symbols:\n" << sections;
+        const auto [ran, shown] = outputOf("gdb -batch -nx -ex 'info line main' " + program);
+        EXPECT_TRUE(ran) << shown;
+        EXPECT_TRUE(std::regex_search(shown, std::regex("Line [0-9]+ of \"[^\"]*/main\\.cpp\" starts at address")))
+            << name << ":\n" << shown;
+    }
 }
 
 // A copy of the built bundle under `folder`, its files linked rather than

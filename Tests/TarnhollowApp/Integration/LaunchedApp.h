@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -128,6 +129,22 @@ struct LaunchedApp {
         return status;
     }
 };
+
+// The app's process id as the bundle's launcher names it once the app has
+// started its desktop ("Tarnhollow runs from … as pid N." with the viewer,
+// "… as pid N, without a viewer …" without), read within `seconds`.
+inline std::optional<pid_t> pidTheLauncherNames(LaunchedApp& launcher, double seconds) {
+    static const std::regex line("Tarnhollow runs from .* as pid ([0-9]+)[.,]");
+    std::optional<pid_t> named;
+    launcher.readUntil(
+        [&] {
+            std::smatch found;
+            if (std::regex_search(launcher.seen, found, line)) named = std::stoi(found[1]);
+            return named.has_value();
+        },
+        seconds);
+    return named;
+}
 
 // A home of its own: HOME, the XDG folders and the runtime folder.
 class AppHome {
