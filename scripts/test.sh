@@ -15,7 +15,8 @@ for word in "$@"; do
       cat <<'EOF'
 usage: scripts/test.sh
   Installs what is missing, builds everything once (the ci preset, build/ci: warnings
-  as errors, AddressSanitizer and UBSan) and runs the whole test suite under them.
+  as errors, AddressSanitizer and UBSan) and runs the whole test suite under them, then
+  the picture checks again twelve hours on and in a far time zone (scripts/shifted-clock.sh).
 EOF
       exit 0
       ;;

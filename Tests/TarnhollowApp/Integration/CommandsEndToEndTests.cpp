@@ -44,6 +44,8 @@ TEST(Commands, EveryCommandsHelpPrintsItsUsageStartsNothingAndSucceeds) {
         {scripts / "check-run-on-x.sh", {"--help"}, "usage: scripts/check-run-on-x.sh"},
         {scripts / "check-install.sh", {"--help"}, "usage: scripts/check-install.sh"},
         {scripts / "refresh-pictures.sh", {"-h"}, "usage: scripts/refresh-pictures.sh"},
+        {scripts / "check-pictures.sh", {"--help"}, "usage: scripts/check-pictures.sh"},
+        {scripts / "shifted-clock.sh", {"--help"}, "usage: scripts/shifted-clock.sh"},
         {scripts / "install-deps.sh", {"--help"}, "usage: scripts/install-deps.sh"},
         {bin / "osascript", {"--help"}, "usage: osascript -l JavaScript"},
         {testing::builtExecutable("Tools/Walk/tarnhollow-walk"), {"--help"}, "usage: tarnhollow-walk"},
