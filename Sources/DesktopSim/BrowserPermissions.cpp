@@ -6,7 +6,7 @@
 
 #include "DesktopSim/BrowserModel.h"
 #include "DesktopSim/DesktopModel.h"
-#include "Platform/System/PrivateFile.h"
+#include "Platform/System/ProcessFacts.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -24,7 +24,7 @@ std::optional<ProcessStat> statOf(desktop::Pid pid) {
     // A process that ends between the open and the read fails the read with
     // ESRCH, which a stream would throw.
     const std::string text =
-        platform::system::readWholeFile("/proc/" + std::to_string(pid) + "/stat").value_or(std::string());
+        platform::system::readProcessFile("/proc/" + std::to_string(pid) + "/stat").value_or(std::string());
     auto close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
     // After ") " come the fields from the state on: the parent is the second,

@@ -83,28 +83,4 @@ std::expected<void, std::string> replacePrivateFile(const std::filesystem::path&
     return {};
 }
 
-std::expected<std::string, ReadFailure> readWholeFile(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(errno == ENOENT ? ReadFailure::missing : ReadFailure::unreadable);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::unexpected(ReadFailure::unreadable);
-    }
-    std::string content;
-    char buffer[8192];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::unexpected(ReadFailure::unreadable);
-        }
-        if (got == 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return content;
-}
-
 }  // namespace tarnhollow::platform::system

@@ -34,9 +34,4 @@ std::expected<void, std::string> replacePrivateFile(const std::filesystem::path&
 // replacePrivateFile(), creating the folder (0700) when it is missing.
 std::expected<void, std::string> writePrivateFile(const std::filesystem::path& file, std::string_view bytes);
 
-enum class ReadFailure { missing, unreadable };
-
-// The whole content of a plain file; a symbolic link is not followed.
-std::expected<std::string, ReadFailure> readWholeFile(const std::filesystem::path& file);
-
 }  // namespace tarnhollow::platform::system
