@@ -68,29 +68,20 @@ void PreferencesFile::keepAside(const std::string& why) {
     ::gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    std::string base = file_.string() + ".unreadable-" + stamp;
+    const std::string base = file_.string() + ".unreadable-" + stamp;
     // Never replace an earlier kept file: each one may be all that is left of
     // someone's settings.
-    std::string aside = base;
-    int error = 0;
-    for (int n = 2; n <= 100; ++n) {
-        if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            error = 0;
-            break;
-        }
-        error = errno;
-        if (error != EEXIST) break;
-        aside = fmt::format("{}-{}", base, n);
-    }
-    if (error != 0) {
+    auto aside = platform::system::renameAside(
+        file_, [&](int attempt) { return attempt == 1 ? base : fmt::format("{}-{}", base, attempt); });
+    if (!aside) {
         note_(
             fmt::format("preferences: {} is unusable because {}; starting from the defaults, and it couldn't "
                         "be kept aside: {}",
-                        file_.string(), why, std::strerror(error)));
+                        file_.string(), why, aside.error()));
         return;
     }
     note_(fmt::format("preferences: {} is unusable because {}; kept it as {} and started from the defaults",
-                      file_.string(), why, aside));
+                      file_.string(), why, aside->string()));
 }
 
 bool PreferencesFile::save(const core::Preferences& preferences) {
