@@ -58,6 +58,8 @@ std::string BrowserModel::controllerOf(desktop::Pid pid) {
         return known->second.second;
     }
     std::string controller = "pid " + std::to_string(pid);
+    // Not kept while the code it was told by is still being read.
+    bool settled = true;
     desktop::Pid current = pid;
     for (int depth = 0; depth < 64 && current > 1; ++depth) {
         if (auto client = desktop_.appClient(current)) {
@@ -66,15 +68,16 @@ std::string BrowserModel::controllerOf(desktop::Pid pid) {
         }
         // The watcher, whose app may have gone, and what else the app's
         // bundle runs.
-        if (auto client = desktop_.bundleClient(current)) {
-            controller = *client;
+        if (auto code = desktop_.bundleIdentity(current)) {
+            controller = desktop_.privacyClient(*code);
+            settled = !code->codeUnread;
             break;
         }
         auto stat = statOf(current);
         if (!stat) break;
         current = stat->parent;
     }
-    if (own) {
+    if (own && settled) {
         if (controllers_.size() > 256) controllers_.clear();
         controllers_[pid] = {own->startTicks, controller};
     }
