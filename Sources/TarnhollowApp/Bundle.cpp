@@ -68,12 +68,23 @@ const nlohmann::json* Bundle::entry(const std::string& key, const char* kind,
     auto found = info_.find(key);
     if (found == info_.end()) return nullptr;
     if (!fits(*found)) {
-        if (note_)
-            note_("bundle: " + key + " in " + (path_ / "Info.json").string() + " is not " + kind +
-                  "; taken as missing");
+        refused(key, kind);
         return nullptr;
     }
     return &*found;
+}
+
+void Bundle::refused(const std::string& key, const char* kind) const {
+    if (note_)
+        note_("bundle: " + key + " in " + (path_ / "Info.json").string() + " is not " + kind + "; taken as missing");
+}
+
+std::optional<std::string> Bundle::string(const std::string& key, bool (*fits)(std::string_view),
+                                          const char* kind) const {
+    auto text = string(key);
+    if (!text || fits(*text)) return text;
+    refused(key, kind);
+    return std::nullopt;
 }
 
 std::optional<std::string> Bundle::string(const std::string& key) const {
