@@ -276,7 +276,9 @@ struct DesktopServer::Impl {
             starterClient = model.bundleClient(starter);
             starterExecutable = executableOfProcess(starter);
         }
-        model.readCodeWith([this](ProcessIdentities::CodeToRead code) { codeReader.read(std::move(code)); });
+        if (codeReader.eventFD() >= 0) {
+            model.readCodeWith([this](ProcessIdentities::CodeToRead code) { codeReader.read(std::move(code)); });
+        }
 
         auto listening = listenOn(options.socketPath);
         if (!listening) {
