@@ -29,7 +29,7 @@
 #include <gmock/gmock.h>
 
 #include "Platform/Dispatch/Queue.h"
-#include "Platform/System/PrivateFile.h"
+#include "Platform/System/ProcessFacts.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ std::string markThisRun() {
 // Empty when the process is gone, even when it goes between the open and the
 // read (which fails with ESRCH, and which a stream turns into an exception).
 std::string procFile(const std::filesystem::path& process, const char* name) {
-    return tarnhollow::platform::system::readWholeFile(process / name).value_or(std::string());
+    return tarnhollow::platform::system::readProcessFile(process / name).value_or(std::string());
 }
 
 // Running, not a zombie waiting to be reaped.

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "DesktopSim/ProcessIdentity.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/Text.h"
@@ -12,13 +13,6 @@ namespace tarnhollow::desktopsim {
 
 namespace graphics = platform::graphics;
 
-namespace {
-
-// An information file larger than this is no bundle's.
-constexpr std::uintmax_t largestInformation = 1u << 20;
-
-}  // namespace
-
 std::optional<SetIcon> SetIcon::read(std::vector<std::uint8_t> png) {
     auto picture = graphics::Image::decodePNG(png);
     if (!picture || picture->isEmpty()) return std::nullopt;
@@ -27,11 +21,9 @@ std::optional<SetIcon> SetIcon::read(std::vector<std::uint8_t> png) {
 
 std::optional<std::filesystem::path> bundleIconFile(const std::filesystem::path& bundle) {
     if (bundle.empty()) return std::nullopt;
-    auto bytes = platform::system::readRegularFile({.file = bundle / "Info.json", .maximumBytes = largestInformation});
-    if (!bytes) return std::nullopt;
-    auto info = platform::foundation::json::parse(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    if (!info || !info->is_object()) return std::nullopt;
+    // The information as the desktop reads it for a process of the bundle.
+    auto info = bundleInformation(bundle);
+    if (!info) return std::nullopt;
     auto named = info->find("CFBundleIconFile");
     if (named == info->end() || !named->is_string()) return std::nullopt;
     const std::filesystem::path name = named->get<std::string>();

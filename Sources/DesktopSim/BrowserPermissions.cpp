@@ -6,7 +6,7 @@
 
 #include "DesktopSim/BrowserModel.h"
 #include "DesktopSim/DesktopModel.h"
-#include "Platform/System/PrivateFile.h"
+#include "Platform/System/ProcessFacts.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -24,7 +24,7 @@ std::optional<ProcessStat> statOf(desktop::Pid pid) {
     // A process that ends between the open and the read fails the read with
     // ESRCH, which a stream would throw.
     const std::string text =
-        platform::system::readWholeFile("/proc/" + std::to_string(pid) + "/stat").value_or(std::string());
+        platform::system::readProcessFile("/proc/" + std::to_string(pid) + "/stat").value_or(std::string());
     auto close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
     // After ") " come the fields from the state on: the parent is the second,
@@ -58,6 +58,8 @@ std::string BrowserModel::controllerOf(desktop::Pid pid) {
         return known->second.second;
     }
     std::string controller = "pid " + std::to_string(pid);
+    // Not kept while the code it was told by is still being read.
+    bool settled = true;
     desktop::Pid current = pid;
     for (int depth = 0; depth < 64 && current > 1; ++depth) {
         if (auto client = desktop_.appClient(current)) {
@@ -66,15 +68,16 @@ std::string BrowserModel::controllerOf(desktop::Pid pid) {
         }
         // The watcher, whose app may have gone, and what else the app's
         // bundle runs.
-        if (auto client = desktop_.bundleClient(current)) {
-            controller = *client;
+        if (auto code = desktop_.bundleIdentity(current)) {
+            controller = desktop_.privacyClient(*code);
+            settled = !code->codeUnread;
             break;
         }
         auto stat = statOf(current);
         if (!stat) break;
         current = stat->parent;
     }
-    if (own) {
+    if (own && settled) {
         if (controllers_.size() > 256) controllers_.clear();
         controllers_[pid] = {own->startTicks, controller};
     }

@@ -162,13 +162,17 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
         self.bundleID.reset();
         self.bundlePath.reset();
     }
+    // A platform signature is the desktop's to say (its scenario's apps, which
+    // it starts itself), never a process's own claim, unless claims are
+    // believed.
+    const bool claimedSignature = believesClaims_ && self.appleSigned;
     browsers().forgetController(pid);
     if (auto* record = live(pid)) {
         record->app.bundleID = self.bundleID;
         record->app.name = self.name;
         record->app.bundlePath = self.bundlePath;
         record->app.policy = self.policy;
-        record->appleSigned = self.appleSigned;
+        if (believesClaims_) record->appleSigned = claimedSignature;
         record->client = client;
         return snapshot(*record);
     }
@@ -178,7 +182,7 @@ std::expected<RunningApp, DesktopError> DesktopModel::registerProcess(Pid pid,
     record.app.name = self.name;
     record.app.bundlePath = self.bundlePath;
     record.app.policy = self.policy;
-    record.appleSigned = self.appleSigned;
+    record.appleSigned = claimedSignature;
     record.client = client;
     host_.watch(pid);
     record.app.startTime = host_.startTime(pid);

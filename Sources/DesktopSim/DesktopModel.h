@@ -88,6 +88,11 @@ public:
         const std::optional<std::vector<desktop::NewWindow>>& windows = std::nullopt);
     std::expected<desktop::RunningApp, desktop::DesktopError> open(const std::string& bundlePath,
                                                                    const desktop::OpenOptions& options);
+    // A process joining by itself: known by its bundle when it runs from one
+    // (never as another), else by what it says only when claims are
+    // believed (setBelievesClaimedIdentities); likewise its claim to a
+    // platform signature (isAppleSigned), which otherwise only the desktop's
+    // own scenario apps have.
     std::expected<desktop::RunningApp, desktop::DesktopError> registerProcess(desktop::Pid pid,
                                                                               const desktop::SelfRegistration& self);
     bool setPolicy(desktop::Pid pid, desktop::ActivationPolicy policy);
@@ -242,6 +247,16 @@ public:
     // Where the digests of the apps' executables are kept across desktops
     // (ProcessIdentities); without, they are read again by every desktop.
     void keepCodeDigestsIn(std::filesystem::path file) { identities_.keepDigestsIn(std::move(file)); }
+    // How the digests of executables are read (ProcessIdentities): on a
+    // reader of the caller's, off the desktop's loop, and what it found.
+    void readCodeWith(std::function<void(ProcessIdentities::CodeToRead)> reader) {
+        identities_.readCodeWith(std::move(reader));
+    }
+    void codeRead(const ProcessIdentities::FileKey& file, const std::optional<std::string>& sha256) {
+        identities_.codeRead(file, sha256);
+    }
+    // The executable whose digest the identity of `pid` waits for, if any.
+    std::optional<ProcessIdentities::FileKey> awaitedCode(desktop::Pid pid);
     // The desktop's own executable (its control tool and placeholders run
     // it): never an app's identity.
     void setOwnExecutable(std::optional<ExecutableFile> file) { ownExecutable_ = file; }

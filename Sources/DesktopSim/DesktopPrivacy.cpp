@@ -338,6 +338,11 @@ std::optional<BundleIdentity> DesktopModel::bundleIdentity(Pid pid) {
     return identities_.ofProcess(pid);
 }
 
+std::optional<ProcessIdentities::FileKey> DesktopModel::awaitedCode(Pid pid) {
+    if (ownExecutable_ && executableOfProcess(pid) == ownExecutable_) return std::nullopt;
+    return identities_.awaitedCode(pid);
+}
+
 std::string DesktopModel::privacyClient(const BundleIdentity& code) {
     const auto kept = signers_.find(code.identifier);
     const bool known = kept != signers_.end();
@@ -419,22 +424,29 @@ std::optional<std::string> DesktopModel::restorePrivacy(const json& document) {
     auto note = [&](std::string why) {
         if (!fault) fault = std::move(why);
     };
+    // An identifier whose code can't be told (its key or bundle unreadable)
+    // keeps none of its own answers: the first code that claimed it would
+    // otherwise get them, whatever sealed it.
+    std::set<std::string> untold;
     for (const auto& [client, key] : stored->signers) {
         const auto bytes = platform::foundation::fromHexText(key);
         if (!bytes || bytes->size() != 32) {
-            note("the key of " + client + " is no public key");
+            note("the key of " + client + " is no public key; its answers are left out");
+            untold.insert(client);
             continue;
         }
         signers_[client] = Signer{.key = key};
     }
     for (const auto& [client, path] : stored->bundles) {
         if (!std::filesystem::path(path).is_absolute()) {
-            note("the bundle of " + client + " is no absolute path");
+            note("the bundle of " + client + " is no absolute path; its answers are left out");
+            untold.insert(client);
             continue;
         }
-        signers_.try_emplace(client, Signer{.legacyBundle = path});
+        if (!untold.contains(client)) signers_.try_emplace(client, Signer{.legacyBundle = path});
     }
     for (const auto& answer : stored->answers) {
+        if (untold.contains(answer.client)) continue;
         const auto kind = desktop::permissionFromText(answer.service);
         const auto state = desktop::permissionStateFromText(answer.state);
         const std::string target = answer.target.value_or(std::string());

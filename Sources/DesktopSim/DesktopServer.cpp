@@ -7,7 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <iostream>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -20,6 +20,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include "DesktopSim/CodeReader.h"
+#include "DesktopSim/DesktopLog.h"
 #include "DesktopSim/PrivacyStore.h"
 #include "DesktopSim/ProcessIdentity.h"
 #include "DesktopSim/RequestHandler.h"
@@ -122,6 +126,15 @@ struct DesktopServer::Impl {
         bool skippingLongLine = false;
         bool closing = false;  // the peer has finished sending; close once its answers are out
         bool dropped = false;  // close now
+        // Who the peer is is settled at its first request, once its code is
+        // read (identify()).
+        bool identified = false;
+        // The peer's executable as it was when its code was last found read.
+        std::optional<ProcessIdentities::FileKey> codeKnown;
+        // The digest the peer's identity waits for: its requests wait (in
+        // order, the socket unread meanwhile) while other clients are served.
+        std::optional<ProcessIdentities::FileKey> awaiting;
+        std::deque<std::string> waitingLines;
         // What epoll watches the socket for; changed only when that changes.
         std::uint32_t watching = EPOLLIN | EPOLLRDHUP;
     };
@@ -154,6 +167,8 @@ struct DesktopServer::Impl {
     // The app the desktop was started for: its bundle's client, else its executable.
     std::optional<std::string> starterClient;
     std::optional<ExecutableFile> starterExecutable;
+    // Reads the digests of executables met for the first time off this loop.
+    CodeReader codeReader;
 
     explicit Impl(ServerOptions serverOptions)
         : options(std::move(serverOptions))
@@ -173,14 +188,14 @@ struct DesktopServer::Impl {
         if (options.privacyStore) {
             store.emplace(*options.privacyStore);
             model.keepCodeDigestsIn(options.privacyStore->parent_path() / "code-digests.json");
+            setDesktopLogFile(desktopLogBeside(*options.privacyStore));
         }
     }
 
     void savePrivacy() {
         if (!store) return;
         if (auto saved = store->save(model); !saved) {
-            std::cerr << "tarnhollow-desktop: couldn't keep the privacy answers in " << store->file() << ": "
-                      << saved.error() << '\n';
+            desktopLog("couldn't keep the privacy answers in " + store->file().string() + ": " + saved.error());
         }
     }
 
@@ -196,6 +211,7 @@ struct DesktopServer::Impl {
     }
 
     ~Impl() {
+        setDesktopLogFile(std::nullopt);
         // The socket goes first: a client that sees its connection close
         // finds the desktop gone, not still listening.
         if (socketWatchFD >= 0) {
@@ -249,14 +265,19 @@ struct DesktopServer::Impl {
         }
         // The answers given before hold over the scenario's seeds.
         if (store) {
-            if (auto fault = store->load(model)) std::cerr << "tarnhollow-desktop: " << *fault << '\n';
+            if (auto fault = store->load(model)) desktopLog(*fault);
         }
         // Started by the process it serves: an app for itself, or a test.
+        // Its code is read here, before anyone is served; from now on no
+        // code is read on this loop.
         const desktop::Pid starter = ::getppid();
         if (options.ownerFD || options.starterControls) owner = starter;
         if (options.endsWithApp) {
             starterClient = model.bundleClient(starter);
             starterExecutable = executableOfProcess(starter);
+        }
+        if (codeReader.eventFD() >= 0) {
+            model.readCodeWith([this](ProcessIdentities::CodeToRead code) { codeReader.read(std::move(code)); });
         }
 
         auto listening = listenOn(options.socketPath);
@@ -271,6 +292,7 @@ struct DesktopServer::Impl {
         watch(socketWatchFD, EPOLLIN);
         watch(signalFD, EPOLLIN);
         watch(host.eventFD(), EPOLLIN);
+        if (codeReader.eventFD() >= 0) watch(codeReader.eventFD(), EPOLLIN);
         if (options.ownerFD) {
             watch(*options.ownerFD, EPOLLIN);
         }
@@ -383,8 +405,10 @@ struct DesktopServer::Impl {
                 model.processExited(pid);
                 handler.noteChange();
             }
+        } else if (fd == codeReader.eventFD()) {
+            for (const auto& read : codeReader.results()) codeWasRead(read);
         } else if (auto found = connections.find(fd); found != connections.end()) {
-            if ((event.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !found->second.dropped) {
+            if ((event.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !found->second.dropped && !found->second.awaiting) {
                 readFrom(found->second);
             }
             if (event.events & EPOLLOUT) {
@@ -415,7 +439,6 @@ struct DesktopServer::Impl {
             connection.id = nextConnection++;
             connection.context.pid = peer.pid;
             connection.context.client = connection.id;
-            identify(connection.context);
             connections.emplace(fd, std::move(connection));
             watch(fd, EPOLLIN | EPOLLRDHUP);
         }
@@ -425,7 +448,7 @@ struct DesktopServer::Impl {
     void noteTurnedAway() {
         if (turningAway) return;
         turningAway = true;
-        std::cerr << "tarnhollow-desktop: out of descriptors; turning new connections away\n";
+        desktopLog("out of descriptors; turning new connections away");
     }
 
     void pauseListener() {
@@ -511,6 +534,14 @@ struct DesktopServer::Impl {
         if (line.find_first_not_of(" \t\r") == std::string::npos) {
             return;  // blank lines are not requests
         }
+        if (connection.awaiting || codeAwaited(connection)) {
+            connection.waitingLines.push_back(line);
+            return;
+        }
+        if (!connection.identified) {
+            identify(connection.context);
+            connection.identified = true;
+        }
         std::string reply = handler.handleLine(line, connection.context);
         if (!reply.empty()) {  // a hung browser answers nothing
             send(connection, reply);
@@ -518,14 +549,50 @@ struct DesktopServer::Impl {
         if (connection.context.endSession) endSession();
     }
 
+    // Whether the peer's identity waits for the digest of its code, which is
+    // then being read: its requests wait. A stat of its executable tells at
+    // each request whether anything could have changed since it was known.
+    bool codeAwaited(Connection& connection) {
+        const desktop::Pid pid = connection.context.pid;
+        const auto now = ProcessIdentities::fileOf(pid);
+        if (now && now == connection.codeKnown) return false;
+        connection.awaiting = model.awaitedCode(pid);
+        if (!connection.awaiting) {
+            connection.codeKnown = now;
+            return false;
+        }
+        // Not watched at all until the digest is in (a peer that hung up
+        // would wake the loop at every turn); what it sent meanwhile waits
+        // in its socket.
+        ::epoll_ctl(epollFD, EPOLL_CTL_DEL, connection.fd, nullptr);
+        connection.watching = 0;
+        return true;
+    }
+
+    // A digest came in: the requests waiting for it go on, in order.
+    void codeWasRead(const CodeReader::Result& read) {
+        model.codeRead(read.file, read.sha256);
+        for (auto& [fd, connection] : connections) {
+            if (connection.awaiting != read.file) continue;
+            connection.awaiting.reset();
+            while (!connection.awaiting && !connection.waitingLines.empty() && !connection.dropped) {
+                std::string line = std::move(connection.waitingLines.front());
+                connection.waitingLines.pop_front();
+                answer(connection, line);
+            }
+            if (connection.awaiting || connection.watching != 0) continue;
+            connection.watching = EPOLLIN | EPOLLRDHUP;
+            watch(connection.fd, connection.watching);
+        }
+    }
+
     void send(Connection& connection, const std::string& line) {
         if (connection.dropped) {
             return;
         }
         if (connection.output.size() + line.size() + 1 > maxPendingOutput) {
-            std::cerr << "tarnhollow-desktop: dropped client " << connection.id << " (process "
-                      << connection.context.pid << "): more than " << (maxPendingOutput >> 20)
-                      << " MB of answers left unread\n";
+            desktopLog(fmt::format("dropped client {} (process {}): more than {} MB of answers left unread",
+                                   connection.id, connection.context.pid, maxPendingOutput >> 20));
             connection.dropped = true;
             std::string().swap(connection.output);
             return;
@@ -598,6 +665,7 @@ struct DesktopServer::Impl {
             }
             connection.output.erase(0, static_cast<std::size_t>(n));
         }
+        if (connection.awaiting) return;  // watched again once its code is read
         // A peer that has finished sending is only waited on for writing.
         const std::uint32_t wanted = (connection.closing ? 0u : static_cast<std::uint32_t>(EPOLLIN | EPOLLRDHUP)) |
                                      (connection.output.empty() ? 0u : static_cast<std::uint32_t>(EPOLLOUT));
@@ -617,7 +685,8 @@ struct DesktopServer::Impl {
             if (!connection.dropped) {
                 flush(connection);
             }
-            if (connection.dropped || (connection.closing && connection.output.empty())) {
+            if (connection.dropped ||
+                (connection.closing && connection.output.empty() && connection.waitingLines.empty())) {
                 closing.push_back(fd);
             }
         }

@@ -4,6 +4,9 @@
 #include <unistd.h>
 #include <string_view>
 
+#include <fmt/format.h>
+
+#include "DesktopSim/DesktopLog.h"
 #include "DesktopSim/DesktopModel.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/System/Folders.h"
@@ -19,16 +22,24 @@ namespace system = platform::system;
 // Far more than any person's answers.
 constexpr std::uintmax_t maximumStore = 4u << 20;
 
-std::filesystem::path asideName(const std::filesystem::path& file) {
-    const std::time_t now = std::time(nullptr);
+// privacy.damaged-<UTC time>.json, then privacy.damaged-<UTC time>-2.json …
+// for another set aside in the same second.
+std::filesystem::path asideName(const std::filesystem::path& file, std::time_t now, int attempt) {
     std::tm parts{};
     ::gmtime_r(&now, &parts);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &parts);
-    return file.parent_path() / (file.stem().string() + ".damaged-" + stamp + file.extension().string());
+    std::string name = file.stem().string() + ".damaged-" + stamp;
+    if (attempt > 1) name += "-" + std::to_string(attempt);
+    return file.parent_path() / (name + file.extension().string());
 }
 
 }  // namespace
+
+PrivacyStore::PrivacyStore(std::filesystem::path file, std::function<std::time_t()> now)
+    : file_(std::move(file)), now_(std::move(now)) {
+    if (!now_) now_ = [] { return std::time(nullptr); };
+}
 
 std::filesystem::path defaultPrivacyStore() { return system::logsRoot() / "tarnhollow-desktop" / "privacy.json"; }
 
@@ -48,13 +59,26 @@ std::optional<std::string> PrivacyStore::load(DesktopModel& model) {
             std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         fault = parsed ? model.restorePrivacy(*parsed) : std::optional<std::string>("the privacy store is not JSON");
     }
-    if (!fault) return std::nullopt;
-    // Kept for a person to look at; the store goes on with what was read.
-    std::error_code error;
-    std::filesystem::rename(file_, asideName(file_), error);
-    if (error) return *fault + " (and it couldn't be moved aside: " + error.message() + ")";
-    if (auto saved = save(model); !saved) return *fault + " (and what was read couldn't be saved: " + saved.error() + ")";
-    return *fault + "; moved aside";
+    if (!fault) {
+        // Ours, but left open to others (by hand, or a copy): the answers are
+        // no one else's to read.
+        if (auto narrowed = system::makeOwnerOnly(file_); narrowed && *narrowed) {
+            desktopLog("the privacy store " + file_.string() + " could be read by others; made it yours alone");
+        }
+        return std::nullopt;
+    }
+    // Kept for a person to look at, never over one kept before; the store
+    // goes on with what was read.
+    const std::time_t now = now_();
+    auto aside = system::renameAside(file_, [&](int attempt) { return asideName(file_, now, attempt); });
+    if (!aside) return *fault + " (and it couldn't be moved aside: " + aside.error() + ")";
+    const std::size_t kept = model.storedPrivacy()["answers"].size();
+    const std::string after = kept == 0 ? "every grant and denial it held is forgotten, and apps are asked again"
+                                        : fmt::format("the {} answer{} that could be read {} kept", kept,
+                                                      kept == 1 ? "" : "s", kept == 1 ? "is" : "are");
+    const std::string said = *fault + "; moved aside as " + aside->string() + ": " + after;
+    if (auto saved = save(model); !saved) return said + " (and what was read couldn't be saved: " + saved.error() + ")";
+    return said;
 }
 
 std::expected<void, std::string> PrivacyStore::save(const DesktopModel& model) const {

@@ -7,14 +7,21 @@
 //
 // A file that can't be read as a store (not a regular file, another user's,
 // too large, not JSON, a field that fails the checked conversion) is moved
-// aside under a name of its own ("privacy.damaged-<UTC time>.json") and the
-// desktop starts without it, as a platform does with a damaged database; an
-// answer of the right shape naming what this desktop doesn't know is left
-// out and the rest kept (DesktopModel::restorePrivacy). A folder that isn't
-// the user's alone is not used at all.
+// aside under a name of its own ("privacy.damaged-<UTC time>.json", with
+// "-2", "-3" … before ".json" for another in the same second: one set aside
+// is never replaced) and the desktop starts without it, as a platform does
+// with a damaged database; an answer of the right shape naming what this
+// desktop doesn't know, and every answer of an identifier whose key can't be
+// read, is left out and the rest kept (DesktopModel::restorePrivacy). The
+// line that says so names the file it was moved to and what was kept, and
+// goes to the desktop's log (DesktopLog.h). A sound store that others may
+// read is made the user's alone as it is read. A folder that isn't the
+// user's alone is not used at all.
 
+#include <ctime>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,7 +35,8 @@ std::filesystem::path defaultPrivacyStore();
 
 class PrivacyStore {
 public:
-    explicit PrivacyStore(std::filesystem::path file) : file_(std::move(file)) {}
+    // `now` dates a store set aside (the real clock when not given).
+    explicit PrivacyStore(std::filesystem::path file, std::function<std::time_t()> now = {});
 
     const std::filesystem::path& file() const { return file_; }
     // Puts the store's answers into the model, over a scenario's seeds.
@@ -39,6 +47,7 @@ public:
 
 private:
     std::filesystem::path file_;
+    std::function<std::time_t()> now_;
 };
 
 }  // namespace tarnhollow::desktopsim

@@ -22,9 +22,13 @@
 // The executable file is told by device and inode of /proc/PID/exe.
 
 #include <compare>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -33,6 +37,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Desktop/DesktopTypes.h"
+#include "Platform/System/OwnedDescriptor.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -43,6 +48,10 @@ struct BundleIdentity {
     // The public key (hexadecimal) of the seal that vouches for this code;
     // none when no seal does.
     std::optional<std::string> signer;
+    // The bundle's seal names this code, but its digest is still being read
+    // (ProcessIdentities::readCodeWith): meanwhile no seal vouches for it,
+    // and nothing told of it should be kept.
+    bool codeUnread = false;
     bool operator==(const BundleIdentity&) const = default;
 };
 
@@ -54,7 +63,8 @@ struct ExecutableFile {
 
 // A bundle folder's information file ("Info.json") as an object, read through
 // one open of a regular file of at most 1 MB; none for anything else (missing,
-// a pipe, a device, larger, not a JSON object).
+// a pipe, a device, larger, not a JSON object). (For the bundle of a
+// process, ProcessIdentities says in the desktop's log why it was refused.)
 std::optional<nlohmann::json> bundleInformation(const std::filesystem::path& bundle);
 
 // The bundle an executable at this path belongs to, its code read from that
@@ -77,13 +87,14 @@ std::optional<ExecutableFile> executableOfProcess(platform::desktop::Pid pid);
 // keeps) without hashing it again. That file, 0600 in the
 // user's own folder like the privacy store beside it, is trusted as the
 // store is; one that can't be read is started afresh.
+//
+// An executable larger than largestCode is never read: no seal vouches for
+// it, and the desktop's log says so. Without a reader the digest of a new
+// file is read on the caller's thread; with one (readCodeWith, the served
+// desktop) never: the reader is handed the file and the code counts as
+// unread (BundleIdentity::codeUnread) until codeRead() brings its digest.
 class ProcessIdentities {
 public:
-    void keepDigestsIn(std::filesystem::path file) { digestFile_ = std::move(file); }
-    // None when the process's executable can't be read (it ended, or belongs
-    // to another user) or lies in no bundle.
-    std::optional<BundleIdentity> ofProcess(platform::desktop::Pid pid);
-
     struct FileKey {
         dev_t device = 0;
         ino_t inode = 0;
@@ -94,15 +105,52 @@ public:
         long changedNanoseconds = 0;
         auto operator<=>(const FileKey&) const = default;
     };
+    // An executable whose digest is to be read, open for reading from its
+    // start, and the bound on what is read.
+    struct CodeToRead {
+        FileKey file;
+        std::shared_ptr<platform::system::OwnedDescriptor> code;
+        std::filesystem::path path;
+        std::uintmax_t largest = 0;
+    };
+
+    // Far more than an app's code: a build with its debugging information
+    // takes under half of it, the stripped program a few megabytes.
+    static constexpr std::uintmax_t largestCode = std::uintmax_t{1} << 30;
+
+    void keepDigestsIn(std::filesystem::path file) { digestFile_ = std::move(file); }
+    void setLargestCode(std::uintmax_t bytes) { largest_ = bytes; }
+    // None when the process's executable can't be read (it ended, or belongs
+    // to another user) or lies in no bundle.
+    std::optional<BundleIdentity> ofProcess(platform::desktop::Pid pid);
+
+    // Each new file whose digest is needed goes to `reader`, once until its
+    // digest comes back through codeRead() (none: it could not be read, and
+    // no seal vouches for it).
+    void readCodeWith(std::function<void(CodeToRead)> reader) { reader_ = std::move(reader); }
+    void codeRead(const FileKey& file, const std::optional<std::string>& sha256);
+    // The file the identity of `pid` waits for, when it waits for one; asks
+    // the reader for it when it hasn't yet.
+    std::optional<FileKey> awaitedCode(platform::desktop::Pid pid);
+    // A process's executable as the keys here tell it; none when it can't be read.
+    static std::optional<FileKey> fileOf(platform::desktop::Pid pid);
+
+    // The digest `read` describes, read on the calling thread.
+    static std::optional<std::string> digestOf(const CodeToRead& read);
 
 private:
-    std::optional<std::string> digestOf(int code, const FileKey& key);
+    std::optional<std::string> digestOf(int code, const FileKey& key, const std::filesystem::path& path, bool& unread);
+    void keepDigest(const FileKey& file, const std::string& sha256);
     void readDigestFile();
 
     std::map<std::pair<FileKey, std::string>, BundleIdentity> known_;
     std::optional<std::filesystem::path> digestFile_;
     bool digestFileRead_ = false;
     std::map<FileKey, std::string> digests_;  // SHA-256 of executables, by file
+    std::set<FileKey> unreadable_;            // read and failed, or too large
+    std::set<FileKey> reading_;               // handed to the reader
+    std::function<void(CodeToRead)> reader_;
+    std::uintmax_t largest_ = largestCode;
 };
 
 }  // namespace tarnhollow::desktopsim

@@ -8,9 +8,11 @@
 //     app's own desktop, which outlives a crash of the app and stops once an
 //     app quitting in order asked for it; see DesktopServer.h. The privacy
 //     answers are kept in $XDG_STATE_HOME/tarnhollow-desktop/privacy.json
-//     unless another file or none is named; see PrivacyStore.h. A desktop
-//     for a test takes registrations from processes outside a bundle at
-//     their word with --believe-claimed-identities; the process that started
+//     unless another file or none is named, and what the desktop says of
+//     itself also goes to desktop.log beside it; see PrivacyStore.h and
+//     DesktopLog.h. A desktop for a test takes registrations from processes
+//     outside a bundle, and any platform signature they claim, at their
+//     word with --believe-claimed-identities; the process that started
 //     it may ask the control tool's verbs with --starter-controls, as an
 //     --owned desktop's starter may.)
 //   tarnhollow-desktop ctl [--socket PATH] VERB …
@@ -71,7 +73,8 @@ int serve(const std::vector<std::string>& words) {
                   << "  Serves a simulated desktop (the scenario's) on PATH until SIGTERM or `ctl end`; with --owned\n"
                      "  until its standard input closes. --ends-with-app: an app's own desktop, which outlives a crash\n"
                      "  of the app and ends when the app quits in order. The privacy answers are kept in FILE (by\n"
-                     "  default ${XDG_STATE_HOME:-~/.local/state}/tarnhollow-desktop/privacy.json).\n";
+                     "  default ${XDG_STATE_HOME:-~/.local/state}/tarnhollow-desktop/privacy.json), and what the\n"
+                     "  desktop says of itself in desktop.log beside it as well as on standard error.\n";
         return 0;
     }
     ServerOptions options;

@@ -21,14 +21,6 @@ Bundle::Note orLogOnce(Bundle::Note note) {
     return [](const std::string& line) { engine::logOnce(line); };
 }
 
-std::string readFailure(const sys::RegularFileFailure& failure) {
-    switch (failure.kind) {
-        case sys::RegularFileFailure::Kind::missing: return "is missing";
-        case sys::RegularFileFailure::Kind::unreadable: return "can't be read (" + failure.reason + ")";
-        default: return failure.reason;
-    }
-}
-
 }  // namespace
 
 Bundle::Bundle(std::filesystem::path path, nlohmann::json info, Note note)
@@ -46,7 +38,7 @@ Bundle Bundle::load(const std::filesystem::path& path, Note note) {
     // One open, checked before anything is read: a pipe there would block
     // the app's start, a link to a device would read without end.
     auto bytes = sys::readRegularFile({.file = file, .maximumBytes = maximumInformationBytes});
-    if (!bytes) return refuse(readFailure(bytes.error()));
+    if (!bytes) return refuse(sys::describeFailure(bytes.error()));
     auto parsed = platform::foundation::json::parse(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!parsed) return refuse("is not JSON (" + parsed.error().message + ")");
@@ -76,12 +68,23 @@ const nlohmann::json* Bundle::entry(const std::string& key, const char* kind,
     auto found = info_.find(key);
     if (found == info_.end()) return nullptr;
     if (!fits(*found)) {
-        if (note_)
-            note_("bundle: " + key + " in " + (path_ / "Info.json").string() + " is not " + kind +
-                  "; taken as missing");
+        refused(key, kind);
         return nullptr;
     }
     return &*found;
+}
+
+void Bundle::refused(const std::string& key, const char* kind) const {
+    if (note_)
+        note_("bundle: " + key + " in " + (path_ / "Info.json").string() + " is not " + kind + "; taken as missing");
+}
+
+std::optional<std::string> Bundle::string(const std::string& key, bool (*fits)(std::string_view),
+                                          const char* kind) const {
+    auto text = string(key);
+    if (!text || fits(*text)) return text;
+    refused(key, kind);
+    return std::nullopt;
 }
 
 std::optional<std::string> Bundle::string(const std::string& key) const {

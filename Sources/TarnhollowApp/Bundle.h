@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +37,10 @@ public:
     const nlohmann::json& info() const { return info_; }
 
     std::optional<std::string> string(const std::string& key) const;
+    // The text of `key` when `fits` takes it; one it refuses counts as
+    // missing, and the note says so, naming what it is not (`kind`: "an
+    // https address").
+    std::optional<std::string> string(const std::string& key, bool (*fits)(std::string_view), const char* kind) const;
     std::optional<double> number(const std::string& key) const;
     std::optional<bool> boolean(const std::string& key) const;
     bool has(const std::string& key) const;
@@ -44,6 +49,7 @@ private:
     // The value of `key` when it `fits`; none when missing or (noted) of
     // the wrong kind.
     const nlohmann::json* entry(const std::string& key, const char* kind, bool (*fits)(const nlohmann::json&)) const;
+    void refused(const std::string& key, const char* kind) const;
 
     std::filesystem::path path_;
     nlohmann::json info_ = nlohmann::json::object();

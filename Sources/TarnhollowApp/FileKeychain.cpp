@@ -17,6 +17,7 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/PrivateFile.h"
+#include "Platform/System/RegularFile.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
@@ -24,7 +25,6 @@ namespace tarnhollow::app {
 using core::KeychainData;
 using core::KeychainStatus;
 using nlohmann::json;
-using platform::system::readWholeFile;
 using platform::system::writePrivateFile;
 
 struct FileKeychain::Items {
@@ -53,6 +53,9 @@ public:
 namespace {
 
 constexpr mode_t groupOrOthers = S_IRWXG | S_IRWXO;
+
+// A sign-in's items take a few kilobytes.
+constexpr std::uintmax_t largestKeychainFile = 4u << 20;
 
 }  // namespace
 
@@ -120,9 +123,12 @@ std::int32_t FileKeychain::load(Items& items) {
         }
         note_("keychain: made its file private to this user: " + path.string());
     }
-    auto text = readWholeFile(path);
+    // Left as it is when refused: rewriting it would lose every item in it.
+    auto text =
+        platform::system::readRegularText({.file = path, .maximumBytes = largestKeychainFile, .followLinks = false});
     if (!text) {
-        note_("keychain: unavailable: can't read " + path.string());
+        note_(fmt::format("keychain: unavailable because its file {}: {}",
+                          platform::system::describeFailure(text.error()), path.string()));
         return notAvailable;
     }
     auto document = platform::foundation::json::parse(*text);

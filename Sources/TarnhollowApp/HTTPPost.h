@@ -16,6 +16,9 @@ namespace tarnhollow::app {
 // Whether the app may send to this address: https to any host, or plain
 // http to 127.0.0.1, localhost or ::1; the host must not be empty.
 bool isAllowedServiceAddress(std::string_view url);
+// What such an address is, as a line in the log says of one that is not.
+inline constexpr const char* allowedServiceAddressKind =
+    "an https address (or http to this machine) without user information";
 
 // `headers` are full header lines ("Name: value"). The body of the answer is
 // read up to `answerLimit` bytes. Only the whole-request time-out applies.

@@ -29,10 +29,13 @@ namespace {
 
 constexpr std::string_view didNotWork = "That didn\u2019t work. Try again.";
 
-bool isHTTPSWithHost(const std::string& text) {
+bool isHTTPSWithHost(std::string_view text) {
     auto url = URLComponents::parse(text);
     return url && url->scheme == "https" && url->host() && !url->host()->empty();
 }
+constexpr const char* httpsWithHost = "an https address with a host";
+
+bool isServerAddress(std::string_view text) { return URLComponents::parse(text) && isAllowedServiceAddress(text); }
 
 std::optional<json> parseObject(std::string_view text) {
     auto parsed = platform::foundation::json::parse(text);
@@ -66,11 +69,11 @@ json appleBody(const AppleCredential& credential, const std::string& nonce) {
 std::optional<AccountConfig> AccountConfig::make(const Bundle& bundle) {
     std::optional<std::string> server;
     if (bundle.has("TNServerURL")) {
-        server = bundle.string("TNServerURL");
+        server = bundle.string("TNServerURL", isServerAddress, allowedServiceAddressKind);
     } else if (bundle.has("TNFeedbackURL")) {
-        server = bundle.string("TNFeedbackURL");
+        server = bundle.string("TNFeedbackURL", isServerAddress, allowedServiceAddressKind);
     }
-    if (!server || !URLComponents::parse(*server) || !isAllowedServiceAddress(*server)) return std::nullopt;
+    if (!server) return std::nullopt;
 
     AccountConfig config;
     config.server = *server;
@@ -79,11 +82,9 @@ std::optional<AccountConfig> AccountConfig::make(const Bundle& bundle) {
     }
     config.apple = bundle.boolean("TNAppleSignIn").value_or(false);
     auto servicesID = bundle.string("TNAppleServicesID");
-    auto returnURL = bundle.string("TNAppleWebReturn");
-    if (servicesID && !servicesID->empty() && returnURL && isHTTPSWithHost(*returnURL)) {
-        config.appleWeb = AppleWeb{*servicesID, *returnURL};
-    }
-    if (auto site = bundle.string("TNSiteURL"); site && isHTTPSWithHost(*site)) config.site = *site;
+    auto returnURL = bundle.string("TNAppleWebReturn", isHTTPSWithHost, httpsWithHost);
+    if (servicesID && !servicesID->empty() && returnURL) config.appleWeb = AppleWeb{*servicesID, *returnURL};
+    config.site = bundle.string("TNSiteURL", isHTTPSWithHost, httpsWithHost);
     return config;
 }
 

@@ -60,8 +60,8 @@ std::optional<LiveFeedback::Bytes> makeDiagnostics(const std::string& appVersion
 bool LiveFeedback::isAllowed(std::string_view url) { return isAllowedServiceAddress(url); }
 
 std::shared_ptr<LiveFeedback> LiveFeedback::make(const Bundle& bundle) {
-    auto url = bundle.string("TNFeedbackURL");
-    if (!url || !isAllowed(*url)) return nullptr;
+    auto url = bundle.string("TNFeedbackURL", isAllowedServiceAddress, allowedServiceAddressKind);
+    if (!url) return nullptr;
     std::string endpoint = *url;
     if (!endpoint.ends_with('/')) endpoint += '/';
     endpoint += "v1/feedback";

@@ -42,8 +42,8 @@ LiveTelemetry::LiveTelemetry(const Bundle& bundle, Opener open)
         if (!trimmed.empty()) appID_ = std::move(trimmed);
     }
     testMode_ = bundle.boolean("TNTelemetryTestMode").value_or(true);
-    auto url = bundle.string("TNTelemetryURL");
-    collector_ = (url && isAllowedServiceAddress(*url)) ? *url : std::string(defaultCollector);
+    auto url = bundle.string("TNTelemetryURL", isAllowedServiceAddress, allowedServiceAddressKind);
+    collector_ = url.value_or(std::string(defaultCollector));
 }
 
 std::string LiveTelemetry::body(const core::TelemetrySignal& signal, const UUID& installID) const {

@@ -18,7 +18,6 @@
 
 namespace tarnhollow::app {
 
-using platform::system::readWholeFile;
 using platform::system::writePrivateFile;
 
 namespace {
@@ -27,6 +26,9 @@ LogLine orAppLog(LogLine note) {
     if (note) return note;
     return [](const std::string& line) { engine::log(line); };
 }
+
+// An entry is a few lines; it is read each time the settings are drawn.
+constexpr std::uintmax_t largestAutostartEntry = 64u << 10;
 
 }  // namespace
 
@@ -47,12 +49,12 @@ core::Preferences PreferencesFile::load() {
         {.file = file_, .maximumBytes = maximumPreferencesBytes, .followLinks = false});
     if (!bytes) {
         if (bytes.error().kind == Failure::Kind::missing) return {};
-        keepAside(bytes.error().kind == Failure::Kind::unreadable ? "it can't be read (" + bytes.error().reason + ")"
-                                                                  : "it " + bytes.error().reason);
+        keepAside("it " + platform::system::describeFailure(bytes.error()));
         return {};
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    auto record = core::Preferences::read(text, [this](const std::string& line) { note_("preferences: " + line); });
+    // The record's own lines say "preferences: " already.
+    auto record = core::Preferences::read(text, note_);
     if (!record) {
         keepAside("it can't be decoded (" + record.error().message + ")");
         return {};
@@ -66,29 +68,20 @@ void PreferencesFile::keepAside(const std::string& why) {
     ::gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    std::string base = file_.string() + ".unreadable-" + stamp;
+    const std::string base = file_.string() + ".unreadable-" + stamp;
     // Never replace an earlier kept file: each one may be all that is left of
     // someone's settings.
-    std::string aside = base;
-    int error = 0;
-    for (int n = 2; n <= 100; ++n) {
-        if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            error = 0;
-            break;
-        }
-        error = errno;
-        if (error != EEXIST) break;
-        aside = fmt::format("{}-{}", base, n);
-    }
-    if (error != 0) {
+    auto aside = platform::system::renameAside(
+        file_, [&](int attempt) { return attempt == 1 ? base : fmt::format("{}-{}", base, attempt); });
+    if (!aside) {
         note_(
             fmt::format("preferences: {} is unusable because {}; starting from the defaults, and it couldn't "
                         "be kept aside: {}",
-                        file_.string(), why, std::strerror(error)));
+                        file_.string(), why, aside.error()));
         return;
     }
     note_(fmt::format("preferences: {} is unusable because {}; kept it as {} and started from the defaults",
-                      file_.string(), why, aside));
+                      file_.string(), why, aside->string()));
 }
 
 bool PreferencesFile::save(const core::Preferences& preferences) {
@@ -155,8 +148,20 @@ std::optional<std::string> AutostartLoginItem::entryText(const std::filesystem::
 }
 
 bool AutostartLoginItem::isEnabled() const {
-    auto text = readWholeFile(entry_);
-    if (!text) return false;
+    namespace sys = platform::system;
+    auto text = sys::readRegularText({.file = entry_, .maximumBytes = largestAutostartEntry, .followLinks = false});
+    if (!text) {
+        // Said once while the same reason holds, not at every drawing.
+        std::string why = text.error().kind == sys::RegularFileFailure::Kind::missing
+                              ? std::string()
+                              : sys::describeFailure(text.error());
+        if (!why.empty() && why != refusal_) {
+            note_(fmt::format("open at login: {} {}; taken as off", entry_.string(), why));
+        }
+        refusal_ = std::move(why);
+        return false;
+    }
+    refusal_.clear();
     // A user or desktop that switched the entry off marks it hidden.
     std::size_t start = 0;
     while (start <= text->size()) {

@@ -71,6 +71,9 @@ public:
     // The whole entry file; its Exec line carries the launch mark.
     static std::optional<std::string> entryText(const std::filesystem::path& executable);
 
+    // The entry is read through one open of a regular file (not a link) of
+    // at most 64 KB; one that can't be read is off, and the log says why
+    // (once while the reason holds).
     bool isEnabled() const override;
     // Writes or removes the entry; a failure is logged ("open at login: …")
     // and the state that holds afterwards is answered.
@@ -80,6 +83,7 @@ private:
     std::filesystem::path executable_;
     std::filesystem::path entry_;
     LogLine note_;
+    mutable std::string refusal_;
 };
 
 }  // namespace tarnhollow::app

@@ -14,11 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "DesktopSim/DesktopLog.h"
 #include "DesktopSim/DesktopModel.h"
 #include "DesktopSim/PrivacyStore.h"
 #include "DesktopSim/ProcessIdentity.h"
 #include "Platform/CodeSigning/BundleSeal.h"
 #include "Platform/Foundation/HexText.h"
+#include "Platform/System/RegularFile.h"
+#include "Support/FilledPipe.h"
 #include "Support/TempDir.h"
 
 namespace tarnhollow::desktopsim {
@@ -172,6 +175,91 @@ TEST(ProcessIdentity, TheDigestOfAnUnchangedExecutableIsKeptForTheNextDesktop) {
     }
 }
 
+// What a desktop says and does when it can't read a bundle's information or
+// won't read its code: the process is known by its pid, or its code is
+// vouched for by no seal, and one line says why.
+TEST(ProcessIdentity, InformationItCantReadAndCodeLargerThanTheBoundAreSaidAndTrustedNot) {
+    testing::TempDir dir;
+    std::vector<std::string> lines;
+    DesktopLogCapture log([&](const std::string& line) { lines.push_back(line); });
+    const SigningKey key = *SigningKey::generate();
+
+    const fs::path large = makeBundle(dir / "Large.app", bundledInfo);
+    std::ofstream(large, std::ios::app) << std::string(4096, 'x');
+    sealWith(large, key);
+    BundledProcess running(large);
+    ProcessIdentities identities;
+    identities.setLargestCode(fs::file_size(large) - 1);
+    auto found = identities.ofProcess(running.pid);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->identifier, "io.example.bundled");
+    EXPECT_EQ(found->signer, std::nullopt);
+    EXPECT_EQ(lines, (std::vector<std::string>{"the code of " + large.string() + " is larger than " +
+                                               platform::system::describeByteCount(fs::file_size(large) - 1) +
+                                               ": not read, so no seal vouches for it"}));
+    EXPECT_EQ(ProcessIdentities().ofProcess(running.pid).value_or(BundleIdentity{}).signer, publicKeyOf(key))
+        << "within the bound, the same code is vouched for";
+
+    lines.clear();
+    const fs::path piped = makeBundle(dir / "Piped.app", bundledInfo);
+    fs::remove(dir / "Piped.app" / "Info.json");
+    testing::FilledPipe pipe(dir / "Piped.app" / "Info.json", bundledInfo);
+    ASSERT_TRUE(pipe.made());
+    const fs::path huge = makeBundle(dir / "Huge.app", bundledInfo);
+    fs::resize_file(dir / "Huge.app" / "Info.json", (1u << 20) + 1);
+    const fs::path odd = makeBundle(dir / "Odd.app", "[]");
+    for (const auto& executable : {piped, huge, odd}) {
+        BundledProcess process(executable);
+        EXPECT_EQ(identities.ofProcess(process.pid), std::nullopt) << executable;
+        EXPECT_EQ(identities.ofProcess(process.pid), std::nullopt) << executable;
+    }
+    EXPECT_TRUE(pipe.untouched());
+    const std::string after = "; its processes are known by their process ids";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "the bundle information " + (dir / "Piped.app/Info.json").string() + " is not a regular file" + after,
+                  "the bundle information " + (dir / "Huge.app/Info.json").string() + " is larger than 1 MB" + after,
+                  "the bundle information " + (dir / "Odd.app/Info.json").string() + " is not a JSON object" + after,
+              }))
+        << "each said once";
+}
+
+// With a reader (the served desktop), the digest of code met for the first
+// time is never read on the caller's thread: the reader is handed the file
+// once, the code counts as unread meanwhile, and what it finds settles it.
+TEST(ProcessIdentity, WithAReaderNewCodeIsHandedOverOnceAndUnreadUntilItsDigestComesBack) {
+    testing::TempDir dir;
+    const SigningKey key = *SigningKey::generate();
+    const fs::path executable = makeBundle(dir / "Read.app", bundledInfo);
+    sealWith(executable, key);
+    BundledProcess process(executable), watcher(executable);
+
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "read" : "could not be read");
+        ProcessIdentities identities;
+        std::vector<ProcessIdentities::CodeToRead> handed;
+        identities.readCodeWith([&](ProcessIdentities::CodeToRead code) { handed.push_back(std::move(code)); });
+        for (const pid_t pid : {process.pid, watcher.pid, process.pid}) {
+            const auto unread = identities.ofProcess(pid);
+            ASSERT_TRUE(unread.has_value());
+            EXPECT_TRUE(unread->codeUnread);
+            EXPECT_EQ(unread->signer, std::nullopt);
+            EXPECT_EQ(identities.awaitedCode(pid), ProcessIdentities::fileOf(pid));
+        }
+        ASSERT_EQ(handed.size(), 1u) << "one file, handed over once";
+        EXPECT_EQ(handed[0].path, executable);
+
+        identities.codeRead(handed[0].file,
+                            readable ? ProcessIdentities::digestOf(handed[0]) : std::optional<std::string>());
+        const auto settled = identities.ofProcess(watcher.pid);
+        ASSERT_TRUE(settled.has_value());
+        EXPECT_FALSE(settled->codeUnread);
+        EXPECT_EQ(settled->signer, readable ? std::optional(publicKeyOf(key)) : std::nullopt);
+        EXPECT_EQ(identities.awaitedCode(process.pid), std::nullopt);
+        EXPECT_EQ(handed.size(), 1u);
+    }
+}
+
 // The watcher of an app whose bundle was built again meanwhile runs the
 // code the app started with: the desktop that met it keeps knowing it.
 TEST(ProcessIdentity, AProcessKeepsWhatItsCodeWasFoundToBeWhenItsBundleIsBuiltAgainWhileItRuns) {
@@ -236,6 +324,30 @@ TEST_F(IdentityTest, AProcessRegistersAsTheAppOfItsBundleOnlyAndOneOutsideABundl
     ASSERT_TRUE(claimed.has_value());
     EXPECT_EQ(claimed->bundleID, std::nullopt);
     EXPECT_EQ(model.browsers().controllerOf(::getpid()), "pid " + std::to_string(::getpid()));
+}
+
+// Whether code is the platform's is the desktop's to say: a process that
+// claims it, from a bundle under a platform identifier or from none, is
+// not taken at its word unless claims are believed.
+TEST_F(IdentityTest, APlatformSignatureIsNeverTakenFromTheProcesssOwnClaim) {
+    const fs::path dock = makeBundle(dir / "Dock.app", R"({"CFBundleIdentifier": "com.apple.dock"})");
+    BundledProcess borrowed(dock);
+    struct Case {
+        const char* label;
+        pid_t pid;
+        bool believed;
+        bool platformSigned;
+    };
+    const Case cases[] = {
+        {"a bundle under a platform identifier", borrowed.pid, false, false},
+        {"a process from no bundle", ::getpid(), false, false},
+        {"a test that stands in for apps", ::getpid(), true, true},
+    };
+    for (const auto& c : cases) {
+        model.setBelievesClaimedIdentities(c.believed);
+        ASSERT_TRUE(model.registerProcess(c.pid, {.name = "Dock", .appleSigned = true}).has_value()) << c.label;
+        EXPECT_EQ(model.isAppleSigned(c.pid), c.platformSigned) << c.label;
+    }
 }
 
 // The watcher is the same executable, started by the app and left behind
@@ -317,7 +429,9 @@ protected:
     double now = 10;
     PlaceholderHost host;
     fs::path file = dir / "state" / "tarnhollow-desktop" / "privacy.json";
-    std::unique_ptr<PrivacyStore> store = std::make_unique<PrivacyStore>(file);
+    // Every store set aside is set aside in the same second.
+    std::unique_ptr<PrivacyStore> store =
+        std::make_unique<PrivacyStore>(file, [] { return std::time_t{1'781'600'000}; });  // 2026-06-16T08:53:20Z
     std::unique_ptr<DesktopModel> model = newModel();
     const std::string client = "io.example.kept";
 
@@ -406,6 +520,8 @@ TEST_F(PrivacyStoreTest, ADamagedStoreIsReadForWhatItHoldsAndKeptAsideUnderAnoth
         std::string text;
         bool keepsTheGoodAnswer;
     };
+    const std::string badKey = R"({"format": 1, "signers": {"io.example.kept": "not a key"}, "answers": [)" + good;
+    const std::string badBundle = R"({"format": 1, "bundles": {"io.example.kept": "relative"}, "answers": [)" + good;
     const Case cases[] = {
         {"not json", false},
         {"[]", false},
@@ -425,15 +541,29 @@ TEST_F(PrivacyStoreTest, ADamagedStoreIsReadForWhatItHoldsAndKeptAsideUnderAnoth
         // rest is kept.
         {R"({"format": 1, "answers": [)" + good + R"(, {"service": "telepathy", "client": "x", "state": "granted"}]})",
          true},
-        {R"({"format": 1, "answers": [)" + good + R"(, {"service": "automation", "client": "pid 7", "target": "t", "state": "granted"}]})",
+        {R"({"format": 1, "answers": [)" + good +
+             R"(, {"service": "automation", "client": "pid 7", "target": "t", "state": "granted"}]})",
          true},
+        // An identifier whose code can't be told keeps none of its answers
+        // (the first code to claim it would get them); the others' stay.
+        {badKey + "]}", false},
+        {badBundle + "]}", false},
+        {R"({"format": 1, "signers": {"io.example.other": "abc"}, "answers": [)" + good + "]}", true},
     };
     for (const auto& c : cases) {
         fs::remove_all(file.parent_path());
         fs::create_directories(file.parent_path());
         fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
         std::ofstream(file) << c.text;
-        EXPECT_TRUE(restart().has_value()) << c.text;
+        const auto fault = restart();
+        ASSERT_TRUE(fault.has_value()) << c.text;
+        // It says where the store went, and what of it holds.
+        const std::string keptAs = (file.parent_path() / "privacy.damaged-20260616T085320Z.json").string();
+        EXPECT_NE(fault->find("; moved aside as " + keptAs + ": "), std::string::npos) << *fault;
+        EXPECT_TRUE(fault->ends_with(c.keepsTheGoodAnswer
+                                         ? "the 1 answer that could be read is kept"
+                                         : "every grant and denial it held is forgotten, and apps are asked again"))
+            << *fault;
         registerAsClient();
         EXPECT_EQ(model->automationPermission(::getpid(), "com.google.Chrome"),
                   c.keepsTheGoodAnswer ? PermissionState::granted : PermissionState::notDetermined)
@@ -478,6 +608,42 @@ TEST_F(PrivacyStoreTest, AStoreThatIsNoRegularFileOrNotTheUsersIsSetAsideAndAFol
     EXPECT_TRUE(restart().has_value());
     registerAsClient();
     EXPECT_FALSE(store->save(*model).has_value());
+}
+
+// Two stores damaged in the same second are both kept, under names of their
+// own; a sound store found open to others is made the user's alone.
+TEST_F(PrivacyStoreTest, NoStoreSetAsideIsReplacedAndASoundOneOpenToOthersIsMadePrivate) {
+    fs::create_directories(file.parent_path());
+    fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+    const char* const damaged[] = {"first damage", "second damage", "third damage"};
+    for (const char* text : damaged) {
+        std::ofstream(file, std::ios::trunc) << text;
+        ASSERT_TRUE(restart().has_value()) << text;
+    }
+    const fs::path base = file.parent_path() / "privacy.damaged-20260616T085320Z";
+    const std::pair<const char*, const char*> keptAs[] = {
+        {".json", damaged[0]}, {"-2.json", damaged[1]}, {"-3.json", damaged[2]}};
+    for (const auto& [name, text] : keptAs) {
+        std::stringstream kept;
+        kept << std::ifstream(base.string() + name).rdbuf();
+        EXPECT_EQ(kept.str(), text) << name;
+    }
+
+    std::vector<std::string> lines;
+    DesktopLogCapture log([&](const std::string& line) { lines.push_back(line); });
+    registerAsClient();
+    ASSERT_TRUE(model->setPermission(::getpid(), Permission::screenRecording, PermissionState::granted));
+    fs::permissions(file,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    EXPECT_EQ(restart(), std::nullopt);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(lines, (std::vector<std::string>{"the privacy store " + file.string() +
+                                               " could be read by others; made it yours alone"}));
+    registerAsClient();
+    EXPECT_EQ(model->permission(::getpid(), Permission::screenRecording), PermissionState::granted);
 }
 
 // A store written before bundles were sealed names the bundle each

@@ -7,6 +7,8 @@
 #include "Support/TempDir.h"
 #include "TarnhollowApp/FileKeychain.h"
 #include "TarnhollowApp/LiveAccount.h"
+#include "TarnhollowApp/LiveFeedback.h"
+#include "TarnhollowApp/LiveTelemetry.h"
 
 namespace tarnhollow::app {
 namespace {
@@ -40,6 +42,42 @@ TEST(AccountConfig, ServerAddressTable) {
     for (const Case& c : cases) {
         auto config = configOf(c.info);
         EXPECT_EQ(config ? std::optional(config->server) : std::nullopt, c.server) << c.info.dump();
+    }
+}
+
+// An address in the bundle the app may not use (user information in it,
+// another scheme) is taken as missing, and the log says which key, never
+// what it held.
+TEST(AccountConfig, AnAddressTheAppMayNotUseIsSaidAndTakenAsMissing) {
+    const std::string service = "is not an https address (or http to this machine) without user information";
+    const std::string site = "is not an https address with a host";
+    struct Case {
+        std::string key;
+        std::string value;
+        std::string says;
+        std::function<bool(const Bundle&)> missing;
+    };
+    const auto noServer = [](const Bundle& b) { return !AccountConfig::make(b); };
+    const auto noSite = [](const Bundle& b) { return !AccountConfig::make(b)->site; };
+    const Case cases[] = {
+        {"TNServerURL", "https://name:secret@a.velmorra.io/", service, noServer},
+        {"TNFeedbackURL", "https://name@f.velmorra.io/", service, noServer},
+        {"TNSiteURL", "javascript:alert(document.cookie)", site, noSite},
+        {"TNAppleWebReturn", "javascript:void(0)", site,
+         [](const Bundle& b) { return !AccountConfig::make(b)->appleWeb; }},
+        {"TNFeedbackURL", "ftp://f.velmorra.io/", service, [](const Bundle& b) { return !LiveFeedback::make(b); }},
+        {"TNTelemetryURL", "https://name:secret@collector.example/", service,
+         [](const Bundle& b) { return LiveTelemetry(b, nullptr).collector().find("secret") == std::string::npos; }},
+    };
+    for (const auto& c : cases) {
+        json info{{"TNAppleServicesID", "io.velmorra.web"}, {c.key, c.value}};
+        if (c.key != "TNServerURL" && c.key != "TNFeedbackURL") info["TNServerURL"] = "https://a.velmorra.io/";
+        std::vector<std::string> notes;
+        const Bundle bundle({}, info, [&](const std::string& line) { notes.push_back(line); });
+        EXPECT_TRUE(c.missing(bundle)) << c.value;
+        ASSERT_FALSE(notes.empty()) << c.value;
+        EXPECT_EQ(notes.front(), "bundle: " + c.key + " in Info.json " + c.says + "; taken as missing");
+        for (const auto& note : notes) EXPECT_EQ(note.find(c.value), std::string::npos) << note;
     }
 }
 

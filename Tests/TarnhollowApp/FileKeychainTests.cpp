@@ -76,6 +76,7 @@ TEST_F(FileKeychainTest, UntrustedOrDamagedStoreIsUnavailableAndKept) {
         const char* name;
         std::function<void()> spoil;
         std::function<void()> mend;
+        std::string says = "";  // a part of the line, where it matters
     };
     const fs::path file = keychain.file();
     const Case cases[] = {
@@ -89,6 +90,10 @@ TEST_F(FileKeychainTest, UntrustedOrDamagedStoreIsUnavailableAndKept) {
                  << R"({"items":[{"service":"svc","account":"me","label":"l","data":"abc"}]})";
          },
          [&] { std::ofstream(file, std::ios::binary) << good; }},
+        // Refused from its size, before a byte is read.
+        {"file over the bound", [&] { fs::resize_file(file, (4u << 20) + 1); },
+         [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << good; },
+         "keychain: unavailable because its file is larger than 4 MB: " + file.string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +107,9 @@ TEST_F(FileKeychainTest, UntrustedOrDamagedStoreIsUnavailableAndKept) {
         EXPECT_EQ(fileContents(file), spoiled);
         ASSERT_FALSE(lines.empty());
         for (const auto& line : lines) EXPECT_EQ(line.find(secretText), std::string::npos) << line;
+        if (!c.says.empty()) {
+            EXPECT_EQ(lines.front(), c.says);
+        }
         c.mend();
         EXPECT_EQ(keychain.read("svc", "me").data, secret);
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/FileFacts.h"
+#include "Support/FilledPipe.h"
 #include "Support/TempDir.h"
 #include "TarnhollowApp/PreferencesFile.h"
 
@@ -202,6 +203,36 @@ TEST(AutostartLoginItem, FailuresAreLoggedAndTheTrueStateAnswered) {
 
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& line : lines) EXPECT_TRUE(line.starts_with("open at login: ")) << line;
+}
+
+// The entry is read each time the settings are drawn: anything but a small
+// regular file is off, refused before it is read, and said once.
+TEST(AutostartLoginItem, AnEntryThatIsNoSmallRegularFileIsOffAndSaidOnce) {
+    testing::TempDir dir;
+    std::vector<std::string> lines;
+    const fs::path entry = dir / "autostart/io.velmorra.tarnhollow.desktop";
+    AutostartLoginItem item("/opt/x/tarnhollow", entry, [&](const std::string& l) { lines.push_back(l); });
+    const std::string enabled = *AutostartLoginItem::entryText("/opt/x/tarnhollow");
+
+    // One byte over the bound, the whole entry is refused.
+    put(entry, enabled);
+    fs::resize_file(entry, (64u << 10) + 1);
+    for (int drawn = 0; drawn < 3; ++drawn) EXPECT_FALSE(item.isEnabled());
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"open at login: " + entry.string() + " is larger than 64 KB; taken as off"}));
+
+    fs::remove(entry);
+    testing::FilledPipe pipe(entry, enabled);
+    ASSERT_TRUE(pipe.made());
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_TRUE(pipe.untouched());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "open at login: " + entry.string() + " is not a regular file; taken as off");
+
+    fs::remove(entry);
+    put(entry, enabled);
+    EXPECT_TRUE(item.isEnabled());
+    EXPECT_EQ(lines.size(), 2u);
 }
 
 }  // namespace

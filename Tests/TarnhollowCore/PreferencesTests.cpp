@@ -234,6 +234,29 @@ TEST(PreferencesRecord, EachKeyFallsBackOrIsNormalisedOnItsOwn) {
     }
 }
 
+// A key that is there but can't be read takes its default as a missing one
+// does, and says so: the next save writes the default over what was there.
+TEST(PreferencesRecord, AValueThatCantBeReadIsNotedAsItTakesItsDefault) {
+    const std::string unread = "can't be read; it takes its default";
+    const std::string unnamed = "names no choice the app has; it takes its default";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {R"({"appIcon": 2})", {"preferences: appIcon " + unread}},
+        {R"({"appIcon": "Teal"})", {"preferences: appIcon " + unnamed}},
+        {R"({"scope": 5})", {"preferences: scope " + unnamed}},
+        {R"({"openAtLogin": 1, "quoteIndex": 1.5})",
+         {"preferences: openAtLogin " + unread, "preferences: quoteIndex " + unread}},
+        {R"({"updates": "x", "telemetry": []})",
+         {"preferences: updates " + unread, "preferences: telemetry " + unread}},
+        // Absent, null or unknown keys are no damage.
+        {R"({"ownImagePath": null, "somethingNew": 1})", {}},
+    };
+    for (const auto& [object, expected] : cases) {
+        std::vector<std::string> notes;
+        ASSERT_TRUE(Preferences::read(object, [&](const std::string& line) { notes.push_back(line); })) << object;
+        EXPECT_EQ(notes, expected) << object;
+    }
+}
+
 TEST(PreferencesRecord, OneUnreadableAllowedAppCostsOnlyItselfAndIsNoted) {
     auto value = json::parse(R"({"allowed": [
         {"bundleID": "com.example.notes", "name": "Notes"},

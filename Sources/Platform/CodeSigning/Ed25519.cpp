@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Platform/Foundation/HexText.h"
+#include "Platform/System/RegularFile.h"
 
 namespace tarnhollow::platform::codesigning {
 
@@ -75,17 +76,20 @@ bool verifyEd25519(std::span<const std::uint8_t> message, std::span<const std::u
     return EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
 }
 
-std::expected<std::string, std::string> sha256OfFile(int fd) {
+std::expected<std::string, std::string> sha256OfFile(int fd, std::uintmax_t maximumBytes) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         return std::unexpected(std::string("OpenSSL has no SHA-256"));
     }
     std::vector<std::uint8_t> chunk(1 << 20);
+    std::uintmax_t total = 0;
     for (;;) {
         const ssize_t got = ::read(fd, chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::unexpected(std::string(std::strerror(errno)));
         if (got == 0) break;
+        total += static_cast<std::uintmax_t>(got);
+        if (total > maximumBytes) return std::unexpected("is larger than " + system::describeByteCount(maximumBytes));
         EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(got));
     }
     std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};

@@ -42,8 +42,9 @@ bool verifyEd25519(std::span<const std::uint8_t> message, std::span<const std::u
                    std::span<const std::uint8_t> publicKey);
 
 // The SHA-256 digest, in hexadecimal (foundation::hexText), of what an open file holds from its
-// current offset to its end; the system's reason when a read fails.
-std::expected<std::string, std::string> sha256OfFile(int fd);
+// current offset to its end; the system's reason when a read fails, and "is
+// larger than …" when more than `maximumBytes` follow.
+std::expected<std::string, std::string> sha256OfFile(int fd, std::uintmax_t maximumBytes = UINTMAX_MAX);
 std::string sha256Text(std::span<const std::uint8_t> bytes);
 
 }  // namespace tarnhollow::platform::codesigning

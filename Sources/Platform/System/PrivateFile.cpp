@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Platform/System/Folders.h"
+#include "Platform/System/OwnedDescriptor.h"
 
 namespace tarnhollow::platform::system {
 
@@ -83,28 +84,27 @@ std::expected<void, std::string> replacePrivateFile(const std::filesystem::path&
     return {};
 }
 
-std::expected<std::string, ReadFailure> readWholeFile(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(errno == ENOENT ? ReadFailure::missing : ReadFailure::unreadable);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::unexpected(ReadFailure::unreadable);
+std::expected<std::filesystem::path, std::string> renameAside(
+    const std::filesystem::path& file, const std::function<std::filesystem::path(int attempt)>& name) {
+    int error = 0;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::filesystem::path aside = name(attempt);
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        error = errno;
+        if (error != EEXIST) break;
     }
-    std::string content;
-    char buffer[8192];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::unexpected(ReadFailure::unreadable);
-        }
-        if (got == 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return content;
+    return std::unexpected(std::string(std::strerror(error)));
+}
+
+std::expected<bool, std::string> makeOwnerOnly(const std::filesystem::path& file) {
+    const OwnedDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat facts {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &facts) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (!S_ISREG(facts.st_mode) || facts.st_uid != ::geteuid())
+        return std::unexpected(std::string("not a file of yours"));
+    if ((facts.st_mode & 077) == 0) return false;
+    if (::fchmod(fd.get(), facts.st_mode & 0700) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    return true;
 }
 
 }  // namespace tarnhollow::platform::system

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,9 +35,15 @@ std::expected<void, std::string> replacePrivateFile(const std::filesystem::path&
 // replacePrivateFile(), creating the folder (0700) when it is missing.
 std::expected<void, std::string> writePrivateFile(const std::filesystem::path& file, std::string_view bytes);
 
-enum class ReadFailure { missing, unreadable };
+// Renames `file` to the first of `name(1)`, `name(2)` … `name(100)` that no
+// file has, never replacing one (RENAME_NOREPLACE): a file set aside may be
+// all that is left of someone's settings or grants. Answers the name it
+// took, or the system's reason.
+std::expected<std::filesystem::path, std::string> renameAside(
+    const std::filesystem::path& file, const std::function<std::filesystem::path(int attempt)>& name);
 
-// The whole content of a plain file; a symbolic link is not followed.
-std::expected<std::string, ReadFailure> readWholeFile(const std::filesystem::path& file);
+// Takes group and other permissions off a plain file of this user's (not
+// through a link). Answers whether it had any, or the system's reason.
+std::expected<bool, std::string> makeOwnerOnly(const std::filesystem::path& file);
 
 }  // namespace tarnhollow::platform::system

@@ -6,27 +6,30 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "Platform/System/PrivateFile.h"
+#include "Platform/System/RegularFile.h"
 
 namespace tarnhollow::platform::system {
 
 namespace {
 
-// Not a stream: a process that ends between the open and the read fails the
-// read with ESRCH, which a stream's buffer throws past its own error state.
-std::optional<std::string> readWhole(const std::string& path) {
-    auto text = readWholeFile(path);
-    if (!text) return std::nullopt;
-    return std::move(*text);
-}
+// An argument list may take a few megabytes; the rest far less.
+constexpr std::uintmax_t largestProcessFile = 8u << 20;
 
 std::string procPath(pid_t pid, const char* leaf) { return "/proc/" + std::to_string(pid) + "/" + leaf; }
 
 }  // namespace
 
+// Not a stream: a process that ends between the open and the read fails the
+// read with ESRCH, which a stream's buffer throws past its own error state.
+std::optional<std::string> readProcessFile(const std::string& path) {
+    auto text = readRegularText({.file = path, .maximumBytes = largestProcessFile, .followLinks = false});
+    if (!text) return std::nullopt;
+    return std::move(*text);
+}
+
 std::optional<std::uint64_t> processStartTicks(pid_t pid) {
     if (pid <= 0) return std::nullopt;
-    auto stat = readWhole(procPath(pid, "stat"));
+    auto stat = readProcessFile(procPath(pid, "stat"));
     if (!stat) return std::nullopt;
     // The command name (field 2) is in parentheses and may hold spaces or
     // parentheses itself: fields are counted from the last ')'.
@@ -49,7 +52,7 @@ std::optional<std::uint64_t> processStartTicks(pid_t pid) {
 
 std::optional<bool> processIsTraced(pid_t pid) {
     if (pid <= 0) return std::nullopt;
-    auto status = readWhole(procPath(pid, "status"));
+    auto status = readProcessFile(procPath(pid, "status"));
     if (!status) return std::nullopt;
     std::istringstream lines(*status);
     std::string line;
@@ -66,7 +69,7 @@ std::optional<bool> processIsTraced(pid_t pid) {
 
 std::optional<std::vector<std::string>> processArguments(pid_t pid) {
     if (pid <= 0) return std::nullopt;
-    auto raw = readWhole(procPath(pid, "cmdline"));
+    auto raw = readProcessFile(procPath(pid, "cmdline"));
     if (!raw || raw->empty()) return std::nullopt;
     std::vector<std::string> args;
     std::string current;
@@ -108,7 +111,7 @@ int openProcessHandle(pid_t pid) {
 }
 
 std::optional<std::int64_t> bootTime() {
-    auto stat = readWhole("/proc/stat");
+    auto stat = readProcessFile("/proc/stat");
     if (!stat) return std::nullopt;
     std::istringstream lines(*stat);
     std::string line;
@@ -124,7 +127,7 @@ std::optional<std::int64_t> bootTime() {
 }
 
 std::optional<std::string> bootSessionID() {
-    auto id = readWhole("/proc/sys/kernel/random/boot_id");
+    auto id = readProcessFile("/proc/sys/kernel/random/boot_id");
     if (!id) return std::nullopt;
     while (!id->empty() && (id->back() == '\n' || id->back() == ' ')) id->pop_back();
     if (id->empty()) return std::nullopt;

@@ -11,6 +11,12 @@
 
 namespace tarnhollow::platform::system {
 
+// The whole text of a file under /proc (a process's "stat", "status",
+// "environ"), within a bound far above what the kernel writes there; none
+// when it can't be read, also when the process ends between the open and the
+// read (which fails with ESRCH).
+std::optional<std::string> readProcessFile(const std::string& path);
+
 // The process's start time as the raw tick count since boot (field 22 of
 // /proc/<pid>/stat). Stable for the life of the process and independent of
 // the wall clock, so it tells a process apart from a later one that reuses

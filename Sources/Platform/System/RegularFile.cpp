@@ -27,12 +27,17 @@ RegularFileFailure tooLarge(std::uintmax_t bound) {
 }  // namespace
 
 std::string describeByteCount(std::uintmax_t bytes) {
-    constexpr std::uintmax_t megabyte = 1024 * 1024;
+    constexpr std::uintmax_t kilobyte = 1024, megabyte = 1024 * kilobyte;
     if (bytes > 0 && bytes % megabyte == 0) return std::to_string(bytes / megabyte) + " MB";
+    if (bytes > 0 && bytes % kilobyte == 0) return std::to_string(bytes / kilobyte) + " KB";
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-std::expected<std::vector<std::uint8_t>, RegularFileFailure> readRegularFile(const RegularFileRead& read) {
+namespace {
+
+// Bytes or text, from one descriptor.
+template <class Bytes>
+std::expected<Bytes, RegularFileFailure> readInto(const RegularFileRead& read) {
     // Without O_NONBLOCK, opening a pipe for reading waits for a writer.
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (!read.followLinks) flags |= O_NOFOLLOW;
@@ -53,9 +58,9 @@ std::expected<std::vector<std::uint8_t>, RegularFileFailure> readRegularFile(con
         return std::unexpected(tooLarge(read.maximumBytes));
     }
 
-    std::vector<std::uint8_t> bytes;
+    Bytes bytes;
     bytes.reserve(std::size_t(facts.st_size));
-    std::uint8_t buffer[65536];
+    char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
@@ -67,6 +72,24 @@ std::expected<std::vector<std::uint8_t>, RegularFileFailure> readRegularFile(con
         bytes.insert(bytes.end(), buffer, buffer + got);
     }
     return bytes;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, RegularFileFailure> readRegularFile(const RegularFileRead& read) {
+    return readInto<std::vector<std::uint8_t>>(read);
+}
+
+std::expected<std::string, RegularFileFailure> readRegularText(const RegularFileRead& read) {
+    return readInto<std::string>(read);
+}
+
+std::string describeFailure(const RegularFileFailure& failure) {
+    switch (failure.kind) {
+        case RegularFileFailure::Kind::missing: return "is missing";
+        case RegularFileFailure::Kind::unreadable: return "can't be read (" + failure.reason + ")";
+        default: return failure.reason;
+    }
 }
 
 }  // namespace tarnhollow::platform::system

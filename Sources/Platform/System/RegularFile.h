@@ -40,8 +40,15 @@ struct RegularFileFailure {
 };
 
 std::expected<std::vector<std::uint8_t>, RegularFileFailure> readRegularFile(const RegularFileRead& read);
+// The same read, its bytes as text.
+std::expected<std::string, RegularFileFailure> readRegularText(const RegularFileRead& read);
 
-// "16 MB" for a whole number of megabytes, else "N bytes".
+// What a refusal says after the file's name in a line for people: "is
+// missing", "can't be read (Permission denied)", "is larger than 1 MB".
+std::string describeFailure(const RegularFileFailure& failure);
+
+// "16 MB" for a whole number of megabytes, "64 KB" for one of kilobytes, else
+// "N bytes".
 std::string describeByteCount(std::uintmax_t bytes);
 
 }  // namespace tarnhollow::platform::system

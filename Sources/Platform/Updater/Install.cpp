@@ -17,6 +17,9 @@
 #include <archive_entry.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
+#include "Platform/System/OwnedDescriptor.h"
+#include "Platform/System/RegularFile.h"
 #include "Platform/Updater/Signature.h"
 
 namespace tarnhollow::platform::updater {
@@ -98,51 +101,6 @@ Error workFolderError(const fs::path& folder, const std::string& detail) {
     return Error::updater(Error::installationFailed, "The folder for updates (" + folder.string() + ") " + detail);
 }
 
-struct OpenFile {
-    int fd = -1;
-    explicit OpenFile(int descriptor) : fd(descriptor) {}
-    ~OpenFile() {
-        if (fd >= 0) ::close(fd);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-};
-
-// The whole content of a plain file, opened once and read from that one
-// descriptor: something that is not a plain file (a FIFO would block, a
-// device never ends) or that holds more than `limit` bytes is refused.
-std::expected<std::vector<std::uint8_t>, std::string> readPlainFile(const fs::path& file, std::uint64_t limit,
-                                                                    bool followLink) {
-    OpenFile in(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW)));
-    if (in.fd < 0) return std::unexpected(std::string("it cannot be opened: ") + std::strerror(errno));
-    struct stat info {};
-    if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::unexpected("it is not a plain file");
-    if (static_cast<std::uint64_t>(info.st_size) > limit) return std::unexpected("it is larger than allowed");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            // It may have grown since; one byte more than allowed is enough to tell.
-            if (bytes.size() >= limit) {
-                std::uint8_t extra = 0;
-                const auto more = ::read(in.fd, &extra, 1);
-                if (more < 0 && errno == EINTR) continue;
-                if (more < 0) return std::unexpected(std::string("it cannot be read: ") + std::strerror(errno));
-                if (more > 0) return std::unexpected("it is larger than allowed");
-                break;
-            }
-            bytes.resize(std::min<std::uint64_t>(limit, std::max<std::uint64_t>(bytes.size() * 2, 64 * 1024)));
-        }
-        const auto got = ::read(in.fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::unexpected(std::string("it cannot be read: ") + std::strerror(errno));
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
 // Whether a folder on the way to the work folder is safe from other users:
 // this user's or root's, and writable by nobody else unless sticky (as
 // /tmp is, where only an entry's owner may rename or remove it).
@@ -183,21 +141,6 @@ std::string entryKind(struct archive_entry* entry) {
         case AE_IFSOCK: return "a socket";
         default: return "of an unknown kind";
     }
-}
-
-// Removes a folder unpacking made, whatever modes its entries gave the
-// folders in it (a folder without write permission keeps what is in it).
-void removeUnpacked(const fs::path& into) {
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(into, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        std::error_code ignored;
-        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow,
-                            ignored);
-        }
-    }
-    fs::remove_all(into, error);
 }
 
 // Unpacks into the folder `into`, which exists and is empty; on a refusal
@@ -301,6 +244,21 @@ std::expected<fs::path, Error> unpackEntries(std::span<const std::uint8_t> archi
 
 }  // namespace
 
+// Removes a folder unpacking made, whatever modes its entries gave the
+// folders in it (a folder without write permission keeps what is in it).
+void removeUnpacked(const fs::path& into) {
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(into, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        std::error_code ignored;
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow,
+                            ignored);
+        }
+    }
+    fs::remove_all(into, error);
+}
+
 std::expected<fs::path, Error> unpack(std::span<const std::uint8_t> archive, const fs::path& into,
                                       const UnpackLimits& limits, const std::function<void(double)>& progress) {
     std::error_code error;
@@ -313,10 +271,11 @@ std::expected<fs::path, Error> unpack(std::span<const std::uint8_t> archive, con
 std::expected<fs::path, Error> unpackVerified(const VerifiedUnpack& input) {
     // Read once; the bytes whose length and signature are checked are the
     // very bytes unpacked, whatever happens to the file meanwhile.
-    auto bytes = readPlainFile(input.archive, input.maxLength, false);
+    auto bytes =
+        system::readRegularFile({.file = input.archive, .maximumBytes = input.maxLength, .followLinks = false});
     if (!bytes) {
-        return std::unexpected(
-            Error::updater(Error::validationFailed, "The download cannot be used: " + bytes.error()));
+        return std::unexpected(Error::updater(
+            Error::validationFailed, "The download cannot be used: it " + system::describeFailure(bytes.error())));
     }
     if (input.length && bytes->size() != *input.length) {
         return std::unexpected(Error::updater(Error::validationFailed, "The download is not the size the feed names."));
@@ -346,13 +305,13 @@ std::expected<fs::path, Error> preparePrivateFolder(const fs::path& folder) {
     }
     // Judged and tightened through one descriptor, so what is checked is what
     // is changed; a link in its place is not followed.
-    OpenFile opened(::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (opened.fd < 0) return std::unexpected(workFolderError(folder, "is not a folder of its own."));
+    const system::OwnedDescriptor opened(::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.get() < 0) return std::unexpected(workFolderError(folder, "is not a folder of its own."));
     struct stat info {};
-    if (::fstat(opened.fd, &info) != 0) return std::unexpected(workFolderError(folder, "cannot be read."));
+    if (::fstat(opened.get(), &info) != 0) return std::unexpected(workFolderError(folder, "cannot be read."));
     if (info.st_uid != ::geteuid()) return std::unexpected(workFolderError(folder, "belongs to another user."));
     // Ours but open to others (as earlier versions left it): made private.
-    if ((info.st_mode & 07777) != 0700 && ::fchmod(opened.fd, 0700) != 0) {
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(opened.get(), 0700) != 0) {
         return std::unexpected(workFolderError(folder, "cannot be made private."));
     }
     return work;
@@ -369,10 +328,11 @@ std::expected<fs::path, Error> makeScratchFolder(const fs::path& work) {
 
 std::optional<std::string> bundleVersion(const fs::path& bundle) {
     // Never blocks: something other than a plain file there is refused.
-    auto text = readPlainFile(bundle / "Info.json", 1024 * 1024, true);
+    auto text = system::readRegularText({.file = bundle / "Info.json", .maximumBytes = 1024 * 1024});
     if (!text) return std::nullopt;
-    auto info = nlohmann::json::parse(text->begin(), text->end(), nullptr, false);
-    if (!info.is_object()) return std::nullopt;
+    auto parsed = foundation::json::parse(*text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const nlohmann::json& info = *parsed;
     auto version = info.find("CFBundleVersion");
     if (version == info.end() || !version->is_string()) return std::nullopt;
     return version->get<std::string>();
@@ -394,8 +354,7 @@ std::expected<void, Error> replaceBundle(const fs::path& bundle, const fs::path&
                            std::string("The new version could not be put in place: ") + std::strerror(errno)));
     }
     // `fresh` now names the old bundle.
-    std::error_code ignored;
-    fs::remove_all(fresh, ignored);
+    removeUnpacked(fresh);
     return {};
 }
 

@@ -60,6 +60,11 @@ struct VerifiedUnpack {
     std::function<void(double)> progress;
 };
 
+// Removes a folder unpacking made (or a bundle an update replaced), whatever
+// modes its entries gave the folders in it: a folder without write
+// permission would keep what is in it.
+void removeUnpacked(const std::filesystem::path& into);
+
 // Reads the archive once, from one descriptor (a plain file only, not
 // through a final link), and unpacks those same bytes only when their
 // length and signature check out, so a file changed after the check

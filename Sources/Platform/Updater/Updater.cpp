@@ -248,14 +248,14 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
                                              .progress = extraction});
                 fs::remove_all(scratch, ignored);
                 if (!fresh) {
-                    fs::remove_all(unpackInto, ignored);
+                    removeUnpacked(unpackInto);
                     return std::unexpected(fresh.error());
                 }
                 // The feed is not signed, only the archive: an old, genuinely
                 // signed archive listed under a new version would otherwise
                 // put an older build in place.
                 if (auto refused = checkUnpackedVersion(*fresh, item.version, running)) {
-                    fs::remove_all(unpackInto, ignored);
+                    removeUnpacked(unpackInto);
                     return std::unexpected(*refused);
                 }
                 return Pending{item, unpackInto, *fresh};
@@ -309,8 +309,7 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
         auto c = client();
         if (c && relaunch) c->showInstalling(false, [] {});
         auto replaced = replaceBundle(config.bundle, update.fresh);
-        std::error_code ignored;
-        fs::remove_all(update.unpackedInto, ignored);
+        removeUnpacked(update.unpackedInto);
         if (!replaced) {
             if (c) c->showUpdaterError(replaced.error(), [] {});
             if (c) c->didAbort(replaced.error());
@@ -330,8 +329,7 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
 
     void discardPending() {
         if (!pending) return;
-        std::error_code ignored;
-        fs::remove_all(pending->unpackedInto, ignored);
+        removeUnpacked(pending->unpackedInto);
         pending.reset();
     }
 };

@@ -413,11 +413,10 @@ void Painter::drew(Element& e, std::size_t begin, const Transform& transform) {
 }
 
 void Painter::pushLayer(const LayerEffects& effects, const Rect& bounds, std::uint64_t owner) {
-    DrawOp op;
-    op.kind = DrawOp::Kind::pushLayer;
-    op.layer = effects;
-    op.owner = owner;
-    op.bounds = transform().apply(bounds);
+    // Made with its effects rather than given them afterwards: g++ 12 takes
+    // the copy assignment over a default shadow's empty caster for a read of
+    // what was never set.
+    DrawOp op{.kind = DrawOp::Kind::pushLayer, .bounds = transform().apply(bounds), .layer = effects, .owner = owner};
     pushed_.push_back(list_.ops.size());
     list_.ops.push_back(std::move(op));
     transforms_.push_back(effects.transform.after(transform()));

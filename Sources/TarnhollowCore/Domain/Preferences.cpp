@@ -23,13 +23,28 @@ constexpr std::array<std::pair<AppIconStyle, std::string_view>, 6> iconNames{{
 
 using nlohmann::json;
 
+// A key read leniently; a value that is there but can't be read takes the
+// default as an absent one does, and is noted, since the next save writes
+// the default over it.
+template <class T>
+std::optional<T> noted(const json& object, std::string_view key, const Preferences::Note& note) {
+    const json* value = record::present(object, key);
+    if (!value) return std::nullopt;
+    auto read = record::read<T>(*value);
+    if (!read && note) note(fmt::format("preferences: {} can't be read; it takes its default", key));
+    return read;
+}
+
 // An enumeration stored as its raw text: none unless the key holds a string
-// that names a case.
+// that names a case (noted otherwise).
 template <class Enum, class FromRaw>
-std::optional<Enum> namedCase(const json& object, std::string_view key, FromRaw fromRaw) {
-    auto raw = record::lenient<std::string>(object, key);
+std::optional<Enum> namedCase(const json& object, std::string_view key, FromRaw fromRaw,
+                              const Preferences::Note& note) {
+    auto raw = noted<std::string>(object, key, note);
     if (!raw) return std::nullopt;
-    return fromRaw(*raw);
+    auto named = fromRaw(*raw);
+    if (!named && note) note(fmt::format("preferences: {} names no choice the app has; it takes its default", key));
+    return named;
 }
 
 // A list read element by element; what could not be read is dropped and
@@ -83,33 +98,36 @@ std::expected<Preferences, Preferences::Error> Preferences::read(std::string_vie
 std::expected<Preferences, Preferences::Error> Preferences::decode(const json& value, const Note& note) {
     if (!value.is_object()) return std::unexpected(Error{"the preferences record is not a JSON object"});
     Preferences p;
-    p.appIcon = namedCase<AppIconStyle>(value, "appIcon", appIconStyleFromRawValue).value_or(p.appIcon);
-    p.exitMode = namedCase<ExitMode>(value, "exitMode", exitModeFromRawValue).value_or(p.exitMode);
-    p.openAtLogin = record::lenient<bool>(value, "openAtLogin").value_or(p.openAtLogin);
-    p.backdrop = namedCase<BackdropKind>(value, "backdrop", backdropKindFromRawValue).value_or(p.backdrop);
-    p.intent = record::lenient<std::string>(value, "intent").value_or(p.intent);
-    p.ownImagePath = record::lenient<std::string>(value, "ownImagePath");
-    p.ownText = record::lenient<std::string>(value, "ownText").value_or(p.ownText);
+    p.appIcon = namedCase<AppIconStyle>(value, "appIcon", appIconStyleFromRawValue, note).value_or(p.appIcon);
+    p.exitMode = namedCase<ExitMode>(value, "exitMode", exitModeFromRawValue, note).value_or(p.exitMode);
+    p.openAtLogin = noted<bool>(value, "openAtLogin", note).value_or(p.openAtLogin);
+    p.backdrop = namedCase<BackdropKind>(value, "backdrop", backdropKindFromRawValue, note).value_or(p.backdrop);
+    p.intent = noted<std::string>(value, "intent", note).value_or(p.intent);
+    p.ownImagePath = noted<std::string>(value, "ownImagePath", note);
+    p.ownText = noted<std::string>(value, "ownText", note).value_or(p.ownText);
     p.allowed = readableElements<AllowedApp>(value, "allowed", "always-allowed app", note);
-    p.quoteIndex = Quote::normalized(record::lenient<std::int64_t>(value, "quoteIndex").value_or(p.quoteIndex));
-    p.durationIndex = std::clamp<std::int64_t>(record::lenient<std::int64_t>(value, "durationIndex").value_or(1), 0, 3);
-    p.customMinutes =
-        Duration::sanitize(record::lenient<std::string>(value, "customMinutes").value_or(p.customMinutes));
-    if (auto raw = record::lenient<std::int64_t>(value, "scope")) p.scope = scopeFromRawValue(*raw).value_or(p.scope);
-    p.realPreviews = record::lenient<bool>(value, "realPreviews").value_or(p.realPreviews);
+    p.quoteIndex = Quote::normalized(noted<std::int64_t>(value, "quoteIndex", note).value_or(p.quoteIndex));
+    p.durationIndex = std::clamp<std::int64_t>(noted<std::int64_t>(value, "durationIndex", note).value_or(1), 0, 3);
+    p.customMinutes = Duration::sanitize(noted<std::string>(value, "customMinutes", note).value_or(p.customMinutes));
+    if (auto raw = noted<std::int64_t>(value, "scope", note)) {
+        auto scope = scopeFromRawValue(*raw);
+        if (!scope && note) note("preferences: scope names no choice the app has; it takes its default");
+        p.scope = scope.value_or(p.scope);
+    }
+    p.realPreviews = noted<bool>(value, "realPreviews", note).value_or(p.realPreviews);
     // A record without the tour flags predates the tour: its user is no
     // newcomer.
-    p.tourSeen = record::lenient<bool>(value, "tourSeen").value_or(true);
-    p.hasFinishedASession = record::lenient<bool>(value, "hasFinishedASession").value_or(p.tourSeen);
-    p.tourResume = record::lenient<bool>(value, "tourResume").value_or(p.tourResume);
-    p.updates = record::lenient<UpdatePreferences>(value, "updates").value_or(p.updates);
+    p.tourSeen = noted<bool>(value, "tourSeen", note).value_or(true);
+    p.hasFinishedASession = noted<bool>(value, "hasFinishedASession", note).value_or(p.tourSeen);
+    p.tourResume = noted<bool>(value, "tourResume", note).value_or(p.tourResume);
+    p.updates = noted<UpdatePreferences>(value, "updates", note).value_or(p.updates);
     p.reservations = readableElements<Reservation>(value, "reservations", "reservation", note);
     p.reservationSettings =
-        record::lenient<ReservationSettings>(value, "reservationSettings").value_or(p.reservationSettings);
-    p.reservationLog = record::lenient<OccurrenceLog>(value, "reservationLog").value_or(p.reservationLog);
-    p.backgroundShapes = snappedBackgroundShapes(
-        record::lenient<std::int64_t>(value, "backgroundShapes").value_or(defaultBackgroundShapes));
-    p.telemetry = record::lenient<TelemetryPreferences>(value, "telemetry").value_or(p.telemetry);
+        noted<ReservationSettings>(value, "reservationSettings", note).value_or(p.reservationSettings);
+    p.reservationLog = noted<OccurrenceLog>(value, "reservationLog", note).value_or(p.reservationLog);
+    p.backgroundShapes =
+        snappedBackgroundShapes(noted<std::int64_t>(value, "backgroundShapes", note).value_or(defaultBackgroundShapes));
+    p.telemetry = noted<TelemetryPreferences>(value, "telemetry", note).value_or(p.telemetry);
     return p;
 }
 

@@ -66,8 +66,9 @@ std::expected<std::vector<BrowserWindowInfo>, BrowserCatalogError> parseSafariLi
                                                        " bytes; not logged: it holds your tab titles)",
                                                    false});
     };
-    const json list = json::parse(reply, nullptr, false);
-    if (!list.is_array()) return unexpected();
+    const auto parsed = platform::foundation::json::parse(reply);
+    if (!parsed || !parsed->is_array()) return unexpected();
+    const json& list = *parsed;
     std::vector<BrowserWindowInfo> result;
     try {
         for (const auto& window : list) {

@@ -1,10 +1,12 @@
 #include "TarnhollowEngine/Browsers/SafariReply.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/URLComponents.h"
 
 namespace tarnhollow::engine {
@@ -29,10 +31,13 @@ std::vector<std::string> splitKeepingEmpty(std::string_view text, char separator
     return splitAtMost(text, separator, std::string_view::npos);
 }
 
+// The parts between commas that are not empty: a run of commas costs nothing.
 std::vector<std::string> listOf(std::string_view text) {
     std::vector<std::string> result;
-    for (auto& part : splitKeepingEmpty(text, ',')) {
-        if (!part.empty()) result.push_back(std::move(part));
+    while (!text.empty()) {
+        const auto at = std::min(text.find(','), text.size());
+        if (at > 0) result.emplace_back(text.substr(0, at));
+        text.remove_prefix(std::min(at + 1, text.size()));
     }
     return result;
 }
@@ -110,8 +115,9 @@ std::optional<SafariReply::Captured> SafariReply::parseCapture(std::string_view 
 }
 
 std::optional<SafariReply::Baseline> SafariReply::Baseline::parse(std::string_view text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    const auto parsed = platform::foundation::json::parse(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const nlohmann::json& json = *parsed;
     const auto windows = json.find("windows");
     if (windows == json.end() || !windows->is_array()) return std::nullopt;
     Baseline baseline;

@@ -13,8 +13,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
 #include "Platform/System/Spawn.h"
 #include "TarnhollowEngine/Browsers/BrowserScripts.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/TextSupport.h"
 
 namespace tarnhollow::engine {
@@ -166,19 +168,35 @@ ScriptResult ScriptWorker::call(const std::string& name, const std::vector<std::
     auto answer = readLine(deadline);
     if (!answer) {
         stop();
-        return {false, "", "timed out after " + formatSeconds(timeout) + " s"};
+        if (answer.error() == LineFailure::tooLong) {
+            const std::string refusal =
+                fmt::format("the script worker's answer was larger than {} MB; not read", largestScriptOutput >> 20);
+            engine::log(refusal);
+            return {false, "", refusal};
+        }
+        return {false, "",
+                answer.error() == LineFailure::timedOut ? "timed out after " + formatSeconds(timeout) + " s"
+                                                        : "the script worker ended"};
     }
-    const auto json = nlohmann::json::parse(*answer, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    auto result = answerOf(*answer);
+    if (!result) {
         stop();
         return {false, "", "unreadable answer from the script worker"};
     }
+    return std::move(*result);
+}
+
+std::optional<ScriptResult> ScriptWorker::answerOf(std::string_view line) {
+    const auto parsed = platform::foundation::json::parse(line);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const nlohmann::json& json = *parsed;
     if (auto ok = json.find("ok"); ok != json.end() && ok->is_boolean() && ok->get<bool>()) {
         auto out = json.find("out");
-        return {true, out != json.end() && out->is_string() ? text::trimmed(out->get<std::string>()) : "", ""};
+        return ScriptResult{true, out != json.end() && out->is_string() ? text::trimmed(out->get<std::string>()) : "",
+                            ""};
     }
     auto err = json.find("err");
-    return {false, "", err != json.end() && err->is_string() ? err->get<std::string>() : "script failed"};
+    return ScriptResult{false, "", err != json.end() && err->is_string() ? err->get<std::string>() : "script failed"};
 }
 
 bool ScriptWorker::write(std::string_view bytes, std::int64_t deadline) {
@@ -203,29 +221,32 @@ bool ScriptWorker::write(std::string_view bytes, std::int64_t deadline) {
     return true;
 }
 
-std::optional<std::string> ScriptWorker::readLine(std::int64_t deadline) {
+std::expected<std::string, ScriptWorker::LineFailure> ScriptWorker::readLine(std::int64_t deadline) {
     char buffer[65536];
     for (;;) {
         if (auto end = pending_.find('\n'); end != std::string::npos) {
+            if (end > largestScriptOutput) return std::unexpected(LineFailure::tooLong);
             std::string line = pending_.substr(0, end);
             pending_.erase(0, end + 1);
             return line;
         }
-        if (uptimeNanos() >= deadline) return std::nullopt;
+        // What is held is all one line so far.
+        if (pending_.size() > largestScriptOutput) return std::unexpected(LineFailure::tooLong);
+        if (uptimeNanos() >= deadline) return std::unexpected(LineFailure::timedOut);
         pollfd ready{fromWorker_, POLLIN, 0};
         const int polled = ::poll(&ready, 1, waitMillis(deadline));
         if (polled < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return std::unexpected(LineFailure::ended);
         }
         if (polled == 0) continue;
         const ssize_t count = ::read(fromWorker_, buffer, sizeof buffer);
         if (count > 0) {
             pending_.append(buffer, static_cast<std::size_t>(count));
         } else if (count == 0) {
-            return std::nullopt;
+            return std::unexpected(LineFailure::ended);
         } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            return std::nullopt;
+            return std::unexpected(LineFailure::ended);
         }
     }
 }

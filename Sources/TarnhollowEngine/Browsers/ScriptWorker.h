@@ -7,15 +7,18 @@
 //
 // The process starts on the first call and is replaced after `maxCalls`
 // requests and after any sign that it is stuck or broken (a failed write, no
-// answer before the deadline, end of output, an unreadable answer); a
-// script's own error keeps it. A late answer can never be taken for a later
+// answer before the deadline, end of output, an unreadable answer or one
+// longer than largestScriptOutput, which is refused with a line in the log);
+// a script's own error keeps it. A late answer can never be taken for a later
 // request's: every time-out kills the process and drops what it had sent.
 //
 // Not thread-safe: one guard's serial queue makes every call and stop().
 // call() blocks that queue for at most about its time limit.
 
 #include <cstdint>
+#include <expected>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,12 +50,18 @@ public:
     static std::string program(const std::map<std::string, std::string>& functions);
     // The JSON text with every character above ASCII written as \uXXXX escapes.
     static std::string ascii(std::string_view json);
+    // The result one answer line gives; none for a line that is no answer
+    // (not JSON, nested too deep, not an object).
+    static std::optional<ScriptResult> answerOf(std::string_view line);
 
 private:
     bool start();
     bool running();
     bool write(std::string_view bytes, std::int64_t deadline);
-    std::optional<std::string> readLine(std::int64_t deadline);
+    enum class LineFailure { timedOut, ended, tooLong };
+    // The next answer line; a line longer than largestScriptOutput is
+    // refused as soon as that much of it is held.
+    std::expected<std::string, LineFailure> readLine(std::int64_t deadline);
 
     std::string program_;
     std::int64_t maxCalls_;

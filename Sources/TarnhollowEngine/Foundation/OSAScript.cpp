@@ -15,6 +15,7 @@
 #include "Platform/System/Folders.h"
 #include "Platform/System/ProcessFacts.h"
 #include "Platform/System/Spawn.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/TextSupport.h"
 
 namespace tarnhollow::engine {
@@ -32,16 +33,21 @@ std::uint64_t secondsToNanos(double seconds) {
 }
 
 // One output pipe of the child. Its data counts only once the pipe reached
-// its end: a pipe still held open by a descendant yields no text.
+// its end: a pipe still held open by a descendant yields no text. More than
+// the bound ends the reading, with nothing kept.
 struct OutputPipe {
     int fd = -1;
     std::string data;
     bool ended = false;
+    bool overflowed = false;
 
     void readAvailable() {
         char buffer[65536];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
+        if (n > 0 && data.size() + static_cast<std::size_t>(n) > largestScriptOutput) {
+            std::string().swap(data);
+            overflowed = ended = true;
+        } else if (n > 0) {
             data.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EINTR) {
             if (n < 0) data.clear();  // a read error counts as no data
@@ -76,6 +82,10 @@ public:
     bool exited() const { return exited_; }
     int status() const { return status_; }
     bool outputsEnded() const { return out_.ended && err_.ended; }
+    // The output that passed the bound, if one did.
+    const char* overflowed() const {
+        return out_.overflowed ? "standard output" : err_.overflowed ? "standard error" : nullptr;
+    }
     const OutputPipe& out() const { return out_; }
     const OutputPipe& err() const { return err_; }
     void signal(int signo) const {
@@ -168,8 +178,20 @@ ScriptResult run(const ProcessCommand& command, std::optional<double> timeout) {
     const std::uint64_t start = sys::uptimeNanos();
     const std::uint64_t deadline = timeout ? start + std::max<std::uint64_t>(secondsToNanos(*timeout), 1) : 0;
 
-    if (watch.pumpUntil(deadline, [&] { return watch.exited(); })) {
-        watch.pumpUntil(sys::uptimeNanos() + 2 * nanosPerSecond, [&] { return watch.outputsEnded(); });
+    const bool finished = watch.pumpUntil(deadline, [&] { return watch.exited() || watch.overflowed(); });
+    if (finished && !watch.overflowed()) {
+        watch.pumpUntil(sys::uptimeNanos() + 2 * nanosPerSecond,
+                        [&] { return watch.outputsEnded() || watch.overflowed(); });
+    }
+    if (const char* output = watch.overflowed()) {
+        watch.signal(SIGKILL);
+        watch.pumpUntil(sys::uptimeNanos() + nanosPerSecond / 2, [&] { return watch.exited(); });
+        std::string refusal = fmt::format("its {} was larger than {} MB; stopped it and read none of it", output,
+                                          largestScriptOutput >> 20);
+        engine::log(command.executable + ": " + refusal);
+        return ScriptResult{false, {}, std::move(refusal)};
+    }
+    if (finished) {
         const int status = watch.status();
         const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         return ScriptResult{ok, watch.out().text(), watch.err().text()};

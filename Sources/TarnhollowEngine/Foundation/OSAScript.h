@@ -1,20 +1,28 @@
 #pragma once
 // Running a child process (a system tool, or the JavaScript-for-Automation
 // runner with a script) and collecting everything it writes, within a time
-// limit, into one plain result. The runners never throw and never log: every
-// failure comes back in the result.
+// limit, into one plain result. The runners never throw, and every failure
+// comes back in the result; the one they also log is a child stopped for
+// writing more than largestScriptOutput.
 //
 // run() blocks its calling thread for the whole run; call it off the main
 // thread. Both output pipes are drained while the child runs, so a chatty
 // child never stalls on a full pipe. A child past its limit gets SIGTERM, and
 // SIGKILL 1.0 s later if it is still there.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace tarnhollow::engine {
+
+// The most a child may write on either output (and the longest answer line
+// of the script worker): a reply of the Safari scripts for thousands of tabs
+// takes a few hundred kilobytes. A child that writes more is killed at once
+// and its run fails, none of its output read.
+inline constexpr std::size_t largestScriptOutput = 4u << 20;
 
 struct ScriptResult {
     // Started, ended within the limit, and exited with status 0.

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/JSON.h"
 #include "Platform/System/PrivateFile.h"
+#include "Platform/System/RegularFile.h"
 #include "TarnhollowUI/Panels/SurfaceFrames.h"
 #include "TarnhollowUI/Panels/UILog.h"
 
@@ -25,6 +26,9 @@ public:
 private:
     std::map<std::string, Rect> frames_;
 };
+
+// A few frames take a few hundred bytes.
+constexpr std::uintmax_t largestFramesFile = 1u << 20;
 
 class FileFrames final : public WindowFrameStore {
 public:
@@ -53,15 +57,37 @@ public:
     }
 
 private:
-    nlohmann::json read() const {
-        auto text = platform::system::readWholeFile(path_);
-        if (!text) return nlohmann::json::object();
+    // Read afresh each time, through one open of a regular file (not a
+    // link) within the bound; anything else reads as no frames, and the
+    // next save writes the file anew.
+    nlohmann::json read() {
+        namespace sys = platform::system;
+        auto text = sys::readRegularText({.file = path_, .maximumBytes = largestFramesFile, .followLinks = false});
+        if (!text) {
+            if (text.error().kind != sys::RegularFileFailure::Kind::missing) {
+                refused(sys::describeFailure(text.error()));
+            }
+            return nlohmann::json::object();
+        }
         auto parsed = platform::foundation::json::parse(*text);
-        if (!parsed || !parsed->is_object()) return nlohmann::json::object();
+        if (!parsed || !parsed->is_object()) {
+            refused("is not what this app writes");
+            return nlohmann::json::object();
+        }
+        refusal_.clear();
         return *parsed;
     }
 
+    // Said once for as long as the same reason holds.
+    void refused(const std::string& why) {
+        if (why == refusal_) return;
+        refusal_ = why;
+        uiLog().error("the window frames in " + path_.string() + " were not read: it " + why +
+                      "; the window opens at its default place");
+    }
+
     std::filesystem::path path_;
+    std::string refusal_;
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Where the main window's frame is kept between runs, by autosave name: a
 // small JSON file of this user's (name → x, y, width, height in the
 // desktop's top-left points), or memory alone for tests. A file that is
-// missing, unreadable or not what this writes reads as no frame; a saved
-// frame that is not a sane window frame is never handed back.
+// missing, unreadable, not a regular file, larger than 1 MB or not what this
+// writes reads as no frame (the interface's log says why, once while the
+// reason holds); a saved frame that is not a sane window frame is never
+// handed back.
 #pragma once
 
 #include <filesystem>

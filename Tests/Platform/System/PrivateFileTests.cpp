@@ -1,4 +1,5 @@
 #include "Platform/System/PrivateFile.h"
+#include "Platform/System/RegularFile.h"
 
 #include "Support/TempDir.h"
 
@@ -24,7 +25,7 @@ TEST(PrivateFile, ReplacesWholeWithModeAndLeavesNoTemporary) {
         const auto file = dir / "sub/record.json";
         ASSERT_TRUE(writePrivateFile(file, "first, and longer").has_value());
         ASSERT_TRUE(replacePrivateFile(file, "second", durability).has_value());
-        EXPECT_EQ(readWholeFile(file).value_or("?"), "second");
+        EXPECT_EQ(readRegularText({.file = file, .maximumBytes = 64}).value_or("?"), "second");
 
         struct stat info {};
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -51,11 +52,6 @@ TEST(PrivateFile, FailuresKeepTheOldFileAndSayWhy) {
         EXPECT_TRUE(fs::is_directory(dir / "taken"));
         EXPECT_EQ(entriesIn(dir.path()), 1u);  // "taken" alone: "absent" was never made
     }
-
-    testing::TempDir dir;
-    fs::create_directory(dir / "taken");
-    EXPECT_EQ(readWholeFile(dir / "nothing").error(), ReadFailure::missing);
-    EXPECT_EQ(readWholeFile(dir / "taken").error(), ReadFailure::unreadable);
 }
 
 }  // namespace

@@ -60,8 +60,9 @@ TEST(RegularFile, AnythingElseIsRefusedWithoutBeingRead) {
 }
 
 TEST(RegularFile, ByteCountsReadAsPeopleWriteThem) {
-    const std::pair<std::uintmax_t, const char*> cases[] = {
-        {16ull << 20, "16 MB"}, {1ull << 20, "1 MB"}, {1000, "1000 bytes"}, {1, "1 byte"}, {0, "0 bytes"}};
+    const std::pair<std::uintmax_t, const char*> cases[] = {{16ull << 20, "16 MB"}, {1ull << 20, "1 MB"},
+                                                            {64ull << 10, "64 KB"}, {1000, "1000 bytes"},
+                                                            {1, "1 byte"},          {0, "0 bytes"}};
     for (const auto& [bytes, text] : cases) EXPECT_EQ(describeByteCount(bytes), text) << bytes;
 }
 

@@ -63,13 +63,16 @@ TEST(BrowserCatalogTest, SafariRepliesAreParsedOrDescribedBySize) {
                            {"9", 2, true, false, 1, {{"1", 1, "C", "https://c.com/", false}}}}));
     EXPECT_EQ(BrowserCatalog::parseSafariList("[]"), std::vector<BrowserWindowInfo>{});
 
-    for (const std::string reply :
-         {"not json at", R"([{"id": "5", "minimized": false, "tabs": []}])", R"({"id": "5"})"}) {
+    for (const std::string& reply :
+         std::vector<std::string>{"not json at", R"([{"id": "5", "minimized": false, "tabs": []}])", R"({"id": "5"})",
+                                  // Nested deeper than any reply of ours, under a key nobody reads.
+                                  R"([{"id": "5", "minimized": false, "current": 1, "tabs": [], "extra": )" +
+                                      std::string(100'000, '[') + std::string(100'000, ']') + "}]"}) {
         EXPECT_EQ(BrowserCatalog::parseSafariList(reply).error(),
                   (BrowserCatalogError{"unexpected answer from Safari (" + std::to_string(reply.size()) +
                                            " bytes; not logged: it holds your tab titles)",
                                        false}))
-            << reply;
+            << reply.substr(0, 60);
     }
 }
 

@@ -99,6 +99,10 @@ TEST(SafariReplyTests, OpenCaptureAndBaseline) {
     EXPECT_EQ(Baseline::parse(R"({"windows": [{"id": "3"}]})"), std::nullopt);
     EXPECT_EQ(Baseline::parse(R"({"windows": [{"id": 3, "minimized": true}]})"), std::nullopt);
     EXPECT_EQ(Baseline::parse("not json"), std::nullopt);
+    // Read through the depth-checked reader: a value nested deeper than any
+    // reply of ours refuses the whole reply, even under a key nobody reads.
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    EXPECT_EQ(Baseline::parse(R"({"windows": [{"id": "3", "minimized": true, "extra": )" + deep + "}]}"), std::nullopt);
 
     EXPECT_EQ(unloggedReply("héllo"), "(6 bytes; not logged: it holds your tab addresses)");
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "Support/TempDir.h"
+#include "TarnhollowEngine/Browsers/ScriptWorker.h"
 #include "TarnhollowEngine/Foundation/OSAScript.h"
 
 namespace tarnhollow::engine {
@@ -48,6 +49,29 @@ TEST(RunnerTests, BothPipesAreDrainedWhileTheChildRuns) {
     EXPECT_EQ(result.error, std::string(1'000'000, 'b'));
 }
 
+// One byte over the bound is enough: the child is killed at once (not left
+// to its time limit) and nothing it wrote is handed on.
+TEST(RunnerTests, AChildWritingMoreThanTheBoundIsStoppedAndNoneOfItRead) {
+    const std::string over = std::to_string(largestScriptOutput + 1);
+    struct Case {
+        std::string script;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"head -c " + over + " /dev/zero; exec sleep 60", "standard output"},
+        {"head -c " + over + " /dev/zero >&2; exec sleep 60", "standard error"},
+    };
+    for (const auto& c : cases) {
+        const auto result = run(ProcessCommand{"/bin/sh", {"-c", c.script}}, 120.0);
+        EXPECT_EQ(result, (ScriptResult{false, "",
+                                        std::string("its ") + c.output +
+                                            " was larger than 4 MB; stopped it and read none of it"}))
+            << c.script;
+    }
+    EXPECT_TRUE(shell("head -c " + std::to_string(largestScriptOutput) + " /dev/zero").ok)
+        << "the bound itself is taken";
+}
+
 TEST(RunnerTests, RunCommandKeepsOkAndOutput) {
     EXPECT_EQ(runCommand("/bin/sh", {"-c", "echo out; echo err >&2; exit 3"}, 5.0),
               (std::pair<bool, std::string>{false, "out"}));
@@ -83,6 +107,40 @@ TEST(RunOSATests, MissingRunnerIsAnOrdinaryStartFailure) {
     const auto result = runOSA("1", {}, 5.0);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("/nonexistent/osascript"), std::string::npos);
+}
+
+// The worker's answers: one JSON line each, read within the same bound; a
+// longer line or one that is no answer replaces the process.
+TEST(ScriptWorkerAnswers, ALineIsReadAsAnAnswerOnlyWhenItIsOne) {
+    struct Case {
+        std::string line;
+        std::optional<ScriptResult> result;
+    };
+    const Case cases[] = {
+        {R"({"ok": true, "out": "  OK|1 \n"})", ScriptResult{true, "OK|1", ""}},
+        {R"({"ok": false, "err": "Error: no function x"})", ScriptResult{false, "", "Error: no function x"}},
+        {R"({"ok": false})", ScriptResult{false, "", "script failed"}},
+        {"[]", std::nullopt},
+        {"not json", std::nullopt},
+        {R"({"ok": true, "out": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ScriptWorker::answerOf(c.line), c.result) << c.line.substr(0, 40);
+}
+
+TEST(ScriptWorkerAnswers, AnAnswerLongerThanTheBoundIsRefusedAndTheProcessReplaced) {
+    TempDir dir;
+    const auto tool = dir / "osascript";
+    // Answers every request line with one line one byte over the bound.
+    std::ofstream(tool) << "#!/bin/sh\nwhile read -r request; do head -c " << largestScriptOutput + 1
+                        << " /dev/zero | tr '\\0' x; echo; done\n";
+    ::chmod(tool.c_str(), 0700);
+    OSAToolScope scope(tool.string());
+
+    ScriptWorker worker(std::map<std::string, std::string>{{"echo", "function run(argv) { return argv[0]; }"}});
+    EXPECT_EQ(worker.call("echo", {"a"}, 60.0),
+              (ScriptResult{false, "", "the script worker's answer was larger than 4 MB; not read"}));
+    EXPECT_EQ(worker.processID(), -1);
+    EXPECT_EQ(worker.launches(), 1);
 }
 
 }  // namespace

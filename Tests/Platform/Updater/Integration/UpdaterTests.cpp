@@ -299,10 +299,15 @@ TEST_F(UpdaterTest, ASignedArchiveReachingOutsideItsFolderIsRefused) {
 
 TEST_F(UpdaterTest, AnArchiveWhoseOwnVersionIsNotTheFeedsIsRefused) {
     // The feed names 200; a genuinely signed archive holding another build
-    // (an old one re-listed, one missing its version) does not go in.
+    // (an old one re-listed, one missing its version) does not go in, and
+    // what it unpacked goes, a folder it made read-only too.
     for (const char* info : {R"({"CFBundleVersion": "90"})", R"({"CFBundleVersion": "150"})", "{}", "not json"}) {
         driver = std::make_shared<RecordingDriver>();
-        const std::string body = makeArchive({{"Tarnhollow/Info.json", info}, {"Tarnhollow/bin/app", "old"}});
+        const std::string body = TarGzWriter()
+                                     .file("Tarnhollow/Info.json", info)
+                                     .folder("Tarnhollow/bin", 0555)
+                                     .file("Tarnhollow/bin/app", "old")
+                                     .finish();
         serve(body, key.sign(body), body.size());
         auto updater = make();
         updater->checkForUpdates();
