@@ -4,8 +4,10 @@
 //   logs                → $XDG_STATE_HOME  (default ~/.local/state)
 //   application support → $XDG_DATA_HOME   (default ~/.local/share)
 //   user settings       → $XDG_CONFIG_HOME (default ~/.config)
-//   temporary files     → $XDG_RUNTIME_DIR (else ~/.cache), never a
-//                         predictable name in a shared folder.
+//   temporary files     → $XDG_RUNTIME_DIR when it is a folder of this
+//                         user's, else $XDG_CACHE_HOME (default ~/.cache),
+//                         never a predictable name in a shared folder (the
+//                         bundle's launcher takes the same folder).
 // A variable that is empty or not an absolute path is ignored, as XDG says.
 // Callers add the app's own folder name beneath.
 

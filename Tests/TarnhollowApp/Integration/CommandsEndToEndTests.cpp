@@ -104,6 +104,45 @@ TEST(Commands, TheLauncherSaysACopyAlreadyRunsAndNamesNoPidOrDesktopThatDoesNotE
     EXPECT_EQ(running.exited(60), 0) << running.seen;
 }
 
+// The launcher names the desktop where the app made it, whatever a person's
+// environment says of the folders: with no runtime folder, or one that is
+// gone (kept after `su`, or from a session that ended), the app falls back
+// to the cache folder, and so does the launcher. Ctrl-C quits it there.
+TEST(Commands, TheLauncherFindsTheAppsDesktopWithoutARuntimeFolderOfThePersons) {
+    struct Case {
+        const char* environmentHas;
+        std::vector<std::pair<std::string, std::string>> environment;
+        fs::path desktops;  // under the home
+    };
+    const Case cases[] = {
+        {"no runtime folder, a cache folder", {{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", "@/cache"}}, "cache"},
+        {"a runtime folder that is gone", {{"XDG_RUNTIME_DIR", "@/gone"}}, ".cache"},
+        {"a relative runtime folder", {{"XDG_RUNTIME_DIR", "run"}}, ".cache"},
+        {"neither folder", {{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", ""}}, ".cache"},
+    };
+    for (const auto& c : cases) {
+        AppHome home;
+        auto environment = c.environment;
+        for (auto& [name, value] : environment) {
+            if (value.starts_with('@')) value = home.path().string() + value.substr(1);
+        }
+        auto launcher =
+            home.startFrom(testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-launch"), {}, environment);
+        const auto app = launched::pidTheLauncherNames(launcher, 90);
+        ASSERT_TRUE(app.has_value()) << c.environmentHas << "\n" << launcher.seen;
+        const fs::path socket = home.path() / c.desktops / ("desktop-" + std::to_string(*app)) / "desktop.sock";
+        EXPECT_TRUE(launcher.said("its desktop listens on " + socket.string() + "."))
+            << c.environmentHas << "\n" << launcher.seen;
+        EXPECT_TRUE(fs::is_socket(socket)) << c.environmentHas;
+        ASSERT_TRUE(launcher.waitFor(menuBarLine, 60)) << c.environmentHas << "\n" << launcher.seen;
+
+        ::kill(launcher.pid, SIGINT);
+        EXPECT_EQ(launcher.exited(90), 0) << c.environmentHas << "\n" << launcher.seen;
+        EXPECT_FALSE(fs::exists(socket)) << c.environmentHas;
+        EXPECT_TRUE(launched::soon([&] { return ::kill(*app, 0) != 0; }, 30)) << c.environmentHas;
+    }
+}
+
 // The launcher with a display it can't open its viewer on keeps following
 // the app on its desktop, as it does beside the viewer.
 TEST(Commands, TheLauncherTellsTheAppEndedBeforeItNamesTheCopyTheWatcherOpensAgainAndItsLog) {

@@ -175,7 +175,8 @@ public:
     }
     // The same with another program: an installed command, another copy of
     // the bundle, its launcher (without a display unless `environment`
-    // names one).
+    // names one). An entry of `environment` with an empty value is left
+    // out, as from a person's environment that has no such variable.
     LaunchedApp startFrom(const std::filesystem::path& program, const std::vector<std::string>& arguments = {},
                           const std::vector<std::pair<std::string, std::string>>& environment = {},
                           int gate = -1) const {
@@ -205,7 +206,13 @@ public:
             ::unsetenv("WAYLAND_DISPLAY");
             // The session's keyring stays out of it: the keychain falls back to its file.
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+            for (const auto& [name, value] : environment) {
+                if (value.empty()) {
+                    ::unsetenv(name.c_str());
+                } else {
+                    ::setenv(name.c_str(), value.c_str(), 1);
+                }
+            }
             if (gate >= 0) {
                 char byte = 0;
                 (void)::read(gate, &byte, 1);
