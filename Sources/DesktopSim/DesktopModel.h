@@ -257,9 +257,8 @@ public:
     }
     // The executable whose digest the identity of `pid` waits for, if any.
     std::optional<ProcessIdentities::FileKey> awaitedCode(desktop::Pid pid);
-    // The desktop's own executable (its control tool and placeholders run
-    // it): never an app's identity.
-    void setOwnExecutable(std::optional<ExecutableFile> file) { ownExecutable_ = file; }
+    // The desktop's own program: never an app's identity.
+    void setOwnProgram(OwnProgram program) { ownProgram_ = std::move(program); }
     // Whether a process from no bundle that registers with a bundle
     // identifier is taken at its word: a model in a test's own process (the
     // in-process desktop) and a desktop served for tests, whose test process
@@ -525,7 +524,7 @@ private:
     std::map<std::pair<std::string, desktop::Permission>, desktop::PermissionState> permissions_;  // by controller
     std::vector<Prompt> prompts_;
     std::uint64_t nextPrompt_ = 1;
-    std::optional<ExecutableFile> ownExecutable_;
+    OwnProgram ownProgram_;
     bool believesClaims_ = true;
     // What makes code an identifier's own (privacyClient()): the key its
     // code was first met sealed by, or, from a store of before seals, the

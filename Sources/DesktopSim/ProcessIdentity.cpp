@@ -294,11 +294,30 @@ void ProcessIdentities::readDigestFile() {
     }
 }
 
+namespace {
+std::optional<ExecutableFile> executableAt(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return ExecutableFile{.device = info.st_dev, .inode = info.st_ino};
+}
+}  // namespace
+
 std::optional<ExecutableFile> executableOfProcess(platform::desktop::Pid pid) {
     if (pid <= 0) return std::nullopt;
-    struct stat info {};
-    if (::stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &info) != 0) return std::nullopt;
-    return ExecutableFile{.device = info.st_dev, .inode = info.st_ino};
+    return executableAt("/proc/" + std::to_string(pid) + "/exe");
+}
+
+bool OwnProgram::runs(const std::optional<ExecutableFile>& file) const {
+    if (!file) return false;
+    if (file == running) return true;
+    return !path.empty() && executableAt(path) == file;
+}
+
+OwnProgram ownProgram() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) path.clear();
+    return OwnProgram{.running = executableOfProcess(::getpid()), .path = std::move(path)};
 }
 
 }  // namespace tarnhollow::desktopsim

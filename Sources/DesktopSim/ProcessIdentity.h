@@ -61,6 +61,22 @@ struct ExecutableFile {
     bool operator==(const ExecutableFile&) const = default;
 };
 
+// The desktop's own program (its control tool, its live viewer and its
+// placeholders run it): the file this process runs, and the file now at the
+// path it was started from. A build or an install that puts a new program
+// there while the desktop runs leaves the desktop on the old file; the tool
+// a person runs from that path afterwards is the new one, and is the
+// desktop's own all the same.
+struct OwnProgram {
+    std::optional<ExecutableFile> running;
+    std::filesystem::path path;
+
+    // Whether a process that runs `file` runs this program.
+    bool runs(const std::optional<ExecutableFile>& file) const;
+};
+// The program of this process, read as it starts.
+OwnProgram ownProgram();
+
 // A bundle folder's information file ("Info.json") as an object, read through
 // one open of a regular file of at most 1 MB; none for anything else (missing,
 // a pipe, a device, larger, not a JSON object). (For the bundle of a

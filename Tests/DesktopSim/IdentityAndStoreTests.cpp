@@ -288,6 +288,30 @@ TEST(ProcessIdentity, AProcessKeepsWhatItsCodeWasFoundToBeWhenItsBundleIsBuiltAg
     EXPECT_EQ(old->signer, std::nullopt);
 }
 
+// The desktop's own program is the file it runs and, once a build or an
+// install puts a new one in its place, that one too; never another file.
+TEST(ProcessIdentity, TheDesktopsOwnProgramIsTheFileItRunsAndTheOneNowInItsPlace) {
+    testing::TempDir dir;
+    const fs::path path = makeBundle(dir / "Desk.app", bundledInfo);
+    BundledProcess desk(path);
+    const OwnProgram own{.running = executableOfProcess(desk.pid), .path = path};
+    BundledProcess oldTool(path);
+    EXPECT_TRUE(own.runs(executableOfProcess(oldTool.pid)));
+    EXPECT_FALSE(own.runs(executableOfProcess(::getpid())));
+    EXPECT_FALSE(own.runs(std::nullopt));
+
+    fs::copy_file("/bin/sleep", dir / "new-sleeper");
+    fs::rename(dir / "new-sleeper", path);
+    BundledProcess newTool(path);
+    EXPECT_TRUE(own.runs(executableOfProcess(newTool.pid)));
+    EXPECT_TRUE(own.runs(executableOfProcess(oldTool.pid)));
+
+    // Taken away again, the new file is no longer the desktop's.
+    fs::remove(path);
+    EXPECT_FALSE(own.runs(executableOfProcess(newTool.pid)));
+    EXPECT_TRUE(own.runs(executableOfProcess(desk.pid)));
+}
+
 class IdentityTest : public ::testing::Test {
 protected:
     testing::TempDir dir;

@@ -11,6 +11,7 @@
 // them and is asked for its own.
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -181,6 +182,39 @@ TEST(InstalledApp, TheInstalledCopyIsTheAppTheBuildTreeRanWithItsIdentityVersion
     EXPECT_TRUE(soon([&] { return ended(server); }, 20));
     const std::string logged = fileText(log);
     EXPECT_NE(logged.find("Tarnhollow quit", logged.rfind(launched::startLine)), std::string::npos) << logged;
+}
+
+// An install over the copy that runs (a new build installed while the app
+// is open) replaces the desktop's program under it: the desktop runs on from
+// the old file, and the installed command stays in charge of it, so that
+// Ctrl-C still quits the app and its desktop.
+TEST(InstalledApp, AnInstallOverTheRunningCopyLeavesTheCommandInChargeOfIt) {
+    AppHome home;
+    testing::TempDir prefix;
+    auto failed = installBuildInto(prefix.path());
+    ASSERT_FALSE(failed.has_value()) << *failed;
+    auto launcher = home.startFrom(prefix / "bin/tarnhollow");
+    const auto app = launched::pidTheLauncherNames(launcher, 60);
+    ASSERT_TRUE(app.has_value()) << launcher.seen;
+    ASSERT_TRUE(launcher.waitFor(menuBarLine, 60)) << launcher.seen;
+    const pid_t server = launched::desktopServer(home.desktopSocket(*app));
+    EndAtExit endDesktop{server};
+
+    // The installed programs are older than the build's, as after a new build.
+    for (const char* name : {"tarnhollow", "tarnhollow-desktop"}) {
+        const fs::path installed = prefix / "lib/tarnhollow/Tarnhollow.app/bin" / name;
+        fs::last_write_time(installed, fs::last_write_time(installed) - std::chrono::hours(1));
+    }
+    failed = installBuildInto(prefix.path());
+    ASSERT_FALSE(failed.has_value()) << *failed;
+    std::error_code error;
+    EXPECT_TRUE(fs::read_symlink("/proc/" + std::to_string(server) + "/exe", error).string().ends_with(" (deleted)"))
+        << "the install left the desktop's program file in place";
+
+    ::kill(launcher.pid, SIGINT);
+    EXPECT_EQ(launcher.exited(90), 0) << launcher.seen;
+    EXPECT_TRUE(soon([&] { return ended(*app); }, 10)) << launcher.seen;
+    EXPECT_TRUE(soon([&] { return ended(server); }, 20));
 }
 
 // The installed executables are the programs alone, as a distribution
