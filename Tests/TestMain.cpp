@@ -10,6 +10,9 @@
 // test ran, failed or not — each test's own check reads its result — and
 // failure only for what belongs to no single test.
 //
+// What the code under test logs goes to the tests' own log (below), never
+// to the person's.
+//
 // Every process the tests start carries a variable naming this run (unless
 // a test hands it an environment of its own); one still running once the
 // tests are done was left behind by them: it is named, ended, and fails the
@@ -30,6 +33,14 @@
 
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/System/ProcessFacts.h"
+
+// Marks every test program as a test process for the log's path rule: what
+// the code under test logs goes to a file of the tests' own, never to the
+// log of the person's app.
+extern "C" {
+extern const bool tarnhollow_test_process;
+const bool tarnhollow_test_process = true;
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionShellFixture.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
 namespace {
@@ -235,6 +236,12 @@ TEST_F(EngineSessionTest, EachDisplayGetsItsOwnBackdropViewOverTheOneScreen) {
     EXPECT_FALSE(second.isPrimary);
     EXPECT_TRUE(second.isCovered);
     EXPECT_TRUE(second.targetFrames.empty());
+}
+
+// The sessions these tests run log as the app's do, to the tests' own log:
+// never to the log of the person's app.
+TEST(EngineSessionLog, GoesToTheTestsOwnLogNeverThePersons) {
+    EXPECT_NE(engine::EngineLog::path(), engine::EngineLog::defaultPath());
 }
 
 }  // namespace

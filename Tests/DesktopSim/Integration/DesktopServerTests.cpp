@@ -413,14 +413,15 @@ TEST_F(ServedDesktop, PeersOfAnotherUserAreRefused) {
 }
 
 TEST_F(ServedDesktop, ASecondServerOnTheSameSocketOrAnOpenFolderIsRefused) {
-    auto second = runDesktopTool({"serve", "--socket", socket});
+    // Without a store: the person's own is none of this test's business.
+    auto second = runDesktopTool({"serve", "--socket", socket, "--no-store"});
     EXPECT_EQ(second.status, 1);
     EXPECT_THAT(second.output, HasSubstr("already serves"));
 
     testing::TempDir other;
     ::mkdir((other / "open").c_str(), 0755);
     ::chmod((other / "open").c_str(), 0755);
-    auto open = runDesktopTool({"serve", "--socket", (other / "open" / "d.sock").string()});
+    auto open = runDesktopTool({"serve", "--socket", (other / "open" / "d.sock").string(), "--no-store"});
     EXPECT_EQ(open.status, 1);
     EXPECT_THAT(open.output, HasSubstr("0700"));
 }

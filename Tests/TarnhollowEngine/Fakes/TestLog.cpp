@@ -11,12 +11,6 @@
 #include "Platform/System/Folders.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
-// Marks this executable as a test process for the log's path rule.
-extern "C" {
-extern const bool tarnhollow_test_process;
-const bool tarnhollow_test_process = true;
-}
-
 namespace tarnhollow::engine::testing {
 
 namespace {
