@@ -259,6 +259,8 @@ public:
     std::optional<ProcessIdentities::FileKey> awaitedCode(desktop::Pid pid);
     // The desktop's own program: never an app's identity.
     void setOwnProgram(OwnProgram program) { ownProgram_ = std::move(program); }
+    // Whether a process that runs `file` runs the desktop's own program.
+    bool runsOwnProgram(const std::optional<ExecutableFile>& file) const { return ownProgram_.runs(file); }
     // Whether a process from no bundle that registers with a bundle
     // identifier is taken at its word: a model in a test's own process (the
     // in-process desktop) and a desktop served for tests, whose test process

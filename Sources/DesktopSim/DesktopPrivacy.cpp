@@ -334,12 +334,12 @@ void from_json(const json& j, StoredPrivacy& stored) {
 }  // namespace
 
 std::optional<BundleIdentity> DesktopModel::bundleIdentity(Pid pid) {
-    if (ownProgram_.runs(executableOfProcess(pid))) return std::nullopt;
+    if (runsOwnProgram(executableOfProcess(pid))) return std::nullopt;
     return identities_.ofProcess(pid);
 }
 
 std::optional<ProcessIdentities::FileKey> DesktopModel::awaitedCode(Pid pid) {
-    if (ownProgram_.runs(executableOfProcess(pid))) return std::nullopt;
+    if (runsOwnProgram(executableOfProcess(pid))) return std::nullopt;
     return identities_.awaitedCode(pid);
 }
 

@@ -161,7 +161,6 @@ struct DesktopServer::Impl {
     std::set<desktop::Pid> leaving;
     std::optional<double> sessionEndsBy;  // asked to end its session
     std::optional<PrivacyStore> store;
-    OwnProgram ownProgramFile;
     // The process that owns a desktop served for it (the starter of --owned).
     std::optional<desktop::Pid> owner;
     // The app the desktop was started for: its bundle's client, else its executable.
@@ -182,8 +181,7 @@ struct DesktopServer::Impl {
         // The desktop's own windows (its prompts, its settings) belong to
         // this process, as the platform's belong to its system processes.
         model.setSystemPid(::getpid());
-        ownProgramFile = ownProgram();
-        model.setOwnProgram(ownProgramFile);
+        model.setOwnProgram(ownProgram());
         model.setBelievesClaimedIdentities(options.believesClaimedIdentities);
         if (options.privacyStore) {
             store.emplace(*options.privacyStore);
@@ -203,7 +201,7 @@ struct DesktopServer::Impl {
     void identify(RequestContext& context) {
         const desktop::Pid pid = context.pid;
         const auto executable = executableOfProcess(pid);
-        const bool ownTool = ownProgramFile.runs(executable) && !model.isPlaceholder(pid);
+        const bool ownTool = model.runsOwnProgram(executable) && !model.isPlaceholder(pid);
         context.control = ownTool || (owner && pid == *owner);
         context.startedFor = options.endsWithApp &&
                              ((starterClient && model.bundleClient(pid) == starterClient) ||
