@@ -1,12 +1,24 @@
 #pragma once
-// Reads the digests of executables on a thread of its own, so that the
+// Reads the digests of executables on threads of its own, so that the
 // served desktop's loop never waits for a file however large: the loop hands
 // over what ProcessIdentities asks to have read and learns of the results
-// when eventFD() turns readable. Files are read one at a time, in the order
-// given; what is still waiting when the reader goes is dropped. Its thread
-// takes no signals.
+// when eventFD() turns readable. What is still waiting when the reader goes
+// is dropped. Its threads take no signals.
+//
+// No process can hold the reader: each may have only so many files waiting
+// or being read (`Bounds::perProcess`), and all together only so many
+// (`Bounds::inAll`), each an open descriptor; a file asked for beyond either
+// bound comes back at once unread (no seal vouches for it). A process's newer
+// request for the same path takes the place of its older one, which comes
+// back unread: a file touched again is a new file to the desktop, and the
+// older one no longer what the name holds. Two threads read: one takes the
+// oldest file waiting, whatever its size; the other only small files
+// (`Bounds::smallFile` and less), the smallest first, so that a small
+// program never waits behind a large one.
 
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -22,10 +34,16 @@ class CodeReader {
 public:
     struct Result {
         ProcessIdentities::FileKey file;
-        std::optional<std::string> sha256;  // none: the file could not be read whole
+        std::optional<std::string> sha256;  // none: the file could not be read whole, or was not read
+    };
+    struct Bounds {
+        std::size_t perProcess = 2;
+        std::size_t inAll = 32;
+        std::uintmax_t smallFile = std::uintmax_t{512} << 20;
     };
 
-    CodeReader();
+    CodeReader() : CodeReader(Bounds{}) {}
+    explicit CodeReader(Bounds bounds);
     ~CodeReader();
     CodeReader(const CodeReader&) = delete;
     CodeReader& operator=(const CodeReader&) = delete;
@@ -38,15 +56,22 @@ public:
     std::vector<Result> results();
 
 private:
-    void run();
+    enum class Lane { any, small };
+    void run(Lane lane);
+    // With the mutex held.
+    std::size_t heldBy(platform::desktop::Pid pid) const;
+    void finish(Result result);
 
+    Bounds bounds_;
     int event_ = -1;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<ProcessIdentities::CodeToRead> waiting_;
+    std::deque<ProcessIdentities::CodeToRead> waiting_;  // oldest first
+    // The process whose file each thread reads, when it reads one.
+    std::optional<platform::desktop::Pid> readingFor_[2];
     std::vector<Result> done_;
     bool stopping_ = false;
-    std::thread thread_;
+    std::thread threads_[2];
 };
 
 }  // namespace tarnhollow::desktopsim

@@ -396,6 +396,9 @@ json DesktopModel::storedPrivacy() const {
     std::set<std::string> identifiers;
     for (const auto& [key, state] : answers_) {
         const auto& [kind, client, target] = key;
+        // Without a key or bundle to tell its code by, and claims not
+        // believed, the next reader could not tell whose they are.
+        if (!believesClaims_ && identifierOf(client) == client && !signers_.contains(client)) continue;
         json answer{{"service", toText(kind)}, {"client", client}, {"state", toText(state)}};
         if (!target.empty()) answer["target"] = target;
         answers.push_back(std::move(answer));
@@ -445,8 +448,18 @@ std::optional<std::string> DesktopModel::restorePrivacy(const json& document) {
         }
         if (!untold.contains(client)) signers_.try_emplace(client, Signer{.legacyBundle = path});
     }
+    // Unless claims are believed, an identifier is told by its code: one
+    // with neither a key nor a bundle keeps none of its answers either.
+    auto withoutSigner = [&](const std::string& client) {
+        return !believesClaims_ && identifierOf(client) == client && !stored->signers.contains(client) &&
+               !stored->bundles.contains(client);
+    };
     for (const auto& answer : stored->answers) {
         if (untold.contains(answer.client)) continue;
+        if (withoutSigner(answer.client)) {
+            note("no key or bundle is kept for " + answer.client + "; its answers are left out");
+            continue;
+        }
         const auto kind = desktop::permissionFromText(answer.service);
         const auto state = desktop::permissionStateFromText(answer.state);
         const std::string target = answer.target.value_or(std::string());

@@ -163,7 +163,7 @@ std::optional<BundleIdentity> ProcessIdentities::ofProcess(platform::desktop::Pi
     const auto key = std::pair{running, *path};
     if (auto known = known_.find(key); known != known_.end()) return known->second;
     bool unread = false;
-    auto identity = bundleOf(*path, [&] { return digestOf(code.get(), file, *path, unread); });
+    auto identity = bundleOf(*path, [&] { return digestOf(code.get(), file, *path, pid, unread); });
     if (!identity) return std::nullopt;
     if (unread) {
         identity->codeUnread = true;
@@ -191,7 +191,7 @@ std::optional<std::string> ProcessIdentities::digestOf(const CodeToRead& read) {
 }
 
 std::optional<std::string> ProcessIdentities::digestOf(int code, const FileKey& file, const std::filesystem::path& path,
-                                                       bool& unread) {
+                                                       platform::desktop::Pid pid, bool& unread) {
     readDigestFile();
     if (auto known = digests_.find(file); known != digests_.end()) return known->second;
     if (unreadable_.contains(file)) return std::nullopt;
@@ -210,7 +210,7 @@ std::optional<std::string> ProcessIdentities::digestOf(int code, const FileKey& 
             unread = false;
             return std::nullopt;
         }
-        reader_(CodeToRead{.file = file, .code = std::move(own), .path = path, .largest = largest_});
+        reader_(CodeToRead{.file = file, .pid = pid, .code = std::move(own), .path = path, .largest = largest_});
         return std::nullopt;
     }
     auto digest = digestOfOpenFile(code, largest_);

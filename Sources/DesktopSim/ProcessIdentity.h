@@ -125,6 +125,8 @@ public:
     // start, and the bound on what is read.
     struct CodeToRead {
         FileKey file;
+        // The process whose identity waits for it.
+        platform::desktop::Pid pid = 0;
         std::shared_ptr<platform::system::OwnedDescriptor> code;
         std::filesystem::path path;
         std::uintmax_t largest = 0;
@@ -155,7 +157,8 @@ public:
     static std::optional<std::string> digestOf(const CodeToRead& read);
 
 private:
-    std::optional<std::string> digestOf(int code, const FileKey& key, const std::filesystem::path& path, bool& unread);
+    std::optional<std::string> digestOf(int code, const FileKey& key, const std::filesystem::path& path,
+                                        platform::desktop::Pid pid, bool& unread);
     void keepDigest(const FileKey& file, const std::string& sha256);
     void readDigestFile();
 

@@ -624,8 +624,13 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
         });
 
         // Scripting the simulated world.
-        add("install", changes, [](Self& self, const json& request, Context&) -> json {
-            self.model_.install(request.at("app").get<desktop::InstalledApp>());
+        add("install", changes, [](Self& self, const json& request, Context& context) -> json {
+            auto app = request.at("app").get<desktop::InstalledApp>();
+            // A platform signature comes from the scenario (or the control
+            // tool standing in for it), never from an app's own request: a
+            // launch copies it to the process it starts.
+            if (!context.control) app.appleSigned = false;
+            self.model_.install(std::move(app));
             return true;
         });
         add("launch", changes, [](Self& self, const json& request, Context&) -> json {

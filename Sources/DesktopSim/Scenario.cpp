@@ -87,6 +87,7 @@ std::expected<std::string, std::string> readScenarioFile(const std::filesystem::
         case Kind::tooLarge: return std::unexpected(bytes.error().reason + ", the most a scenario may be");
         case Kind::missing:
         case Kind::otherOwner:
+        case Kind::refused:
         case Kind::unreadable: break;
     }
     return std::unexpected("can't be read");

@@ -1,11 +1,14 @@
 #include "TarnhollowApp/AppDelegate.h"
 
+#include <cmath>
 #include <ctime>
 
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "Platform/Dispatch/Queue.h"
+#include "Platform/Dispatch/Task.h"
 #include "Platform/System/Folders.h"
 #include "TarnhollowApp/CrashMarker.h"
 #include "TarnhollowApp/CrashReports.h"
@@ -89,8 +92,6 @@ void AppDelegate::didFinishLaunching() {
     const Bundle& bundle = *options_.bundle;
     engine::log("──────── Tarnhollow " + bundle.string("CFBundleShortVersionString").value_or("") + " started");
     engine::Recovery::recoverStaleAtLaunch();
-    // What earlier runs' crashes left becomes crash reports, counted below.
-    CrashMarker::collect();
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     LiveServices made = options_.makeServices(bundle, LiveServices::Options{.terminate = [weak] {
@@ -164,9 +165,27 @@ void AppDelegate::didFinishLaunching() {
     const bool atLogin = LoginLaunchProbe::isAtLogin(options_.markedAsLoginItem);
     const std::int64_t launchMs = (monotonicNanos() - options_.launchBegan) / 1'000'000;
     flow_->appLaunched(atLogin, launchMs);
-    flow_->countCrashReports([](platform::foundation::Date after) { return CrashReportFolder::reports(after); });
 
     std::weak_ptr<AppFlow> weakFlow = flow_;
+    // What earlier runs' crashes left becomes crash reports, and the reports
+    // are read for the usage counts, off the main thread: files in the
+    // reports folder are not needed to come up.
+    [](std::weak_ptr<AppFlow> flow) -> dispatch::Task<void> {
+        co_await dispatch::resumeOn(dispatch::globalPool());
+        CrashMarker::collect();
+        auto reports = CrashReportFolder::reports(platform::foundation::Date{-HUGE_VAL});
+        co_await dispatch::resumeOnMain();
+        auto alive = flow.lock();
+        if (!alive) co_return;
+        alive->countCrashReports([&reports](platform::foundation::Date after) {
+            std::vector<core::CrashReport> newer;
+            for (const auto& report : reports) {
+                if (report.date > after) newer.push_back(report);
+            }
+            return newer;
+        });
+    }(weakFlow)
+                                           .detach();
     [](std::weak_ptr<AppFlow> flow) -> dispatch::Task<void> {
         auto finishing = engine::Recovery::launchRecoveryFinished();
         auto counts = co_await std::move(finishing);

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
+#include <cctype>
 #include <map>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/System/Folders.h"
+#include "Platform/System/RegularFile.h"
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowEngine/Foundation/Diagnostics.h"
 #include "TarnhollowEngine/Foundation/Log.h"
@@ -26,6 +26,9 @@ namespace tarnhollow::app {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The handler writes at most 256 bytes.
+constexpr std::uintmax_t largestMarker = 4096;
 
 constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
 
@@ -119,6 +122,19 @@ void useAlternateStack() {
     ::sigaltstack(&alternate, nullptr);
 }
 
+std::optional<unsigned long long> unsignedNumber(const std::map<std::string, std::string>& fields, const char* key) {
+    auto found = fields.find(key);
+    if (found == fields.end() || found->second.empty() || found->second.front() == '-' ||
+        found->second.front() == '+' || std::isspace(static_cast<unsigned char>(found->second.front()))) {
+        return std::nullopt;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(found->second.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0') return std::nullopt;
+    return value;
+}
+
 std::string signalName(int signo) {
     switch (signo) {
         case SIGSEGV: return "SIGSEGV";
@@ -193,7 +209,9 @@ std::optional<nlohmann::json> CrashMarker::payload(const std::string& markerText
                            {"signal", *signal},
                            {"signalName", signalName(static_cast<int>(*signal))}};
     if (auto code = number("code")) meta["signalCode"] = *code;
-    if (auto found = fields.find("address"); found != fields.end()) meta["faultAddress"] = found->second;
+    // The handler writes the address as a number; anything else in its place
+    // (a damaged or planted marker) is left out rather than copied.
+    if (auto address = unsignedNumber(fields, "address")) meta["faultAddress"] = fmt::format("{:#x}", *address);
     if (auto pid = number("pid")) meta["pid"] = *pid;
     nlohmann::json payload = {{"crashDiagnostics", nlohmann::json::array({{{"diagnosticMetaData", meta}}})}};
     if (auto time = number("time")) payload["timeStampEnd"] = *time;
@@ -212,11 +230,18 @@ int CrashMarker::collect(const std::optional<fs::path>& reports) {
         }
     }
     for (const auto& marker : markers) {
-        std::ifstream in(marker, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
+        // One open that never waits, of a plain file of this user's within
+        // the bound: a pipe, a device, a link or a huge file in its place is
+        // removed unread rather than holding up the launch.
+        auto text = platform::system::readRegularText(
+            {.file = marker, .maximumBytes = largestMarker, .followLinks = false, .owner = ::getuid()});
         fs::remove(marker, error);
-        auto made = payload(text);
+        if (!text) {
+            engine::log(fmt::format("crash report: removed a crash marker that {}: {}",
+                                    platform::system::describeFailure(text.error()), marker.filename().string()));
+            continue;
+        }
+        auto made = payload(*text);
         if (!made) {
             engine::log("crash report: removed a crash marker that can't be read: " + marker.filename().string());
             continue;

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <unistd.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "Platform/Dispatch/Queue.h"
+#include "Platform/Foundation/JSON.h"
+#include "Platform/System/RegularFile.h"
 #include "TarnhollowEngine/Foundation/Diagnostics.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
@@ -18,6 +20,9 @@ namespace fs = std::filesystem;
 using platform::foundation::Date;
 
 namespace {
+
+// A crash report this app saves takes a few kilobytes.
+constexpr std::uintmax_t largestCrashReport = 1u << 20;
 
 bool holds(const nlohmann::json& payload, const char* key) {
     auto found = payload.find(key);
@@ -57,7 +62,9 @@ std::string CrashReports::kind(const nlohmann::json& payload) {
 
 void CrashReports::didReceive(const std::vector<nlohmann::json>& payloads, const fs::path& folder) {
     for (const auto& payload : payloads) {
-        engine::Diagnostics::save(payload.dump(), kind(payload), "json", folder,
+        // A text in a payload may hold bytes that are not UTF-8 (a marker or a
+        // report from outside); they are saved as U+FFFD, never thrown on.
+        engine::Diagnostics::save(platform::foundation::json::dump(payload), kind(payload), "json", folder,
                                   payload.is_object() ? timeOf(payload) : std::chrono::system_clock::now());
     }
 }
@@ -77,8 +84,17 @@ std::vector<core::CrashReport> CrashReportFolder::reports(Date after, const std:
         if (!(date > after)) continue;
         core::CrashReport report{name, date, {}};
         if (name.find("crash") != std::string::npos) {
-            if (std::ifstream in(entry.path(), std::ios::binary); in) {
-                report.contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            // Read through one open that never waits, of a plain file of this
+            // user's within the bound; anything else counts with no contents.
+            auto text = platform::system::readRegularFile({.file = entry.path(),
+                                                           .maximumBytes = largestCrashReport,
+                                                           .followLinks = false,
+                                                           .owner = ::getuid()});
+            if (text) {
+                report.contents = std::move(*text);
+            } else {
+                engine::log(fmt::format("crash report: read {} without its contents: it {}", name,
+                                        platform::system::describeFailure(text.error())));
             }
         }
         found.push_back(std::move(report));

@@ -2,13 +2,22 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include <fmt/format.h>
 
 #include "Platform/System/Clocks.h"
 #include "Platform/System/Folders.h"
+#include "Platform/System/RegularFile.h"
+#include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
+
+namespace {
+
+// The file holds one number.
+constexpr std::uintmax_t largestFile = 4096;
+
+}  // namespace
 
 std::shared_ptr<TestClock> TestClock::shared() {
     static const std::shared_ptr<TestClock> clock = [] {
@@ -33,10 +42,19 @@ double TestClock::parse(const std::string& text) {
 }
 
 bool TestClock::reload() {
-    std::ifstream in(file_);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    const double next = in ? parse(text.str()) : 0;
+    namespace sys = platform::system;
+    // Four times a second on the main thread: one open that never waits,
+    // of a plain file within the bound, or none.
+    auto text = sys::readRegularText({.file = file_, .maximumBytes = largestFile});
+    std::string refusal;
+    if (!text && text.error().kind != sys::RegularFileFailure::Kind::missing) refusal = sys::describeFailure(text.error());
+    if (refusal != refusal_) {
+        refusal_ = refusal;
+        if (!refusal.empty()) {
+            engine::log(fmt::format("test clock: {} {}; the clocks run as the machine's", file_.string(), refusal));
+        }
+    }
+    const double next = text ? parse(*text) : 0;
     return offset_.exchange(next) != next;
 }
 

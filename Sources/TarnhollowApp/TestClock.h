@@ -1,7 +1,8 @@
 // A clock an end-to-end test can move forward. When TARNHOLLOW_TEST_CLOCK
 // names a file, the core's two clocks (the scheduler's monotonic reading and
 // its calendar time) run as many seconds ahead of the machine's as the file
-// holds (a decimal number; a missing or unreadable file counts as 0). The
+// holds (a decimal number; a missing or unreadable file, or one that is not
+// a plain file of at most 4 KB, counts as 0, said once in the log). The
 // app reads the file again four times a second; when the number changed it
 // tells the reservation centre to look again, as when a person sets the
 // system's time. A test reaches the end of a 25-minute session, or a
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "TarnhollowCore/Services/Scheduler.h"
 
@@ -47,6 +49,8 @@ public:
 private:
     std::filesystem::path file_;
     std::atomic<double> offset_{0};
+    // Why the file was last refused; empty when it was read or missing.
+    std::string refusal_;
 };
 
 }  // namespace tarnhollow::app

@@ -606,6 +606,28 @@ TEST_F(PrivacyStoreTest, ADamagedStoreIsReadForWhatItHoldsAndKeptAsideUnderAnoth
     }
 }
 
+// Where claims are not believed, an identifier's answers are its code's: a
+// store naming neither a key nor a bundle for one keeps none of its answers
+// (the first sealed code to claim it would get them), says so, and is set
+// aside; the store written after holds no such answers.
+TEST_F(PrivacyStoreTest, AnswersOfAnIdentifierWithNoKeyOrBundleAreLeftOutWhereClaimsAreNotBelieved) {
+    fs::create_directories(file.parent_path());
+    fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+    const std::string text = R"({"format": 1, "answers": [{"service": "automation", "client": "io.example.kept",)"
+                             R"( "target": "com.google.Chrome", "state": "granted"}]})";
+    std::ofstream(file) << text;
+    model = newModel();
+    model->setBelievesClaimedIdentities(false);
+    const auto fault = store->load(*model);
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_NE(fault->find("no key or bundle is kept for io.example.kept; its answers are left out"), std::string::npos)
+        << *fault;
+    EXPECT_EQ(model->storedPrivacy()["answers"], json::array());
+    std::stringstream kept;
+    kept << std::ifstream(file.parent_path() / "privacy.damaged-20260616T085320Z.json").rdbuf();
+    EXPECT_EQ(kept.str(), text);
+}
+
 TEST_F(PrivacyStoreTest, AStoreThatIsNoRegularFileOrNotTheUsersIsSetAsideAndAFolderOpenToOthersIsNotUsed) {
     fs::create_directories(file.parent_path());
     fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace);

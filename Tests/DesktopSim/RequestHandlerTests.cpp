@@ -409,6 +409,29 @@ TEST_F(RequestHandlerTest, TheControlToolsVerbsAreRefusedToAnAppsConnectionAndSe
     ::waitpid(joined, nullptr, 0);
 }
 
+// An app may install and launch, but a platform signature it claims in the
+// install is not the launched process's; the control tool's is.
+TEST_F(RequestHandlerTest, OnlyTheControlToolsInstallGivesAPlatformSignature) {
+    RequestContext app{::getpid(), 2, false};
+    struct Case {
+        RequestContext* by;
+        const char* bundleID;
+        bool signedAfterLaunch;
+    };
+    for (const Case& c : {Case{&app, "com.apple.dock", false}, Case{&caller, "com.apple.finder", true}}) {
+        SCOPED_TRACE(c.bundleID);
+        const json installed = askAs(
+            *c.by,
+            {{"id", 1}, {"op", "install"}, {"app", {{"bundleID", c.bundleID}, {"name", "Dock"}, {"appleSigned", true}}}});
+        ASSERT_EQ(installed["ok"], true) << installed.dump();
+        const json launched = askAs(*c.by, {{"id", 2}, {"op", "launch"}, {"bundleID", c.bundleID}});
+        ASSERT_EQ(launched["ok"], true) << launched.dump();
+        const desktop::Pid pid = launched["result"]["pid"].get<desktop::Pid>();
+        EXPECT_EQ(askAs(app, {{"id", 3}, {"op", "isAppleSigned"}, {"pid", pid}})["result"], c.signedAfterLaunch);
+        EXPECT_EQ(model.isAppleSigned(pid), c.signedAfterLaunch);
+    }
+}
+
 TEST_F(RequestHandlerTest, WindowListRowsReadBackAsTheModelsWindows) {
     model.createWindow(
         7, desktop::NewWindow{desktop::Rect{1.5, 2, 300, 200}, 3, 0.5, true, "Über “quotes” \"q\" back\\\\slash\ttab"});

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,68 @@ TEST(CrashMarker, CrashingProcessLeavesAMarkerAndStillEnds) {
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         EXPECT_NE(entry.path().extension(), ".marker") << entry.path();
     }
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A marker's fields are the handler's numbers: a field holding anything else
+// (bytes that are not UTF-8 among them) is left out, and whatever a payload
+// holds is saved without throwing.
+TEST(CrashMarker, FieldsThatAreNotTheHandlersNumbersAreLeftOut) {
+    const auto payload = CrashMarker::payload("signal=11\naddress=\xff\ncode=\xfe" "1\npid=7\n");
+    ASSERT_TRUE(payload);
+    const auto& meta = (*payload)["crashDiagnostics"][0]["diagnosticMetaData"];
+    EXPECT_FALSE(meta.contains("faultAddress"));
+    EXPECT_FALSE(meta.contains("signalCode"));
+    EXPECT_EQ(meta["pid"], 7);
+    for (const char* address : {"-1", " 0x10", "0x10 ", "0xg"}) {
+        EXPECT_FALSE(CrashMarker::payload(std::string("signal=11\naddress=") + address)
+                         ->at("crashDiagnostics")[0]["diagnosticMetaData"]
+                         .contains("faultAddress"))
+            << address;
+    }
+    EXPECT_EQ((*CrashMarker::payload("signal=11\naddress=0x7FFF0\n"))["crashDiagnostics"][0]["diagnosticMetaData"]
+                  ["faultAddress"],
+              "0x7fff0");
+
+    tarnhollow::testing::TempDir dir;
+    CrashReports::didReceive({json{{"crashDiagnostics", json::array({json{{"note", "\xff\xfe"}}})}}}, dir.path());
+    const auto saved = CrashReportFolder::reports(Date::fromUnix(0), dir.path());
+    ASSERT_EQ(saved.size(), 1u);
+    const std::string contents(saved[0].contents.begin(), saved[0].contents.end());
+    EXPECT_NE(contents.find("\uFFFD"), std::string::npos) << contents;
+}
+
+// Whatever lies in a marker's place is read through one open that never
+// waits, within a bound: a pipe, a device behind a link, a huge file and a
+// damaged marker are each removed with a line, and the launch goes on.
+TEST(CrashMarker, MarkersThatAreNotSmallPlainFilesAreRemovedUnread) {
+    tarnhollow::testing::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "crash-101.marker").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "crash-102.marker");
+    writeFile(dir / "crash-103.marker", "signal=11\n" + std::string(1 << 20, 'x'));
+    writeFile(dir / "crash-104.marker", "signal=11\naddress=\xff\n");
+    EXPECT_EQ(CrashMarker::collect(dir.path()), 4);
+    const auto reports = CrashReportFolder::reports(Date::fromUnix(0), dir.path());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].event());
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_NE(entry.path().extension(), ".marker") << entry.path();
+    }
+}
+
+// The usage counts read a crash report's contents through the same bounded
+// open: a pipe or a huge file named like a crash report counts with none.
+TEST(CrashMarker, CrashReportsThatAreNotSmallPlainFilesAreReadWithoutContents) {
+    tarnhollow::testing::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "20260101-000000-crash.json").c_str(), 0600), 0);
+    writeFile(dir / "20260101-000001-crash.json", std::string(2 << 20, ' '));
+    fs::create_symlink("/dev/zero", dir / "20260101-000002-crash.json");
+    const auto reports = CrashReportFolder::reports(Date::fromUnix(0), dir.path());
+    ASSERT_EQ(reports.size(), 3u);
+    for (const auto& report : reports) EXPECT_TRUE(report.contents.empty()) << report.name;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "Platform/System/Clocks.h"
 #include "Support/TempDir.h"
@@ -40,6 +43,23 @@ TEST(TestClock, MovesBothClocksOfItsSchedulerAndSeesEachChangeOnce) {
     std::filesystem::remove(file);
     EXPECT_TRUE(clock->reload());
     EXPECT_EQ(clock->offsetSeconds(), 0);
+}
+
+// The file is read through one open that never waits, within a bound: a
+// pipe, a device or a huge file in its place counts as 0 at once.
+TEST(TestClock, ReadsNothingButASmallPlainFile) {
+    testing::TempDir folder;
+    const auto pipe = folder.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto huge = folder.path() / "huge";
+    std::ofstream(huge) << "60" << std::string(1 << 20, ' ');
+    const auto zero = folder.path() / "zero";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    for (const auto& file : {pipe, huge, zero}) {
+        auto clock = std::make_shared<TestClock>(file);
+        EXPECT_FALSE(clock->reload()) << file;
+        EXPECT_EQ(clock->offsetSeconds(), 0) << file;
+    }
 }
 
 }  // namespace

@@ -54,6 +54,11 @@ std::expected<Bytes, RegularFileFailure> readInto(const RegularFileRead& read) {
     if (read.owner && facts.st_uid != *read.owner) {
         return std::unexpected(RegularFileFailure{RegularFileFailure::Kind::otherOwner, "belongs to another user"});
     }
+    if (read.refuse) {
+        if (auto reason = read.refuse(facts)) {
+            return std::unexpected(RegularFileFailure{RegularFileFailure::Kind::refused, std::move(*reason)});
+        }
+    }
     if (facts.st_size < 0 || std::uintmax_t(facts.st_size) > read.maximumBytes) {
         return std::unexpected(tooLarge(read.maximumBytes));
     }

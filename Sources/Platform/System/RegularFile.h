@@ -9,11 +9,13 @@
 // file must have. Safe on any thread.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +31,13 @@ struct RegularFileRead {
     bool followLinks = true;
     // When set, a file that belongs to any other user is refused.
     std::optional<uid_t> owner;
+    // When set, a reason it gives from the open file's facts refuses the
+    // file (`Kind::refused`, the reason as it is) before anything is read.
+    std::function<std::optional<std::string>(const struct stat&)> refuse;
 };
 
 struct RegularFileFailure {
-    enum class Kind { missing, notRegular, tooLarge, otherOwner, unreadable };
+    enum class Kind { missing, notRegular, tooLarge, otherOwner, refused, unreadable };
     Kind kind = Kind::unreadable;
     // For people, without the file's name: "is not a regular file", "is
     // larger than 16 MB", "belongs to another user", or the system's reason.

@@ -248,6 +248,11 @@ std::expected<fs::path, Error> unpackEntries(std::span<const std::uint8_t> archi
 // folders in it (a folder without write permission keeps what is in it).
 void removeUnpacked(const fs::path& into) {
     std::error_code error;
+    // The archive's own root entry may have given the folder itself such a
+    // mode: without it, nothing below could be listed or removed.
+    if (fs::is_directory(fs::symlink_status(into, error))) {
+        fs::permissions(into, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, error);
+    }
     for (auto it = fs::recursive_directory_iterator(into, error); !error && it != fs::recursive_directory_iterator();
          it.increment(error)) {
         std::error_code ignored;

@@ -31,6 +31,20 @@ std::optional<Error> checkUnpackedVersion(const fs::path& fresh, const std::stri
     return std::nullopt;
 }
 
+// ".<bundle>.update-<n>" beside the bundle, for the next `serial` whose name
+// nothing has: one left by an earlier process (whose count started at 1 as
+// this one's did) is passed over, never reused.
+fs::path freeUnpackFolder(const fs::path& bundle, std::uint64_t& serial) {
+    fs::path folder;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        ++serial;
+        folder = bundle.parent_path() / ("." + bundle.filename().string() + ".update-" + std::to_string(serial));
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(folder, error))) break;
+    }
+    return folder;
+}
+
 }  // namespace
 
 struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
@@ -190,10 +204,8 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
         if (auto installable = checkInstallable(config.bundle); !installable) {
             return downloaded(item, byItself, std::unexpected(installable.error()));
         }
-        ++serial;
         const fs::path workFolder = config.workFolder;
-        const fs::path unpackInto = config.bundle.parent_path() /
-                                    ("." + config.bundle.filename().string() + ".update-" + std::to_string(serial));
+        const fs::path unpackInto = freeUnpackFolder(config.bundle, serial);
         TransferProgress progress;
         std::function<void(double)> extraction;
         if (!byItself) {

@@ -301,7 +301,7 @@ void Diagnostics::save(std::string_view report, std::string_view kind, std::stri
         auto written = writeNewPrivateFile(folder / name, bytes);
         if (written) {
             log(fmt::format("saved a {} report from macOS: {}", kind, name));
-            prune(folder);
+            prune(folder, name);
             return;
         }
         if (written.error() != EEXIST) break;
@@ -339,16 +339,33 @@ std::optional<Diagnostics::Time> Diagnostics::reportDate(std::string_view name) 
     return std::chrono::system_clock::from_time_t(seconds);
 }
 
-void Diagnostics::prune(const fs::path& folder) {
-    std::vector<std::string> reports;
+void Diagnostics::prune(const fs::path& folder, std::string_view justWritten) {
+    // By when each was saved, not by the stamp in its name: a clock that ran
+    // ahead and was set back leaves names that sort after every report saved
+    // since.
+    struct Report {
+        std::string name;
+        std::int64_t savedNanos = 0;
+    };
+    std::vector<Report> reports;
     for (auto& name : sortedNames(folder)) {
-        if (endsWithAny(name, {".json", ".txt"})) reports.push_back(std::move(name));
+        if (!endsWithAny(name, {".json", ".txt"})) continue;
+        struct stat info {};
+        if (::lstat((folder / name).c_str(), &info) != 0) continue;
+        const std::int64_t saved = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        reports.push_back({std::move(name), saved});
     }
     if (reports.size() <= keptReports) return;
-    const std::size_t surplus = reports.size() - keptReports;
-    for (std::size_t i = 0; i < surplus; ++i) {
+    // Newest first; the one just written before all, whatever its time.
+    std::stable_sort(reports.begin(), reports.end(), [&](const Report& a, const Report& b) {
+        const bool aJust = a.name == justWritten, bJust = b.name == justWritten;
+        if (aJust != bJust) return aJust;
+        if (a.savedNanos != b.savedNanos) return a.savedNanos > b.savedNanos;
+        return a.name > b.name;
+    });
+    for (std::size_t i = keptReports; i < reports.size(); ++i) {
         std::error_code ignored;
-        fs::remove(folder / reports[i], ignored);
+        fs::remove(folder / reports[i].name, ignored);
     }
 }
 

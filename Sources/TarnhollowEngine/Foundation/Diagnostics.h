@@ -3,7 +3,7 @@
 // them for the user. Two kinds of report land in one reports folder: the
 // crash, hang and resource diagnostics the app shell receives (JSON), and the
 // stack samples the recovery watcher takes of a hung app before it stops it
-// (text). The folder is pruned to the 20 newest reports. An export copies the
+// (text). The folder is pruned to the 20 reports saved last. An export copies the
 // log with its two older generations, the saved reports, the recovery records,
 // recent crash reports of this app and a short system summary into a private
 // staging folder and zips it into a dated archive.
@@ -74,8 +74,10 @@ struct Diagnostics {
     // Five lines about the app and the machine.
     static std::string systemSummary(const std::string& appVersion);
 
-    // Keeps the 20 newest ".json" and ".txt" files of the folder.
-    static void prune(const std::filesystem::path& folder);
+    // Keeps the 20 ".json" and ".txt" files of the folder saved last (by
+    // their modification time, not the stamp in their names, which a clock
+    // set back makes sort ahead), `justWritten` always among them.
+    static void prune(const std::filesystem::path& folder, std::string_view justWritten = {});
 };
 
 }  // namespace tarnhollow::engine

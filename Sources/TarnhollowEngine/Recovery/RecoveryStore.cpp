@@ -15,6 +15,7 @@
 #include "Platform/Foundation/JSON.h"
 #include "Platform/System/Folders.h"
 #include "Platform/System/PrivateFile.h"
+#include "Platform/System/RegularFile.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 #include "TarnhollowEngine/Foundation/Processes.h"
 #include "TarnhollowEngine/Recovery/Recovery.h"
@@ -258,33 +259,52 @@ std::expected<RecoveryRecord, DecodeFailure> decode(std::string_view text) {
 
 namespace {
 
-// Reads a record file that this user alone controls; nothing when it is
-// missing, can't be opened, or isn't private (logged once).
-std::optional<std::string> readPrivateFile(const std::string& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> reason;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        reason = "it isn't a plain file";
-    } else {
-        reason = whyNotPrivate(info);
+// A record names a browser, a few windows and apps: a few kilobytes.
+constexpr std::uintmax_t largestRecord = 1u << 20;
+
+// What reading a record file gave: its text, or why there is none, and
+// whether the file is to be set aside.
+struct PrivateRead {
+    std::optional<std::string> content;
+    // What the file is, when it is to be set aside.
+    std::optional<std::string> setAsideBecause;
+};
+
+// Reads a record file that this user alone controls, through one open that
+// never waits, within the bound; nothing when it is missing, can't be
+// opened, or isn't private (logged once). One larger than the bound is set
+// aside unread.
+PrivateRead readPrivateFile(const std::string& file) {
+    namespace sys = platform::system;
+    auto text = sys::readRegularText({.file = file,
+                                      .maximumBytes = largestRecord,
+                                      .followLinks = false,
+                                      .refuse = [](const struct stat& info) { return whyNotPrivate(info); }});
+    if (text) return {.content = std::move(*text)};
+    using Kind = sys::RegularFileFailure::Kind;
+    switch (text.error().kind) {
+        case Kind::missing: return {};
+        case Kind::tooLarge: return {.setAsideBecause = "a recovery record that " + sys::describeFailure(text.error())};
+        case Kind::refused: logOnce(fmt::format("left a recovery record alone because {}: {}", text.error().reason, file)); return {};
+        case Kind::notRegular: logOnce("left a recovery record alone because it isn't a plain file: " + file); return {};
+        default:
+            logOnce(fmt::format("left a recovery record alone because it {}: {}", sys::describeFailure(text.error()), file));
+            return {};
     }
-    if (reason) {
-        ::close(fd);
-        logOnce(fmt::format("left a recovery record alone because {}: {}", *reason, file));
-        return std::nullopt;
+}
+
+// Moves an unusable record (`what` says which, for the log) out of the way
+// under a name no file has: the first one set aside may be what explains a
+// failure.
+void setAside(const std::string& file, const std::string& what) {
+    auto aside = platform::system::renameAside(file, [&](int attempt) {
+        return attempt == 1 ? file + ".unreadable" : fmt::format("{}.{}.unreadable", file, attempt);
+    });
+    if (!aside) {
+        logOnce(fmt::format("couldn't set aside {} ({}): {}", what, aside.error(), file));
+        return;
     }
-    std::string content;
-    char buffer[8192];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return content;
+    log(fmt::format("set aside {}: {}", what, aside->string()));
 }
 
 }  // namespace
@@ -310,18 +330,19 @@ bool write(const RecoveryRecord& record, const std::string& folder) {
 std::optional<RecoveryRecord> read(std::int32_t owner, const std::string& folder) {
     if (!isPrivateFolder(folder)) return std::nullopt;
     std::string file = path(owner, folder);
-    auto content = readPrivateFile(file);
-    if (!content) return std::nullopt;
-    auto record = decode(*content);
+    auto read = readPrivateFile(file);
+    if (read.setAsideBecause) {
+        setAside(file, *read.setAsideBecause);
+        return std::nullopt;
+    }
+    if (!read.content) return std::nullopt;
+    auto record = decode(*read.content);
     if (record) return std::move(*record);
     if (record.error() == DecodeFailure::newer) {
         logOnce("left a recovery record from a newer version of Tarnhollow alone: " + file);
         return std::nullopt;
     }
-    std::string aside = file + ".unreadable";
-    (void)::unlink(aside.c_str());
-    (void)::rename(file.c_str(), aside.c_str());
-    log("set aside an unreadable recovery record: " + aside);
+    setAside(file, "an unreadable recovery record");
     return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -101,15 +102,25 @@ TEST(AppLaunch, ACrashIsReportedOnTheNextLaunch) {
     const auto marker = reports / ("crash-" + std::to_string(crashed.pid) + ".marker");
     EXPECT_TRUE(std::filesystem::exists(marker)) << crashed.seen;
 
+    // Beside it, markers no crash wrote: one whose address is not UTF-8, and
+    // a pipe no one writes to. Neither stops the next launch.
+    std::ofstream(reports / "crash-999991.marker", std::ios::binary) << "signal=11\naddress=\xff\n";
+    ASSERT_EQ(::mkfifo((reports / "crash-999992.marker").c_str(), 0600), 0);
+
     auto next = home.start({}, environment);
     ASSERT_TRUE(next.waitFor(menuBarLine, 60)) << next.seen;
-    EXPECT_TRUE(next.said("crash report: an earlier run ended on SIGSEGV; saved it with the reports")) << next.seen;
+    EXPECT_TRUE(next.waitFor("crash report: removed a crash marker that is not a regular file: crash-999992.marker", 30))
+        << next.seen;
+    ASSERT_TRUE(next.waitFor("crash report: an earlier run ended on SIGSEGV; saved it with the reports", 30))
+        << next.seen;
     EXPECT_FALSE(std::filesystem::exists(marker));
     // What the launch's usage counts read: one crash, a bad access.
     const auto saved = CrashReportFolder::reports(platform::foundation::Date::fromUnix(0), reports);
-    ASSERT_EQ(saved.size(), 1u);
-    ASSERT_TRUE(saved[0].event());
-    EXPECT_EQ(saved[0].event()->parameters().at("exceptionType"), "EXC_BAD_ACCESS");
+    ASSERT_EQ(saved.size(), 2u);
+    for (const auto& report : saved) {
+        ASSERT_TRUE(report.event()) << report.name;
+        EXPECT_EQ(report.event()->parameters().at("exceptionType"), "EXC_BAD_ACCESS");
+    }
     EXPECT_EQ(quitInOrder(next), 0) << next.seen;
 }
 

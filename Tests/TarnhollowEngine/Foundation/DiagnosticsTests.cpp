@@ -110,6 +110,25 @@ TEST(DiagnosticsReportTests, PruningKeepsTheTwentyNewestReportsOnly) {
     EXPECT_TRUE(fs::exists(dir / "notes.md"));
 }
 
+// Twenty reports stamped ahead of the clock (one that ran ahead, then was set
+// back): a report saved now is kept, and the one saved longest ago goes.
+TEST(DiagnosticsReportTests, PruningGoesByWhenReportsWereSavedNotByTheirStamps) {
+    TempDir dir;
+    const auto now = std::chrono::system_clock::now();
+    std::vector<std::string> ahead;
+    for (int i = 0; i < 20; ++i) {
+        const auto stamp = now + std::chrono::hours(i % 2 ? 1 : 13) + std::chrono::seconds(i);
+        ahead.push_back(Diagnostics::reportName(stamp, "crash", "json", dir.path()));
+        touch(dir / ahead.back(), now - std::chrono::hours(24) + std::chrono::minutes(i));
+    }
+    const std::string saved = Diagnostics::reportName(now, "hang-sample", "txt", dir.path());
+    Diagnostics::save("{}", "hang-sample", "txt", dir.path(), now);
+    EXPECT_EQ(namesIn(dir.path()).size(), 20u);
+    EXPECT_TRUE(fs::exists(dir / saved));
+    EXPECT_FALSE(fs::exists(dir / ahead.front()));
+    EXPECT_TRUE(fs::exists(dir / ahead.back()));
+}
+
 TEST(DiagnosticsReportTests, ReportDateReadsTheStamp) {
     EXPECT_EQ(Diagnostics::reportDate("20240305-080507-crash-2.json"), utc(2024, 3, 5, 8, 5, 7));
     EXPECT_FALSE(Diagnostics::reportDate("crash.json"));

@@ -193,7 +193,7 @@ TEST_F(RecoveryStore, WritesPrivatelyAndReadsBack) {
     EXPECT_EQ(Recovery::read(4321, folder), std::nullopt);
 }
 
-TEST_F(RecoveryStore, SetsAsideUnreadableRecordsReplacingAnEarlierOne) {
+TEST_F(RecoveryStore, SetsAsideUnreadableRecordsKeepingAnEarlierOne) {
     ASSERT_TRUE(Recovery::write(RecoveryRecord{.ownerPID = 9}, folder));
     auto file = Recovery::path(9, folder);
     put(file + ".unreadable", "older");
@@ -201,12 +201,27 @@ TEST_F(RecoveryStore, SetsAsideUnreadableRecordsReplacingAnEarlierOne) {
 
     EXPECT_EQ(Recovery::read(9, folder), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_THAT(slurp(file + ".unreadable"), HasSubstr("chromium"));
-    EXPECT_EQ(testing::logLinesContaining("set aside an unreadable recovery record: " + file + ".unreadable").size(),
+    EXPECT_EQ(slurp(file + ".unreadable"), "older");
+    EXPECT_THAT(slurp(file + ".2.unreadable"), HasSubstr("chromium"));
+    EXPECT_EQ(testing::logLinesContaining("set aside an unreadable recovery record: " + file + ".2.unreadable").size(),
               1u);
     // Never read again.
     EXPECT_EQ(Recovery::read(9, folder), std::nullopt);
-    EXPECT_THAT(slurp(file + ".unreadable"), HasSubstr("chromium"));
+    EXPECT_THAT(slurp(file + ".2.unreadable"), HasSubstr("chromium"));
+}
+
+// A record larger than any this app writes is set aside unread, at once.
+TEST_F(RecoveryStore, SetsAsideARecordLargerThanTheBoundUnread) {
+    ASSERT_TRUE(Recovery::write(RecoveryRecord{.ownerPID = 9}, folder));
+    auto file = Recovery::path(9, folder);
+    ASSERT_EQ(::truncate(file.c_str(), off_t{2} << 30), 0);
+    EXPECT_EQ(Recovery::read(9, folder), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file + ".unreadable"), std::uintmax_t{2} << 30);
+    EXPECT_EQ(
+        testing::logLinesContaining("set aside a recovery record that is larger than 1 MB: " + file + ".unreadable")
+            .size(),
+        1u);
 }
 
 TEST_F(RecoveryStore, LeavesNewerRecordsAlone) {

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "Platform/Dispatch/RunLoop.h"
@@ -168,6 +170,21 @@ TEST_F(UpdaterTest, FindsDownloadsVerifiesAndInstallsANewerVersion) {
     EXPECT_EQ(readFile(bundle / "bin/app"), "new");
     EXPECT_EQ(relaunches, 1);
     EXPECT_FALSE(updater->sessionInProgress());
+}
+
+// A folder an earlier process left under the first unpacking name (its count
+// started at 1 as this one's does) is passed over, not a reason to refuse.
+TEST_F(UpdaterTest, AnUnpackFolderLeftByAnEarlierProcessIsPassedOver) {
+    const fs::path left = temp / ".Tarnhollow.update-1";
+    fs::create_directories(left / "bin");
+    const std::string body = archive();
+    serve(body, key.sign(body), body.size());
+    auto updater = make();
+    updater->checkForUpdates();
+    runUntilFinished();
+    ASSERT_FALSE(driver->error) << driver->error->description;
+    EXPECT_EQ(readFile(bundle / "Info.json"), R"({"CFBundleVersion": "200"})");
+    EXPECT_TRUE(fs::is_directory(left / "bin"));
 }
 
 TEST_F(UpdaterTest, TamperedOrWronglySignedArchivesAreRefusedBeforeUnpacking) {
@@ -521,6 +538,29 @@ TEST(UpdateUnpacking, EntriesThatAreNotFilesFoldersOrLinksAreRefused) {
     }
 }
 
+// While it lives, this thread has no right to pass over a file's mode
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER): a test run as root
+// meets modes as a person's run does. Nothing changes for a run without them.
+class WithoutFileOverrides {
+public:
+    WithoutFileOverrides() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutFileOverrides() {
+        if (lowered_) (void)::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutFileOverrides(const WithoutFileOverrides&) = delete;
+    WithoutFileOverrides& operator=(const WithoutFileOverrides&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool lowered_ = false;
+};
+
 // Whatever made an archive refused, unpacking leaves nothing in the folder it
 // was asked to unpack into: not the folder itself, nor what came before the
 // refused entry, nor a folder whose own mode kept its contents in.
@@ -547,7 +587,16 @@ TEST(UpdateUnpacking, ARefusedArchiveLeavesNothingBehind) {
              .special("Tarnhollow.app/odd", AE_IFIFO)
              .finish(),
          {}},
+        // The archive's own root entry gives the folder unpacked into its mode.
+        {"a read-only root",
+         TarGzWriter().folder("./", 0555).file("./Tarnhollow.app/Info.json", "{}").special("./odd", AE_IFIFO).finish(),
+         {}},
+        {"a root of mode 0000",
+         TarGzWriter().folder(".", 0).file("./Tarnhollow.app/Info.json", "{}").special("./odd", AE_IFIFO).finish(),
+         {}},
     };
+    // As a person's run is: without the right to pass over a folder's mode.
+    const WithoutFileOverrides asAPerson;
     for (const auto& c : cases) {
         TempDir work;
         auto unpacked = unpack(bytesOf(c.body), work / "Tarnhollow.app", c.limits, nullptr);
