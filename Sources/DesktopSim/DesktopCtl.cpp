@@ -46,7 +46,7 @@ std::expected<json, std::string> ask(const std::string& path, json request) {
     if (!connected) return std::unexpected(connected.error());
     const int fd = *connected;
     request["id"] = 1;
-    if (!desktop::sendAll(fd, request.dump() + "\n")) {
+    if (!desktop::sendAll(fd, platform::foundation::json::dump(request) + "\n")) {
         ::close(fd);
         return std::unexpected(std::string("couldn't send the request"));
     }

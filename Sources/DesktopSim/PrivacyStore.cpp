@@ -83,7 +83,7 @@ std::optional<std::string> PrivacyStore::load(DesktopModel& model) {
 
 std::expected<void, std::string> PrivacyStore::save(const DesktopModel& model) const {
     if (auto folder = system::ensurePrivateFolder(file_.parent_path()); !folder) return std::unexpected(folder.error());
-    return system::replacePrivateFile(file_, model.storedPrivacy().dump(1) + "\n");
+    return system::replacePrivateFile(file_, model.storedPrivacy().dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace tarnhollow::desktopsim

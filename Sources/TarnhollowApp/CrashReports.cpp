@@ -31,7 +31,10 @@ bool holds(const nlohmann::json& payload, const char* key) {
 
 engine::Diagnostics::Time timeOf(const nlohmann::json& payload) {
     auto end = payload.find("timeStampEnd");
-    if (end != payload.end() && end->is_number() && std::isfinite(end->get<double>())) {
+    // The clock counts nanoseconds in 64 bits: about 292 years either side
+    // of 1970. A time beyond that (a damaged marker or payload) is now.
+    constexpr double reach = 9e9;
+    if (end != payload.end() && end->is_number() && std::fabs(end->get<double>()) < reach) {
         auto seconds = std::chrono::duration<double>(end->get<double>());
         return engine::Diagnostics::Time(std::chrono::duration_cast<std::chrono::system_clock::duration>(seconds));
     }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Dispatch/Queue.h"
+#include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/System/Spawn.h"
 #include "TarnhollowApp/HTTPPost.h"
@@ -49,12 +50,11 @@ LiveTelemetry::LiveTelemetry(const Bundle& bundle, Opener open)
 std::string LiveTelemetry::body(const core::TelemetrySignal& signal, const UUID& installID) const {
     nlohmann::json parameters = nlohmann::json::object();
     for (const auto& [key, value] : signal.parameters) parameters[key] = value;
-    return nlohmann::json{{"appID", appID_.value_or("")},
-                          {"type", signal.name},
-                          {"user", installID.uuidString()},
-                          {"testMode", testMode_},
-                          {"parameters", parameters}}
-        .dump();
+    return platform::foundation::json::dump(nlohmann::json{{"appID", appID_.value_or("")},
+                                                           {"type", signal.name},
+                                                           {"user", installID.uuidString()},
+                                                           {"testMode", testMode_},
+                                                           {"parameters", parameters}});
 }
 
 void LiveTelemetry::send(const core::TelemetrySignal& signal, const UUID& installID) {

@@ -148,6 +148,13 @@ TEST(CrashMarker, FieldsThatAreNotTheHandlersNumbersAreLeftOut) {
     CrashReports::didReceive({json{{"crashDiagnostics", json::array({json{{"note", "\xff\xfe"}}})}}}, dir.path());
     const auto saved = CrashReportFolder::reports(Date::fromUnix(0), dir.path());
     ASSERT_EQ(saved.size(), 1u);
+    // A time the clock can't hold is taken as now.
+    for (const char* time : {"18000000000", "-18000000000"}) {
+        tarnhollow::testing::TempDir far;
+        ASSERT_TRUE(CrashMarker::payload(std::string("signal=11\ntime=") + time));
+        CrashReports::didReceive({*CrashMarker::payload(std::string("signal=11\ntime=") + time)}, far.path());
+        EXPECT_EQ(CrashReportFolder::reports(Date::fromUnix(0), far.path()).size(), 1u) << time;
+    }
     const std::string contents(saved[0].contents.begin(), saved[0].contents.end());
     EXPECT_NE(contents.find("\uFFFD"), std::string::npos) << contents;
 }

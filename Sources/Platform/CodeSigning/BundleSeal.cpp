@@ -89,7 +89,14 @@ std::expected<BundleSeal, std::string> sealBundle(const fs::path& bundle, const 
     const Bytes signature = key.sign(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (signature.empty()) return std::unexpected(std::string("OpenSSL couldn't sign the seal"));
     const json file{{"format", 1}, {"signer", seal.signer}, {"files", seal.digests}, {"signature", foundation::hexText(signature)}};
-    if (auto written = replaceFile(bundle / sealFileName, file.dump(1) + "\n"); !written) {
+    // The seal names every file it covers as JSON text, which holds UTF-8 only.
+    std::string sealText;
+    try {
+        sealText = file.dump(1) + "\n";
+    } catch (const json::type_error&) {
+        return std::unexpected((bundle / "bin").string() + ": a file's name there is not UTF-8, so no seal can name it");
+    }
+    if (auto written = replaceFile(bundle / sealFileName, sealText); !written) {
         return std::unexpected(written.error());
     }
     return seal;

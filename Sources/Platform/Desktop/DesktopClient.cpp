@@ -229,7 +229,7 @@ public:
     std::expected<std::string, std::string> call(json request, double timeout, int descriptor = -1) {
         std::uint64_t id = nextID_++;
         request["id"] = id;
-        std::string line = request.dump() + "\n";
+        std::string line = foundation::json::dump(request) + "\n";
         {
             std::lock_guard lock(mutex_);
             if (broken_) {
@@ -355,7 +355,7 @@ public:
     // Sends a request that asks for no answer; false when it could not be sent.
     bool tell(json request) {
         request["answer"] = false;
-        if (write(request.dump() + "\n")) return true;
+        if (write(foundation::json::dump(request) + "\n")) return true;
         broken_ = true;
         return false;
     }
@@ -375,7 +375,7 @@ public:
         const std::uint64_t first = nextID_;
         for (auto& request : requests) {
             request["id"] = nextID_++;
-            lines += request.dump() + "\n";
+            lines += foundation::json::dump(request) + "\n";
         }
         if (!write(lines)) {
             broken_ = true;

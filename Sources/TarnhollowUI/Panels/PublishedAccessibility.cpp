@@ -1,4 +1,5 @@
 #include "TarnhollowUI/Panels/PublishedAccessibility.h"
+#include "Platform/Foundation/JSON.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,9 +41,8 @@ void PublishedAccessibility::publish(platform::desktop::Desktop& desktop, platfo
     if (window == 0) return;
     nlohmann::json children = nlohmann::json::array();
     exportAccessibility(root, children);
-    std::string text = nlohmann::json{{"role", "AXWindow"}, {"identifier", identifier}, {"label", label},
-                                      {"children", std::move(children)}}
-                           .dump();
+    std::string text = platform::foundation::json::dump(nlohmann::json{
+        {"role", "AXWindow"}, {"identifier", identifier}, {"label", label}, {"children", std::move(children)}});
     if (text == published_) return;
     published_ = std::move(text);
     desktop.publishAccessibility(window, published_);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Desktop/WindowLevels.h"
+#include "Platform/Foundation/JSON.h"
 #include "Platform/Views/Accessibility.h"
 #include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Panels/SurfaceInput.h"
@@ -250,7 +251,7 @@ void SurfacePanel::publishAccessibility() {
         exportAccessibility(views::accessibilityTree(host_->graph().root()), children);
         nlohmann::json window{{"role", "AXWindow"}, {"children", std::move(children)}};
         if (!accessibilityIdentifier.empty()) window["identifier"] = accessibilityIdentifier;
-        built_ = window.dump();
+        built_ = platform::foundation::json::dump(window);
         builtVersion_ = version;
     }
     if (built_ == published_) return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSON.h"
 #include "Platform/Views/Accessibility.h"
 #include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "Platform/Views/Views.h"
@@ -270,7 +271,7 @@ void MainWindow::publishAccessibility() {
                           {"identifier", "main-window"},
                           {"label", "Tarnhollow"},
                           {"children", std::move(children)}};
-    std::string text = window.dump();
+    std::string text = platform::foundation::json::dump(window);
     if (text == published_) return;
     published_ = std::move(text);
     desktop_->publishAccessibility(panel_->number(), published_);

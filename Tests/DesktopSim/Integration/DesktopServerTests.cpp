@@ -305,6 +305,13 @@ TEST_F(ServedDesktop, BadInputGetsErrorAnswersAndNeverStopsTheServer) {
     EXPECT_EQ(client->displays().size(), 2u);
 }
 
+// Text the app sends that is not UTF-8 (a name read from a file, another
+// process's title) goes as U+FFFD: the call is made, never thrown on.
+TEST_F(ServedDesktop, TextThatIsNotUTF8GoesWithSubstitutes) {
+    ASSERT_TRUE(client->setClipboardText("odd \xff\xfe name"));
+    EXPECT_EQ(client->clipboardText(), "odd \uFFFD\uFFFD name");
+}
+
 // A request that asks for no answer gets none and is carried out before the
 // next one on its connection; the client tells a window's damage that way
 // and its next call is answered as usual.

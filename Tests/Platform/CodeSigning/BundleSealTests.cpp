@@ -63,6 +63,16 @@ TEST_F(BundleSealTest, ASealNamesTheSignerAndTheDigestOfTheInformationAndEveryFi
     EXPECT_EQ(readSeal(bundle)->signer, foundation::hexText(other.publicKey()));
 }
 
+// A seal is JSON text, which names files in UTF-8 only: a file of bin whose
+// name is not UTF-8 makes sealing fail with the reason, and throws nothing.
+TEST_F(BundleSealTest, AFileNameThatIsNotUTF8IsARefusalNotAThrow) {
+    writeText(bundle / "bin" / "odd\xff", "code");
+    const auto sealed = sealBundle(bundle, key);
+    ASSERT_FALSE(sealed.has_value());
+    EXPECT_NE(sealed.error().find("not UTF-8"), std::string::npos) << sealed.error();
+    EXPECT_FALSE(fs::exists(bundle / sealFileName));
+}
+
 TEST_F(BundleSealTest, ASealChangedInAnyPartOrSignedByAnotherKeyIsRefused) {
     ASSERT_TRUE(sealBundle(bundle, key).has_value());
     const json good = json::parse(sealedFileText(bundle / sealFileName));
