@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Platform/System/Folders.h"
+#include "Platform/System/ProcessFacts.h"
 #include "Platform/System/RegularFile.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
@@ -199,6 +200,14 @@ std::optional<pid_t> ownDesktopApp(const std::string& name) {
     return pid;
 }
 
+// A process that has ended but that its parent has not reaped yet has gone.
+bool stillRuns(pid_t pid) {
+    const auto stat = platform::system::readProcessFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return ::kill(pid, 0) == 0 || errno == EPERM;
+    const auto end = stat->rfind(") ");
+    return end == std::string::npos || end + 2 >= stat->size() || ((*stat)[end + 2] != 'Z' && (*stat)[end + 2] != 'X');
+}
+
 // A socket of this user's that refuses a connection: no process listens on it.
 bool nobodyServes(const std::filesystem::path& socket) {
     struct stat info {};
@@ -222,7 +231,7 @@ std::vector<std::filesystem::path> clearEndedDesktops(const std::filesystem::pat
         const auto app = ownDesktopApp(entry.path().filename().string());
         if (!app || !entry.is_directory(error) || entry.is_symlink(error)) continue;
         // The app that started it still runs (its desktop may be starting).
-        if (::kill(*app, 0) == 0 || errno != ESRCH) continue;
+        if (stillRuns(*app)) continue;
         const auto socket = ownDesktopSocket(temporaryRoot, *app);
         if (!nobodyServes(socket)) continue;
         if (::unlink(socket.c_str()) != 0) continue;
