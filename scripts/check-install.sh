@@ -17,19 +17,16 @@
 # io.velmorra.tarnhollow with the bundle's version before it is asked to
 # quit.
 set -euo pipefail
-for word in "$@"; do
-  case "$word" in
-    --help | -h)
-      cat <<'EOF'
+usage() {
+  cat <<'EOF'
 usage: scripts/check-install.sh BUILD-FOLDER [PREFIX]
   Installs BUILD-FOLDER with cmake --install into PREFIX (default: a new temporary
   folder, removed afterwards), checks the desktop entry, the icon and the seal, and
   runs the installed app without a display on a desktop of its own.
 EOF
-      exit 0
-      ;;
-  esac
-done
+}
+source "$(dirname "$0")/words.sh"
+take_words 2 "$@"
 build="$(realpath "${1:?usage: check-install.sh BUILD-FOLDER [PREFIX]}")"
 work="$(mktemp -d)"
 prefix="${2:-$work/prefix}"

@@ -19,14 +19,13 @@
 # set each check writes what it drew over the committed picture instead
 # (scripts/refresh-pictures.sh).
 set -euo pipefail
-for word in "$@"; do
-  if [ "$word" = --help ] || [ "$word" = -h ]; then
-    echo "usage: scripts/check-pictures.sh [BUILD-FOLDER]"
-    echo "  Runs every test of BUILD-FOLDER (build/ci when not given) that compares what it draws with"
-    echo "  docs/pictures/: the interface's unit picture tests and the end-to-end ones."
-    exit 0
-  fi
-done
+usage() {
+  echo "usage: scripts/check-pictures.sh [BUILD-FOLDER]"
+  echo "  Runs every test of BUILD-FOLDER (build/ci when not given) that compares what it draws with"
+  echo "  docs/pictures/: the interface's unit picture tests and the end-to-end ones."
+}
+source "$(dirname "$0")/words.sh"
+take_words 1 "$@"
 cd "$(dirname "$0")/.."
 build="${1:-build/ci}"
 

@@ -16,20 +16,17 @@
 # The clone, its build and the logs go into WORK-FOLDER (a new temporary
 # folder when not given). CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
 set -euo pipefail
-for word in "$@"; do
-  case "$word" in
-    --help | -h)
-      cat <<'EOF'
+usage() {
+  cat <<'EOF'
 usage: scripts/check-run-on-x.sh PICTURE.png [WORK-FOLDER]
   Checks the run command on a real X server (Xvfb and openbox) from a fresh clone:
   the live viewer opens, a picture of the display goes to PICTURE.png, closing the
   viewer quits the app, quitting the app closes the viewer, a killed app is told.
   The clone, its build and the logs go into WORK-FOLDER (default: a new temporary one).
 EOF
-      exit 0
-      ;;
-  esac
-done
+}
+source "$(dirname "$0")/words.sh"
+take_words 2 "$@"
 picture="$(realpath -m "${1:?usage: check-run-on-x.sh PICTURE.png [WORK-FOLDER]}")"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"

@@ -12,20 +12,17 @@
 #   FUZZ_JOBS      build jobs (default: the number of processors)
 # A finding is run again, alone, with: build/fuzz/Fuzz/<Harness>Fuzzer FILE
 set -euo pipefail
-for word in "$@"; do
-  case "$word" in
-    --help | -h)
-      cat <<'EOF'
+usage() {
+  cat <<'EOF'
 usage: scripts/fuzz.sh [SECONDS]
   Builds the libFuzzer harnesses (the fuzz preset, clang 19) and runs each for SECONDS
   (default 60); names the input of anything found (kept in build/fuzz/findings/) and
   exits 1 then. FUZZ_ONLY names the harnesses to run, FUZZ_AT_ONCE how many run side
   by side, FUZZ_JOBS the build's jobs.
 EOF
-      exit 0
-      ;;
-  esac
-done
+}
+source "$(dirname "$0")/words.sh"
+take_words 1 "$@"
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}

@@ -4,18 +4,15 @@
 # Idempotent: asks apt only for what is missing, and runs `apt-get update`
 # only when something is.
 set -euo pipefail
-for word in "$@"; do
-  case "$word" in
-    --help | -h)
-      cat <<'EOF'
+usage() {
+  cat <<'EOF'
 usage: scripts/install-deps.sh [PACKAGE…]
   Installs the Debian packages the build, the tests and the tools need, and the
   PACKAGEs named, asking apt only for what is missing.
 EOF
-      exit 0
-      ;;
-  esac
-done
+}
+source "$(dirname "$0")/words.sh"
+take_words any "$@"
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config git

@@ -26,20 +26,17 @@
 # (taskset list, default 12-13); TARNHOLLOW_PRESET another build preset than
 # `release`; CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs (default 3).
 set -euo pipefail
-for word in "$@"; do
-  case "$word" in
-    --help | -h)
-      cat <<'EOF'
+usage() {
+  cat <<'EOF'
 usage: scripts/measure-desktop.sh [SECONDS]
   Measures the processor time of the simulated desktop, its live viewer (under Xvfb)
   and the app over SECONDS (default 60) in three states: the main window open,
   nothing changing on screen, a session. DESKTOP_BUILD, APP, SHOTS, CPUS,
   TARNHOLLOW_PRESET and CMAKE_BUILD_PARALLEL_LEVEL set the run (the script's header says how).
 EOF
-      exit 0
-      ;;
-  esac
-done
+}
+source "$(dirname "$0")/words.sh"
+take_words 1 "$@"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "${0##*/}: SECONDS is a whole number, not \"$seconds\" (--help says more)" >&2; exit 2; }

@@ -39,10 +39,8 @@
 # TARNHOLLOW_PRESET picks another build preset than `release`;
 # CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs (default 3).
 set -euo pipefail
-for word in "$@"; do
-  case "$word" in
-    --help | -h)
-      cat <<'EOF'
+usage() {
+  cat <<'EOF'
 usage: scripts/measure.sh
   Builds the release preset and measures the running app on a desktop of its own:
   processor time at rest and in sessions, resident memory, the sheet's and the
@@ -50,10 +48,9 @@ usage: scripts/measure.sh
   CROWD_SIZES, APP_CORES and DRIVER_CORES set the run (the script's header says how);
   TARNHOLLOW_PRESET picks another preset, CMAKE_BUILD_PARALLEL_LEVEL the build's jobs.
 EOF
-      exit 0
-      ;;
-  esac
-done
+}
+source "$(dirname "$0")/words.sh"
+take_words 0 "$@"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 preset="${TARNHOLLOW_PRESET:-release}"

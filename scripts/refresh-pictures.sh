@@ -14,19 +14,16 @@
 #
 # The picture tests are those scripts/check-pictures.sh runs.
 set -euo pipefail
-for word in "$@"; do
-  case "$word" in
-    --help | -h)
-      cat <<'EOF'
+usage() {
+  cat <<'EOF'
 usage: scripts/refresh-pictures.sh [PRESET]
   Builds PRESET (default release) and runs every picture test with
   TARNHOLLOW_REFRESH_PICTURES set: each picture drawn differently is written over
   its file in docs/pictures/, and what changed is listed at the end.
 EOF
-      exit 0
-      ;;
-  esac
-done
+}
+source "$(dirname "$0")/words.sh"
+take_words 1 "$@"
 cd "$(dirname "$0")/.."
 preset="${1:-release}"
 

@@ -30,18 +30,40 @@ set -euo pipefail
 here="$PWD"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 preset="${TARNHOLLOW_PRESET:-release}"
-for word in "$@"; do
-  if [ "$word" = --help ] || [ "$word" = -h ]; then
-    echo "usage: scripts/run.sh [--scenario FILE]"
-    echo "  Builds Tarnhollow (build/$preset) and runs it from its bundle on a simulated desktop of its own, with"
-    echo "  a live window onto it; without a display it walks through a short day instead. Arguments go to the app."
-    echo "  TARNHOLLOW_PRESET picks another preset; CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs."
-    if [ -x "$root/build/$preset/Tarnhollow.app/bin/tarnhollow" ]; then
-      echo "The app's options:"
-      exec "$root/build/$preset/Tarnhollow.app/bin/tarnhollow" --help
-    fi
-    exit 0
-  fi
+app="$root/build/$preset/Tarnhollow.app/bin/tarnhollow"
+usage() {
+  echo "usage: scripts/run.sh [--scenario FILE]"
+  echo "  Builds Tarnhollow (build/$preset) and runs it from its bundle on a simulated desktop of its own, with"
+  echo "  a live window onto it; without a display it walks through a short day instead. Arguments go to the app."
+  echo "  TARNHOLLOW_PRESET picks another preset; CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs."
+  echo "  --version prints the version of the app this builds."
+}
+source "$root/scripts/words.sh"
+# The app's own words, checked before anything is built.
+for ((i = 1; i <= $#; i++)); do
+  word="${!i}"
+  case "$word" in
+    --help | -h)
+      usage
+      if [ -x "$app" ]; then
+        echo "The app's options:"
+        exec "$app" --help
+      fi
+      exit 0
+      ;;
+    --version)
+      [ -x "$app" ] && exec "$app" --version
+      # Not built yet: the version the build gives it.
+      sed -n 's/^project(Tarnhollow VERSION \([0-9.]*\).*/Tarnhollow \1/p' "$root/CMakeLists.txt"
+      exit 0
+      ;;
+    --scenario)
+      i=$((i + 1))
+      [ "$i" -le $# ] && [ -n "${!i}" ] || refuse_words "--scenario needs a file"
+      ;;
+    -*) refuse_words "unknown option $word" ;;
+    *) refuse_words "unexpected argument $word" ;;
+  esac
 done
 cd "$root"
 ./scripts/install-deps.sh

@@ -9,7 +9,12 @@
 # Pacific/Kiritimati). libfaketime (Debian's faketime) is preloaded into the
 # command and every process it starts (tests, the app, its desktop), each
 # moved by the same offset; the monotonic and boot clocks stay, so timers,
-# timeouts and the engine's deadlines run as they do.
+# timeouts and the engine's deadlines run as they do, with one exception:
+# libfaketime 0.9.10 moves the deadline of a timed wait on the monotonic
+# clock (a condition variable's, a Node `Atomics.wait`'s) by the shift too,
+# so under a shift back such a wait ends late, and one of a few seconds
+# (the script runner's `delay`) outlasts the 10 s its worker allows it. Run
+# what waits so at a shift forward.
 #
 # libfaketime's processes share a lock that each takes as it starts and
 # around every file status it reads, and one killed while holding it (a
@@ -20,16 +25,21 @@
 # to the run at the machine's own hour (its tracer thread trips over the
 # preloaded library as a program exits).
 set -euo pipefail
-if [ $# -ge 1 ] && { [ "$1" = --help ] || [ "$1" = -h ]; }; then
+usage() {
   echo "usage: scripts/shifted-clock.sh SHIFT ZONE COMMAND [ARGUMENT…]"
   echo "  Runs COMMAND with the wall clock moved by SHIFT (+12h, -90m, +3d, +SECONDS, or @DATE, the moment"
-  echo "  it shows as the command starts) and in the time zone ZONE, under libfaketime."
+  echo "  it shows as the command starts) and in the time zone ZONE, under libfaketime. The monotonic clock"
+  echo "  stays, but under a shift back (-N) a timed wait on it ends late (libfaketime moves its deadline):"
+  echo "  waits of a few seconds outlast the timeouts around them, so run such tests at a shift forward."
+}
+source "$(dirname "$0")/words.sh"
+if [ $# -ge 1 ] && { [ "$1" = --help ] || [ "$1" = -h ]; }; then
+  usage
   exit 0
 fi
-if [ $# -lt 3 ]; then
-  echo "usage: scripts/shifted-clock.sh SHIFT ZONE COMMAND [ARGUMENT…] (--help says more)" >&2
-  exit 2
-fi
+# A SHIFT back starts with "-" too; any other option is none of this command's.
+if [ $# -ge 1 ] && [[ "$1" == -* ]] && ! [[ "$1" =~ ^-[0-9] ]]; then refuse_words "unknown option $1"; fi
+if [ $# -lt 3 ]; then refuse_words "SHIFT, ZONE and a COMMAND are needed"; fi
 shift_by=$1 zone=$2
 shift 2
 

@@ -9,19 +9,16 @@
 # compile each folder of a module or test target as one file. For a debugger,
 # build the `debug` preset; for quick rebuilds while working, `ci-debug`.
 set -euo pipefail
-for word in "$@"; do
-  case "$word" in
-    --help | -h)
-      cat <<'EOF'
+usage() {
+  cat <<'EOF'
 usage: scripts/test.sh
   Installs what is missing, builds everything once (the ci preset, build/ci: warnings
   as errors, AddressSanitizer and UBSan) and runs the whole test suite under them, then
   the picture checks again twelve hours on and in a far time zone (scripts/shifted-clock.sh).
 EOF
-      exit 0
-      ;;
-  esac
-done
+}
+source "$(dirname "$0")/words.sh"
+take_words 0 "$@"
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 

@@ -21,18 +21,31 @@
 # blocks cairo owns, at exactly those sites, are let through
 # (scripts/tsan-reports.awk).
 set -euo pipefail
-for word in "$@"; do
-  case "$word" in
-    --help | -h)
-      cat <<'EOF'
+usage() {
+  cat <<'EOF'
 usage: scripts/tsan.sh [CTEST-ARGS…]
   Builds the tsan preset (build/tsan) and runs the unit, then the integration tests
   under ThreadSanitizer; with CTEST-ARGS, one ctest run with them (-L integration -R AppLaunch).
+  CTEST-ARGS are ctest's choices of tests and of how they run: -R, -E, -L, -LE, -I, -j,
+  --repeat, --timeout, --stop-on-failure, -V, -VV, --output-on-failure.
   Fails on any report but races inside cairo's own object pools.
   BUILD_JOBS and TEST_JOBS set the parallelism (default: all cores).
 EOF
-      exit 0
+}
+source "$(dirname "$0")/words.sh"
+# The ctest options a run may take, and which of them take a value.
+for ((i = 1; i <= $#; i++)); do
+  word="${!i}"
+  case "$word" in
+    --help | -h) usage; exit 0 ;;
+    -R | -E | -L | -LE | -I | -j | --tests-regex | --exclude-regex | --label-regex | --label-exclude | --parallel | \
+      --repeat | --timeout)
+      i=$((i + 1))
+      [ "$i" -le $# ] || refuse_words "$word needs a value"
       ;;
+    --stop-on-failure | -V | -VV | --verbose | --extra-verbose | --output-on-failure) ;;
+    -*) refuse_words "unknown option $word" ;;
+    *) refuse_words "unexpected argument $word" ;;
   esac
 done
 cd "$(dirname "$0")/.."

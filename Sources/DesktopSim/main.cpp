@@ -61,7 +61,8 @@ constexpr const char* verbs =
     "usage: tarnhollow-desktop VERB …\n"
     "  serve --socket PATH …          serves a simulated desktop on a socket (serve --help)\n"
     "  ctl [--socket PATH] VERB …     drives a served desktop as a person would (ctl help lists its verbs)\n"
-    "  view [--socket PATH] …         a live window onto a served desktop (view --help)\n";
+    "  view [--socket PATH] …         a live window onto a served desktop (view --help)\n"
+    "  --version                      prints its version\n";
 
 bool asksForHelp(const std::vector<std::string>& words) {
     return std::ranges::any_of(words, [](const std::string& w) { return w == "--help" || w == "-h"; });
@@ -142,6 +143,10 @@ int main(int argc, char** argv) {
         std::cout << verbs;
         return 0;
     }
+    if (verb == "--version" || verb == "version") {
+        std::cout << "tarnhollow-desktop " << TARNHOLLOW_DESKTOP_VERSION << '\n';
+        return 0;
+    }
     if (verb == "placeholder") {
         tarnhollow::desktopsim::runPlaceholder();
     }
@@ -154,6 +159,7 @@ int main(int argc, char** argv) {
     if (verb == "view") {
         return tarnhollow::desktopviewer::runViewer(words, std::cout, std::cerr);
     }
-    std::cerr << "tarnhollow-desktop: unknown verb " << verb << '\n' << verbs;
+    std::cerr << "tarnhollow-desktop: " << (verb.starts_with('-') ? "unknown option " : "unknown verb ") << verb << '\n'
+              << verbs;
     return 2;
 }

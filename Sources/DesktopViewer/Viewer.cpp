@@ -320,6 +320,10 @@ private:
 
     void start() {
         useUtf8Characters();
+        // The click that brings the window to the front is a click on the
+        // desktop too, as on the desktop itself: left to SDL, one that comes
+        // with the focus is dropped.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Fatal{std::string("can't start SDL: ") + SDL_GetError()};
         sdlStarted_ = true;
         SDL_Rect room{0, 0, 1280, 800};

@@ -1,12 +1,14 @@
 #include "TarnhollowApp/SingleInstance.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 #include "Platform/System/Folders.h"
+#include "Platform/System/ProcessFacts.h"
+#include "Platform/System/RegularFile.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
@@ -43,7 +47,30 @@ double secondsUntilInstanceDeadline(InstanceClock::time_point deadline) {
 }  // namespace
 
 InstancePaths InstancePaths::forUser() {
-    return InstancePaths{platform::system::temporaryRoot() / engine::AppFolder::name()};
+    return InstancePaths{platform::system::configRoot() / engine::AppFolder::name()};
+}
+
+std::optional<RunningCopy> readRunningCopy(const InstancePaths& paths) {
+    auto text = platform::system::readRegularText(
+        {.file = paths.lock(), .maximumBytes = 4096, .followLinks = false, .owner = ::getuid()});
+    if (!text) return std::nullopt;
+    RunningCopy copy;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.starts_with("pid ")) {
+            const auto digits = line.substr(4);
+            pid_t pid = 0;
+            const auto [past, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+            if (error == std::errc() && past == digits.data() + digits.size() && pid > 0) copy.pid = pid;
+        } else if (line.starts_with("desktop ")) {
+            copy.desktop = std::string(line.substr(8));
+        }
+    }
+    if (copy.pid == 0) return std::nullopt;
+    return copy;
 }
 
 std::optional<ControlRequest> parseControlRequest(std::string_view line) {
@@ -80,6 +107,18 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 
 InstanceLock::~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+void InstanceLock::record(const RunningCopy& holder) const {
+    if (fd_ < 0) return;
+    std::string text = "pid " + std::to_string(holder.pid) + "\n";
+    if (!holder.desktop.empty() && holder.desktop.find('\n') == std::string::npos) {
+        text += "desktop " + holder.desktop + "\n";
+    }
+    // What the file says is a help to a person, never what decides: a short
+    // write leaves a record the reader takes for none.
+    if (::ftruncate(fd_, 0) != 0) return;
+    (void)::pwrite(fd_, text.data(), text.size(), 0);
 }
 
 // ---- The later copy ---------------------------------------------------------
@@ -128,7 +167,7 @@ LaterCopy settleWithRunningCopy(const InstancePaths& paths, double wait, std::op
             return LaterCopy::start;
         }
         const double left = secondsUntilInstanceDeadline(deadline);
-        if (left <= 0) return LaterCopy::leave;
+        if (left <= 0) return LaterCopy::unanswered;
         // A copy that is quitting keeps the lock until it has gone; asking it
         // again would change nothing.
         if (!quitting) {
@@ -138,6 +177,67 @@ LaterCopy settleWithRunningCopy(const InstancePaths& paths, double wait, std::op
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+// ---- What a copy that died left ---------------------------------------------
+
+std::filesystem::path ownDesktopSocket(const std::filesystem::path& temporaryRoot, pid_t app) {
+    return temporaryRoot / ("desktop-" + std::to_string(app)) / "desktop.sock";
+}
+
+namespace {
+
+// The app's pid from a folder's name desktop-<pid>; nothing for another name.
+std::optional<pid_t> ownDesktopApp(const std::string& name) {
+    constexpr std::string_view prefix = "desktop-";
+    if (!name.starts_with(prefix)) return std::nullopt;
+    const std::string_view digits = std::string_view(name).substr(prefix.size());
+    pid_t pid = 0;
+    const auto [past, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (digits.empty() || error != std::errc() || past != digits.data() + digits.size() || pid <= 0) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+// A process that has ended but that its parent has not reaped yet has gone.
+bool stillRuns(pid_t pid) {
+    const auto stat = platform::system::readProcessFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return ::kill(pid, 0) == 0 || errno == EPERM;
+    const auto end = stat->rfind(") ");
+    return end == std::string::npos || end + 2 >= stat->size() || ((*stat)[end + 2] != 'Z' && (*stat)[end + 2] != 'X');
+}
+
+// A socket of this user's that refuses a connection: no process listens on it.
+bool nobodyServes(const std::filesystem::path& socket) {
+    struct stat info {};
+    if (::lstat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) return false;
+    auto address = controlSocketAddress(socket);
+    if (!address) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool refused =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> clearEndedDesktops(const std::filesystem::path& temporaryRoot) {
+    std::vector<std::filesystem::path> cleared;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temporaryRoot, error)) {
+        const auto app = ownDesktopApp(entry.path().filename().string());
+        if (!app || !entry.is_directory(error) || entry.is_symlink(error)) continue;
+        // The app that started it still runs (its desktop may be starting).
+        if (stillRuns(*app)) continue;
+        const auto socket = ownDesktopSocket(temporaryRoot, *app);
+        if (!nobodyServes(socket)) continue;
+        if (::unlink(socket.c_str()) != 0) continue;
+        if (::rmdir(entry.path().c_str()) == 0) cleared.push_back(entry.path());
+    }
+    return cleared;
 }
 
 // ---- The running copy -------------------------------------------------------

@@ -1,8 +1,13 @@
 // One running copy of the app per user: the copy that holds the lock file
 // (an exclusive flock, held for the process's life and let go by the kernel
 // when it ends, however it ends) is the running one; it listens on a control
-// socket beside the lock. Both live in a folder of the user's runtime folder
-// that is the user's alone (0700).
+// socket beside the lock. Both live beside the preferences, in the app's
+// folder of the user's config folder, which is the user's alone (0700): every
+// login of the user finds them there, with a runtime folder (a desktop
+// session) or without one (ssh, su), so that one person runs one copy. The
+// lock file also tells which copy holds it: its pid and the socket of its
+// desktop ("pid N" and "desktop PATH" lines), for a later copy, or the
+// bundle's launcher, to say where it runs.
 //
 // A later copy does not take over: it asks the running copy to show its
 // window ("reopen") and leaves. A running copy that is quitting answers
@@ -23,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -35,9 +41,17 @@ struct InstancePaths {
     std::filesystem::path folder;
     std::filesystem::path lock() const { return folder / "app.lock"; }
     std::filesystem::path socket() const { return folder / "control.sock"; }
-    // <runtime folder>/<app folder>: one running copy per user and build.
+    // <config root>/<app folder>, beside the preferences: one running copy
+    // per user and build, whatever the runtime folder.
     static InstancePaths forUser();
 };
+
+// Which copy holds the lock, as it wrote it there.
+struct RunningCopy {
+    pid_t pid = 0;
+    std::string desktop;  // its desktop's socket; empty until it has one
+};
+std::optional<RunningCopy> readRunningCopy(const InstancePaths& paths);
 
 // What a line on the control socket asks for.
 enum class ControlRequest { reopen, quit };
@@ -54,6 +68,8 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
+    // Writes who holds the lock into the lock file, in place of what was there.
+    void record(const RunningCopy& holder) const;
 
 private:
     explicit InstanceLock(int fd) : fd_(fd) {}
@@ -66,13 +82,26 @@ private:
 std::expected<std::string, std::string> askRunningCopy(const std::filesystem::path& socket, std::string_view request,
                                                        double timeout);
 
-// What a later copy does, decided while it waits for the lock.
-enum class LaterCopy { start, leave };
+// What a later copy does, decided while it waits for the lock: start, leave
+// to the running copy that showed its window, or leave to one that never
+// answered.
+enum class LaterCopy { start, leave, unanswered };
 // Takes the lock or leaves it to the running copy: asks a running copy to
 // reopen (it answered: leave), and while the holder is starting, quitting or
-// not answering, tries the lock every 0.1 seconds for up to `wait` seconds.
+// not answering, tries the lock every 0.1 seconds for up to `wait` seconds
+// (then: unanswered).
 // `lock` receives the lock when this copy is to start.
 LaterCopy settleWithRunningCopy(const InstancePaths& paths, double wait, std::optional<InstanceLock>& lock);
+
+// The socket of the desktop of its own that the app with process `app`
+// starts: <temporary root>/desktop-<app>/desktop.sock.
+std::filesystem::path ownDesktopSocket(const std::filesystem::path& temporaryRoot, pid_t app);
+// What a copy that died with its desktop left: each folder of an own desktop
+// under `temporaryRoot` whose app is gone and whose socket no process
+// serves any more (a desktop killed, or one that crashed) is removed, its
+// socket first; a folder that holds anything else is left. The folders
+// removed.
+std::vector<std::filesystem::path> clearEndedDesktops(const std::filesystem::path& temporaryRoot);
 
 // The running copy's side, served on a run loop.
 class ControlServer {

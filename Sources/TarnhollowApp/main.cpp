@@ -104,8 +104,7 @@ fs::path starterScenario() { return Bundle::main().path() / "Resources" / "Scena
 // finds it through the environment it inherits, and so does the copy it
 // opens again, which then ends it when it quits in order.
 std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> startEmbeddedDesktop(const fs::path& scenario) {
-    const fs::path socket =
-        tarnhollow::platform::system::temporaryRoot() / ("desktop-" + std::to_string(::getpid())) / "desktop.sock";
+    const fs::path socket = tarnhollow::app::ownDesktopSocket(tarnhollow::platform::system::temporaryRoot(), ::getpid());
     auto started = tarnhollow::desktopsim::DesktopProcess::start(tarnhollow::desktopsim::DesktopProcessOptions{
         .executable = desktopTool(),
         .socketPath = socket,
@@ -204,8 +203,17 @@ std::expected<std::optional<tarnhollow::app::InstanceLock>, int> oneCopyAtATime(
         return std::unexpected(1);
     }
     std::optional<tarnhollow::app::InstanceLock> lock = std::move(*taken);
-    if (!lock && tarnhollow::app::settleWithRunningCopy(instance, 10, lock) == tarnhollow::app::LaterCopy::leave) {
-        return std::unexpected(0);
+    if (lock) return lock;
+    const auto settled = tarnhollow::app::settleWithRunningCopy(instance, 10, lock);
+    if (settled == tarnhollow::app::LaterCopy::leave) return std::unexpected(0);
+    if (settled == tarnhollow::app::LaterCopy::unanswered) {
+        const auto holder = tarnhollow::app::readRunningCopy(instance);
+        const std::string who = holder ? " as pid " + std::to_string(holder->pid) : std::string();
+        std::fprintf(stderr,
+                     "Tarnhollow already runs%s but didn't answer within 10 seconds (its lock: %s); this copy "
+                     "doesn't start beside it.\n",
+                     who.c_str(), instance.lock().c_str());
+        return std::unexpected(1);
     }
     return lock;
 }
@@ -315,6 +323,7 @@ int main(int argc, char** argv) {
     const auto options = ProcessEntry::readArguments(arguments);
     if (!options) {
         std::fprintf(stderr, "Tarnhollow: %s\n", options.error().c_str());
+        std::fputs(ProcessEntry::usage, stderr);
         return 2;
     }
     if (options->help) {
@@ -336,6 +345,7 @@ int main(int argc, char** argv) {
     const auto instance = tarnhollow::app::InstancePaths::forUser();
     const auto lock = oneCopyAtATime(instance);
     if (!lock) return lock.error();
+    (*lock)->record({.pid = ::getpid()});
     // From here a crash leaves a marker that the next launch reports.
     tarnhollow::app::CrashMarker::install();
 
@@ -358,10 +368,17 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<tarnhollow::desktopsim::DesktopProcess> embedded;
     if (*scenario) {
+        // What a copy killed with its desktop left behind goes first.
+        for (const auto& folder : tarnhollow::app::clearEndedDesktops(tarnhollow::platform::system::temporaryRoot())) {
+            tarnhollow::engine::log("removed the socket folder of a desktop that had ended: " + folder.string());
+        }
         embedded = startEmbeddedDesktop(**scenario);
         if (!embedded) return 1;
     }
     desk = desktop::sharedDesktop();
+    (*lock)->record({.pid = ::getpid(),
+                     .desktop = tarnhollow::platform::system::environmentValue(desktop::desktopSocketVariable)
+                                    .value_or(std::string())});
     if (!otherCopiesQuit(*desk, bundleID)) return 0;
     const std::string bundlePath = bundle.path().string();
     if (isRefusedLocation(bundlePath)) {

@@ -227,11 +227,11 @@ bool writeNewcomerPreferences(const fs::path& home) {
 }
 
 constexpr const char* usageText =
-    "usage: tarnhollow-walk --out FOLDER [--app PATH] [--desktop-tool PATH] [APP-ARGUMENTS…]\n"
+    "usage: tarnhollow-walk --out FOLDER [--app PATH] [--desktop-tool PATH] [--scenario FILE]\n"
     "  Walks a newcomer's short day with the app on a desktop of its own, through the desktop's\n"
     "  input (the tour, a one-minute session started from the start sheet, its summary), and\n"
     "  writes a picture of the desktop at each step into FOLDER. --app and --desktop-tool name\n"
-    "  other executables than the built bundle's; APP-ARGUMENTS go to the app.\n";
+    "  other executables than the built bundle's; --scenario FILE goes to the app.\n";
 
 int usage() {
     std::cerr << usageText;
@@ -256,8 +256,14 @@ int main(int argc, char** argv) {
         if ((word == "--out" || word == "--app" || word == "--desktop-tool") && i + 1 < argc) {
             const fs::path value = fs::absolute(argv[++i]);
             (word == "--out" ? out : word == "--app" ? options.app : options.desktopTool) = value;
-        } else {
+        } else if (word == "--scenario" && i + 1 < argc) {
+            // The one option of the app's that a walk can take.
             options.arguments.push_back(word);
+            options.arguments.push_back(argv[++i]);
+        } else {
+            std::cerr << "tarnhollow-walk: " << (word.starts_with('-') ? "unknown option " : "unexpected argument ")
+                      << word << '\n';
+            return usage();
         }
     }
     if (out.empty()) return usage();

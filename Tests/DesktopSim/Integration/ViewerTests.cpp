@@ -31,6 +31,7 @@
 #include "Platform/System/Spawn.h"
 #include "Support/ProcessHelpers.h"
 #include "Support/TempDir.h"
+#include "DesktopSim/Integration/XClick.h"
 
 namespace tarnhollow::desktopsim {
 namespace {
@@ -225,82 +226,136 @@ std::string toolOutput(const std::string& path, std::vector<std::string> words, 
     return text;
 }
 
-TEST_F(Viewer, TheWindowsTitleIsSetAsUtf8UnderX11) {
-    const std::string xvfb = programOnPath("Xvfb"), xwininfo = programOnPath("xwininfo"),
-                      xprop = programOnPath("xprop");
-    if (xvfb.empty() || xwininfo.empty() || xprop.empty()) GTEST_SKIP() << "needs Xvfb and x11-utils";
-    // The server picks a free display and names it on its output.
-    // Its standard error goes nowhere: nobody reads it while the test runs,
-    // and a server whose pipe filled would stop serving its clients.
+// A real X server (Xvfb) on a free display, ended at the end of the scope,
+// and the live viewer onto the fixture's desktop shown on it.
+struct XServerWithViewer {
+    system::ChildProcess xserver;
+    std::string display;                   // ":N"
+    std::vector<std::string> environment;  // the tools' own, on that display
+    ViewerRun viewer;
+    std::string window;  // the viewer's window id, once it is mapped
+    std::optional<int> viewerEnded;
+
+    ~XServerWithViewer() {
+        if (viewer.pid > 0) {
+            if (!viewerEnded) ::kill(viewer.pid, SIGTERM);
+            said();
+            if (!viewerEnded) system::waitForExit(viewer.pid);
+        }
+        if (xserver.pid > 0) {
+            ::kill(xserver.pid, SIGTERM);
+            ::close(xserver.output);
+            system::waitForExit(xserver.pid);
+        }
+    }
+    // What the viewer wrote, once it has been told to end.
+    std::string said() {
+        if (viewer.output < 0) return saidText;
+        if (!viewerEnded) ::kill(viewer.pid, SIGTERM);
+        saidText = testing::readAll(viewer.output) + testing::readAll(viewer.error);
+        ::close(viewer.output);
+        ::close(viewer.error);
+        viewer.output = viewer.error = -1;
+        return saidText;
+    }
+    std::string saidText;
+};
+
+std::string xwininfoPath() { return programOnPath("xwininfo"); }
+
+// Starts Xvfb (its standard error goes nowhere: nobody reads it while the
+// test runs, and a server whose pipe filled would stop serving its
+// clients), then the viewer on it, and waits for the viewer's window: its
+// id from the tree's line that carries the viewer's class. The viewer runs
+// until it is told to end, so a start slowed by a loaded machine (a
+// sanitizer build on two cores, caches cold) is waited for; one that ends
+// early is seen at once.
+void startXServerWithViewer(XServerWithViewer& x, const std::string& socket, std::vector<std::string> viewerEnv) {
     auto xserver = system::spawnProcess(system::SpawnOptions{
-        .path = xvfb,
+        .path = programOnPath("Xvfb"),
         .arguments = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
         .error = system::Stdio::null});
     ASSERT_TRUE(xserver.has_value()) << xserver.error();
-    struct EndedAtReturn {
-        system::ChildProcess child;
-        ~EndedAtReturn() {
-            ::kill(child.pid, SIGTERM);
-            ::close(child.output);
-            system::waitForExit(child.pid);
-        }
-    } xserverEnds{*xserver};
+    x.xserver = *xserver;
     std::string number;
-    for (char c = 0; ::read(xserver->output, &c, 1) == 1 && c != '\n';) number.push_back(c);
+    for (char c = 0; ::read(x.xserver.output, &c, 1) == 1 && c != '\n';) number.push_back(c);
     ASSERT_FALSE(number.empty()) << "Xvfb named no display";
-    std::vector<std::string> environment = testing::environmentWithout("DISPLAY=");
-    environment.push_back("DISPLAY=:" + number);
-    std::vector<std::string> viewerEnv = viewerEnvironment();
+    x.display = ":" + number;
+    x.environment = testing::environmentWithout("DISPLAY=");
+    x.environment.push_back("DISPLAY=" + x.display);
     std::erase_if(viewerEnv, [](const std::string& entry) {
         return entry.starts_with("DISPLAY=") || entry.starts_with("SDL_VIDEODRIVER=");
     });
-    viewerEnv.push_back("DISPLAY=:" + number);
-    viewerEnv.push_back("LANG=C");
-    viewerEnv.push_back("LC_ALL=");
-
-    const std::string socket = server->socketPath().string();
-    auto child = system::spawnProcess(system::SpawnOptions{.path = desktopTool().string(),
-                                                           .arguments = {"view", "--socket", socket},
-                                                           .environment = viewerEnv});
+    viewerEnv.push_back("DISPLAY=" + x.display);
+    auto child = system::spawnProcess(system::SpawnOptions{
+        .path = desktopTool().string(), .arguments = {"view", "--socket", socket}, .environment = viewerEnv});
     ASSERT_TRUE(child.has_value());
-    ViewerRun viewer{child->pid, child->output, child->error};
-    // The viewer's window, once it is mapped: its id from the tree's line
-    // that carries the viewer's class. The viewer runs until it is told to
-    // end, so a start slowed by a loaded machine (a sanitizer build on two
-    // cores, caches cold) is waited for; one that ends early is seen at once
-    // and says why.
-    std::string window;
+    x.viewer = ViewerRun{child->pid, child->output, child->error};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::optional<int> viewerEnded;
-    while (window.empty() && std::chrono::steady_clock::now() < deadline && !viewerEnded) {
-        const std::string tree = toolOutput(xwininfo, {"-root", "-tree"}, environment);
+    while (x.window.empty() && std::chrono::steady_clock::now() < deadline && !x.viewerEnded) {
+        const std::string tree = toolOutput(xwininfoPath(), {"-root", "-tree"}, x.environment);
         for (std::string_view rest = tree; !rest.empty();) {
             const auto end = rest.find('\n');
             const std::string_view line = rest.substr(0, end);
             if (line.find("(\"tarnhollow-desktop\"") != std::string_view::npos) {
                 const auto start = line.find("0x");
-                window = std::string(line.substr(start, line.find(' ', start) - start));
+                x.window = std::string(line.substr(start, line.find(' ', start) - start));
                 break;
             }
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 1);
         }
-        if (window.empty()) {
-            viewerEnded = system::reapIfExited(viewer.pid);
+        if (x.window.empty()) {
+            x.viewerEnded = system::reapIfExited(x.viewer.pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
-    const std::string names = window.empty() ? std::string() : toolOutput(xprop, {"-id", window, "_NET_WM_NAME", "WM_NAME"}, environment);
-    if (!viewerEnded) ::kill(viewer.pid, SIGTERM);
-    const std::string said = testing::readAll(viewer.output) + testing::readAll(viewer.error);
-    ::close(viewer.output);
-    ::close(viewer.error);
-    if (!viewerEnded) system::waitForExit(viewer.pid);
+    ASSERT_FALSE(x.window.empty()) << "the viewer's window never showed"
+                                   << (x.viewerEnded ? "; the viewer ended early" : "") << ": " << x.said();
+}
 
-    ASSERT_FALSE(window.empty()) << "the viewer's window never showed"
-                                 << (viewerEnded ? "; the viewer ended early" : "") << ": " << said;
+TEST_F(Viewer, TheWindowsTitleIsSetAsUtf8UnderX11) {
+    if (programOnPath("Xvfb").empty() || xwininfoPath().empty() || programOnPath("xprop").empty()) {
+        GTEST_SKIP() << "needs Xvfb and x11-utils";
+    }
+    std::vector<std::string> viewerEnv = viewerEnvironment();
+    viewerEnv.push_back("LANG=C");
+    viewerEnv.push_back("LC_ALL=");
+    const std::string socket = server->socketPath().string();
+    XServerWithViewer x;
+    startXServerWithViewer(x, socket, viewerEnv);
+    if (HasFatalFailure()) return;
+    const std::string names = toolOutput(programOnPath("xprop"), {"-id", x.window, "_NET_WM_NAME", "WM_NAME"}, x.environment);
     EXPECT_THAT(names, HasSubstr("_NET_WM_NAME(UTF8_STRING) = \"Tarnhollow desktop \u2014 " + socket + "\""));
     EXPECT_THAT(names, Not(HasSubstr("WM_NAME(STRING)")));
+}
+
+// Another window had the focus: the click that brings the viewer's window
+// forward reaches the desktop too, as a click on the desktop itself does.
+// The X server delivers such a click right behind the window's FocusIn;
+// here both come to the viewer at once.
+TEST_F(Viewer, TheClickThatFocusesItsWindowReachesTheDesktop) {
+    if (programOnPath("Xvfb").empty() || xwininfoPath().empty()) GTEST_SKIP() << "needs Xvfb and x11-utils";
+    XServerWithViewer x;
+    startXServerWithViewer(x, server->socketPath().string(), viewerEnvironment());
+    if (HasFatalFailure()) return;
+    const std::string size = toolOutput(xwininfoPath(), {"-id", x.window}, x.environment);
+    auto dimension = [&](const std::string& label) {
+        const auto at = size.find(label);
+        return at == std::string::npos ? 0 : std::atoi(size.c_str() + at + label.size());
+    };
+    const int width = dimension("Width: "), height = dimension("Height: ");
+    ASSERT_GT(width, 0) << size;
+    // Its first picture is shown: the click lands on what it shows.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    auto [px, py] = inWindow(redWindow.x + 100, redWindow.y + 75, width, height);
+    ASSERT_TRUE(testing::sendFocusingClick(x.display, std::stoul(x.window, nullptr, 16), int(px), int(py)));
+    bool reached = false;
+    {
+        std::unique_lock lock(mutex);
+        reached = arrived.wait_for(lock, std::chrono::seconds(20), [&] { return !downs.empty(); });
+    }
+    EXPECT_TRUE(reached) << "the focusing click never reached the desktop: " << x.said();
 }
 
 }  // namespace

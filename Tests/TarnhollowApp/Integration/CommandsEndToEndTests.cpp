@@ -4,7 +4,9 @@
 // when the app ended without quitting before it names the copy that runs
 // again, with where that copy's log goes.
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +75,184 @@ TEST(Commands, EveryCommandsHelpPrintsItsUsageStartsNothingAndSucceeds) {
         EXPECT_EQ(run.seen.find("Building"), std::string::npos) << named << "\n" << run.seen;
         EXPECT_EQ(home.desktopsStarted(), 0) << named;
     }
+}
+
+// Every command refuses an option it doesn't take with its usage and exit 2,
+// before it does anything: no build, no install, no desktop. The tools a
+// script would start first (the build, apt, git, an X server) are stand-ins
+// on the PATH that only leave a mark. `--version` is answered where a
+// person would ask for it.
+TEST(Commands, EveryCommandRefusesAnOptionItDoesntTakeWithItsUsageAndStartsNothing) {
+    const fs::path bin = testing::builtExecutable("Tarnhollow.app/bin");
+    const fs::path scripts = fs::path(TARNHOLLOW_SOURCE_DIR) / "scripts";
+    struct Case {
+        fs::path program;
+        std::vector<std::string> arguments;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {scripts / "run.sh", {"--verbose"}, 2, "usage: scripts/run.sh"},
+        {scripts / "run.sh", {"--scenario", "desk.json", "more"}, 2, "usage: scripts/run.sh"},
+        {scripts / "run.sh", {"--version"}, 0, "Tarnhollow 0.1.0"},
+        {scripts / "test.sh", {"--version"}, 2, "usage: scripts/test.sh"},
+        {scripts / "tsan.sh", {"--version"}, 2, "usage: scripts/tsan.sh"},
+        {scripts / "tsan.sh", {"-R", "AppLaunch", "--dry"}, 2, "usage: scripts/tsan.sh"},
+        {scripts / "fuzz.sh", {"--version"}, 2, "usage: scripts/fuzz.sh"},
+        {scripts / "measure.sh", {"--version"}, 2, "usage: scripts/measure.sh"},
+        {scripts / "measure-desktop.sh", {"--version"}, 2, "usage: scripts/measure-desktop.sh"},
+        {scripts / "check-run-on-x.sh", {"--version"}, 2, "usage: scripts/check-run-on-x.sh"},
+        {scripts / "check-install.sh", {"--version"}, 2, "usage: scripts/check-install.sh"},
+        {scripts / "check-pictures.sh", {"--version"}, 2, "usage: scripts/check-pictures.sh"},
+        {scripts / "refresh-pictures.sh", {"--version"}, 2, "usage: scripts/refresh-pictures.sh"},
+        {scripts / "install-deps.sh", {"--version"}, 2, "usage: scripts/install-deps.sh"},
+        {scripts / "shifted-clock.sh", {"--version"}, 2, "usage: scripts/shifted-clock.sh"},
+        {bin / "osascript", {"--version"}, 2, "usage: osascript -l JavaScript"},
+        {bin / "tarnhollow-desktop", {"--version"}, 0, "tarnhollow-desktop 0.1.0"},
+        {bin / "tarnhollow-desktop", {"--verbose"}, 2, "usage: tarnhollow-desktop VERB"},
+        {bin / "tarnhollow", {"--verbose"}, 2, "usage: tarnhollow [--scenario FILE]"},
+        {bin / "tarnhollow-launch", {"--verbose"}, 2, "usage: tarnhollow [--scenario FILE]"},
+        {testing::builtExecutable("Tools/Walk/tarnhollow-walk"), {"--out", "walk", "--version"}, 2,
+         "usage: tarnhollow-walk"},
+        {testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo"), {"--version"}, 2,
+         "usage: tarnhollow-engine-demo"},
+    };
+    for (const auto& c : cases) {
+        AppHome home;
+        const fs::path standIns = home.path() / "stand-ins";
+        fs::create_directories(standIns);
+        for (const char* tool : {"cmake", "ctest", "ninja", "apt-get", "sudo", "git", "Xvfb", "openbox"}) {
+            std::ofstream(standIns / tool) << "#!/bin/sh\necho \"$0 $*\" >>'" << (home.path() / "started").string()
+                                           << "'\nexit 1\n";
+            fs::permissions(standIns / tool, fs::perms::owner_all);
+        }
+        const char* path = std::getenv("PATH");
+        std::string named = c.program.filename().string();
+        for (const auto& word : c.arguments) named += " " + word;
+        auto run = home.startFrom(c.program, c.arguments,
+                                  {{"PATH", standIns.string() + ":" + (path ? path : "/usr/bin:/bin")}});
+        EXPECT_EQ(run.exited(60), c.status) << named << "\n" << run.seen;
+        EXPECT_NE(run.seen.find(c.said), std::string::npos) << named << "\n" << run.seen;
+        EXPECT_FALSE(fs::exists(home.path() / "started")) << named << ": " << launched::fileText(home.path() / "started");
+        EXPECT_EQ(home.desktopsStarted(), 0) << named;
+    }
+}
+
+// One person runs one copy, however a later launch is started: a copy
+// started in a desktop session (with a runtime folder) is found by one
+// started without it (over ssh, after su), which says where the copy runs
+// and, with a display, how to open a live window onto its desktop.
+TEST(Commands, OnePersonRunsOneCopyAndALaterLaunchWithoutTheRuntimeFolderSaysWhereItRuns) {
+    AppHome home;
+    const fs::path launch = testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-launch");
+    auto first = home.startFrom(launch);
+    const auto app = launched::pidTheLauncherNames(first, 90);
+    ASSERT_TRUE(app.has_value()) << first.seen;
+    ASSERT_TRUE(first.waitFor(menuBarLine, 60)) << first.seen;
+    const fs::path socket = home.desktopSocket(*app);
+    struct Case {
+        const char* mode;
+        std::vector<std::pair<std::string, std::string>> environment;
+        bool viewer;
+    };
+    const Case cases[] = {
+        {"over ssh: no runtime folder, no display", {{"XDG_RUNTIME_DIR", ""}}, false},
+        {"no runtime folder, a display", {{"XDG_RUNTIME_DIR", ""}, {"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "none"}}, true},
+        {"another runtime folder", {{"XDG_RUNTIME_DIR", "@/run"}}, false},
+    };
+    for (const auto& c : cases) {
+        auto environment = c.environment;
+        for (auto& [name, value] : environment) {
+            if (value.starts_with('@')) {
+                value = home.path().string() + value.substr(1);
+                fs::create_directories(value);
+                fs::permissions(value, fs::perms::owner_all);
+            }
+        }
+        auto later = home.startFrom(launch, {}, environment);
+        EXPECT_EQ(later.exited(60), 0) << c.mode << "\n" << later.seen;
+        EXPECT_TRUE(later.said("Tarnhollow already runs; it was asked to show its window.")) << c.mode << "\n"
+                                                                                           << later.seen;
+        EXPECT_TRUE(later.said("It runs as process " + std::to_string(*app) + "; its desktop listens on " +
+                               socket.string() + "."))
+            << c.mode << "\n" << later.seen;
+        EXPECT_EQ(later.said(testing::desktopTool().string() + " view --socket " + socket.string()), c.viewer)
+            << c.mode << "\n" << later.seen;
+        EXPECT_EQ(home.desktopsStarted(), 1) << c.mode;
+    }
+    EXPECT_TRUE(first.waitFor("reopen: showing the window", 10)) << first.seen;
+    ::kill(first.pid, SIGINT);
+    EXPECT_EQ(first.exited(90), 0) << first.seen;
+}
+
+// The desktop killed with its app, as when a session ends or someone ends
+// them both: the launcher says that the desktop ended and ends, and the
+// next start clears the socket folder the dead desktop left.
+TEST(Commands, WhenItsDesktopDiesTheLauncherSaysSoAndEndsAndTheNextStartClearsWhatItLeft) {
+    AppHome home;
+    const fs::path launch = testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-launch");
+    struct Case {
+        const char* mode;
+        std::vector<std::pair<std::string, std::string>> environment;
+    };
+    const Case cases[] = {
+        {"without a display", {}},
+        {"beside its live viewer", {{"DISPLAY", ":97"}, {"SDL_VIDEODRIVER", "offscreen"}}},
+    };
+    for (const auto& c : cases) {
+        auto launcher = home.startFrom(launch, {}, c.environment);
+        const auto app = launched::pidTheLauncherNames(launcher, 90);
+        ASSERT_TRUE(app.has_value()) << c.mode << "\n" << launcher.seen;
+        ASSERT_TRUE(launcher.waitFor(menuBarLine, 60)) << c.mode << "\n" << launcher.seen;
+        const fs::path socket = home.desktopSocket(*app);
+        const pid_t desktop = launched::desktopServer(socket);
+        ASSERT_GT(desktop, 0) << c.mode;
+        ::kill(desktop, SIGKILL);
+        ::kill(*app, SIGKILL);
+        EXPECT_EQ(launcher.exited(30), 1) << c.mode << "\n" << launcher.seen;
+        EXPECT_TRUE(launcher.said("Tarnhollow's desktop (pid " + std::to_string(desktop) +
+                                  ") ended without Tarnhollow quitting in order"))
+            << c.mode << "\n" << launcher.seen;
+        EXPECT_FALSE(launcher.said("keeps running")) << c.mode << "\n" << launcher.seen;
+        EXPECT_FALSE(launcher.said("didn't quit")) << c.mode << "\n" << launcher.seen;
+        EXPECT_TRUE(fs::exists(socket.parent_path())) << c.mode;
+
+        auto next = home.startFrom(launch);
+        ASSERT_TRUE(launched::pidTheLauncherNames(next, 90).has_value()) << c.mode << "\n" << next.seen;
+        EXPECT_FALSE(fs::exists(socket.parent_path())) << c.mode;
+        EXPECT_EQ(home.desktopsStarted(), 1) << c.mode;
+        ::kill(next.pid, SIGINT);
+        EXPECT_EQ(next.exited(90), 0) << c.mode << "\n" << next.seen;
+    }
+}
+
+// A rebuild (or an install) replaces the desktop's tool in the bundle while
+// the app runs: for a moment the launcher's look at the desktop fails. It
+// keeps following the app: a crash after it is told, with how to open the
+// app again on its desktop.
+TEST(Commands, TheLauncherFollowsItsAppAcrossARebuildOfItsBundleAndSaysHowToOpenItAgain) {
+    AppHome home;
+    const fs::path bundle = launched::unsealedCopyOfTheBuiltBundle(home.path() / "build");
+    auto launcher = home.startFrom(bundle / "bin/tarnhollow-launch");
+    const auto app = launched::pidTheLauncherNames(launcher, 90);
+    ASSERT_TRUE(app.has_value()) << launcher.seen;
+    ASSERT_TRUE(launcher.waitFor(menuBarLine, 60)) << launcher.seen;
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the launcher has met the app
+
+    const fs::path tool = bundle / "bin/tarnhollow-desktop";
+    fs::rename(tool, bundle / "bin/tarnhollow-desktop.old");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    fs::copy_file(testing::builtExecutable("Tarnhollow.app/bin/tarnhollow-desktop"), tool);
+
+    ::kill(*app, SIGKILL);
+    const std::string ended = "Tarnhollow (pid " + std::to_string(*app) + ") ended without quitting; its desktop stays.";
+    EXPECT_TRUE(launcher.waitFor(ended, 30)) << launcher.seen;
+    EXPECT_TRUE(launcher.waitFor("TARNHOLLOW_DESKTOP=" + home.desktopSocket(*app).string() + " " +
+                                     (bundle / "bin/tarnhollow").string(),
+                                 10))
+        << launcher.seen;
+    ::kill(launcher.pid, SIGINT);
+    EXPECT_EQ(launcher.exited(90), 0) << launcher.seen;
 }
 
 // A launch while a copy runs only asks that copy to show its window: the

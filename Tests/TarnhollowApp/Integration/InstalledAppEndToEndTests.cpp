@@ -44,6 +44,7 @@ using launched::OwnDesktop;
 using launched::reserveChromeTabsNow;
 using launched::soon;
 using launched::storeKeepsTheChromeGrant;
+using launched::unsealedCopyOfTheBuiltBundle;
 using nlohmann::json;
 using platform::codesigning::SigningKey;
 
@@ -236,22 +237,6 @@ TEST(InstalledApp, TheInstalledExecutablesCarryNoDebugInformationAndGdbStillShow
         EXPECT_TRUE(std::regex_search(shown, std::regex("Line [0-9]+ of \"[^\"]*/main\\.cpp\" starts at address")))
             << name << ":\n" << shown;
     }
-}
-
-// A copy of the built bundle under `folder`, its files linked rather than
-// copied where the file system allows, without the seal.
-fs::path unsealedCopyOfTheBuiltBundle(const fs::path& folder) {
-    const fs::path copy = folder / "Tarnhollow.app";
-    fs::create_directories(folder);
-    std::error_code error;
-    fs::copy(testing::builtExecutable("Tarnhollow.app"), copy,
-             fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
-    if (error) {
-        fs::remove_all(copy);
-        fs::copy(testing::builtExecutable("Tarnhollow.app"), copy, fs::copy_options::recursive);
-    }
-    fs::remove(copy / platform::codesigning::sealFileName);
-    return copy;
 }
 
 TEST(InstalledApp, ACopyUnderTheIdentifierSealedByAnotherKeyOrNoneGetsNoneOfTheAppsGrantsAndKeepsItsOwn) {

@@ -150,17 +150,21 @@ inline std::optional<pid_t> pidTheLauncherNames(LaunchedApp& launcher, double se
 class AppHome {
 public:
     const std::filesystem::path& path() const { return dir_.path(); }
-    // The folder the app keeps its lock and control socket in.
-    std::filesystem::path instanceFolder() const { return path() / "Tarnhollow"; }
+    // The folder the app keeps its lock and control socket in: beside its preferences.
+    std::filesystem::path instanceFolder() const { return path() / ".config" / "Tarnhollow"; }
     // The socket of the desktop the app with process `pid` started.
     std::filesystem::path desktopSocket(pid_t pid) const {
         return path() / ("desktop-" + std::to_string(pid)) / "desktop.sock";
     }
-    // How many desktops the apps of this home started.
+    // How many desktops the apps of this home started, in the runtime
+    // folder or, without one, in the cache folder.
     int desktopsStarted() const {
         int count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(path())) {
-            count += entry.path().filename().string().starts_with("desktop-");
+        for (const auto& folder : {path(), path() / ".cache"}) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                count += entry.path().filename().string().starts_with("desktop-");
+            }
         }
         return count;
     }

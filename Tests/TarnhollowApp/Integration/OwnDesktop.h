@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 
 #include "LaunchedApp.h"
+#include "Platform/CodeSigning/BundleSeal.h"
 #include "Platform/Desktop/DesktopClient.h"
 #include "Support/ServedScenario.h"
 
@@ -178,6 +179,22 @@ inline bool storeKeepsTheChromeGrant(const AppHome& home, const std::string& cli
         }
     }
     return false;
+}
+
+// A copy of the built bundle under `folder`, its files linked rather than
+// copied where the file system allows, without the seal.
+inline fs::path unsealedCopyOfTheBuiltBundle(const fs::path& folder) {
+    const fs::path copy = folder / "Tarnhollow.app";
+    fs::create_directories(folder);
+    std::error_code error;
+    fs::copy(testing::builtExecutable("Tarnhollow.app"), copy,
+             fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
+    if (error) {
+        fs::remove_all(copy);
+        fs::copy(testing::builtExecutable("Tarnhollow.app"), copy, fs::copy_options::recursive);
+    }
+    fs::remove(copy / platform::codesigning::sealFileName);
+    return copy;
 }
 
 }  // namespace tarnhollow::app::launched

@@ -346,9 +346,13 @@ std::vector<pid_t> processesWithEnvironment(const std::string& entry) {
 TEST(SessionEngineIntegration, TheDemoLeavesNothingRunningOnceItEnds) {
     tarnhollow::testing::TempDir runtime;
     std::vector<std::string> environment = tarnhollow::testing::environmentWithout("TARNHOLLOW_");
-    std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("XDG_RUNTIME_DIR="); });
+    std::erase_if(environment, [](const std::string& entry) {
+        return entry.starts_with("XDG_RUNTIME_DIR=") || entry.starts_with("XDG_CONFIG_HOME=");
+    });
     const std::string mark = "XDG_RUNTIME_DIR=" + runtime.path().string();
     environment.push_back(mark);
+    // The app's one-copy lock lies beside its preferences: a folder of the test's own.
+    environment.push_back("XDG_CONFIG_HOME=" + (runtime.path() / "config").string());
     auto demo = sys::spawnProcess(
         {.path = tarnhollow::testing::builtExecutable("Tools/EngineDemo/tarnhollow-engine-demo").string(),
          .arguments = {"--seconds", "60", "--die-after", "4", "--tarnhollow",

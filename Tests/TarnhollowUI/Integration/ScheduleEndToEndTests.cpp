@@ -180,6 +180,14 @@ protected:
         }
         press("schedule-next");
         ASSERT_TRUE(waitPrefix("window-page-schedule", "Next week", 10)) << "the page stayed on this week";
+        // The week's grid opens scrolled to 7:20 (it holds no live block):
+        // every slot worked out from the grid's frame needs that scroll,
+        // so the frame is read only once it shows it.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto viewport = frame("schedule-scroll");
+            const auto grid = frame("schedule-grid");
+            return viewport && grid && viewport->y - grid->y > 7 * 60 * 0.75;
+        }, 30)) << "the grid never showed its opening scroll";
     }
 };
 
