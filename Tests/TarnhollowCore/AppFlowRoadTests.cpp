@@ -185,6 +185,25 @@ TEST(AppFlowStart, PanelGrantReturnsToTheSheetAndReloads) {
     EXPECT_TRUE(f.launcher->plans.empty());
 }
 
+TEST(AppFlowStart, AnEditorsAllowTabsRefusedMidStepLeavesTheSheetsStepReturningToTheSheet) {
+    FlowFixture f;
+    f.permissions->states = {{chrome.bundleID, BrowserAccess::granted}};
+    f.make();
+    f.flow->openWindow(WindowPage::schedule);
+    ASSERT_TRUE(f.sources);
+    const ScheduleSources sources = *f.sources;
+    f.openSheet();
+    f.flow->sheet().openPanel(FlowFixture::chromeWindow7);
+    f.flow->allowTabs();
+    ASSERT_EQ(f.flow->phase(), Phase::permission);
+    // The editor asks while a step is already open: nothing begins.
+    sources.allowTabs(ReservedApp{chrome.bundleID, chrome.name, true});
+    ASSERT_EQ(f.flow->permission()->origin, Origin::panel);
+    f.flow->permissionPrimary();
+    settle();
+    EXPECT_EQ(f.flow->phase(), Phase::sheet);
+}
+
 // ---- Preflight -------------------------------------------------------------------
 
 TEST(AppFlowPreflight, ResolvedFailedAndRetried) {

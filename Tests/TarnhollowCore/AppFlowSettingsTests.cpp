@@ -153,6 +153,24 @@ TEST(AppFlowSettings, ImageImportTheLastChoiceWins) {
     EXPECT_EQ(f.store->stored.ownImagePath, "/pictures/second.png");
 }
 
+TEST(AppFlowSettings, AnImageThePreferencesCannotHoldLeavesTheSavedOneInPlace) {
+    FlowFixture f;
+    f.make();
+    f.flow->chooseOwnImage("/home/me/first.png");
+    settle();
+    f.apps->imports.open("/pictures/first.png");
+    ASSERT_EQ(f.store->stored.ownImagePath, "/pictures/first.png");
+
+    f.store->writable = false;
+    f.flow->chooseOwnImage("/home/me/second.png");
+    settle();
+    f.apps->imports.open("/pictures/second.png");
+    EXPECT_EQ(f.store->stored.ownImagePath, "/pictures/first.png");
+    EXPECT_EQ(f.flow->preferences().ownImagePath, "/pictures/first.png");
+    // The new copy goes; the picture the preferences still name stays.
+    EXPECT_EQ(f.apps->kept, (std::vector<std::string>{"/pictures/first.png", "/pictures/first.png"}));
+}
+
 TEST(AppFlowSettings, OpenAtLoginSavesWhatTookEffect) {
     FlowFixture f;
     f.loginItem->refuses = true;

@@ -79,11 +79,14 @@ dispatch::Task<void> AppFlow::importImage(std::weak_ptr<AppFlow> weak, std::file
     if (!dispatch::RunLoop::isMainThread()) co_await dispatch::resumeOnMain();
     auto flow = weak.lock();
     if (!flow || !path || flow->imageChoice_ != choice) co_return;
-    flow->changePreferences([&path](Preferences& p) {
+    const std::string before = flow->chosen_.ownImagePath.value_or("");
+    const bool saved = flow->changePreferences([&path](Preferences& p) {
         p.ownImagePath = *path;
         p.backdrop = BackdropKind::own;
     });
-    apps->keepOnlyImage(*path);
+    // The folder keeps the one picture the saved preferences name: the new
+    // copy once they hold it, else the one they held before.
+    apps->keepOnlyImage(saved ? *path : before);
 }
 
 // ---- App icon, difficulty, login ------------------------------------------------------

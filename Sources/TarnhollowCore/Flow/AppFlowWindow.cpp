@@ -189,11 +189,10 @@ ScheduleSources AppFlow::scheduleSources() {
         if (!port) co_return std::unexpected(LaunchError(std::string(flowClosing)));
         co_return co_await port->resolvePage(std::move(window), std::move(tab));
     };
+    // The step opens over the main window and returns to it; the flag that
+    // says so is set only when the step really begins.
     sources.allowTabs = [weak](const ReservedApp& app) {
-        auto flow = weak.lock();
-        if (!flow) return;
-        flow->set(flow->focusNowPermission_, true, "focusNowPermission");
-        flow->beginPermission(BrowserRef{app.bundleID, app.name, app.name}, Permission::Origin::panel);
+        if (auto flow = weak.lock()) flow->allowFocusNowTabs(BrowserRef{app.bundleID, app.name, app.name});
     };
     sources.alwaysAllowed = [weak] {
         auto flow = weak.lock();

@@ -169,7 +169,8 @@ public:
     // Copies the chosen picture into the app's picture folder and answers
     // the copy's path; none when the copy failed.
     virtual Task<std::optional<std::string>> importImage(std::filesystem::path file) = 0;
-    // Removes every picture in the app's picture folder but this one.
+    // Removes every picture in the app's picture folder but this one (all of
+    // them for an empty path).
     virtual void keepOnlyImage(const std::string& path) = 0;
 };
 

@@ -26,24 +26,6 @@ std::string thanksTitle(FeedbackKind kind) {
 
 namespace {
 
-// A small copy of the picture that goes with the report, made once per
-// attached value (main thread only).
-std::optional<platform::graphics::Image> attachedPicture(const std::vector<std::uint8_t>& bytes) {
-    static std::size_t lastHash = 0;
-    static std::optional<platform::graphics::Image> lastPicture;
-    const std::size_t hash =
-        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (hash != lastHash || !lastPicture) {
-        lastHash = hash;
-        lastPicture = ScreenshotFile::preview(bytes, 168);
-    }
-    return lastPicture;
-}
-
-}  // namespace
-
-namespace {
-
 // The app's own picker: the pictures of the person's folders, newest
 // first; choosing one loads it and closes the list.
 View screenshotPicker(const std::shared_ptr<core::AppFlow>& flow, const std::vector<std::filesystem::path>& folders,
@@ -118,16 +100,10 @@ View ScreenshotRow::body() const {
         return HStack({.spacing = 10, .vertical = VerticalAlignment::center},
                       {attach, Text(std::string(Copy::attachScreenshotDetail)).font(Font::system(12)).foreground(p.sub)});
     }
-    // The tile shows the very picture that will be sent.
-    const auto picture = attachedPicture(*attached);
-    View tile = picture ? View(RasterImage(*picture).resizable().scaledToFill().label("Screenshot to be sent"))
-                              .frame({.width = 42, .height = 28})
-                              .clipShape(capsule)
-                              .accessibilityIdentifier("feedback-screenshot-preview")
-                        : View(Symbol("photo")
-                                   .font(Font::system(12))
-                                   .frame({.width = 42, .height = 28})
-                                   .background(capsule.fill(p.track)));
+    View tile = Symbol("photo")
+                    .font(Font::system(12))
+                    .frame({.width = 42, .height = 28})
+                    .background(capsule.fill(p.track));
     View remove = Button([model] { model->removeScreenshot(); },
                          Text("\u2715").font(Font::system(10)).frame({.width = 22, .height = 22}).contentShape(Shape::circle()))
                       .buttonStyle(BareButton::make())

@@ -46,8 +46,8 @@ struct FeedbackForm final : platform::views::ComponentOf<FeedbackForm> {
 // "Thanks for the feedback.", "Thanks for the idea.", "Thanks, we’re on it."
 std::string thanksTitle(core::FeedbackKind kind);
 
-// The attach button, or the chip of the attached picture with a small view
-// of exactly what will be sent and a remove button.
+// The attach button, or the chip of the attached picture: the "photo"
+// symbol, "Screenshot attached" and a remove button.
 struct ScreenshotRow final : platform::views::ComponentOf<ScreenshotRow> {
     ScreenshotRow(std::shared_ptr<core::AppFlow> flow, std::optional<std::vector<std::uint8_t>> attached, Color field)
         : flow(std::move(flow)), attached(std::move(attached)), field(field) {}

@@ -1,17 +1,21 @@
 #include "TarnhollowUI/Feedback/ScreenshotFile.h"
 
-#include <cairo.h>
 #include <png.h>
+// jpeglib.h needs the standard types first.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Dispatch/RunLoop.h"
-#include "TarnhollowCore/Domain/Feedback.h"
 #include "Platform/Graphics/PictureDecoder.h"
+#include "TarnhollowCore/Domain/Feedback.h"
 
 namespace tarnhollow::ui {
 
@@ -25,6 +29,28 @@ void appendPNGBytes(png_structp png, png_bytep data, png_size_t length) {
 }
 
 void flushPNGBytes(png_structp) {}
+
+struct JPEGFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void jpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JPEGFailure*>(info->err)->jump, 1); }
+
+// Kept off the encoding function's frame, so a jump back from the library's
+// error handler finds them intact.
+struct JPEGWriter {
+    jpeg_compress_struct info{};
+    JPEGFailure failure{};
+    bool made = false;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<std::uint8_t> row;
+    ~JPEGWriter() {
+        if (made) jpeg_destroy_compress(&info);
+        std::free(buffer);
+    }
+};
 
 }  // namespace
 
@@ -69,23 +95,59 @@ std::vector<std::uint8_t> ScreenshotFile::plainPNG(const graphics::Image& image)
     return out;
 }
 
-std::vector<std::uint8_t> ScreenshotFile::data(const std::filesystem::path& file) {
-    // Read once (a regular file within the decoder's bound, or nothing);
-    // each pass that comes out too large decodes the same bytes again at
-    // three quarters of the side; a picture still too large at 64 pixels is
-    // given up.
-    const auto source = platform::graphics::PictureDecoder::readFile(file);
-    if (!source) return {};
-    for (int side = longestSide; side >= 64; side = side * 3 / 4) {
-        auto picture = platform::graphics::PictureDecoder::decode(*source, side);
-        if (!picture) return {};
-        auto bytes = plainPNG(*picture);
-        if (bytes.empty()) return {};
-        if (core::FeedbackDraft::isAcceptedImage(bytes)) return bytes;
-        const int actual = std::max(picture->pixelWidth(), picture->pixelHeight());
-        side = std::min(side, actual);
+std::vector<std::uint8_t> ScreenshotFile::jpeg(const graphics::Image& image, double quality) {
+    if (image.isEmpty()) return {};
+    const int width = image.pixelWidth(), height = image.pixelHeight();
+    auto writer = std::make_unique<JPEGWriter>();
+    writer->info.err = jpeg_std_error(&writer->failure.manager);
+    writer->failure.manager.error_exit = jpegFailed;
+    if (setjmp(writer->failure.jump)) return {};
+    jpeg_create_compress(&writer->info);
+    writer->made = true;
+    jpeg_mem_dest(&writer->info, &writer->buffer, &writer->size);
+    writer->info.image_width = static_cast<JDIMENSION>(width);
+    writer->info.image_height = static_cast<JDIMENSION>(height);
+    writer->info.input_components = 3;
+    writer->info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&writer->info);
+    jpeg_set_quality(&writer->info, std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100), TRUE);
+    jpeg_start_compress(&writer->info, TRUE);
+    writer->row.resize(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // Premultiplied colour over white: c + (255 - a).
+            const std::uint32_t word = image.argb(x, y);
+            const unsigned clear = 255 - (word >> 24);
+            std::uint8_t* px = &writer->row[static_cast<std::size_t>(x) * 3];
+            px[0] = static_cast<std::uint8_t>(std::min(255u, ((word >> 16) & 0xFF) + clear));
+            px[1] = static_cast<std::uint8_t>(std::min(255u, ((word >> 8) & 0xFF) + clear));
+            px[2] = static_cast<std::uint8_t>(std::min(255u, (word & 0xFF) + clear));
+        }
+        JSAMPROW rows[1] = {writer->row.data()};
+        jpeg_write_scanlines(&writer->info, rows, 1);
+    }
+    jpeg_finish_compress(&writer->info);
+    return {writer->buffer, writer->buffer + writer->size};
+}
+
+std::vector<std::uint8_t> ScreenshotFile::encodeToFit(const graphics::Image& image, std::size_t limit) {
+    const auto fits = [limit](const std::vector<std::uint8_t>& bytes) { return !bytes.empty() && bytes.size() <= limit; };
+    if (auto png = plainPNG(image); fits(png)) return png;
+    for (const double quality : jpegQualities) {
+        if (auto bytes = jpeg(image, quality); fits(bytes)) return bytes;
     }
     return {};
+}
+
+std::vector<std::uint8_t> ScreenshotFile::data(const std::filesystem::path& file) {
+    // Read once (a regular file within the decoder's bound, or nothing), so
+    // the bytes passed on or decoded are the ones that were checked.
+    const auto source = graphics::PictureDecoder::readFile(file);
+    if (!source) return {};
+    if (core::FeedbackDraft::isAcceptedImage(*source)) return *source;
+    auto picture = graphics::PictureDecoder::decode(*source, longestSide);
+    if (!picture) return {};
+    return encodeToFit(*picture, core::FeedbackDraft::screenshotLimit);
 }
 
 void ScreenshotFile::load(const std::shared_ptr<core::AppFlow>& flow, const std::filesystem::path& file) {
@@ -143,28 +205,9 @@ std::vector<std::filesystem::path> screenshotCandidates(const std::vector<std::f
 }
 
 std::optional<graphics::Image> ScreenshotFile::picture(const std::vector<std::uint8_t>& bytes) {
-    auto decoded = graphics::Image::decodePNG(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+    auto decoded = graphics::PictureDecoder::decode(bytes, graphics::PictureDecoder::maximumSide);
     if (!decoded) return std::nullopt;
     return *decoded;
-}
-
-std::optional<graphics::Image> ScreenshotFile::preview(const std::vector<std::uint8_t>& bytes, int maxSide) {
-    auto full = picture(bytes);
-    if (!full) return std::nullopt;
-    const int longer = std::max(full->pixelWidth(), full->pixelHeight());
-    if (longer <= maxSide) return full;
-    const double k = static_cast<double>(maxSide) / longer;
-    auto small = graphics::Image::create(std::max(1, static_cast<int>(full->pixelWidth() * k)),
-                                         std::max(1, static_cast<int>(full->pixelHeight() * k)));
-    cairo_t* cr = cairo_create(small.cairoSurface());
-    cairo_scale(cr, k, k);
-    cairo_set_source_surface(cr, full->cairoSurface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(small.cairoSurface());
-    small.markDirty();
-    return small;
 }
 
 }  // namespace tarnhollow::ui

@@ -1,11 +1,11 @@
-// A chosen picture made into the screenshot a bug report carries. Whatever
-// the file holds, what travels is a plain PNG drawn from its pixels: the
-// picture is decoded (its longer side brought down to 6144 pixels) and
-// written again with only the image itself, so no text, time, device or
-// place field of the original goes with the report. When that PNG is over
-// the 5,000,000-byte limit the picture is made smaller until it fits; a
-// file that cannot be decoded, or never fits, gives empty bytes (which the
-// flow refuses with its message).
+// A chosen picture made into the screenshot a bug report carries. A PNG or
+// JPEG file that already meets the draft's image rule (at most 5,000,000
+// bytes) travels byte for byte: it is not decoded, so what the person chose
+// is exactly what is sent, its own metadata included. Any other picture is
+// decoded with its longer side brought down to 6144 pixels and written as a
+// PNG or, when that is over the limit, as a JPEG at quality 0.85, 0.7 and
+// then 0.5, the first that fits; a file that cannot be decoded, or never
+// fits, gives empty bytes (which the flow refuses with its message).
 //
 // `load` runs the work on the shared pool and hands the bytes to the flow on
 // the main thread, with the token of the load, so a later choice wins.
@@ -26,19 +26,25 @@ namespace tarnhollow::ui {
 
 struct ScreenshotFile {
     static constexpr int longestSide = 6144;
+    // The JPEG qualities tried, best first, once the PNG is too large.
+    static constexpr double jpegQualities[] = {0.85, 0.7, 0.5};
 
     // Safe on any thread; never fails outward.
     static std::vector<std::uint8_t> data(const std::filesystem::path& file);
+    // The decoded picture as the first of PNG, then JPEG at each quality in
+    // turn, that is at most `limit` bytes; empty when none is.
+    static std::vector<std::uint8_t> encodeToFit(const platform::graphics::Image& image, std::size_t limit);
     // The pixels as a PNG holding only its header, image data and end.
     static std::vector<std::uint8_t> plainPNG(const platform::graphics::Image& image);
+    // The pixels as a baseline JPEG at `quality` (0 to 1), laid over white
+    // where they are not opaque; empty when encoding fails.
+    static std::vector<std::uint8_t> jpeg(const platform::graphics::Image& image, double quality);
     // Starts a load for the flow: takes a token now, converts off the main
     // thread, attaches on it.
     static void load(const std::shared_ptr<core::AppFlow>& flow, const std::filesystem::path& file);
-    // The attached bytes as a picture; none when they do not decode.
+    // The attached bytes (PNG or JPEG) as a picture; none when they do not
+    // decode.
     static std::optional<platform::graphics::Image> picture(const std::vector<std::uint8_t>& bytes);
-    // The same picture brought down to `maxSide` pixels on its longer side,
-    // to show what is sent without keeping a full-size copy.
-    static std::optional<platform::graphics::Image> preview(const std::vector<std::uint8_t>& bytes, int maxSide);
 };
 
 // How the attach button asks for a file when the host has a file chooser

@@ -228,11 +228,12 @@ GuideIconImage setupIcon(core::AppIconStyle style) {
 
 }  // namespace
 
-View BeforeAfter() {
+View BeforeAfter::body() const {
+    const auto& p = environment().get<PaletteKey>();
     return HStack({.spacing = 12, .vertical = VerticalAlignment::center},
                   {beforeAfterCard(drawnContent()).opacity(0.75).scaleEffect(0.92),
-                   Symbol("arrow.right").font(Font::system(14, FontWeight::bold)).foreground(Palette::light().sub),
-                   beforeAfterCard(realContent()).shadow(Palette::light().accent.opacity(0.25), 10, 0, 4)})
+                   Symbol("arrow.right").font(Font::system(14, FontWeight::bold)).foreground(p.sub),
+                   beforeAfterCard(realContent()).shadow(p.accent.opacity(0.25), 10, 0, 4)})
         .accessibilityHidden();
 }
 

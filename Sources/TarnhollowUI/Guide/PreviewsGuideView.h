@@ -42,8 +42,11 @@ struct PreviewsGuideView final : platform::views::ComponentOf<PreviewsGuideView>
     platform::views::View body() const override;
 };
 
-// The drawn window preview beside a real one.
-platform::views::View BeforeAfter();
+// The drawn window preview beside a real one; the arrow between them and
+// the real one's shadow take the palette of the environment.
+struct BeforeAfter final : platform::views::ComponentOf<BeforeAfter> {
+    platform::views::View body() const override;
+};
 
 struct PreviewsSetupPage final : platform::views::ComponentOf<PreviewsSetupPage> {
     explicit PreviewsSetupPage(std::shared_ptr<core::AppFlow> flow, std::optional<double> guideTime = std::nullopt)

@@ -44,10 +44,12 @@ void SessionIslands::update(const std::vector<IslandWindow>& given) {
     const bool trusted = !options_.trusted || options_.trusted();
     const auto& windows = trusted ? given : none;
 
-    // A window gone from the list, or left without tabs, loses its island.
+    // A window gone from the list loses its island. One that reads no tabs
+    // keeps its island as it was: a momentary empty read makes nothing
+    // vanish and fade back.
     for (auto it = islands_.begin(); it != islands_.end();) {
         const auto listed = std::ranges::find_if(windows, [&](const IslandWindow& w) { return w.id == it->first; });
-        if (listed == windows.end() || listed->tabs.empty()) {
+        if (listed == windows.end()) {
             it->second->close();
             it = islands_.erase(it);
         } else {

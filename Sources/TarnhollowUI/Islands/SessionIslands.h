@@ -9,7 +9,9 @@
 // blocked page, `close` when a break starts and when the session ends.
 // While this process is not trusted for Accessibility every list counts as
 // empty, so no island shows and no browser is read. A window whose tab list
-// is empty closes its island rather than keep its old tabs on show. The
+// reads empty is passed over: it gets no island, and one it has is neither
+// updated nor closed, so a momentary empty read makes no island vanish and
+// fade back; only a window gone from the list loses its island. The
 // islands never act on a browser themselves: a picked tab goes to `onShow`.
 // Main thread only.
 #pragma once

@@ -14,7 +14,9 @@ using namespace platform::views;
 namespace Copy = core::Copy;
 using core::ExitMode;
 
-bool confirmOffersSafetyExit(ExitMode mode, bool safetyExitOpen) { return safetyExitOpen && mode != ExitMode::easy; }
+bool confirmOffersSafetyExit(ExitMode mode, bool safetyExitOpen) {
+    return safetyExitOpen && (mode == ExitMode::breaks || mode == ExitMode::impossible);
+}
 
 namespace {
 

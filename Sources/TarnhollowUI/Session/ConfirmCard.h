@@ -4,9 +4,10 @@
 // while breaks are left (breaks), the typing challenge whose exact passage
 // enables "End session" (typing), or nothing but "Keep focusing"
 // (impossible). Once the flow reports that a problem of the session has
-// lasted long enough, the card offers the safety exit in every difficulty
-// that cannot simply end (breaks, typing and impossible), with its own
-// title and detail, so that the armed-chord line the user was shown holds.
+// lasted long enough, the card offers the safety exit, with its own title
+// and detail, in the difficulties that have no end of the person's own
+// making (breaks and impossible); in typing the typed passage stays the
+// only early way out, and the card looks exactly as without the exit.
 // Every card offers "Keep focusing", also on Escape. The card keeps no rule
 // of its own: every end button calls the one flow operation that checks
 // again whether the session may end.
@@ -20,7 +21,7 @@
 namespace tarnhollow::ui {
 
 // Whether the card offers the safety exit: the flow reports it open and the
-// difficulty has no plain end of its own.
+// difficulty is breaks or impossible.
 bool confirmOffersSafetyExit(core::ExitMode mode, bool safetyExitOpen);
 
 struct ConfirmCard final : platform::views::ComponentOf<ConfirmCard> {

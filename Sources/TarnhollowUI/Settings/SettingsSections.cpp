@@ -111,8 +111,9 @@ View LeavingEarlySection::body() const {
                            Meter({.level = level, .on = selected, .heights = {6, 10, 14, 18}, .barWidth = 4, .spacing = 3})})
                        .padding(Edges::vertical, 9)
                        .padding(Edges::horizontal, 12);
-        row = selectionPill(row, selected, *ns + "-selection", p.selection, 12);
+        // The hover pill lies in front of the selection pill.
         row = hoverPill(row, highlight->hovered == raw, *ns + "-hover", p.hover, 12);
+        row = selectionPill(row, selected, *ns + "-selection", p.selection, 12);
         row = tappable(row.contentShape(Shape::rectangle()), [model, mode] { model->setDefaultExitMode(mode); })
                   .onHover([highlight, raw](bool inside) {
                       if (!inside) return;

@@ -1,6 +1,9 @@
 #include "TarnhollowUI/Window/FocusNowView.h"
 
+#include "Platform/Foundation/Calendar.h"
+#include "Platform/Foundation/ListFormat.h"
 #include "Platform/Views/Views.h"
+#include "TarnhollowCore/Flow/ReservationCenter.h"
 #include "TarnhollowCore/Flow/FocusNowModel.h"
 #include "TarnhollowUI/Components/AppChip.h"
 #include "TarnhollowUI/Components/WindowPanelHeader.h"
@@ -37,18 +40,20 @@ FocusNowPicks FocusNowPicks::of(const core::AppFlow& flow) {
     return picks;
 }
 
-std::string FocusNowPicks::names(const std::vector<AllowedApp>& apps) {
-    std::string text;
-    for (std::size_t i = 0; i < apps.size(); ++i) {
-        if (i > 0) text += i + 1 == apps.size() ? (apps.size() == 2 ? " and " : ", and ") : ", ";
-        text += apps[i].name;
-    }
-    return text;
+std::string FocusNowPicks::names(const std::vector<AllowedApp>& apps, const std::string& locale) {
+    std::vector<std::string> names;
+    for (const auto& app : apps) names.push_back(app.name);
+    return platform::foundation::formatList(names, locale);
 }
 
-std::string FocusNowPicks::subtitle(const std::vector<AllowedApp>& selected) {
+std::string FocusNowPicks::subtitle(const std::vector<AllowedApp>& selected, const std::string& locale) {
     if (selected.empty()) return "Pick what stays open. Everything else locks.";
-    return names(selected) + (selected.size() == 1 ? " stays" : " stay") + " open. Everything else locks.";
+    return names(selected, locale) + (selected.size() == 1 ? " stays" : " stay") + " open. Everything else locks.";
+}
+
+std::string FocusNowPicks::locale(const core::AppFlow& flow) {
+    const auto& center = flow.reservations();
+    return center ? center->calendar().locale() : platform::foundation::Calendar::current().locale();
 }
 
 std::string FocusNowPicks::scope(const core::AppFlow& flow, const AllowedApp& app,
@@ -168,7 +173,9 @@ View FocusNowView::body() const {
 
     View picker =
         VStack(HorizontalAlignment::leading, 16.0,
-               {WindowPanelHeader({.title = "Focus now", .subtitle = FocusNowPicks::subtitle(picks.selected)}), searchRow, lists,
+               {WindowPanelHeader({.title = "Focus now",
+                                   .subtitle = FocusNowPicks::subtitle(picks.selected, FocusNowPicks::locale(*flow))}),
+                searchRow, lists,
                 Text("Type to search · Return picks the first match · Pick a browser to keep only some tabs")
                     .font(Font::subheadline())
                     .foreground(p.sub)

@@ -28,10 +28,14 @@ struct FocusNowPicks {
     std::vector<core::AllowedApp> pickedApps; // selected, plus the open checklist's browser
 
     static FocusNowPicks of(const core::AppFlow& flow);
-    // "Notes, Mail and Safari" (a conjunction list).
-    static std::string names(const std::vector<core::AllowedApp>& apps);
+    // The names joined as the locale (an ICU id) writes a list: "Notes,
+    // Mail, and Safari" in English.
+    static std::string names(const std::vector<core::AllowedApp>& apps, const std::string& locale);
     // The header's subtitle for the selected apps.
-    static std::string subtitle(const std::vector<core::AllowedApp>& selected);
+    static std::string subtitle(const std::vector<core::AllowedApp>& selected, const std::string& locale);
+    // The locale the window's dates and lists are written in: the
+    // reservation calendar's, else the person's current one.
+    static std::string locale(const core::AppFlow& flow);
     // The short text under an app's tile: "", "whole", "1 tab", "3 tabs".
     static std::string scope(const core::AppFlow& flow, const core::AllowedApp& app,
                              const std::set<std::string>& picked);

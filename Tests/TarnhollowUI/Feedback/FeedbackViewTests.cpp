@@ -1,9 +1,13 @@
 // The feedback panel over the real flow with a recording sender: the
 // chooser, each kind's form with its own pieces, sending and the thanks,
-// the attached screenshot chip; and the screenshot file made into a plain
-// PNG whatever the chosen file carried.
+// the attached screenshot chip; and the chosen file made into the bytes a
+// report carries: a PNG or JPEG within the limit as it is, anything else
+// drawn again as a PNG, or a JPEG when the PNG is too large.
 #include <gtest/gtest.h>
 #include <png.h>
+// jpeglib.h needs the standard types first.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include <random>
 
 #include "Support/FilledPipe.h"
+#include "Platform/Graphics/PictureDecoder.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Feedback/FeedbackView.h"
 #include "TarnhollowUI/Feedback/ScreenshotFile.h"
@@ -157,45 +162,41 @@ TEST(FeedbackView, ThanksTitlesByKind) {
 
 // ---- Screenshots --------------------------------------------------------
 
-struct PNGChunk {
-    std::string type;
-};
-
-std::vector<std::string> chunkTypes(const std::vector<std::uint8_t>& png) {
-    std::vector<std::string> types;
-    std::size_t at = 8;
-    while (at + 8 <= png.size()) {
-        const std::uint32_t length = (std::uint32_t(png[at]) << 24) | (std::uint32_t(png[at + 1]) << 16) |
-                                     (std::uint32_t(png[at + 2]) << 8) | png[at + 3];
-        types.emplace_back(reinterpret_cast<const char*>(&png[at + 4]), 4);
-        at += 12 + length;
-    }
-    return types;
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A PNG of `side` pixels carrying a text chunk, a time and a place note;
-// `noise` fills it with random pixels so it does not compress.
-std::filesystem::path writeTaggedPNG(const std::filesystem::path& file, int side, bool noise) {
+// A PNG of `side` pixels (`height` high when given) carrying a text chunk, a
+// time and a place note, and `padding` more characters of text; `noise`
+// fills it with random pixels so it does not compress.
+std::filesystem::path writeTaggedPNG(const std::filesystem::path& file, int side, bool noise, std::size_t padding = 0,
+                                     int height = 0) {
+    const int rowsHigh = height > 0 ? height : side;
+    const std::string pad(padding, 'p');
     FILE* out = std::fopen(file.c_str(), "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, out);
-    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_text texts[2] = {};
+    png_set_IHDR(png, info, side, rowsHigh, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_text texts[3] = {};
     texts[0].compression = PNG_TEXT_COMPRESSION_NONE;
     texts[0].key = const_cast<char*>("Author");
     texts[0].text = const_cast<char*>("Someone Private");
     texts[1].compression = PNG_TEXT_COMPRESSION_NONE;
     texts[1].key = const_cast<char*>("Location");
     texts[1].text = const_cast<char*>("52.52,13.40");
-    png_set_text(png, info, texts, 2);
+    texts[2].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[2].key = const_cast<char*>("Padding");
+    texts[2].text = const_cast<char*>(pad.c_str());
+    png_set_text(png, info, texts, padding > 0 ? 3 : 2);
     png_time when{2026, 12, 17, 8, 30, 0};
     png_set_tIME(png, info, &when);
     png_write_info(png, info);
     std::mt19937 random(7);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(side) * 4);
-    for (int y = 0; y < side; ++y) {
+    for (int y = 0; y < rowsHigh; ++y) {
         for (int x = 0; x < side; ++x) {
             auto* px = &row[static_cast<std::size_t>(x) * 4];
             px[0] = noise ? static_cast<std::uint8_t>(random()) : static_cast<std::uint8_t>(x * 255 / side);
@@ -211,6 +212,48 @@ std::filesystem::path writeTaggedPNG(const std::filesystem::path& file, int side
     return file;
 }
 
+// The tagged PNG padded with text to exactly `bytes` bytes: each character
+// of padding adds one byte to the file.
+std::filesystem::path writePNGOfExactly(const std::filesystem::path& file, std::uintmax_t bytes) {
+    const auto once = std::filesystem::file_size(writeTaggedPNG(file, 32, false, 1));
+    return writeTaggedPNG(file, 32, false, static_cast<std::size_t>(1 + bytes - once));
+}
+
+// A small JPEG saying it is turned a quarter (orientation 6) and who took it.
+std::filesystem::path writeTaggedJPEG(const std::filesystem::path& file) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    FILE* out = std::fopen(file.c_str(), "wb");
+    jpeg_stdio_dest(&info, out);
+    info.image_width = 40;
+    info.image_height = 24;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    static constexpr unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
+                                             0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
+    const std::string comment = "Taken by Someone Private";
+    jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
+                      static_cast<unsigned>(comment.size()));
+    std::vector<std::uint8_t> row(40 * 3, 120);
+    for (int y = 0; y < 24; ++y) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(out);
+    return file;
+}
+
+bool isJPEG(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
 struct ScreenshotFiles : ::testing::Test {
     std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                    ("tarnhollow-shots-" + std::to_string(::getpid()) + "-" +
@@ -219,22 +262,76 @@ struct ScreenshotFiles : ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(folder); }
 };
 
-TEST_F(ScreenshotFiles, WhatIsSentIsAPlainPNGOfTheSamePicture) {
-    const auto file = writeTaggedPNG(folder / "shot.png", 64, false);
-    const auto bytes = ScreenshotFile::data(file);
-    ASSERT_TRUE(core::FeedbackDraft::isAcceptedImage(bytes));
-    for (const auto& type : chunkTypes(bytes)) EXPECT_TRUE(type == "IHDR" || type == "IDAT" || type == "IEND") << type;
-    const std::string text(bytes.begin(), bytes.end());
-    EXPECT_EQ(text.find("Someone Private"), std::string::npos);
-    auto picture = ScreenshotFile::picture(bytes);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->pixelWidth(), 64);
-    const auto corner = picture->pixel(63, 0);
-    EXPECT_NEAR(corner.red, 251.0 / 255, 0.01);
-    EXPECT_NEAR(corner.green, 90.0 / 255, 0.01);
+TEST_F(ScreenshotFiles, APNGOrJPEGWithinTheLimitTravelsByteForByte) {
+    const auto limit = core::FeedbackDraft::screenshotLimit;
+    for (const auto& file : {writeTaggedPNG(folder / "tagged.png", 64, false), writePNGOfExactly(folder / "full.png", limit),
+                             writeTaggedJPEG(folder / "turned.jpg")}) {
+        const auto original = readBytes(file);
+        ASSERT_FALSE(original.empty()) << file;
+        EXPECT_EQ(ScreenshotFile::data(file), original) << file;
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder / "full.png"), limit);
 }
 
-TEST_F(ScreenshotFiles, UnreadableFilesGiveNothingAndLargeOnesAreMadeToFit) {
+TEST_F(ScreenshotFiles, AnyOtherPictureIsDrawnAgainAsAPNGOrAJPEGThatFits) {
+    const auto limit = core::FeedbackDraft::screenshotLimit;
+    struct Case {
+        std::string name;
+        std::filesystem::path file;
+        bool jpeg;
+        int width, height;
+    };
+    const std::vector<Case> cases{
+        {"one byte over the limit", writePNGOfExactly(folder / "over.png", limit + 1), false, 32, 32},
+        {"wider than 6144 pixels", writeTaggedPNG(folder / "wide.png", 7000, true, 0, 260), false, 6144, 228},
+        {"a photo whose PNG is too large", writeTaggedPNG(folder / "noise.png", 1300, true), true, 1300, 1300},
+    };
+    for (const auto& c : cases) {
+        const auto original = readBytes(c.file);
+        ASSERT_GT(original.size(), limit) << c.name;
+        const auto bytes = ScreenshotFile::data(c.file);
+        ASSERT_TRUE(core::FeedbackDraft::isAcceptedImage(bytes)) << c.name;
+        EXPECT_EQ(isJPEG(bytes), c.jpeg) << c.name;
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(text.find("Someone Private"), std::string::npos) << c.name;
+        auto picture = ScreenshotFile::picture(bytes);
+        ASSERT_TRUE(picture) << c.name;
+        EXPECT_EQ(picture->pixelWidth(), c.width) << c.name;
+        EXPECT_EQ(picture->pixelHeight(), c.height) << c.name;
+    }
+    // The photo went as the first quality tried.
+    auto photo = platform::graphics::PictureDecoder::decodeFile(folder / "noise.png", ScreenshotFile::longestSide);
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(ScreenshotFile::data(folder / "noise.png"), ScreenshotFile::jpeg(*photo, 0.85));
+}
+
+TEST_F(ScreenshotFiles, TheFirstEncodingThatFitsIsKept) {
+    auto photo = platform::graphics::PictureDecoder::decodeFile(writeTaggedPNG(folder / "noise.png", 300, true),
+                                                                 ScreenshotFile::longestSide);
+    ASSERT_TRUE(photo);
+    const auto png = ScreenshotFile::plainPNG(*photo);
+    const auto high = ScreenshotFile::jpeg(*photo, 0.85), middle = ScreenshotFile::jpeg(*photo, 0.7),
+               low = ScreenshotFile::jpeg(*photo, 0.5);
+    ASSERT_GT(png.size(), high.size());
+    ASSERT_GT(high.size(), middle.size());
+    ASSERT_GT(middle.size(), low.size());
+    struct Case {
+        std::size_t limit;
+        const std::vector<std::uint8_t>* expected;
+    };
+    const std::vector<std::uint8_t> none;
+    for (const auto& c : std::vector<Case>{{png.size(), &png},
+                                           {png.size() - 1, &high},
+                                           {high.size(), &high},
+                                           {high.size() - 1, &middle},
+                                           {middle.size() - 1, &low},
+                                           {low.size(), &low},
+                                           {low.size() - 1, &none}}) {
+        EXPECT_EQ(ScreenshotFile::encodeToFit(*photo, c.limit), *c.expected) << c.limit;
+    }
+}
+
+TEST_F(ScreenshotFiles, UnreadableFilesGiveNothing) {
     std::ofstream(folder / "not.png") << "not a picture";
     EXPECT_TRUE(ScreenshotFile::data(folder / "not.png").empty());
     EXPECT_TRUE(ScreenshotFile::data(folder / "missing.png").empty());
@@ -243,14 +340,6 @@ TEST_F(ScreenshotFiles, UnreadableFilesGiveNothingAndLargeOnesAreMadeToFit) {
     ASSERT_TRUE(pipe.made());
     EXPECT_TRUE(ScreenshotFile::data(folder / "pipe.png").empty());
     EXPECT_TRUE(pipe.untouched());
-
-    const auto big = writeTaggedPNG(folder / "noise.png", 1300, true);
-    ASSERT_GT(std::filesystem::file_size(big), core::FeedbackDraft::screenshotLimit);
-    const auto bytes = ScreenshotFile::data(big);
-    ASSERT_TRUE(core::FeedbackDraft::isAcceptedImage(bytes));
-    auto picture = ScreenshotFile::picture(bytes);
-    ASSERT_TRUE(picture);
-    EXPECT_LT(picture->pixelWidth(), 1300);
 }
 
 TEST_F(ScreenshotFiles, TheAppsOwnPickerListsThePicturesNewestFirst) {
@@ -276,7 +365,7 @@ TEST_F(ScreenshotFiles, TheAppsOwnPickerListsThePicturesNewestFirst) {
     EXPECT_FALSE(s.driver->exists("feedback-picker"));
 }
 
-TEST_F(ScreenshotFiles, TheChipShowsTheAttachedPictureAndRemovesIt) {
+TEST_F(ScreenshotFiles, TheChipShowsThePhotoSymbolAndRemovesTheScreenshot) {
     FeedbackScene s;
     s.openOn(FeedbackKind::bug);
     int asked = 0;
@@ -293,7 +382,9 @@ TEST_F(ScreenshotFiles, TheChipShowsTheAttachedPictureAndRemovesIt) {
     s.flow().attachScreenshot(bytes, s.flow().beginScreenshotLoad());
     s.redraw();
     EXPECT_TRUE(s.has(std::string(Copy::screenshotAttached)));
-    EXPECT_TRUE(s.driver->exists("feedback-screenshot-preview"));
+    // A symbol, not a small copy of the picture.
+    EXPECT_TRUE(s.driver->find({.label = "photo", .traits = v::traitImage}).has_value());
+    EXPECT_FALSE(s.driver->find({.label = "Screenshot to be sent"}).has_value());
     EXPECT_FALSE(s.driver->exists("feedback-attach"));
     s.driver->click(v::ElementQuery{.label = "Remove screenshot"});
     s.redraw();

@@ -56,6 +56,22 @@ struct SetupScene : FormsScene {
     }
 };
 
+TEST(PreviewsSetupPage, TheBeforeAndAfterArrowAndShadowFollowThePalette) {
+    for (const bool dark : {false, true}) {
+        const Palette& p = dark ? Palette::darkPalette() : Palette::light();
+        Mount m(BeforeAfter(), {420, 200}, dark);
+        const v::DrawOp* arrow = nullptr;
+        std::vector<v::Color> shadows;
+        for (const auto& op : m.list().ops) {
+            if (op.kind == v::DrawOp::Kind::symbol && op.image == "arrow.right") arrow = &op;
+            if (op.kind == v::DrawOp::Kind::pushLayer && op.layer.shadow) shadows.push_back(op.layer.shadow->color);
+        }
+        ASSERT_NE(arrow, nullptr) << dark;
+        EXPECT_EQ(arrow->textColor, p.sub) << dark;
+        EXPECT_NE(std::ranges::find(shadows, p.accent.opacity(0.25)), shadows.end()) << dark;
+    }
+}
+
 TEST(PreviewsSetupPage, ExplainThenWaitThenReopen) {
     SetupScene s;
     ASSERT_EQ(s.flow().previewsSetup(), Setup::explain);

@@ -269,7 +269,7 @@ TEST_F(SessionIslandsTest, AnIslandStaysOutOfSightUntilItsPanelHasBeenPlaced) {
     EXPECT_NE(tree->find("island-compact"), std::string::npos);
 }
 
-TEST_F(SessionIslandsTest, NoIslandWithoutAccessibilityAndAnEmptyTabListClosesTheIsland) {
+TEST_F(SessionIslandsTest, NoIslandWithoutAccessibilityAndAnEmptyTabListLeavesTheIslandAsItWas) {
     trusted = false;
     auto islands = makeIslands();
     islands->update({window()});
@@ -282,8 +282,22 @@ TEST_F(SessionIslandsTest, NoIslandWithoutAccessibilityAndAnEmptyTabListClosesTh
     islands->update({window()});
     run(0.5);
     ASSERT_EQ(islands->count(), 1u);
+    const auto island = islands->island("org.example.browser/1");
+    ASSERT_TRUE(island);
+    // A read with no tabs neither updates nor closes the island.
     islands->update({window(0)});
-    EXPECT_EQ(islands->count(), 0u) << "a window without tabs loses its island";
+    ASSERT_EQ(islands->count(), 1u);
+    EXPECT_EQ(islands->island("org.example.browser/1"), island);
+    EXPECT_EQ(island->window().tabs.size(), 3u);
+    EXPECT_TRUE(islands->timerRunning());
+    // Nor does a window that comes with no tabs get one.
+    IslandWindow other = window(0);
+    other.id = "org.example.browser/2";
+    islands->update({window(0), other});
+    EXPECT_EQ(islands->count(), 1u);
+    // The window gone from the list takes its island with it.
+    islands->update({});
+    EXPECT_EQ(islands->count(), 0u);
     EXPECT_FALSE(islands->timerRunning());
 
     islands->update({window()});

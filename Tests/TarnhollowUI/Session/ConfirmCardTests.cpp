@@ -43,7 +43,7 @@ TEST(ConfirmCard, EachDifficultyOffersItsWayOutWithTheSafetyExitClosedAndOpen) {
         {ExitMode::breaks, false, Copy::confirmTitle(ExitMode::breaks), {{"take-break", true}}},
         {ExitMode::breaks, true, std::string(Copy::safetyTitle), {{"take-break", true}, {"end-safety", true}}},
         {ExitMode::typing, false, Copy::confirmTitle(ExitMode::typing), {{"end-typed", false}}},
-        {ExitMode::typing, true, std::string(Copy::safetyTitle), {{"end-typed", false}, {"end-safety", true}}},
+        {ExitMode::typing, true, Copy::confirmTitle(ExitMode::typing), {{"end-typed", false}}},
         {ExitMode::impossible, false, Copy::confirmTitle(ExitMode::impossible), {}},
         {ExitMode::impossible, true, std::string(Copy::safetyTitle), {{"end-safety", true}}},
     };
@@ -53,7 +53,8 @@ TEST(ConfirmCard, EachDifficultyOffersItsWayOutWithTheSafetyExitClosedAndOpen) {
         const std::string name = std::string(core::rawValue(c.mode)) + (c.safety ? ", safety exit open" : "");
         ASSERT_TRUE(s.driver->exists("confirm-" + std::string(core::rawValue(c.mode)))) << name;
         EXPECT_TRUE(s.has(c.title)) << name;
-        EXPECT_EQ(s.has(safetyDetail), c.safety && c.mode != ExitMode::easy) << name;
+        EXPECT_EQ(s.has(safetyDetail), c.safety && (c.mode == ExitMode::breaks || c.mode == ExitMode::impossible))
+            << name;
         EXPECT_TRUE(s.enabled("keep-focusing")) << name;
         EXPECT_TRUE(s.has(std::string(Copy::escKeepFocusing))) << name;
         EXPECT_EQ(s.driver->exists("typing-field"), c.mode == ExitMode::typing) << name;
@@ -72,6 +73,14 @@ TEST(ConfirmCard, EachDifficultyOffersItsWayOutWithTheSafetyExitClosedAndOpen) {
         s.redraw();
         EXPECT_NE(s.flow().phase(), Phase::session) << name;
         EXPECT_FALSE(s.flow().confirming()) << name;
+    }
+}
+
+TEST(ConfirmCard, AnEasyOrTypingCardLooksTheSameWhileTheSafetyExitIsOpen) {
+    for (const auto mode : {ExitMode::easy, ExitMode::typing}) {
+        ConfirmScene closed(mode, false), open(mode, true);
+        ASSERT_TRUE(open.flow().safetyExitOpen()) << core::rawValue(mode);
+        EXPECT_EQ(open.driver->dump(), closed.driver->dump()) << core::rawValue(mode);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "SettingsFixture.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Settings/SettingsPage.h"
+#include "TarnhollowUI/Settings/SettingsSections.h"
 #include "TarnhollowUI/Window/WindowSettingsView.h"
 
 namespace tarnhollow::ui::settingstest {
@@ -109,6 +110,25 @@ TEST(SettingsPage, BackBackdropRowOptionalRowsAndFooter) {
     sheet.s.flow->closeGallery();
     sheet.click("back");
     EXPECT_EQ(sheet.s.flow->page(), core::AppFlow::Page::main);
+}
+
+TEST(SettingsPage, TheLeavingEarlyHoverPillLiesInFrontOfTheSelectionPill) {
+    SettingsFlow s;
+    SettingsMount m(LeavingEarlySection(s.flow), {460, 600});
+    const std::string chosen(core::rawValue(s.flow->preferences().exitMode));
+    m.driver.hover("default-exit-" + chosen);
+    m.settle();
+    const Palette& p = Palette::light();
+    const auto& ops = m.driver.host().displayList().ops;
+    const auto first = [&](Color color) {
+        return std::ranges::find_if(ops, [&](const v::DrawOp& op) {
+                   return op.kind == v::DrawOp::Kind::fill && op.paint == v::Paint(color);
+               }) - ops.begin();
+    };
+    const auto hover = first(p.hover), selection = first(p.selection);
+    ASSERT_LT(hover, std::ssize(ops));
+    ASSERT_LT(selection, std::ssize(ops));
+    EXPECT_GT(hover, selection) << "drawn later, so in front";
 }
 
 TEST(WindowSettingsPage, SectionsRowsAndTheShapesSlider) {

@@ -115,12 +115,23 @@ TEST(FocusNow, TileTextsTellHowMuchOfABrowserStays) {
     EXPECT_FALSE(FocusNowPicks::of(flow).browser.has_value());
 }
 
-TEST(FocusNow, NamesAreAConjunctionList) {
+TEST(FocusNow, NamesAreTheLocalesConjunctionList) {
     const std::vector<AllowedApp> apps{{"a", "Notes"}, {"b", "Mail"}, {"c", "Figma"}};
-    EXPECT_EQ(FocusNowPicks::names({apps[0]}), "Notes");
-    EXPECT_EQ(FocusNowPicks::names({apps[0], apps[1]}), "Notes and Mail");
-    EXPECT_EQ(FocusNowPicks::names(apps), "Notes, Mail, and Figma");
-    EXPECT_EQ(FocusNowPicks::subtitle({apps[0], apps[1]}), "Notes and Mail stay open. Everything else locks.");
+    struct Case {
+        std::string locale;
+        std::vector<AllowedApp> apps;
+        std::string names;
+    };
+    for (const auto& c : std::vector<Case>{{"en_US", {apps[0]}, "Notes"},
+                                           {"en_US", {apps[0], apps[1]}, "Notes and Mail"},
+                                           {"en_US", apps, "Notes, Mail, and Figma"},
+                                           {"en_GB", apps, "Notes, Mail and Figma"},
+                                           {"de_DE", apps, "Notes, Mail und Figma"},
+                                           {"es_ES", {apps[0], apps[1]}, "Notes y Mail"}}) {
+        EXPECT_EQ(FocusNowPicks::names(c.apps, c.locale), c.names) << c.locale;
+    }
+    EXPECT_EQ(FocusNowPicks::subtitle({apps[0], apps[1]}, "en_US"), "Notes and Mail stay open. Everything else locks.");
+    EXPECT_EQ(FocusNowPicks::subtitle({}, "en_US"), "Pick what stays open. Everything else locks.");
 }
 
 TEST(FocusNowDetails, LengthsFollowTheClockAndTheNextReservation) {
