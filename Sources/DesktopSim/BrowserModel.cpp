@@ -139,6 +139,8 @@ std::string BrowserModel::newTabAddress(const Browser& browser) const {
 
 std::string BrowserModel::titleFor(const Browser& browser, const std::string& url) const {
     if (auto found = browser.knobs.titles.find(url); found != browser.knobs.titles.end()) return found->second;
+    // A loaded page shows its own title, whichever tab or browser loads it.
+    if (auto found = pageTitles_.find(url); found != pageTitles_.end()) return found->second;
     if (url.empty() || url == newTabAddress(browser))
         return browser.kind == BrowserKind::safari ? "Start Page" : "New Tab";
     return hostOf(url);
@@ -442,7 +444,9 @@ std::optional<std::string> BrowserModel::seed(desktop::Pid pid, const json& desc
                 for (std::size_t t = 1; t < tabs.size(); ++t)
                     openTab(*found, made, tabs[t].value("url", std::string()), false);
                 for (std::size_t t = 0; t < tabs.size() && t < made.tabs.size(); ++t) {
-                    if (tabs[t].contains("title")) made.tabs[t].title = tabs[t]["title"].get<std::string>();
+                    if (!tabs[t].contains("title")) continue;
+                    made.tabs[t].title = tabs[t]["title"].get<std::string>();
+                    if (!made.tabs[t].url.empty()) pageTitles_[made.tabs[t].url] = made.tabs[t].title;
                 }
                 if (tabs.empty() && entry.value("noTabs", false)) made.tabs.clear();
                 makeKind(made, entry.value("dialog", false), entry.value("popup", false));

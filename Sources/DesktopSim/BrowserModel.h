@@ -162,6 +162,7 @@ public:
 
     // Seeds a browser from a scenario entry: {"windows": [{"tabs": [{"url", "title"}], "current": 1,
     // "minimized", "private", "fullScreen", "bounds", "dialog", "popup"}], "knobs": {...}}. Replaces its windows.
+    // A tab's title is the page's own: any browser that loads that address later shows it too.
     std::optional<std::string> seed(desktop::Pid pid, const nlohmann::json& description);
     // Permissions and policies: {"automation": {"default": "granted", "promptAnswer": "granted",
     // "grants": [{"controller", "target", "state"}]}; a prompt answer "person" leaves the question to
@@ -313,6 +314,7 @@ private:
     DesktopModel& desktop_;
     Clock clock_;
     std::map<desktop::Pid, Browser> browsers_;
+    std::map<std::string, std::string> pageTitles_;  // the web's pages: their titles by address, as seeded
     Permission automationDefault_ = Permission::granted;
     std::optional<Permission> promptAnswer_ = Permission::granted;  // none: the person answers
     std::map<std::pair<std::string, std::string>, Permission> automation_;

@@ -9,6 +9,7 @@
 
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Foundation/JSON.h"
+#include "Platform/System/Folders.h"
 #include "Platform/System/RegularFile.h"
 #include "TarnhollowEngine/Foundation/Diagnostics.h"
 #include "TarnhollowEngine/Foundation/Log.h"
@@ -105,24 +106,25 @@ std::vector<core::CrashReport> CrashReportFolder::reports(Date after, const std:
     return found;
 }
 
-LiveDiagnostics::LiveDiagnostics(const Bundle& bundle) {
+LiveDiagnostics::LiveDiagnostics(const Bundle& bundle, FileManagerReveal reveal) : reveal_(std::move(reveal)) {
     appVersion_ = bundle.string("CFBundleShortVersionString").value_or("dev");
     if (auto build = bundle.string("CFBundleVersion")) appVersion_ += " (" + *build + ")";
 }
 
 platform::dispatch::Task<std::optional<std::string>> LiveDiagnostics::exportArchive(bool reveal) {
     const std::string version = appVersion_;
+    const FileManagerReveal shower = reveal_;
     co_await platform::dispatch::resumeOn(platform::dispatch::globalPool());
     auto archive = engine::Diagnostics::exportArchive(engine::Diagnostics::exportsDirectory(), version,
                                                       engine::Recovery::directory());
+    // Asked here, off the main thread: the file manager answers over the bus.
+    if (archive && reveal) (void)shower.show(*archive);
     co_await platform::dispatch::resumeOnMain();
     if (!archive) {
         engine::log("diagnostics export failed: " + archive.error().message);
         co_return std::nullopt;
     }
-    // There is no file viewer to select it in; the place is named instead.
-    (void)reveal;
-    co_return std::string("Logs ▸ Tarnhollow ▸ Exports");
+    co_return placeOf(archive->parent_path(), platform::system::environmentValue("HOME"));
 }
 
 }  // namespace tarnhollow::app

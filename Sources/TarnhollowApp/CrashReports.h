@@ -6,7 +6,9 @@
 // hold. `CrashReportFolder::reports` reads report files back for the
 // usage counts: those dated after a moment, contents read only for crashes.
 // `LiveDiagnostics` tells the app's version and writes a diagnostics
-// archive when the user asks for one.
+// archive when the user asks for one; it answers the folder the archive is
+// in as the person reads it ("~/.local/state/Tarnhollow/Exports") and, asked
+// to reveal it, shows it in the file manager (FileManagerReveal).
 #pragma once
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 
 #include "Platform/Foundation/Date.h"
 #include "TarnhollowApp/Bundle.h"
+#include "TarnhollowApp/FileManagerReveal.h"
 #include "TarnhollowCore/Flow/TelemetryCenter.h"
 #include "TarnhollowCore/Services/OptionalServices.h"
 
@@ -41,7 +44,7 @@ struct CrashReportFolder {
 
 class LiveDiagnostics final : public core::DiagnosticsService {
 public:
-    explicit LiveDiagnostics(const Bundle& bundle);
+    explicit LiveDiagnostics(const Bundle& bundle, FileManagerReveal reveal = FileManagerReveal::live());
     // The short version with the build in parentheses ("1.4 (212)"); "dev"
     // without a short version.
     std::string appVersion() const override { return appVersion_; }
@@ -49,6 +52,7 @@ public:
 
 private:
     std::string appVersion_;
+    FileManagerReveal reveal_;
 };
 
 }  // namespace tarnhollow::app

@@ -86,16 +86,20 @@ bool LiveTelemetry::requestDeletion(const UUID& installID) {
     return open_(deletionAddress(installID));
 }
 
-LiveTelemetry::Opener LiveTelemetry::defaultOpener() {
-    return [](const std::string& address) {
+LiveTelemetry::Opener LiveTelemetry::defaultOpener(std::string program) {
+    return [program = std::move(program)](const std::string& address) {
         platform::system::SpawnOptions options;
-        options.path = "/usr/bin/xdg-open";
+        options.path = program;
         options.arguments = {address};
         options.output = platform::system::Stdio::null;
         options.error = platform::system::Stdio::null;
         auto child = platform::system::spawnProcess(options);
         if (!child) return false;
-        return platform::system::waitForExit(child->pid) == 0;
+        // Reaped off the calling thread: the mail program may take its time
+        // or stay open with the draft.
+        const auto pid = child->pid;
+        platform::dispatch::globalPool().async([pid] { (void)platform::system::waitForExit(pid); });
+        return true;
     };
 }
 

@@ -23,8 +23,12 @@ class LiveTelemetry final : public core::TelemetryService {
 public:
     // Opens an address in the user's programs; true when one took it.
     using Opener = std::function<bool(const std::string& address)>;
+    static constexpr const char* xdgOpen = "/usr/bin/xdg-open";
+    // Runs `program` on the address; true when it started. It is reaped on
+    // the shared pool, never waited for by the caller.
+    static Opener defaultOpener(std::string program = xdgOpen);
 
-    explicit LiveTelemetry(const Bundle& bundle, Opener open = defaultOpener());
+    explicit LiveTelemetry(const Bundle& bundle, Opener open = defaultOpener(xdgOpen));
 
     const std::optional<std::string>& appID() const { return appID_; }
     bool testMode() const { return testMode_; }
@@ -36,8 +40,6 @@ public:
 
     // The mail draft address of a deletion request.
     static std::string deletionAddress(const platform::foundation::UUID& installID);
-    // xdg-open, waited for; true when it succeeded.
-    static Opener defaultOpener();
     // The JSON body of one signal.
     std::string body(const core::TelemetrySignal& signal, const platform::foundation::UUID& installID) const;
 

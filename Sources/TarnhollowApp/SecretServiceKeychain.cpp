@@ -71,17 +71,34 @@ struct SecretServiceKeychain::Connection {
     }
     bool closed() const { return g_dbus_connection_is_closed(bus); }
 
-    // The first item with these attributes in an unlocked (or now unlocked)
-    // collection, its secret loaded; null with `error` empty when there is none.
+    // The first unlocked item with these attributes, its secret loaded; null
+    // with `error` empty when there is none. Nothing is unlocked: unlocking
+    // asks the person for the keyring's password, and no call of the app
+    // puts a dialog in front of it, so a locked item is not there.
     std::unique_ptr<SecretItem, GObjectDrop> find(GHashTable* attributes, OwnedError& error) const {
         GError* raw = nullptr;
-        FoundItems found(secret_service_search_sync(service, keychainSchema(), attributes,
-                                               static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK |
-                                                                              SECRET_SEARCH_LOAD_SECRETS),
-                                               nullptr, &raw));
+        FoundItems found(secret_service_search_sync(
+            service, keychainSchema(), attributes,
+            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &raw));
         error.reset(raw);
-        if (!found) return nullptr;
-        return std::unique_ptr<SecretItem, GObjectDrop>(SECRET_ITEM(g_object_ref(found->data)));
+        for (GList* entry = found.get(); entry; entry = entry->next) {
+            auto* item = SECRET_ITEM(entry->data);
+            if (!secret_item_get_locked(item)) {
+                return std::unique_ptr<SecretItem, GObjectDrop>(SECRET_ITEM(g_object_ref(item)));
+            }
+        }
+        return nullptr;
+    }
+
+    // Whether new items can go into the default collection without
+    // unlocking it (storing into a locked one asks for its password).
+    bool defaultCollectionOpen(OwnedError& error) const {
+        GError* raw = nullptr;
+        std::unique_ptr<SecretCollection, GObjectDrop> collection(secret_collection_for_alias_sync(
+            service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+        error.reset(raw);
+        // No default collection yet: storing makes one, which asks nothing.
+        return !collection ? !error : !secret_collection_get_locked(collection.get());
     }
 };
 
@@ -184,6 +201,10 @@ std::int32_t SecretServiceKeychain::add(const std::string& service, const std::s
     auto attributes = attributesOf(service, account);
     OwnedError error;
     if (auto existing = open->find(attributes.get(), error)) return duplicateItem;
+    if (!error && !open->defaultCollectionOpen(error) && !error) {
+        note_(fmt::format("keychain: the Secret Service keeps its default collection locked; not adding {}", account));
+        return notAvailable;
+    }
     if (!error) {
         GError* raw = nullptr;
         if (secret_service_store_sync(open->service, keychainSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,

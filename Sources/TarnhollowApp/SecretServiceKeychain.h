@@ -7,8 +7,14 @@
 // The session bus is the one DBUS_SESSION_BUS_ADDRESS names, else
 // $XDG_RUNTIME_DIR/bus when that exists; no bus is ever started for it. The
 // process's session-bus connection is told not to end the process when the
-// bus goes away, and the service is opened again after it closed. A store whose service can't be reached or
-// unlocked answers `notAvailable`; log lines carry the reason, never the data.
+// bus goes away, and the service is opened again after it closed. A store
+// whose service can't be reached answers `notAvailable`; log lines carry the
+// reason, never the data.
+//
+// Nothing here unlocks a keyring, which would put its password dialog in
+// front of the app (at start-up, its first read): an item in a locked
+// collection is not found, and adding one while the default collection is
+// locked answers `notAvailable`.
 #pragma once
 
 #include <cstdint>

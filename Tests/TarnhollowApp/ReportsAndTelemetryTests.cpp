@@ -8,9 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Dispatch/Task.h"
+#include "Support/EnvironmentScope.h"
 #include "Support/TempDir.h"
 #include "TarnhollowApp/CrashReports.h"
+#include "TarnhollowApp/FileManagerReveal.h"
 #include "TarnhollowApp/LiveTelemetry.h"
+#include "TarnhollowEngine/Foundation/Diagnostics.h"
 
 using namespace tarnhollow::app;
 using nlohmann::json;
@@ -73,6 +78,68 @@ TEST(LiveDiagnostics, VersionTextFromTheBundle) {
     EXPECT_EQ(LiveDiagnostics(Bundle({}, {{"CFBundleVersion", "212"}})).appVersion(), "dev (212)");
 }
 
+TEST(LiveDiagnostics, APlaceIsTheFolderAsThePersonReadsIt) {
+    struct Case {
+        const char* folder;
+        std::optional<std::string> home;
+        const char* place;
+    };
+    const std::vector<Case> cases{
+        {"/home/ana/.local/state/Tarnhollow/Exports", "/home/ana", "~/.local/state/Tarnhollow/Exports"},
+        {"/home/ana/.local/state/Tarnhollow/Exports", "/home/ana/", "~/.local/state/Tarnhollow/Exports"},
+        {"/home/anabel/Exports", "/home/ana", "/home/anabel/Exports"},
+        {"/home/ana", "/home/ana", "~"},
+        {"/srv/state/Tarnhollow/Exports", "/home/ana", "/srv/state/Tarnhollow/Exports"},
+        {"/srv/Exports", std::nullopt, "/srv/Exports"},
+        {"/srv/Exports", "relative", "/srv/Exports"},
+        {"/srv/Exports", "/", "/srv/Exports"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(placeOf(c.folder, c.home), c.place) << c.folder;
+}
+
+tarnhollow::platform::dispatch::Task<void> exportInto(LiveDiagnostics* diagnostics, bool reveal,
+                                                     std::optional<std::optional<std::string>>* place) {
+    *place = co_await diagnostics->exportArchive(reveal);
+}
+
+TEST(LiveDiagnostics, AnExportNamesTheFolderItIsInAndShowsIt) {
+    tarnhollow::testing::TempDir home;
+    tarnhollow::testing::EnvironmentScope homeScope("HOME", home.path().string());
+    tarnhollow::testing::EnvironmentScope state("XDG_STATE_HOME", (home / ".local/state").string());
+    // Where this build's log lives, under the person's state folder.
+    const fs::path exports = tarnhollow::engine::Diagnostics::exportsDirectory();
+    ASSERT_EQ(exports.parent_path().parent_path(), home / ".local/state");
+    std::vector<std::string> opened, logged;
+    LiveDiagnostics diagnostics(Bundle({}, json::object()),
+                                FileManagerReveal{.openFolder =
+                                                      [&](const std::string& folder) {
+                                                          opened.push_back(folder);
+                                                          return false;
+                                                      },
+                                                  .log = [&](const std::string& line) { logged.push_back(line); }});
+    for (const bool reveal : {false, true}) {
+        std::optional<std::optional<std::string>> place;
+        exportInto(&diagnostics, reveal, &place).detach();
+        ASSERT_TRUE(tarnhollow::platform::dispatch::RunLoop::main().runUntil([&] { return place.has_value(); }, 30));
+        ASSERT_TRUE(*place);
+        EXPECT_EQ(**place, "~/.local/state/" + exports.parent_path().filename().string() + "/Exports");
+        std::vector<fs::path> archives;
+        for (const auto& entry : fs::directory_iterator(exports))
+            archives.push_back(entry.path());
+        ASSERT_FALSE(archives.empty());
+        if (!reveal) {
+            EXPECT_TRUE(opened.empty()) << "shown without being asked to";
+            continue;
+        }
+        // No session bus here and no program took the folder: the log says where it is.
+        EXPECT_EQ(opened, std::vector<std::string>{exports.string()});
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_TRUE(logged[0].starts_with("no file manager to show ")) << logged[0];
+        EXPECT_TRUE(logged[0].ends_with("; it is in " + exports.string()))
+            << logged[0];
+    }
+}
+
 TEST(LiveTelemetry, SettingsFromTheBundle) {
     struct Case {
         json info;
@@ -110,6 +177,20 @@ TEST(LiveTelemetry, DeletionOpensADraftAndSaysWhetherItDid) {
     EXPECT_TRUE(
         opened[1].starts_with("mailto:support@velmorra.io?subject=Delete%20my%20Tarnhollow%20usage%20data&body="));
     EXPECT_TRUE(opened[1].ends_with("%3A%20" + id.uuidString()));
+}
+
+TEST(LiveTelemetry, TheMailProgramIsNotWaitedFor) {
+    // A mail program that keeps its draft open until the test lets it go
+    // (or, were it waited for, 20 seconds pass and it fails).
+    tarnhollow::testing::TempDir temp;
+    const fs::path program = temp / "mail", release = temp / "release";
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    std::ofstream(program) << "#!/bin/sh\nexec timeout 20 sh -c 'read line < " << release.string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    EXPECT_TRUE(LiveTelemetry::defaultOpener(program.string())(LiveTelemetry::deletionAddress(UUID::random())));
+    // Back before the program ended: let it go now.
+    std::ofstream(release) << "done\n";
+    EXPECT_FALSE(LiveTelemetry::defaultOpener((temp / "missing").string())("mailto:x"));
 }
 
 }  // namespace

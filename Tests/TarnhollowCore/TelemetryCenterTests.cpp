@@ -150,7 +150,7 @@ TEST_F(TelemetryCenterTest, ReportKindsByName) {
     using A = TelemetryEvent::AppCrashed;
     const std::vector<Case> cases{
         {"20260101-120000-hang-sample.txt", "", A{CrashKind::watchdogKill, CrashPhase::session, ExceptionType::none}},
-        {"20260101-120000-hang-sample-2.txt", "", A{CrashKind::watchdogKill, CrashPhase::session, ExceptionType::none}},
+        {"20260101-120000-hang-sample-2.txt", "", A{CrashKind::hang, std::nullopt, ExceptionType::none}},
         {"20260101-120000-crash-hang.json", R"({"crashDiagnostics":[{"diagnosticMetaData":{"exceptionType":1}}]})",
          A{CrashKind::crash, std::nullopt, ExceptionType::badAccess}},
         {"20260101-120000-crash.json", R"({"crashDiagnostics":[{"diagnosticMetaData":{"exceptionType":6.7}}]})",

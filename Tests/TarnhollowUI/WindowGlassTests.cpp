@@ -117,6 +117,25 @@ TEST(WindowGlass, CacheSharesEvictsAndSkipsFailures) {
     EXPECT_EQ(BackdropCache::count(), 8u);
 }
 
+TEST(WindowGlass, AFailedRenderIsNotKeptAndIsTriedAgain) {
+    BackdropCache::clear();
+    // Wider than any bitmap can be: the render gives no picture.
+    Backdrop huge{WindowGlass::make({1280, 820}, 100), g::Rect::make(0, 0, 40000, 8), false};
+    ASSERT_FALSE(huge.render());
+    const auto before = BackdropCache::renders();
+    EXPECT_FALSE(BackdropCache::image(huge));
+    EXPECT_EQ(BackdropCache::count(), 0u);
+    EXPECT_FALSE(BackdropCache::image(huge));
+    EXPECT_EQ(BackdropCache::renders(), before + 2);
+    // Drawn later, as a pane draws it: the next evaluation makes a new one.
+    auto first = BackdropCache::deferred(huge);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->image().isEmpty());
+    auto second = BackdropCache::deferred(huge);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(BackdropCache::count(), 1u);
+}
+
 // A pane in a window whose width and resizing flag a test changes.
 struct Window final : v::Component {
     Window(tarnhollow::platform::foundation::ObservedValue<double>* width,

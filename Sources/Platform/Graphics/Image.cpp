@@ -304,7 +304,13 @@ Image::Image(cairo_surface_t* adopted, double scale) : surface_(own(adopted)), s
 
 Image Image::create(int w, int h, double scale) {
     if (w <= 0 || h <= 0) return {};
-    return Image(createSurface(w, h), scale);
+    cairo_surface_t* surface = createSurface(w, h);
+    // Too large for a bitmap (or out of memory): no picture, not a broken one.
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return {};
+    }
+    return Image(surface, scale);
 }
 
 std::pair<int, int> Image::pixelsFor(Size points, double scale) {

@@ -24,7 +24,8 @@ class Image {
 public:
     Image() = default;
 
-    // Transparent pixels. Sizes below one pixel make an empty image. A large
+    // Transparent pixels. Sizes below one pixel, or beyond what a bitmap can
+    // hold, make an empty image. A large
     // image's pixels are those of a large image gone where one of about its
     // size was (cleared): a window drawn afresh makes images of the same
     // sizes again, and clearing a buffer costs less than faulting in fresh

@@ -48,15 +48,10 @@ std::optional<std::int64_t> CrashReport::machException() const {
 
 std::optional<TelemetryEvent> CrashReport::event() const {
     std::string_view kind = stem(name);
-    // A hang sample saved twice within one second gets "-2", "-3" … after
-    // its kind; it is still the watcher's sample.
-    std::string_view sample = kind;
-    if (std::size_t dash = sample.rfind('-');
-        dash != std::string_view::npos && dash + 1 < sample.size() &&
-        std::ranges::all_of(sample.substr(dash + 1), [](char c) { return c >= '0' && c <= '9'; })) {
-        sample = sample.substr(0, dash);
-    }
-    if (sample.ends_with("hang-sample")) {
+    // Only a name that ends in the watcher's kind is its sample: a second
+    // sample saved within the same second carries "-2" after the kind and
+    // is counted by the next rule that fits it, as a hang.
+    if (kind.ends_with("hang-sample")) {
         return TelemetryEvent{
             TelemetryEvent::AppCrashed{CrashKind::watchdogKill, CrashPhase::session, ExceptionType::none}};
     }

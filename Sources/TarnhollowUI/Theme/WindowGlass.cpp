@@ -112,6 +112,12 @@ std::shared_ptr<const g::DeferredImage> BackdropCache::deferred(const Backdrop& 
     auto& c = cache();
     for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
         if (it->first == b) {
+            // A render that came to nothing is not kept: this evaluation
+            // tries again.
+            if (it->second->made() && it->second->image().isEmpty()) {
+                c.entries.erase(it);
+                break;
+            }
             c.entries.splice(c.entries.end(), c.entries, it);
             return c.entries.back().second;
         }
@@ -128,7 +134,11 @@ std::shared_ptr<const g::DeferredImage> BackdropCache::deferred(const Backdrop& 
 
 std::optional<g::Image> BackdropCache::image(const Backdrop& b) {
     auto d = deferred(b);
-    if (!d || d->image().isEmpty()) return std::nullopt;
+    if (!d) return std::nullopt;
+    if (d->image().isEmpty()) {
+        std::erase_if(cache().entries, [&](const auto& entry) { return entry.second == d; });
+        return std::nullopt;
+    }
     return d->image();
 }
 

@@ -83,6 +83,8 @@ struct Backdrop {
 
 // At most 8 renders, least recently used first out. Main thread only; the
 // pictures it hands out are made where they are first drawn, on any thread.
+// A render that gave no picture (a bitmap too large to make) is not kept:
+// the next request for the same backdrop renders again.
 struct BackdropCache {
     // Nothing when the pane is smaller than a pixel at the reduced scale.
     static std::shared_ptr<const platform::graphics::DeferredImage> deferred(const Backdrop& backdrop);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 #include <unistd.h>
 
 #include "Platform/System/Spawn.h"
@@ -181,6 +182,40 @@ TEST_F(KeyringSession, TheFourCallsReachTheKeyring) {
     EXPECT_EQ(other.read(accountService, "me").status, KeychainStatus::itemNotFound);
     EXPECT_EQ(other.read("other.service", "me").data, KeychainData{'o'});
     EXPECT_TRUE(lines.empty()) << lines.front();
+}
+
+// Locks the default collection as the keyring's own lock command does (no
+// password is needed to lock).
+void lockDefaultCollection() {
+    GError* error = nullptr;
+    SecretService* service =
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    ASSERT_TRUE(service) << (error ? error->message : "");
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    ASSERT_TRUE(collection) << (error ? error->message : "");
+    GList* objects = g_list_append(nullptr, collection);
+    GList* locked = nullptr;
+    EXPECT_EQ(secret_service_lock_sync(service, objects, nullptr, &locked, &error), 1) << (error ? error->message : "");
+    g_list_free_full(locked, g_object_unref);
+    g_list_free(objects);
+    g_object_unref(collection);
+    g_object_unref(service);
+}
+
+TEST_F(KeyringSession, ALockedKeyringIsNeverUnlocked) {
+    ASSERT_NO_FATAL_FAILURE(startBus());
+    ASSERT_NO_FATAL_FAILURE(startKeyring());
+    SecretServiceKeychain keychain(note);
+    ASSERT_EQ(keychain.add(accountService, "me", keyringSecret, "Tarnhollow account"), KeychainStatus::success);
+    ASSERT_NO_FATAL_FAILURE(lockDefaultCollection());
+
+    // Unlocking would ask for the keyring's password: the locked item is not there.
+    EXPECT_EQ(keychain.read(accountService, "me").status, KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.update(accountService, "me", KeychainData{'n'}), KeychainStatus::itemNotFound);
+    EXPECT_EQ(keychain.add(accountService, "other", KeychainData{'o'}, "other"), SecretServiceKeychain::notAvailable);
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "keychain: the Secret Service keeps its default collection locked; not adding other"});
 }
 
 TEST_F(KeyringSession, FallbackFileIsUsedUntilTheKeyringRunsThenMovesIntoIt) {

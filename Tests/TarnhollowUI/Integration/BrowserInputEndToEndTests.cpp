@@ -3,8 +3,9 @@
 // family: a click on the window's third tab (found where the browser's
 // accessibility says it lies; in Safari, which holds the chosen pages in a
 // window of their own, an address typed into its field) is sent back to the
-// chosen tabs and counted in the summary, and the window Command-N opens is minimized (or, a blank
-// window of Chrome's, closed).
+// chosen tabs, said on the window's island and counted in the summary, and the window Command-N opens is
+// minimized (or, a blank window of Chrome's, closed). The held window's tabs show the pages' own titles
+// (in Safari's window of its own too).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -211,8 +212,18 @@ TEST_P(BrowserInputEndToEnd, AClickedAwayTabIsSentBackAndANewWindowMinimized) {
         if (HasFatalFailure()) return;
         EXPECT_TRUE(waitUntil([&] { return backInScope(); }, 20)) << "the tab stayed at " << shownAddress();
     };
+    // The pages' own titles, not their hosts, also where Safari loaded them afresh.
+    std::vector<std::string> titles;
+    for (const auto& tab : heldWindow().value("tabs", json::array())) titles.push_back(tab.value("title", ""));
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles[0], "Docs");
+    EXPECT_EQ(titles[1], "Mail");
+
     clickAway();
     if (HasFatalFailure()) return;
+    // The island on the held window says what was sent back.
+    EXPECT_TRUE(waitForElement("island-alert-site", "news.example.com is not in this session", 10))
+        << "the island said nothing of the page sent back";
     checkPictures("browser-session-sent-back", clickAway);
 
     // Command-N, to the browser window the click made key.
