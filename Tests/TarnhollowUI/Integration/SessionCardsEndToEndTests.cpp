@@ -202,6 +202,39 @@ TEST_F(SessionCardsEndToEnd, TheMenuHighlightFollowsThePointerAndTheArrowKeys) {
     EXPECT_TRUE(waitFor("surface-confirm", "confirm-easy", "", 10)) << "Return did not run the lit row";
 }
 
+// A click on the dark area beside Notes leaves Notes in front with the
+// keyboard: the backdrop takes neither the focus nor the keyboard.
+TEST_F(SessionCardsEndToEnd, AClickOnTheBackdropLeavesTheTargetInFrontAndKey) {
+    writePreferences(sessionCardsPreferences(core::ExitMode::easy));
+    launch();
+    startOnNotes();
+    if (HasFatalFailure()) return;
+    const auto notes = [&]() -> platform::desktop::Pid {
+        for (const auto& app : desk->runningApps()) {
+            if (app.bundleID == "com.example.notes" && !app.terminated) return app.pid;
+        }
+        return 0;
+    };
+    const auto notesWindow = [&]() -> platform::desktop::WindowNumber {
+        for (const auto& info : desk->windowList()) {
+            if (info.pid == notes()) return info.number;
+        }
+        return 0;
+    };
+    const auto inFrontAndKey = [&] {
+        const auto front = desk->frontmostApp();
+        const std::string dump = desk->dump();
+        return front && front->pid == notes() && dump.find("Key window: #" + std::to_string(notesWindow()) + "\n") != std::string::npos;
+    };
+    ASSERT_TRUE(waitUntil(inFrontAndKey, 20)) << desk->dump();
+    // Below Notes' window (100,100 800x600), where only the backdrop lies.
+    clickAt({1000, 800});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(inFrontAndKey()) << "0.3 s after the click\n" << desk->dump();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(inFrontAndKey()) << "2.3 s after the click\n" << desk->dump();
+}
+
 TEST_F(SessionCardsEndToEnd, EasyEndsEarlyToItsSummaryAfterEscapeKeptFocusing) {
     writePreferences(sessionCardsPreferences(core::ExitMode::easy));
     launch();
