@@ -24,13 +24,16 @@ struct Capsule {
 // The hand seen from its back: the palm, four fingers and the thumb.
 // Open, the fingers reach up; closed, they are curled onto the palm.
 std::vector<Capsule> hand(bool open) {
-    std::vector<Capsule> parts{{7.5, 12.5, 13.5, 12.5, 4.5}};  // the palm
-    const double tips = open ? 3.5 : 8;
-    for (const double x : {6.0, 9.0, 12.0, 15.0}) parts.push_back({x, tips + (x == 6.0 || x == 15.0 ? 1.5 : 0), x, 12, 1.6});
+    std::vector<Capsule> parts{{8, 13, 13, 13, 4.2}};  // the palm
+    // Fingers a little apart, so that the outline shows between them.
+    const double tips = open ? 3 : 6.5, radius = open ? 0.95 : 1.0;
+    for (const double x : {6.5, 9.5, 12.5, 15.5}) {
+        parts.push_back({x, tips + (x == 6.5 || x == 15.5 ? 1.5 : 0), x, 11, radius});
+    }
     if (open) {
-        parts.push_back({4, 9.5, 6.5, 14, 1.6});  // the thumb, out to the side
+        parts.push_back({3.5, 9, 6.5, 14, 1.1});  // the thumb, out to the side
     } else {
-        parts.push_back({5.5, 12, 7.5, 14, 1.6});  // tucked in
+        parts.push_back({5, 11.5, 7.5, 14, 1.2});  // tucked in
     }
     return parts;
 }
@@ -44,7 +47,7 @@ std::optional<CursorPicture> drawnCursor(Cursor cursor, int scale) {
     constexpr int side = 20;
     CursorPicture picture{side * scale, side * scale, 10 * scale, 10 * scale, {}};
     picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
-    const double outline = 1.0;  // points of black around the white hand
+    const double outline = 1.25;  // points of black around the white hand
     for (int row = 0; row < picture.height; ++row) {
         for (int column = 0; column < picture.width; ++column) {
             const double x = (column + 0.5) / scale, y = (row + 0.5) / scale;
