@@ -382,6 +382,7 @@ void DesktopModel::markTerminated(Pid pid) {
         ++iconGeneration_;
     }
     live_.erase(pid);
+    cursors_.erase(pid);
     closeWindowsOf(pid);
     mainMenus_.erase(pid);
     std::erase_if(hotKeys_, [pid](const HotKeyHold& hold) { return hold.owner == pid; });
@@ -390,6 +391,7 @@ void DesktopModel::markTerminated(Pid pid) {
     if (front_ == pid) {
         passFrontOn(pid);
     }
+    reopenIfAsked(pid);
 }
 
 // Windows -------------------------------------------------------------------
@@ -917,6 +919,9 @@ std::string DesktopModel::dump() const {
                            hold.owner, hold.name.empty() ? "" : fmt::format(" \"{}\"", hold.name));
     }
     out += browsers_->dump();
+    const auto key = keyWindow();
+    out += fmt::format("Key window: {}\n", key ? fmt::format("#{}", *key) : std::string("none"));
+    out += fmt::format("Cursor: {}\n", desktop::toText(shownCursor()));
     out += fmt::format("Idle: {:.1f} s since the last mouse move, {:.1f} s since the last key\n",
                        idleSeconds(desktop::InputKind::mouseMoved), idleSeconds(desktop::InputKind::keyDown));
     return out;

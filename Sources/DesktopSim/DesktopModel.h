@@ -22,6 +22,7 @@
 #include <tuple>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "DesktopSim/AppIcons.h"
@@ -171,6 +172,11 @@ public:
     std::uint64_t modifierFlags() const { return modifiers_; }
     std::optional<desktop::WindowNumber> keyWindow() const;
     bool makeKey(desktop::Pid caller, desktop::WindowNumber number);
+    // The cursor each app made current, and the one shown: the front app's
+    // while the pointer is over (or pressed in) one of its windows, else the
+    // arrow.
+    void setCursor(desktop::Pid caller, desktop::Cursor cursor);
+    desktop::Cursor shownCursor() const;
     // The window that takes a click at a point: front to back, skipping
     // windows that ignore the mouse or are wholly transparent.
     std::optional<desktop::WindowNumber> windowAt(desktop::Point point) const;
@@ -316,6 +322,19 @@ public:
     // it ever asked.
     bool openSettings(desktop::Pid caller, desktop::Permission page, const std::string& target);
     bool settingsOpen() const { return settingsWindow_.has_value(); }
+    // Where the desktop's own words lie (SystemTexts.h) and the person's
+    // preferred languages they are said in; none: English.
+    struct SystemTexts {
+        std::optional<std::filesystem::path> folder;
+        std::vector<std::string> languages;
+    };
+    void setSystemTexts(SystemTexts texts);
+    const SystemTexts& systemTexts() const { return systemTexts_; }
+    // Screen Recording's words for an app, read once per app name.
+    desktop::ScreenRecordingText screenRecordingText(const std::string& appName) const;
+    // The quit-and-reopen alert, shown when a person switches Screen
+    // Recording on for an app that is running: its window, when shown.
+    std::optional<desktop::WindowNumber> quitAlert() const;
     // What one of the desktop's own windows shows; none for any other window.
     std::optional<Dialog> dialog(desktop::WindowNumber number) const;
     std::expected<void, desktop::DesktopError> pressDialog(desktop::WindowNumber number, const std::string& identifier);
@@ -511,6 +530,7 @@ private:
     std::optional<desktop::WindowNumber> keyWindow_;
     std::optional<desktop::WindowNumber> hovered_;  // the window under the pointer
     std::optional<desktop::WindowNumber> pressed_;  // the window that took the mouse-down
+    std::map<desktop::Pid, desktop::Cursor> cursors_;  // what each app made current
     bool pressedRight_ = false;
     std::vector<desktop::WindowNumber> statusItems_;  // rightmost first
     std::optional<MenuState> menu_;
@@ -546,6 +566,20 @@ private:
         desktop::Permission page = desktop::Permission::automation;
     };
     std::optional<SettingsWindow> settingsWindow_;
+    SystemTexts systemTexts_;
+    mutable std::map<std::string, desktop::ScreenRecordingText> screenWords_;  // by app name
+    struct QuitAlert {
+        desktop::WindowNumber number = 0;
+        desktop::Pid pid = 0;  // the app to quit and open again
+        std::string name;
+    };
+    std::optional<QuitAlert> quitAlert_;
+    // Apps quitting to be opened again, and how (placeholders by identifier).
+    std::map<desktop::Pid, std::variant<std::string, Relaunch>> reopening_;
+    void askToQuitAndReopen(desktop::Pid pid);
+    void quitAndReopen(desktop::Pid pid);
+    void reopenIfAsked(desktop::Pid pid);
+    PromptQuestion question(const Prompt& prompt) const;
     // Apps that opened a page of the settings window (page, controller,
     // target), listed there from then on.
     std::set<std::tuple<desktop::Permission, std::string, std::string>> listedInSettings_;

@@ -566,7 +566,8 @@ std::string DesktopModel::appName(const std::string& client) const {
 }
 
 SettingsPage DesktopModel::settingsPage() const {
-    SettingsPage page{.page = settingsWindow_ ? settingsWindow_->page : desktop::Permission::automation};
+    SettingsPage page{.page = settingsWindow_ ? settingsWindow_->page : desktop::Permission::automation,
+                      .words = screenRecordingText({})};
     // (controller, target) pairs, sorted; a process without a name ("pid
     // N", no app of the desktop) has no row a person could recognise.
     std::set<std::pair<std::string, std::string>> rows;
@@ -613,16 +614,84 @@ SettingsPage DesktopModel::settingsPage() const {
     return page;
 }
 
+void DesktopModel::setSystemTexts(SystemTexts texts) {
+    systemTexts_ = std::move(texts);
+    screenWords_.clear();
+}
+
+desktop::ScreenRecordingText DesktopModel::screenRecordingText(const std::string& appName) const {
+    auto kept = screenWords_.find(appName);
+    if (kept != screenWords_.end()) return kept->second;
+    auto words = systemTexts_.folder ? desktop::readScreenRecordingText(appName, desktop::screenRecordingTables(*systemTexts_.folder),
+                                                                        systemTexts_.languages)
+                                     : desktop::ScreenRecordingText::english(appName);
+    return screenWords_.emplace(appName, std::move(words)).first->second;
+}
+
+std::optional<WindowNumber> DesktopModel::quitAlert() const {
+    if (!quitAlert_) return std::nullopt;
+    return quitAlert_->number;
+}
+
 std::optional<Dialog> DesktopModel::dialog(WindowNumber number) const {
     if (settingsWindow_ && settingsWindow_->number == number) return settingsDialog(settingsPage());
+    if (quitAlert_ && quitAlert_->number == number) return quitDialog(screenRecordingText(quitAlert_->name));
     for (const auto& [id, shown] : promptWindows_) {
         if (shown != number) continue;
         auto prompt = std::ranges::find(prompts_, id, &Prompt::id);
         if (prompt == prompts_.end()) return std::nullopt;
-        return promptDialog(
-            {.app = appName(prompt->controller), .permission = prompt->permission, .target = appName(prompt->target)});
+        return promptDialog(question(*prompt));
     }
     return std::nullopt;
+}
+
+PromptQuestion DesktopModel::question(const Prompt& prompt) const {
+    PromptQuestion asked{.app = appName(prompt.controller), .permission = prompt.permission, .target = appName(prompt.target)};
+    if (prompt.permission == desktop::Permission::screenRecording) asked.words = screenRecordingText(asked.app);
+    return asked;
+}
+
+// The platform asks an app that was just allowed to record the screen to
+// quit first, as it may not record before.
+void DesktopModel::askToQuitAndReopen(Pid pid) {
+    const auto* record = live(pid);
+    if (record == nullptr || record->quitting) return;
+    if (quitAlert_) closeWindow(quitAlert_->number);
+    const std::string name = record->app.name.value_or(record->app.bundleID.value_or("pid " + std::to_string(pid)));
+    auto number = showDialog(quitDialog(screenRecordingText(name)), 200, 0);
+    if (number) quitAlert_ = QuitAlert{*number, pid, name};
+}
+
+// Quits the app in its orderly way and opens it again once it has gone, as
+// it was opened: a simulated app from its bundle, a process of its own with
+// the program, arguments, environment and folder it had.
+void DesktopModel::quitAndReopen(Pid pid) {
+    auto* record = live(pid);
+    if (record == nullptr) return;
+    if (record->placeholder) {
+        if (!record->app.bundleID) return;
+        reopening_[pid] = *record->app.bundleID;
+    } else {
+        auto how = host_.relaunchOf(pid);
+        if (!how) return;
+        reopening_[pid] = std::move(*how);
+    }
+    terminate(pid);
+}
+
+void DesktopModel::reopenIfAsked(Pid pid) {
+    auto asked = reopening_.find(pid);
+    if (asked == reopening_.end()) return;
+    auto how = std::move(asked->second);
+    reopening_.erase(asked);
+    // Once the quit has been told: the copy opened again is a new app.
+    after(0, [this, how = std::move(how)] {
+        if (const auto* bundleID = std::get_if<std::string>(&how)) {
+            (void)launch(*bundleID, desktop::OpenOptions{});
+        } else {
+            (void)host_.relaunch(std::get<Relaunch>(how));
+        }
+    });
 }
 
 // A new window of the desktop's own, centred across the primary display.
@@ -655,8 +724,7 @@ void DesktopModel::refreshDialogs() {
     for (WindowNumber number : answered) closeWindow(number);
     for (const auto& prompt : prompts_) {
         if (promptWindows_.contains(prompt.id)) continue;
-        const auto dialog =
-            promptDialog({.app = appName(prompt.controller), .permission = prompt.permission, .target = appName(prompt.target)});
+        const auto dialog = promptDialog(question(prompt));
         // Several at once lie a little apart, the newest in front.
         if (auto number = showDialog(dialog, 180, 24.0 * double(promptWindows_.size()))) {
             promptWindows_[prompt.id] = *number;
@@ -665,6 +733,7 @@ void DesktopModel::refreshDialogs() {
     if (settingsWindow_) {
         if (auto* shown = window(settingsWindow_->number)) shown->bounds.height = settingsDialog(settingsPage()).size.height;
     }
+    if (quitAlert_ && live(quitAlert_->pid) == nullptr) closeWindow(quitAlert_->number);
 }
 
 bool DesktopModel::openSettings(Pid caller, desktop::Permission page, const std::string& target) {
@@ -710,12 +779,26 @@ std::expected<void, DesktopError> DesktopModel::pressDialog(WindowNumber number,
         for (const auto& entry : settingsPage().switches) {
             if (settingsSwitchIdentifier(entry) != identifier) continue;
             // Turned as `ctl permission` would: the same record, the same event.
-            recordPermission(entry.controller, settingsWindow_->page, entry.target,
-                             entry.on ? PermissionState::denied : PermissionState::granted,
-                             processesOf(entry.controller));
+            const auto running = processesOf(entry.controller);
+            const auto page = settingsWindow_->page;
+            recordPermission(entry.controller, page, entry.target,
+                             entry.on ? PermissionState::denied : PermissionState::granted, running);
+            if (page == desktop::Permission::screenRecording && !entry.on) {
+                for (Pid pid : running) {
+                    if (live(pid) == nullptr) continue;
+                    askToQuitAndReopen(pid);
+                    break;
+                }
+            }
             return {};
         }
         return std::unexpected(DesktopError{"no switch \"" + identifier + "\""});
+    }
+    if (quitAlert_ && quitAlert_->number == number) {
+        const Pid pid = quitAlert_->pid;
+        closeWindow(number);
+        if (identifier == quitReopen) quitAndReopen(pid);
+        return {};
     }
     auto prompt = std::ranges::find_if(promptWindows_, [&](const auto& entry) { return entry.second == number; });
     const std::uint64_t id = prompt->first;

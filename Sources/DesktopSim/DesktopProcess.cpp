@@ -62,6 +62,7 @@ std::expected<std::unique_ptr<DesktopProcess>, DesktopError> DesktopProcess::sta
         arguments.push_back("--no-store");
     }
     if (options.believesClaimedIdentities) arguments.push_back("--believe-claimed-identities");
+    if (options.systemTexts) arguments.insert(arguments.end(), {"--system-texts", options.systemTexts->string()});
     // The app's own desktop is apart from the terminal's process group, so
     // that a Ctrl-C there reaches the app, which quits in order and then
     // ends its desktop, and not the desktop under it.

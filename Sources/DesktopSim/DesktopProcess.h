@@ -34,6 +34,8 @@ struct DesktopProcessOptions {
     // A desktop served for a test takes the test process's registration as an
     // app at its word; the app's own desktop knows apps by their bundles only.
     bool believesClaimedIdentities = true;
+    // Where its own words lie by language; its bundle's when none is named.
+    std::optional<std::filesystem::path> systemTexts;
 };
 
 class DesktopProcess {

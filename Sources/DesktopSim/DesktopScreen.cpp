@@ -79,6 +79,7 @@ void DesktopModel::forgetWindow(WindowNumber number) {
     accessibility_.erase(number);
     std::erase_if(promptWindows_, [&](const auto& entry) { return entry.second == number; });
     if (settingsWindow_ && settingsWindow_->number == number) settingsWindow_.reset();
+    if (quitAlert_ && quitAlert_->number == number) quitAlert_.reset();
     if (keyWindow_ == number) keyWindow_.reset();
     if (hovered_ == number) hovered_.reset();
     if (pressed_ == number) pressed_.reset();
@@ -113,6 +114,22 @@ bool DesktopModel::makeKey(Pid caller, WindowNumber number) {
         setFront(caller);
     }
     return true;
+}
+
+// Cursors ------------------------------------------------------------------------
+
+void DesktopModel::setCursor(Pid caller, desktop::Cursor cursor) {
+    if (live(caller) == nullptr) return;
+    cursors_[caller] = cursor;
+}
+
+desktop::Cursor DesktopModel::shownCursor() const {
+    // A drag keeps the cursor of the window it began in, wherever it goes.
+    const auto under = pressed_ ? pressed_ : windowAt(pointer_);
+    const auto* window = under ? this->window(*under) : nullptr;
+    if (window == nullptr || !front_ || window->pid != *front_ || dialog(*under)) return desktop::Cursor::arrow;
+    const auto set = cursors_.find(window->pid);
+    return set == cursors_.end() ? desktop::Cursor::arrow : set->second;
 }
 
 // Hit testing and delivery ------------------------------------------------------

@@ -183,6 +183,7 @@ struct DesktopServer::Impl {
         model.setSystemPid(::getpid());
         model.setOwnProgram(ownProgram());
         model.setBelievesClaimedIdentities(options.believesClaimedIdentities);
+        model.setSystemTexts({.folder = options.systemTexts, .languages = options.languages});
         if (options.privacyStore) {
             store.emplace(*options.privacyStore);
             model.keepCodeDigestsIn(options.privacyStore->parent_path() / "code-digests.json");

@@ -56,6 +56,10 @@ struct ServerOptions {
     // The process that started the desktop (a test, a tool) may ask what
     // only the control tool may; always so with an owner descriptor.
     bool starterControls = false;
+    // The folder of the desktop's own words by language (SystemTexts.h) and
+    // the languages they are said in, best first.
+    std::optional<std::filesystem::path> systemTexts;
+    std::vector<std::string> languages;
 };
 
 class DesktopServer {

@@ -507,8 +507,25 @@ std::uint64_t InProcessDesktop::modifierFlags() {
     return locked([](DesktopModel& model) { return model.modifierFlags(); });
 }
 
+bool InProcessDesktop::setCursor(desktop::Cursor cursor) {
+    return locked([&](DesktopModel& model) {
+        model.setCursor(state_->self, cursor);
+        return true;
+    });
+}
+
 desktop::DesktopSettings InProcessDesktop::settings() {
     return locked([](DesktopModel& model) { return model.settings(); });
+}
+
+void InProcessDesktop::setSystemTexts(std::optional<std::filesystem::path> folder, std::vector<std::string> languages) {
+    locked([&](DesktopModel& model) {
+        model.setSystemTexts({.folder = std::move(folder), .languages = std::move(languages)});
+    });
+}
+
+std::optional<std::filesystem::path> InProcessDesktop::systemTextsFolder() {
+    return locked([](DesktopModel& model) { return model.systemTexts().folder; });
 }
 
 std::optional<std::string> InProcessDesktop::clipboardText() {

@@ -39,6 +39,9 @@ public:
     std::expected<void, desktop::DesktopError> load(const Scenario& scenario);
     // Takes up exits and due timers now (every operation does so as well).
     void update();
+    // Where the desktop's own words lie and the languages they are said in
+    // (none: English, as by default here).
+    void setSystemTexts(std::optional<std::filesystem::path> folder, std::vector<std::string> languages);
 
     // Workspace.
     std::vector<desktop::RunningApp> runningApps() override;
@@ -103,8 +106,10 @@ public:
     desktop::Subscription addLocalMonitor(desktop::EventMask mask, desktop::LocalMonitor monitor) override;
     desktop::Point mouseLocation() override;
     std::uint64_t modifierFlags() override;
+    bool setCursor(desktop::Cursor cursor) override;
     desktop::DesktopSettings settings() override;
     std::optional<std::string> clipboardText() override;
+    std::optional<std::filesystem::path> systemTextsFolder() override;
     bool setClipboardText(const std::string& text) override;
 
     // Accessibility and privacy.

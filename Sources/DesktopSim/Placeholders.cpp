@@ -200,6 +200,92 @@ std::vector<Pid> PlaceholderHost::collectExited() {
     return exited;
 }
 
+namespace {
+
+std::optional<std::string> linkTarget(const std::string& path) {
+    std::array<char, 4096> buffer{};
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size() - 1);
+    if (length <= 0) return std::nullopt;
+    return std::string(buffer.data(), std::size_t(length));
+}
+
+// The NUL-separated words of a /proc file.
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto end = text.find('\0', at);
+        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return out;
+}
+
+// A file an output descriptor leads to, to be written again after a
+// relaunch; none for pipes, sockets, terminals and removed files.
+std::string outputFile(Pid pid, int fd) {
+    auto target = linkTarget("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd));
+    if (!target || !target->starts_with('/') || target->ends_with(" (deleted)") || target->starts_with("/dev/")) return {};
+    return *target;
+}
+
+}  // namespace
+
+std::optional<Relaunch> PlaceholderHost::relaunchOf(Pid pid) const {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    auto program = linkTarget(proc + "/exe");
+    auto commandLine = platform::system::readProcessFile(proc + "/cmdline");
+    auto environment = platform::system::readProcessFile(proc + "/environ");
+    auto folder = linkTarget(proc + "/cwd");
+    if (!program || program->ends_with(" (deleted)") || !commandLine || !environment) return std::nullopt;
+    Relaunch how{.program = *program, .environment = words(*environment), .folder = folder.value_or("/")};
+    auto arguments = words(*commandLine);
+    if (!arguments.empty()) arguments.erase(arguments.begin());
+    how.arguments = std::move(arguments);
+    how.output = outputFile(pid, 1);
+    how.errors = outputFile(pid, 2);
+    return how;
+}
+
+bool PlaceholderHost::relaunch(const Relaunch& how) {
+    // Everything the child needs is made before the fork: after it, a child
+    // of a threaded process may only make system calls.
+    std::vector<std::string> argumentText{how.program};
+    argumentText.insert(argumentText.end(), how.arguments.begin(), how.arguments.end());
+    std::vector<char*> arguments, environment;
+    for (auto& word : argumentText) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    std::vector<std::string> environmentText = how.environment;
+    for (auto& word : environmentText) environment.push_back(word.data());
+    environment.push_back(nullptr);
+    const char* output = how.output.empty() ? "/dev/null" : how.output.c_str();
+    const char* errors = how.errors.empty() ? "/dev/null" : how.errors.c_str();
+    // Twice forked, in a session of its own: no child of the desktop, so it
+    // is neither killed with it nor left to it to reap.
+    const pid_t middle = ::fork();
+    if (middle < 0) return false;
+    if (middle == 0) {
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(output, O_WRONLY | O_APPEND | O_CREAT, 0600);
+        const int err = ::open(errors, O_WRONLY | O_APPEND | O_CREAT, 0600);
+        if (in >= 0) ::dup2(in, 0);
+        if (out >= 0) ::dup2(out, 1);
+        if (err >= 0) ::dup2(err, 2);
+        if (::chdir(how.folder.c_str()) != 0) (void)::chdir("/");
+        ::execve(how.program.c_str(), arguments.data(), environment.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void runPlaceholder() {
     for (;;) {
         ::pause();

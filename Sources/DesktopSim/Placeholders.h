@@ -26,6 +26,17 @@ namespace tarnhollow::desktopsim {
 
 using Pid = platform::desktop::Pid;
 
+// What starts a process that joined by itself again as it was started: its
+// program, arguments, environment, folder and where its output went, read
+// while it runs.
+struct Relaunch {
+    std::string program;
+    std::vector<std::string> arguments;    // after argv[0]
+    std::vector<std::string> environment;  // "K=V"
+    std::string folder;
+    std::string output, errors;  // files its standard output and error went to; empty: none
+};
+
 // What the desktop model needs of processes.
 class ProcessHost {
 public:
@@ -45,6 +56,11 @@ public:
     // The start time (clock ticks since boot) of a watched process, read once
     // when it began to be watched; absent for a process not watched.
     virtual std::optional<std::uint64_t> startTime(Pid pid) const = 0;
+    // How to start a running process again (a quit and reopen), and starting
+    // it so, apart from the desktop: it outlives it as an app outlives its
+    // window server's restart.
+    virtual std::optional<Relaunch> relaunchOf(Pid /*pid*/) const { return std::nullopt; }
+    virtual bool relaunch(const Relaunch& /*how*/) { return false; }
 };
 
 class PlaceholderHost final : public ProcessHost {
@@ -62,6 +78,8 @@ public:
     void watch(Pid pid) override;
     std::vector<Pid> collectExited() override;
     std::optional<std::uint64_t> startTime(Pid pid) const override;
+    std::optional<Relaunch> relaunchOf(Pid pid) const override;
+    bool relaunch(const Relaunch& how) override;
 
     // Readable when a watched process may have ended.
     int eventFD() const { return epollFD_; }

@@ -599,7 +599,17 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             [](Self& self, const json&, Context&) -> json { return json(self.model_.mouseLocation()); });
         add("modifierFlags", reads,
             [](Self& self, const json&, Context&) -> json { return self.model_.modifierFlags(); });
+        add("setCursor", changes, [](Self& self, const json& request, Context& context) -> json {
+            auto cursor = desktop::cursorFromText(request.at("cursor").get<std::string>());
+            if (!cursor) throw BadRequest("unknown cursor " + request.at("cursor").dump());
+            self.model_.setCursor(context.pid, *cursor);
+            return true;
+        });
         add("settings", reads, [](Self& self, const json&, Context&) -> json { return json(self.model_.settings()); });
+        add("systemTextsFolder", reads, [](Self& self, const json&, Context&) -> json {
+            const auto& folder = self.model_.systemTexts().folder;
+            return folder ? json(folder->string()) : json(nullptr);
+        });
         add("clipboardText", reads,
             [](Self& self, const json&, Context&) -> json { return optionalJSON(self.model_.clipboardText()); });
         add("setClipboardText", changes, [](Self& self, const json& request, Context&) -> json {
@@ -874,7 +884,8 @@ json RequestHandler::screenFrame(const json& request, RequestContext& context) {
     if (request.value("watch", false)) context.screenWatched = true;
     context.screenToldChanged = false;
     json answer{{"width", width},       {"height", height},         {"scale", scale}, {"area", area},
-                {"displays", displays}, {"changes", changeCount()}, {"drawn", false}};
+                {"displays", displays}, {"changes", changeCount()}, {"drawn", false},
+                {"cursor", desktop::toText(model_.shownCursor())}};
     auto& buffer = context.screenBuffer;
     if (buffer.isEmpty() || buffer.pixelWidth() != width || buffer.pixelHeight() != height) {
         answer["needsBuffer"] = true;

@@ -112,17 +112,21 @@ double layOutSwitches(const SettingsPage& page, double top, std::vector<DialogEl
 Dialog promptDialog(const PromptQuestion& question) {
     Dialog dialog{.identifier = "permission-prompt", .title = question.app};
     const double inner = promptWidth - 2 * promptInset;
-    std::string title, body;
+    std::string title, body, openLabel = "Open System Settings", denyLabel = "Deny";
     switch (question.permission) {
         case DialogPermission::automation:
             title = quoted(question.app) + " wants access to control " + quoted(question.target) + ".";
             body = "Allowing control will provide access to documents and data in " + quoted(question.target) +
                    ", and to perform actions within that app.";
             break;
-        case DialogPermission::screenRecording:
-            title = quoted(question.app) + " would like to record this computer\u2019s screen.";
-            body = "Grant access to this app in Privacy & Security settings, located in System Settings.";
+        case DialogPermission::screenRecording: {
+            const auto words = question.words.value_or(desktop::ScreenRecordingText::english(question.app));
+            title = words.promptTitle;
+            body = words.promptDetail;
+            openLabel = words.openSettings;
+            denyLabel = words.deny;
             break;
+        }
         case DialogPermission::accessibility:
             title = quoted(question.app) + " would like to control this computer using accessibility features.";
             body = "Grant access to this application in Privacy & Security settings, located in System Settings.";
@@ -140,13 +144,26 @@ Dialog promptDialog(const PromptQuestion& question) {
         elements.push_back(control(Kind::defaultButton, promptAllow, "Allow",
                                    {promptInset + half + 8, promptButtonsTop, half, promptButtonHeight}));
     } else {
-        elements.push_back(control(Kind::defaultButton, promptOpenSettings, "Open System Settings",
+        elements.push_back(control(Kind::defaultButton, promptOpenSettings, openLabel,
                                    {promptInset, promptButtonsTop, inner, promptButtonHeight}));
         const double second = promptButtonsTop + promptButtonHeight + 8;
-        elements.push_back(control(Kind::button, promptDeny, "Deny", {promptInset, second, inner, promptButtonHeight}));
+        elements.push_back(control(Kind::button, promptDeny, denyLabel, {promptInset, second, inner, promptButtonHeight}));
         bottom = second + promptButtonHeight;
     }
     dialog.size = {promptWidth, bottom + promptInset};
+    return dialog;
+}
+
+Dialog quitDialog(const desktop::ScreenRecordingText& words) {
+    Dialog dialog{.identifier = "quit-alert", .title = words.quitReopen};
+    const double inner = promptWidth - 2 * promptInset;
+    auto& elements = dialog.elements;
+    elements.push_back(text(Kind::icon, {}, {(promptWidth - 64) / 2, 20, 64, 64}));
+    elements.push_back(text(Kind::title, words.quitTitle, {promptInset, 96, inner, 58}));
+    const double first = 166, second = first + promptButtonHeight + 8;
+    elements.push_back(control(Kind::defaultButton, quitReopen, words.quitReopen, {promptInset, first, inner, promptButtonHeight}));
+    elements.push_back(control(Kind::button, quitLater, words.later, {promptInset, second, inner, promptButtonHeight}));
+    dialog.size = {promptWidth, second + promptButtonHeight + promptInset};
     return dialog;
 }
 
@@ -157,7 +174,7 @@ std::string settingsSwitchIdentifier(const SettingsSwitch& entry) {
 }
 
 Dialog settingsDialog(const SettingsPage& page) {
-    Dialog dialog{.identifier = "privacy-settings", .title = "Privacy & Security"};
+    Dialog dialog{.identifier = "privacy-settings", .title = page.words.privacy};
     auto& elements = dialog.elements;
     elements.push_back(control(Kind::closeButton, settingsClose, "Close", {12, 8, 12, 12}));
     elements.push_back(text(Kind::windowTitle, dialog.title, {80, 5, settingsWidth - 160, 18}));
@@ -170,8 +187,10 @@ Dialog settingsDialog(const SettingsPage& page) {
         x += tabWidth;
     }
     const double width = settingsWidth - 2 * settingsInset;
-    elements.push_back(text(Kind::heading, pageName(page.page), {settingsInset, 80, width, 22}));
-    elements.push_back(text(Kind::caption, pageCaption(page.page), {settingsInset, 106, width, 34}));
+    const bool screen = page.page == DialogPermission::screenRecording;
+    elements.push_back(text(Kind::heading, screen ? page.words.header : pageName(page.page), {settingsInset, 80, width, 22}));
+    elements.push_back(
+        text(Kind::caption, screen ? page.words.summary : pageCaption(page.page), {settingsInset, 106, width, 34}));
     const std::size_t box = elements.size();
     elements.push_back(text(Kind::listBox, {}, {}));
     const double end = layOutSwitches(page, settingsListTop, elements);

@@ -15,6 +15,7 @@
 
 #include "Platform/Desktop/DesktopTypes.h"
 #include "Platform/Desktop/ScreenTypes.h"
+#include "Platform/Desktop/SystemTexts.h"
 
 namespace tarnhollow::desktopsim {
 
@@ -68,6 +69,8 @@ struct PromptQuestion {
     std::string app;
     desktop::Permission permission = desktop::Permission::screenRecording;
     std::string target;
+    // Screen Recording's words in the person's language; English when absent.
+    std::optional<desktop::ScreenRecordingText> words;
 };
 
 // Identifiers of the prompt's buttons.
@@ -76,8 +79,15 @@ inline constexpr const char* promptDeny = "prompt-deny";
 inline constexpr const char* promptOpenSettings = "prompt-open-settings";
 
 // Automation: "Don’t Allow" and "Allow"; Screen Recording and Accessibility:
-// "Open System Settings" and "Deny".
+// "Open System Settings" and "Deny" (for Screen Recording in its words).
 Dialog promptDialog(const PromptQuestion& question);
+
+// The alert shown when Screen Recording is switched on for an app that is
+// running: it may not record until it is quit. "Quit & Reopen" quits it and
+// opens it again; "Later" leaves it. In the words of Screen Recording.
+inline constexpr const char* quitReopen = "quit-reopen";
+inline constexpr const char* quitLater = "quit-later";
+Dialog quitDialog(const desktop::ScreenRecordingText& words);
 
 // One switch of the settings window: what `controller` (the app holding
 // the permission) may do, for Automation to `target`.
@@ -91,6 +101,9 @@ struct SettingsSwitch {
 struct SettingsPage {
     desktop::Permission page = desktop::Permission::automation;
     std::vector<SettingsSwitch> switches;  // Automation: grouped by controller, in order
+    // The window's name, and the Screen Recording page's heading and
+    // caption, in the person's language.
+    desktop::ScreenRecordingText words = desktop::ScreenRecordingText::english({});
 };
 
 inline constexpr const char* settingsClose = "settings-close";

@@ -2,7 +2,7 @@
 //
 //   tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]
 //                            [--privacy-store FILE | --no-store] [--believe-claimed-identities]
-//                            [--starter-controls]
+//                            [--starter-controls] [--system-texts FOLDER]
 //     (--owned: standard input is a pipe from the starting process; the
 //     server stops when that process closes it or ends. --ends-with-app: an
 //     app's own desktop, which outlives a crash of the app and stops once an
@@ -14,7 +14,9 @@
 //     outside a bundle, and any platform signature they claim, at their
 //     word with --believe-claimed-identities; the process that started
 //     it may ask the control tool's verbs with --starter-controls, as an
-//     --owned desktop's starter may.)
+//     --owned desktop's starter may. Its own words come from FOLDER, by
+//     default its bundle's Resources/SystemTexts, in the languages of
+//     LANGUAGE, LC_ALL, LC_MESSAGES or LANG; see Platform/Desktop/SystemTexts.h.)
 //   tarnhollow-desktop ctl [--socket PATH] VERB …
 //   tarnhollow-desktop view [--socket PATH]   (a live window; see DesktopViewer/Viewer.h)
 //
@@ -36,6 +38,7 @@
 #include "DesktopSim/DesktopServer.h"
 #include "DesktopSim/PrivacyStore.h"
 #include "DesktopViewer/Viewer.h"
+#include "Platform/Desktop/SystemTexts.h"
 #include "Platform/Dispatch/Queue.h"
 
 namespace {
@@ -55,7 +58,7 @@ std::optional<std::string> ownExecutable() {
 constexpr const char* usage =
     "usage: tarnhollow-desktop serve --socket PATH [--scenario FILE] [--owned | --ends-with-app]\n"
     "                                [--privacy-store FILE | --no-store] [--believe-claimed-identities]\n"
-    "                                [--starter-controls]\n";
+    "                                [--starter-controls] [--system-texts FOLDER]\n";
 
 constexpr const char* verbs =
     "usage: tarnhollow-desktop VERB …\n"
@@ -106,6 +109,8 @@ int serve(const std::vector<std::string>& words) {
             options.believesClaimedIdentities = true;
         } else if (words[i] == "--starter-controls") {
             options.starterControls = true;
+        } else if (words[i] == "--system-texts" && i + 1 < words.size()) {
+            options.systemTexts = std::filesystem::absolute(words[++i]);
         } else {
             std::cerr << usage;
             return 2;
@@ -117,6 +122,10 @@ int serve(const std::vector<std::string>& words) {
     }
     if (!keepsNoStore) options.privacyStore = store.value_or(tarnhollow::desktopsim::defaultPrivacyStore());
     options.placeholderExecutable = ownExecutable();
+    if (!options.systemTexts && options.placeholderExecutable) {
+        options.systemTexts = tarnhollow::platform::desktop::systemTextsBeside(*options.placeholderExecutable);
+    }
+    options.languages = tarnhollow::platform::desktop::preferredLanguages();
     auto server = DesktopServer::create(std::move(options));
     if (!server) {
         std::cerr << "tarnhollow-desktop: " << server.error().message << '\n';

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,7 @@
 
 #include "DesktopViewer/ScreenConnection.h"
 #include "DesktopViewer/ScreenScaler.h"
+#include "DesktopViewer/ViewerCursors.h"
 #include "DesktopViewer/ViewerMapping.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Graphics/Image.h"
@@ -217,6 +219,9 @@ public:
 
     ~Viewer() {
         watch_.stop();
+        for (SDL_Cursor* made : cursors_) {
+            if (made != nullptr) SDL_FreeCursor(made);
+        }
         SDL_FreeSurface(converted_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         if (sdlStarted_) SDL_Quit();
@@ -291,6 +296,7 @@ private:
                 {"width", shared_->width()}, {"height", shared_->height()}, {"stride", shared_->stride()}};
             answer = ask(request, shared_->descriptor());
         }
+        showCursor(answer.value("cursor", std::string("arrow")));
         picture_.area = answer.at("area").get<platform::desktop::Rect>();
         picture_.pixelWidth = answer.at("width").get<int>();
         picture_.pixelHeight = answer.at("height").get<int>();
@@ -303,6 +309,36 @@ private:
         const auto areas = damagedAreas(answer, shared_->width(), shared_->height());
         changed_.insert(changed_.end(), areas.begin(), areas.end());
         return !areas.empty();
+    }
+
+    // The desktop's cursor over the window: the window system's own, or
+    // the hand drawn here; each made once.
+    void showCursor(const std::string& name) {
+        const auto cursor = platform::desktop::cursorFromText(name).value_or(platform::desktop::Cursor::arrow);
+        if (cursor == shownCursor_ || !sdlStarted_) return;
+        SDL_Cursor*& made = cursors_[std::size_t(cursor)];
+        if (made == nullptr) made = makeCursor(cursor);
+        if (made == nullptr) return;  // this window system has no cursors to give
+        SDL_SetCursor(made);
+        shownCursor_ = cursor;
+    }
+    static SDL_Cursor* makeCursor(platform::desktop::Cursor cursor) {
+        using platform::desktop::Cursor;
+        if (auto drawn = drawnCursor(cursor)) {
+            SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+                drawn->pixels.data(), drawn->width, drawn->height, 32, drawn->width * 4, SDL_PIXELFORMAT_ARGB8888);
+            if (surface == nullptr) return nullptr;
+            SDL_Cursor* made = SDL_CreateColorCursor(surface, drawn->hotX, drawn->hotY);
+            SDL_FreeSurface(surface);
+            return made;
+        }
+        switch (cursor) {
+            case Cursor::crosshair: return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+            case Cursor::resizeUpDown: return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENS);
+            case Cursor::pointingHand: return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+            case Cursor::iBeam: return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+            default: return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        }
     }
 
     json ask(const json& request, int passed = -1) {
@@ -557,6 +593,8 @@ private:
     std::optional<platform::desktop::Point> pointer_;
     std::optional<platform::desktop::Point> pendingMove_;
     std::optional<std::uint8_t> press_;  // the button held down
+    std::array<SDL_Cursor*, 7> cursors_{};  // by cursor, made when first shown
+    platform::desktop::Cursor shownCursor_ = platform::desktop::Cursor::arrow;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Dispatch/Task.h"
 #include "Platform/System/Folders.h"
+#include "Platform/Views/Pointer.h"
 #include "TarnhollowApp/CrashMarker.h"
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/LoginLaunchProbe.h"
@@ -121,6 +122,12 @@ void AppDelegate::didFinishLaunching() {
     // from its installed apps.
     displaySettings_ = std::make_unique<DisplaySettingsFollower>(desktop);
     ui::IconCache::setIconSource(desktopIconSource(desktop));
+    // The pointer's shape the views choose is the desktop's to show.
+    platform::views::onCursorChange([weak = std::weak_ptr(desktop)](platform::views::Cursor cursor) {
+        auto desk = weak.lock();
+        auto shown = platform::desktop::cursorFromText(platform::views::toText(cursor));
+        if (desk && shown) (void)desk->setCursor(*shown);
+    });
     ui::TarnhollowInterface::Options looks{};
     looks.commands.quit = [weak] {
         if (auto self = weak.lock()) self->requestQuit();

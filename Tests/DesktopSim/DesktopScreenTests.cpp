@@ -8,7 +8,11 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+
 #include "DesktopSim/InProcessDesktop.h"
+#include "Support/TempDir.h"
 #include "Platform/Desktop/WindowLevels.h"
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/ManualClock.h"
@@ -223,6 +227,37 @@ TEST_F(DesktopScreenTest, NonActivatingPanelTakesTheKeyboardWithoutActivating) {
     EXPECT_FALSE(desk->makeKey(number));
     desk->input({.kind = Kind::key, .keyCode = 53});
     EXPECT_TRUE(only(take(), EventType::keyDown).empty());
+}
+
+// The cursor an app makes current shows while it is in front and the pointer
+// over one of its windows (or a press that began in one drags on), the arrow
+// elsewhere; the dump names the one shown.
+TEST_F(DesktopScreenTest, TheFrontAppsCursorShowsOverItsWindowsAndTheDumpNamesIt) {
+    window({1000, 600, 200, 200}, 0, WindowStyle{});
+    auto notes = desk->launch("com.example.notes", {});
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(desk->setCursor(desktop::Cursor::openHand));
+    auto shown = [&] {
+        const std::string dump = desk->dump();
+        const auto at = dump.find("Cursor: ");
+        return at == std::string::npos ? std::string("<none>") : dump.substr(at + 8, dump.find('\n', at) - at - 8);
+    };
+    desk->input({.kind = Kind::move, .at = {1100, 700}});
+    EXPECT_EQ(shown(), "arrow") << "a background app's cursor showed";
+
+    ASSERT_TRUE(desk->activate(::getpid()));
+    EXPECT_EQ(shown(), "openHand");
+    desk->input({.kind = Kind::move, .at = {300, 300}});
+    EXPECT_EQ(shown(), "arrow") << "over Notes' window";
+
+    // A press in the own window keeps its cursor while it drags out.
+    desk->input({.kind = Kind::move, .at = {1100, 700}});
+    desk->input({.kind = Kind::mouseDown, .at = {1100, 700}});
+    ASSERT_TRUE(desk->setCursor(desktop::Cursor::closedHand));
+    desk->input({.kind = Kind::move, .at = {300, 300}});
+    EXPECT_EQ(shown(), "closedHand");
+    desk->input({.kind = Kind::mouseUp, .at = {300, 300}});
+    EXPECT_EQ(shown(), "arrow");
 }
 
 // A registered chord typed on the keyboard goes to its holder, whichever app
@@ -591,6 +626,66 @@ std::optional<std::pair<nlohmann::json, Point>> dialogElement(InProcessDesktop& 
     return std::nullopt;
 }
 
+// The desktop's own words come from its tables in the person's language:
+// the prompt, the settings pane and the quit alert, whose Quit & Reopen
+// quits the app and opens it again.
+TEST_F(DesktopScreenTest, ScreenRecordingWindowsSpeakTheTablesAndQuitAndReopenOpensTheAppAgain) {
+    using desktop::Permission;
+    using desktop::PermissionState;
+    tarnhollow::testing::TempDir folder;
+    auto table = [&](const std::string& name, const nlohmann::json& strings) {
+        std::filesystem::create_directories((folder.path() / name).parent_path());
+        std::ofstream(folder.path() / name) << nlohmann::json{{"en", {{"unused", "x"}}}, {"de", strings}}.dump();
+    };
+    table("Prompts/Localizable.loctable", {{"message.title.formatter.screencapture", "%@ m\u00F6chte aufnehmen."},
+                                           {"message.details.standard", "Erlaube es in den Einstellungen."}});
+    table("Prompts/SecurityWarning.loctable", {{"933.title", "Einstellungen"}, {"940.title", "Ablehnen"}});
+    table("PrivacySettings/InfoPlist.loctable", {{"CFBundleDisplayName", "Datenschutz"}});
+    table("PrivacySettings/Localizable.loctable", {{"SCREEN_CAPTURE_HEADER", "Bildschirmaufnahme"},
+                                                   {"SCREEN_CAPTURE_SUMMARY", "Diese Apps d\u00FCrfen aufnehmen."},
+                                                   {"SCREEN_CAPTURE_QUIT_ALLOW_TITLE", "%@ erst nach dem Beenden."},
+                                                   {"QUIT_APP", "Beenden & \u00F6ffnen"},
+                                                   {"QUIT_LATER", "Sp\u00E4ter"}});
+    desk->setSystemTexts(folder.path(), {"de-DE"});
+    const auto label = [&](const std::string& id) {
+        auto found = dialogElement(*desk, id);
+        return found ? found->first.value("label", "") : std::string("<none>");
+    };
+    const auto said = [&](const std::string& text) { return dialogTrees(*desk).dump().find(text) != std::string::npos; };
+
+    desk->requestPermission(Permission::screenRecording);
+    EXPECT_TRUE(said("Self m\u00F6chte aufnehmen.")) << dialogTrees(*desk).dump();
+    EXPECT_TRUE(said("Erlaube es in den Einstellungen."));
+    EXPECT_EQ(label("prompt-open-settings"), "Einstellungen");
+    EXPECT_EQ(label("prompt-deny"), "Ablehnen");
+    ASSERT_TRUE(desk->pressAccessibility(0, "prompt-open-settings").has_value());
+    EXPECT_TRUE(said("Datenschutz"));
+    EXPECT_TRUE(said("Bildschirmaufnahme"));
+    EXPECT_TRUE(said("Diese Apps d\u00FCrfen aufnehmen."));
+
+    // Notes, running and listed with its switch off, is switched on.
+    auto notes = desk->launch("com.example.notes", {});
+    ASSERT_TRUE(notes);
+    ASSERT_TRUE(desk->setPermission(notes->pid, Permission::screenRecording, PermissionState::denied));
+    ASSERT_TRUE(desk->pressAccessibility(0, "settings-switch:com.example.notes").has_value());
+    EXPECT_TRUE(said("Notes erst nach dem Beenden.")) << dialogTrees(*desk).dump();
+    EXPECT_EQ(label("quit-later"), "Sp\u00E4ter");
+    ASSERT_EQ(label("quit-reopen"), "Beenden & \u00F6ffnen");
+    ASSERT_TRUE(desk->pressAccessibility(0, "quit-reopen").has_value());
+    EXPECT_FALSE(dialogElement(*desk, "quit-reopen"));
+    std::optional<desktop::RunningApp> again;
+    for (int turn = 0; turn < 50 && !again; ++turn) {
+        RunLoop::main().drain();
+        desk->update();
+        for (const auto& app : desk->runningApps()) {
+            if (app.bundleID == "com.example.notes" && app.pid != notes->pid && !app.terminated) again = app;
+        }
+    }
+    ASSERT_TRUE(again) << "Notes was not opened again";
+    EXPECT_FALSE(desk->app(notes->pid).has_value() && !desk->app(notes->pid)->terminated) << "the old Notes runs on";
+    EXPECT_EQ(desk->permission(Permission::screenRecording), PermissionState::denied) << "Self's own answer stands";
+}
+
 TEST_F(DesktopScreenTest, ThePromptAndTheSettingsWindowAnswerClicksAndAccessibilityPresses) {
     using desktop::Permission;
     using desktop::PermissionState;
@@ -599,7 +694,7 @@ TEST_F(DesktopScreenTest, ThePromptAndTheSettingsWindowAnswerClicksAndAccessibil
     auto openSettings = dialogElement(*desk, "prompt-open-settings");
     ASSERT_TRUE(openSettings.has_value()) << dialogTrees(*desk).dump();
     EXPECT_EQ(dialogTrees(*desk)[0]["tree"]["children"][0]["label"],
-              "\u201CSelf\u201D would like to record this computer\u2019s screen.");
+              "\u201CSelf\u201D would like to record this computer\u2019s screen and audio.");
     take();
 
     // "Open System Settings" answers the prompt and opens the page, the app's switch off.
@@ -618,6 +713,11 @@ TEST_F(DesktopScreenTest, ThePromptAndTheSettingsWindowAnswerClicksAndAccessibil
     EXPECT_EQ(desk->permission(Permission::screenRecording), PermissionState::granted);
     EXPECT_EQ(dialogElement(*desk, "settings-switch:io.example.self")->first["value"], "1");
     EXPECT_EQ(only(take(), EventType::permissionsChanged).size(), 1u);
+    // It runs: the desktop asks it to quit and reopen; Later leaves it.
+    ASSERT_TRUE(dialogElement(*desk, "quit-later").has_value()) << dialogTrees(*desk).dump();
+    ASSERT_TRUE(desk->pressAccessibility(0, "quit-later").has_value());
+    EXPECT_FALSE(dialogElement(*desk, "quit-reopen"));
+    EXPECT_TRUE(desk->app(::getpid()).has_value());
 
     // Automation: the prompt names the target; "Allow" grants it, and the
     // Automation page lists it switched on under the app.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "DesktopSim/DesktopProcess.h"
@@ -24,14 +25,17 @@ inline std::filesystem::path desktopSocket(const std::filesystem::path& folder) 
 }
 
 // Writes `scenario` (JSON text) into `folder` and serves it on
-// desktopSocket(folder), waiting up to `readyTimeout` seconds for it to answer.
+// desktopSocket(folder), waiting up to `readyTimeout` seconds for it to answer;
+// its own words from `systemTexts` when given, else its bundle's.
 inline std::expected<std::unique_ptr<desktopsim::DesktopProcess>, platform::desktop::DesktopError> serveScenario(
-    const std::filesystem::path& folder, std::string_view scenario, double readyTimeout = 10.0) {
+    const std::filesystem::path& folder, std::string_view scenario, double readyTimeout = 10.0,
+    std::optional<std::filesystem::path> systemTexts = std::nullopt) {
     std::ofstream(folder / "scenario.json") << scenario;
     return desktopsim::DesktopProcess::start(desktopsim::DesktopProcessOptions{.executable = desktopTool(),
                                                                                .socketPath = desktopSocket(folder),
                                                                                .scenario = folder / "scenario.json",
-                                                                               .readyTimeout = readyTimeout});
+                                                                               .readyTimeout = readyTimeout,
+                                                                               .systemTexts = std::move(systemTexts)});
 }
 
 }  // namespace tarnhollow::testing

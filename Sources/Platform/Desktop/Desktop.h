@@ -274,6 +274,9 @@ public:
     virtual Subscription addLocalMonitor(EventMask mask, LocalMonitor monitor) = 0;
     virtual Point mouseLocation() = 0;
     virtual std::uint64_t modifierFlags() = 0;
+    // Makes `cursor` the calling app's current cursor, which the desktop
+    // shows while the app is in front and the pointer over its windows.
+    virtual bool setCursor(Cursor /*cursor*/) { return false; }
 };
 
 // The person's display settings and the text clipboard.
@@ -283,6 +286,9 @@ public:
     virtual DesktopSettings settings() = 0;
     virtual std::optional<std::string> clipboardText() = 0;
     virtual bool setClipboardText(const std::string& text) = 0;
+    // The folder of the desktop's own words by language (SystemTexts.h),
+    // which its windows say; none when it keeps none.
+    virtual std::optional<std::filesystem::path> systemTextsFolder() { return std::nullopt; }
 };
 
 // Accessibility across processes: an app publishes the trees of its own

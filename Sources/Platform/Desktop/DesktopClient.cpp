@@ -773,8 +773,15 @@ public:
         return listen([&](EventMonitors& events) { return events.addMonitor(mask, std::move(monitor)); });
     }
     Point mouseLocation() override { return get<Point>({{"op", "mouseLocation"}}); }
+    // Told, not asked: the pointer's shape changes as it crosses a view.
+    bool setCursor(Cursor cursor) override { return tell({{"op", "setCursor"}, {"cursor", toText(cursor)}}); }
     std::uint64_t modifierFlags() override { return get<std::uint64_t>({{"op", "modifierFlags"}}); }
     DesktopSettings settings() override { return get<DesktopSettings>({{"op", "settings"}}); }
+    std::optional<std::filesystem::path> systemTextsFolder() override {
+        auto folder = get<std::optional<std::string>>({{"op", "systemTextsFolder"}});
+        if (!folder) return std::nullopt;
+        return std::filesystem::path(*folder);
+    }
     std::optional<std::string> clipboardText() override {
         return get<std::optional<std::string>>({{"op", "clipboardText"}});
     }

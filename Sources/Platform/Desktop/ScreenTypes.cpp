@@ -31,6 +31,16 @@ void readEnum(const json& j, const char* key, Enum& out, FromText fromText) {
     out = *value;
 }
 
+constexpr std::array<std::pair<Cursor, std::string_view>, 7> cursorNames{{
+    {Cursor::arrow, "arrow"},
+    {Cursor::crosshair, "crosshair"},
+    {Cursor::openHand, "openHand"},
+    {Cursor::closedHand, "closedHand"},
+    {Cursor::resizeUpDown, "resizeUpDown"},
+    {Cursor::pointingHand, "pointingHand"},
+    {Cursor::iBeam, "iBeam"},
+}};
+
 constexpr std::array<std::pair<WindowKind, std::string_view>, 4> kindNames{{
     {WindowKind::window, "window"},
     {WindowKind::panel, "panel"},
@@ -137,6 +147,8 @@ constexpr std::array<KeyCharacters, 49> usLayout{{
 
 std::string_view toText(WindowKind kind) { return textOf(kindNames, kind); }
 std::optional<WindowKind> windowKindFromText(std::string_view text) { return valueOf(kindNames, text); }
+std::string_view toText(Cursor cursor) { return textOf(cursorNames, cursor); }
+std::optional<Cursor> cursorFromText(std::string_view text) { return valueOf(cursorNames, text); }
 std::string_view toText(Material material) { return textOf(materialNames, material); }
 std::optional<Material> materialFromText(std::string_view text) { return valueOf(materialNames, text); }
 std::string_view toText(EventType type) { return textOf(eventNames, type); }

@@ -63,6 +63,12 @@ inline constexpr std::size_t maximumMaterialRegions = 64;
 // million points, its opacity 0 to 1.
 bool validMaterials(const std::vector<MaterialRegion>& regions);
 
+// The pointer's shapes an app makes current. The desktop shows the front
+// app's over its windows, the arrow elsewhere.
+enum class Cursor { arrow, crosshair, openHand, closedHand, resizeUpDown, pointingHand, iBeam };
+std::string_view toText(Cursor cursor);
+std::optional<Cursor> cursorFromText(std::string_view text);
+
 struct WindowStyle {
     WindowKind kind = WindowKind::window;
     bool canBecomeKey = true;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Platform/Views/Accessibility.h"
 #include "Platform/Views/Nodes.h"
 #include "Platform/Views/PaintNodes.h"
+#include "Platform/Views/Pointer.h"
 #include "Platform/Views/ViewGraph.h"
 
 namespace tarnhollow::platform::views {
@@ -110,13 +112,19 @@ void EventRouter::pointerMoved(Point p) {
     auto path = hitPath(graph_.root(), p);
     std::vector<Element*> now, cont;
     tooltip_.reset();
+    bool overText = false;
     for (auto* e : path) {
         auto* h = handlersOf(*e);
         if (!h) continue;
+        overText = overText || h->isTextInput;
         if (h->onHover) now.push_back(e);
         if (h->onContinuousHover) cont.push_back(e);
         if (h->tooltip) tooltip_ = h->tooltip;
     }
+    // A text field's area shows the text cursor, as the platform's cursor
+    // rectangles do: leaving it gives the arrow back before the views' hover
+    // handlers choose theirs, entering it wins over what they chose.
+    if (overText_ && !overText) setCursor(Cursor::arrow);
     // Leaves first, innermost first; then enters, outermost first.
     auto old = hovered_;
     for (auto it = old.rbegin(); it != old.rend(); ++it) {
@@ -134,6 +142,8 @@ void EventRouter::pointerMoved(Point p) {
         if (std::find(cont.begin(), cont.end(), e) == cont.end()) handlersOf(*e)->onContinuousHover(std::nullopt);
     continuous_ = cont;
     for (auto* e : cont) handlersOf(*e)->onContinuousHover(local(*e, p));
+    if (overText && !overText_) setCursor(Cursor::iBeam);
+    overText_ = overText;
 }
 
 void EventRouter::pointerExited() {
@@ -146,6 +156,7 @@ void EventRouter::pointerExited() {
     for (auto* e : continuous_) handlersOf(*e)->onContinuousHover(std::nullopt);
     continuous_.clear();
     tooltip_.reset();
+    if (std::exchange(overText_, false)) setCursor(Cursor::arrow);
 }
 
 bool EventRouter::dismissTopPresentation() {

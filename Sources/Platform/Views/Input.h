@@ -107,6 +107,7 @@ private:
     Point tapStart_;
     std::optional<std::string> tooltip_;
     Point pointer_;
+    bool overText_ = false;  // the pointer is over a text field, which shows the text cursor
 };
 
 const InputHandlers* handlersOf(const Element& e);

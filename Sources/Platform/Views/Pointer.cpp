@@ -11,6 +11,11 @@ foundation::ObservedValue<Cursor>& cursorValue() {
     return value;
 }
 
+std::function<void(Cursor)>& cursorHearer() {
+    static std::function<void(Cursor)> hearer;
+    return hearer;
+}
+
 std::vector<Announcement>& announcementLog() {
     static std::vector<Announcement> log;
     return log;
@@ -31,7 +36,10 @@ std::string_view toText(Cursor cursor) {
     return "arrow";
 }
 
-void setCursor(Cursor cursor) { cursorValue().set(cursor); }
+void setCursor(Cursor cursor) {
+    if (cursorValue().set(cursor) && cursorHearer()) cursorHearer()(cursor);
+}
+void onCursorChange(std::function<void(Cursor)> hearer) { cursorHearer() = std::move(hearer); }
 Cursor currentCursor() { return cursorValue().get(); }
 
 void announce(std::string text, int priority) { announcementLog().push_back({std::move(text), priority}); }

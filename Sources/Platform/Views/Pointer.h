@@ -1,9 +1,11 @@
 // What a window shows of the app beyond its views: the pointer's shape, set
 // as the platform's cursor objects are made current, and the announcements
-// it asks a screen reader to speak. There is no screen reader or pointer
-// image here; both are kept for the host window and for tests to read.
+// it asks a screen reader to speak. There is no screen reader here; the
+// announcements are kept for tests to read. The cursor goes to whoever the
+// app named to show it (the desktop), and is kept for tests too.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,8 @@ std::string_view toText(Cursor cursor);
 // Makes `cursor` current; readers of `currentCursor()` hear only a change.
 void setCursor(Cursor cursor);
 Cursor currentCursor();
+// Hears every change of the current cursor (one hearer; empty: none).
+void onCursorChange(std::function<void(Cursor)> hearer);
 
 // An announcement request: the text and its priority (50 is the medium level).
 struct Announcement {

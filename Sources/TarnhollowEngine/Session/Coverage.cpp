@@ -84,10 +84,19 @@ std::set<DisplayID> targetDisplays(const std::set<DisplayID>& found, bool target
 std::optional<WindowNumber> createCoverWindow(desktop::Desktop& desktop, const desktop::NewWindow& newWindow) {
     const auto window = desktop.createWindow(newWindow);
     if (!window) return std::nullopt;
-    // Opaque: whatever lies under a cover is never drawn.
-    if (!desktop.setStyle(*window, desktop::WindowStyle{.opaque = true, .joinsAllSpaces = true})) {
-        log(fmt::format("window {} does not join every space", *window));
-    }
+    // A non-activating panel that never takes the keyboard: a click on it
+    // leaves the target in front and key. Opaque: whatever lies under a
+    // cover is never drawn.
+    const desktop::WindowStyle style{.kind = desktop::WindowKind::panel,
+                                     .canBecomeKey = false,
+                                     .canBecomeMain = false,
+                                     .nonActivating = true,
+                                     .opaque = true,
+                                     .joinsAllSpaces = true,
+                                     .stationary = true,
+                                     .ignoresCycle = true,
+                                     .fullScreenAuxiliary = true};
+    if (!desktop.setStyle(*window, style)) log(fmt::format("window {} keeps the default style", *window));
     return window;
 }
 

@@ -53,8 +53,9 @@ std::set<DisplayID> displays(Pid pid, const std::vector<ScreenWindow>& windows, 
 std::set<DisplayID> targetDisplays(const std::set<DisplayID>& found, bool targetAvailable,
                                    const std::set<DisplayID>& lastSeen, const std::vector<Display>& displays);
 
-// Makes one of the session's own covering windows (a backdrop or a mask),
-// opaque, so its content must be (a backdrop draws over black). It joins
+// Makes one of the session's own covering windows (a backdrop or a mask): a
+// non-activating panel that can become neither key nor main, opaque, so its
+// content must be (a backdrop draws over black). It joins
 // every space, so switching spaces never leaves it behind and the
 // display uncovered until the next pass. Nothing when the desktop refuses.
 std::optional<WindowNumber> createCoverWindow(platform::desktop::Desktop& desktop,

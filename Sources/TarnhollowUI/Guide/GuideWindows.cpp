@@ -1,5 +1,10 @@
 #include "TarnhollowUI/Guide/GuideWindows.h"
 
+#include <atomic>
+
+#include "Platform/Desktop/Desktop.h"
+#include "Platform/Dispatch/Queue.h"
+#include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Views/Views.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Theme/Motion.h"
@@ -8,21 +13,31 @@ namespace tarnhollow::ui {
 
 using namespace platform::views;
 
-ScreenRecordingText ScreenRecordingText::english(const std::string& appName) {
-    return {
-        .promptTitle = "\u201C" + appName + "\u201D would like to record this computer\u2019s screen and audio.",
-        .promptDetail =
-            "Grant access to this application in Privacy & Security settings, located in System Settings.",
-        .openSettings = "Open System Settings",
-        .deny = "Deny",
-        .privacy = "Privacy & Security",
-        .header = "Screen & System Audio Recording",
-        .summary = "Allow the applications below to record the content of your screen and audio, even while using "
-                   "other applications.",
-        .quitTitle = "\u201C" + appName + "\u201D may not be able to record the contents of your screen until it is quit.",
-        .quitReopen = "Quit & Reopen",
-        .later = "Later",
-    };
+namespace {
+std::atomic<bool> screenRecordingTextRead{false};
+}  // namespace
+
+bool currentScreenRecordingTextRead() { return screenRecordingTextRead.load(); }
+
+const ScreenRecordingText& currentScreenRecordingText() {
+    static const ScreenRecordingText current = [] {
+        screenRecordingTextRead = true;
+        const std::string appName(core::Copy::appName);
+        auto desktop = platform::desktop::sharedDesktop();
+        const auto folder = desktop ? desktop->systemTextsFolder() : std::nullopt;
+        if (!folder) return ScreenRecordingText::english(appName);
+        return platform::desktop::readScreenRecordingText(appName, platform::desktop::screenRecordingTables(*folder),
+                                                          platform::desktop::preferredLanguages());
+    }();
+    return current;
+}
+
+void loadCurrentScreenRecordingText(std::function<void(const ScreenRecordingText&)> done) {
+    platform::dispatch::globalPool().async([done = std::move(done)]() mutable {
+        ScreenRecordingText text = currentScreenRecordingText();
+        platform::dispatch::RunLoop::main().post(
+            [done = std::move(done), text = std::move(text)] { done(text); });
+    });
 }
 
 View guideTarget(View view) {

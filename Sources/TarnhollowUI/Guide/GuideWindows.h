@@ -9,9 +9,11 @@
 // the guide's frame.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "Platform/Desktop/SystemTexts.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Views/View.h"
 #include "TarnhollowCore/Flow/PreviewsGuide.h"
@@ -19,14 +21,21 @@
 
 namespace tarnhollow::ui {
 
-// The system's words in the guide's windows; `english` gives them with the
-// app's name put in. The desktop here keeps no translated tables of these
-// texts, so the English ones are the ones shown.
-struct ScreenRecordingText {
-    std::string promptTitle, promptDetail, openSettings, deny, privacy, header, summary, quitTitle, quitReopen, later;
-    static ScreenRecordingText english(const std::string& appName);
-    friend bool operator==(const ScreenRecordingText&, const ScreenRecordingText&) = default;
-};
+// The system's words in the guide's windows: the desktop's own tables, read
+// as its windows read them (Platform/Desktop/SystemTexts.h), in the person's
+// language. `english` gives the built-in ones with the app's name put in.
+using ScreenRecordingText = platform::desktop::ScreenRecordingText;
+
+// The texts with the app's name, from the tables in the folder the desktop
+// names, for the preferred languages of this process's environment: read at
+// most once in the life of the process, on first use, whichever thread asks
+// first (the others wait for it); English where anything is missing.
+const ScreenRecordingText& currentScreenRecordingText();
+// Whether this process has read them (a test's own tables go unread after).
+bool currentScreenRecordingTextRead();
+// Reads them away from the main thread, on the shared pool, and hands them
+// to `done` on the main run loop.
+void loadCurrentScreenRecordingText(std::function<void(const ScreenRecordingText&)> done);
 
 // The bounds of the control the guide's pointer flies to; the later one of
 // two published wins.

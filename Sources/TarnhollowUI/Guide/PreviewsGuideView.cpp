@@ -149,7 +149,13 @@ View PreviewsGuideView::body() const {
                           : View(TimelineView(1.0 / 60, !active, [content, start](double time) {
                                 return content(Guide::frame(time - *start, Motion::reduce()));
                             }));
-    return film.onChange<std::int64_t>(restartToken, [start](const std::int64_t&, const std::int64_t&) {
+    // The system's words in the person's language replace the English ones
+    // once read, off the main thread.
+    auto load = [text, fixed = fixedText.has_value()] {
+        if (!fixed) loadCurrentScreenRecordingText([text](const ScreenRecordingText& read) { text.set(read); });
+    };
+    return film.onAppear(load)
+        .onChange<std::int64_t>(restartToken, [start](const std::int64_t&, const std::int64_t&) {
                    start.set(mainLoopSeconds());
                })
         .onChange<bool>(active,

@@ -461,6 +461,39 @@ TEST(Interaction, CursorChangesReachReadersAndAnnouncementsKeepOrder) {
     clearAnnouncements();
 }
 
+// A text field shows the text cursor while the pointer is over it, and its
+// hearer (the desktop, in the app) hears each change once; a hover handler
+// beside it keeps the cursor it chose.
+TEST(Interaction, ATextFieldShowsTheTextCursorAndTheHearerHearsEachChange) {
+    setCursor(Cursor::arrow);
+    std::vector<Cursor> heard;
+    onCursorChange([&](Cursor cursor) { heard.push_back(cursor); });
+    foundation::ObservedValue<std::string> text;
+    ViewDriver d(HStack({.spacing = 0},
+                        {View(TextField(Binding<std::string>([&] { return text.get(); },
+                                                             [&](std::string value) { text.set(std::move(value)); })))
+                             .frame({.width = 100, .height = 30})
+                             .accessibilityIdentifier("field"),
+                         Shape::rectangle()
+                             .fill(Color::white())
+                             .frame({.width = 100, .height = 30})
+                             .onContinuousHover([](std::optional<Point> at) {
+                                 setCursor(at ? Cursor::crosshair : Cursor::arrow);
+                             })
+                             .accessibilityIdentifier("canvas")}),
+                 {200, 30});
+    d.hover(Point{50, 15});
+    EXPECT_EQ(currentCursor(), Cursor::iBeam);
+    d.hover(Point{60, 15});
+    d.hover(Point{150, 15});
+    EXPECT_EQ(currentCursor(), Cursor::crosshair) << "leaving the field for the canvas";
+    d.hover(Point{50, 15});
+    EXPECT_EQ(currentCursor(), Cursor::iBeam) << "leaving the canvas for the field";
+    EXPECT_EQ(heard, (std::vector<Cursor>{Cursor::iBeam, Cursor::arrow, Cursor::crosshair, Cursor::arrow, Cursor::iBeam}));
+    onCursorChange({});
+    setCursor(Cursor::arrow);
+}
+
 TEST(Interaction, DoubleClickSelectsTheWordAndTripleClickAll) {
     // Characters: "hello" 0-4, "," 5, " " 6, "big" 7-9, " " 10, "world" 11-15.
     const std::vector<std::pair<double, std::string>> cases = {

@@ -329,6 +329,29 @@ TEST_F(BackdropTest, BackdropsAndMasksStayOnScreenThroughASpaceSwitch) {
         << "the other app's window stays on the space left";
 }
 
+// A person clicking the dark area beside the target, or a mask over an app
+// that could not be hidden, leaves the target in front with the keyboard:
+// the covers are panels that neither activate this app nor become key.
+TEST_F(BackdropTest, AClickOnABackdropOrAMaskLeavesTheTargetInFrontAndKey) {
+    ASSERT_TRUE(desk->registerSelf({.bundleID = "io.example.engine", .name = "Engine"}).has_value());
+    const Pid target = launch("com.example.target", {desktop::NewWindow{{2100, 100, 800, 600}}});
+    const Pid other = launch("com.example.other", {desktop::NewWindow{{100, 100, 300, 300}}});
+    ASSERT_TRUE(desk->activate(target));
+    BackdropManager backdrops(desk, nullptr);
+    backdrops.sync(Coverage::currentDisplays(*desk), {second.id}, {Rect{2100, 100, 800, 600}});
+    MaskManager masks(desk);
+    masks.sync({Masking::Mask{{100, 100, 300, 300}, Coverage::coverLevel() + 1, other}},
+               [](Pid) { return std::string("Other"); });
+
+    for (const desktop::Point at : {desktop::Point{600, 500}, desktop::Point{200, 200}, desktop::Point{2000, 900}}) {
+        ASSERT_TRUE(sim->input({.kind = desktop::SyntheticInput::Kind::click, .at = at}).has_value());
+        const auto front = desk->frontmostApp();
+        ASSERT_TRUE(front);
+        EXPECT_EQ(front->pid, target) << "after a click at " << at.x << "," << at.y;
+        EXPECT_EQ(desk->keyWindow(), std::nullopt) << "a cover took the keyboard at " << at.x << "," << at.y;
+    }
+}
+
 // ---- Which displays are uncovered ------------------------------------------------
 
 const Coverage::Display leftDisplay{1, {0, 0, 1000, 800}};

@@ -58,10 +58,11 @@ protected:
     using Input = platform::desktop::SyntheticInput;
     using json = nlohmann::json;
 
-    // Serves `scenario` and registers the test as a trusted accessibility reader.
-    void serve(const std::string& scenario) {
+    // Serves `scenario` and registers the test as a trusted accessibility
+    // reader; the desktop's own words from `systemTexts` when given.
+    void serve(const std::string& scenario, std::optional<std::filesystem::path> systemTexts = std::nullopt) {
         std::filesystem::create_directories(configFolder());
-        auto started = testing::serveScenario(folder.path(), scenario);
+        auto started = testing::serveScenario(folder.path(), scenario, 10.0, std::move(systemTexts));
         ASSERT_TRUE(started.has_value()) << started.error().message;
         server = std::move(*started);
         desk = platform::desktop::makeDesktopClient(

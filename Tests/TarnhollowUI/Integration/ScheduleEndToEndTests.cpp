@@ -225,6 +225,55 @@ TEST_F(ScheduleEndToEnd, DragCreateMoveAndUndoFromTheToast) {
     if (HasFailure()) printLog();
 }
 
+// The pointer's shape the desktop shows (its dump names it, the viewer draws
+// it) over the grid: a crosshair over an empty slot, an open hand over a
+// block, up-down over its bottom band, a closed hand while moving it, the
+// arrow once let go; a text field shows the text cursor.
+TEST_F(ScheduleEndToEnd, TheGridsCursorsReachTheDesktop) {
+    const auto shown = [&] {
+        const std::string dump = desk->dump();
+        const auto at = dump.find("Cursor: ");
+        return at == std::string::npos ? std::string("<none>") : dump.substr(at + 8, dump.find('\n', at) - at - 8);
+    };
+    const auto hoverShows = [&](desktop::Point at, const std::string& cursor) {
+        // A second move a point away: the first may reach the view before
+        // it has drawn the block it lands on.
+        return waitUntil([&] {
+            moveTo({at.x + 1, at.y});
+            moveTo(at);
+            return shown() == cursor;
+        }, 10);
+    };
+    openNextWeek();
+    if (HasFatalFailure()) return;
+    auto grid = frame("schedule-grid");
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(hoverShows(slot(*grid, 4, 9 * 60), "crosshair")) << shown();
+    // Wednesday 9:00 to 10:30 drawn; the editor's search field shows the text cursor.
+    input({.kind = Input::Kind::drag, .at = slot(*grid, 2, 9 * 60), .to = slot(*grid, 2, 10 * 60 + 30)});
+    ASSERT_TRUE(waitPrefix("editor-app-search")) << "no editor for the drawn slot";
+    const auto search = frame("editor-app-search");
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(hoverShows({search->x + search->width / 2, search->y + search->height / 2}, "iBeam")) << shown();
+    press("editor-app-search");
+    type("notes");
+    ASSERT_TRUE(waitPrefix("editor-app-hint", "Return adds Notes"));
+    key(36);
+    ASSERT_TRUE(waitPrefix("schedule-block-")) << "picking the app made no reservation";
+    ASSERT_TRUE(finishEditor());
+    EXPECT_TRUE(hoverShows(slot(*grid, 2, 9 * 60 + 30), "openHand")) << shown();
+    auto block = frame("schedule-block-");
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(hoverShows({block->x + block->width / 2, block->y + block->height - 3}, "resizeUpDown")) << shown();
+
+    input({.kind = Input::Kind::mouseDown, .at = slot(*grid, 2, 9 * 60 + 30)});
+    input({.kind = Input::Kind::move, .at = slot(*grid, 2, 10 * 60 + 30)});
+    EXPECT_TRUE(waitUntil([&] { return shown() == "closedHand"; }, 10)) << shown();
+    input({.kind = Input::Kind::mouseUp, .at = slot(*grid, 2, 10 * 60 + 30)});
+    EXPECT_TRUE(waitUntil([&] { return shown() == "arrow"; }, 10)) << shown();
+    if (HasFailure()) printLog();
+}
+
 TEST_F(ScheduleEndToEnd, AHeldDragScrollsTheGridTowardTheEdgeItIsHeldAt) {
     openNextWeek();
     if (HasFatalFailure()) return;

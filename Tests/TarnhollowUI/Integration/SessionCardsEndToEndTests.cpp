@@ -202,6 +202,51 @@ TEST_F(SessionCardsEndToEnd, TheMenuHighlightFollowsThePointerAndTheArrowKeys) {
     EXPECT_TRUE(waitFor("surface-confirm", "confirm-easy", "", 10)) << "Return did not run the lit row";
 }
 
+// A click on the dark area beside Notes leaves Notes in front and the
+// keyboard where it was: the backdrop takes neither the focus nor the keyboard.
+TEST_F(SessionCardsEndToEnd, AClickOnTheBackdropLeavesTheTargetInFrontAndKey) {
+    writePreferences(sessionCardsPreferences(core::ExitMode::easy));
+    launch();
+    startOnNotes();
+    if (HasFatalFailure()) return;
+    const auto notes = [&]() -> platform::desktop::Pid {
+        for (const auto& app : desk->runningApps()) {
+            if (app.bundleID == "com.example.notes" && !app.terminated) return app.pid;
+        }
+        return 0;
+    };
+    const auto keyLine = [&] {
+        const std::string dump = desk->dump();
+        const auto at = dump.find("Key window: ");
+        return at == std::string::npos ? std::string("<none>") : dump.substr(at, dump.find('\n', at) - at);
+    };
+    const auto inFront = [&] {
+        const auto front = desk->frontmostApp();
+        return front && front->pid == notes();
+    };
+    // Below Notes' window (100,100 800x600), where only the backdrop lies
+    // once the app's own window has gone.
+    const platform::desktop::Point dark{1000, 800};
+    const auto onlyTheBackdropThere = [&] {
+        for (const auto& info : desk->windowList()) {
+            const auto& b = info.bounds;
+            if (!info.onScreen || b.x > dark.x || b.y > dark.y || b.x + b.width < dark.x || b.y + b.height < dark.y) continue;
+            return info.pid == pid && info.level < 0;  // the frontmost window there
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return inFront() && onlyTheBackdropThere(); }, 20)) << desk->dump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string key = keyLine();
+    const auto inFrontAndKey = [&] { return inFront() && keyLine() == key; };
+    clickAt(dark);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(inFrontAndKey()) << "0.3 s after the click\n" << desk->dump();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(inFrontAndKey()) << "2.3 s after the click\n" << desk->dump();
+    if (HasFailure()) printLog();
+}
+
 TEST_F(SessionCardsEndToEnd, EasyEndsEarlyToItsSummaryAfterEscapeKeptFocusing) {
     writePreferences(sessionCardsPreferences(core::ExitMode::easy));
     launch();

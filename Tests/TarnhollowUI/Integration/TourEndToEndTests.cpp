@@ -12,8 +12,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "Support/EnvironmentScope.h"
+#include "Support/TempDir.h"
 #include "TarnhollowCore/Domain/Copy/CopyTour.h"
 #include "TarnhollowCore/Flow/AppFlowTour.h"
 #include "TarnhollowCore/Services/Telemetry.h"
@@ -220,6 +224,53 @@ TEST_F(TourEndToEnd, RestartingForPreviewsReopensTheAppOnThePermissionsStep) {
     ctl({"permission", std::to_string(pid), "screenRecording", "granted"});
     EXPECT_TRUE(waitFor(surfaceShowing("tour-permissions"), "tour-allow-previews", "Allowed ✓", 10));
     EXPECT_FALSE(shows("surface-tourScrim", "tour-welcome"));
+}
+
+// The desktop's own words in the person's language come from its tables, a
+// test's own here in German; switching Screen Recording on for the running
+// app brings the desktop's quit alert, whose Quit & Reopen opens it again.
+TEST_F(TourEndToEnd, TheDesktopsScreenRecordingWindowsSpeakItsTablesAndQuitAndReopenReopensTheApp) {
+    testing::TempDir tables;
+    auto table = [&](const std::string& name, const json& strings) {
+        std::filesystem::create_directories((tables.path() / name).parent_path());
+        std::ofstream(tables.path() / name) << json{{"en", {{"unused", "-"}}}, {"de", strings}}.dump();
+    };
+    table("Prompts/Localizable.loctable", {{"message.title.formatter.screencapture", "%@ m\u00F6chte aufnehmen."}});
+    table("Prompts/SecurityWarning.loctable", {{"933.title", "Einstellungen \u00F6ffnen"}});
+    table("PrivacySettings/Localizable.loctable",
+          {{"SCREEN_CAPTURE_HEADER", "Bildschirmaufnahme"},
+           {"SCREEN_CAPTURE_QUIT_ALLOW_TITLE", "%@ nimmt erst nach einem Neustart auf."},
+           {"QUIT_APP", "Beenden & neu \u00F6ffnen"},
+           {"QUIT_LATER", "Sp\u00E4ter"}});
+    // The desktop and the app both speak the person's German.
+    testing::EnvironmentScope german("LANGUAGE", "de_DE");
+    server.reset();
+    desk.reset();
+    serve(tourScenario, tables.path());
+    if (HasFatalFailure()) return;
+    launchEnvironment.emplace_back("LANGUAGE", "de_DE");
+    launchFromBundle();
+    walkToPermissions();
+    if (HasFatalFailure()) return;
+    const std::string permissions = surfaceShowing("tour-permissions");
+    ASSERT_TRUE(pressUntil(permissions, "tour-allow-previews", [&] { return desktopElement("prompt-open-settings").has_value(); }));
+    EXPECT_TRUE(desktopElement("permission-prompt", "Tarnhollow m\u00F6chte aufnehmen.").has_value());
+    EXPECT_EQ(desktopElement("prompt-open-settings")->node.value("label", ""), "Einstellungen \u00F6ffnen");
+    EXPECT_EQ(desktopElement("prompt-deny")->node.value("label", ""), "Deny") << "a key the table lacks";
+    pressDesktopElement("prompt-open-settings");
+    ASSERT_TRUE(waitForDesktopElement("settings-switch:io.velmorra.tarnhollow*")) << "the app has no switch";
+    EXPECT_TRUE(desktopElement("privacy-settings", "Bildschirmaufnahme").has_value());
+
+    // The person switches it on: the desktop asks to quit and reopen.
+    pressDesktopElement("settings-switch:io.velmorra.tarnhollow*");
+    ASSERT_TRUE(waitForDesktopElement("quit-reopen", "Beenden & neu \u00F6ffnen")) << "no quit alert";
+    EXPECT_TRUE(desktopElement("quit-alert", "Tarnhollow nimmt erst nach einem Neustart auf.").has_value());
+    EXPECT_TRUE(desktopElement("quit-later", "Sp\u00E4ter").has_value());
+    pressDesktopElement("quit-reopen");
+    const bool reopened = waitForReopen();
+    if (!reopened) printLog();
+    ASSERT_TRUE(reopened) << "the app was not opened again";
+    EXPECT_TRUE(waitForStep("permissions")) << "the reopened app lost the tour's place";
 }
 
 TEST_F(TourEndToEnd, AQuitMidTourBeginsAgainUnlessItWasAskingForPreviews) {
