@@ -38,15 +38,6 @@ namespace sys = tarnhollow::platform::system;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-std::string outputOf(const sys::ChildProcess& child) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(child.output, chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(got));
-    ::close(child.output);
-    sys::waitForExit(child.pid);
-    return text;
-}
-
 std::size_t descriptorsOf(pid_t pid) {
     std::error_code error;
     std::size_t count = 0;
@@ -61,6 +52,8 @@ std::size_t descriptorsOf(pid_t pid) {
 
 int main(int argc, char** argv) {
     using namespace tarnhollow;
+    // Each line as it is measured, also when the run is cut short.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::uintmax_t bytes = argc > 1 ? std::stoull(argv[1]) : std::uintmax_t{1} << 30;
     const int flooders = argc > 2 ? std::stoi(argv[2]) : 1;
     const int rounds = argc > 3 ? std::stoi(argv[3]) : 5;
@@ -85,12 +78,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "DesktopCodeReadFlood: %s\n", small.error().c_str());
         return 1;
     }
-    std::ofstream(folder / "scenario.json")
-        << R"({"displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1920, "height": 1080}}]})";
-    auto served = desktopsim::DesktopProcess::start({.executable = tool ? tool : testing::desktopTool(),
-                                                     .socketPath = testing::desktopSocket(folder.path()),
-                                                     .scenario = folder / "scenario.json",
-                                                     .believesClaimedIdentities = false});
+    auto served = testing::serveTellingByCode(folder.path(), tool);
     if (!served) {
         std::fprintf(stderr, "DesktopCodeReadFlood: %s\n", served.error().message.c_str());
         return 1;
@@ -122,7 +110,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "DesktopCodeReadFlood: %s\n", client.error().c_str());
             break;
         }
-        const std::string answer = outputOf(*client);
+        const std::string answer = testing::answerOf(*client);
         std::printf("round %d: the small app's registration answered in %.3f s%s\n", round, secondsSince(began),
                     answer.find("\"ok\":true") != std::string::npos ? "" : " (refused)");
         // A new file to the desktop each round, the same code.

@@ -47,14 +47,6 @@ bool askDisplays(int fd) {
     return false;
 }
 
-std::string outputOf(const tarnhollow::platform::system::ChildProcess& child) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(child.output, chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(got));
-    ::close(child.output);
-    tarnhollow::platform::system::waitForExit(child.pid);
-    return text;
-}
 
 }  // namespace
 
@@ -72,12 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "DesktopCodeReadWait: %s\n", executable.error().c_str());
         return 1;
     }
-    std::ofstream(folder / "scenario.json")
-        << R"({"displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1920, "height": 1080}}]})";
-    auto served = desktopsim::DesktopProcess::start({.executable = tool ? tool : testing::desktopTool(),
-                                                     .socketPath = testing::desktopSocket(folder.path()),
-                                                     .scenario = folder / "scenario.json",
-                                                     .believesClaimedIdentities = false});
+    auto served = testing::serveTellingByCode(folder.path(), tool);
     if (!served) {
         std::fprintf(stderr, "DesktopCodeReadWait: %s\n", served.error().message.c_str());
         return 1;
@@ -109,7 +96,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "DesktopCodeReadWait: %s\n", client.error().c_str());
             break;
         }
-        const std::string answer = outputOf(*client);
+        const std::string answer = testing::answerOf(*client);
         std::printf("round %d: registration answered in %.3f s%s\n", round, secondsSince(began),
                     answer.find("\"ok\":true") != std::string::npos ? "" : " (refused)");
     }

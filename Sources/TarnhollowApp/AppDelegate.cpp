@@ -184,7 +184,7 @@ void AppDelegate::didFinishLaunching() {
         co_await dispatch::resumeOnMain();
         auto alive = flow.lock();
         if (!alive) co_return;
-        alive->countCrashReports([&reports](platform::foundation::Date after) {
+        alive->countCrashReports([reports = std::move(reports)](platform::foundation::Date after) {
             std::vector<core::CrashReport> newer;
             for (const auto& report : reports) {
                 if (report.date > after) newer.push_back(report);

@@ -9,7 +9,9 @@
 // would have, with its core. The main thread's handler runs on a stack of its
 // own, so a stack overflow still leaves a marker.
 //
-// `collect`, early in the next launch, reads the markers left behind (each
+// `collect`, early in the next launch (off the main thread), reads the
+// markers left behind through one open that never waits (a plain file of
+// this user's, not a link, at most 4 KB; anything else is removed unread) (each
 // process writes its own, "crash-<pid>.marker" in the reports folder), hands
 // each to the crash-report intake (CrashReports::didReceive) as a payload
 // with one crash diagnostic — its exception type the Mach number of the
@@ -34,6 +36,8 @@ struct CrashMarker {
     static void install(const std::filesystem::path& marker = ownFile());
 
     // The payload a marker's text stands for; none when it holds no signal.
+    // Only the handler's numbers are taken: a field that is no number (an
+    // address with a byte that is not a hex digit) is left out.
     static std::optional<nlohmann::json> payload(const std::string& markerText);
     // The Mach exception number the crash reports give a fatal signal.
     static int machException(int signal);

@@ -4,7 +4,10 @@
 // "diskWriteExceptionDiagnostics" and the end of the period,
 // "timeStampEnd", seconds since 1970) as report files named after what they
 // hold. `CrashReportFolder::reports` reads report files back for the
-// usage counts: those dated after a moment, contents read only for crashes.
+// usage counts: those dated after a moment, contents read only for crashes
+// (through one open that never waits, a plain file of the user's of at most
+// 1 MB; anything else counts without them). A payload's texts are saved as
+// valid UTF-8 (U+FFFD for what is not).
 // `LiveDiagnostics` tells the app's version and writes a diagnostics
 // archive when the user asks for one; it answers the folder the archive is
 // in as the person reads it ("~/.local/state/Tarnhollow/Exports") and, asked

@@ -16,6 +16,7 @@
 
 #include "Platform/CodeSigning/BundleSeal.h"
 #include "Platform/System/Spawn.h"
+#include "Support/ServedScenario.h"
 
 namespace tarnhollow::testing {
 
@@ -52,6 +53,29 @@ inline std::expected<platform::system::ChildProcess, std::string> startBundledCl
                                            .arguments = {"-e", script, socket.string(), line},
                                            .output = platform::system::Stdio::pipe,
                                            .error = platform::system::Stdio::inherit});
+}
+
+// What a bundled client printed, once it has ended.
+inline std::string answerOf(const platform::system::ChildProcess& client) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(client.output, chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(got));
+    ::close(client.output);
+    platform::system::waitForExit(client.pid);
+    return text;
+}
+
+// A desktop with one display served in `folder` by `tool` (this build's when
+// none) that tells processes by their code, never their claims, as the
+// app's own desktop does: for the benchmarks of who a process is.
+inline std::expected<std::unique_ptr<desktopsim::DesktopProcess>, platform::desktop::DesktopError> serveTellingByCode(
+    const std::filesystem::path& folder, const char* tool) {
+    std::ofstream(folder / "scenario.json")
+        << R"({"displays": [{"id": 1, "bounds": {"x": 0, "y": 0, "width": 1920, "height": 1080}}]})";
+    return desktopsim::DesktopProcess::start({.executable = tool ? tool : desktopTool(),
+                                              .socketPath = desktopSocket(folder),
+                                              .scenario = folder / "scenario.json",
+                                              .believesClaimedIdentities = false});
 }
 
 }  // namespace tarnhollow::testing
