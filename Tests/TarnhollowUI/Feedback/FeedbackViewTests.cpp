@@ -1,8 +1,9 @@
 // The feedback panel over the real flow with a recording sender: the
 // chooser, each kind's form with its own pieces, sending and the thanks,
 // the attached screenshot chip; and the chosen file made into the bytes a
-// report carries: a PNG or JPEG within the limit as it is, anything else
-// drawn again as a PNG, or a JPEG when the PNG is too large.
+// report carries: a PNG or JPEG within the limit as it is, anything else (a
+// larger one, a GIF) drawn again as a PNG, or a JPEG when the PNG is too
+// large.
 #include <gtest/gtest.h>
 #include <png.h>
 // jpeglib.h needs the standard types first.
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <chrono>
 #include <random>
 
@@ -250,6 +252,70 @@ std::filesystem::path writeTaggedJPEG(const std::filesystem::path& file) {
     return file;
 }
 
+// A GIF of `width` by `height` in four colours (red, green, blue, white by
+// quadrant), rows interlaced when asked, then a second image all white. Its
+// LZW codes stay three bits wide: a clear code before every two pixels.
+std::filesystem::path writeGIF(const std::filesystem::path& file, int width, int height, bool interlaced) {
+    std::vector<std::uint8_t> out{'G', 'I', 'F', '8', '9', 'a'};
+    const auto word = [&](int v) {
+        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    word(width);
+    word(height);
+    out.insert(out.end(), {0x81, 0, 0});  // a global table of 4 colours
+    out.insert(out.end(), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    const auto image = [&](const std::function<int(int, int)>& index, bool interlace) {
+        out.push_back(0x2C);
+        word(0);
+        word(0);
+        word(width);
+        word(height);
+        out.push_back(interlace ? 0x40 : 0);
+        out.push_back(2);  // minimum code size
+        std::vector<int> rows;
+        if (interlace) {
+            for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+                for (int y = start; y < height; y += step) rows.push_back(y);
+        } else {
+            for (int y = 0; y < height; ++y) rows.push_back(y);
+        }
+        std::vector<std::uint8_t> data;
+        std::uint32_t bits = 0;
+        int held = 0;
+        const auto code = [&](int c) {
+            bits |= static_cast<std::uint32_t>(c) << held;
+            held += 3;
+            while (held >= 8) {
+                data.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+                bits >>= 8;
+                held -= 8;
+            }
+        };
+        int run = 0;
+        for (int y : rows) {
+            for (int x = 0; x < width; ++x) {
+                if (run++ % 2 == 0) code(4);
+                code(index(x, y));
+            }
+        }
+        code(5);
+        if (held > 0) data.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+        for (std::size_t at = 0; at < data.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+            out.push_back(static_cast<std::uint8_t>(n));
+            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                       data.begin() + static_cast<std::ptrdiff_t>(at + n));
+        }
+        out.push_back(0);
+    };
+    image([&](int x, int y) { return (x < width / 2 ? 0 : 1) + (y < height / 2 ? 0 : 2); }, interlaced);
+    image([](int, int) { return 3; }, false);
+    out.push_back(0x3B);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::ssize(out));
+    return file;
+}
+
 bool isJPEG(const std::vector<std::uint8_t>& bytes) {
     return bytes.size() > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
@@ -303,6 +369,42 @@ TEST_F(ScreenshotFiles, AnyOtherPictureIsDrawnAgainAsAPNGOrAJPEGThatFits) {
     auto photo = platform::graphics::PictureDecoder::decodeFile(folder / "noise.png", ScreenshotFile::longestSide);
     ASSERT_TRUE(photo);
     EXPECT_EQ(ScreenshotFile::data(folder / "noise.png"), ScreenshotFile::jpeg(*photo, 0.85));
+}
+
+TEST_F(ScreenshotFiles, AGIFGoesAsAPNGOfItsFirstImage) {
+    for (const bool interlaced : {false, true}) {
+        const auto bytes = ScreenshotFile::data(writeGIF(folder / "moving.gif", 40, 30, interlaced));
+        ASSERT_TRUE(core::FeedbackDraft::isAcceptedImage(bytes)) << interlaced;
+        EXPECT_FALSE(isJPEG(bytes));
+        auto picture = ScreenshotFile::picture(bytes);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->pixelWidth(), 40);
+        ASSERT_EQ(picture->pixelHeight(), 30);
+        const struct {
+            int x, y;
+            std::uint32_t argb;
+        } corners[] = {{0, 0, 0xFFFF0000}, {39, 0, 0xFF00FF00}, {0, 29, 0xFF0000FF}, {39, 29, 0xFFFFFFFF}};
+        for (const auto& c : corners) EXPECT_EQ(picture->argb(c.x, c.y), c.argb) << c.x << "," << c.y << " " << interlaced;
+    }
+    // A GIF cut short of its image gives nothing.
+    auto whole = readBytes(writeGIF(folder / "cut.gif", 40, 30, false));
+    whole.resize(20);
+    std::ofstream(folder / "cut.gif", std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), std::ssize(whole));
+    EXPECT_TRUE(ScreenshotFile::data(folder / "cut.gif").empty());
+    // Damaged bytes anywhere are read safely: a picture or nothing.
+    const auto good = readBytes(writeGIF(folder / "good.gif", 24, 16, true));
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        auto bytes = good;
+        for (int n = 0; n < 4; ++n) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+        const auto made = ScreenshotFile::data(
+            [&] {
+                std::ofstream(folder / "bad.gif", std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+                return folder / "bad.gif";
+            }());
+        EXPECT_TRUE(made.empty() || core::FeedbackDraft::isAcceptedImage(made)) << round;
+    }
 }
 
 TEST_F(ScreenshotFiles, TheFirstEncodingThatFitsIsKept) {
