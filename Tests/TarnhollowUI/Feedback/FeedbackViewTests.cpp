@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -221,19 +222,22 @@ std::filesystem::path writePNGOfExactly(const std::filesystem::path& file, std::
     return writeTaggedPNG(file, 32, false, static_cast<std::size_t>(1 + bytes - once));
 }
 
-// A small JPEG saying it is turned a quarter (orientation 6) and who took it.
-std::filesystem::path writeTaggedJPEG(const std::filesystem::path& file) {
+// A JPEG saying it is turned a quarter (orientation 6) and who took it;
+// `noise` fills it with random pixels at quality 98 so it does not compress.
+std::filesystem::path writeTaggedJPEG(const std::filesystem::path& file, int width = 40, int height = 24,
+                                      bool noise = false) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
     jpeg_create_compress(&info);
     FILE* out = std::fopen(file.c_str(), "wb");
     jpeg_stdio_dest(&info, out);
-    info.image_width = 40;
-    info.image_height = 24;
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
+    if (noise) jpeg_set_quality(&info, 98, TRUE);
     jpeg_start_compress(&info, TRUE);
     static constexpr unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
                                              0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
@@ -241,8 +245,10 @@ std::filesystem::path writeTaggedJPEG(const std::filesystem::path& file) {
     const std::string comment = "Taken by Someone Private";
     jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
                       static_cast<unsigned>(comment.size()));
-    std::vector<std::uint8_t> row(40 * 3, 120);
-    for (int y = 0; y < 24; ++y) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3, 120);
+    std::mt19937 random(5);
+    for (int y = 0; y < height; ++y) {
+        if (noise) std::ranges::generate(row, [&] { return static_cast<std::uint8_t>(random()); });
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -351,6 +357,7 @@ TEST_F(ScreenshotFiles, AnyOtherPictureIsDrawnAgainAsAPNGOrAJPEGThatFits) {
         {"one byte over the limit", writePNGOfExactly(folder / "over.png", limit + 1), false, 32, 32},
         {"wider than 6144 pixels", writeTaggedPNG(folder / "wide.png", 7000, true, 0, 260), false, 6144, 228},
         {"a photo whose PNG is too large", writeTaggedPNG(folder / "noise.png", 1300, true), true, 1300, 1300},
+        {"a large JPEG turned a quarter", writeTaggedJPEG(folder / "turned.jpg", 2400, 1560, true), true, 1560, 2400},
     };
     for (const auto& c : cases) {
         const auto original = readBytes(c.file);
@@ -404,6 +411,35 @@ TEST_F(ScreenshotFiles, AGIFGoesAsAPNGOfItsFirstImage) {
                 return folder / "bad.gif";
             }());
         EXPECT_TRUE(made.empty() || core::FeedbackDraft::isAcceptedImage(made)) << round;
+    }
+}
+
+TEST_F(ScreenshotFiles, ARedrawnPictureStandsAsItsOrientationTagSays) {
+    EXPECT_EQ(ScreenshotFile::orientation(readBytes(writeTaggedJPEG(folder / "turned.jpg"))), 6);
+    auto cut = readBytes(folder / "turned.jpg");
+    cut.resize(30);
+    EXPECT_EQ(ScreenshotFile::orientation(cut), 1);
+    EXPECT_EQ(ScreenshotFile::orientation(readBytes(writeTaggedPNG(folder / "flat.png", 8, false))), 1);
+
+    // Three by two, each pixel its own blue level: 0 1 2 / 3 4 5.
+    auto picture = platform::graphics::Image::create(3, 2);
+    for (int i = 0; i < 6; ++i)
+        reinterpret_cast<std::uint32_t*>(picture.data() + (i / 3) * picture.stride())[i % 3] = 0xFF000000u | std::uint32_t(i);
+    picture.markDirty();
+    const struct {
+        int orientation;
+        std::vector<std::vector<int>> rows;
+    } cases[] = {
+        {1, {{0, 1, 2}, {3, 4, 5}}}, {2, {{2, 1, 0}, {5, 4, 3}}},   {3, {{5, 4, 3}, {2, 1, 0}}},
+        {4, {{3, 4, 5}, {0, 1, 2}}}, {5, {{0, 3}, {1, 4}, {2, 5}}}, {6, {{3, 0}, {4, 1}, {5, 2}}},
+        {7, {{5, 2}, {4, 1}, {3, 0}}}, {8, {{2, 5}, {1, 4}, {0, 3}}},
+    };
+    for (const auto& c : cases) {
+        const auto turned = ScreenshotFile::upright(picture, c.orientation);
+        std::vector<std::vector<int>> rows(static_cast<std::size_t>(turned.pixelHeight()));
+        for (int y = 0; y < turned.pixelHeight(); ++y)
+            for (int x = 0; x < turned.pixelWidth(); ++x) rows[std::size_t(y)].push_back(int(turned.argb(x, y) & 0xFF));
+        EXPECT_EQ(rows, c.rows) << c.orientation;
     }
 }
 
