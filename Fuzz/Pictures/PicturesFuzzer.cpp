@@ -1,6 +1,7 @@
-// Outside pictures (PNG and JPEG) through every decoder that takes them: the
-// header check, the shrinking decoder at two sizes, and the image's own PNG
-// reader. A picture that decodes has the size asked for, at most.
+// Outside pictures (PNG, JPEG and GIF) through every decoder that takes
+// them: the header check, the shrinking decoder at two sizes, and the
+// image's own PNG reader. A picture that decodes has the size asked for, at
+// most.
 #include <cstdint>
 #include <cstdlib>
 #include <span>

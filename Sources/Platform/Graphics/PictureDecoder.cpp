@@ -226,6 +226,176 @@ std::expected<Image, std::string> decodeJPEG(PictureDecoder::Bytes bytes, int ma
     return reader->shrinker->finish();
 }
 
+// GIF: the first image of the file, laid on its logical screen (clear where
+// the image does not reach, or where its transparent index is).
+class GIFReader {
+public:
+    explicit GIFReader(PictureDecoder::Bytes bytes) : b_(bytes) {}
+
+    std::expected<Image, std::string> decode(int maxPixels) {
+        if (b_.size() < 13) return std::unexpected("damaged GIF header");
+        const std::int64_t sw = little(6), sh = little(8);
+        const int packed = b_[10];
+        at_ = 13;
+        std::vector<std::uint8_t> global;
+        if (packed & 0x80) {
+            if (!table(packed & 7, global)) return std::unexpected("damaged GIF colour table");
+        }
+        int transparent = -1;
+        while (at_ < b_.size()) {
+            const int kind = b_[at_++];
+            if (kind == 0x3B) break;
+            if (kind == 0x21) {
+                if (at_ >= b_.size()) break;
+                const int label = b_[at_++];
+                if (label == 0xF9 && at_ + 5 <= b_.size() && b_[at_] >= 4)
+                    transparent = (b_[at_ + 1] & 1) ? b_[at_ + 4] : -1;
+                if (!skipSubBlocks()) break;
+                continue;
+            }
+            if (kind != 0x2C) return std::unexpected("damaged GIF blocks");
+            return image(sw, sh, global, transparent, maxPixels);
+        }
+        return std::unexpected("a GIF without an image");
+    }
+
+private:
+    std::int64_t little(std::size_t at) const { return b_[at] | (std::int64_t(b_[at + 1]) << 8); }
+
+    bool table(int size, std::vector<std::uint8_t>& colours) {
+        const std::size_t bytes = 3u << (size + 1);
+        if (at_ + bytes > b_.size()) return false;
+        colours.assign(b_.begin() + std::ptrdiff_t(at_), b_.begin() + std::ptrdiff_t(at_ + bytes));
+        at_ += bytes;
+        return true;
+    }
+
+    bool skipSubBlocks() {
+        while (at_ < b_.size()) {
+            const std::size_t length = b_[at_++];
+            if (length == 0) return true;
+            at_ += length;
+        }
+        return false;
+    }
+
+    std::expected<Image, std::string> image(std::int64_t sw, std::int64_t sh, const std::vector<std::uint8_t>& global,
+                                            int transparent, int maxPixels) {
+        if (at_ + 9 > b_.size()) return std::unexpected("damaged GIF image");
+        const std::int64_t left = little(at_), top = little(at_ + 2), w = little(at_ + 4), h = little(at_ + 6);
+        const int packed = b_[at_ + 8];
+        at_ += 9;
+        std::vector<std::uint8_t> local;
+        if ((packed & 0x80) && !table(packed & 7, local)) return std::unexpected("damaged GIF colour table");
+        const auto& colours = local.empty() ? global : local;
+        if (colours.empty()) return std::unexpected("a GIF without colours");
+        if (w <= 0 || h <= 0 || w * h > PictureDecoder::maximumPixels) return std::unexpected("the picture is too large");
+        std::vector<std::uint8_t> indices(std::size_t(w * h), 0);
+        if (!lzw(indices)) return std::unexpected("damaged GIF data");
+        // Interlaced rows come in four passes: 0, 4, 2 and 1 apart.
+        std::vector<std::int64_t> rowOf(static_cast<std::size_t>(h));
+        if (packed & 0x40) {
+            std::size_t n = 0;
+            for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+                for (std::int64_t y = start; y < h; y += step) rowOf[std::size_t(y)] = std::int64_t(n++);
+        } else {
+            for (std::int64_t y = 0; y < h; ++y) rowOf[std::size_t(y)] = y;
+        }
+        const auto [tw, th] = targetSize(sw, sh, maxPixels);
+        PictureShrinker shrinker(sw, sh, tw, th);
+        std::vector<std::uint8_t> row(std::size_t(sw * 4));
+        for (std::int64_t y = 0; y < sh; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            if (y >= top && y < top + h) {
+                const std::uint8_t* line = indices.data() + rowOf[std::size_t(y - top)] * w;
+                for (std::int64_t x = std::max<std::int64_t>(left, 0); x < std::min(sw, left + w); ++x) {
+                    const int index = line[x - left];
+                    if (index == transparent || std::size_t(index) * 3 + 2 >= colours.size()) continue;
+                    std::uint8_t* px = &row[std::size_t(x * 4)];
+                    px[0] = colours[std::size_t(index) * 3];
+                    px[1] = colours[std::size_t(index) * 3 + 1];
+                    px[2] = colours[std::size_t(index) * 3 + 2];
+                    px[3] = 255;
+                }
+            }
+            shrinker.addRow(y, row.data());
+        }
+        return shrinker.finish();
+    }
+
+    // The image's LZW stream into `out`; a stream that ends early leaves the
+    // rest at index 0, as decoders commonly do.
+    bool lzw(std::vector<std::uint8_t>& out) {
+        if (at_ >= b_.size()) return false;
+        const int minimum = b_[at_++];
+        if (minimum < 1 || minimum > 11) return false;
+        const int clear = 1 << minimum, end = clear + 1;
+        std::vector<std::uint16_t> prefix(4096);
+        std::vector<std::uint8_t> suffix(4096), stack(4097);
+        for (int i = 0; i < clear; ++i) suffix[std::size_t(i)] = std::uint8_t(i);
+        int size = minimum + 1, next = clear + 2, previous = -1;
+        std::uint8_t first = 0;
+        std::uint32_t bits = 0;
+        int held = 0;
+        std::size_t written = 0, block = 0;
+        while (written < out.size()) {
+            while (held < size) {
+                if (block == 0) {
+                    if (at_ >= b_.size()) return true;
+                    block = b_[at_++];
+                    if (block == 0) return true;
+                }
+                if (at_ >= b_.size()) return true;
+                bits |= std::uint32_t(b_[at_++]) << held;
+                held += 8;
+                --block;
+            }
+            const int code = int(bits & ((1u << size) - 1));
+            bits >>= size;
+            held -= size;
+            if (code == clear) {
+                size = minimum + 1;
+                next = clear + 2;
+                previous = -1;
+                continue;
+            }
+            if (code == end) break;
+            if (previous < 0) {
+                if (code >= clear) return false;
+                out[written++] = first = std::uint8_t(code);
+                previous = code;
+                continue;
+            }
+            int walk = code;
+            std::size_t depth = 0;
+            if (code >= next) {
+                if (code > next) return false;
+                stack[depth++] = first;
+                walk = previous;
+            }
+            while (walk >= clear) {
+                if (depth >= 4096) return false;
+                stack[depth++] = suffix[std::size_t(walk)];
+                walk = prefix[std::size_t(walk)];
+            }
+            stack[depth++] = std::uint8_t(walk);
+            first = std::uint8_t(walk);
+            while (depth > 0 && written < out.size()) out[written++] = stack[--depth];
+            if (next < 4096) {
+                prefix[std::size_t(next)] = std::uint16_t(previous);
+                suffix[std::size_t(next)] = first;
+                ++next;
+                if (next == (1 << size) && size < 12) ++size;
+            }
+            previous = code;
+        }
+        return true;
+    }
+
+    PictureDecoder::Bytes b_;
+    std::size_t at_ = 0;
+};
+
 }  // namespace
 
 std::expected<PictureDecoder::Header, std::string> PictureDecoder::readHeader(Bytes bytes) {
@@ -234,11 +404,14 @@ std::expected<PictureDecoder::Header, std::string> PictureDecoder::readHeader(By
         auto read = jpegHeader(bytes, 2);
         if (!read) return read;
         header = *read;
+    } else if (bytes.size() >= 13 && (std::string_view(reinterpret_cast<const char*>(bytes.data()), 6) == "GIF87a" ||
+                                      std::string_view(reinterpret_cast<const char*>(bytes.data()), 6) == "GIF89a")) {
+        header = {Header::Format::gif, bytes[6] | (std::int64_t(bytes[7]) << 8), bytes[8] | (std::int64_t(bytes[9]) << 8)};
     } else {
         static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
         if (bytes.size() < 24 || !std::equal(signature, signature + 8, bytes.data()) ||
             std::string_view(reinterpret_cast<const char*>(bytes.data() + 12), 4) != "IHDR")
-            return std::unexpected("not a PNG or JPEG picture");
+            return std::unexpected("not a PNG, JPEG or GIF picture");
         header = {Header::Format::png, bigEndian(bytes.data() + 16, 4), bigEndian(bytes.data() + 20, 4)};
     }
     if (header.width <= 0 || header.height <= 0) return std::unexpected("a picture without pixels");
@@ -250,7 +423,12 @@ std::expected<PictureDecoder::Header, std::string> PictureDecoder::readHeader(By
 std::expected<Image, std::string> PictureDecoder::decode(Bytes bytes, int maxPixels) {
     auto header = readHeader(bytes);
     if (!header) return std::unexpected(header.error());
-    return header->format == Header::Format::png ? decodePNG(bytes, maxPixels) : decodeJPEG(bytes, maxPixels);
+    switch (header->format) {
+        case Header::Format::png: return decodePNG(bytes, maxPixels);
+        case Header::Format::jpeg: return decodeJPEG(bytes, maxPixels);
+        case Header::Format::gif: break;
+    }
+    return GIFReader(bytes).decode(maxPixels);
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> PictureDecoder::readFile(const fs::path& file,

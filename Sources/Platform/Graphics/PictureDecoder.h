@@ -1,4 +1,5 @@
-// Decoding of outside pictures (PNG and JPEG) at a reduced size, safely:
+// Decoding of outside pictures (PNG, JPEG, and the first image of a GIF) at
+// a reduced size, safely:
 // the dimensions are read from the header and a picture over the pixel
 // limit is refused before any pixel is decoded; the pixels are then read row
 // by row and averaged down on the fly, so the decoded memory stays at the
@@ -32,7 +33,7 @@ struct PictureDecoder {
     static constexpr std::uintmax_t maximumFileBytes = 256ull * 1024 * 1024;
 
     struct Header {
-        enum class Format { png, jpeg };
+        enum class Format { png, jpeg, gif };
         Format format = Format::png;
         std::int64_t width = 0, height = 0;
     };

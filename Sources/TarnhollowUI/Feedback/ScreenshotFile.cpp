@@ -130,6 +130,74 @@ std::vector<std::uint8_t> ScreenshotFile::jpeg(const graphics::Image& image, dou
     return {writer->buffer, writer->buffer + writer->size};
 }
 
+int ScreenshotFile::orientation(std::span<const std::uint8_t> bytes) {
+    const auto big = [&](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | bytes[at + std::size_t(i)];
+        return v;
+    };
+    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return 1;
+    // The markers before the image data; Exif lives in the first APP1.
+    for (std::size_t at = 2; at + 4 <= bytes.size() && bytes[at] == 0xFF;) {
+        const int marker = bytes[at + 1];
+        const std::size_t length = big(at + 2, 2);
+        if (marker == 0xDA || length < 2 || at + 2 + length > bytes.size()) return 1;
+        const std::size_t body = at + 4, end = at + 2 + length;
+        if (marker == 0xE1 && end - body >= 14 && std::memcmp(&bytes[body], "Exif\0\0", 6) == 0) {
+            const std::size_t tiff = body + 6;
+            const bool little = bytes[tiff] == 'I';
+            const auto read = [&](std::size_t offset, int n) -> std::optional<std::uint32_t> {
+                if (tiff + offset + std::size_t(n) > end) return std::nullopt;
+                std::uint32_t v = 0;
+                for (int i = 0; i < n; ++i) {
+                    const std::uint32_t b = bytes[tiff + offset + std::size_t(i)];
+                    v |= little ? b << (8 * i) : b << (8 * (n - 1 - i));
+                }
+                return v;
+            };
+            const auto ifd = read(4, 4);
+            const auto count = ifd ? read(*ifd, 2) : std::nullopt;
+            if (!count) return 1;
+            for (std::uint32_t i = 0; i < *count; ++i) {
+                const std::size_t entry = std::size_t(*ifd) + 2 + std::size_t(i) * 12;
+                const auto tag = read(entry, 2);
+                if (!tag) return 1;
+                if (*tag != 0x0112) continue;
+                const auto value = read(entry + 8, 2);
+                return value && *value >= 1 && *value <= 8 ? int(*value) : 1;
+            }
+            return 1;
+        }
+        at = end;
+    }
+    return 1;
+}
+
+graphics::Image ScreenshotFile::upright(const graphics::Image& image, int orientation) {
+    if (orientation < 2 || orientation > 8 || image.isEmpty()) return image;
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    const bool turned = orientation >= 5;
+    auto out = graphics::Image::create(turned ? h : w, turned ? w : h);
+    for (int y = 0; y < out.pixelHeight(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.data() + std::ptrdiff_t(y) * out.stride());
+        for (int x = 0; x < out.pixelWidth(); ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+                case 2: sx = w - 1 - x; break;
+                case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+                case 4: sy = h - 1 - y; break;
+                case 5: sx = y, sy = x; break;
+                case 6: sx = y, sy = h - 1 - x; break;
+                case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+                default: sx = w - 1 - y, sy = x; break;  // 8
+            }
+            row[x] = image.argb(sx, sy);
+        }
+    }
+    out.markDirty();
+    return out;
+}
+
 std::vector<std::uint8_t> ScreenshotFile::encodeToFit(const graphics::Image& image, std::size_t limit) {
     const auto fits = [limit](const std::vector<std::uint8_t>& bytes) { return !bytes.empty() && bytes.size() <= limit; };
     if (auto png = plainPNG(image); fits(png)) return png;
@@ -147,7 +215,7 @@ std::vector<std::uint8_t> ScreenshotFile::data(const std::filesystem::path& file
     if (core::FeedbackDraft::isAcceptedImage(*source)) return *source;
     auto picture = graphics::PictureDecoder::decode(*source, longestSide);
     if (!picture) return {};
-    return encodeToFit(*picture, core::FeedbackDraft::screenshotLimit);
+    return encodeToFit(upright(*picture, orientation(*source)), core::FeedbackDraft::screenshotLimit);
 }
 
 void ScreenshotFile::load(const std::shared_ptr<core::AppFlow>& flow, const std::filesystem::path& file) {

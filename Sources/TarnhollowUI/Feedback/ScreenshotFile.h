@@ -2,7 +2,8 @@
 // JPEG file that already meets the draft's image rule (at most 5,000,000
 // bytes) travels byte for byte: it is not decoded, so what the person chose
 // is exactly what is sent, its own metadata included. Any other picture is
-// decoded with its longer side brought down to 6144 pixels and written as a
+// decoded with its longer side brought down to 6144 pixels (and turned
+// upright as a JPEG's orientation tag says) and written as a
 // PNG or, when that is over the limit, as a JPEG at quality 0.85, 0.7 and
 // then 0.5, the first that fits; a file that cannot be decoded, or never
 // fits, gives empty bytes (which the flow refuses with its message).
@@ -34,6 +35,11 @@ struct ScreenshotFile {
     // The decoded picture as the first of PNG, then JPEG at each quality in
     // turn, that is at most `limit` bytes; empty when none is.
     static std::vector<std::uint8_t> encodeToFit(const platform::graphics::Image& image, std::size_t limit);
+    // The orientation a JPEG's Exif data gives (1 to 8, as the tag counts
+    // them); 1 when there is none or the bytes are not a JPEG.
+    static int orientation(std::span<const std::uint8_t> bytes);
+    // The picture turned and mirrored upright from that orientation.
+    static platform::graphics::Image upright(const platform::graphics::Image& image, int orientation);
     // The pixels as a PNG holding only its header, image data and end.
     static std::vector<std::uint8_t> plainPNG(const platform::graphics::Image& image);
     // The pixels as a baseline JPEG at `quality` (0 to 1), laid over white

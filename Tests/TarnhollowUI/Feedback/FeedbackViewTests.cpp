@@ -1,17 +1,20 @@
 // The feedback panel over the real flow with a recording sender: the
 // chooser, each kind's form with its own pieces, sending and the thanks,
 // the attached screenshot chip; and the chosen file made into the bytes a
-// report carries: a PNG or JPEG within the limit as it is, anything else
-// drawn again as a PNG, or a JPEG when the PNG is too large.
+// report carries: a PNG or JPEG within the limit as it is, anything else (a
+// larger one, a GIF) drawn again as a PNG, or a JPEG when the PNG is too
+// large.
 #include <gtest/gtest.h>
 #include <png.h>
 // jpeglib.h needs the standard types first.
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <chrono>
 #include <random>
 
@@ -219,19 +222,22 @@ std::filesystem::path writePNGOfExactly(const std::filesystem::path& file, std::
     return writeTaggedPNG(file, 32, false, static_cast<std::size_t>(1 + bytes - once));
 }
 
-// A small JPEG saying it is turned a quarter (orientation 6) and who took it.
-std::filesystem::path writeTaggedJPEG(const std::filesystem::path& file) {
+// A JPEG saying it is turned a quarter (orientation 6) and who took it;
+// `noise` fills it with random pixels at quality 98 so it does not compress.
+std::filesystem::path writeTaggedJPEG(const std::filesystem::path& file, int width = 40, int height = 24,
+                                      bool noise = false) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
     jpeg_create_compress(&info);
     FILE* out = std::fopen(file.c_str(), "wb");
     jpeg_stdio_dest(&info, out);
-    info.image_width = 40;
-    info.image_height = 24;
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
+    if (noise) jpeg_set_quality(&info, 98, TRUE);
     jpeg_start_compress(&info, TRUE);
     static constexpr unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
                                              0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
@@ -239,14 +245,80 @@ std::filesystem::path writeTaggedJPEG(const std::filesystem::path& file) {
     const std::string comment = "Taken by Someone Private";
     jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
                       static_cast<unsigned>(comment.size()));
-    std::vector<std::uint8_t> row(40 * 3, 120);
-    for (int y = 0; y < 24; ++y) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3, 120);
+    std::mt19937 random(5);
+    for (int y = 0; y < height; ++y) {
+        if (noise) std::ranges::generate(row, [&] { return static_cast<std::uint8_t>(random()); });
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     std::fclose(out);
+    return file;
+}
+
+// A GIF of `width` by `height` in four colours (red, green, blue, white by
+// quadrant), rows interlaced when asked, then a second image all white. Its
+// LZW codes stay three bits wide: a clear code before every two pixels.
+std::filesystem::path writeGIF(const std::filesystem::path& file, int width, int height, bool interlaced) {
+    std::vector<std::uint8_t> out{'G', 'I', 'F', '8', '9', 'a'};
+    const auto word = [&](int v) {
+        out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    word(width);
+    word(height);
+    out.insert(out.end(), {0x81, 0, 0});  // a global table of 4 colours
+    out.insert(out.end(), {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+    const auto image = [&](const std::function<int(int, int)>& index, bool interlace) {
+        out.push_back(0x2C);
+        word(0);
+        word(0);
+        word(width);
+        word(height);
+        out.push_back(interlace ? 0x40 : 0);
+        out.push_back(2);  // minimum code size
+        std::vector<int> rows;
+        if (interlace) {
+            for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+                for (int y = start; y < height; y += step) rows.push_back(y);
+        } else {
+            for (int y = 0; y < height; ++y) rows.push_back(y);
+        }
+        std::vector<std::uint8_t> data;
+        std::uint32_t bits = 0;
+        int held = 0;
+        const auto code = [&](int c) {
+            bits |= static_cast<std::uint32_t>(c) << held;
+            held += 3;
+            while (held >= 8) {
+                data.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+                bits >>= 8;
+                held -= 8;
+            }
+        };
+        int run = 0;
+        for (int y : rows) {
+            for (int x = 0; x < width; ++x) {
+                if (run++ % 2 == 0) code(4);
+                code(index(x, y));
+            }
+        }
+        code(5);
+        if (held > 0) data.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+        for (std::size_t at = 0; at < data.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+            out.push_back(static_cast<std::uint8_t>(n));
+            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                       data.begin() + static_cast<std::ptrdiff_t>(at + n));
+        }
+        out.push_back(0);
+    };
+    image([&](int x, int y) { return (x < width / 2 ? 0 : 1) + (y < height / 2 ? 0 : 2); }, interlaced);
+    image([](int, int) { return 3; }, false);
+    out.push_back(0x3B);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::ssize(out));
     return file;
 }
 
@@ -285,6 +357,7 @@ TEST_F(ScreenshotFiles, AnyOtherPictureIsDrawnAgainAsAPNGOrAJPEGThatFits) {
         {"one byte over the limit", writePNGOfExactly(folder / "over.png", limit + 1), false, 32, 32},
         {"wider than 6144 pixels", writeTaggedPNG(folder / "wide.png", 7000, true, 0, 260), false, 6144, 228},
         {"a photo whose PNG is too large", writeTaggedPNG(folder / "noise.png", 1300, true), true, 1300, 1300},
+        {"a large JPEG turned a quarter", writeTaggedJPEG(folder / "turned.jpg", 2400, 1560, true), true, 1560, 2400},
     };
     for (const auto& c : cases) {
         const auto original = readBytes(c.file);
@@ -303,6 +376,71 @@ TEST_F(ScreenshotFiles, AnyOtherPictureIsDrawnAgainAsAPNGOrAJPEGThatFits) {
     auto photo = platform::graphics::PictureDecoder::decodeFile(folder / "noise.png", ScreenshotFile::longestSide);
     ASSERT_TRUE(photo);
     EXPECT_EQ(ScreenshotFile::data(folder / "noise.png"), ScreenshotFile::jpeg(*photo, 0.85));
+}
+
+TEST_F(ScreenshotFiles, AGIFGoesAsAPNGOfItsFirstImage) {
+    for (const bool interlaced : {false, true}) {
+        const auto bytes = ScreenshotFile::data(writeGIF(folder / "moving.gif", 40, 30, interlaced));
+        ASSERT_TRUE(core::FeedbackDraft::isAcceptedImage(bytes)) << interlaced;
+        EXPECT_FALSE(isJPEG(bytes));
+        auto picture = ScreenshotFile::picture(bytes);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->pixelWidth(), 40);
+        ASSERT_EQ(picture->pixelHeight(), 30);
+        const struct {
+            int x, y;
+            std::uint32_t argb;
+        } corners[] = {{0, 0, 0xFFFF0000}, {39, 0, 0xFF00FF00}, {0, 29, 0xFF0000FF}, {39, 29, 0xFFFFFFFF}};
+        for (const auto& c : corners) EXPECT_EQ(picture->argb(c.x, c.y), c.argb) << c.x << "," << c.y << " " << interlaced;
+    }
+    // A GIF cut short of its image gives nothing.
+    auto whole = readBytes(writeGIF(folder / "cut.gif", 40, 30, false));
+    whole.resize(20);
+    std::ofstream(folder / "cut.gif", std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), std::ssize(whole));
+    EXPECT_TRUE(ScreenshotFile::data(folder / "cut.gif").empty());
+    // Damaged bytes anywhere are read safely: a picture or nothing.
+    const auto good = readBytes(writeGIF(folder / "good.gif", 24, 16, true));
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        auto bytes = good;
+        for (int n = 0; n < 4; ++n) bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+        const auto made = ScreenshotFile::data(
+            [&] {
+                std::ofstream(folder / "bad.gif", std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+                return folder / "bad.gif";
+            }());
+        EXPECT_TRUE(made.empty() || core::FeedbackDraft::isAcceptedImage(made)) << round;
+    }
+}
+
+TEST_F(ScreenshotFiles, ARedrawnPictureStandsAsItsOrientationTagSays) {
+    EXPECT_EQ(ScreenshotFile::orientation(readBytes(writeTaggedJPEG(folder / "turned.jpg"))), 6);
+    auto cut = readBytes(folder / "turned.jpg");
+    cut.resize(30);
+    EXPECT_EQ(ScreenshotFile::orientation(cut), 1);
+    EXPECT_EQ(ScreenshotFile::orientation(readBytes(writeTaggedPNG(folder / "flat.png", 8, false))), 1);
+
+    // Three by two, each pixel its own blue level: 0 1 2 / 3 4 5.
+    auto picture = platform::graphics::Image::create(3, 2);
+    for (int i = 0; i < 6; ++i)
+        reinterpret_cast<std::uint32_t*>(picture.data() + (i / 3) * picture.stride())[i % 3] = 0xFF000000u | std::uint32_t(i);
+    picture.markDirty();
+    const struct {
+        int orientation;
+        std::vector<std::vector<int>> rows;
+    } cases[] = {
+        {1, {{0, 1, 2}, {3, 4, 5}}}, {2, {{2, 1, 0}, {5, 4, 3}}},   {3, {{5, 4, 3}, {2, 1, 0}}},
+        {4, {{3, 4, 5}, {0, 1, 2}}}, {5, {{0, 3}, {1, 4}, {2, 5}}}, {6, {{3, 0}, {4, 1}, {5, 2}}},
+        {7, {{5, 2}, {4, 1}, {3, 0}}}, {8, {{2, 5}, {1, 4}, {0, 3}}},
+    };
+    for (const auto& c : cases) {
+        const auto turned = ScreenshotFile::upright(picture, c.orientation);
+        std::vector<std::vector<int>> rows(static_cast<std::size_t>(turned.pixelHeight()));
+        for (int y = 0; y < turned.pixelHeight(); ++y)
+            for (int x = 0; x < turned.pixelWidth(); ++x) rows[std::size_t(y)].push_back(int(turned.argb(x, y) & 0xFF));
+        EXPECT_EQ(rows, c.rows) << c.orientation;
+    }
 }
 
 TEST_F(ScreenshotFiles, TheFirstEncodingThatFitsIsKept) {
