@@ -916,6 +916,12 @@ std::string DesktopModel::dump() const {
         out += fmt::format("  key {} modifiers 0x{:04x} held by pid {}{}\n", hold.chord.keyCode, hold.chord.modifiers,
                            hold.owner, hold.name.empty() ? "" : fmt::format(" \"{}\"", hold.name));
     }
+    out += "Spoken (oldest first):\n";
+    for (const auto& said : spoken_) {
+        const auto* owner = live(said.pid);
+        std::string who = owner != nullptr ? appText(owner->app) : fmt::format("pid {}", said.pid);
+        out += fmt::format("  {} priority {}: \"{}\"\n", who, said.priority, said.text);
+    }
     out += browsers_->dump();
     out += fmt::format("Idle: {:.1f} s since the last mouse move, {:.1f} s since the last key\n",
                        idleSeconds(desktop::InputKind::mouseMoved), idleSeconds(desktop::InputKind::keyDown));

@@ -106,6 +106,7 @@ public:
     desktop::DesktopSettings settings() override;
     std::optional<std::string> clipboardText() override;
     bool setClipboardText(const std::string& text) override;
+    bool announce(const std::string& text, int priority) override;
 
     // Accessibility and privacy.
     bool publishAccessibility(desktop::WindowNumber window, const std::string& tree) override;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Platform/System/Folders.h"
+#include "Platform/Views/Pointer.h"
 #include "TarnhollowApp/CrashMarker.h"
 #include "TarnhollowApp/CrashReports.h"
 #include "TarnhollowApp/LoginLaunchProbe.h"
@@ -120,6 +121,11 @@ void AppDelegate::didFinishLaunching() {
     // from its installed apps.
     displaySettings_ = std::make_unique<DisplaySettingsFollower>(desktop);
     ui::IconCache::setIconSource(desktopIconSource(desktop));
+    // What the views ask a screen reader to say goes to the desktop's.
+    std::weak_ptr<platform::desktop::Desktop> speaker = desktop;
+    platform::views::setAnnouncementListener([speaker](const platform::views::Announcement& said) {
+        if (auto desk = speaker.lock()) (void)desk->announce(said.text, said.priority);
+    });
     ui::TarnhollowInterface::Options looks{};
     looks.commands.quit = [weak] {
         if (auto self = weak.lock()) self->requestQuit();
@@ -271,10 +277,14 @@ void AppDelegate::terminate() {
 }
 
 void AppDelegate::willTerminate() {
+    // A downloaded version held for the quit goes in place now, before the
+    // interface that promised it goes.
+    if (updates_) updates_->quitting();
     if (reservationTriggers_) reservationTriggers_->tearDown();
     if (interface_) interface_->tearDown();
     aboutPanel_.reset();
     displaySettings_.reset();
+    platform::views::setAnnouncementListener({});
     memoryPressure_.reset();
     for (auto& timer : timers_) timer.cancel();
     if (rehearsal_) rehearsal_->cancel();

@@ -4,6 +4,8 @@
 // image here; both are kept for the host window and for tests to read.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +26,14 @@ struct Announcement {
     bool operator==(const Announcement&) const = default;
 };
 
-// Asks assistive technology to speak `text`; requests are kept in order.
+// Asks assistive technology to speak `text`: handed to the listener (the
+// app posts it to the desktop's screen reader) and kept in order, the last
+// `announcementsKept` of them.
 void announce(std::string text, int priority = 50);
+inline constexpr std::size_t announcementsKept = 50;
 const std::vector<Announcement>& announcements();
 void clearAnnouncements();
+// Who hears each announcement as it is made; none when empty.
+void setAnnouncementListener(std::function<void(const Announcement&)> listener);
 
 }  // namespace tarnhollow::platform::views
