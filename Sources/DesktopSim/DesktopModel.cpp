@@ -918,6 +918,12 @@ std::string DesktopModel::dump() const {
         out += fmt::format("  key {} modifiers 0x{:04x} held by pid {}{}\n", hold.chord.keyCode, hold.chord.modifiers,
                            hold.owner, hold.name.empty() ? "" : fmt::format(" \"{}\"", hold.name));
     }
+    out += "Spoken (oldest first):\n";
+    for (const auto& said : spoken_) {
+        const auto* owner = live(said.pid);
+        std::string who = owner != nullptr ? appText(owner->app) : fmt::format("pid {}", said.pid);
+        out += fmt::format("  {} priority {}: \"{}\"\n", who, said.priority, said.text);
+    }
     out += browsers_->dump();
     const auto key = keyWindow();
     out += fmt::format("Key window: {}\n", key ? fmt::format("#{}", *key) : std::string("none"));

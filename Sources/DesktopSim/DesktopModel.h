@@ -11,6 +11,7 @@
 // slow quit) waits in the model's timers until its owner calls runTimers().
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -205,6 +206,16 @@ public:
     void setSettings(const desktop::DesktopSettings& settings);
     std::optional<std::string> clipboardText() const { return clipboard_; }
     void setClipboardText(const std::string& text);
+    // What apps asked the screen reader to speak: the last `spokenKept`,
+    // oldest first, as `dump` lists them.
+    struct Spoken {
+        desktop::Pid pid = 0;
+        std::string text;
+        int priority = 50;
+    };
+    static constexpr std::size_t spokenKept = 20;
+    void announce(desktop::Pid pid, std::string text, int priority);
+    const std::deque<Spoken>& spoken() const { return spoken_; }
 
     // Accessibility trees apps publish for their own windows, read and
     // pressed by processes trusted for Accessibility; the privacy
@@ -542,6 +553,7 @@ private:
     std::map<desktop::Pid, MainMenu> mainMenus_;
     desktop::DesktopSettings settings_;
     std::optional<std::string> clipboard_;
+    std::deque<Spoken> spoken_;
     std::map<desktop::WindowNumber, nlohmann::json> accessibility_;  // published trees by window
     std::map<std::pair<std::string, desktop::Permission>, desktop::PermissionState> permissions_;  // by controller
     std::vector<Prompt> prompts_;

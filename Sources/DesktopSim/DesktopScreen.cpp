@@ -612,7 +612,7 @@ bool DesktopModel::menuKey(std::uint16_t keyCode) {
     return true;
 }
 
-// Settings and the clipboard -------------------------------------------------
+// Settings, the clipboard and what the screen reader said ---------------------
 
 void DesktopModel::setSettings(const desktop::DesktopSettings& settings) {
     if (settings == settings_) return;
@@ -620,6 +620,11 @@ void DesktopModel::setSettings(const desktop::DesktopSettings& settings) {
     DesktopEvent event;
     event.type = EventType::settingsChanged;
     emit(std::nullopt, 0, event);
+}
+
+void DesktopModel::announce(desktop::Pid pid, std::string text, int priority) {
+    spoken_.push_back({pid, std::move(text), priority});
+    while (spoken_.size() > spokenKept) spoken_.pop_front();
 }
 
 void DesktopModel::setClipboardText(const std::string& text) {

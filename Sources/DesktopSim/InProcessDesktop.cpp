@@ -537,6 +537,11 @@ bool InProcessDesktop::setClipboardText(const std::string& text) {
     return true;
 }
 
+bool InProcessDesktop::announce(const std::string& text, int priority) {
+    locked([&](DesktopModel& model) { model.announce(state_->self, text, priority); });
+    return true;
+}
+
 bool InProcessDesktop::publishAccessibility(desktop::WindowNumber window, const std::string& tree) {
     nlohmann::json parsed = nullptr;
     if (!tree.empty()) {

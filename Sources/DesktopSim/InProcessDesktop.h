@@ -111,6 +111,7 @@ public:
     std::optional<std::string> clipboardText() override;
     std::optional<std::filesystem::path> systemTextsFolder() override;
     bool setClipboardText(const std::string& text) override;
+    bool announce(const std::string& text, int priority) override;
 
     // Accessibility and privacy.
     bool publishAccessibility(desktop::WindowNumber window, const std::string& tree) override;

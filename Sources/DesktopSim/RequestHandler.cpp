@@ -616,6 +616,10 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             self.model_.setClipboardText(request.at("text").get<std::string>());
             return true;
         });
+        add("announce", changes, [](Self& self, const json& request, Context& context) -> json {
+            self.model_.announce(context.pid, request.at("text").get<std::string>(), request.value("priority", 50));
+            return true;
+        });
         add("input", changes, [](Self& self, const json& request, Context&) -> json {
             auto performed = self.model_.perform(request.at("input").get<desktop::SyntheticInput>());
             if (!performed) throw BadRequest(performed.error().message);

@@ -128,6 +128,11 @@ void AppDelegate::didFinishLaunching() {
         auto shown = platform::desktop::cursorFromText(platform::views::toText(cursor));
         if (desk && shown) (void)desk->setCursor(*shown);
     });
+    // What the views ask a screen reader to say goes to the desktop's.
+    std::weak_ptr<platform::desktop::Desktop> speaker = desktop;
+    platform::views::setAnnouncementListener([speaker](const platform::views::Announcement& said) {
+        if (auto desk = speaker.lock()) (void)desk->announce(said.text, said.priority);
+    });
     ui::TarnhollowInterface::Options looks{};
     looks.commands.quit = [weak] {
         if (auto self = weak.lock()) self->requestQuit();
@@ -297,10 +302,14 @@ void AppDelegate::terminate() {
 }
 
 void AppDelegate::willTerminate() {
+    // A downloaded version held for the quit goes in place now, before the
+    // interface that promised it goes.
+    if (updates_) updates_->quitting();
     if (reservationTriggers_) reservationTriggers_->tearDown();
     if (interface_) interface_->tearDown();
     aboutPanel_.reset();
     displaySettings_.reset();
+    platform::views::setAnnouncementListener({});
     memoryPressure_.reset();
     for (auto& timer : timers_) timer.cancel();
     if (rehearsal_) rehearsal_->cancel();

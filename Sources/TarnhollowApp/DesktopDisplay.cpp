@@ -8,40 +8,24 @@
 namespace tarnhollow::app {
 
 namespace desktop = platform::desktop;
-namespace views = platform::views;
 namespace g = platform::graphics;
 
-void applyDisplaySettings(const desktop::DesktopSettings& settings, views::DisplayOptions& options) {
-    options.setReduceMotion(settings.reduceMotion);
-    options.setReduceTransparency(settings.reduceTransparency);
-    options.setIncreaseContrast(settings.increaseContrast);
-}
-
-views::EnvironmentValues environmentFor(const desktop::DesktopSettings& settings, views::EnvironmentValues base) {
-    base.colorScheme =
-        settings.appearance == desktop::Appearance::dark ? views::ColorScheme::dark : views::ColorScheme::light;
-    base.reduceMotion = settings.reduceMotion;
-    base.reduceTransparency = settings.reduceTransparency;
-    base.increaseContrast = settings.increaseContrast;
-    return base;
-}
-
 DisplaySettingsFollower::DisplaySettingsFollower(std::shared_ptr<desktop::Desktop> desk, Changed changed,
-                                                 views::DisplayOptions& options)
+                                                 ui::DisplayEnvironment& keeper)
     : current_(std::make_shared<desktop::DesktopSettings>(desk->settings())) {
-    applyDisplaySettings(*current_, options);
+    keeper.apply(*current_);
     if (changed) changed(*current_);
     std::weak_ptr<desktop::Desktop> weak = desk;
     auto current = current_;
-    auto* opts = &options;
-    subscription_ = desk->subscribeEvents([weak, current, opts, changed](const desktop::DesktopEvent& event) {
+    auto* into = &keeper;
+    subscription_ = desk->subscribeEvents([weak, current, into, changed](const desktop::DesktopEvent& event) {
         if (event.type != desktop::EventType::settingsChanged) return;
         auto d = weak.lock();
         if (!d) return;
         desktop::DesktopSettings now = d->settings();
         if (now == *current) return;  // the clipboard, or nothing new
         *current = now;
-        applyDisplaySettings(now, *opts);
+        into->apply(now);
         if (changed) changed(now);
     });
 }

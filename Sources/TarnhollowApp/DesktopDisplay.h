@@ -8,32 +8,22 @@
 #include <memory>
 
 #include "Platform/Desktop/Desktop.h"
-#include "Platform/Views/DisplayOptions.h"
-#include "Platform/Views/Environment.h"
 #include "TarnhollowUI/Components/AppIcon.h"
+#include "TarnhollowUI/Theme/DisplayEnvironment.h"
 
 namespace tarnhollow::app {
 
-// The settings as the views' shared display options (what the motion, the
-// palette's contrast and the materials read).
-void applyDisplaySettings(const platform::desktop::DesktopSettings& settings,
-                          platform::views::DisplayOptions& options = platform::views::DisplayOptions::shared());
-
-// A window's environment with the settings in it: the colour scheme follows
-// the appearance, the three options their switches.
-platform::views::EnvironmentValues environmentFor(const platform::desktop::DesktopSettings& settings,
-                                                  platform::views::EnvironmentValues base = {});
-
-// Keeps the display options in step with the desktop: applies its settings at
-// once and again after every settings change it announces (a clipboard change
-// is announced the same way and applies nothing new). `changed` hears each
-// new set of settings after they are applied (to rebuild the windows'
-// environments). Stops when destroyed. Main thread only.
+// Keeps the display settings' keeper (the shared options and every open
+// window's environment, ui::DisplayEnvironment) in step with the desktop:
+// applies its settings at once and again after every settings change it
+// announces (a clipboard change is announced the same way and applies
+// nothing new). `changed` hears each new set of settings after they are
+// applied. Stops when destroyed. Main thread only.
 class DisplaySettingsFollower {
 public:
     using Changed = std::function<void(const platform::desktop::DesktopSettings&)>;
     DisplaySettingsFollower(std::shared_ptr<platform::desktop::Desktop> desktop, Changed changed = {},
-                            platform::views::DisplayOptions& options = platform::views::DisplayOptions::shared());
+                            ui::DisplayEnvironment& keeper = ui::DisplayEnvironment::shared());
     const platform::desktop::DesktopSettings& current() const { return *current_; }
 
 private:

@@ -5,11 +5,11 @@
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/URLComponents.h"
-#include "Platform/System/Spawn.h"
 #include "TarnhollowApp/FileKeychain.h"
 #include "TarnhollowApp/SystemKeychain.h"
 #include "TarnhollowApp/HTTPPost.h"
 #include "TarnhollowApp/HTTPRequest.h"
+#include "TarnhollowApp/URLOpener.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
 namespace tarnhollow::app {
@@ -133,21 +133,7 @@ std::shared_ptr<LiveAccount> LiveAccount::make(AccountConfig config, Options opt
     if (!options.log) options.log = [](const std::string& line) { engine::log(line); };
     if (!options.noteOnce) options.noteOnce = [](const std::string& line) { engine::logOnce(line); };
     if (!options.keychain) options.keychain = std::make_shared<SystemKeychain>(FileKeychain::defaultFolder());
-    if (!options.openURL) {
-        options.openURL = [](const std::string& address) {
-            platform::system::SpawnOptions spawn;
-            spawn.path = "/usr/bin/xdg-open";
-            spawn.arguments = {address};
-            spawn.output = platform::system::Stdio::null;
-            spawn.error = platform::system::Stdio::null;
-            auto child = platform::system::spawnProcess(spawn);
-            if (!child) return false;
-            // Reaped off the main thread; the browser may take its time.
-            const auto pid = child->pid;
-            dispatch::globalPool().async([pid] { (void)platform::system::waitForExit(pid); });
-            return true;
-        };
-    }
+    if (!options.openURL) options.openURL = openInBrowser;
     return std::shared_ptr<LiveAccount>(new LiveAccount(std::move(config), std::move(options)));
 }
 

@@ -5,8 +5,10 @@
 
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/System/Folders.h"
+#include "TarnhollowApp/URLOpener.h"
 #include "TarnhollowCore/Domain/UpdateRecords.h"
 #include "TarnhollowEngine/Foundation/Log.h"
+#include "TarnhollowEngine/Session/UserActivity.h"
 
 namespace tarnhollow::app {
 
@@ -63,6 +65,8 @@ std::shared_ptr<LiveUpdates> LiveUpdates::make(const Bundle& bundle, Options opt
             return [timer]() mutable { timer.cancel(); };
         };
     }
+    if (!options.secondsSinceInput) options.secondsSinceInput = [] { return engine::UserActivity::idleSeconds(); };
+    if (!options.openAddress) options.openAddress = openInBrowser;
     if (options.workFolder.empty()) options.workFolder = platform::system::temporaryRoot() / "updates";
     auto updates = std::shared_ptr<LiveUpdates>(new LiveUpdates(std::move(options)));
     updates->awayBeforeInstall_ = bundle.number("TNUpdateAwaySeconds").value_or(120);
@@ -149,7 +153,12 @@ bool LiveUpdates::installNow() {
 
 void LiveUpdates::quitting() { updater_->applicationWillTerminate(); }
 
-void LiveUpdates::openDownloadPage() { options_.openAddress(infoURL_.value_or(options_.website)); }
+void LiveUpdates::openDownloadPage() {
+    // The feed names the page; only a web page is opened from it.
+    std::string address = options_.website;
+    if (infoURL_ && (infoURL_->starts_with("https://") || infoURL_->starts_with("http://"))) address = *infoURL_;
+    if (!options_.openAddress(address)) engine::log("updates: could not open " + address + " in a browser");
+}
 
 core::UpdateOffer LiveUpdates::offer(const updater::AppcastItem& item) {
     if (item.infoURL) infoURL_ = item.infoURL;

@@ -33,14 +33,17 @@ public:
     enum class Stage { idle, checking, downloading, ready };
 
     // Unset members get the app's own: the main run loop for `post` and
-    // `after`, a folder under the per-user temporary folder for the work.
+    // `after`, the desktop's time since the person's last input, the app's
+    // URL opener (URLOpener.h), a folder under the per-user temporary folder
+    // for the work.
     struct Options {
         // Where the updater's work happens and what it calls back with.
         std::function<void(std::function<void()>)> post;
         std::function<std::function<void()>(double, std::function<void()>)> after;
         std::function<void()> relaunch;
-        std::function<double()> secondsSinceInput = [] { return 0.0; };
-        std::function<void(const std::string&)> openAddress = [](const std::string&) {};
+        std::function<double()> secondsSinceInput;
+        // Whether the address could be handed to a browser.
+        std::function<bool(const std::string&)> openAddress;
         std::function<double()> now;  // seconds on a monotonic clock
         std::filesystem::path workFolder;
         std::string website = "https://velmorra.io/";

@@ -246,6 +246,28 @@ TEST_F(RequestHandlerTest, SelfRegistrationIsForTheCallingProcessWhateverTheRequ
 
 // An app sets its own icon (a PNG, or none for its bundle's), and the
 // control tool's list of apps tells which icon each shows.
+// What an app asks the screen reader to say is kept, the last ones only,
+// under the app's name, for the control tool's dump.
+TEST_F(RequestHandlerTest, WhatAnAppAsksToBeSpokenIsKeptForTheDumpTheLastOnesOnly) {
+    ASSERT_EQ(
+        ask({{"id", 1}, {"op", "registerSelf"}, {"self", {{"bundleID", "io.example.self"}, {"name", "Self"}}}})["ok"],
+        true);
+    for (std::size_t i = 0; i < DesktopModel::spokenKept + 2; ++i) {
+        EXPECT_EQ(ask({{"id", 2}, {"op", "announce"}, {"text", "said " + std::to_string(i)}})["result"], true);
+    }
+    EXPECT_EQ(ask({{"id", 3}, {"op", "announce"}, {"text", "No match"}, {"priority", 90}})["result"], true);
+    const auto& spoken = model.spoken();
+    ASSERT_EQ(spoken.size(), DesktopModel::spokenKept);
+    EXPECT_EQ(spoken.front().text, "said 3");
+    EXPECT_EQ(spoken.back().priority, 90);
+    const std::string dump = model.dump();
+    EXPECT_NE(dump.find("Self (io.example.self, pid " + std::to_string(caller.pid) + ") priority 90: \"No match\""),
+              std::string::npos)
+        << dump;
+    EXPECT_EQ(dump.find("\"said 2\""), std::string::npos) << "an old one kept";
+    EXPECT_EQ(ask({{"id", 4}, {"op", "announce"}})["ok"], false) << "nothing to say";
+}
+
 TEST_F(RequestHandlerTest, TheIconAnAppSetsIsItsOwnAndTheControlToolTellsIt) {
     const json self{{"bundleID", "io.example.self"}, {"name", "Self"}};
     ASSERT_EQ(ask({{"id", 1}, {"op", "registerSelf"}, {"self", self}})["ok"], true);

@@ -5,6 +5,7 @@
 #include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Dispatch/ManualClock.h"
 #include "Platform/Dispatch/RunLoop.h"
+#include "Platform/Views/Controls.h"
 
 namespace tarnhollow::app {
 namespace {
@@ -35,40 +36,80 @@ protected:
     views::ScopedDisplayOptions restore{false, false, false};
 };
 
-TEST_F(DesktopDisplayTest, SettingsReachTheOptionsAndTheEnvironment) {
+// What a followed window's views read of the settings, in one text.
+struct DisplaySettingsReader final : views::ComponentOf<DisplaySettingsReader> {
+    explicit DisplaySettingsReader(std::string* read) : read(read) {}
+    std::string* read;
+    views::View body() const override {
+        const auto& env = environment();
+        const auto& options = views::DisplayOptions::shared();
+        *read = std::string(env.colorScheme == views::ColorScheme::dark ? "dark" : "light") +
+                (env.increaseContrast ? " contrast" : "") + (env.reduceTransparency ? " opaque" : "") +
+                (env.reduceMotion ? " still" : "") + " | " + (options.increaseContrast() ? " contrast" : "") +
+                (options.reduceTransparency() ? " opaque" : "") + (options.reduceMotion() ? " still" : "");
+        return views::Text(*read);
+    }
+};
+
+TEST_F(DesktopDisplayTest, SettingsReachTheOptionsAndEveryFollowingWindowAtOnceAndOnEachChange) {
     desktop::DesktopSettings dark{.appearance = desktop::Appearance::dark,
                                   .reduceMotion = true,
                                   .reduceTransparency = false,
                                   .increaseContrast = true};
     desk->changeSettings(dark);
+    ui::DisplayEnvironment keeper;
     std::vector<desktop::DesktopSettings> heard;
-    DisplaySettingsFollower follower(desk, [&](const desktop::DesktopSettings& s) { heard.push_back(s); });
+    DisplaySettingsFollower follower(
+        desk, [&](const desktop::DesktopSettings& s) { heard.push_back(s); }, keeper);
     auto& options = views::DisplayOptions::shared();
     EXPECT_TRUE(options.reduceMotion());
     EXPECT_FALSE(options.reduceTransparency());
     EXPECT_TRUE(options.increaseContrast());
-    auto env = environmentFor(follower.current());
-    EXPECT_EQ(env.colorScheme, views::ColorScheme::dark);
-    EXPECT_TRUE(env.reduceMotion && env.increaseContrast && !env.reduceTransparency);
+
+    // A window made now draws its first frame with them; a backdrop stays dark.
+    std::string window, backdrop;
+    views::ViewHost host(DisplaySettingsReader(&window), {200, 40}, 2, keeper.environment());
+    auto following = keeper.follow(host);
+    views::EnvironmentValues backdropBase;
+    views::ViewHost dim(DisplaySettingsReader(&backdrop), {200, 40}, 2,
+                        keeper.environment(backdropBase, ui::DisplayEnvironment::Scheme::alwaysDark));
+    auto dimFollowing = keeper.follow(dim, backdropBase, ui::DisplayEnvironment::Scheme::alwaysDark);
+    host.render();
+    dim.render();
+    EXPECT_EQ(window, "dark contrast still |  contrast still");
+    EXPECT_EQ(backdrop, "dark contrast still |  contrast still");
 
     // A change the person makes later follows; a clipboard change is no news.
     desktop::DesktopSettings light{.reduceTransparency = true};
     desk->changeSettings(light);
     desk->setClipboardText("hello");
     RunLoop::main().drain();
+    host.render();
+    dim.render();
     EXPECT_FALSE(options.reduceMotion());
     EXPECT_TRUE(options.reduceTransparency());
     EXPECT_FALSE(options.increaseContrast());
     EXPECT_EQ(follower.current(), light);
     EXPECT_EQ(heard, (std::vector<desktop::DesktopSettings>{dark, light}));
-    EXPECT_EQ(environmentFor(light).colorScheme, views::ColorScheme::light);
+    EXPECT_EQ(window, "light opaque |  opaque");
+    EXPECT_EQ(backdrop, "dark opaque |  opaque");
+
+    // A window that stopped following keeps what it had.
+    following = {};
+    EXPECT_EQ(keeper.followers(), 1u);
+    desk->changeSettings(dark);
+    RunLoop::main().drain();
+    host.render();
+    EXPECT_EQ(window, "light opaque |  contrast still");
 }
 
 TEST_F(DesktopDisplayTest, FollowerStopsWhenGone) {
-    { DisplaySettingsFollower follower(desk); }
+    ui::DisplayEnvironment keeper;
+    { DisplaySettingsFollower follower(desk, {}, keeper); }
     desk->changeSettings({.reduceMotion = true});
     RunLoop::main().drain();
     EXPECT_FALSE(views::DisplayOptions::shared().reduceMotion());
+    EXPECT_FALSE(keeper.settings().reduceMotion);
 }
 
 TEST_F(DesktopDisplayTest, WindowShowsUnlessHiddenOrWhollyCovered) {

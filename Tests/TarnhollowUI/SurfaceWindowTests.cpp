@@ -32,6 +32,30 @@ protected:
     std::shared_ptr<Box> box;
 };
 
+// The person's display settings are in a surface's environment from its
+// first frame and follow every change while it lives.
+TEST_F(SurfaceWindowTest, TakesTheDisplaySettingsFromItsFirstFrameAndOnEachChange) {
+    namespace desktop = platform::desktop;
+    auto& display = DisplayEnvironment::shared();
+    const auto was = display.settings();
+    const auto followers = display.followers();
+    display.apply({.appearance = desktop::Appearance::dark, .increaseContrast = true});
+    auto window = make({200, 100});
+    auto environment = [&] { return window->hosting().graph().environment(); };
+    EXPECT_EQ(environment().colorScheme, v::ColorScheme::dark);
+    EXPECT_TRUE(environment().increaseContrast);
+    EXPECT_FALSE(environment().reduceMotion || environment().reduceTransparency);
+
+    display.apply({.reduceMotion = true, .reduceTransparency = true});
+    EXPECT_EQ(environment().colorScheme, v::ColorScheme::light);
+    EXPECT_TRUE(environment().reduceMotion && environment().reduceTransparency);
+    EXPECT_FALSE(environment().increaseContrast);
+    EXPECT_EQ(environment().displayScale, 2);
+    window.reset();
+    EXPECT_EQ(display.followers(), followers);
+    display.apply(was);
+}
+
 TEST_F(SurfaceWindowTest, GrowingViewKeepsTheAnchoredTopAndSide) {
     struct Case {
         SurfaceEdge edge;

@@ -305,6 +305,9 @@ public:
     // {"pid": P, "windows": [{"window": N, "frame": …, "tree": …}]}.
     virtual std::expected<std::string, DesktopError> readAccessibility(Pid pid) = 0;
     virtual std::expected<void, DesktopError> pressAccessibility(Pid pid, const std::string& identifier) = 0;
+    // Asks the screen reader to speak `text` now (priority 50 is the
+    // medium level); the desktop keeps the last ones it was asked to speak.
+    virtual bool announce(const std::string& /*text*/, int /*priority*/) { return false; }
 };
 
 // The privacy permissions of the calling process. Asking for one not yet

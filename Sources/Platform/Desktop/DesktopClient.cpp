@@ -788,6 +788,9 @@ public:
     bool setClipboardText(const std::string& text) override {
         return get<bool>({{"op", "setClipboardText"}, {"text", text}});
     }
+    bool announce(const std::string& text, int priority) override {
+        return get<bool>({{"op", "announce"}, {"text", text}, {"priority", priority}});
+    }
 
     std::expected<std::string, DesktopError> automate(const std::string& request, double timeout) override {
         json parsed = foundation::json::parse(request).value_or(nullptr);

@@ -21,6 +21,11 @@ std::vector<Announcement>& announcementLog() {
     return log;
 }
 
+std::function<void(const Announcement&)>& announcementListener() {
+    static std::function<void(const Announcement&)> listener;
+    return listener;
+}
+
 }  // namespace
 
 std::string_view toText(Cursor cursor) {
@@ -42,8 +47,17 @@ void setCursor(Cursor cursor) {
 void onCursorChange(std::function<void(Cursor)> hearer) { cursorHearer() = std::move(hearer); }
 Cursor currentCursor() { return cursorValue().get(); }
 
-void announce(std::string text, int priority) { announcementLog().push_back({std::move(text), priority}); }
+void announce(std::string text, int priority) {
+    auto& log = announcementLog();
+    if (log.size() >= announcementsKept) log.erase(log.begin());
+    log.push_back({std::move(text), priority});
+    // A copy: the listener may set another.
+    if (auto listener = announcementListener()) listener(log.back());
+}
 const std::vector<Announcement>& announcements() { return announcementLog(); }
 void clearAnnouncements() { announcementLog().clear(); }
+void setAnnouncementListener(std::function<void(const Announcement&)> listener) {
+    announcementListener() = std::move(listener);
+}
 
 }  // namespace tarnhollow::platform::views

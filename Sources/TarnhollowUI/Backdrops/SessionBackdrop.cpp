@@ -87,10 +87,13 @@ SessionBackdropHost::SessionBackdropHost(std::shared_ptr<core::SessionScreen> sc
     // milliseconds in laying out this view (seen with a cold file cache).
     prewarm_ =
         platform::dispatch::RunLoop::main().after(0, [props = screen->props()] { GlassRenderer::prewarm(props); });
+    // Dark whatever the appearance; the three options follow the person's.
+    auto& display = DisplayEnvironment::shared();
     EnvironmentValues environment;
-    environment.colorScheme = ColorScheme::dark;
     environment.displayScale = scale;
-    host_ = std::make_unique<ViewHost>(SessionBackdropView(std::move(screen), model_), Size{0, 0}, scale, environment);
+    host_ = std::make_unique<ViewHost>(SessionBackdropView(std::move(screen), model_), Size{0, 0}, scale,
+                                       display.environment(environment, DisplayEnvironment::Scheme::alwaysDark));
+    display_ = display.follow(*host_, environment, DisplayEnvironment::Scheme::alwaysDark);
     host_->onDamage = [this](const std::vector<Rect>& damage) { present(damage); };
     if (desktop_) {
         occlusion_ = desktop_->subscribeEvents([this](const desktop::DesktopEvent& event) {

@@ -28,6 +28,7 @@
 #include "Platform/Views/ViewHost.h"
 #include "TarnhollowCore/Flow/SessionScreen.h"
 #include "TarnhollowUI/Panels/PublishedAccessibility.h"
+#include "TarnhollowUI/Theme/DisplayEnvironment.h"
 
 namespace tarnhollow::ui {
 
@@ -114,6 +115,7 @@ private:
     std::shared_ptr<platform::desktop::Desktop> desktop_;
     WallpaperFor wallpaperFor_;
     std::unique_ptr<platform::views::ViewHost> host_;
+    DisplayEnvironment::Following display_;  // gone before the host
     platform::desktop::WindowNumber window_ = 0;
     std::shared_ptr<platform::desktop::PixelBuffer> buffer_;
     // The window shows black until its first frame, drawn on the main

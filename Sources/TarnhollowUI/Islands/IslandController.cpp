@@ -68,10 +68,11 @@ void IslandController::build(std::shared_ptr<core::SessionScreen> screen) {
     // The island publishes its elements itself, only while it is placed.
     panel_->publishesElements = false;
 
-    views::EnvironmentValues looks;
-    if (desk && desk->settings().appearance == desktop::Appearance::dark) looks.colorScheme = views::ColorScheme::dark;
+    auto& display = DisplayEnvironment::shared();
     const Size size{placement::panelWidth, placement::panelHeight(window_.tabs.size())};
-    host_ = std::make_unique<views::ViewHost>(themed(IslandView(state_, std::move(screen))), size, 2, looks);
+    host_ = std::make_unique<views::ViewHost>(themed(IslandView(state_, std::move(screen))), size, 2,
+                                              display.environment());
+    display_ = display.follow(*host_);
     panel_->setContent(host_.get());
     std::weak_ptr<IslandController> weak = weak_from_this();
     host_->onDamage = [weak](const std::vector<views::Rect>& damage) {
@@ -105,6 +106,7 @@ void IslandController::close() {
         if (environment_.events && panel_->number() != 0) environment_.events->removeWindow(panel_->number());
         panel_.reset();
     }
+    display_ = {};
     host_.reset();
 }
 

@@ -39,6 +39,7 @@
 #include "TarnhollowUI/Panels/AppEvents.h"
 #include "TarnhollowUI/Panels/PublishedAccessibility.h"
 #include "TarnhollowUI/Panels/SurfaceWindow.h"
+#include "TarnhollowUI/Theme/DisplayEnvironment.h"
 
 namespace tarnhollow::ui {
 
@@ -121,6 +122,7 @@ private:
     IslandEnvironment environment_;
     std::unique_ptr<SurfacePanel> panel_;
     std::unique_ptr<platform::views::ViewHost> host_;
+    DisplayEnvironment::Following display_;  // gone before the host
     std::optional<double> contentOffset_;
     std::optional<platform::graphics::Size> readSize_;
     Date lastRead_{-1e12};

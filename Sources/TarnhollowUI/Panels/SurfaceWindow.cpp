@@ -6,6 +6,7 @@
 
 #include "Platform/Views/DisplayOptions.h"
 #include "TarnhollowUI/Panels/UILog.h"
+#include "TarnhollowUI/Theme/DisplayEnvironment.h"
 #include "TarnhollowUI/Theme/Palette.h"
 
 namespace tarnhollow::ui {
@@ -37,11 +38,10 @@ double SurfaceWindow::ease(double t) { return SurfaceAnimator::ease(t); }
 std::shared_ptr<SurfaceWindow> SurfaceWindow::make(std::shared_ptr<desktop::Desktop> desktop,
                                                    std::shared_ptr<AppEvents> events, View view, bool fillsScreen) {
     std::shared_ptr<SurfaceWindow> window(new SurfaceWindow(desktop, std::move(events), fillsScreen));
-    views::EnvironmentValues environment;
-    if (desktop && desktop->settings().appearance == desktop::Appearance::dark) {
-        environment.colorScheme = views::ColorScheme::dark;
-    }
-    window->host_ = std::make_unique<views::ViewHost>(themed(std::move(view)), views::Size{0, 0}, 2, environment);
+    auto& display = DisplayEnvironment::shared();
+    window->host_ =
+        std::make_unique<views::ViewHost>(themed(std::move(view)), views::Size{0, 0}, 2, display.environment());
+    window->display_ = display.follow(*window->host_);
     window->panel_->setContent(window->host_.get());
     if (desktop) {
         // The edit commands of the hosted text fields use the desktop's clipboard.

@@ -17,6 +17,7 @@
 #include "TarnhollowUI/Panels/SurfaceAnimator.h"
 #include "TarnhollowUI/Panels/SurfaceLayout.h"
 #include "TarnhollowUI/Panels/SurfacePanel.h"
+#include "TarnhollowUI/Theme/DisplayEnvironment.h"
 
 namespace tarnhollow::ui {
 
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<SurfacePanel> panel_;
     std::unique_ptr<SurfaceAnimator> animator_;
     std::unique_ptr<platform::views::ViewHost> host_;
+    DisplayEnvironment::Following display_;  // gone before the host
     bool visible_ = false;
     bool asksForKeyboard_ = false;
     std::uint64_t generation_ = 0;

@@ -79,11 +79,9 @@ MainWindow::MainWindow(std::shared_ptr<desktop::Desktop> desktop, std::shared_pt
     View root = ZStack(Alignment::topLeading(),
                        {ground, std::move(content),
                         View(buttons).padding(EdgeInsets{buttonsTop, buttonsLeft, 0, 0})});
-    views::EnvironmentValues environment;
-    if (desktop_ && desktop_->settings().appearance == desktop::Appearance::dark) {
-        environment.colorScheme = views::ColorScheme::dark;
-    }
-    host_ = std::make_unique<views::ViewHost>(themed(std::move(root)), views::Size{0, 0}, 2, environment);
+    auto& display = DisplayEnvironment::shared();
+    host_ = std::make_unique<views::ViewHost>(themed(std::move(root)), views::Size{0, 0}, 2, display.environment());
+    display_ = display.follow(*host_);
     panel_->setContent(host_.get());
     if (desktop_) {
         auto& router = host_->events();

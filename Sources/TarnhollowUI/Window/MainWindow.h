@@ -25,6 +25,7 @@
 #include "Platform/Views/ViewHost.h"
 #include "TarnhollowUI/Panels/AppEvents.h"
 #include "TarnhollowUI/Panels/SurfaceWindow.h"
+#include "TarnhollowUI/Theme/DisplayEnvironment.h"
 #include "TarnhollowUI/Window/WindowFrameStore.h"
 
 namespace tarnhollow::ui {
@@ -93,6 +94,7 @@ private:
     Delegate delegate_;
     std::unique_ptr<SurfacePanel> panel_;
     std::unique_ptr<platform::views::ViewHost> host_;
+    DisplayEnvironment::Following display_;  // gone before the host
     std::string autosaveName_;
     std::shared_ptr<WindowFrameStore> store_;
     std::string published_;

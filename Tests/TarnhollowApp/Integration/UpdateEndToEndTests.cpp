@@ -1,13 +1,16 @@
 // The update centre, the update adapter and the updater together against a
 // loopback feed: an update found, downloaded with progress, verified and
-// installed into a copy of a bundle; nothing checked during a session.
+// installed into a copy of a bundle; nothing checked during a session; the
+// adapter's own idle time and URL opener.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "DesktopSim/InProcessDesktop.h"
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Updater/Integration/UpdateFixtures.h"
+#include "Support/EnvironmentScope.h"
 #include "Support/TempDir.h"
 #include "TarnhollowApp/LiveUpdates.h"
 #include "TarnhollowCore/CoreTestDoubles.h"
@@ -112,6 +115,28 @@ TEST_F(UpdateEndToEnd, DuringASessionNoBackgroundCheckStartsAndAFoundUpdateWaits
 
     host->moment = core::UpdateMoment::quiet;
     EXPECT_EQ(shown(), Kind::available);
+}
+
+// Left unset, the idle time is the desktop's since the person's last input,
+// and the download page goes to the app's URL opener (`xdg-open`, found on
+// the PATH).
+TEST_F(UpdateEndToEnd, TheIdleTimeIsTheDesktopsAndTheDownloadPageGoesToTheURLOpener) {
+    const auto before = tarnhollow::platform::desktop::sharedDesktop();
+    auto desk = tarnhollow::desktopsim::makeInProcessDesktop();
+    tarnhollow::platform::desktop::setSharedDesktop(desk);
+    desk->setIdle(130);
+    const auto bin = temp / "bin";
+    fs::create_directories(bin);
+    const auto opened = temp / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    tarnhollow::testing::EnvironmentScope path("PATH", bin.string() + ":/usr/bin:/bin");
+
+    EXPECT_NEAR(updates->secondsSinceInput(), 130, 1);
+    updates->openDownloadPage();  // nothing offered: the website
+    const std::string wanted = "https://velmorra.io/\n";
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return readFile(opened) == wanted; }, 10)) << readFile(opened);
+    tarnhollow::platform::desktop::setSharedDesktop(before);
 }
 
 }  // namespace

@@ -219,6 +219,9 @@ TEST_F(ScheduleEndToEnd, DragCreateMoveAndUndoFromTheToast) {
     ASSERT_TRUE(pressUntil("schedule-block-", [&] { return showsPrefix("editor-delete"); }));
     ASSERT_TRUE(pressUntil("editor-delete", [&] { return showsPrefix("editor-toast", "Deleted"); }))
         << "no toast after deleting";
+    // A screen reader hears the toast: the desktop keeps what the app asked it to say.
+    EXPECT_TRUE(waitUntil([&] { return desk->dump().find("priority 50: \"Deleted") != std::string::npos; }, 10))
+        << desk->dump();
     EXPECT_TRUE(waitGone("schedule-block-"));
     EXPECT_TRUE(pressUntil("editor-undo", [&] { return showsPrefix("schedule-block-"); }))
         << "Undo did not bring the reservation back";
