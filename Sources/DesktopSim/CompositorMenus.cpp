@@ -154,7 +154,9 @@ void Compositor::drawDialogElement(Canvas& canvas, const graphics::Rect& box, co
             return;
         }
         case Kind::appIcon: icons_.draw(canvas, box, model_.iconOf(element.app), dark); return;
-        case Kind::title: write(13, graphics::Weight::bold, ink, centre, 3); return;
+        case Kind::title:  // as many lines as its frame holds
+            write(13, graphics::Weight::bold, ink, centre, std::max(1, int(box.height / 16)));
+            return;
         case Kind::body: write(11, graphics::Weight::regular, ink, centre, 4); return;
         case Kind::windowTitle: write(13, graphics::Weight::semibold, ink, centre, 1, box.midY()); return;
         case Kind::heading: write(17, graphics::Weight::bold, ink, leading, 1); return;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -237,7 +238,12 @@ std::optional<Relaunch> PlaceholderHost::relaunchOf(Pid pid) const {
     auto commandLine = platform::system::readProcessFile(proc + "/cmdline");
     auto environment = platform::system::readProcessFile(proc + "/environ");
     auto folder = linkTarget(proc + "/cwd");
-    if (!program || program->ends_with(" (deleted)") || !commandLine || !environment) return std::nullopt;
+    if (!program || !commandLine || !environment) return std::nullopt;
+    // A program replaced since it started (a build, an install) is opened
+    // again from its path, as the platform opens the app at its place.
+    constexpr std::string_view replaced = " (deleted)";
+    if (program->ends_with(replaced)) program->resize(program->size() - replaced.size());
+    if (::access(program->c_str(), X_OK) != 0) return std::nullopt;
     Relaunch how{.program = *program, .environment = words(*environment), .folder = folder.value_or("/")};
     auto arguments = words(*commandLine);
     if (!arguments.empty()) arguments.erase(arguments.begin());

@@ -159,8 +159,9 @@ Dialog quitDialog(const desktop::ScreenRecordingText& words) {
     const double inner = promptWidth - 2 * promptInset;
     auto& elements = dialog.elements;
     elements.push_back(text(Kind::icon, {}, {(promptWidth - 64) / 2, 20, 64, 64}));
-    elements.push_back(text(Kind::title, words.quitTitle, {promptInset, 96, inner, 58}));
-    const double first = 166, second = first + promptButtonHeight + 8;
+    // Room for four lines: the title is the whole message, and translations run long.
+    elements.push_back(text(Kind::title, words.quitTitle, {promptInset, 96, inner, 72}));
+    const double first = 180, second = first + promptButtonHeight + 8;
     elements.push_back(control(Kind::defaultButton, quitReopen, words.quitReopen, {promptInset, first, inner, promptButtonHeight}));
     elements.push_back(control(Kind::button, quitLater, words.later, {promptInset, second, inner, promptButtonHeight}));
     dialog.size = {promptWidth, second + promptButtonHeight + promptInset};

@@ -8,7 +8,8 @@
 // The socket defaults to TARNHOLLOW_DESKTOP. The viewer sleeps until the
 // person or the desktop has something for it: the desktop tells it when the
 // screen may have changed, and it asks for the picture then, at most thirty
-// times a second. The picture travels in memory shared once with the
+// times a second. Each picture comes with the cursor the desktop shows, which
+// the window takes (ViewerCursors.h). The picture travels in memory shared once with the
 // desktop, never as files; only the parts that changed are copied into it
 // and drawn again in the window. For tests: --frames wakes every thirtieth
 // of a second and quits after N such turns, --snapshot writes what the window last

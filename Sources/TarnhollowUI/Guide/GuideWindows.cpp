@@ -1,7 +1,5 @@
 #include "TarnhollowUI/Guide/GuideWindows.h"
 
-#include <atomic>
-
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Dispatch/RunLoop.h"
@@ -13,15 +11,8 @@ namespace tarnhollow::ui {
 
 using namespace platform::views;
 
-namespace {
-std::atomic<bool> screenRecordingTextRead{false};
-}  // namespace
-
-bool currentScreenRecordingTextRead() { return screenRecordingTextRead.load(); }
-
 const ScreenRecordingText& currentScreenRecordingText() {
     static const ScreenRecordingText current = [] {
-        screenRecordingTextRead = true;
         const std::string appName(core::Copy::appName);
         auto desktop = platform::desktop::sharedDesktop();
         const auto folder = desktop ? desktop->systemTextsFolder() : std::nullopt;

@@ -31,8 +31,6 @@ using ScreenRecordingText = platform::desktop::ScreenRecordingText;
 // most once in the life of the process, on first use, whichever thread asks
 // first (the others wait for it); English where anything is missing.
 const ScreenRecordingText& currentScreenRecordingText();
-// Whether this process has read them (a test's own tables go unread after).
-bool currentScreenRecordingTextRead();
 // Reads them away from the main thread, on the shared pool, and hands them
 // to `done` on the main run loop.
 void loadCurrentScreenRecordingText(std::function<void(const ScreenRecordingText&)> done);

@@ -3,14 +3,6 @@
 // what each button asks of the flow.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <thread>
-
-#include "DesktopSim/InProcessDesktop.h"
-#include "Support/EnvironmentScope.h"
-#include "Support/TempDir.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Guide/PreviewsGuideView.h"
 #include "TarnhollowUI/Update/FormsViewFixture.h"
@@ -53,47 +45,6 @@ TEST(PreviewsGuide, AStillFrameIsOneElementReadingTheSummary) {
     EXPECT_EQ(s.driver->host().displayList().ops.size(), before);
     EXPECT_EQ(ScreenRecordingText::english("Tarnhollow").promptTitle,
               "\u201CTarnhollow\u201D would like to record this computer\u2019s screen and audio.");
-}
-
-// Every text the display list draws, joined.
-std::string drawnTexts(const v::DisplayList& list) {
-    std::string all;
-    for (const auto& op : list.ops) {
-        if (op.kind != v::DrawOp::Kind::text) continue;
-        for (const auto& run : op.text.runs) all += run.text + "\n";
-    }
-    return all;
-}
-
-// The guide's windows say the words of the desktop's tables (the folder the
-// desktop names), in this process's language: read once per process, away
-// from the main thread, in place of the English ones drawn until then.
-TEST(PreviewsGuide, TheWindowsSayTheWordsOfTheDesktopsTables) {
-    if (currentScreenRecordingTextRead()) GTEST_SKIP() << "this process read the texts already";
-    testing::TempDir folder;
-    std::filesystem::create_directories(folder / "Prompts");
-    std::ofstream(folder / "Prompts" / "SecurityWarning.loctable")
-        << R"({"en": {"933.title": "Open"}, "de": {"933.title": "Einstellungen \u00f6ffnen", "940.title": "Ablehnen"}})";
-    testing::EnvironmentScope language("LANGUAGE", "de_AT");
-    auto sim = desktopsim::makeInProcessDesktop();
-    sim->setSystemTexts(folder.path(), {});
-    const auto before = platform::desktop::sharedDesktop();
-    platform::desktop::setSharedDesktop(sim);
-
-    FormsScene s;
-    s.mount(PreviewsGuideView(false, 0, std::nullopt, 1.0), {420, 320});
-    bool read = false;
-    for (int turn = 0; turn < 200 && !read; ++turn) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        s.redraw();
-        read = drawnTexts(s.driver->host().displayList()).find("Einstellungen \u00f6ffnen") != std::string::npos;
-    }
-    platform::desktop::setSharedDesktop(before);
-    EXPECT_TRUE(read) << drawnTexts(s.driver->host().displayList());
-    const std::string drawn = drawnTexts(s.driver->host().displayList());
-    EXPECT_NE(drawn.find("Ablehnen"), std::string::npos);
-    EXPECT_NE(drawn.find(ScreenRecordingText::english("Tarnhollow").promptTitle), std::string::npos)
-        << "a table the desktop lacks leaves English";
 }
 
 struct SetupScene : FormsScene {

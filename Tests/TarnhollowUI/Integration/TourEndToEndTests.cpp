@@ -166,7 +166,7 @@ TEST_F(TourEndToEnd, RunsEveryStepSeesTheGrantAndDoesNotComeBack) {
     ASSERT_TRUE(pressUntil(permissions, "tour-allow-previews",
                            [&] { return desktopElement("prompt-open-settings").has_value(); }))
         << "the desktop showed no prompt";
-    EXPECT_TRUE(desktopElement("permission-prompt", "“Tarnhollow” would like to record this computer’s screen."));
+    EXPECT_TRUE(desktopElement("permission-prompt", "“Tarnhollow” would like to record this computer’s screen and audio."));
     pressDesktopElement("prompt-open-settings");
     ASSERT_TRUE(waitUntil([&] { return !desktopElement("prompt-open-settings"); })) << "the prompt stayed";
     ASSERT_TRUE(waitForDesktopElement("settings-switch:*", "Tarnhollow")) << "no switch for the app in the settings";
@@ -176,6 +176,10 @@ TEST_F(TourEndToEnd, RunsEveryStepSeesTheGrantAndDoesNotComeBack) {
     EXPECT_FALSE(shows(permissions, "tour-allow-previews", "Allowed ✓"));
     clickAt(appSwitch->centre());
     EXPECT_EQ(desktopElement("settings-switch:*", "Tarnhollow")->node.value("value", ""), "1");
+    // The desktop asks to quit and reopen the app; the person goes on with "Later".
+    ASSERT_TRUE(waitForDesktopElement("quit-later", "Later")) << "no quit alert";
+    pressDesktopElement("quit-later");
+    EXPECT_TRUE(waitUntil([&] { return !desktopElement("quit-later"); })) << "the alert stayed";
     // The card sees the grant within its poll.
     EXPECT_TRUE(waitFor(permissions, "tour-allow-previews", "Allowed ✓", 10));
     pressDesktopElement("settings-close");
