@@ -7,10 +7,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "Platform/Dispatch/RunLoop.h"
 #include "TarnhollowApp/AppDelegate.h"
@@ -206,6 +208,75 @@ TEST(SingleInstance, AFolderOthersCanWriteToIsRefused) {
     std::filesystem::create_directory(paths.folder);
     std::filesystem::permissions(paths.folder, std::filesystem::perms::all);
     EXPECT_FALSE(InstanceLock::tryTake(paths).has_value());
+}
+
+// The lock file tells which copy holds it, for a later copy to say.
+TEST(SingleInstance, TheLockFileNamesItsHoldersPidAndDesktop) {
+    tarnhollow::testing::TempDir config;
+    const InstancePaths paths{config.path() / "Tarnhollow"};
+    auto taken = InstanceLock::tryTake(paths);
+    ASSERT_TRUE(taken.has_value() && taken->has_value());
+    EXPECT_FALSE(readRunningCopy(paths).has_value());
+    (*taken)->record({.pid = 4242, .desktop = "/run/user/1000/desktop-4242/desktop.sock"});
+    (*taken)->record({.pid = 4243});
+    auto holder = readRunningCopy(paths);
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_EQ(holder->pid, 4243);
+    EXPECT_EQ(holder->desktop, "");
+    (*taken)->record({.pid = 4243, .desktop = "/home/p/.cache/desktop-4243/desktop.sock"});
+    EXPECT_EQ(readRunningCopy(paths)->desktop, "/home/p/.cache/desktop-4243/desktop.sock");
+}
+
+// A process id no process has: a child that has ended and been reaped.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A socket bound at `path`, listening or not; the descriptor.
+int boundSocket(const std::filesystem::path& path, bool listening) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.string().size());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    if (listening) {
+        EXPECT_EQ(::listen(fd, 1), 0);
+    }
+    return fd;
+}
+
+// Only the folder of a desktop that died with its app goes: not one that
+// still serves (its app crashed, the desktop stays), not one whose app
+// still runs, nor anything that is not such a desktop's.
+TEST(SingleInstance, OnlyTheFolderOfADesktopThatDiedWithItsAppIsCleared) {
+    tarnhollow::testing::TempDir root;
+    const pid_t gone = endedProcess();
+    const pid_t alsoGone = endedProcess();
+    const pid_t lastGone = endedProcess();
+    auto folderOf = [&](pid_t app) {
+        const auto socket = ownDesktopSocket(root.path(), app);
+        std::filesystem::create_directories(socket.parent_path());
+        return socket;
+    };
+    ::close(boundSocket(folderOf(gone), false));                   // died: nobody serves it
+    const int serving = boundSocket(folderOf(alsoGone), true);     // its app crashed; it serves on
+    const int ownDead = boundSocket(folderOf(::getpid()), false);  // its app still runs
+    std::ofstream(folderOf(lastGone)) << "not a socket";
+    std::filesystem::create_directories(root.path() / "desktop-abc");
+
+    const auto cleared = clearEndedDesktops(root.path());
+    EXPECT_THAT(cleared, ElementsAre(root.path() / ("desktop-" + std::to_string(gone))));
+    EXPECT_FALSE(std::filesystem::exists(root.path() / ("desktop-" + std::to_string(gone))));
+    EXPECT_TRUE(std::filesystem::exists(ownDesktopSocket(root.path(), alsoGone)));
+    EXPECT_TRUE(std::filesystem::exists(ownDesktopSocket(root.path(), ::getpid())));
+    EXPECT_TRUE(std::filesystem::exists(ownDesktopSocket(root.path(), lastGone)));
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "desktop-abc"));
+    ::close(serving);
+    ::close(ownDead);
 }
 
 // Something came from the control socket: an answer, or its end.

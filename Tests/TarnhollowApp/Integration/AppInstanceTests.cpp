@@ -36,6 +36,27 @@ TEST(AppInstance, ASecondStartShowsTheRunningCopysWindowAndLeaves) {
     EXPECT_EQ(first.exited(30), 0) << first.seen;
 }
 
+// A running copy that holds the lock but doesn't answer (stopped, or hung):
+// the later copy names it and fails, rather than leave as if it had shown
+// its window, or start beside it.
+TEST(AppInstance, ALaterStartNamesARunningCopyThatDoesntAnswerAndFails) {
+    AppHome home;
+    auto first = home.start();
+    ASSERT_TRUE(first.waitFor(menuBarLine, 60)) << first.seen;
+    ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
+    auto second = home.start();
+    const auto status = second.exited(60);
+    ::kill(first.pid, SIGCONT);
+    EXPECT_EQ(status, 1) << second.seen;
+    EXPECT_TRUE(second.said("Tarnhollow already runs as pid " + std::to_string(first.pid) +
+                            " but didn't answer within 10 seconds"))
+        << second.seen;
+    EXPECT_FALSE(second.said(startLine)) << second.seen;
+    EXPECT_EQ(home.desktopsStarted(), 1);
+    ::kill(first.pid, SIGTERM);
+    EXPECT_EQ(first.exited(30), 0) << first.seen;
+}
+
 TEST(AppInstance, TwoStartsAtTheSameInstantLeaveExactlyOneCopy) {
     AppHome home;
     int gate[2];

@@ -47,7 +47,8 @@ TEST(Commands, EveryCommandsHelpPrintsItsUsageStartsNothingAndSucceeds) {
         {scripts / "check-install.sh", {"--help"}, "usage: scripts/check-install.sh"},
         {scripts / "refresh-pictures.sh", {"-h"}, "usage: scripts/refresh-pictures.sh"},
         {scripts / "check-pictures.sh", {"--help"}, "usage: scripts/check-pictures.sh"},
-        {scripts / "shifted-clock.sh", {"--help"}, "usage: scripts/shifted-clock.sh"},
+        // It says what it can't keep: under a shift back, timed waits end late.
+        {scripts / "shifted-clock.sh", {"--help"}, "under a shift back (-N) a timed wait on it ends late"},
         {scripts / "install-deps.sh", {"--help"}, "usage: scripts/install-deps.sh"},
         {bin / "osascript", {"--help"}, "usage: osascript -l JavaScript"},
         {testing::builtExecutable("Tools/Walk/tarnhollow-walk"), {"--help"}, "usage: tarnhollow-walk"},
