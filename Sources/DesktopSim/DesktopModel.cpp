@@ -443,6 +443,7 @@ bool DesktopModel::closeWindow(WindowNumber number) {
 }
 
 void DesktopModel::closeWindowsOf(Pid pid) {
+    if (openPanel_ && openPanel_->shown.owner == pid) endOpenPanel(std::nullopt, false);
     std::vector<WindowNumber> gone;
     for (const auto& [number, window] : windows_) {
         if (window.pid == pid) gone.push_back(number);
@@ -916,6 +917,7 @@ std::string DesktopModel::dump() const {
         out += fmt::format("  key {} modifiers 0x{:04x} held by pid {}{}\n", hold.chord.keyCode, hold.chord.modifiers,
                            hold.owner, hold.name.empty() ? "" : fmt::format(" \"{}\"", hold.name));
     }
+    out += dumpMenuBarAndPanel();
     out += browsers_->dump();
     out += fmt::format("Idle: {:.1f} s since the last mouse move, {:.1f} s since the last key\n",
                        idleSeconds(desktop::InputKind::mouseMoved), idleSeconds(desktop::InputKind::keyDown));
