@@ -492,7 +492,10 @@ private:
     // A click in the menu bar's strip: true when the bar took it.
     bool menuBarClick(desktop::Point at);
     // The open panel: what a press of one of its elements, and a key, do.
+    // A press through accessibility (a row: the first selects it, the next opens it).
     void pressOpenPanel(const std::string& identifier);
+    // A click of the pointer, the `count`th of a series.
+    void clickOpenPanel(const DialogElement& element, int count);
     void openPanelKey(std::uint16_t keyCode, std::uint64_t modifiers, const std::string& characters);
     void showOpenPanelFolder(const std::filesystem::path& folder);
     void openOpenPanelPath(const std::filesystem::path& path);

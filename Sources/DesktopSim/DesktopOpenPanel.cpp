@@ -78,7 +78,7 @@ void DesktopModel::showOpenPanelFolder(const fs::path& folder) {
     view.folder = folder;
     view.shownFolder = shownFolder(folder, openPanel_->home);
     view.entries = openPanelEntries(folder, openPanel_->endings);
-    view.selected = view.entries.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    view.selected.reset();
     view.first = 0;
     view.message.clear();
 }
@@ -155,6 +155,13 @@ void DesktopModel::pressOpenPanel(const std::string& identifier) {
         if (*shown.selected < shown.first) shown.first = *shown.selected;
         if (*shown.selected >= shown.first + openPanelRows) shown.first = *shown.selected + 1 - openPanelRows;
     }
+}
+
+void DesktopModel::clickOpenPanel(const DialogElement& element, int count) {
+    const bool row = element.kind == DialogElement::Kind::folderRow || element.kind == DialogElement::Kind::fileRow;
+    // A click selects a row and a double click opens it; the rest press.
+    if (!row || !element.on) pressOpenPanel(element.identifier);
+    if (row && count >= 2 && openPanel_) pressOpenPanel(element.identifier);
 }
 
 // Up and Down move the selection, Return opens, Escape cancels,

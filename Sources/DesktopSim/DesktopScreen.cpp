@@ -220,7 +220,11 @@ void DesktopModel::mouseDown(bool right, int count) {
     auto* target = window(*hit);
     const Pid owner = target->pid;
     event.inOtherApp = true;
-    emit(std::nullopt, owner, event);  // a global monitor's copy for every other process
+    // A global monitor's copy for every other process; the open panel is
+    // its app's own, as the platform's is, so that app hears no click
+    // outside it there.
+    const bool inPanel = openPanel_ && *hit == openPanel_->shown.window;
+    emit(std::nullopt, inPanel ? openPanel_->shown.owner : owner, event);
 
     // The open panel is modal for the app that asked: its other windows
     // take no click, and the panel comes forward.
@@ -234,7 +238,11 @@ void DesktopModel::mouseDown(bool right, int count) {
     if (auto shown = dialog(*hit)) {
         const Point local{pointer_.x - target->bounds.x, pointer_.y - target->bounds.y};
         auto element = right ? std::nullopt : pressedElement(*shown, local);
-        if (element) (void)pressDialog(*hit, element->identifier);
+        if (element && openPanel_ && openPanel_->shown.window == *hit) {
+            clickOpenPanel(*element, count);
+        } else if (element) {
+            (void)pressDialog(*hit, element->identifier);
+        }
         return;
     }
 

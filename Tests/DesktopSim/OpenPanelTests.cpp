@@ -78,10 +78,10 @@ protected:
         }
         return std::nullopt;
     }
-    void click(const std::string& id) {
+    void click(const std::string& id, int count = 1) {
         auto at = where(id);
         ASSERT_TRUE(at.has_value()) << id << "\n" << panelTree().dump();
-        ASSERT_TRUE(desk->input({.kind = Kind::click, .at = *at}).has_value());
+        ASSERT_TRUE(desk->input({.kind = Kind::click, .at = *at, .count = count}).has_value());
     }
     void key(std::uint16_t code, std::uint64_t modifiers = 0) {
         ASSERT_TRUE(desk->input({.kind = Kind::key, .keyCode = code, .modifiers = modifiers}).has_value());
@@ -109,19 +109,25 @@ TEST_F(OpenPanelTest, APictureInASubfolderIsChosenByPlacesRowsAndKeys) {
     ASSERT_TRUE(id.has_value());
     EXPECT_FALSE(desk->beginOpenPanel({}).has_value()) << "one panel at a time";
     // It opens at the person's Pictures, above the floating panels.
-    EXPECT_EQ(rows(), (std::vector<std::string>{"beach.png*"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"beach.png"}));
     const auto window = panelTree();
     EXPECT_EQ(desk->windowList({.onScreenOnly = true})[0].number, window["window"].get<desktop::WindowNumber>());
     EXPECT_NE(desk->dump().find("Open panel #" + std::to_string(*id)), std::string::npos);
 
     // Downloads: its folder, and no file that is not a picture.
     click("open-place:Downloads");
-    EXPECT_EQ(rows(), (std::vector<std::string>{"sub*"}));
-    // A click selects a row, a click on the selected row opens it.
+    EXPECT_EQ(rows(), (std::vector<std::string>{"sub"}));
+    // A click selects a row, a double click opens it.
     click("open-item:sub");
-    EXPECT_EQ(rows(), (std::vector<std::string>{"a.GIF*", "b.webp", "c.tiff", "deeper"}));
+    click("open-item:sub");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"sub*"}));
+    click("open-item:sub", 2);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"a.GIF", "b.webp", "c.tiff", "deeper"}));
     EXPECT_NE(desk->dump().find("folder ~/Downloads/sub"), std::string::npos) << desk->dump();
     EXPECT_NE(desk->dump().find("  file b.webp"), std::string::npos);
+    key(keyCode::returnKey);
+    EXPECT_EQ(rows().size(), 4u) << "Return with nothing selected opens nothing";
+    key(keyCode::downArrow);
     key(keyCode::downArrow);
     EXPECT_EQ(rows(), (std::vector<std::string>{"a.GIF", "b.webp*", "c.tiff", "deeper"}));
     EXPECT_TRUE(take(EventType::openPanelEnded).empty());
@@ -144,6 +150,13 @@ TEST_F(OpenPanelTest, UpATypedPathAndCancel) {
     EXPECT_EQ(rows().size(), 4u);
     key(keyCode::upArrow, desktop::modifierFlag::command);
     EXPECT_EQ(rows(), (std::vector<std::string>{"sub*"}));
+
+    // Through accessibility a press selects a row, and a press of the selected one opens it.
+    ASSERT_TRUE(desk->pressAccessibility(0, "open-item:sub").has_value());
+    EXPECT_EQ(rows().size(), 4u);
+    ASSERT_TRUE(desk->pressAccessibility(0, "open-item:deeper").has_value());
+    EXPECT_EQ(rows(), (std::vector<std::string>{"a.GIF", "b.webp", "c.tiff", "deeper*"}));
+    click("open-up");
 
     // A typed path: a file that is no picture is refused with a reason, a picture is chosen.
     ASSERT_TRUE(desk->input({.kind = Kind::type, .text = "~/Downloads/notes.txt"}).has_value());

@@ -77,7 +77,7 @@ protected:
         return std::nullopt;
     }
     // Clicks an element of the panel where it lies on the screen.
-    void pressInPanel(const std::string& id) {
+    void pressInPanel(const std::string& id, int count = 1) {
         std::optional<desktop::Point> at;
         waitUntil(
             [&] {
@@ -93,8 +93,8 @@ protected:
                 return at.has_value();
             },
             20);
-        ASSERT_TRUE(at.has_value()) << "the open panel shows no " << id;
-        clickAt(*at);
+        ASSERT_TRUE(at.has_value()) << "the open panel shows no " << id << "\n" << dump();
+        ASSERT_TRUE(desk->input({.kind = Input::Kind::click, .at = *at, .count = count}).has_value());
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 
@@ -114,8 +114,9 @@ protected:
     }
     void clickWhereShown(const std::string& id) {
         std::optional<std::string> name;
-        waitUntil([&] { return (name = showing(id)).has_value(); }, 30);
-        ASSERT_TRUE(name.has_value()) << "nothing shows " << id;
+        waitUntil([&] { return (name = showing(id)).has_value(); }, 10);
+        // Else further down the main window, scrolled to.
+        if (!name) name = "main-window";
         auto at = reveal(*name, id);
         ASSERT_TRUE(at.has_value()) << id;
         clickAt(*at);
@@ -154,11 +155,10 @@ TEST_F(OpenPanelEndToEnd, APictureInASubfolderBecomesTheOwnBackdropByPointer) {
     clickWhereShown("gallery-own-image");
 
     // The panel opens at the person's Pictures; Downloads, then "sub": a
-    // click selects a row, a second opens it.
+    // click selects a row, a double click opens it.
     ASSERT_TRUE(waitUntil([&] { return panel().has_value(); })) << "no open panel";
     pressInPanel("open-place:Downloads");
-    pressInPanel("open-item:sub");
-    pressInPanel("open-item:sub");
+    pressInPanel("open-item:sub", 2);
     ASSERT_TRUE(dumpShows("folder ~/Downloads/sub")) << dump();
     const std::string shown = dump();
     EXPECT_NE(shown.find("  file view.png"), std::string::npos) << shown;
@@ -173,7 +173,7 @@ TEST_F(OpenPanelEndToEnd, APictureInASubfolderBecomesTheOwnBackdropByPointer) {
     if (HasFailure()) printLog();
 }
 
-TEST_F(OpenPanelEndToEnd, ABugReportTakesAPictureChosenByKeysAndTheEditMenuPastes) {
+TEST_F(OpenPanelEndToEnd, TheEditMenuInTheMenuBarPastesIntoTheFocusedField) {
     launch();
     ASSERT_TRUE(AppOnDesktop::waitFor("main-window", "window-settings")) << "the main window did not open";
 
@@ -197,8 +197,37 @@ TEST_F(OpenPanelEndToEnd, ABugReportTakesAPictureChosenByKeysAndTheEditMenuPaste
         << "Paste from the menu bar put nothing in the field";
     EXPECT_TRUE(AppOnDesktop::waitFor("main-window", "allow-com.example.maps")) << "the pasted text did not filter";
 
+    if (HasFailure()) printLog();
+}
+
+TEST_F(OpenPanelEndToEnd, ABugReportTakesAPictureChosenByKeys) {
+    // The build's bundle, its information naming a feedback service (the
+    // form is offered only with one; nothing is sent here), the executable
+    // and resources linked in.
+    const auto bundle = home.path() / "Apps" / "Tarnhollow.app";
+    fs::create_directories(bundle / "bin");
+    std::ifstream in(testing::builtExecutable("Tarnhollow.app/Info.json"));
+    auto info = json::parse(in, nullptr, false);
+    ASSERT_TRUE(info.is_object());
+    info["TNFeedbackURL"] = "http://127.0.0.1:9/";
+    std::ofstream(bundle / "Info.json") << info.dump();
+    std::error_code error;
+    fs::create_directory_symlink(testing::builtExecutable("Tarnhollow.app/Resources"), bundle / "Resources", error);
+    bundledExecutable = bundle / "bin" / "tarnhollow";
+    const auto built = testing::builtExecutable("Tarnhollow.app/bin/tarnhollow");
+    fs::create_hard_link(built, bundledExecutable, error);
+    if (error) fs::copy_file(built, bundledExecutable, error);
+    ASSERT_FALSE(error) << error.message();
+    launch();
+    ASSERT_TRUE(AppOnDesktop::waitFor("main-window", "window-settings")) << "the main window did not open";
+    clickWhereShown("window-settings");
+    ASSERT_TRUE(AppOnDesktop::waitFor("main-window", "window-settings-page"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+
     // A bug report: Attach screenshot opens the panel, and a typed path and
-    // Return choose the picture.
+    // the keys choose the picture.
+    ASSERT_TRUE(AppOnDesktop::waitFor("main-window", "send-feedback"))
+        << (window("main-window") ? window("main-window")->dump() : std::string("no window"));
     clickWhereShown("send-feedback");
     clickWhereShown("feedback-bug");
     clickWhereShown("feedback-attach");
@@ -207,6 +236,7 @@ TEST_F(OpenPanelEndToEnd, ABugReportTakesAPictureChosenByKeysAndTheEditMenuPaste
     type("~/Downloads/sub");
     key(returnKey);
     ASSERT_TRUE(dumpShows("folder ~/Downloads/sub")) << dump();
+    key(downKey);
     EXPECT_TRUE(dumpShows("file view.png (selected)")) << dump();
     key(returnKey);
     EXPECT_TRUE(waitUntil([&] { return !panel().has_value(); })) << "the panel stayed";
