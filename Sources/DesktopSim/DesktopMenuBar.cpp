@@ -94,7 +94,9 @@ bool DesktopModel::menuBarClick(Point at) {
     if (displays_.empty()) return false;
     const auto titles = menuBarTitles();
     auto title = std::ranges::find_if(titles, [&](const MenuBarTitle& t) { return inside(t.frame, at); });
-    if (title == titles.end()) return false;
+    // A name that opens nothing leaves the click to what lies below, as
+    // before apps had menus in the bar.
+    if (title == titles.end() || (title->items.empty() && !menu_)) return false;
     // A window above the menu bar's level takes its own clicks.
     if (auto hit = windowAt(at); hit && window(*hit)->level >= desktop::levelForKey(desktop::LevelKey::mainMenu)) {
         if (!menu_ || *hit != menu_->open.window) return false;

@@ -4,7 +4,6 @@
 // its buttons, rows, places, typed path and keys do.
 
 #include <algorithm>
-#include <cmath>
 #include <system_error>
 
 #include "DesktopSim/DesktopModel.h"
@@ -46,22 +45,11 @@ std::expected<std::uint64_t, DesktopError> DesktopModel::beginOpenPanel(Pid owne
     std::error_code error;
     if (!start.is_absolute() || !fs::is_directory(start, error)) start = state.home;
     if (start.empty()) start = "/";
-    const Dialog layout = openPanelDialog(state.shown.view);
-    const auto& primary = displays_.front().bounds;
-    desktop::NewWindow shown;
-    shown.level = desktop::levelForKey(desktop::LevelKey::popUpMenu);
-    shown.title = layout.title;
-    shown.bounds = {std::round(primary.midX() - layout.size.width / 2), primary.minY() + 110, layout.size.width,
-                    layout.size.height};
-    auto number = createWindow(systemPid_, shown);
+    // A window of the desktop's own like its prompts, at the pop-up-menu
+    // level: above the app's floating panels and sheets.
+    auto number = showDialog(openPanelDialog(state.shown.view), 110, 0);
     if (!number) return std::unexpected(DesktopError{"no window for the open panel"});
-    window(*number)->style = desktop::WindowStyle{.kind = desktop::WindowKind::panel,
-                                                  .canBecomeKey = false,
-                                                  .canBecomeMain = false,
-                                                  .nonActivating = true,
-                                                  .hasShadow = true,
-                                                  .joinsAllSpaces = true,
-                                                  .material = desktop::Material::menu};
+    setLevel(*number, desktop::levelForKey(desktop::LevelKey::popUpMenu));
     state.shown.window = *number;
     openPanel_ = std::move(state);
     showOpenPanelFolder(withoutTrailingSlash(start));
