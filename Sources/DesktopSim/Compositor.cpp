@@ -191,6 +191,8 @@ std::vector<Compositor::Look> Compositor::looksReaching(const graphics::Rect& ar
 Compositor::Scene Compositor::sceneNow() const {
     Scene scene{model_.settings(), std::nullopt};
     if (auto front = model_.frontmost()) scene.front = front->name.value_or(front->bundleID.value_or(""));
+    for (const auto& title : model_.menuBarTitles()) scene.menus.push_back(title.title);
+    scene.openTitle = model_.openMenuBarTitle();
     return scene;
 }
 

@@ -152,6 +152,8 @@ private:
     struct Scene {
         desktop::DesktopSettings settings;
         std::optional<std::string> front;  // the name in the menu bar
+        std::vector<std::string> menus;    // the titles after it
+        std::optional<std::size_t> openTitle;
         bool operator==(const Scene&) const = default;
     };
     struct AppFacts {

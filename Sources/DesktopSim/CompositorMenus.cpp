@@ -28,13 +28,22 @@ void Compositor::drawMenuBar(Canvas& canvas, const desktop::Rect& display) {
     canvas.fill(graphics::Rect::make(bar.minX(), bar.maxY() - 0.5, bar.width, 0.5), Color::black(dark ? 0.5 : 0.12));
     const Color ink = dark ? Color::white(0.92) : Color::black(0.85);
     canvas.fill(Path::circle(graphics::Rect::make(bar.minX() + 16, bar.midY() - 6, 12, 12)), ink);
-    if (auto front = model_.frontmost()) {
+    // The front app's name in bold, then its menus; the open one lit.
+    const auto open = model_.openMenuBarTitle();
+    const auto titles = model_.menuBarTitles();
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const auto& title = titles[i];
+        const graphics::Rect frame = title.frame;
+        if (open == i) {
+            canvas.fill(Path::roundedRect(frame.insetBy(2, 3), 5, graphics::CornerStyle::continuous),
+                        dark ? Color::white(1, 0.25) : Color::black(0.12));
+        }
         graphics::TextStyle style;
-        style.font = graphics::Font::system(13, graphics::Weight::bold);
+        style.font = graphics::Font::system(13, title.appName ? graphics::Weight::bold : graphics::Weight::regular);
         style.color = ink;
         style.lineLimit = 1;
-        const auto& name = text(front->name.value_or(front->bundleID.value_or("")), style, 400);
-        canvas.drawText(name, {bar.minX() + 40, bar.midY() - name.size().height / 2});
+        const auto& laid = text(title.title, style, title.appName ? 400 : 200);
+        canvas.drawText(laid, {frame.minX() + 10, bar.midY() - laid.size().height / 2});
     }
 }
 
@@ -196,6 +205,50 @@ void Compositor::drawDialogElement(Canvas& canvas, const graphics::Rect& box, co
             }
             write(12, element.on ? graphics::Weight::semibold : graphics::Weight::regular, ink, centre, 1, box.midY());
             return;
+        case Kind::place:
+        case Kind::folderRow:
+        case Kind::fileRow: {
+            if (element.on) {
+                canvas.fill(Path::roundedRect(box, 5, graphics::CornerStyle::continuous),
+                            element.kind == Kind::place ? (dark ? Color::white(1, 0.14) : Color::black(0.08)) : accent);
+            }
+            const bool lit = element.on && element.kind != Kind::place;
+            const Color text = lit ? Color::white() : ink;
+            const graphics::Rect glyph = graphics::Rect::make(box.minX() + 6, box.midY() - 7, 14, 14);
+            const Color mark = lit ? Color::white() : accent;
+            if (element.kind == Kind::fileRow) {
+                graphics::symbols::draw(canvas, "photo", glyph, {.pointSize = 12, .color = mark});
+            } else {
+                // A folder: a tab over a body.
+                canvas.fill(Path::roundedRect(graphics::Rect::make(glyph.minX(), glyph.minY() + 2, 6, 3), 1,
+                                              graphics::CornerStyle::continuous),
+                            mark);
+                canvas.fill(Path::roundedRect(graphics::Rect::make(glyph.minX(), glyph.minY() + 4, 14, 9), 2,
+                                              graphics::CornerStyle::continuous),
+                            mark);
+            }
+            graphics::TextStyle style;
+            style.font = graphics::Font::system(13);
+            style.color = text;
+            style.lineLimit = 1;
+            const auto& layout = this->text(element.label, style, box.width - 32);
+            canvas.drawText(layout, {box.minX() + 26, box.midY() - layout.size().height / 2});
+            return;
+        }
+        case Kind::textField: {
+            const Path shape = Path::roundedRect(box, 6, graphics::CornerStyle::continuous);
+            canvas.fill(shape, dark ? Color::white(1, 0.08) : Color::white());
+            canvas.stroke(shape, accent.opacity(0.6), {.lineWidth = 1});
+            graphics::TextStyle style;
+            style.font = graphics::Font::system(13);
+            style.color = element.text.empty() ? ink.opacity(0.4) : ink;
+            style.lineLimit = 1;
+            const auto& layout =
+                this->text(element.text.empty() ? "Type a path to go to, or a file to open" : element.text + "|", style,
+                           box.width - 16);
+            canvas.drawText(layout, {box.minX() + 8, box.midY() - layout.size().height / 2});
+            return;
+        }
         case Kind::closeButton:
             canvas.fill(Path::circle(box), Color::hex(0xFF5F57));
             canvas.stroke(Path::circle(box), Color::black(0.15), {.lineWidth = 0.5});

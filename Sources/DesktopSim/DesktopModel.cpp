@@ -445,6 +445,7 @@ bool DesktopModel::closeWindow(WindowNumber number) {
 }
 
 void DesktopModel::closeWindowsOf(Pid pid) {
+    if (openPanel_ && openPanel_->shown.owner == pid) endOpenPanel(std::nullopt, false);
     std::vector<WindowNumber> gone;
     for (const auto& [number, window] : windows_) {
         if (window.pid == pid) gone.push_back(number);
@@ -924,6 +925,7 @@ std::string DesktopModel::dump() const {
         std::string who = owner != nullptr ? appText(owner->app) : fmt::format("pid {}", said.pid);
         out += fmt::format("  {} priority {}: \"{}\"\n", who, said.priority, said.text);
     }
+    out += dumpMenuBarAndPanel();
     out += browsers_->dump();
     const auto key = keyWindow();
     out += fmt::format("Key window: {}\n", key ? fmt::format("#{}", *key) : std::string("none"));

@@ -28,6 +28,7 @@
 
 #include "DesktopSim/AppIcons.h"
 #include "DesktopSim/BrowserModel.h"
+#include "DesktopSim/OpenPanelLayout.h"
 #include "DesktopSim/Placeholders.h"
 #include "DesktopSim/ProcessIdentity.h"
 #include "DesktopSim/SystemDialogs.h"
@@ -350,6 +351,37 @@ public:
     std::optional<Dialog> dialog(desktop::WindowNumber number) const;
     std::expected<void, desktop::DesktopError> pressDialog(desktop::WindowNumber number, const std::string& identifier);
 
+    // The open panel (DesktopOpenPanel.cpp, OpenPanelLayout.h): the
+    // desktop's own window in which the person picks one file for the app
+    // that asked, browsing the folders it reads; modal for that app (its
+    // other windows take no clicks, its keys go to the panel). The choice,
+    // or a cancel, goes back to the app as an `openPanelEnded` event; one
+    // panel is open at a time.
+    std::expected<std::uint64_t, desktop::DesktopError> beginOpenPanel(desktop::Pid owner,
+                                                                       const desktop::OpenPanelOptions& options);
+    struct ShownOpenPanel {
+        std::uint64_t id = 0;
+        desktop::Pid owner = 0;
+        desktop::WindowNumber window = 0;
+        OpenPanelView view;
+    };
+    std::optional<ShownOpenPanel> openPanel() const;
+
+    // The menu bar's titles (DesktopMenuBar.cpp): the front app's name, then
+    // the menus of its main menu, each with where it lies in the bar and
+    // which items of the main menu it holds. A click on one, or Control-F2,
+    // opens it as a menu under it; Left and Right move to the next one.
+    struct MenuBarTitle {
+        std::string title;
+        desktop::Rect frame;
+        bool appName = false;    // the bold name: the app's own menu when its first menu has its name
+        std::vector<int> items;  // indexes in the main menu; none for a name that opens nothing
+        bool operator==(const MenuBarTitle&) const = default;
+    };
+    std::vector<MenuBarTitle> menuBarTitles() const;
+    // The title whose menu is open, if a menu of the bar is.
+    std::optional<std::size_t> openMenuBarTitle() const;
+
     // The browsers among the running apps. Reading one may set up its state,
     // so the const form hands out the same model.
     BrowserModel& browsers() { return *browsers_; }
@@ -436,6 +468,15 @@ private:
     struct MenuState {
         desktop::OpenMenu open;
         desktop::Rect frame;
+        // A menu of the menu bar: its title, and each row's index in the
+        // app's main menu.
+        std::optional<std::size_t> barTitle;
+        std::vector<int> mainItems;
+    };
+    struct OpenPanelState {
+        ShownOpenPanel shown;
+        std::vector<std::string> endings;
+        std::filesystem::path home;
     };
 
     AppRecord* live(desktop::Pid pid);
@@ -476,6 +517,21 @@ private:
     void layOutStatusItems();
     void dismissMenu(std::optional<int> chosen);
     bool menuKey(std::uint16_t keyCode);
+    // Opens a title's menu of the menu bar (closing any other menu).
+    bool openMenuBarMenu(std::size_t title);
+    // A click in the menu bar's strip: true when the bar took it.
+    bool menuBarClick(desktop::Point at);
+    // The open panel: what a press of one of its elements, and a key, do.
+    // A press through accessibility (a row: the first selects it, the next opens it).
+    void pressOpenPanel(const std::string& identifier);
+    // A click of the pointer, the `count`th of a series.
+    void clickOpenPanel(const DialogElement& element, int count);
+    void openPanelKey(std::uint16_t keyCode, std::uint64_t modifiers, const std::string& characters);
+    void showOpenPanelFolder(const std::filesystem::path& folder);
+    void openOpenPanelPath(const std::filesystem::path& path);
+    // Closes the panel and tells its owner what was chosen (none: cancelled).
+    void endOpenPanel(std::optional<std::filesystem::path> chosen, bool tell = true);
+    std::string dumpMenuBarAndPanel() const;
     // Privacy records by controller (the app holding them), each change
     // announced to `tell`.
     // Takes a prompt off the screen without an answer; its app stays listed
@@ -551,6 +607,8 @@ private:
         desktop::Menu menu;
     };
     std::map<desktop::Pid, MainMenu> mainMenus_;
+    std::optional<OpenPanelState> openPanel_;
+    std::uint64_t nextOpenPanel_ = 1;
     desktop::DesktopSettings settings_;
     std::optional<std::string> clipboard_;
     std::deque<Spoken> spoken_;

@@ -81,7 +81,7 @@ bool DesktopModel::publishAccessibility(Pid owner, WindowNumber number, const js
 }
 
 bool DesktopModel::hasPublishedAccessibility(Pid pid) const {
-    if (pid == systemPid_ && (settingsWindow_ || !promptWindows_.empty())) return true;
+    if (pid == systemPid_ && (settingsWindow_ || !promptWindows_.empty() || openPanel_)) return true;
     return std::ranges::any_of(accessibility_, [&](const auto& entry) { return windowOwner(entry.first) == pid; });
 }
 
@@ -112,8 +112,10 @@ std::expected<void, DesktopError> DesktopModel::pressAccessibility(Pid caller, P
     if (target == systemPid_) {
         for (const auto* candidate : zOrdered()) {
             auto shown = candidate->pid == target ? dialog(candidate->number) : std::nullopt;
-            if (shown && std::ranges::find(shown->elements, identifier, &DialogElement::identifier) !=
-                             shown->elements.end()) {
+            const bool panelEntry = openPanel_ && openPanel_->shown.window == candidate->number &&
+                                    identifier.starts_with("open-item:");
+            if (shown && (panelEntry || std::ranges::find(shown->elements, identifier, &DialogElement::identifier) !=
+                                            shown->elements.end())) {
                 return pressDialog(candidate->number, identifier);
             }
         }
@@ -634,6 +636,7 @@ std::optional<WindowNumber> DesktopModel::quitAlert() const {
 }
 
 std::optional<Dialog> DesktopModel::dialog(WindowNumber number) const {
+    if (openPanel_ && openPanel_->shown.window == number) return openPanelDialog(openPanel_->shown.view);
     if (settingsWindow_ && settingsWindow_->number == number) return settingsDialog(settingsPage());
     if (quitAlert_ && quitAlert_->number == number) return quitDialog(screenRecordingText(quitAlert_->name));
     for (const auto& [id, shown] : promptWindows_) {
@@ -758,6 +761,19 @@ bool DesktopModel::openSettings(Pid caller, desktop::Permission page, const std:
 }
 
 std::expected<void, DesktopError> DesktopModel::pressDialog(WindowNumber number, const std::string& identifier) {
+    if (openPanel_ && openPanel_->shown.window == number) {
+        // Any entry of its folder, also one scrolled out of sight.
+        const auto& view = openPanel_->shown.view;
+        const bool entry = std::ranges::any_of(
+            view.entries, [&](const OpenPanelEntry& e) { return openPanelItemIdentifier(e.name) == identifier; });
+        const auto shown = openPanelDialog(view);
+        const auto element = std::ranges::find(shown.elements, identifier, &DialogElement::identifier);
+        if (!entry && (identifier.empty() || element == shown.elements.end() || !element->pressable())) {
+            return std::unexpected(DesktopError{"the open panel has no element \"" + identifier + "\""});
+        }
+        pressOpenPanel(identifier);
+        return {};
+    }
     auto shown = dialog(number);
     if (!shown) return std::unexpected(DesktopError{"window " + std::to_string(number) + " is not the desktop's"});
     auto element = std::ranges::find(shown->elements, identifier, &DialogElement::identifier);

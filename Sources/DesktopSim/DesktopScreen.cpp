@@ -80,6 +80,8 @@ void DesktopModel::forgetWindow(WindowNumber number) {
     std::erase_if(promptWindows_, [&](const auto& entry) { return entry.second == number; });
     if (settingsWindow_ && settingsWindow_->number == number) settingsWindow_.reset();
     if (quitAlert_ && quitAlert_->number == number) quitAlert_.reset();
+    // The open panel's window closed from outside it is a cancel.
+    if (openPanel_ && openPanel_->shown.window == number) endOpenPanel(std::nullopt);
     if (keyWindow_ == number) keyWindow_.reset();
     if (hovered_ == number) hovered_.reset();
     if (pressed_ == number) pressed_.reset();
@@ -167,6 +169,16 @@ void DesktopModel::movePointer(Point to, bool dragging) {
         if (const auto* target = window(*pressed_)) emit(target->pid, 0, eventFor(EventType::leftMouseDragged, target));
         return;
     }
+    if (menu_ && menu_->barTitle) {
+        // With a menu of the bar open, pointing at another title opens its menu.
+        const auto titles = menuBarTitles();
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (i != *menu_->barTitle && !titles[i].items.empty() && contains(titles[i].frame, to)) {
+                openMenuBarMenu(i);
+                break;
+            }
+        }
+    }
     auto under = windowAt(to);
     if (hovered_ && hovered_ != under) {
         if (const auto* left = window(*hovered_)) emit(left->pid, 0, eventFor(EventType::mouseExited, left));
@@ -192,6 +204,7 @@ void DesktopModel::mouseDown(bool right, int count) {
     auto hit = windowAt(pointer_);
     pressed_.reset();
     pressedRight_ = right;
+    if (!right && menuBarClick(pointer_)) return;
 
     // A menu takes the click: on a row it chooses, anywhere else it closes
     // and the click goes no further.
@@ -224,14 +237,29 @@ void DesktopModel::mouseDown(bool right, int count) {
     auto* target = window(*hit);
     const Pid owner = target->pid;
     event.inOtherApp = true;
-    emit(std::nullopt, owner, event);  // a global monitor's copy for every other process
+    // A global monitor's copy for every other process; the open panel is
+    // its app's own, as the platform's is, so that app hears no click
+    // outside it there.
+    const bool inPanel = openPanel_ && *hit == openPanel_->shown.window;
+    emit(std::nullopt, inPanel ? openPanel_->shown.owner : owner, event);
+
+    // The open panel is modal for the app that asked: its other windows
+    // take no click, and the panel comes forward.
+    if (openPanel_ && owner == openPanel_->shown.owner) {
+        orderFront(openPanel_->shown.window);
+        return;
+    }
 
     // The desktop's own prompt and settings window answer the click
     // themselves, leaving the apps and the keyboard as they were.
     if (auto shown = dialog(*hit)) {
         const Point local{pointer_.x - target->bounds.x, pointer_.y - target->bounds.y};
         auto element = right ? std::nullopt : pressedElement(*shown, local);
-        if (element) (void)pressDialog(*hit, element->identifier);
+        if (element && openPanel_ && openPanel_->shown.window == *hit) {
+            clickOpenPanel(*element, count);
+        } else if (element) {
+            (void)pressDialog(*hit, element->identifier);
+        }
         return;
     }
 
@@ -274,6 +302,22 @@ void DesktopModel::deliverKey(std::uint16_t keyCode, std::uint64_t modifiers, co
     // The main menu of the app the keyboard belongs to takes its key
     // equivalents before the window sees them.
     const std::optional<Pid> keyboardOwner = key ? std::optional(window(*key)->pid) : front_;
+    // The open panel takes the keys of the app it is shown for.
+    if (openPanel_ && keyboardOwner == openPanel_->shown.owner) {
+        openPanelKey(keyCode, modifiers, characters);
+        return;
+    }
+    if (characters.empty() && keyCode == desktop::keyCode::functionKeys[1] &&
+        (modifiers & desktop::modifierFlag::control) != 0 && !menuBarTitles().empty()) {
+        // Control-F2 opens the menu bar's first menu, as the keyboard reaches the menu bar.
+        auto titles = menuBarTitles();
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (!titles[i].items.empty()) {
+                if (openMenuBarMenu(i)) menuKey(downKey);
+                return;
+            }
+        }
+    }
     if (characters.empty() && keyboardOwner) {
         if (auto found = mainMenus_.find(*keyboardOwner); found != mainMenus_.end()) {
             if (auto index = keyEquivalentItem(found->second.menu, keyCode, modifiers)) {
@@ -565,6 +609,13 @@ void DesktopModel::dismissMenu(std::optional<int> chosen) {
         event.itemIndex = chosen;
         event.identifier = closing.open.menu.items[std::size_t(*chosen)].identifier;
     }
+    if (closing.barTitle) {
+        // A menu of the menu bar is the app's main menu: the choice is told
+        // as its key equivalent would be, and a menu closed unchosen is not.
+        if (!chosen) return;
+        event.itemIndex = closing.mainItems[std::size_t(*chosen)];
+        event.window = keyWindow().value_or(0);
+    }
     emit(closing.open.owner, 0, event);
 }
 
@@ -594,7 +645,20 @@ std::expected<void, DesktopError> DesktopModel::chooseMenuItem(const std::string
 bool DesktopModel::menuKey(std::uint16_t keyCode) {
     const auto& items = menu_->open.menu.items;
     auto& highlighted = menu_->open.highlighted;
-    if (keyCode == escapeKey) {
+    if (menu_->barTitle && (keyCode == desktop::keyCode::leftArrow || keyCode == desktop::keyCode::rightArrow)) {
+        // The next menu of the bar along, round at the ends.
+        const auto titles = menuBarTitles();
+        const std::size_t count = titles.size();
+        std::size_t at = *menu_->barTitle;
+        for (std::size_t step = 1; step <= count; ++step) {
+            const std::size_t next =
+                keyCode == desktop::keyCode::rightArrow ? (at + step) % count : (at + count - step % count) % count;
+            if (next < count && !titles[next].items.empty()) {
+                if (openMenuBarMenu(next)) menuKey(downKey);
+                break;
+            }
+        }
+    } else if (keyCode == escapeKey) {
         dismissMenu(std::nullopt);
     } else if (keyCode == returnKey || keyCode == enterKey) {
         if (highlighted) dismissMenu(highlighted);

@@ -485,6 +485,15 @@ std::expected<std::uint64_t, desktop::DesktopError> InProcessDesktop::setMainMen
     return locked([&](DesktopModel& model) { return model.setMainMenu(state_->self, menu); });
 }
 
+std::vector<DesktopModel::MenuBarTitle> InProcessDesktop::menuBarTitles() {
+    return locked([&](DesktopModel& model) { return model.menuBarTitles(); });
+}
+
+std::expected<std::uint64_t, desktop::DesktopError> InProcessDesktop::beginOpenPanel(
+    const desktop::OpenPanelOptions& options) {
+    return locked([&](DesktopModel& model) { return model.beginOpenPanel(state_->self, options); });
+}
+
 desktop::Subscription InProcessDesktop::subscribeEvents(std::function<void(const desktop::DesktopEvent&)> handler) {
     auto id = state_->events.addHandler(std::move(handler));
     return desktop::Subscription([weak = std::weak_ptr(state_), id] {

@@ -102,6 +102,9 @@ public:
                                                                   const desktop::Rect& under) override;
     bool closeMenu(std::uint64_t menu) override;
     std::expected<std::uint64_t, desktop::DesktopError> setMainMenu(const desktop::Menu& menu) override;
+    std::expected<std::uint64_t, desktop::DesktopError> beginOpenPanel(const desktop::OpenPanelOptions& options) override;
+    // The menu bar's titles as the model lays them out, for tests that click them.
+    std::vector<DesktopModel::MenuBarTitle> menuBarTitles();
     desktop::Subscription subscribeEvents(std::function<void(const desktop::DesktopEvent&)> handler) override;
     desktop::Subscription addLocalMonitor(desktop::EventMask mask, desktop::LocalMonitor monitor) override;
     desktop::Point mouseLocation() override;

@@ -585,6 +585,10 @@ const RequestHandler::Operation* RequestHandler::findOperation(std::string_view 
             return expectedJSON(self.model_.popUpMenu(context.pid, request.at("menu").get<desktop::Menu>(),
                                                       request.at("under").get<desktop::Rect>()));
         });
+        add("beginOpenPanel", changes, [](Self& self, const json& request, Context& context) -> json {
+            return expectedJSON(self.model_.beginOpenPanel(
+                context.pid, request.value("options", json::object()).get<desktop::OpenPanelOptions>()));
+        });
         add("closeMenu", changes, [](Self& self, const json& request, Context& context) -> json {
             return self.model_.closeMenu(context.pid, wholeNumber<std::uint64_t>(request, "menu"));
         });

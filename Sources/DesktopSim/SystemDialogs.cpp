@@ -231,6 +231,17 @@ json accessibilityTree(const Dialog& dialog) {
                 node["role"] = "AXRadioButton";
                 if (element.on) node["selected"] = true;
                 break;
+            case Kind::place:
+            case Kind::folderRow:
+            case Kind::fileRow:
+                node["role"] = "AXRow";
+                node["subrole"] = element.kind == Kind::fileRow ? "file" : "folder";
+                if (element.on) node["selected"] = true;
+                break;
+            case Kind::textField:
+                node["role"] = "AXTextField";
+                node["value"] = element.text;
+                break;
             case Kind::button:
             case Kind::defaultButton:
             case Kind::closeButton: node["role"] = "AXButton"; break;

@@ -40,6 +40,10 @@ struct DialogElement {
         closeButton,    // the settings window's close button
         windowTitle,    // the settings window's title, in its title bar
         separator,      // a hairline between rows or under the title bar
+        place,          // one of the person's usual folders, in a sidebar
+        folderRow,      // a folder in a file list
+        fileRow,        // a file in a file list
+        textField,      // a field the person types into (`text`)
     };
     Kind kind = Kind::body;
     std::string identifier;  // pressable elements only
@@ -47,11 +51,12 @@ struct DialogElement {
     desktop::Rect frame;  // in the window, from its top-left corner
     bool on = false;      // a switch that is on, a tab that is chosen
     std::string app;      // an app icon's app, as its privacy records name it
+    std::string text;     // what a text field holds
     bool operator==(const DialogElement&) const = default;
 
     bool pressable() const {
         return kind == Kind::button || kind == Kind::defaultButton || kind == Kind::toggle || kind == Kind::tab ||
-               kind == Kind::closeButton;
+               kind == Kind::closeButton || kind == Kind::place || kind == Kind::folderRow || kind == Kind::fileRow;
     }
 };
 

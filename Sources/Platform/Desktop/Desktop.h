@@ -30,6 +30,7 @@
 
 #include "Platform/Desktop/DesktopTypes.h"
 #include "Platform/Desktop/EventMonitors.h"
+#include "Platform/Desktop/OpenPanel.h"
 #include "Platform/Desktop/PixelBuffer.h"
 #include "Platform/Desktop/ScreenTypes.h"
 
@@ -252,12 +253,27 @@ public:
     // menu's id. One menu is open at a time: a new one closes the old.
     virtual std::expected<std::uint64_t, DesktopError> popUpMenu(const Menu& menu, const Rect& under) = 0;
     virtual bool closeMenu(std::uint64_t menu) = 0;
-    // The app's main menu, never shown but for its key equivalents: while
-    // one of the app's windows is key (or the app is frontmost without a key
-    // window), a key press with an enabled item's equivalent and modifiers
-    // chooses the item instead of reaching the window, and comes back as a
-    // `menuChosen` event with this menu's id. An empty menu removes it.
+    // The app's main menu: its menus (each a `heading` item and the items
+    // after it) are drawn in the menu bar after the app's name while it is
+    // in front, and open on a click or by keys; while one of the app's
+    // windows is key (or the app is frontmost without a key window), a key
+    // press with an enabled item's equivalent and modifiers chooses the
+    // item instead of reaching the window. A choice comes back as a
+    // `menuChosen` event with this menu's id and the item's index in it.
+    // An empty menu removes it.
     virtual std::expected<std::uint64_t, DesktopError> setMainMenu(const Menu& menu) = 0;
+};
+
+// The desktop's open panel (OpenPanel.h): shown for the calling app, which
+// hears the person's choice as an `openPanelEnded` event with the id this
+// answers. One panel is open at a time on the desktop.
+class FilePanels {
+public:
+    virtual ~FilePanels() = default;
+    virtual std::expected<std::uint64_t, DesktopError> beginOpenPanel(const OpenPanelOptions& options) {
+        (void)options;
+        return std::unexpected(DesktopError{"this desktop shows no open panel"});
+    }
 };
 
 // Events for the app: pointer, keys and scrolling in its own windows (in
@@ -401,6 +417,7 @@ class Desktop : public Workspace,
                 public CodeSignature,
                 public AppWindows,
                 public MenuBar,
+                public FilePanels,
                 public AppInput,
                 public SystemSettings,
                 public AppAccessibility,

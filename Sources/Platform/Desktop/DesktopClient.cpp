@@ -766,6 +766,10 @@ public:
     std::expected<std::uint64_t, DesktopError> setMainMenu(const Menu& menu) override {
         return getOrError<std::uint64_t>({{"op", "setMainMenu"}, {"menu", menu}});
     }
+
+    std::expected<std::uint64_t, DesktopError> beginOpenPanel(const OpenPanelOptions& options) override {
+        return getOrError<std::uint64_t>({{"op", "beginOpenPanel"}, {"options", options}});
+    }
     Subscription subscribeEvents(std::function<void(const DesktopEvent&)> handler) override {
         return listen([&](EventMonitors& events) { return events.addHandler(std::move(handler)); });
     }

@@ -24,6 +24,7 @@ bool isLocalInput(const DesktopEvent& event) {
         case EventType::accessibilityPress:
         case EventType::reopen:
         case EventType::occlusionChanged:
+        case EventType::openPanelEnded:
         case EventType::desktopGone: return false;
     }
     return false;

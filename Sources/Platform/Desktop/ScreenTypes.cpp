@@ -57,7 +57,7 @@ constexpr std::array<std::pair<Material, std::string_view>, 6> materialNames{{
     {Material::regular, "regular"},
 }};
 
-constexpr std::array<std::pair<EventType, std::string_view>, 18> eventNames{{
+constexpr std::array<std::pair<EventType, std::string_view>, 19> eventNames{{
     {EventType::mouseMoved, "mouseMoved"},
     {EventType::mouseExited, "mouseExited"},
     {EventType::leftMouseDown, "leftMouseDown"},
@@ -75,6 +75,7 @@ constexpr std::array<std::pair<EventType, std::string_view>, 18> eventNames{{
     {EventType::accessibilityPress, "accessibilityPress"},
     {EventType::reopen, "reopen"},
     {EventType::occlusionChanged, "occlusionChanged"},
+    {EventType::openPanelEnded, "openPanelEnded"},
     {EventType::desktopGone, "desktopGone"},
 }};
 
@@ -342,6 +343,7 @@ void to_json(json& j, const MenuItem& value) {
              {"keyModifiers", value.keyModifiers},
              {"enabled", value.enabled},
              {"separator", value.separator}};
+    if (value.heading) j["heading"] = true;
 }
 
 void from_json(const json& j, MenuItem& value) {
@@ -352,6 +354,7 @@ void from_json(const json& j, MenuItem& value) {
     readIfPresent(j, "keyModifiers", value.keyModifiers);
     readIfPresent(j, "enabled", value.enabled);
     readIfPresent(j, "separator", value.separator);
+    readIfPresent(j, "heading", value.heading);
 }
 
 void to_json(json& j, const Menu& value) { j = json{{"items", value.items}}; }

@@ -126,6 +126,7 @@ enum class EventType {
     accessibilityPress,  // another process pressed one of this app's published elements
     reopen,              // the app was opened again while it runs
     occlusionChanged,    // one of the app's windows became visible or stopped being so (`occlusion`)
+    openPanelEnded,      // the open panel the app asked for closed: `menu` its id, `identifier` the file or empty
     // Made by the client, never sent: the connection to the desktop broke
     // and the desktop cannot be reached again.
     desktopGone,
@@ -195,6 +196,9 @@ struct MenuItem {
     std::uint64_t keyModifiers = 0;
     bool enabled = true;
     bool separator = false;
+    // In a main menu: the title of a menu in the menu bar, whose items are
+    // those after it up to the next heading.
+    bool heading = false;
     bool operator==(const MenuItem&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Account/AccountPieces.h"
 #include "TarnhollowUI/Components/Buttons.h"
+#include "TarnhollowUI/Components/ImageOpenPanel.h"
 #include "TarnhollowUI/Feedback/FeedbackView.h"
 #include "TarnhollowUI/Feedback/ScreenshotFile.h"
 #include "TarnhollowUI/Theme/Motion.h"
@@ -24,53 +25,9 @@ std::string thanksTitle(FeedbackKind kind) {
     return "Thanks, we\u2019re on it.";
 }
 
-namespace {
-
-// The app's own picker: the pictures of the person's folders, newest
-// first; choosing one loads it and closes the list.
-View screenshotPicker(const std::shared_ptr<core::AppFlow>& flow, const std::vector<std::filesystem::path>& folders,
-                      const State<bool>& picking, const Palette& p) {
-    const auto files = screenshotCandidates(folders);
-    ViewList rows;
-    auto model = flow;
-    for (const auto& file : files) {
-        const std::string name = file.filename().string();
-        View row = HStack({.spacing = 8, .vertical = VerticalAlignment::center},
-                          {Symbol("photo").font(Font::system(12)).foreground(p.sub),
-                           Text(name).font(Font::system(13)).lineLimit(1).truncationMode(Truncation::middle)})
-                       .padding(Edges::vertical, 6)
-                       .padding(Edges::horizontal, 10)
-                       .frame({.maxWidth = infinity, .alignment = Alignment::leading()})
-                       .contentShape(Shape::rectangle());
-        rows.append(View(Button(
-                             [model, file, picking] {
-                                 picking.set(false);
-                                 ScreenshotFile::load(model, file);
-                             },
-                             row)
-                             .buttonStyle(BareButton::make()))
-                        .accessibilityIdentifier("feedback-pick-" + name));
-    }
-    if (files.empty()) {
-        rows.append(Text("No pictures in your Pictures or Desktop folders.")
-                        .font(Font::system(12))
-                        .foreground(p.sub)
-                        .padding(10));
-    }
-    return VStack({.spacing = 0, .horizontal = HorizontalAlignment::leading}, rows)
-        .padding(4)
-        .frame({.width = 300})
-        .accessibilityElement(ChildrenMode::contain)
-        .accessibilityIdentifier("feedback-picker");
-}
-
-}  // namespace
-
 View ScreenshotRow::body() const {
     const auto& p = environment().get<PaletteKey>();
-    const auto chooser = environment().get<ScreenshotChooserKey>();
-    const auto folders = environment().get<ScreenshotFoldersKey>();
-    auto picking = state<bool>(false);
+    const auto askForImage = environment().get<ImageOpenPanelKey>();
     auto model = flow;
     const Shape capsule = Shape::capsule(CornerStyle::continuous);
     if (!attached) {
@@ -83,20 +40,15 @@ View ScreenshotRow::body() const {
                          .overlay(capsule.strokeBorder(p.hairline, 0.5).allowsHitTesting(false))
                          .contentShape(capsule);
         View attach = Button(
-                          [model, chooser, picking] {
-                              if (!chooser) {
-                                  picking.set(true);
-                                  return;
-                              }
-                              if (auto file = chooser()) ScreenshotFile::load(model, *file);
+                          [model, askForImage] {
+                              if (!askForImage) return;
+                              askForImage([model](const std::filesystem::path& file) {
+                                  ScreenshotFile::load(model, file);
+                              });
                           },
                           label)
                           .buttonStyle(PressScale::make(0.985))
-                          .accessibilityIdentifier("feedback-attach")
-                          .popover(
-                              picking.binding(),
-                              [model, folders, picking, p] { return screenshotPicker(model, folders, picking, p); },
-                              Edge::bottom);
+                          .accessibilityIdentifier("feedback-attach");
         return HStack({.spacing = 10, .vertical = VerticalAlignment::center},
                       {attach, Text(std::string(Copy::attachScreenshotDetail)).font(Font::system(12)).foreground(p.sub)});
     }

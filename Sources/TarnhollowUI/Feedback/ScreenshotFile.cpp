@@ -229,49 +229,6 @@ void ScreenshotFile::load(const std::shared_ptr<core::AppFlow>& flow, const std:
     });
 }
 
-std::vector<std::filesystem::path> defaultScreenshotFolders() {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return {};
-    const std::filesystem::path root(home);
-    std::vector<std::filesystem::path> folders;
-    if (const char* pictures = std::getenv("XDG_PICTURES_DIR"); pictures && *pictures) folders.emplace_back(pictures);
-    folders.push_back(root / "Pictures");
-    folders.push_back(root / "Desktop");
-    folders.push_back(root);
-    return folders;
-}
-
-std::vector<std::filesystem::path> screenshotCandidates(const std::vector<std::filesystem::path>& folders,
-                                                        std::size_t limit) {
-    struct Found {
-        std::filesystem::path path;
-        std::filesystem::file_time_type time;
-    };
-    std::vector<Found> found;
-    std::set<std::filesystem::path> seen;
-    for (const auto& folder : folders) {
-        std::error_code error;
-        std::filesystem::directory_iterator it(folder, error), end;
-        for (; !error && it != end; it.increment(error)) {
-            std::error_code kind;
-            if (!it->is_regular_file(kind)) continue;
-            std::string ext = it->path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (ext != ".png" && ext != ".jpg" && ext != ".jpeg") continue;
-            if (!seen.insert(it->path()).second) continue;
-            std::error_code timeError;
-            found.push_back({it->path(), it->last_write_time(timeError)});
-        }
-    }
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.time > b.time; });
-    std::vector<std::filesystem::path> out;
-    for (const auto& f : found) {
-        if (out.size() == limit) break;
-        out.push_back(f.path);
-    }
-    return out;
-}
-
 std::optional<graphics::Image> ScreenshotFile::picture(const std::vector<std::uint8_t>& bytes) {
     auto decoded = graphics::PictureDecoder::decode(bytes, graphics::PictureDecoder::maximumSide);
     if (!decoded) return std::nullopt;

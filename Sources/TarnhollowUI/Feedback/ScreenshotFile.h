@@ -53,27 +53,4 @@ struct ScreenshotFile {
     static std::optional<platform::graphics::Image> picture(const std::vector<std::uint8_t>& bytes);
 };
 
-// How the attach button asks for a file when the host has a file chooser
-// of its own: returns none when the user cancels. Without one the button
-// opens the app's own picker of the pictures in `ScreenshotFoldersKey`.
-using ScreenshotChooser = std::function<std::optional<std::filesystem::path>()>;
-struct ScreenshotChooserKey {
-    using Value = ScreenshotChooser;
-    static Value defaultValue() { return nullptr; }
-};
-
-// The folders the app's own picker lists pictures from: the person's
-// Pictures and Desktop folders, then the home folder.
-std::vector<std::filesystem::path> defaultScreenshotFolders();
-struct ScreenshotFoldersKey {
-    using Value = std::vector<std::filesystem::path>;
-    static Value defaultValue() { return defaultScreenshotFolders(); }
-};
-
-// The pictures (PNG and JPEG files, by their names' endings) directly in
-// the folders, newest first, at most `limit`; folders that cannot be read
-// are passed over.
-std::vector<std::filesystem::path> screenshotCandidates(const std::vector<std::filesystem::path>& folders,
-                                                        std::size_t limit = 12);
-
 }  // namespace tarnhollow::ui

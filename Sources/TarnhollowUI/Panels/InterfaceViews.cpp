@@ -4,7 +4,6 @@
 #include "TarnhollowUI/Backdrops/Wallpaper.h"
 #include "TarnhollowUI/Settings/FullScreenPreview.h"
 #include "TarnhollowUI/Settings/GalleryPage.h"
-#include "TarnhollowUI/Settings/PictureChooser.h"
 #include "TarnhollowUI/Settings/SettingsPage.h"
 #include "TarnhollowUI/Guide/PreviewsGuideView.h"
 #include "TarnhollowUI/Settings/PrivacyViews.h"
@@ -61,7 +60,7 @@ SurfaceViews interfaceViews(const std::shared_ptr<core::AppFlow>& flow,
         StartSheetPages pages{
             .settings = [flow, account] { return views::View(SettingsPage(flow, account)); },
             .gallery =
-                [flow] { return views::View(GalleryPage(flow, [] { return pictureFilesIn(userPictureFolders()); })); },
+                [flow] { return views::View(GalleryPage(flow)); },
             .previews = [flow] { return views::View(PreviewsSetupPage(flow)); },
         };
         return views::View(StartSheetView(flow, nullptr, std::move(pages)));

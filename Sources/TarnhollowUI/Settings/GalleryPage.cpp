@@ -9,7 +9,7 @@
 #include "TarnhollowUI/Backdrops/Wallpaper.h"
 #include "TarnhollowUI/Components/Buttons.h"
 #include "TarnhollowUI/Components/PillSegmented.h"
-#include "TarnhollowUI/Settings/PictureChooser.h"
+#include "TarnhollowUI/Components/ImageOpenPanel.h"
 #include "TarnhollowUI/Settings/SessionTasksView.h"
 #include "TarnhollowUI/Settings/SettingsControls.h"
 #include "TarnhollowUI/Theme/Motion.h"
@@ -65,8 +65,7 @@ View GalleryPage::body() const {
     // The column as the sheet lays it out (its usual width until measured):
     // a miniature fills its grid column at 1.6 to 1.
     auto columnWidth = state<double>(432.0);
-    // The picture files on offer while the chooser's list is open.
-    auto offered = state<std::optional<std::vector<std::filesystem::path>>>(std::nullopt);
+    const auto askForImage = environment().get<ImageOpenPanelKey>();
     const double pictureWidth = std::max(10.0, (*columnWidth - 8) / 2 - 12);
     const core::Preferences snapshot = flow->preferences();
     auto model = flow;
@@ -127,7 +126,6 @@ View GalleryPage::body() const {
     items.push_back(NavBar({.title = std::string(Copy::backdrop), .back = [model] { model->closeGallery(); }}));
     items.push_back(grid);
     if (snapshot.backdrop == BackdropKind::own) {
-        auto lister = listPictures;
         std::vector<View> own;
         own.push_back(
             OutlineButton({.label = Text(std::string(snapshot.ownImagePath ? Copy::changeImage : Copy::chooseImage))
@@ -136,29 +134,19 @@ View GalleryPage::body() const {
                            .enabled = true,
                            .expand = true,
                            .action =
-                               [lister, offered] {
-                                   if (!lister) return;
-                                   // A second press closes the list.
-                                   offered.set(*offered ? std::nullopt : std::optional(lister()));
+                               [askForImage, model] {
+                                   if (!askForImage) return;
+                                   askForImage([model](const std::filesystem::path& file) {
+                                       model->chooseOwnImage(file);
+                                   });
                                }})
                 .accessibilityIdentifier("gallery-own-image"));
-        if (*offered) {
-            own.push_back(View(PictureChooser({.files = **offered,
-                                               .choose =
-                                                   [model, offered](const std::filesystem::path& file) {
-                                                       offered.set(std::nullopt);
-                                                       model->chooseOwnImage(file);
-                                                   }}))
-                              .transition(Transition::opacity().combined(Transition::offset(0, -4)))
-                              .id("pictures"));
-        }
         own.push_back(
             CapsuleField({.placeholder = std::string(Copy::yourWords),
                           .text = Binding<std::string>([model] { return model->preferences().ownText; },
                                                        [model](std::string text) { model->setOwnText(text); }),
                           .identifier = "gallery-own-words"}));
         items.push_back(VStack(HorizontalAlignment::center, 8.0, ViewList(std::move(own)))
-                            .animation(Motion::move(0.25), offered->has_value())
                             .transition(Transition::opacity())
                             .id("own"));
     } else if (snapshot.backdrop == BackdropKind::intent) {

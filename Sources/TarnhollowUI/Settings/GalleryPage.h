@@ -12,26 +12,19 @@
 // the grid and shows up in place when the pointer comes in from outside.
 #pragma once
 
-#include <filesystem>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 #include "Platform/Views/View.h"
 #include "TarnhollowCore/Flow/AppFlow.h"
 
 namespace tarnhollow::ui {
 
-// The picture files the "Your own" chooser offers, read when the choose
-// button is pressed. Without one the button does nothing.
-using PictureLister = std::function<std::vector<std::filesystem::path>()>;
-
+// The "Your own" picture button asks with the open panel the environment
+// gives (`ImageOpenPanelKey`: the desktop's), and a chosen file goes to
+// the flow; a cancelled panel changes nothing.
 struct GalleryPage final : platform::views::ComponentOf<GalleryPage> {
-    explicit GalleryPage(std::shared_ptr<core::AppFlow> flow, PictureLister listPictures = {})
-        : flow(std::move(flow)), listPictures(std::move(listPictures)) {}
+    explicit GalleryPage(std::shared_ptr<core::AppFlow> flow) : flow(std::move(flow)) {}
     std::shared_ptr<core::AppFlow> flow;
-    PictureLister listPictures;
     platform::views::View body() const override;
 
     // A miniature's props: the kind's sample from the preferences, with the

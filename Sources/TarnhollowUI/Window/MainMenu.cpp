@@ -23,7 +23,7 @@ MainMenu::Item separator() { return MainMenu::Item{.separator = true}; }
 }  // namespace
 
 std::vector<MainMenu::Item> MainMenu::submenu(const std::string& title, std::vector<Item> items) {
-    std::vector<Item> all{Item{.title = title, .enabled = false}};
+    std::vector<Item> all{Item{.title = title, .enabled = false, .heading = true}};
     all.insert(all.end(), items.begin(), items.end());
     return all;
 }

@@ -1,9 +1,10 @@
 // The application's main menu while the main window exists: "Tarnhollow"
 // (About, Settings…, Hide, Quit), "Edit" (Undo, Redo, Cut, Copy, Paste,
 // Select All) and "Window" (Close, Minimize), with their Command keys. The
-// desktop's main menu is one list, so each submenu is its title (an item
-// that does nothing) followed by its items; the desktop chooses an item by
-// its key equivalent and reports it by identifier, and `perform` runs it.
+// desktop's main menu is one list, so each submenu is its title (a heading
+// item, which the menu bar shows) followed by its items; the desktop
+// chooses an item from the menu bar or by its key equivalent and reports it
+// by identifier, and `perform` runs it.
 // About and Settings… are the menu's own actions; the others go to the
 // handler the controller gives (the key window, or the app). Main thread only.
 #pragma once

@@ -16,6 +16,7 @@
 #include "TarnhollowApp/LiveFeedback.h"
 #include "TarnhollowApp/LiveUpdates.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
+#include "TarnhollowUI/Components/ImageOpenPanel.h"
 #include "TarnhollowUI/Feedback/FeedbackView.h"
 #include "TarnhollowUI/Feedback/ScreenshotFile.h"
 #include "TarnhollowUI/Session/SessionViewFixture.h"
@@ -202,8 +203,9 @@ TEST(FeedbackForms, ABugReportWithAScreenshotReachesTheServiceAsTheChosenFile) {
     LiveScene s(nullptr, sender);
     s.f.openSheet();
     s.flow().openFeedback(std::nullopt);
-    // The app's own picker lists the pictures of the person's folders.
-    s.mount(v::View(FeedbackView(s.shared())).environment<ScreenshotFoldersKey>(std::vector{temp.path()}), {430, 900});
+    // The person picks the file in the open panel.
+    s.mount(v::View(FeedbackView(s.shared())).environment<ImageOpenPanelKey>([shot](ImageChosen chosen) { chosen(shot); }),
+            {430, 900});
 
     s.driver->click("feedback-bug");
     s.redraw();
@@ -211,8 +213,6 @@ TEST(FeedbackForms, ABugReportWithAScreenshotReachesTheServiceAsTheChosenFile) {
     s.driver->focus("feedback-message");
     s.driver->type("The timer froze at 3:00");
     s.driver->click("feedback-attach");
-    s.redraw();
-    s.driver->click("feedback-pick-shot.png");
     ASSERT_TRUE(s.until([&] { return s.flow().feedback()->draft->screenshot.has_value(); }));
     EXPECT_TRUE(s.driver->find({.label = "photo"}).has_value());
 

@@ -22,6 +22,7 @@
 #include "Platform/Graphics/PictureDecoder.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Feedback/FeedbackView.h"
+#include "TarnhollowUI/Components/ImageOpenPanel.h"
 #include "TarnhollowUI/Feedback/ScreenshotFile.h"
 #include "TarnhollowUI/Update/FormsViewFixture.h"
 #include "TarnhollowUI/Window/WindowFormView.h"
@@ -480,37 +481,12 @@ TEST_F(ScreenshotFiles, UnreadableFilesGiveNothing) {
     EXPECT_TRUE(pipe.untouched());
 }
 
-TEST_F(ScreenshotFiles, TheAppsOwnPickerListsThePicturesNewestFirst) {
-    const auto older = writeTaggedPNG(folder / "older.png", 8, false);
-    const auto newer = writeTaggedPNG(folder / "Newer.JPG", 8, false);
-    std::ofstream(folder / "notes.txt") << "not a picture";
-    std::filesystem::last_write_time(older, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
-    EXPECT_EQ(screenshotCandidates({folder, folder / "missing"}), (std::vector{newer, older}));
-    EXPECT_EQ(screenshotCandidates({folder}, 1), std::vector{newer});
-
-    FeedbackScene s;
-    s.openOn(FeedbackKind::bug);
-    s.mount(FeedbackView(s.shared()).environment<ScreenshotFoldersKey>(std::vector{folder}), {430, 900});
-    EXPECT_FALSE(s.driver->exists("feedback-picker"));
-    s.driver->click("feedback-attach");
-    s.redraw();
-    ASSERT_TRUE(s.driver->exists("feedback-picker"));
-    EXPECT_TRUE(s.driver->exists("feedback-pick-Newer.JPG"));
-    EXPECT_TRUE(s.driver->exists("feedback-pick-older.png"));
-    EXPECT_FALSE(s.driver->exists("feedback-pick-notes.txt"));
-    s.driver->key(v::Key::escape);
-    s.redraw();
-    EXPECT_FALSE(s.driver->exists("feedback-picker"));
-}
-
 TEST_F(ScreenshotFiles, TheChipShowsThePhotoSymbolAndRemovesTheScreenshot) {
     FeedbackScene s;
     s.openOn(FeedbackKind::bug);
+    // The attach button asks the open panel; a cancel answers nothing.
     int asked = 0;
-    s.mount(FeedbackView(s.shared()).environment<ScreenshotChooserKey>([&asked]() -> std::optional<std::filesystem::path> {
-        ++asked;
-        return std::nullopt;
-    }),
+    s.mount(FeedbackView(s.shared()).environment<ImageOpenPanelKey>([&asked](const ImageChosen&) { ++asked; }),
             {430, 900});
     s.driver->click("feedback-attach");
     EXPECT_EQ(asked, 1);

@@ -6,11 +6,7 @@
 #include "SettingsFixture.h"
 #include "TarnhollowUI/Settings/FullScreenPreview.h"
 #include "TarnhollowUI/Settings/GalleryPage.h"
-#include "TarnhollowUI/Settings/PictureChooser.h"
-#include "Support/LocaleScope.h"
-#include "Support/TempDir.h"
-
-#include <fstream>
+#include "TarnhollowUI/Components/ImageOpenPanel.h"
 
 namespace tarnhollow::ui::settingstest {
 namespace {
@@ -20,12 +16,18 @@ using core::BackdropKind;
 struct Gallery {
     SettingsFlow s;
     std::unique_ptr<SettingsMount> mount;
-    explicit Gallery(PictureLister pictures = {}) {
+    // Each time the page asks for a picture: how to answer it.
+    std::vector<ImageChosen> asked;
+    Gallery() {
         s.flow->openSheet(core::SheetSource::menuBar);
         s.flow->openSettings();
         s.flow->openGallery();
         s.settle();
-        mount = std::make_unique<SettingsMount>(GalleryPage(s.flow, std::move(pictures)), v::Size{460, 1600});
+        mount = std::make_unique<SettingsMount>(
+            v::View(GalleryPage(s.flow)).environment<ImageOpenPanelKey>([this](ImageChosen chosen) {
+                asked.push_back(std::move(chosen));
+            }),
+            v::Size{460, 1600});
     }
     v::ViewDriver& d() { return mount->driver; }
     void click(const std::string& id) {
@@ -97,73 +99,25 @@ TEST(GalleryPage, ThePreviewChipShowsOnHoverAndOpensWithoutChoosing) {
     EXPECT_EQ(g.s.stored().backdrop, BackdropKind::liquid);
 }
 
-TEST(PictureChooser, ListsThePictureFilesOfEachFolderOnceInNameOrder) {
-    tarnhollow::testing::TempDir temp;
-    const auto pictures = temp.path() / "Pictures", home = temp.path();
-    std::filesystem::create_directories(pictures);
-    for (const auto& name : {"b.PNG", "a.jpg", "C.jpeg", ".hidden.png", "notes.txt", "noextension"}) {
-        std::ofstream(pictures / name) << "x";
-    }
-    std::filesystem::create_directories(pictures / "folder.png");
-    std::ofstream(home / "z.png") << "x";
-    std::filesystem::create_symlink(pictures / "a.jpg", home / "again.jpg");
-
-    auto names = [](const std::vector<std::filesystem::path>& files) {
-        std::vector<std::string> out;
-        for (const auto& file : files) out.push_back(file.filename().string());
-        return out;
-    };
-    EXPECT_EQ(names(pictureFilesIn({pictures, home, temp.path() / "missing"})),
-              (std::vector<std::string>{"a.jpg", "b.PNG", "C.jpeg", "z.png"}))
-        << "the link to a listed file is not listed again";
-    EXPECT_EQ(names(pictureFilesIn({pictures, home}, 2)), (std::vector<std::string>{"a.jpg", "b.PNG"}));
-}
-
-// Each folder's files come in the order a file browser lists them for the
-// person's locale: case ignored, numbers by their value.
-TEST(PictureChooser, ListsNamesInThePersonsLocalesOrder) {
-    struct Case {
-        const char* locale;
-        std::vector<std::string> listed;
-    };
-    const std::vector<Case> cases{
-        {"sv_SE", {"apple 9.png", "Apple 10.png", "Zoo.png", "\u00d6l.png"}},
-        {"de_DE", {"apple 9.png", "Apple 10.png", "\u00d6l.png", "Zoo.png"}},
-    };
-    for (const auto& c : cases) {
-        tarnhollow::testing::LocaleScope locale(c.locale);
-        tarnhollow::testing::TempDir temp;
-        for (const auto& name : c.listed) std::ofstream(temp.path() / name) << "x";
-        std::vector<std::string> names;
-        for (const auto& file : pictureFilesIn({temp.path()})) names.push_back(file.filename().string());
-        EXPECT_EQ(names, c.listed) << c.locale;
-    }
-}
-
-TEST(GalleryPage, TheChooseButtonListsPicturesAndAClickTakesOne) {
-    tarnhollow::testing::TempDir temp;
-    std::ofstream(temp.path() / "beach.png") << "x";
-    std::ofstream(temp.path() / "hills.jpg") << "x";
-    Gallery g([folder = temp.path()] { return pictureFilesIn({folder}); });
+TEST(GalleryPage, TheChooseButtonAsksTheOpenPanelAndTakesTheChosenPicture) {
+    Gallery g;
     g.click("backdrop-own");
-    EXPECT_FALSE(g.d().exists("picture-choices"));
-
-    // A second press closes the list unchosen.
+    // A cancelled panel answers nothing, and nothing changes.
     g.click("gallery-own-image");
-    ASSERT_TRUE(g.d().exists("picture-beach.png"));
-    EXPECT_TRUE(g.d().exists("picture-hills.jpg"));
-    g.click("gallery-own-image");
-    EXPECT_FALSE(g.d().exists("picture-choices"));
+    ASSERT_EQ(g.asked.size(), 1u);
+    EXPECT_TRUE(g.s.f.apps->imported.empty());
+    EXPECT_EQ(g.s.stored().ownImagePath, std::nullopt);
 
     g.click("gallery-own-image");
-    g.click("picture-hills.jpg");
-    EXPECT_FALSE(g.d().exists("picture-choices"));
-    ASSERT_EQ(g.s.f.apps->imported.size(), 1u);
-    EXPECT_EQ(g.s.f.apps->imported[0], (temp.path() / "hills.jpg").string());
-    // The copy kept becomes the picture of the "Your own" backdrop.
-    g.s.f.apps->imports.open(std::string("/support/backdrop-1234abcd.jpg"));
+    ASSERT_EQ(g.asked.size(), 2u);
+    g.asked[1]("/home/person/Downloads/sub/hills.webp");
     g.mount->settle();
-    EXPECT_EQ(g.s.stored().ownImagePath, std::optional<std::string>("/support/backdrop-1234abcd.jpg"));
+    ASSERT_EQ(g.s.f.apps->imported.size(), 1u);
+    EXPECT_EQ(g.s.f.apps->imported[0], "/home/person/Downloads/sub/hills.webp");
+    // The copy kept becomes the picture of the "Your own" backdrop.
+    g.s.f.apps->imports.open(std::string("/support/backdrop-1234abcd.webp"));
+    g.mount->settle();
+    EXPECT_EQ(g.s.stored().ownImagePath, std::optional<std::string>("/support/backdrop-1234abcd.webp"));
     EXPECT_NE(g.mount->texts("gallery-own-image").find("Change image"), std::string::npos);
 }
 

@@ -157,21 +157,6 @@ TEST_P(SettingsPictures, Gallery) {
     check(GalleryPage(s->flow), {460, 1000}, "gallery");
 }
 
-TEST_P(SettingsPictures, GalleryPictureList) {
-    s->flow->setBackdrop(core::BackdropKind::own);
-    s->flow->openGallery();
-    s->settle();
-    prepare = [](SettingsMount& m) {
-        m.driver.click("gallery-own-image");
-        m.settle();
-        m.driver.hover("picture-Lake at dawn.jpg");
-        m.settle();
-    };
-    const std::vector<std::filesystem::path> files{"/home/me/Pictures/Garden.png", "/home/me/Pictures/Lake at dawn.jpg",
-                                                   "/home/me/Pictures/Mountains.jpeg", "/home/me/Desk.png"};
-    check(GalleryPage(s->flow, [files] { return files; }), {460, 1000}, "gallery-pictures");
-}
-
 TEST_P(SettingsPictures, FullScreenPreview) {
     s->flow->preview(core::BackdropKind::timer);
     s->settle();
