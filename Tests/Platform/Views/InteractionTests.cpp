@@ -616,6 +616,25 @@ TEST(Interaction, APopoverShowsOverTheWindowUntilAClickOutsideOrEscape) {
     EXPECT_FALSE(d.key(Key::escape)) << "nothing left to close";
 }
 
+// An "End date" picker over a date the test holds, disabled while `enabled`
+// (when given) is false.
+struct DateForm final : Component {
+    DateForm(foundation::ObservedValue<foundation::Date>* end, foundation::Calendar calendar,
+             foundation::ObservedValue<bool>* enabled = nullptr)
+        : end(end), calendar(std::move(calendar)), enabled(enabled) {}
+    foundation::ObservedValue<foundation::Date>* end;
+    foundation::Calendar calendar;
+    foundation::ObservedValue<bool>* enabled;
+    View body() const override {
+        auto* e = end;
+        return View(DatePicker("End date",
+                               Binding<foundation::Date>([e] { return e->get(); }, [e](foundation::Date d) { e->set(d); }),
+                               calendar))
+            .disabled(enabled && !enabled->get())
+            .accessibilityIdentifier("end");
+    }
+};
+
 TEST(Interaction, ADatePickerStepsItsFieldsAsACalendarDoes) {
     auto calendar = foundation::Calendar::gregorian("en_US", "Europe/Berlin");
     auto at = [&](int y, int m, int day) { return calendar.date({y, m, day, 12, 0, 0}); };
@@ -630,24 +649,7 @@ TEST(Interaction, ADatePickerStepsItsFieldsAsACalendarDoes) {
 
     foundation::ObservedValue<foundation::Date> end(at(2026, 12, 19));
     foundation::ObservedValue<bool> enabled(true);
-    struct Form final : Component {
-        Form(foundation::ObservedValue<foundation::Date>* end, foundation::ObservedValue<bool>* enabled,
-             foundation::Calendar calendar)
-            : end(end), enabled(enabled), calendar(std::move(calendar)) {}
-        foundation::ObservedValue<foundation::Date>* end;
-        foundation::ObservedValue<bool>* enabled;
-        foundation::Calendar calendar;
-        View body() const override {
-            auto* e = end;
-            return View(DatePicker(
-                            "End date",
-                            Binding<foundation::Date>([e] { return e->get(); }, [e](foundation::Date d) { e->set(d); }),
-                            calendar))
-                .disabled(!enabled->get())
-                .accessibilityIdentifier("end");
-        }
-    };
-    ViewDriver d(Form(&end, &enabled, calendar), {300, 60});
+    ViewDriver d(DateForm(&end, calendar, &enabled), {300, 60});
     auto tree = d.dump();
     EXPECT_NE(tree.find("End date"), std::string::npos);
     EXPECT_NE(tree.find("12/19/2026"), std::string::npos);
@@ -695,23 +697,9 @@ TEST(Interaction, ADatePickerTakesTypedDigitsInItsLocalesOrder) {
     }
 
     foundation::ObservedValue<foundation::Date> end(at(2026, 12, 19));
-    struct Form final : Component {
-        Form(foundation::ObservedValue<foundation::Date>* end, foundation::Calendar calendar)
-            : end(end), calendar(std::move(calendar)) {}
-        foundation::ObservedValue<foundation::Date>* end;
-        foundation::Calendar calendar;
-        View body() const override {
-            auto* e = end;
-            return View(DatePicker(
-                            "End date",
-                            Binding<foundation::Date>([e] { return e->get(); }, [e](foundation::Date d) { e->set(d); }),
-                            calendar))
-                .accessibilityIdentifier("end");
-        }
-    };
     // Month first in en_US: digits fill the month, then the day, then the year.
     {
-        ViewDriver d(Form(&end, us), {300, 60});
+        ViewDriver d(DateForm(&end, us), {300, 60});
         auto node = d.find({.where = [](const AccessibilityNode& n) { return static_cast<bool>(n.adjust); }});
         ASSERT_TRUE(node);
         d.click(Point{node->frame.x + 12, node->frame.midY()});  // the month field
@@ -724,7 +712,7 @@ TEST(Interaction, ADatePickerTakesTypedDigitsInItsLocalesOrder) {
     // nothing before it, Tab the month after it.
     auto german = foundation::Calendar::gregorian("de_DE", "Europe/Berlin");
     end.set(german.date({2026, 12, 19, 12, 0, 0}));
-    ViewDriver d(Form(&end, german), {300, 60});
+    ViewDriver d(DateForm(&end, german), {300, 60});
     EXPECT_NE(d.dump().find("19.12.2026"), std::string::npos) << d.dump();
     auto node = d.find({.where = [](const AccessibilityNode& n) { return static_cast<bool>(n.adjust); }});
     ASSERT_TRUE(node);
