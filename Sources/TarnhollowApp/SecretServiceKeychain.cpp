@@ -71,34 +71,50 @@ struct SecretServiceKeychain::Connection {
     }
     bool closed() const { return g_dbus_connection_is_closed(bus); }
 
-    // The first unlocked item with these attributes, its secret loaded; null
-    // with `error` empty when there is none. Nothing is unlocked: unlocking
-    // asks the person for the keyring's password, and no call of the app
-    // puts a dialog in front of it, so a locked item is not there.
+    // The first item with these attributes (libsecret lists unlocked ones
+    // first), its secret loaded; null with `error` empty when there is none
+    // or it is locked. Nothing is unlocked: unlocking asks the person for
+    // the keyring's password, and no call of the app puts a dialog in front
+    // of it, so a locked item is not there.
     std::unique_ptr<SecretItem, GObjectDrop> find(GHashTable* attributes, OwnedError& error) const {
         GError* raw = nullptr;
-        FoundItems found(secret_service_search_sync(
-            service, keychainSchema(), attributes,
-            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &raw));
+        FoundItems found(secret_service_search_sync(service, keychainSchema(), attributes,
+                                                    SECRET_SEARCH_LOAD_SECRETS, nullptr, &raw));
         error.reset(raw);
-        for (GList* entry = found.get(); entry; entry = entry->next) {
-            auto* item = SECRET_ITEM(entry->data);
-            if (!secret_item_get_locked(item)) {
-                return std::unique_ptr<SecretItem, GObjectDrop>(SECRET_ITEM(g_object_ref(item)));
-            }
-        }
-        return nullptr;
+        if (!found || secret_item_get_locked(SECRET_ITEM(found->data))) return nullptr;
+        return std::unique_ptr<SecretItem, GObjectDrop>(SECRET_ITEM(g_object_ref(found->data)));
     }
 
-    // Whether new items can go into the default collection without
-    // unlocking it (storing into a locked one asks for its password).
+    // Whether new items can go into the default collection without a
+    // prompt: it exists and is unlocked (storing into a locked one, or
+    // making one, asks for a password). Asked over the bus itself: libsecret's
+    // collection objects would keep this service, and with it the bus
+    // connection, alive after the service closed.
     bool defaultCollectionOpen(OwnedError& error) const {
         GError* raw = nullptr;
-        std::unique_ptr<SecretCollection, GObjectDrop> collection(secret_collection_for_alias_sync(
-            service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+        GVariant* alias = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+            g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw);
         error.reset(raw);
-        // No default collection yet: storing makes one, which asks nothing.
-        return !collection ? !error : !secret_collection_get_locked(collection.get());
+        if (!alias) return false;
+        const gchar* path = nullptr;
+        g_variant_get(alias, "(&o)", &path);
+        const std::string collection = path ? path : "/";
+        g_variant_unref(alias);
+        if (collection == "/") return false;
+        raw = nullptr;
+        GVariant* locked = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.secrets", collection.c_str(), "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw);
+        error.reset(raw);
+        if (!locked) return false;
+        GVariant* value = nullptr;
+        g_variant_get(locked, "(v)", &value);
+        const bool open = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && !g_variant_get_boolean(value);
+        if (value) g_variant_unref(value);
+        g_variant_unref(locked);
+        return open;
     }
 };
 
@@ -202,7 +218,8 @@ std::int32_t SecretServiceKeychain::add(const std::string& service, const std::s
     OwnedError error;
     if (auto existing = open->find(attributes.get(), error)) return duplicateItem;
     if (!error && !open->defaultCollectionOpen(error) && !error) {
-        note_(fmt::format("keychain: the Secret Service keeps its default collection locked; not adding {}", account));
+        note_(fmt::format("keychain: the Secret Service's default collection is locked or missing; not adding {}",
+                          account));
         return notAvailable;
     }
     if (!error) {

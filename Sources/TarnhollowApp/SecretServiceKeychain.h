@@ -14,7 +14,7 @@
 // Nothing here unlocks a keyring, which would put its password dialog in
 // front of the app (at start-up, its first read): an item in a locked
 // collection is not found, and adding one while the default collection is
-// locked answers `notAvailable`.
+// locked or missing (making one asks for a password) answers `notAvailable`.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 #include "Platform/Foundation/DateFormatter.h"
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
@@ -53,6 +56,47 @@ struct DateFormatter::Impl {
         return made;
     }
 };
+
+NumericDateFields NumericDateFields::of(const Calendar& calendar) {
+    NumericDateFields fields;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale(calendar.locale().c_str());
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) return fields;
+    std::string pattern;
+    generator->getBestPattern(icu::UnicodeString::fromUTF8("MMddyyyy"), status).toUTF8String(pattern);
+    if (U_FAILURE(status)) return fields;
+    // The pattern's letters name the fields in their order; the first run
+    // of other characters between two of them (quotes dropped) separates.
+    std::vector<Field> order;
+    std::string separator, between;
+    bool quoted = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\'') {
+            quoted = !quoted;
+            continue;
+        }
+        const bool letter = !quoted && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        if (!letter) {
+            between += c;
+            continue;
+        }
+        if (i > 0 && pattern[i - 1] == c) continue;
+        std::optional<Field> field;
+        if (c == 'M' || c == 'L') field = month;
+        if (c == 'd') field = day;
+        if (c == 'y' || c == 'Y' || c == 'u') field = year;
+        if (!field) continue;
+        if (!order.empty() && separator.empty()) separator = between;
+        between.clear();
+        if (std::ranges::find(order, *field) == order.end()) order.push_back(*field);
+    }
+    if (order.size() != 3 || separator.empty()) return fields;
+    fields.order = {order[0], order[1], order[2]};
+    fields.separator = separator;
+    return fields;
+}
 
 DateFormatter::DateFormatter(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 

@@ -5,6 +5,7 @@
 // serialized, so a formatter may be shared between threads.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,18 @@
 #include "Platform/Foundation/Date.h"
 
 namespace tarnhollow::platform::foundation {
+
+// The order of a numeric date's fields in a locale and what stands between
+// them: en_US month/day/year with "/", de_DE day.month.year with ".", ja_JP
+// year/month/day with "/".
+struct NumericDateFields {
+    enum Field { month = 0, day = 1, year = 2 };
+    std::array<Field, 3> order{month, day, year};
+    std::string separator = "/";
+
+    static NumericDateFields of(const Calendar& calendar);
+    bool operator==(const NumericDateFields&) const = default;
+};
 
 class DateFormatter {
 public:

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Views/Accessibility.h"
 #include "Platform/Views/DisplayOptions.h"
 #include "Platform/Views/Input.h"
@@ -622,6 +623,16 @@ View Menu(View label, ViewList items) { return View(MenuControl(std::move(label)
 
 // --- Dates ---
 
+namespace {
+// The number of days in the date's month.
+int daysInMonth(const foundation::Calendar& calendar, foundation::DateComponents c) {
+    c.day = 1, c.hour = 12, c.minute = 0, c.second = 0;
+    auto next = calendar.components(calendar.date(c));
+    next.month += 1;
+    return calendar.components(calendar.addingDays(calendar.date(next), -1)).day;
+}
+}  // namespace
+
 foundation::Date DatePicker::stepped(const foundation::Calendar& calendar, foundation::Date date, int field, int by) {
     auto c = calendar.components(date);
     c.hour = 12, c.minute = 0, c.second = 0;
@@ -634,51 +645,122 @@ foundation::Date DatePicker::stepped(const foundation::Calendar& calendar, found
     int wanted = c.day;
     c.day = 1;
     auto first = calendar.components(calendar.date(c));
-    auto next = first;
-    next.month += 1;
-    int last = calendar.components(calendar.addingDays(calendar.date(next), -1)).day;
-    first.day = std::min(wanted, last);
+    first.day = std::min(wanted, daysInMonth(calendar, first));
     first.hour = 12;
     return calendar.date(first);
+}
+
+DatePicker::Typed DatePicker::typing(const foundation::Calendar& calendar, foundation::Date date, int field,
+                                     const std::string& digits) {
+    const int value = digits.empty() || digits.size() > 4 ? 0 : std::stoi(digits);
+    auto c = calendar.components(date);
+    c.hour = 12, c.minute = 0, c.second = 0;
+    Typed out{date, false};
+    if (field == 0) {
+        if (value >= 1 && value <= 12) {
+            c.month = value;
+            c.day = std::min(c.day, daysInMonth(calendar, c));
+            out.date = calendar.date(c);
+        }
+        out.full = digits.size() >= 2 || value * 10 > 12;
+    } else if (field == 1) {
+        const int last = daysInMonth(calendar, c);
+        if (value >= 1 && value <= last) {
+            c.day = value;
+            out.date = calendar.date(c);
+        }
+        out.full = digits.size() >= 2 || value * 10 > last;
+    } else {
+        out.full = digits.size() >= 4;
+        if (out.full && value >= 1) {
+            c.year = value;
+            c.day = std::min(c.day, daysInMonth(calendar, {c.year, c.month, 1, 12, 0, 0}));
+            out.date = calendar.date(c);
+        }
+    }
+    return out;
 }
 
 View DatePicker::body() const {
     auto field = state<int>(1);
     auto focused = state<bool>(false);
+    auto typed = state<std::string>(std::string());
     bool enabled = environment().isEnabled;
     auto c = calendar_.components(selection_.get());
-    auto step = [selection = selection_, calendar = calendar_, field](int by) {
+    const auto fields = foundation::NumericDateFields::of(calendar_);
+    auto step = [selection = selection_, calendar = calendar_, field, typed](int by) {
+        typed.set(std::string());
         selection.set(stepped(calendar, selection.get(), field.get(), by));
+    };
+    // Moves the picked field by `by` places in the locale's order.
+    auto move = [field, typed, order = fields.order](int by) {
+        const auto at = std::ranges::find(order, static_cast<foundation::NumericDateFields::Field>(field.get()));
+        const int place = static_cast<int>(at - order.begin());
+        typed.set(std::string());
+        field.set(order[static_cast<std::size_t>(std::clamp(place + by, 0, 2))]);
+    };
+    // A digit typed into the picked field, as the platform's date field
+    // takes it: once the field can take no more digits the next field is
+    // picked.
+    auto type = [selection = selection_, calendar = calendar_, field, typed, move](char digit) {
+        const std::string digits = typed.get() + digit;
+        const auto result = typing(calendar, selection.get(), field.get(), digits);
+        if (result.date != selection.get()) selection.set(result.date);
+        if (result.full) {
+            move(1);
+        } else {
+            typed.set(digits);
+        }
     };
     auto segment = [&](int which, std::string text) {
         bool lit = *focused && *field == which && enabled;
+        if (lit && !typed->empty()) text = *typed;
         View v = View(Text(std::move(text))).font(Font::system(13).monospacedDigit()).padding(EdgeInsets{1, 2, 1, 2});
         v = v.environment([lit](EnvironmentValues& env) {
             if (lit) env.foregroundColor = Color::white();
         });
         return v.background(Shape::roundedRectangle(3).fill(lit ? Color::rgb8(10, 100, 230) : Color::clear()))
             .contentShape(Shape::rectangle())
-            .onTapGesture([field, which] { field.set(which); });
+            .onTapGesture([field, typed, which] {
+                typed.set(std::string());
+                field.set(which);
+            });
     };
     auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
-    std::string shown = two(c.month) + "/" + two(c.day) + "/" + std::to_string(c.year);
+    const std::array<std::string, 3> texts{two(c.month), two(c.day), std::to_string(c.year)};
+    std::string shown;
+    std::vector<View> parts;
+    for (std::size_t i = 0; i < fields.order.size(); ++i) {
+        const int which = fields.order[i];
+        if (i > 0) {
+            shown += fields.separator;
+            parts.push_back(View(Text(fields.separator)));
+        }
+        shown += texts[static_cast<std::size_t>(which)];
+        parts.push_back(segment(which, texts[static_cast<std::size_t>(which)]));
+    }
     bool dark = environment().colorScheme == ColorScheme::dark;
-    View date = HStack(VerticalAlignment::center, 0.0,
-                       {segment(0, two(c.month)), Text("/"), segment(1, two(c.day)), Text("/"),
-                        segment(2, std::to_string(c.year))})
+    View date = HStack(VerticalAlignment::center, 0.0, ViewList(parts))
                     .padding(EdgeInsets{3, 5, 3, 5})
                     .background(Shape::roundedRectangle(5).fill(dark ? Color::rgb8(30, 30, 34) : Color::white()))
                     .overlay(View(Shape::roundedRectangle(5).strokeBorder(Color::black(dark ? 0.5 : 0.2), 0.5))
                                  .allowsHitTesting(false))
                     .focusable(enabled)
                     .focused(focused.binding())
-                    .onKeyPress([step, field](const KeyPress& k) {
+                    .onKeyPress([step, move, type](const KeyPress& k) {
                         switch (k.key) {
                             case Key::upArrow: step(1); return KeyResult::handled;
                             case Key::downArrow: step(-1); return KeyResult::handled;
-                            case Key::leftArrow: field.set(std::max(0, field.get() - 1)); return KeyResult::handled;
+                            case Key::leftArrow: move(-1); return KeyResult::handled;
                             case Key::rightArrow:
-                            case Key::tab: field.set(std::min(2, field.get() + 1)); return KeyResult::handled;
+                            case Key::tab: move(1); return KeyResult::handled;
+                            case Key::character:
+                                if (k.characters.size() == 1 && k.characters[0] >= '0' && k.characters[0] <= '9' &&
+                                    (k.modifiers & ~modShift) == modNone) {
+                                    type(k.characters[0]);
+                                    return KeyResult::handled;
+                                }
+                                return KeyResult::ignored;
                             default: return KeyResult::ignored;
                         }
                     })

@@ -157,10 +157,14 @@ View Menu(View label, ViewList items);
 // --- Dates ---
 
 // A date field in the platform's default style: the label, the date as
-// month/day/year fields and a stepper. A click picks a field (the day at
-// first); Up and Down, the stepper's arrows and the adjustable action step
-// it, rolling the others over as a calendar does (the day past a month's
-// end moves into the next month; a month keeps its day where it can).
+// numeric fields in the calendar's locale's order and with its separator
+// (12/19/2026 in en_US, 19.12.2026 in de_DE) and a stepper. A click picks a
+// field (the day at first); Left, Right and Tab pick the one beside it; Up
+// and Down, the stepper's arrows and the adjustable action step it, rolling
+// the others over as a calendar does (the day past a month's end moves into
+// the next month; a month keeps its day where it can). Digits typed set the
+// picked field (a day past the month's end is not taken); once it can take
+// no more the next field is picked.
 class DatePicker final : public ComponentOf<DatePicker> {
 public:
     DatePicker(std::string label, Binding<foundation::Date> selection,
@@ -169,6 +173,14 @@ public:
     View body() const override;
     // The date with one field moved by `by` (0 month, 1 day, 2 year), at noon.
     static foundation::Date stepped(const foundation::Calendar& calendar, foundation::Date date, int field, int by);
+    // The date with `digits` typed into one field, and whether the field is
+    // full (no digit could follow).
+    struct Typed {
+        foundation::Date date;
+        bool full = false;
+    };
+    static Typed typing(const foundation::Calendar& calendar, foundation::Date date, int field,
+                        const std::string& digits);
 
 private:
     std::string label_;

@@ -88,4 +88,20 @@ TEST(UUID, UpperCaseTextRoundTripsAndRandomIsVersion4) {
     }
 }
 
+TEST(DateFormatter, NumericDateFieldsFollowTheLocale) {
+    using F = NumericDateFields;
+    struct Case {
+        const char* locale;
+        F expected;
+    };
+    for (const auto& c : {Case{"en_US", F{{F::month, F::day, F::year}, "/"}},
+                          Case{"de_DE", F{{F::day, F::month, F::year}, "."}},
+                          Case{"en_GB", F{{F::day, F::month, F::year}, "/"}},
+                          Case{"ja_JP", F{{F::year, F::month, F::day}, "/"}}}) {
+        const auto fields = F::of(Calendar::gregorian(c.locale, "UTC"));
+        EXPECT_EQ(fields.order, c.expected.order) << c.locale;
+        EXPECT_EQ(fields.separator, c.expected.separator) << c.locale;
+    }
+}
+
 }  // namespace

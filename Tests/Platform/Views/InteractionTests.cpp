@@ -649,6 +649,25 @@ TEST(Interaction, APopoverShowsOverTheWindowUntilAClickOutsideOrEscape) {
     EXPECT_FALSE(d.key(Key::escape)) << "nothing left to close";
 }
 
+// An "End date" picker over a date the test holds, disabled while `enabled`
+// (when given) is false.
+struct DateForm final : Component {
+    DateForm(foundation::ObservedValue<foundation::Date>* end, foundation::Calendar calendar,
+             foundation::ObservedValue<bool>* enabled = nullptr)
+        : end(end), calendar(std::move(calendar)), enabled(enabled) {}
+    foundation::ObservedValue<foundation::Date>* end;
+    foundation::Calendar calendar;
+    foundation::ObservedValue<bool>* enabled;
+    View body() const override {
+        auto* e = end;
+        return View(DatePicker("End date",
+                               Binding<foundation::Date>([e] { return e->get(); }, [e](foundation::Date d) { e->set(d); }),
+                               calendar))
+            .disabled(enabled && !enabled->get())
+            .accessibilityIdentifier("end");
+    }
+};
+
 TEST(Interaction, ADatePickerStepsItsFieldsAsACalendarDoes) {
     auto calendar = foundation::Calendar::gregorian("en_US", "Europe/Berlin");
     auto at = [&](int y, int m, int day) { return calendar.date({y, m, day, 12, 0, 0}); };
@@ -663,24 +682,7 @@ TEST(Interaction, ADatePickerStepsItsFieldsAsACalendarDoes) {
 
     foundation::ObservedValue<foundation::Date> end(at(2026, 12, 19));
     foundation::ObservedValue<bool> enabled(true);
-    struct Form final : Component {
-        Form(foundation::ObservedValue<foundation::Date>* end, foundation::ObservedValue<bool>* enabled,
-             foundation::Calendar calendar)
-            : end(end), enabled(enabled), calendar(std::move(calendar)) {}
-        foundation::ObservedValue<foundation::Date>* end;
-        foundation::ObservedValue<bool>* enabled;
-        foundation::Calendar calendar;
-        View body() const override {
-            auto* e = end;
-            return View(DatePicker(
-                            "End date",
-                            Binding<foundation::Date>([e] { return e->get(); }, [e](foundation::Date d) { e->set(d); }),
-                            calendar))
-                .disabled(!enabled->get())
-                .accessibilityIdentifier("end");
-        }
-    };
-    ViewDriver d(Form(&end, &enabled, calendar), {300, 60});
+    ViewDriver d(DateForm(&end, calendar, &enabled), {300, 60});
     auto tree = d.dump();
     EXPECT_NE(tree.find("End date"), std::string::npos);
     EXPECT_NE(tree.find("12/19/2026"), std::string::npos);
@@ -700,6 +702,58 @@ TEST(Interaction, ADatePickerStepsItsFieldsAsACalendarDoes) {
     d.click(Point{r.x + 12, r.midY()});
     d.key(Key::upArrow);
     EXPECT_EQ(end.peek(), at(2027, 1, 20)) << "disabled, it changes nothing";
+}
+
+TEST(Interaction, ADatePickerTakesTypedDigitsInItsLocalesOrder) {
+    auto us = foundation::Calendar::gregorian("en_US", "Europe/Berlin");
+    auto at = [&](int y, int m, int day) { return us.date({y, m, day, 12, 0, 0}); };
+    struct Typing {
+        int field;
+        const char* digits;
+        foundation::Date from, to;
+        bool full;
+    };
+    for (const auto& t : {Typing{0, "3", at(2026, 1, 31), at(2026, 3, 31), true},
+                          Typing{0, "1", at(2026, 1, 15), at(2026, 1, 15), false},
+                          Typing{0, "12", at(2026, 1, 15), at(2026, 12, 15), true},
+                          Typing{0, "2", at(2026, 1, 31), at(2026, 2, 28), true},
+                          Typing{0, "0", at(2026, 1, 15), at(2026, 1, 15), false},
+                          Typing{1, "3", at(2026, 2, 10), at(2026, 2, 3), true},
+                          Typing{1, "3", at(2026, 1, 10), at(2026, 1, 3), false},
+                          Typing{1, "31", at(2026, 4, 10), at(2026, 4, 10), true},
+                          Typing{2, "202", at(2026, 1, 10), at(2026, 1, 10), false},
+                          Typing{2, "2028", at(2024, 2, 29), at(2028, 2, 29), true},
+                          Typing{2, "2027", at(2024, 2, 29), at(2027, 2, 28), true}}) {
+        auto typed = DatePicker::typing(us, t.from, t.field, t.digits);
+        EXPECT_EQ(typed.date, t.to) << t.field << " " << t.digits;
+        EXPECT_EQ(typed.full, t.full) << t.field << " " << t.digits;
+    }
+
+    foundation::ObservedValue<foundation::Date> end(at(2026, 12, 19));
+    // Month first in en_US: digits fill the month, then the day, then the year.
+    {
+        ViewDriver d(DateForm(&end, us), {300, 60});
+        auto node = d.find({.where = [](const AccessibilityNode& n) { return static_cast<bool>(n.adjust); }});
+        ASSERT_TRUE(node);
+        d.click(Point{node->frame.x + 12, node->frame.midY()});  // the month field
+        d.type("315");
+        EXPECT_EQ(end.peek(), at(2026, 3, 15));
+        d.type("2028");
+        EXPECT_EQ(end.peek(), at(2028, 3, 15));
+    }
+    // Day first in German, with its own separator; Left from the day picks
+    // nothing before it, Tab the month after it.
+    auto german = foundation::Calendar::gregorian("de_DE", "Europe/Berlin");
+    end.set(german.date({2026, 12, 19, 12, 0, 0}));
+    ViewDriver d(DateForm(&end, german), {300, 60});
+    EXPECT_NE(d.dump().find("19.12.2026"), std::string::npos) << d.dump();
+    auto node = d.find({.where = [](const AccessibilityNode& n) { return static_cast<bool>(n.adjust); }});
+    ASSERT_TRUE(node);
+    d.click(Point{node->frame.x + 12, node->frame.midY()});  // the day field, first here
+    d.type("4");
+    EXPECT_EQ(end.peek(), german.date({2026, 12, 4, 12, 0, 0}));
+    d.type("06");
+    EXPECT_EQ(end.peek(), german.date({2026, 6, 4, 12, 0, 0})) << "the month follows the day";
 }
 
 }  // namespace

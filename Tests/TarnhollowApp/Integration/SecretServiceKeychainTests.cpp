@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <libsecret/secret.h>
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include "Platform/System/Spawn.h"
@@ -185,37 +185,46 @@ TEST_F(KeyringSession, TheFourCallsReachTheKeyring) {
 }
 
 // Locks the default collection as the keyring's own lock command does (no
-// password is needed to lock).
+// password is needed to lock), on a bus connection of its own.
 void lockDefaultCollection() {
     GError* error = nullptr;
-    SecretService* service =
-        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-    ASSERT_TRUE(service) << (error ? error->message : "");
-    SecretCollection* collection =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-    ASSERT_TRUE(collection) << (error ? error->message : "");
-    GList* objects = g_list_append(nullptr, collection);
-    GList* locked = nullptr;
-    EXPECT_EQ(secret_service_lock_sync(service, objects, nullptr, &locked, &error), 1) << (error ? error->message : "");
-    g_list_free_full(locked, g_object_unref);
-    g_list_free(objects);
-    g_object_unref(collection);
-    g_object_unref(service);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    ASSERT_TRUE(bus) << (error ? error->message : "");
+    auto call = [&](const char* path, const char* method, GVariant* arguments) {
+        return g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, "org.freedesktop.Secret.Service",
+                                           method, arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    };
+    GVariant* alias = call("/org/freedesktop/secrets", "ReadAlias", g_variant_new("(s)", "default"));
+    ASSERT_TRUE(alias) << (error ? error->message : "");
+    const gchar* path = nullptr;
+    g_variant_get(alias, "(&o)", &path);
+    const gchar* paths[] = {path};
+    GVariant* locked = call("/org/freedesktop/secrets", "Lock", g_variant_new("(@ao)", g_variant_new_objv(paths, 1)));
+    EXPECT_TRUE(locked) << (error ? error->message : "");
+    if (locked) g_variant_unref(locked);
+    g_variant_unref(alias);
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
 }
 
 TEST_F(KeyringSession, ALockedKeyringIsNeverUnlocked) {
     ASSERT_NO_FATAL_FAILURE(startBus());
     ASSERT_NO_FATAL_FAILURE(startKeyring());
-    SecretServiceKeychain keychain(note);
-    ASSERT_EQ(keychain.add(accountService, "me", keyringSecret, "Tarnhollow account"), KeychainStatus::success);
+    ASSERT_EQ(SecretServiceKeychain(note).add(accountService, "me", keyringSecret, "Tarnhollow account"),
+              KeychainStatus::success);
     ASSERT_NO_FATAL_FAILURE(lockDefaultCollection());
+    SecretServiceKeychain keychain(note);
 
     // Unlocking would ask for the keyring's password: the locked item is not there.
     EXPECT_EQ(keychain.read(accountService, "me").status, KeychainStatus::itemNotFound);
     EXPECT_EQ(keychain.update(accountService, "me", KeychainData{'n'}), KeychainStatus::itemNotFound);
     EXPECT_EQ(keychain.add(accountService, "other", KeychainData{'o'}, "other"), SecretServiceKeychain::notAvailable);
     EXPECT_EQ(lines, std::vector<std::string>{
-                         "keychain: the Secret Service keeps its default collection locked; not adding other"});
+                         "keychain: the Secret Service's default collection is locked or missing; not adding other"});
 }
 
 TEST_F(KeyringSession, FallbackFileIsUsedUntilTheKeyringRunsThenMovesIntoIt) {
