@@ -9,14 +9,11 @@
 // the PATH; an update held for the quit is put in place when the app quits.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -30,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::updates::HttpsFolder;
 using testing::updates::TestKey;
 
 std::string fileText(const fs::path& path) {
@@ -38,63 +36,6 @@ std::string fileText(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-// `openssl s_server -WWW` serving the files of `root` over TLS on a free
-// loopback port, with a self-signed certificate for 127.0.0.1 made here.
-class HttpsFolder {
-public:
-    explicit HttpsFolder(fs::path root) : root_(std::move(root)) {
-        fs::create_directories(root_);
-        const std::string made =
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 7 -subj /CN=127.0.0.1"
-            " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-            key().string() + "' -out '" + certificate().string() + "' >/dev/null 2>&1";
-        if (std::system(made.c_str()) != 0) return;
-        const fs::path said = root_.parent_path() / "feed-server.txt";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(in, 0);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            if (::chdir(root_.c_str()) != 0) ::_exit(126);
-            ::execlp("openssl", "openssl", "s_server", "-WWW", "-cert", certificate().c_str(), "-key",
-                     key().c_str(), "-accept", "127.0.0.1:0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        const std::regex accept(R"(ACCEPT 127\.0\.0\.1:(\d+))");
-        for (int tries = 0; tries < 100 && port_ == 0; ++tries) {
-            std::smatch match;
-            const std::string text = fileText(said);
-            if (std::regex_search(text, match, accept)) port_ = std::stoi(match[1]);
-            if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    ~HttpsFolder() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    HttpsFolder(const HttpsFolder&) = delete;
-    HttpsFolder& operator=(const HttpsFolder&) = delete;
-
-    bool running() const { return port_ != 0; }
-    std::string url(const std::string& name) const {
-        return "https://127.0.0.1:" + std::to_string(port_) + "/" + name;
-    }
-    void put(const std::string& name, const std::string& body) const {
-        std::ofstream(root_ / name, std::ios::binary) << body;
-    }
-    fs::path certificate() const { return root_.parent_path() / "feed-certificate.pem"; }
-
-private:
-    fs::path key() const { return root_.parent_path() / "feed-key.pem"; }
-
-    fs::path root_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 class RunningAppUpdates : public uitest::AppOnDesktop {
 protected:
@@ -108,7 +49,7 @@ protected:
         if (HasFatalFailure()) return;
         writePreferences(uitest::preferencesText(uitest::settledPerson()));
         feed = std::make_unique<HttpsFolder>(home.path() / "feed");
-        ASSERT_TRUE(feed->running()) << fileText(home.path() / "feed-server.txt");
+        ASSERT_TRUE(feed->running()) << fileText(feed->said());
         bundle = home.path() / "Applications" / "Tarnhollow.app";
         copyTheBuiltBundle();
         if (HasFatalFailure()) return;
