@@ -26,6 +26,7 @@ set(TARNHOLLOW_BUNDLE_ID "io.velmorra.tarnhollow")
 # feed and its public key the app has no update service at all.
 set(TARNHOLLOW_UPDATE_FEED_URL "" CACHE STRING "The update feed's address (https); empty: no updates")
 set(TARNHOLLOW_UPDATE_PUBLIC_KEY "" CACHE STRING "The update feed's public signing key (base64); empty: no updates")
+set(TARNHOLLOW_UPDATE_CERTIFICATES "" CACHE STRING "The certificates (PEM file) the update feed's server must chain to; empty: the system's")
 set(TARNHOLLOW_UPDATE_AWAY_SECONDS "" CACHE STRING "Seconds away from the keyboard before a quiet install (default 120)")
 set(TARNHOLLOW_BUILD_NUMBER "${PROJECT_VERSION}" CACHE STRING "The bundle's build version (CFBundleVersion)")
 set(TARNHOLLOW_SERVER_URL "" CACHE STRING "The account server's address; empty: the feedback address, or no account")
@@ -63,6 +64,7 @@ function(tarnhollow_bundle_info)
     CFBundleVersion text "${TARNHOLLOW_BUILD_NUMBER}"
     SUFeedURL text "${TARNHOLLOW_UPDATE_FEED_URL}"
     SUPublicEDKey text "${TARNHOLLOW_UPDATE_PUBLIC_KEY}"
+    TNUpdateCertificates text "${TARNHOLLOW_UPDATE_CERTIFICATES}"
     TNUpdateAwaySeconds seconds "${TARNHOLLOW_UPDATE_AWAY_SECONDS}"
     TNServerURL text "${TARNHOLLOW_SERVER_URL}"
     TNFeedbackURL text "${TARNHOLLOW_FEEDBACK_URL}"

@@ -79,6 +79,12 @@ std::shared_ptr<LiveUpdates> LiveUpdates::make(const Bundle& bundle, Options opt
     config.currentVersion = bundle.string("CFBundleVersion").value_or(updates->currentVersion_);
     config.workFolder = updates->options_.workFolder;
     config.allowLoopbackHTTP = updates->options_.allowLoopbackHTTP;
+    // A build may name the certificates its feed's server chains to (its own
+    // authority, or a test's); without them, the system's.
+    if (auto certificates = bundle.string("TNUpdateCertificates"); certificates && !certificates->empty()) {
+        const std::filesystem::path file(*certificates);
+        config.certificates = file.is_absolute() ? file : bundle.path() / file;
+    }
     config.post = updates->options_.post;
     config.after = updates->options_.after;
     config.relaunch = updates->options_.relaunch;

@@ -7,7 +7,9 @@
 // check may run, no background check starts and no found update goes on to
 // download; and the updater relaunches only when the centre allows it.
 // Created only when the bundle names an https feed ("SUFeedURL") and a
-// public key ("SUPublicEDKey"). Main thread only.
+// public key ("SUPublicEDKey"); the feed's server is checked against the
+// system's certificates, or against the PEM file "TNUpdateCertificates"
+// names (relative to the bundle unless absolute). Main thread only.
 #pragma once
 
 #include <chrono>

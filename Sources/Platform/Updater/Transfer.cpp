@@ -78,7 +78,9 @@ std::size_t write(char* data, std::size_t size, std::size_t count, void* context
     return bytes;
 }
 
-std::expected<void, Error> perform(const std::string& url, bool allowLoopbackHTTP, double seconds, Sink& sink) {
+std::expected<void, Error> perform(const std::string& url, bool allowLoopbackHTTP, const TransferBounds& bounds,
+                                   Sink& sink) {
+    const double seconds = bounds.seconds;
     if (!isAllowedAddress(url, allowLoopbackHTTP)) {
         return std::unexpected(Error::updater(Error::insecureFeed, "Updates are fetched only over https."));
     }
@@ -106,6 +108,10 @@ std::expected<void, Error> perform(const std::string& url, bool allowLoopbackHTT
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "Tarnhollow updater");
+    if (!bounds.certificates.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, bounds.certificates.c_str());
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);  // these alone, not the system's folder beside them
+    }
     CURLcode code = curl_easy_perform(handle);
 
     // A redirect may have led somewhere the rule does not allow.
@@ -162,7 +168,7 @@ std::expected<std::string, Error> fetchText(const std::string& url, bool allowLo
     sink.text = &body;
     sink.limit = bounds.bytes;
     sink.stop = bounds.stop;
-    if (auto done = perform(url, allowLoopbackHTTP, bounds.seconds, sink); !done) {
+    if (auto done = perform(url, allowLoopbackHTTP, bounds, sink); !done) {
         return std::unexpected(done.error());
     }
     return body;
@@ -177,7 +183,7 @@ std::expected<void, Error> download(const std::string& url, const std::filesyste
     sink.limit = bounds.bytes;
     sink.progress = &progress;
     sink.stop = bounds.stop;
-    auto done = perform(url, allowLoopbackHTTP, bounds.seconds, sink);
+    auto done = perform(url, allowLoopbackHTTP, bounds, sink);
     if (std::fflush(out.get()) != 0 && done) {
         return std::unexpected(Error::updater(Error::downloadFailed, "The download could not be written."));
     }

@@ -1,7 +1,8 @@
 // Fetching the feed and the archive over HTTP with libcurl. Only https is
 // spoken, except plain http to a loopback host (127.0.0.1, ::1, localhost)
 // when the caller allows it, which only tests do; redirects are followed
-// under the same rule. Failures come back as updater errors, network
+// under the same rule. Servers are checked against the system's
+// certificates, or against the ones the caller names instead. Failures come back as updater errors, network
 // failures with the network domain's codes. A whole transfer is bounded in
 // time as well as in size (a server that trickles its answer would otherwise
 // hold a worker, and quitting waits for the workers), and ends early when its
@@ -34,12 +35,15 @@ struct TransferProgress {
     std::function<void(std::uint64_t)> received;
 };
 
-// How much and how long one transfer may take.
+// How much and how long one transfer may take, and whom it trusts.
 struct TransferBounds {
     std::uint64_t bytes = 0;
     double seconds = 60;
     // Set from another thread: the transfer ends as failed.
     const std::atomic<bool>* stop = nullptr;
+    // A PEM file of the certificates an https server must chain to, in place
+    // of the system's; empty: the system's.
+    std::filesystem::path certificates = {};
 };
 
 // The body of a GET, within `bounds`.

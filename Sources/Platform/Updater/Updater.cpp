@@ -137,7 +137,7 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
         }
         const std::string url = config.feedURL;
         const bool loopback = config.allowLoopbackHTTP;
-        const TransferBounds bounds{config.feedLimit, config.feedSeconds, stopping.get()};
+        const TransferBounds bounds{config.feedLimit, config.feedSeconds, stopping.get(), config.certificates};
         background(
             [url, loopback, bounds]() -> std::expected<std::vector<AppcastItem>, Error> {
                 auto body = fetchText(url, loopback, bounds);
@@ -231,7 +231,7 @@ struct Updater::Impl : std::enable_shared_from_this<Updater::Impl> {
         const std::string running = config.currentVersion;
         const bool loopback = config.allowLoopbackHTTP;
         const TransferBounds bounds{item.length ? std::min(*item.length, config.archiveLimit) : config.archiveLimit,
-                                    config.archiveSeconds, stopping.get()};
+                                    config.archiveSeconds, stopping.get(), config.certificates};
         const UnpackLimits limits{config.unpackedLimit, config.entryLimit, stopping.get()};
         background(
             [item, workFolder, unpackInto, key, running, loopback, bounds, limits, progress,

@@ -80,6 +80,9 @@ struct UpdaterConfig {
     // when other users could change it or a folder above it.
     std::filesystem::path workFolder;
     bool allowLoopbackHTTP = false;    // tests only: plain http to 127.0.0.1, ::1, localhost
+    // The certificates (a PEM file) the feed's and the archive's servers
+    // must chain to, in place of the system's; empty: the system's.
+    std::filesystem::path certificates;
     double checkInterval = 86400;
     std::uint64_t feedLimit = 4 * 1024 * 1024;
     std::uint64_t archiveLimit = 1024ull * 1024 * 1024;

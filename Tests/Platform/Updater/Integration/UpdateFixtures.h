@@ -1,5 +1,5 @@
 // Fixtures for update tests: an Ed25519 test key, tar.gz archives made in
-// memory, and a loopback HTTP server that plays the update feed.
+// memory, and loopback HTTP and HTTPS servers that play the update feed.
 #pragma once
 
 #include <archive.h>
@@ -8,14 +8,24 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,6 +232,73 @@ private:
     std::map<std::string, Answer> answers_;
     std::map<std::string, int> hits_;
     std::vector<httplib::Request> requests_;
+};
+
+// A self-signed certificate for 127.0.0.1 and its key, made with `openssl`.
+inline bool makeLoopbackCertificate(const std::filesystem::path& key, const std::filesystem::path& certificate) {
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 7 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key.string() + "' -out '" + certificate.string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// `openssl s_server -WWW` serving the files of `root` over TLS on a free
+// loopback port, with a self-signed certificate for 127.0.0.1 made here;
+// what the server says is in `said()`.
+class HttpsFolder {
+public:
+    explicit HttpsFolder(std::filesystem::path root) : root_(std::move(root)) {
+        std::filesystem::create_directories(root_);
+        if (!makeLoopbackCertificate(key(), certificate())) return;
+        // Nothing is allocated between the fork and the exec (other threads may hold the heap's lock).
+        const std::string said = this->said().string(), certificateFile = certificate().string(),
+                          keyFile = key().string(), folder = root_.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            ::execlp("openssl", "openssl", "s_server", "-WWW", "-cert", certificateFile.c_str(), "-key",
+                     keyFile.c_str(), "-accept", "127.0.0.1:0", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const std::regex accept(R"(ACCEPT 127\.0\.0\.1:(\d+))");
+        for (int tries = 0; tries < 100 && port_ == 0; ++tries) {
+            std::smatch match;
+            std::ifstream in(said);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (std::regex_search(text, match, accept)) port_ = std::stoi(match[1]);
+            if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ~HttpsFolder() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    HttpsFolder(const HttpsFolder&) = delete;
+    HttpsFolder& operator=(const HttpsFolder&) = delete;
+
+    bool running() const { return port_ != 0; }
+    std::string url(const std::string& name) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + "/" + name;
+    }
+    void put(const std::string& name, const std::string& body) const {
+        std::ofstream(root_ / name, std::ios::binary) << body;
+    }
+    std::filesystem::path certificate() const { return root_.parent_path() / "feed-certificate.pem"; }
+    std::filesystem::path said() const { return root_.parent_path() / "feed-server.txt"; }
+
+private:
+    std::filesystem::path key() const { return root_.parent_path() / "feed-key.pem"; }
+
+    std::filesystem::path root_;
+    pid_t pid_ = -1;
+    int port_ = 0;
 };
 
 // An update feed with one item.

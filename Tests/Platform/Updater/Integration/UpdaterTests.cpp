@@ -18,6 +18,7 @@
 
 #include "Platform/Dispatch/RunLoop.h"
 #include "Platform/Updater/Install.h"
+#include "Platform/Updater/Transfer.h"
 #include "Platform/Updater/Updater.h"
 #include "Support/TempDir.h"
 #include "UpdateFixtures.h"
@@ -267,6 +268,34 @@ TEST_F(UpdaterTest, OnlyHTTPSFeedsExceptLoopbackInTests) {
     badKey.feedURL = "https://updates.velmorra.io/appcast.xml";
     badKey.publicKey = "c2hvcnQ=";
     EXPECT_FALSE(Updater::make(badKey, driver).has_value());
+}
+
+// An https server is trusted through the system's certificates, or, when the
+// caller names a certificate file, through that file alone.
+TEST(UpdateTransfer, AnHTTPSServerIsTrustedThroughTheSystemsCertificatesOrOnlyTheNamedOnes) {
+    tarnhollow::testing::TempDir folder;
+    HttpsFolder served(folder / "served");
+    ASSERT_TRUE(served.running()) << readFile(served.said());
+    served.put("feed.xml", "the feed");
+    const auto other = folder / "other.pem";
+    ASSERT_TRUE(makeLoopbackCertificate(folder / "other-key.pem", other));
+    struct Case {
+        const char* label;
+        fs::path certificates;
+        bool read;
+    };
+    const Case cases[] = {{"the system's (the server's own is not among them)", {}, false},
+                          {"the server's own", served.certificate(), true},
+                          {"another's", other, false},
+                          {"a file that is not there", folder / "missing.pem", false}};
+    for (const auto& c : cases) {
+        const auto body =
+            fetchText(served.url("feed.xml"), false, {.bytes = 1024, .seconds = 20, .certificates = c.certificates});
+        EXPECT_EQ(body.has_value(), c.read) << c.label;
+        if (body) {
+            EXPECT_EQ(*body, "the feed") << c.label;
+        }
+    }
 }
 
 TEST_F(UpdaterTest, ARefusedBackgroundCheckFetchesNothing) {
