@@ -5,8 +5,8 @@
 #include "Platform/Dispatch/Queue.h"
 #include "Platform/Foundation/JSON.h"
 #include "Platform/Foundation/Text.h"
-#include "Platform/System/Spawn.h"
 #include "TarnhollowApp/HTTPPost.h"
+#include "TarnhollowApp/URLOpener.h"
 #include "TarnhollowCore/Domain/Copy/CopySettings.h"
 #include "TarnhollowEngine/Foundation/Log.h"
 
@@ -86,21 +86,9 @@ bool LiveTelemetry::requestDeletion(const UUID& installID) {
     return open_(deletionAddress(installID));
 }
 
-LiveTelemetry::Opener LiveTelemetry::defaultOpener(std::string program) {
-    return [program = std::move(program)](const std::string& address) {
-        platform::system::SpawnOptions options;
-        options.path = program;
-        options.arguments = {address};
-        options.output = platform::system::Stdio::null;
-        options.error = platform::system::Stdio::null;
-        auto child = platform::system::spawnProcess(options);
-        if (!child) return false;
-        // Reaped off the calling thread: the mail program may take its time
-        // or stay open with the draft.
-        const auto pid = child->pid;
-        platform::dispatch::globalPool().async([pid] { (void)platform::system::waitForExit(pid); });
-        return true;
-    };
+LiveTelemetry::Opener LiveTelemetry::defaultOpener(std::filesystem::path program) {
+    if (program.empty()) program = xdgOpen();
+    return [program = std::move(program)](const std::string& address) { return openWith(program, address); };
 }
 
 }  // namespace tarnhollow::app

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,12 +24,11 @@ class LiveTelemetry final : public core::TelemetryService {
 public:
     // Opens an address in the user's programs; true when one took it.
     using Opener = std::function<bool(const std::string& address)>;
-    static constexpr const char* xdgOpen = "/usr/bin/xdg-open";
-    // Runs `program` on the address; true when it started. It is reaped on
-    // the shared pool, never waited for by the caller.
-    static Opener defaultOpener(std::string program = xdgOpen);
+    // Runs `program` (empty: the PATH's xdg-open) on the address; true when
+    // it started. It is reaped on the shared pool, never waited for.
+    static Opener defaultOpener(std::filesystem::path program = {});
 
-    explicit LiveTelemetry(const Bundle& bundle, Opener open = defaultOpener(xdgOpen));
+    explicit LiveTelemetry(const Bundle& bundle, Opener open = defaultOpener());
 
     const std::optional<std::string>& appID() const { return appID_; }
     bool testMode() const { return testMode_; }

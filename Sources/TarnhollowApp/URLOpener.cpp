@@ -11,9 +11,7 @@
 
 namespace tarnhollow::app {
 
-namespace {
-
-std::filesystem::path opener() {
+std::filesystem::path xdgOpen() {
     const char* path = std::getenv("PATH");
     std::string_view rest = path ? path : "";
     while (!rest.empty()) {
@@ -28,21 +26,23 @@ std::filesystem::path opener() {
     return "/usr/bin/xdg-open";
 }
 
-}  // namespace
-
-bool openInBrowser(const std::string& address) {
+bool openWith(const std::filesystem::path& program, const std::string& address) {
     // An address is one argument; one that reads as an option is no address.
     if (address.empty() || address.front() == '-') return false;
     platform::system::SpawnOptions spawn;
-    spawn.path = opener().string();
+    spawn.path = program.string();
     spawn.arguments = {address};
     spawn.output = platform::system::Stdio::null;
     spawn.error = platform::system::Stdio::null;
     auto child = platform::system::spawnProcess(spawn);
     if (!child) return false;
     const auto pid = child->pid;
+    // Reaped off the calling thread: a browser or mail program may take its
+    // time, or stay open with what it was given.
     platform::dispatch::globalPool().async([pid] { (void)platform::system::waitForExit(pid); });
     return true;
 }
+
+bool openInBrowser(const std::string& address) { return openWith(xdgOpen(), address); }
 
 }  // namespace tarnhollow::app

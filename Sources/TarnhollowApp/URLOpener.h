@@ -6,10 +6,17 @@
 // thread.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace tarnhollow::app {
 
+// The xdg-open the PATH's absolute folders name, else /usr/bin/xdg-open.
+std::filesystem::path xdgOpen();
+// Runs `program` on `address` (one argument; an address that reads as an
+// option is refused), reaped on the shared pool; true when it started.
+bool openWith(const std::filesystem::path& program, const std::string& address);
+// openWith(xdgOpen(), address).
 bool openInBrowser(const std::string& address);
 
 }  // namespace tarnhollow::app
