@@ -477,6 +477,7 @@ private:
         ShownOpenPanel shown;
         std::vector<std::string> endings;
         std::filesystem::path home;
+        double scrolled = 0;  // a wheel's points not yet a whole row
     };
 
     AppRecord* live(desktop::Pid pid);
@@ -527,6 +528,9 @@ private:
     // A click of the pointer, the `count`th of a series.
     void clickOpenPanel(const DialogElement& element, int count);
     void openPanelKey(std::uint16_t keyCode, std::uint64_t modifiers, const std::string& characters);
+    // A wheel over the panel moves its list (notched: three rows a notch;
+    // precise: by points), the selection left where it was.
+    void scrollOpenPanel(double deltaY, bool precise);
     void showOpenPanelFolder(const std::filesystem::path& folder);
     void openOpenPanelPath(const std::filesystem::path& path);
     // Closes the panel and tells its owner what was chosen (none: cancelled).

@@ -4,6 +4,7 @@
 // its buttons, rows, places, typed path and keys do.
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 #include "DesktopSim/DesktopModel.h"
@@ -68,6 +69,7 @@ void DesktopModel::showOpenPanelFolder(const fs::path& folder) {
     view.entries = openPanelEntries(folder, openPanel_->endings);
     view.selected.reset();
     view.first = 0;
+    openPanel_->scrolled = 0;
     view.message.clear();
 }
 
@@ -192,6 +194,19 @@ void DesktopModel::openPanelKey(std::uint16_t code, std::uint64_t modifiers, con
             characters.empty() ? desktop::charactersForKey(code, (modifiers & shift) != 0) : characters;
         if (!typed.empty() && static_cast<unsigned char>(typed[0]) >= 0x20 && typed != "\x7f") view.typed += typed;
     }
+}
+
+void DesktopModel::scrollOpenPanel(double deltaY, bool precise) {
+    constexpr double rowPoints = 22;
+    auto& state = *openPanel_;
+    auto& view = state.shown.view;
+    // A wheel turned up (a positive delta) shows the rows above.
+    state.scrolled += precise ? deltaY : deltaY * 3 * rowPoints;
+    const double rows = std::trunc(state.scrolled / rowPoints);
+    state.scrolled -= rows * rowPoints;
+    const std::size_t most = view.entries.size() > openPanelRows ? view.entries.size() - openPanelRows : 0;
+    const double first = std::clamp(double(view.first) - rows, 0.0, double(most));
+    view.first = static_cast<std::size_t>(first);
 }
 
 void DesktopModel::endOpenPanel(std::optional<fs::path> chosen, bool tell) {

@@ -411,6 +411,10 @@ std::expected<void, DesktopError> DesktopModel::perform(const desktop::Synthetic
             lastEvent_[desktop::InputKind::scrollWheel] = clock_();
             auto under = windowAt(pointer_);
             if (!under) return {};
+            if (openPanel_ && *under == openPanel_->shown.window) {
+                scrollOpenPanel(input.deltaY, input.precise);
+                return {};
+            }
             const auto* target = window(*under);
             auto event = eventFor(EventType::scrollWheel, target);
             event.deltaX = input.deltaX;

@@ -181,6 +181,30 @@ TEST_F(OpenPanelTest, UpATypedPathAndCancel) {
     EXPECT_EQ(ended[1].identifier, "");
 }
 
+TEST_F(OpenPanelTest, TheWheelMovesALongListAndStopsAtItsEnds) {
+    for (int i = 1; i <= 30; ++i) touch(home.path() / "Pictures/many" / ("shot " + std::to_string(i) + ".png"));
+    ASSERT_TRUE(desk->beginOpenPanel({.allowedTypes = {"image"}, .folder = (home.path() / "Pictures/many").string()}));
+    ASSERT_EQ(rows().size(), openPanelRows);
+    EXPECT_EQ(rows().front(), "shot 1.png");
+    const auto at = where(openPanelItemIdentifier("shot 5.png"));
+    ASSERT_TRUE(at.has_value());
+    auto wheel = [&](double deltaY, bool precise) {
+        ASSERT_TRUE(desk->input({.kind = Kind::scroll, .at = *at, .deltaY = deltaY, .precise = precise}).has_value());
+    };
+    // A notch down shows three rows further on; a trackpad's points add up to whole rows.
+    wheel(-1, false);
+    EXPECT_EQ(rows().front(), "shot 4.png");
+    wheel(-11, true);
+    wheel(-11, true);
+    EXPECT_EQ(rows().front(), "shot 5.png");
+    // Past the end it shows the last rows, and back past the top the first.
+    wheel(-20, false);
+    EXPECT_EQ(rows().back(), "shot 30.png");
+    EXPECT_EQ(rows().size(), openPanelRows);
+    wheel(20, false);
+    EXPECT_EQ(rows().front(), "shot 1.png");
+}
+
 TEST_F(OpenPanelTest, ThePanelIsModalForItsApp) {
     auto own = desk->createWindow({.bounds = {0, 600, 300, 200}, .level = 0});
     ASSERT_TRUE(own.has_value());
