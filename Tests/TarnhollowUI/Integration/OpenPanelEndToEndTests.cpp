@@ -240,7 +240,7 @@ TEST_F(OpenPanelEndToEnd, ABugReportTakesAPictureChosenByKeys) {
     EXPECT_TRUE(dumpShows("file view.png (selected)")) << dump();
     key(returnKey);
     EXPECT_TRUE(waitUntil([&] { return !panel().has_value(); })) << "the panel stayed";
-    EXPECT_TRUE(waitUntil([&] { return showing("feedback-screenshot-preview").has_value(); }))
+    EXPECT_TRUE(waitUntil([&] { return showing("feedback-remove-screenshot").has_value(); }))
         << "no screenshot attached";
     if (HasFailure()) printLog();
 }

@@ -6,8 +6,8 @@
 // ended early to a summary whose details fold and unfold (easy), ended once
 // the passage is typed and never by a paste (typing), no way out
 // (impossible), or a break taken and ended from its card (breaks); the
-// safety exit of the three difficulties that cannot simply end, closed and
-// then open once the target keeps closing; and the heads-up card of a
+// safety exit of breaks and impossible, closed and then open once the
+// target keeps closing, and never offered by typing's card; and the heads-up card of a
 // coming reservation in each situation it can meet.
 #include <gtest/gtest.h>
 
@@ -444,8 +444,8 @@ TEST_F(SessionCardsEndToEnd, AHeadsUpForAMissingAppWarnsAndGoesOnOK) {
 // The safety exit: once the session's target keeps closing (the app is
 // killed until it is no longer reopened) and that has lasted long enough
 // (the app's clock moved on rather than waited for), the card of each
-// difficulty that cannot simply end offers "End now" beside its own way out,
-// and that ends the session.
+// difficulty that cannot simply end but typing offers "End now" beside its
+// own way out, and that ends the session; typing's card stays as it was.
 class SafetyExitEndToEnd : public SessionCardsEndToEnd, public ::testing::WithParamInterface<core::ExitMode> {
 protected:
     void SetUp() override {
@@ -501,11 +501,17 @@ TEST_P(SafetyExitEndToEnd, OpensOnceTheTargetKeepsClosing) {
     }
     ASSERT_TRUE(opened) << "the chord opened no card";
     ASSERT_TRUE(opaque("surface-confirm"));
+    if (mode == core::ExitMode::typing) {
+        // The typed passage stays typing's only early way out: its card
+        // looks as it did while the safety exit was closed.
+        EXPECT_FALSE(waitFor("surface-confirm", "end-safety", "", 3)) << "typing offered the safety exit";
+        EXPECT_TRUE(shows("surface-confirm", "typing-field"));
+        return;
+    }
     EXPECT_TRUE(waitFor("surface-confirm", "end-safety", "", 10)) << "the safety exit stayed closed";
     EXPECT_TRUE(enabled("surface-confirm", "end-safety"));
     EXPECT_TRUE(shows("surface-confirm", "keep-focusing"));
     switch (mode) {
-        case core::ExitMode::typing: EXPECT_FALSE(enabled("surface-confirm", "end-typed")); break;
         case core::ExitMode::breaks: EXPECT_TRUE(enabled("surface-confirm", "take-break")); break;
         default: break;
     }
