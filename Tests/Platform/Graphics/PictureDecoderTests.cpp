@@ -5,6 +5,7 @@
 #include "Platform/Graphics/PictureDecoder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -199,6 +200,18 @@ TEST(PictureDecoder, BMPPalettesAndThirtyTwoBitRows) {
     auto rle = handBMP(8, 1, 1, palette, {0, 0, 0, 0});
     putLittle(rle, 30, 1);
     for (const auto& bytes : {longPalette, cutRows, rle}) EXPECT_FALSE(PictureDecoder::decode(bytes, 64));
+}
+
+TEST(PictureDecoder, TheFuzzHarnessSeedsAreReadablePictures) {
+    // So the fuzzer starts from inside every decoder, not from refusals.
+    const auto seeds = std::filesystem::path(TARNHOLLOW_SOURCE_DIR) / "Fuzz/Pictures/seeds";
+    int read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        const auto image = PictureDecoder::decodeFile(entry.path(), 64);
+        EXPECT_TRUE(image) << entry.path().filename() << ": " << (image ? "" : image.error());
+        ++read;
+    }
+    EXPECT_GT(read, 0);
 }
 
 }  // namespace decoder_formats
