@@ -26,6 +26,7 @@ packages=(
   xvfb openbox wmctrl x11-utils imagemagick
   desktop-file-utils faketime
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libjpeg-dev
+  libtiff-dev libwebp-dev libheif-dev
   "$@"
 )
 

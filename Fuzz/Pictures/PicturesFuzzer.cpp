@@ -1,6 +1,6 @@
-// Outside pictures (PNG, JPEG and GIF) through every decoder that takes
-// them: the header check, the shrinking decoder at two sizes, and the
-// image's own PNG reader. A picture that decodes has the size asked for, at
+// Outside pictures (PNG, JPEG, GIF, TIFF, WebP, BMP and HEIC) through every
+// decoder that takes them: the header check, the shrinking decoder at two
+// sizes, and the image's own PNG reader. A picture that decodes has the size asked for, at
 // most.
 #include <cstdint>
 #include <cstdlib>

@@ -79,7 +79,7 @@ TEST_F(DisplayPictureTest, OnlyARegularPictureFileWithinTheLimitIsTaken) {
         {"missing", "\"gone.png\"", "No such file"},
         {"a folder", "\"pictures\"", "is not a regular file"},
         {"a pipe (refused without waiting for a writer)", "\"pipe.png\"", "is not a regular file"},
-        {"words in a picture's name", "\"notes.png\"", "not a PNG, JPEG or GIF picture"},
+        {"words in a picture's name", "\"notes.png\"", "not a PNG, JPEG, GIF, TIFF, WebP, BMP or HEIC picture"},
         {"over the size limit", "\"huge.png\"", "larger than 64 MB"},
         {"not a text", "7", "display 2: \"picture\" must be a text"},
     };

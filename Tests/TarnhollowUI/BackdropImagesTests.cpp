@@ -8,9 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Platform/Foundation/Text.h"
 #include "Platform/Graphics/Image.h"
+#include "Support/Pictures/PictureFiles.h"
 #include "Support/TempDir.h"
 #include "TarnhollowUI/Backdrops/BackdropImages.h"
+#include "TarnhollowUI/Backdrops/ImageStore.h"
 
 namespace tarnhollow::ui {
 namespace {
@@ -55,6 +58,34 @@ TEST_F(BackdropImagesTest, CopiesGetFreshNamesWithTheLowerCasedExtension) {
     auto bare = BackdropImages::importCopy(picture("scan"), folder);
     ASSERT_TRUE(bare);
     EXPECT_TRUE(bare->ends_with(".png"));
+}
+
+TEST_F(BackdropImagesTest, AWebPTIFFBMPOrHEICIsKeptAndDrawsFromItsCopy) {
+    namespace pictures = testing::pictures;
+    constexpr std::uint32_t quarters[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    const auto plain = pictures::RGBA::quarters(64, 48, quarters);
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sources{
+        {"Meadow.WEBP", pictures::webp(plain)}, {"scan.tiff", pictures::tiff(plain)}, {"paint.bmp", pictures::bmp(plain)}};
+    if (auto heic = pictures::heic(plain); !heic.empty()) sources.emplace_back("phone.heic", std::move(heic));
+    for (const auto& [name, bytes] : sources) {
+        auto copy = BackdropImages::importCopy(pictures::write(temp / name, bytes), folder);
+        ASSERT_TRUE(copy) << name << ": " << copy.error().message;
+        EXPECT_EQ(fs::path(*copy).extension(), platform::foundation::text::lowercased(fs::path(name).extension().string()));
+        EXPECT_EQ(pictures::read(*copy), bytes) << name << ": kept as chosen";
+        // What the backdrop draws is decoded from the kept copy.
+        const auto drawn = ImageStore::thumbnail(*copy, 32);
+        ASSERT_TRUE(drawn) << name;
+        EXPECT_EQ(drawn->pixelWidth(), 32);
+        EXPECT_EQ(drawn->pixelHeight(), 24);
+        const int tolerance = name.ends_with(".heic") ? 24 : 0;  // the one lossy format
+        const int points[4][2] = {{2, 2}, {29, 2}, {2, 21}, {29, 21}};
+        for (int q = 0; q < 4; ++q) {
+            const std::uint32_t got = drawn->argb(points[q][0], points[q][1]);
+            for (int shift = 0; shift < 32; shift += 8)
+                EXPECT_NEAR(int((got >> shift) & 0xFF), int((quarters[q] >> shift) & 0xFF), tolerance)
+                    << name << " quarter " << q;
+        }
+    }
 }
 
 TEST_F(BackdropImagesTest, WhatIsNotAReadablePictureLeavesNothingBehind) {

@@ -33,9 +33,11 @@ constexpr FontFile dejaVuFiles[] = {
 };
 }  // namespace
 
-// fontconfig keeps pattern caches it never frees; the leak checker of the
-// sanitizer builds is told to ignore them (harmless elsewhere).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fontconfig keeps pattern caches it never frees, and x265 (the HEIC
+// encoder libheif brings, which only the tests use) a few global tables;
+// the leak checker of the sanitizer builds is told to ignore them (harmless
+// elsewhere).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libx265.so\n"; }
 
 FontLibrary& FontLibrary::shared() {
     // Never destroyed: layouts may outlive static destruction order.

@@ -1,14 +1,19 @@
 #include "Platform/Graphics/PictureDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdarg>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include <jpeglib.h>
+#include <libheif/heif.h>
 #include <png.h>
+#include <tiffio.h>
+#include <webp/decode.h>
 
 #include "Platform/System/RegularFile.h"
 
@@ -396,23 +401,343 @@ private:
     std::size_t at_ = 0;
 };
 
+bool fitsLimits(std::int64_t w, std::int64_t h) {
+    return w > 0 && h > 0 && w <= PictureDecoder::maximumSide && h <= PictureDecoder::maximumSide &&
+           w * h <= PictureDecoder::maximumPixels;
+}
+
+// TIFF through libtiff, read from memory. Its messages are kept quiet: a
+// damaged file is refused with one reason, not a stream of warnings.
+struct TIFFSource {
+    PictureDecoder::Bytes bytes;
+    toff_t at = 0;
+};
+
+tmsize_t tiffRead(thandle_t handle, void* data, tmsize_t size) {
+    auto* source = static_cast<TIFFSource*>(handle);
+    if (size <= 0 || source->at >= source->bytes.size()) return 0;
+    const std::size_t count = std::min<std::size_t>(std::size_t(size), source->bytes.size() - source->at);
+    std::memcpy(data, source->bytes.data() + source->at, count);
+    source->at += count;
+    return tmsize_t(count);
+}
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return -1; }
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* source = static_cast<TIFFSource*>(handle);
+    const toff_t base = whence == SEEK_CUR ? source->at : whence == SEEK_END ? source->bytes.size() : 0;
+    if (offset > toff_t(source->bytes.size()) || base + offset > source->bytes.size()) return toff_t(-1);
+    source->at = base + offset;
+    return source->at;
+}
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t handle) { return static_cast<TIFFSource*>(handle)->bytes.size(); }
+int tiffMap(thandle_t, void**, toff_t*) { return 0; }
+void tiffUnmap(thandle_t, void*, toff_t) {}
+int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TIFFFile {
+    TIFFSource source;
+    TIFF* tiff = nullptr;
+    explicit TIFFFile(PictureDecoder::Bytes bytes) : source{bytes} {
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        if (!options) return;
+        // No single allocation of the library's own beyond what a picture
+        // within the pixel limit needs.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, 512 * 1024 * 1024);
+        TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
+        // "m": never map, the bytes are already in memory.
+        tiff = TIFFClientOpenExt("picture", "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
+                                 tiffMap, tiffUnmap, options);
+        TIFFOpenOptionsFree(options);
+    }
+    ~TIFFFile() {
+        if (tiff) TIFFClose(tiff);
+    }
+    TIFFFile(const TIFFFile&) = delete;
+    TIFFFile& operator=(const TIFFFile&) = delete;
+};
+
+std::expected<std::pair<std::int64_t, std::int64_t>, std::string> tiffDimensions(TIFF* tiff) {
+    std::uint32_t w = 0, h = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h))
+        return std::unexpected("damaged TIFF header");
+    return std::pair{std::int64_t(w), std::int64_t(h)};
+}
+
+std::expected<Image, std::string> decodeTIFF(PictureDecoder::Bytes bytes, int maxPixels) {
+    TIFFFile file(bytes);
+    if (!file.tiff) return std::unexpected("damaged TIFF header");
+    const auto size = tiffDimensions(file.tiff);
+    if (!size) return std::unexpected(size.error());
+    const auto [w, h] = *size;
+    if (!fitsLimits(w, h)) return std::unexpected("the picture is too large");
+    char message[1024] = {};
+    TIFFRGBAImage rgba{};
+    if (!TIFFRGBAImageOK(file.tiff, message) || !TIFFRGBAImageBegin(&rgba, file.tiff, 1, message))
+        return std::unexpected("a TIFF of a kind that cannot be read");
+    rgba.req_orientation = ORIENTATION_TOPLEFT;
+    // Rows are read in bands so the memory stays small; a picture stored
+    // bottom-up or mirrored is turned by the library within one band, so
+    // that one is read whole, and only when modest.
+    std::uint16_t stored = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(file.tiff, TIFFTAG_ORIENTATION, &stored);
+    std::int64_t band = std::min<std::int64_t>(h, 64);
+    if (stored != ORIENTATION_TOPLEFT) {
+        if (w * h * 4 > 256LL * 1024 * 1024) {
+            TIFFRGBAImageEnd(&rgba);
+            return std::unexpected("the turned picture is too large");
+        }
+        band = h;
+    }
+    const auto [tw, th] = targetSize(w, h, maxPixels);
+    PictureShrinker shrinker(w, h, tw, th);
+    std::vector<std::uint32_t> raster(std::size_t(w * band));
+    std::vector<std::uint8_t> row(std::size_t(w * 4));
+    bool read = true;
+    for (std::int64_t y = 0; read && y < h; y += band) {
+        const std::int64_t rows = std::min(band, h - y);
+        rgba.row_offset = int(y);
+        rgba.col_offset = 0;
+        read = TIFFRGBAImageGet(&rgba, raster.data(), std::uint32_t(w), std::uint32_t(rows)) != 0;
+        for (std::int64_t r = 0; read && r < rows; ++r) {
+            const std::uint32_t* in = raster.data() + r * w;
+            for (std::int64_t x = 0; x < w; ++x) {
+                // The library gives premultiplied colour; the shrinker
+                // takes straight.
+                const std::uint32_t p = in[x], a = TIFFGetA(p);
+                const auto straight = [a](std::uint32_t c) {
+                    return std::uint8_t(a == 0 ? 0 : a == 255 ? c : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+                };
+                std::uint8_t* out = row.data() + x * 4;
+                out[0] = straight(TIFFGetR(p));
+                out[1] = straight(TIFFGetG(p));
+                out[2] = straight(TIFFGetB(p));
+                out[3] = std::uint8_t(a);
+            }
+            shrinker.addRow(y + r, row.data());
+        }
+    }
+    TIFFRGBAImageEnd(&rgba);
+    if (!read) return std::unexpected("damaged TIFF data");
+    return shrinker.finish();
+}
+
+// WebP through libwebp, which shrinks while it decodes (averaging), so the
+// full-size picture is never held.
+std::expected<Image, std::string> decodeWebP(PictureDecoder::Bytes bytes, int maxPixels) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return std::unexpected("out of memory");
+    if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK)
+        return std::unexpected("damaged WebP header");
+    if (config.input.has_animation) return std::unexpected("an animated WebP");
+    const std::int64_t w = config.input.width, h = config.input.height;
+    if (!fitsLimits(w, h)) return std::unexpected("the picture is too large");
+    const auto [tw, th] = targetSize(w, h, maxPixels);
+    if (tw != w || th != h) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = tw;
+        config.options.scaled_height = th;
+    }
+    config.output.colorspace = MODE_RGBA;
+    if (WebPDecode(bytes.data(), bytes.size(), &config) != VP8_STATUS_OK) {
+        WebPFreeDecBuffer(&config.output);
+        return std::unexpected("damaged WebP data");
+    }
+    const WebPRGBABuffer& out = config.output.u.RGBA;
+    PictureShrinker shrinker(config.output.width, config.output.height, tw, th);
+    for (int y = 0; y < config.output.height; ++y) shrinker.addRow(y, out.rgba + std::ptrdiff_t(y) * out.stride);
+    WebPFreeDecBuffer(&config.output);
+    return shrinker.finish();
+}
+
+// HEIC (and the other HEIF pictures libheif reads): the primary image,
+// turned upright as the file says.
+struct HEIFFile {
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    ~HEIFFile() {
+        if (image) heif_image_release(image);
+        if (handle) heif_image_handle_release(handle);
+        if (context) heif_context_free(context);
+    }
+    HEIFFile() = default;
+    HEIFFile(const HEIFFile&) = delete;
+    HEIFFile& operator=(const HEIFFile&) = delete;
+
+    std::expected<std::pair<std::int64_t, std::int64_t>, std::string> open(PictureDecoder::Bytes bytes) {
+        if (!context) return std::unexpected("out of memory");
+        if (heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr).code !=
+                heif_error_Ok ||
+            heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
+            return std::unexpected("damaged HEIC header");
+        return std::pair{std::int64_t(heif_image_handle_get_width(handle)),
+                         std::int64_t(heif_image_handle_get_height(handle))};
+    }
+};
+
+std::expected<Image, std::string> decodeHEIF(PictureDecoder::Bytes bytes, int maxPixels) {
+    HEIFFile file;
+    const auto size = file.open(bytes);
+    if (!size) return std::unexpected(size.error());
+    if (!fitsLimits(size->first, size->second)) return std::unexpected("the picture is too large");
+    if (heif_decode_image(file.handle, &file.image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+        heif_error_Ok)
+        return std::unexpected("damaged HEIC data");
+    int stride = 0;
+    const std::uint8_t* pixels = heif_image_get_plane_readonly(file.image, heif_channel_interleaved, &stride);
+    const std::int64_t w = heif_image_get_width(file.image, heif_channel_interleaved);
+    const std::int64_t h = heif_image_get_height(file.image, heif_channel_interleaved);
+    if (!pixels || !fitsLimits(w, h) || stride < w * 4) return std::unexpected("damaged HEIC data");
+    const auto [tw, th] = targetSize(w, h, maxPixels);
+    PictureShrinker shrinker(w, h, tw, th);
+    for (std::int64_t y = 0; y < h; ++y) shrinker.addRow(y, pixels + y * stride);
+    return shrinker.finish();
+}
+
+std::uint32_t littleEndian(const unsigned char* p, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// BMP: uncompressed 1-, 4- and 8-bit palettes, 24-bit, and 16- or 32-bit
+// with or without colour masks; rows bottom-up or (a negative height)
+// top-down. Every read is checked against the file's end.
+class BMPReader {
+public:
+    explicit BMPReader(PictureDecoder::Bytes bytes) : b_(bytes) {}
+
+    std::expected<Image, std::string> decode(int maxPixels) {
+        if (b_.size() < 54) return std::unexpected("damaged BMP header");
+        const std::uint32_t offset = le(10), infoSize = le(14);
+        const std::int64_t w = std::int32_t(le(18)), stored = std::int32_t(le(22));
+        const int bits = int(littleEndian(&b_[28], 2));
+        const std::uint32_t compression = le(30);
+        const bool topDown = stored < 0;
+        const std::int64_t h = topDown ? -stored : stored;
+        if (infoSize < 40 || 14 + std::uint64_t(infoSize) > b_.size()) return std::unexpected("damaged BMP header");
+        if (!fitsLimits(w, h)) return std::unexpected("the picture is too large");
+        const bool masked = compression == 3 || compression == 6;
+        if (!(compression == 0 || (masked && (bits == 16 || bits == 32))))
+            return std::unexpected("a compressed BMP");
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return std::unexpected("a BMP of an unknown depth");
+        // The masks follow a short header, or sit inside a longer one.
+        std::uint32_t masks[4] = {0x7C00, 0x03E0, 0x001F, 0};  // 16-bit's default, 5 bits each
+        if (bits == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+        if (masked) {
+            const std::size_t count = compression == 6 || infoSize >= 56 ? 4 : 3;
+            if (54 + count * 4 > b_.size()) return std::unexpected("damaged BMP header");
+            for (std::size_t i = 0; i < count; ++i) masks[i] = le(54 + i * 4);
+        }
+        std::vector<std::uint8_t> palette;
+        if (bits <= 8) {
+            const std::uint32_t used = le(46);
+            const std::uint32_t colours = used == 0 ? 1u << bits : used;
+            const std::uint64_t at = 14 + std::uint64_t(infoSize);
+            if (colours > 256 || at + colours * 4ull > b_.size()) return std::unexpected("damaged BMP colour table");
+            palette.assign(b_.begin() + std::ptrdiff_t(at), b_.begin() + std::ptrdiff_t(at + colours * 4));
+        }
+        const std::int64_t stride = (w * bits + 31) / 32 * 4;
+        if (offset > b_.size() || std::int64_t(b_.size() - offset) < stride * h)
+            return std::unexpected("damaged BMP data");
+        const auto [tw, th] = targetSize(w, h, maxPixels);
+        PictureShrinker shrinker(w, h, tw, th);
+        std::vector<std::uint8_t> row(std::size_t(w * 4));
+        for (std::int64_t y = 0; y < h; ++y) {
+            const unsigned char* line = b_.data() + offset + (topDown ? y : h - 1 - y) * stride;
+            for (std::int64_t x = 0; x < w; ++x) pixel(line, x, bits, masks, palette, row.data() + x * 4);
+            shrinker.addRow(y, row.data());
+        }
+        return shrinker.finish();
+    }
+
+private:
+    std::uint32_t le(std::size_t at) const { return littleEndian(&b_[at], 4); }
+
+    // A channel by its mask, widened to 8 bits; `none` where there is no mask.
+    static std::uint8_t channel(std::uint32_t value, std::uint32_t mask, std::uint8_t none) {
+        if (mask == 0) return none;
+        const int shift = std::countr_zero(mask);
+        const std::uint64_t most = std::uint64_t(mask) >> shift;
+        return std::uint8_t(((std::uint64_t(value & mask) >> shift) * 255 + most / 2) / most);
+    }
+
+    static void pixel(const unsigned char* line, std::int64_t x, int bits, const std::uint32_t (&masks)[4],
+                      const std::vector<std::uint8_t>& palette, std::uint8_t* out) {
+        out[3] = 255;
+        if (bits <= 8) {
+            const std::int64_t bit = x * bits;
+            const int index = (line[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+            if (std::size_t(index) * 4 + 3 >= palette.size()) {
+                out[0] = out[1] = out[2] = 0;
+                return;
+            }
+            out[0] = palette[std::size_t(index) * 4 + 2];
+            out[1] = palette[std::size_t(index) * 4 + 1];
+            out[2] = palette[std::size_t(index) * 4];
+            return;
+        }
+        if (bits == 24) {
+            const unsigned char* p = line + x * 3;
+            out[0] = p[2], out[1] = p[1], out[2] = p[0];
+            return;
+        }
+        const std::uint32_t value = littleEndian(line + x * (bits / 8), bits / 8);
+        for (int c = 0; c < 3; ++c) out[c] = channel(value, masks[c], 0);
+        out[3] = channel(value, masks[3], 255);
+    }
+
+    PictureDecoder::Bytes b_;
+};
+
+bool startsWith(PictureDecoder::Bytes bytes, std::size_t at, std::string_view text) {
+    return bytes.size() >= at + text.size() &&
+           std::string_view(reinterpret_cast<const char*>(bytes.data() + at), text.size()) == text;
+}
+
 }  // namespace
 
 std::expected<PictureDecoder::Header, std::string> PictureDecoder::readHeader(Bytes bytes) {
+    using Format = Header::Format;
     Header header;
+    static constexpr unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
         auto read = jpegHeader(bytes, 2);
         if (!read) return read;
         header = *read;
-    } else if (bytes.size() >= 13 && (std::string_view(reinterpret_cast<const char*>(bytes.data()), 6) == "GIF87a" ||
-                                      std::string_view(reinterpret_cast<const char*>(bytes.data()), 6) == "GIF89a")) {
-        header = {Header::Format::gif, bytes[6] | (std::int64_t(bytes[7]) << 8), bytes[8] | (std::int64_t(bytes[9]) << 8)};
+    } else if (bytes.size() >= 13 && (startsWith(bytes, 0, "GIF87a") || startsWith(bytes, 0, "GIF89a"))) {
+        header = {Format::gif, bytes[6] | (std::int64_t(bytes[7]) << 8), bytes[8] | (std::int64_t(bytes[9]) << 8)};
+    } else if (startsWith(bytes, 0, "II*") || startsWith(bytes, 0, "MM") || startsWith(bytes, 0, "II+")) {
+        if (bytes.size() < 8 || (bytes[0] == 'M' && bytes[2] != 0)) return std::unexpected("damaged TIFF header");
+        TIFFFile file(bytes);
+        if (!file.tiff) return std::unexpected("damaged TIFF header");
+        const auto size = tiffDimensions(file.tiff);
+        if (!size) return std::unexpected(size.error());
+        header = {Format::tiff, size->first, size->second};
+    } else if (startsWith(bytes, 0, "RIFF") && startsWith(bytes, 8, "WEBP")) {
+        int w = 0, h = 0;
+        if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h)) return std::unexpected("damaged WebP header");
+        header = {Format::webp, w, h};
+    } else if (startsWith(bytes, 0, "BM")) {
+        if (bytes.size() < 26) return std::unexpected("damaged BMP header");
+        const std::int64_t h = std::int32_t(littleEndian(bytes.data() + 22, 4));
+        header = {Format::bmp, std::int32_t(littleEndian(bytes.data() + 18, 4)), h < 0 ? -h : h};
+    } else if (startsWith(bytes, 4, "ftyp")) {
+        if (heif_check_filetype(bytes.data(), int(std::min<std::size_t>(bytes.size(), 64))) !=
+            heif_filetype_yes_supported)
+            return std::unexpected("an ISO media file that is not a picture");
+        HEIFFile file;
+        const auto size = file.open(bytes);
+        if (!size) return std::unexpected(size.error());
+        header = {Format::heic, size->first, size->second};
     } else {
-        static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-        if (bytes.size() < 24 || !std::equal(signature, signature + 8, bytes.data()) ||
-            std::string_view(reinterpret_cast<const char*>(bytes.data() + 12), 4) != "IHDR")
-            return std::unexpected("not a PNG, JPEG or GIF picture");
-        header = {Header::Format::png, bigEndian(bytes.data() + 16, 4), bigEndian(bytes.data() + 20, 4)};
+        if (bytes.size() < 24 || !std::equal(pngSignature, pngSignature + 8, bytes.data()) ||
+            !startsWith(bytes, 12, "IHDR"))
+            return std::unexpected("not a PNG, JPEG, GIF, TIFF, WebP, BMP or HEIC picture");
+        header = {Format::png, bigEndian(bytes.data() + 16, 4), bigEndian(bytes.data() + 20, 4)};
     }
     if (header.width <= 0 || header.height <= 0) return std::unexpected("a picture without pixels");
     if (header.width > maximumSide || header.height > maximumSide || header.width * header.height > maximumPixels)
@@ -426,9 +751,13 @@ std::expected<Image, std::string> PictureDecoder::decode(Bytes bytes, int maxPix
     switch (header->format) {
         case Header::Format::png: return decodePNG(bytes, maxPixels);
         case Header::Format::jpeg: return decodeJPEG(bytes, maxPixels);
-        case Header::Format::gif: break;
+        case Header::Format::gif: return GIFReader(bytes).decode(maxPixels);
+        case Header::Format::tiff: return decodeTIFF(bytes, maxPixels);
+        case Header::Format::webp: return decodeWebP(bytes, maxPixels);
+        case Header::Format::bmp: return BMPReader(bytes).decode(maxPixels);
+        case Header::Format::heic: return decodeHEIF(bytes, maxPixels);
     }
-    return GIFReader(bytes).decode(maxPixels);
+    return std::unexpected("not a picture");
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> PictureDecoder::readFile(const fs::path& file,

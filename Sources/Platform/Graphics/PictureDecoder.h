@@ -1,9 +1,12 @@
-// Decoding of outside pictures (PNG, JPEG, and the first image of a GIF) at
-// a reduced size, safely:
+// Decoding of outside pictures (PNG, JPEG, the first image of a GIF, TIFF,
+// still WebP, uncompressed BMP, and the primary image of a HEIC) at a
+// reduced size, safely:
 // the dimensions are read from the header and a picture over the pixel
 // limit is refused before any pixel is decoded; the pixels are then read row
 // by row and averaged down on the fly, so the decoded memory stays at the
-// size asked for, however large the picture. The decoders work on bytes
+// size asked for, however large the picture (WebP is shrunk by its own
+// decoder; a HEIC, and a TIFF stored turned, is decoded whole first, within
+// the pixel limit). The decoders work on bytes
 // already read: a file is read once, through one checked descriptor
 // (`readFile`, a regular file within a size bound), so what was checked is
 // what is decoded and a pipe or device in a picture's place is never read.
@@ -33,7 +36,7 @@ struct PictureDecoder {
     static constexpr std::uintmax_t maximumFileBytes = 256ull * 1024 * 1024;
 
     struct Header {
-        enum class Format { png, jpeg, gif };
+        enum class Format { png, jpeg, gif, tiff, webp, bmp, heic };
         Format format = Format::png;
         std::int64_t width = 0, height = 0;
     };

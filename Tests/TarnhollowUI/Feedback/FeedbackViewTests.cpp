@@ -19,6 +19,7 @@
 #include <random>
 
 #include "Support/FilledPipe.h"
+#include "Support/Pictures/PictureFiles.h"
 #include "Platform/Graphics/PictureDecoder.h"
 #include "TarnhollowCore/Domain/Copy/Copy.h"
 #include "TarnhollowUI/Feedback/FeedbackView.h"
@@ -412,6 +413,41 @@ TEST_F(ScreenshotFiles, AGIFGoesAsAPNGOfItsFirstImage) {
                 return folder / "bad.gif";
             }());
         EXPECT_TRUE(made.empty() || core::FeedbackDraft::isAcceptedImage(made)) << round;
+    }
+}
+
+TEST_F(ScreenshotFiles, TIFFWebPBMPAndHEICGoAsAPNGThatFits) {
+    namespace pictures = testing::pictures;
+    constexpr std::uint32_t quarters[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    const auto small = pictures::RGBA::quarters(40, 30, quarters);
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        int width, height, tolerance;
+    };
+    std::vector<Case> cases{
+        {"scan.tiff", pictures::tiff(small), 40, 30, 0},
+        {"wide.tif", pictures::tiff(pictures::RGBA::quarters(7000, 20, quarters)), 6144, 18, 0},
+        {"clip.webp", pictures::webp(small), 40, 30, 0},
+        {"paint.bmp", pictures::bmp(small), 40, 30, 0},
+    };
+    if (auto heic = pictures::heic(small); !heic.empty()) cases.push_back({"photo.heic", std::move(heic), 40, 30, 24});
+    for (const auto& c : cases) {
+        const auto bytes = ScreenshotFile::data(pictures::write(folder / c.name, c.bytes));
+        ASSERT_TRUE(core::FeedbackDraft::isAcceptedImage(bytes)) << c.name;
+        EXPECT_FALSE(isJPEG(bytes)) << c.name;
+        auto picture = ScreenshotFile::picture(bytes);
+        ASSERT_TRUE(picture) << c.name;
+        ASSERT_EQ(picture->pixelWidth(), c.width) << c.name;
+        ASSERT_EQ(picture->pixelHeight(), c.height) << c.name;
+        const int w = c.width, h = c.height;
+        const int corners[4][2] = {{1, 1}, {w - 2, 1}, {1, h - 2}, {w - 2, h - 2}};
+        for (int q = 0; q < 4; ++q) {
+            const std::uint32_t got = picture->argb(corners[q][0], corners[q][1]);
+            for (int shift = 0; shift < 32; shift += 8)
+                EXPECT_NEAR(int((got >> shift) & 0xFF), int((quarters[q] >> shift) & 0xFF), c.tolerance)
+                    << c.name << " quarter " << q;
+        }
     }
 }
 
