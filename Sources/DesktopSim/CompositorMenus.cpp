@@ -215,7 +215,8 @@ void Compositor::drawDialogElement(Canvas& canvas, const graphics::Rect& box, co
             const bool lit = element.on && element.kind != Kind::place;
             const Color text = lit ? Color::white() : ink;
             const graphics::Rect glyph = graphics::Rect::make(box.minX() + 6, box.midY() - 7, 14, 14);
-            const Color mark = lit ? Color::white() : accent;
+            // The marks are thin: on a dark panel the accent's lighter blue keeps them legible.
+            const Color mark = lit ? Color::white() : dark ? Color::hex(0x4C9BFF) : accent;
             if (element.kind == Kind::fileRow) {
                 graphics::symbols::draw(canvas, "photo", glyph, {.pointSize = 12, .color = mark});
             } else {
